@@ -1,0 +1,86 @@
+# One target per outside library, so components link `dep::name` and never
+# repeat how a Debian package is found.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Boost: its CMake configuration files are reliable in Debian 12.
+find_package(Boost 1.74 CONFIG REQUIRED COMPONENTS
+  log log_setup thread filesystem regex date_time system)
+add_library(dep::boost INTERFACE IMPORTED)
+target_link_libraries(dep::boost INTERFACE
+  Boost::headers Boost::log Boost::log_setup Boost::thread Boost::filesystem
+  Boost::regex Boost::date_time Boost::system Threads::Threads)
+# Failed BOOST_ASSERTs, ours and Boost's own, go to the program's assertion
+# handler (it logs, flushes the log files and ends the process).
+target_compile_definitions(dep::boost INTERFACE BOOST_ENABLE_ASSERT_HANDLER)
+
+# ICU: case mapping of user text and time-zone rules.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+add_library(dep::icu ALIAS PkgConfig::ICU)
+
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+add_library(dep::glib ALIAS PkgConfig::GLIB)
+
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
+add_library(dep::openssl ALIAS PkgConfig::OPENSSL)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+add_library(dep::curl ALIAS PkgConfig::CURL)
+
+# curlpp's pkg-config file names flags that do not exist; find it directly.
+find_library(CURLPP_LIBRARY NAMES curlpp REQUIRED)
+find_path(CURLPP_INCLUDE_DIR NAMES curlpp/cURLpp.hpp REQUIRED)
+add_library(dep::curlpp INTERFACE IMPORTED)
+target_include_directories(dep::curlpp INTERFACE ${CURLPP_INCLUDE_DIR})
+target_link_libraries(dep::curlpp INTERFACE ${CURLPP_LIBRARY} PkgConfig::CURL)
+
+pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
+add_library(dep::cares ALIAS PkgConfig::CARES)
+
+pkg_check_modules(SRTP REQUIRED IMPORTED_TARGET libsrtp2)
+add_library(dep::srtp ALIAS PkgConfig::SRTP)
+
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+add_library(dep::opus ALIAS PkgConfig::OPUS)
+
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+add_library(dep::jsoncpp ALIAS PkgConfig::JSONCPP)
+
+pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
+add_library(dep::thrift ALIAS PkgConfig::THRIFT)
+find_program(THRIFT_COMPILER thrift REQUIRED)
+
+# civetweb's CMake configuration is complete once the `civetweb` package is in.
+find_package(civetweb CONFIG REQUIRED)
+add_library(dep::civetweb INTERFACE IMPORTED)
+target_link_libraries(dep::civetweb INTERFACE civetweb::civetweb-cpp)
+
+pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+add_library(dep::xerces ALIAS PkgConfig::XERCES)
+
+pkg_check_modules(SOFIA REQUIRED IMPORTED_TARGET sofia-sip-ua)
+add_library(dep::sofia ALIAS PkgConfig::SOFIA)
+
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-mainloop-glib)
+add_library(dep::pulse ALIAS PkgConfig::PULSE)
+
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+add_library(dep::dbus ALIAS PkgConfig::DBUS)
+
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver)
+add_library(dep::x11 ALIAS PkgConfig::X11)
+
+# FindwxWidgets of CMake 3.25 gives variables only: wrap them in a target.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net xml html adv)
+add_library(dep::wx INTERFACE IMPORTED)
+target_include_directories(dep::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
+
+if(VOZERUDIV_BUILD_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
+if(VOZERUDIV_BUILD_BENCHMARKS)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build and the tests need.
+# Idempotent: packages already present are skipped, and the package lists
+# are refreshed only when something is missing.
+set -euo pipefail
+
+# Toolchain and build acceleration.
+build_tools=(
+  build-essential cmake ninja-build ccache pkg-config git
+)
+
+# Libraries the program links against.
+libraries=(
+  libboost1.74-all-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  libcurl4-openssl-dev libcurlpp-dev
+  libssl-dev libc-ares-dev libsrtp2-dev libopus-dev
+  libjsoncpp-dev libicu-dev
+  libthrift-dev thrift-compiler
+  libcivetweb-dev civetweb
+  libxerces-c-dev
+  libsofia-sip-ua-dev
+  libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+)
+
+# Test frameworks.
+test_tools=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+wanted=("${build_tools[@]}" "${libraries[@]}" "${test_tools[@]}")
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#wanted[@]} packages present"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
