@@ -1,1 +1,74 @@
-int main() { return 0; }
+// Shows what the engine's foundation does so far, until the program's
+// window exists: it logs to a rotating file in the user's state folder,
+// hands work to a worker thread through a job queue, announces it on the
+// notification centre, and prints a few text conversions.
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/job_queue.h"
+#include "brisolutils/log.h"
+#include "brisolutils/logging.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/text_validators.h"
+#include "brisolutils/url_builder.h"
+#include "engine/date_time_text.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+fs::path StateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+    return fs::path(state) / "VozeRudiv";
+  }
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : ".") / ".local" / "state" / "VozeRudiv";
+}
+
+}  // namespace
+
+int main() {
+  const fs::path logFolder = StateFolder() / "logs";
+  boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
+  logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
+
+  const boost::posix_time::ptime now = boost::posix_time::second_clock::universal_time();
+  BLOG_INFO(brisol::log_channel::engine) << L"Demonstration started at " << mdl::ToIsoDateTimeString(now);
+
+  auto centre = mdl::NotificationCentre::Instance();
+  boost::signals2::scoped_connection listener = centre->Connect([](const boost::shared_ptr<mdl::NotificationBase>& n) {
+    std::wcout << L"notification: " << n->GetName() << L'\n';
+  });
+
+  JobQueue queue;
+  std::thread worker([&queue] { queue.Run(); });
+  std::wstring computed;
+  queue.Push([&computed] {
+    url_builder url(L"https://pbx.example.com/api/contacts?limit=20");
+    url.add_parameter(L"q", brisol::UrlEscape(L"Åsa Öberg", true));
+    url.add_parameter(L"t", L"ticket");
+    computed = url.str();
+  });
+  queue.Push([&queue] { queue.Stop(); });
+  worker.join();
+  centre->Post(boost::make_shared<mdl::NotificationBase>(L"DEMO_URL_BUILT", boost::any(computed)));
+
+  std::wcout << L"request URL:  " << computed << L'\n';
+  std::wcout << L"dial string:  " << brisol::StripNonDialCharacters(L"+46 (8) 123-456") << L" is "
+             << (brisol::IsPhoneNumber(L"+46 (8) 123-456") ? L"a" : L"not a") << L" phone number\n";
+  std::wcout << L"XML text:     " << brisol::Utf8ToWide(brisol::WideToXmlUtf8(L"Sales & <Support>")) << L'\n';
+
+  BLOG_INFO(brisol::log_channel::engine) << L"Demonstration finished";
+  logging->Close();
+  std::cout << "log folder:   " << logFolder.string() << '\n';
+  return 0;
+}

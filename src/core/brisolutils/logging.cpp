@@ -1,1 +1,186 @@
-// placeholder
+#include "brisolutils/logging.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <locale>
+#include <mutex>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/log/attributes/clock.hpp>
+#include <boost/log/attributes/counter.hpp>
+#include <boost/log/attributes/function.hpp>
+#include <boost/log/attributes/named_scope.hpp>
+#include <boost/log/core.hpp>
+#include <boost/log/sinks/text_file_backend.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/regex.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_attributes.h"
+#include "brisolutils/log_facet.h"
+#include "brisolutils/log_formatter.h"
+#include "brisolutils/logging_impl.h"
+#include "brisolutils/text_conversions.h"
+
+namespace brisol {
+namespace {
+
+constexpr unsigned long long kMiB = 1ull << 20;
+const wchar_t kUseCase[] = L"LOGGING";
+
+std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
+
+boost::filesystem::path ToPath(const std::wstring& text) { return boost::filesystem::path(WideToUtf8(text)); }
+
+std::string FilePrefix(const std::wstring& prefix) { return prefix.empty() ? std::string("app") : WideToUtf8(prefix); }
+
+// The prefix matched literally, then any date and counter.
+boost::regex LogFileExpression(const std::wstring& prefix) {
+  std::string expression;
+  for (const char c : FilePrefix(prefix)) {
+    if (std::string_view(".[{}()\\*+?|^$").find(c) != std::string_view::npos) {
+      expression += '\\';
+    }
+    expression += c;
+  }
+  expression += "_.*\\.(log|eml)";
+  return boost::regex(expression);
+}
+
+}  // namespace
+
+boost::shared_ptr<Logging> Logging::Instance() {
+  static std::mutex mutex;
+  static boost::weak_ptr<Logging> instance;
+  std::lock_guard<std::mutex> lock(mutex);
+  boost::shared_ptr<Logging> logging = instance.lock();
+  if (!logging) {
+    logging.reset(new Logging());
+    instance = logging;
+  }
+  return logging;
+}
+
+Logging::Logging() : impl_(boost::make_shared<LoggingImpl>()) {
+  namespace attrs = boost::log::attributes;
+  const auto core = boost::log::core::get();
+  core->set_logging_enabled(false);
+  core->add_global_attribute(logging::attr::kLineId, attrs::counter<unsigned int>(1));
+  core->add_global_attribute(logging::attr::kTimeStamp, attrs::local_clock());
+  core->add_global_attribute(logging::attr::kThreadId, attrs::make_function(&CurrentThreadId));
+  core->add_global_attribute(logging::attr::kScope, attrs::named_scope());
+}
+
+Logging::~Logging() { Close(); }
+
+void Logging::SetFileSizes(unsigned totalMiB, unsigned fileMiB) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (totalMiB != 0) {
+    totalSizeMiB_ = totalMiB;
+  }
+  if (fileMiB != 0) {
+    fileSizeMiB_ = fileMiB;
+  }
+}
+
+void Logging::EnableFileOutput(const std::wstring& folder, const std::wstring& prefix, const std::string& header) {
+  namespace sinks = boost::log::sinks;
+  namespace keywords = boost::log::keywords;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (fileOutput_) {
+    return;
+  }
+  header_ = header;
+
+  const boost::filesystem::path directory = ToPath(folder);
+  // A total below one file would delete every file as soon as it closes.
+  const unsigned totalMiB = std::max(totalSizeMiB_, fileSizeMiB_);
+  auto backend = boost::make_shared<sinks::text_file_backend>(
+      keywords::file_name = (directory / (FilePrefix(prefix) + "_%Y-%m-%d-%3N.log")).string(),
+      keywords::rotation_size = fileSizeMiB_ * kMiB, keywords::auto_flush = false,
+      keywords::enable_final_rotation = true);
+  backend->set_auto_newline_mode(sinks::disabled_auto_newline);
+  backend->set_file_collector(
+      sinks::file::make_collector(keywords::target = directory, keywords::max_size = totalMiB * kMiB));
+  backend->scan_for_files(sinks::file::scan_matching, true);
+  backend->set_open_handler([header = header_](std::ostream& file) {
+    if (!header.empty()) {
+      file << header << "\r\n";
+    }
+  });
+
+  auto sink = boost::make_shared<FileSink>(backend);
+  sink->set_formatter(&logging::FormatRecord);
+  sink->imbue(std::locale(std::locale::classic(), new LogFacet));
+  impl_->sink = sink;
+
+  const auto core = boost::log::core::get();
+  core->add_sink(sink);
+  core->set_logging_enabled(true);
+  fileOutput_ = true;
+
+  BLOG_INFO_UC(log_channel::log, kUseCase) << L"File logging started" << L", process=" << ::getpid();
+}
+
+void Logging::DisableFileOutput() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (!fileOutput_ || !impl_->sink) {
+    return;
+  }
+  const auto core = boost::log::core::get();
+  core->set_logging_enabled(false);
+  core->remove_sink(impl_->sink);
+  impl_->sink.reset();
+  fileOutput_ = false;
+}
+
+void Logging::FlushLogFiles() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (!fileOutput_ || !impl_->sink) {
+    return;
+  }
+  BLOG_INFO_UC(log_channel::log, kUseCase) << L"Log file flushed";
+  impl_->sink->flush();
+}
+
+bool Logging::RemoveLogFiles(const std::wstring& folder, const std::wstring& prefix) {
+  namespace fs = boost::filesystem;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const boost::regex expression = LogFileExpression(prefix);
+  bool removedAll = true;
+  boost::system::error_code error;
+  for (fs::directory_iterator entry(ToPath(folder), error), end; !error && entry != end; entry.increment(error)) {
+    boost::system::error_code statusError;
+    if (!fs::is_regular_file(entry->status(statusError)) ||
+        !boost::regex_match(entry->path().filename().string(), expression)) {
+      continue;
+    }
+    boost::system::error_code removeError;
+    if (!fs::remove(entry->path(), removeError) || removeError) {
+      removedAll = false;
+    }
+  }
+  return removedAll;
+}
+
+void Logging::Close() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (!open_) {
+    return;
+  }
+  if (fileOutput_) {
+    BLOG_INFO_UC(log_channel::log, kUseCase) << L"Logging closed";
+  }
+  const auto core = boost::log::core::get();
+  core->flush();
+  core->set_logging_enabled(false);
+  core->remove_all_sinks();
+  impl_->sink.reset();
+  fileOutput_ = false;
+  open_ = false;
+}
+
+}  // namespace brisol
