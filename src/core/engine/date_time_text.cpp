@@ -1,1 +1,116 @@
-// placeholder
+#include "engine/date_time_text.h"
+
+#include <ctime>
+#include <exception>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include <boost/date_time/c_local_time_adjustor.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include "brisolutils/text_conversions.h"
+
+namespace mdl {
+
+namespace {
+
+using boost::posix_time::ptime;
+
+// The Boost input facet skips literal characters it does not find, stops
+// quietly after the date and wraps clock fields over (25:00 is next day
+// 01:00), so the layout and the clock ranges are checked before it reads
+// the text; the facet still rejects impossible dates such as 30 February.
+bool FitsIsoDateTimeLayout(const std::string& text) {
+  static constexpr char kLayout[] = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != sizeof kLayout - 1) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool fits = kLayout[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : text[i] == kLayout[i];
+    if (!fits) {
+      return false;
+    }
+  }
+  const auto field = [&text](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return field(11) <= 23 && field(14) <= 59 && field(17) <= 59;
+}
+
+bool ParseUtc(const std::wstring& text, ptime& out) {
+  // WideToUtf8, not Narrow: dropping the high bytes could turn a foreign
+  // character into a digit and let a wrong date through.
+  const std::string utf8 = brisol::WideToUtf8(text);
+  if (!FitsIsoDateTimeLayout(utf8)) {
+    return false;
+  }
+  std::istringstream in(utf8);
+  // The locale owns and deletes the facet.
+  in.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_input_facet("%Y-%m-%dT%H:%M:%SZ")));
+  ptime parsed(boost::posix_time::not_a_date_time);
+  in >> parsed;
+  if (in.fail() || parsed.is_special()) {
+    return false;
+  }
+  out = parsed;
+  return true;
+}
+
+}  // namespace
+
+std::wstring FormatDate(const ptime& t) {
+  const std::tm fields = boost::posix_time::to_tm(t);
+  std::wostringstream text;
+  text << fields.tm_year + 1900 << L'-' << std::setfill(L'0') << std::setw(2) << fields.tm_mon + 1 << L'-'
+       << std::setw(2) << fields.tm_mday;
+  return text.str();
+}
+
+std::wstring FormatTime(const ptime& t) {
+  const std::tm fields = boost::posix_time::to_tm(t);
+  std::wostringstream text;
+  text << std::setfill(L'0') << std::setw(2) << fields.tm_hour << L':' << std::setw(2) << fields.tm_min << L':'
+       << std::setw(2) << fields.tm_sec;
+  return text.str();
+}
+
+std::wstring ToIsoExtendedString(const ptime& t) {
+  return brisol::Widen(boost::posix_time::to_iso_extended_string(t));
+}
+
+bool ToIsoExtendedString(const ptime& t, std::wstring& out) {
+  out = ToIsoExtendedString(t);
+  return true;
+}
+
+std::wstring ToIsoDateTimeString(const ptime& t) {
+  const std::tm fields = boost::posix_time::to_tm(t);
+  std::ostringstream text;
+  text << fields.tm_year + 1900 << '-' << std::setfill('0') << std::setw(2) << fields.tm_mon + 1 << '-'
+       << std::setw(2) << fields.tm_mday << 'T' << std::setw(2) << fields.tm_hour << ':' << std::setw(2)
+       << fields.tm_min << ':' << std::setw(2) << fields.tm_sec << 'Z';
+  return brisol::Widen(text.str());
+}
+
+bool ParseIsoDateTime(const std::wstring& text, ptime& out) {
+  try {
+    return ParseUtc(text, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ParseIsoDateTimeToLocal(const std::wstring& text, ptime& out) {
+  try {
+    ptime utc(boost::posix_time::not_a_date_time);
+    if (!ParseUtc(text, utc)) {
+      return false;
+    }
+    // Throws for times before 1970 and for times the C library cannot convert.
+    out = boost::date_time::c_local_adjustor<ptime>::utc_to_local(utc);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace mdl
