@@ -1,14 +1,14 @@
 #include "brisolutils/local_time_zone.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/timezone.h>
+
+#include "support/scoped_tz.h"
 
 namespace {
 
@@ -16,29 +16,16 @@ namespace {
 // exists; both are put back afterwards.
 class ZoneOverride {
  public:
-  explicit ZoneOverride(const char* zoneId) : savedIcuZone_(icu::TimeZone::createDefault()) {
-    if (const char* tz = std::getenv("TZ")) {
-      savedTz_ = tz;
-    }
+  explicit ZoneOverride(const char* zoneId) : tz_(zoneId), savedIcuZone_(icu::TimeZone::createDefault()) {
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zoneId));
-    setenv("TZ", zoneId, 1);
-    tzset();
   }
-  ~ZoneOverride() {
-    icu::TimeZone::adoptDefault(savedIcuZone_.release());
-    if (savedTz_) {
-      setenv("TZ", savedTz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  ~ZoneOverride() { icu::TimeZone::adoptDefault(savedIcuZone_.release()); }
   ZoneOverride(const ZoneOverride&) = delete;
   ZoneOverride& operator=(const ZoneOverride&) = delete;
 
  private:
+  testsupport::ScopedTz tz_;
   std::unique_ptr<icu::TimeZone> savedIcuZone_;
-  std::optional<std::string> savedTz_;
 };
 
 using Change = LocalTimeZone::TimeChange;

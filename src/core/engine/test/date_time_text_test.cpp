@@ -1,8 +1,5 @@
 #include "engine/date_time_text.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
+#include "support/scoped_tz.h"
 
 namespace {
 
@@ -27,31 +25,6 @@ ptime At(int year, int month, int day, int hour, int minute, int second) {
 }
 
 std::string Show(const std::wstring& text) { return brisol::WideToUtf8(text); }
-
-// Sets the C library's local zone while it exists.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    if (const char* tz = std::getenv("TZ")) {
-      saved_ = tz;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  LocalZone(const LocalZone&) = delete;
-  LocalZone& operator=(const LocalZone&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST(DateTimeTextTest, WritesOrdinaryTimes) {
   struct Case {
@@ -154,21 +127,14 @@ const std::vector<std::wstring> kRejectedTexts = {
     L"2021-03-05T10:04:09\u015a",
 };
 
-TEST(ParseIsoDateTimeTest, RejectsTextsNotOfTheExactForm) {
+TEST(ParseIsoDateTimeTest, BothParsersRejectTextsNotOfTheExactForm) {
   const ptime before = At(2000, 1, 1, 12, 0, 0);
-  for (const std::wstring& text : kRejectedTexts) {
-    ptime out = before;
-    EXPECT_FALSE(mdl::ParseIsoDateTime(text, out)) << Show(text);
-    EXPECT_EQ(out, before) << Show(text);
-  }
-}
-
-TEST(ParseIsoDateTimeToLocalTest, RejectsWhatParseIsoDateTimeRejects) {
-  const ptime before = At(2000, 1, 1, 12, 0, 0);
-  for (const std::wstring& text : kRejectedTexts) {
-    ptime out = before;
-    EXPECT_FALSE(mdl::ParseIsoDateTimeToLocal(text, out)) << Show(text);
-    EXPECT_EQ(out, before) << Show(text);
+  for (const auto parse : {&mdl::ParseIsoDateTime, &mdl::ParseIsoDateTimeToLocal}) {
+    for (const std::wstring& text : kRejectedTexts) {
+      ptime out = before;
+      EXPECT_FALSE(parse(text, out)) << Show(text);
+      EXPECT_EQ(out, before) << Show(text);
+    }
   }
 }
 
@@ -191,7 +157,7 @@ TEST(ParseIsoDateTimeToLocalTest, ConvertsToTheLocalZone) {
       {"Asia/Kolkata", L"2021-03-05T10:04:09Z", At(2021, 3, 5, 15, 34, 9)},
   };
   for (const Case& c : cases) {
-    LocalZone zone(c.zone);
+    testsupport::ScopedTz zone(c.zone);
     ptime out;
     EXPECT_TRUE(mdl::ParseIsoDateTimeToLocal(c.text, out)) << c.zone << " " << Show(c.text);
     EXPECT_EQ(out, c.local) << c.zone << " " << Show(c.text);
@@ -201,7 +167,7 @@ TEST(ParseIsoDateTimeToLocalTest, ConvertsToTheLocalZone) {
 TEST(ParseIsoDateTimeToLocalTest, TimesBefore1970AreRejected) {
   const ptime before = At(2000, 1, 1, 12, 0, 0);
   for (const char* zoneId : {"UTC", "America/New_York"}) {
-    LocalZone zone(zoneId);
+    testsupport::ScopedTz zone(zoneId);
     ptime out = before;
     EXPECT_FALSE(mdl::ParseIsoDateTimeToLocal(L"1969-12-31T23:59:59Z", out)) << zoneId;
     EXPECT_EQ(out, before) << zoneId;
