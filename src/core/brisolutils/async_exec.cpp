@@ -1,0 +1,55 @@
+#include "brisolutils/async_exec.h"
+
+#include <glib.h>
+
+#include "brisolutils/exceptions.h"
+
+namespace mdl {
+
+AsyncExec::AsyncExec(const Function& function, int intervalMs, bool oneShot)
+    : function_(function), oneShot_(oneShot) {
+  const guint interval = intervalMs < 1 ? 10u : static_cast<guint>(intervalMs);
+  GMainContext* context = g_main_context_ref_thread_default();
+  source_ = g_timeout_source_new(interval);
+  g_source_set_callback(source_, &AsyncExec::OnTimer, this, nullptr);
+  const guint id = g_source_attach(source_, context);
+  g_main_context_unref(context);
+  if (id == 0) {
+    g_source_unref(source_);
+    source_ = nullptr;
+    MDL_THROW(AsyncExecException() << err_msg("Can't SetTimer") << err_code(0));
+  }
+}
+
+AsyncExec::~AsyncExec() { Disarm(); }
+
+void AsyncExec::Disarm() {
+  if (source_ != nullptr) {
+    // Safe also while the source is being dispatched: GLib then never calls
+    // it again, whatever the callback returns.
+    g_source_destroy(source_);
+    g_source_unref(source_);
+    source_ = nullptr;
+  }
+}
+
+void AsyncExec::Notify() {
+  if (oneShot_) {
+    Disarm();
+  }
+  try {
+    function_();
+  }
+  MDL_CATCH_ALL
+  // The function may have destroyed this object: nothing of it is touched
+  // from here on.
+}
+
+int AsyncExec::OnTimer(void* self) {
+  static_cast<AsyncExec*>(self)->Notify();
+  // A disarmed or destroyed timer's source is already gone; GLib ignores
+  // the answer for it.
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace mdl
