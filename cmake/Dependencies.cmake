@@ -78,6 +78,26 @@ target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
 
+# wxBase alone (files, streams, strings; no GUI toolkit), for libraries that
+# must work without a display. Its headers are system headers, like dep::wx's.
+execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --cxxflags base
+  OUTPUT_VARIABLE WXBASE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --libs base
+  OUTPUT_VARIABLE WXBASE_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(WXBASE_CXXFLAGS UNIX_COMMAND "${WXBASE_CXXFLAGS}")
+separate_arguments(WXBASE_LIBS UNIX_COMMAND "${WXBASE_LIBS}")
+add_library(dep::wxbase INTERFACE IMPORTED)
+foreach(flag IN LISTS WXBASE_CXXFLAGS)
+  if(flag MATCHES "^-I(.+)")
+    target_include_directories(dep::wxbase SYSTEM INTERFACE ${CMAKE_MATCH_1})
+  elseif(flag MATCHES "^-D(.+)")
+    target_compile_definitions(dep::wxbase INTERFACE ${CMAKE_MATCH_1})
+  else()
+    target_compile_options(dep::wxbase INTERFACE ${flag})
+  endif()
+endforeach()
+target_link_libraries(dep::wxbase INTERFACE ${WXBASE_LIBS})
+
 if(VOZERUDIV_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

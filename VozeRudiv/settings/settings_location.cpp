@@ -1,0 +1,10 @@
+#include "platform/linux/xdg_folders.h"
+#include "settings/settings_manager.h"
+
+namespace mdl {
+
+SettingsLocation DefaultSettingsLocation() {
+  return SettingsLocation{platform::ConfigFolder() / "config.dat", platform::DataFolder()};
+}
+
+}  // namespace mdl
