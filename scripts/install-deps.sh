@@ -23,9 +23,11 @@ libraries=(
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
 )
 
-# Test frameworks.
+# Test frameworks and the real peers the tests start: a session D-Bus, an X
+# server without a screen, a sound server with null devices.
 test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  dbus dbus-bin xvfb xauth pulseaudio pulseaudio-utils
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${test_tools[@]}")

@@ -1,0 +1,23 @@
+#pragma once
+// The program names audio devices by small int ids (the wave device ids of
+// the settings and the voice engine); the sound server names them by text.
+// The mapping between the two is stable across runs (kept in the user's data
+// folder), so a device chosen once stays chosen.
+
+#include <map>
+#include <string>
+
+namespace wave {
+
+// Id → display name of the devices present now, ordered by id.
+typedef std::map<int, std::wstring> DeviceList;
+
+DeviceList GetInputDevices();
+DeviceList GetOutputDevices();
+
+// The sound server's name of a device, or empty for -1 (the default device)
+// and for ids that name no device present now.
+std::string InputDeviceName(int waveId);
+std::string OutputDeviceName(int waveId);
+
+}  // namespace wave
