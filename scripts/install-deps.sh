@@ -28,6 +28,7 @@ libraries=(
 test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-bin xvfb xauth pulseaudio pulseaudio-utils
+  iproute2
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${test_tools[@]}")

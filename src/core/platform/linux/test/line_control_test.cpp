@@ -1,0 +1,153 @@
+#include "platform/line_control.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_test_support.h"
+#include "platform/mixer_exception.h"
+#include "pulse_daemon.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::RunLoopUntil;
+
+// The two lines of the test daemon's null devices, and how pactl names their commands.
+struct Line {
+  const char* what;
+  bool isOutput;
+  const char* device;
+  const char* volumeCommand;
+  const char* muteCommand;
+};
+const std::vector<Line> kLines = {
+    {"speaker", true, "speakers", "set-sink-volume", "set-sink-mute"},
+    {"microphone", false, "microphone", "set-source-volume", "set-source-mute"},
+};
+
+// What a control has told so far.
+struct Told {
+  explicit Told(wave::LineControl& control)
+      : mute(control.ConnectOnMuteChanged([this](bool muted) { mutes.push_back(muted); })),
+        volume(control.ConnectOnVolumeChanged([this](int value) { volumes.push_back(value); })) {}
+  std::vector<bool> mutes;
+  std::vector<int> volumes;
+  wave::LineControl::MuteChangedSignal::Connection mute;
+  wave::LineControl::VolumeChangedSignal::Connection volume;
+};
+
+class LineControlTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<wave::LineControl> Create(const Line& line) {
+    // Wave device 0 of each side, as the device lists number them.
+    return wave::LineControl::Create(line.isOutput, 0, testsupport::ServerAt(daemon_.Address(), folder_));
+  }
+
+  testsupport::PulseDaemon daemon_;
+  testsupport::TempDir folder_;
+};
+
+TEST_F(LineControlTest, SetsAndReadsBackMuteAndVolumeAndTellsOfEachChange) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  for (const Line& line : kLines) {
+    std::unique_ptr<wave::LineControl> control = Create(line);
+    Told told(*control);
+    EXPECT_TRUE(control->HasMuteControl()) << line.what;
+    EXPECT_FALSE(control->GetMute()) << line.what;
+
+    control->SetMute(true);
+    EXPECT_TRUE(control->GetMute()) << line.what;
+    ASSERT_TRUE(RunLoopUntil([&] { return told.mutes.size() == 1; })) << line.what;
+    EXPECT_TRUE(told.mutes[0]) << line.what;
+
+    // The devices start at 100 %: the first value must differ from it to be told of.
+    const std::vector<int> volumes = {128, 255, 1, 0};
+    for (const int volume : volumes) {
+      control->SetVolume(volume);
+      EXPECT_EQ(control->GetVolume(), volume) << line.what;
+      ASSERT_TRUE(RunLoopUntil([&] { return !told.volumes.empty() && told.volumes.back() == volume; }))
+          << line.what << " " << volume;
+    }
+    EXPECT_EQ(told.volumes, volumes) << line.what;
+    EXPECT_EQ(told.mutes.size(), 1u) << line.what;
+  }
+}
+
+TEST_F(LineControlTest, TellsOfChangesMadeByOtherProgramsOnlyForItsOwnLine) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  std::unique_ptr<wave::LineControl> speaker = Create(kLines[0]);
+  std::unique_ptr<wave::LineControl> microphone = Create(kLines[1]);
+  Told toldSpeaker(*speaker);
+  Told toldMicrophone(*microphone);
+
+  daemon_.Pactl({"set-sink-volume", "speakers", "50%"});
+  ASSERT_TRUE(RunLoopUntil([&] { return !toldSpeaker.volumes.empty(); }));
+  EXPECT_EQ(toldSpeaker.volumes, std::vector<int>{127});
+  // Only the volume changed: no word of the mute state.
+  EXPECT_TRUE(toldSpeaker.mutes.empty());
+
+  daemon_.Pactl({"set-source-mute", "microphone", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return !toldMicrophone.mutes.empty(); }));
+  EXPECT_EQ(toldMicrophone.mutes, std::vector<bool>{true});
+  EXPECT_TRUE(toldMicrophone.volumes.empty());
+
+  // Each heard only of its own line (reports arrive in order, so the speaker's would be in by now).
+  daemon_.Pactl({"set-sink-mute", "speakers", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return !toldSpeaker.mutes.empty(); }));
+  EXPECT_EQ(toldSpeaker.volumes.size(), 1u);
+  EXPECT_EQ(toldMicrophone.volumes.size(), 0u);
+  EXPECT_EQ(toldMicrophone.mutes.size(), 1u);
+}
+
+TEST_F(LineControlTest, AStateChangeThatChangesNothingTellsNothing) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  std::unique_ptr<wave::LineControl> control = Create(kLines[0]);
+  Told told(*control);
+  // The sink changes state (it starts and stops running) without its volume or mute changing.
+  daemon_.Pactl({"suspend-sink", "speakers", "1"});
+  daemon_.Pactl({"suspend-sink", "speakers", "0"});
+  daemon_.Pactl({"set-sink-mute", "speakers", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return !told.mutes.empty(); }));
+  EXPECT_EQ(told.mutes, std::vector<bool>{true});
+  EXPECT_TRUE(told.volumes.empty());
+}
+
+TEST_F(LineControlTest, DevicesThatAreNotThereFailWithTheirId) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  struct Case {
+    bool isOutput;
+    int id;
+  };
+  for (const Case c : {Case{true, 5}, Case{false, 1}, Case{true, -1}}) {
+    try {
+      wave::LineControl::Create(c.isOutput, c.id, testsupport::ServerAt(daemon_.Address(), folder_));
+      ADD_FAILURE() << c.id << ": no exception";
+    } catch (const MixerException& e) {
+      EXPECT_EQ(testsupport::Detail(e), "VistaGetAudioEndpoint, unknown sound device id") << c.id;
+      EXPECT_EQ(testsupport::Code(e), c.id);
+    }
+  }
+}
+
+TEST_F(LineControlTest, OperationsFailOnceTheDeviceIsGone) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  const std::string module = daemon_.Pactl({"load-module", "module-null-sink", "sink_name=headset"});
+  auto server = testsupport::ServerAt(daemon_.Address(), folder_);
+  // The headset is numbered after the speakers.
+  server->Ids().Id(true, "speakers");
+  std::unique_ptr<wave::LineControl> control = wave::LineControl::Create(true, 1, server);
+  control->SetVolume(200);
+  daemon_.Pactl({"unload-module", module.substr(0, module.find('\n'))});
+  EXPECT_THROW(control->GetVolume(), MixerException);
+  EXPECT_THROW(control->SetMute(true), MixerException);
+
+  daemon_.Stop();
+  EXPECT_THROW(control->GetMute(), MixerException);
+  EXPECT_THROW(wave::LineControl::Create(true, 0, server), MixerException);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "platform/linux/network_interfaces.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/network_monitor.h"
+#include "support/glib_loop.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using mdl::network::Adapter;
+using mdl::network::AddressFamily;
+using mdl::network::ConnectionState;
+using mdl::network::NetworkMonitor;
+using mdl::network::SystemNetworkSource;
+using testing::AllOf;
+using testing::Contains;
+using testing::Field;
+
+std::optional<Adapter> FindAdapter(const std::vector<Adapter>& adapters, const std::string& name) {
+  const auto found =
+      std::find_if(adapters.begin(), adapters.end(), [&](const Adapter& adapter) { return adapter.name == name; });
+  return found == adapters.end() ? std::nullopt : std::optional<Adapter>(*found);
+}
+
+std::optional<Adapter> TheLoopback(const std::vector<Adapter>& adapters) {
+  const auto found = std::find_if(adapters.begin(), adapters.end(), [](const Adapter& a) { return a.loopback; });
+  return found == adapters.end() ? std::nullopt : std::optional<Adapter>(*found);
+}
+
+bool Lists(const Adapter& adapter, const std::string& address) {
+  return std::find(adapter.addresses.begin(), adapter.addresses.end(), address) != adapter.addresses.end();
+}
+
+struct Checked {
+  ConnectionState state;
+  std::string address;
+};
+
+Checked Check(const std::wstring& target, const std::string& held = "") {
+  SystemNetworkSource source;
+  std::string address = held;
+  const ConnectionState state = NetworkMonitor::CheckInterfaces(source, target, address);
+  return {state, address};
+}
+
+std::string Show(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Runs iproute2's ip in the calling thread's network namespace; true when it succeeded.
+bool Ip(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string name = "ip";
+  argv.push_back(name.data());
+  std::vector<std::string> copies(arguments);
+  for (std::string& argument : copies) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
+    pid_t child = 0;
+    if (access(path, X_OK) != 0 || posix_spawn(&child, path, nullptr, nullptr, argv.data(), environ) != 0) {
+      continue;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return false;
+}
+
+// Runs the body on a thread that has moved into a network namespace of its own, holding only a
+// loopback interface, switched off; what the thread starts (threads, ip) lives there too, and it
+// all vanishes with the thread. Nothing there can reach another machine. The body may use the
+// default GLib context while the calling thread waits here. Returns why the namespace could not be
+// had, or the body's reason to give up (empty when it ran through).
+std::string InIsolatedNetwork(const std::function<std::string()>& body) {
+  std::string outcome;
+  std::thread isolated([&] {
+    if (unshare(CLONE_NEWNET) != 0) {
+      outcome = std::string("a network namespace of its own is needed (unshare: ") + std::strerror(errno) +
+                "); run the tests as root to include it";
+      return;
+    }
+    outcome = body();
+  });
+  isolated.join();
+  return outcome;
+}
+
+// Interface flags follow a change of the link a little later than ip returns.
+bool WaitForAdapter(const std::string& name, bool running) {
+  SystemNetworkSource source;
+  return testsupport::RunLoopUntil([&] {
+    const std::optional<Adapter> adapter = FindAdapter(source.Adapters(), name);
+    return adapter && adapter->running == running;
+  });
+}
+
+const char* const kNoIp = "iproute2's ip is needed to set up the isolated network";
+
+TEST(SystemNetworkSourceTest, SeesTheLoopbackAndTheCheckLeavesItOut) {
+  SystemNetworkSource source;
+  const std::optional<Adapter> loopback = TheLoopback(source.Adapters());
+  ASSERT_TRUE(loopback) << "getifaddrs listed no loopback interface";
+  EXPECT_TRUE(loopback->up);
+  EXPECT_TRUE(Lists(*loopback, "127.0.0.1"));
+
+  EXPECT_EQ(source.LocalAddressTowards("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
+  if (Lists(*loopback, "::1")) {
+    EXPECT_EQ(source.LocalAddressTowards("::1"), std::optional<std::string>("::1"));
+  }
+  for (const char* notAnAddress : {"", "pbx.example.com", "10.0.0.300"}) {
+    EXPECT_EQ(source.LocalAddressTowards(notAnAddress), std::nullopt) << notAnAddress;
+  }
+
+  EXPECT_THAT(source.Resolve("127.0.0.1"),
+              Contains(AllOf(Field(&mdl::network::ResolvedAddress::family, AddressFamily::IPv4),
+                             Field(&mdl::network::ResolvedAddress::text, "127.0.0.1"))));
+  EXPECT_THAT(source.Resolve("::1"), Contains(AllOf(Field(&mdl::network::ResolvedAddress::family, AddressFamily::IPv6),
+                                                    Field(&mdl::network::ResolvedAddress::text, "::1"))));
+  EXPECT_TRUE(source.Resolve("").empty());
+  EXPECT_TRUE(source.Resolve(std::string("127.0.0.1\0.example.com", 21)).empty());
+
+  // 127.0.0.2 is routed through the loopback, which is no way to the server.
+  const Checked viaLoopback = Check(L"127.0.0.2");
+  EXPECT_EQ(viaLoopback.state, mdl::network::NotConnected);
+  EXPECT_EQ(viaLoopback.address, "");
+  const Checked loopbackTarget = Check(L"127.0.0.1");
+  EXPECT_EQ(loopbackTarget.state, mdl::network::Connected);
+  EXPECT_EQ(loopbackTarget.address, "127.0.0.1");
+}
+
+TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
+  const std::string skipped = InIsolatedNetwork([]() -> std::string {
+    SystemNetworkSource source;
+    const std::optional<Adapter> switchedOff = TheLoopback(source.Adapters());
+    if (!switchedOff) {
+      return "the isolated network has no loopback interface";
+    }
+    EXPECT_FALSE(switchedOff->up);
+    EXPECT_EQ(source.LocalAddressTowards("127.0.0.1"), std::nullopt);
+    EXPECT_EQ(Check(L"203.0.113.7").state, mdl::network::NoRoute) << "no interface may count";
+
+    if (!Ip({"link", "set", "lo", "up"})) {
+      return kNoIp;
+    }
+    if (!WaitForAdapter(switchedOff->name, true)) {
+      return "the loopback did not come up";
+    }
+    const bool ipv6 = Lists(*TheLoopback(source.Adapters()), "::1");
+    EXPECT_EQ(source.LocalAddressTowards("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
+    if (ipv6) {
+      EXPECT_EQ(source.LocalAddressTowards("::1"), std::optional<std::string>("::1"));
+    }
+    for (const char* unroutable : {"203.0.113.7", "2001:db8::7"}) {
+      EXPECT_EQ(source.LocalAddressTowards(unroutable), std::nullopt) << unroutable;
+    }
+
+    struct Case {
+      std::wstring target;
+      ConnectionState state;
+      std::string address;
+    };
+    std::vector<Case> cases = {
+        {L"127.0.0.1", mdl::network::Connected, "127.0.0.1"},
+        {L"localhost", mdl::network::Connected, "127.0.0.1"},
+        {L"127.0.0.2", mdl::network::NotConnected, ""},
+        {L"203.0.113.7", mdl::network::NoRoute, ""},
+        {L"2001:db8::7", mdl::network::NoRoute, ""},
+        // No name server can be reached and no route leads anywhere.
+        {L"probe.invalid", mdl::network::NotConnected, ""},
+    };
+    if (ipv6) {
+      cases.push_back({L"::1", mdl::network::Connected, "::1"});
+    }
+    for (const Case& c : cases) {
+      const Checked checked = Check(c.target);
+      EXPECT_EQ(checked.state, c.state) << Show(c.target);
+      EXPECT_EQ(checked.address, c.address) << Show(c.target);
+    }
+    return "";
+  });
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+// A pair of virtual Ethernet interfaces stands for a cable: taking the far end down takes the carrier
+// from the near end, which keeps its address and its route, as an unplugged cable does.
+std::string PlugCable() {
+  if (!Ip({"link", "set", "lo", "up"}) || !Ip({"link", "add", "near", "type", "veth", "peer", "name", "far"}) ||
+      !Ip({"addr", "add", "10.9.9.2/24", "dev", "near"}) || !Ip({"link", "set", "near", "up"}) ||
+      !Ip({"link", "set", "far", "up"})) {
+    return "a pair of virtual Ethernet interfaces is needed (iproute2's ip, veth support)";
+  }
+  return WaitForAdapter("near", true) ? "" : "the virtual cable got no carrier";
+}
+
+TEST(NetworkMonitorLiveTest, FollowsACableBeingPulledAndPluggedBackIn) {
+  const std::string skipped = InIsolatedNetwork([]() -> std::string {
+    const std::string cable = PlugCable();
+    if (!cable.empty()) {
+      return cable;
+    }
+    const Checked towardsPeer = Check(L"10.9.9.1");
+    EXPECT_EQ(towardsPeer.state, mdl::network::Connected);
+    EXPECT_EQ(towardsPeer.address, "10.9.9.2");
+    EXPECT_EQ(Check(L"10.9.9.2").address, "10.9.9.2") << "the machine's own address";
+    EXPECT_EQ(Check(L"203.0.113.7").state, mdl::network::NoRoute);
+
+    NetworkMonitor monitor(20, 20, std::make_shared<SystemNetworkSource>());
+    ConnectionState state = mdl::network::NotConnected;
+    std::string ip = "none yet";
+    auto stateConnection = monitor.ConnectOnConnectionStateChanged([&](const ConnectionState& s) { state = s; });
+    auto ipConnection = monitor.ConnectOnIpChanged([&](const std::string& address) { ip = address; });
+    auto reports = [&](ConnectionState wanted, const std::string& wantedIp) {
+      return testsupport::RunLoopUntil([&] { return state == wanted && ip == wantedIp; });
+    };
+
+    monitor.Start(L"10.9.9.1");
+    EXPECT_TRUE(reports(mdl::network::Connected, "10.9.9.2"));
+
+    if (!Ip({"link", "set", "far", "down"})) {
+      return kNoIp;
+    }
+    EXPECT_TRUE(reports(mdl::network::NotConnected, "")) << "the carrier loss went unreported";
+    const Checked unplugged = Check(L"10.9.9.1", "10.9.9.2");
+    EXPECT_EQ(unplugged.state, mdl::network::NotConnected) << "the route stays, the carrier is gone";
+
+    if (!Ip({"link", "set", "far", "up"})) {
+      return kNoIp;
+    }
+    EXPECT_TRUE(reports(mdl::network::Connected, "10.9.9.2")) << "the cable's return went unreported";
+    return "";
+  });
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,531 @@
+#include "platform/linux/network_monitor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../brisolutils/test/log_capture.h"
+#include "brisolutils/exceptions.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mdl::network::Adapter;
+using mdl::network::AddressFamily;
+using mdl::network::ConnectionState;
+using mdl::network::NetworkMonitor;
+using mdl::network::ResolvedAddress;
+
+enum class Failure { None, MonitorException, StdException };
+
+// How the network looks during one check.
+struct Situation {
+  std::vector<ResolvedAddress> resolved;
+  std::vector<Adapter> adapters;
+  // Destination → local address; destinations not listed take the default route of their family.
+  std::map<std::string, std::string> routes;
+  std::optional<std::string> defaultRouteV4;
+  std::optional<std::string> defaultRouteV6;
+  Failure adaptersFail = Failure::None;
+};
+
+Adapter Plugged(const std::string& name, std::vector<std::string> addresses) {
+  return Adapter{name, true, true, false, std::move(addresses)};
+}
+Adapter Unplugged(const std::string& name, std::vector<std::string> addresses) {
+  return Adapter{name, true, false, false, std::move(addresses)};
+}
+Adapter SwitchedOff(const std::string& name, std::vector<std::string> addresses) {
+  return Adapter{name, false, false, false, std::move(addresses)};
+}
+Adapter Loopback() { return Adapter{"lo", true, true, true, {"127.0.0.1", "127.0.0.2", "::1"}}; }
+
+ResolvedAddress V4(const std::string& text) { return {AddressFamily::IPv4, text}; }
+ResolvedAddress V6(const std::string& text) { return {AddressFamily::IPv6, text}; }
+
+// Plays one situation per check, in order; the last one stays. A check starts with Resolve, so
+// Resolve moves on to the next situation. Called on the monitor's worker thread.
+class FakeNetworkSource : public mdl::network::INetworkSource {
+ public:
+  explicit FakeNetworkSource(std::vector<Situation> script) : script_(std::move(script)) {}
+
+  // Runs inside Resolve with the number of the check, before it answers.
+  void SetOnResolve(std::function<void(int)> hook) { onResolve_ = std::move(hook); }
+
+  std::vector<std::string> ResolvedHosts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hosts_;
+  }
+
+  std::vector<ResolvedAddress> Resolve(const std::string& host) override {
+    int check = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      check = static_cast<int>(hosts_.size());
+      hosts_.push_back(host);
+      current_ = std::min<std::size_t>(check, script_.size() - 1);
+    }
+    if (onResolve_) {
+      onResolve_(check);
+    }
+    return Current().resolved;
+  }
+
+  std::vector<Adapter> Adapters() override {
+    const Situation situation = Current();
+    if (situation.adaptersFail == Failure::MonitorException) {
+      MDL_THROW(mdl::network::NetworkMonitorException()
+                << mdl::network::err_code(24) << mdl::network::err_msg("Could not GetAdaptersInfo"));
+    }
+    if (situation.adaptersFail == Failure::StdException) {
+      throw std::runtime_error("interface list went away");
+    }
+    return situation.adapters;
+  }
+
+  std::optional<std::string> LocalAddressTowards(const std::string& address) override {
+    const Situation situation = Current();
+    const auto route = situation.routes.find(address);
+    if (route != situation.routes.end()) {
+      return route->second;
+    }
+    return address.find(':') == std::string::npos ? situation.defaultRouteV4 : situation.defaultRouteV6;
+  }
+
+ private:
+  Situation Current() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return script_[current_];
+  }
+
+  const std::vector<Situation> script_;
+  std::function<void(int)> onResolve_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> hosts_;
+  std::size_t current_ = 0;
+};
+
+const std::string kServer = "10.1.1.1";
+const std::string kAddressA = "10.0.0.5";
+const std::string kAddressB = "10.0.0.9";
+
+// The server is reached through eth0 with the given address.
+Situation Reachable(const std::string& address) {
+  Situation s;
+  s.resolved = {V4(kServer)};
+  s.adapters = {Loopback(), Plugged("eth0", {address, "fe80::1%eth0"})};
+  s.defaultRouteV4 = address;
+  return s;
+}
+
+Situation CableOut() {
+  Situation s = Reachable(kAddressA);
+  s.adapters = {Loopback(), Unplugged("eth0", {kAddressA})};
+  return s;
+}
+
+Situation NoRouteToServer() {
+  Situation s;
+  s.resolved = {V4(kServer)};
+  s.adapters = {Loopback()};
+  return s;
+}
+
+Situation NameServerDown() {
+  Situation s = Reachable(kAddressA);
+  s.resolved.clear();
+  return s;
+}
+
+// eth0 keeps its address while the route to the server moves to wlan0.
+Situation RouteMovedToB() {
+  Situation s = Reachable(kAddressA);
+  s.adapters.push_back(Plugged("wlan0", {kAddressB}));
+  s.routes[kServer] = kAddressB;
+  return s;
+}
+
+Situation InterfacesUnreadable(Failure failure) {
+  Situation s = Reachable(kAddressA);
+  s.adaptersFail = failure;
+  return s;
+}
+
+const char* Name(ConnectionState state) {
+  switch (state) {
+    case mdl::network::NotConnected: return "NotConnected";
+    case mdl::network::NameNotResolved: return "NameNotResolved";
+    case mdl::network::NoRoute: return "NoRoute";
+    case mdl::network::Connected: return "Connected";
+  }
+  return "unknown";
+}
+
+TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
+  struct Case {
+    const char* what;
+    std::wstring target;
+    std::string heldAddress;
+    Situation situation;
+    ConnectionState state;
+    std::string addressAfter;
+  };
+  Situation loopbackOnly;
+  loopbackOnly.adaptersFail = Failure::MonitorException;  // a loopback target needs no interface list
+
+  auto resolvingTo = [](Situation s, std::vector<ResolvedAddress> resolved) {
+    s.resolved = std::move(resolved);
+    return s;
+  };
+  Situation ownAddress = resolvingTo(NoRouteToServer(), {V4(kAddressA)});
+  ownAddress.adapters.push_back(Plugged("eth0", {kAddressA}));
+  Situation onlyOnLoopback = resolvingTo(NoRouteToServer(), {V4("127.0.0.2")});
+  onlyOnLoopback.routes["127.0.0.2"] = "127.0.0.2";
+  Situation adapterSwitchedOff = Reachable(kAddressA);
+  adapterSwitchedOff.adapters = {SwitchedOff("eth0", {kAddressA})};
+  Situation noLeaseYet = Reachable("0.0.0.0");
+  Situation ipv6Only;
+  ipv6Only.resolved = {V6("2001:db8::10")};
+  ipv6Only.adapters = {Loopback(), Plugged("eth0", {"fe80::1%eth0", "2001:db8::5"})};
+  ipv6Only.defaultRouteV6 = "2001:db8::5";
+  Situation nameServerDownOnIpv6Network = ipv6Only;
+  nameServerDownOnIpv6Network.resolved.clear();
+  Situation nameServerDownCableOut = CableOut();
+  nameServerDownCableOut.resolved.clear();
+  Situation nothingAtAll;
+
+  const std::vector<Case> cases = {
+      {"loopback target", L"127.0.0.1", "", resolvingTo(loopbackOnly, {V4("127.0.0.1")}),
+       mdl::network::Connected, "127.0.0.1"},
+      {"name of the loopback, IPv4 preferred", L"localhost", kAddressA,
+       resolvingTo(loopbackOnly, {V6("::1"), V4("127.0.0.1")}), mdl::network::Connected, "127.0.0.1"},
+      {"IPv6 loopback target", L"::1", "", resolvingTo(loopbackOnly, {V6("::1")}), mdl::network::Connected, "::1"},
+      {"target is this machine", L"10.0.0.5", "", ownAddress, mdl::network::Connected, kAddressA},
+      {"address only on the loopback interface", L"127.0.0.2", "", onlyOnLoopback, mdl::network::NotConnected, ""},
+      {"first check", L"pbx.example.com", "", Reachable(kAddressA), mdl::network::Connected, kAddressA},
+      {"held address still there", L"pbx.example.com", kAddressA, Reachable(kAddressA), mdl::network::Connected,
+       kAddressA},
+      {"held address gone after a new lease", L"pbx.example.com", kAddressA, Reachable(kAddressB),
+       mdl::network::NotConnected, kAddressA},
+      {"held address on an unplugged interface", L"pbx.example.com", kAddressA, CableOut(),
+       mdl::network::NotConnected, kAddressA},
+      {"route through an unplugged interface", L"pbx.example.com", "", CableOut(), mdl::network::NotConnected, ""},
+      {"route through a switched-off interface", L"pbx.example.com", "", adapterSwitchedOff,
+       mdl::network::NotConnected, ""},
+      {"no lease yet", L"pbx.example.com", "", noLeaseYet, mdl::network::NotConnected, ""},
+      {"route moved to another interface", L"pbx.example.com", kAddressA, RouteMovedToB(), mdl::network::Connected,
+       kAddressB},
+      {"no route", L"pbx.example.com", "", NoRouteToServer(), mdl::network::NoRoute, ""},
+      {"server with IPv6 only", L"pbx.example.com", "", ipv6Only, mdl::network::Connected, "2001:db8::5"},
+      {"name server down, network up", L"pbx.example.com", kAddressA, NameServerDown(),
+       mdl::network::NameNotResolved, kAddressA},
+      {"name server down, IPv6 network up", L"pbx.example.com", "", nameServerDownOnIpv6Network,
+       mdl::network::NameNotResolved, ""},
+      {"name server down, cable out", L"pbx.example.com", "", nameServerDownCableOut, mdl::network::NotConnected,
+       ""},
+      {"nothing at all", L"pbx.example.com", "", nothingAtAll, mdl::network::NotConnected, ""},
+  };
+  for (const Case& c : cases) {
+    FakeNetworkSource source({c.situation});
+    std::string address = c.heldAddress;
+    EXPECT_EQ(Name(NetworkMonitor::CheckInterfaces(source, c.target, address)), std::string(Name(c.state)))
+        << c.what;
+    EXPECT_EQ(address, c.addressAfter) << c.what;
+  }
+}
+
+// What listeners saw of one check: OnIpChanged (when it fired) and OnConnectionStateChanged, which
+// fires after every check.
+struct Seen {
+  ConnectionState state;
+  std::optional<std::string> ipSignal;
+
+  bool operator==(const Seen& other) const { return state == other.state && ipSignal == other.ipSignal; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << "{" << Name(seen.state) << ", ip " << (seen.ipSignal ? "\"" + *seen.ipSignal + "\"" : "-") << "}";
+}
+
+class Listener {
+ public:
+  explicit Listener(mdl::network::INetworkMonitor& monitor)
+      : monitor_(monitor),
+        ip_(monitor.ConnectOnIpChanged([this](const std::string& address) { pendingIp_ = address; })),
+        state_(monitor.ConnectOnConnectionStateChanged([this](const ConnectionState& state) {
+          seen_.push_back({state, pendingIp_});
+          pendingIp_.reset();
+          EXPECT_EQ(monitor_.GetConnectionState(), state);
+          localIps_.push_back(monitor_.GetLocalIp());
+        })) {}
+
+  bool WaitFor(std::size_t checks, std::chrono::milliseconds timeout = 5s) {
+    return testsupport::RunLoopUntil([&] { return seen_.size() >= checks; }, timeout);
+  }
+
+  std::vector<Seen> First(std::size_t n) const {
+    return std::vector<Seen>(seen_.begin(), seen_.begin() + std::min(n, seen_.size()));
+  }
+  const std::vector<std::string>& LocalIps() const { return localIps_; }
+  std::size_t Count() const { return seen_.size(); }
+
+ private:
+  mdl::network::INetworkMonitor& monitor_;
+  std::optional<std::string> pendingIp_;
+  std::vector<Seen> seen_;
+  std::vector<std::string> localIps_;
+  mdl::network::INetworkMonitor::IpSignal::Connection ip_;
+  mdl::network::INetworkMonitor::ConnectionStateSignal::Connection state_;
+};
+
+constexpr int kInterval = 10;
+
+TEST(NetworkMonitorTest, BridgesShortLossesAndReportsLastingOnes) {
+  const ConnectionState connected = mdl::network::Connected;
+  const ConnectionState notConnected = mdl::network::NotConnected;
+  struct Case {
+    const char* what;
+    int graceMs;
+    std::vector<Situation> script;
+    std::vector<Seen> seen;
+    std::vector<std::string> logged;
+  };
+  const std::vector<Case> cases = {
+      {"cable out for two checks: the second check's result is reported",
+       kInterval,
+       {Reachable(kAddressA), CableOut(), NameServerDown(), Reachable(kAddressA)},
+       {{connected, kAddressA}, {connected, kAddressA}, {mdl::network::NameNotResolved, ""}, {connected, kAddressA}},
+       {"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected",
+        "NetworkConnectedPendingDisconnect::NetworkConnectedPendingDisconnect: Enter",
+        "NetworkConnectedPendingDisconnect::react: EvNetworkDisconnected: count=1",
+        "NetworkConnectedPendingDisconnect::~NetworkConnectedPendingDisconnect: Exit",
+        "NetworkDisconnected::NetworkDisconnected: Enter"}},
+      {"one failed check between good ones",
+       kInterval,
+       {Reachable(kAddressA), CableOut(), Reachable(kAddressA), Reachable(kAddressA)},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, std::nullopt}, {connected, std::nullopt}},
+       {"NetworkConnected::NetworkConnected: Enter"}},
+      {"grace of three intervals: the fourth failed check reports",
+       3 * kInterval,
+       {Reachable(kAddressA), CableOut(), CableOut(), CableOut(), CableOut()},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA},
+        {notConnected, ""}},
+       {"EvNetworkDisconnected: count=2", "EvNetworkDisconnected: count=3"}},
+      {"grace shorter than the interval still takes two failed checks",
+       kInterval / 2,
+       {Reachable(kAddressA), CableOut(), CableOut()},
+       {{connected, kAddressA}, {connected, kAddressA}, {notConnected, ""}},
+       {}},
+      {"new lease: seen as a loss, then found with an empty held address",
+       kInterval,
+       {Reachable(kAddressA), Reachable(kAddressB), Reachable(kAddressB), Reachable(kAddressB)},
+       {{connected, kAddressA}, {connected, kAddressA}, {notConnected, ""}, {connected, kAddressB}},
+       {}},
+      {"route moved while the held address stays: the old address is kept",
+       kInterval,
+       {Reachable(kAddressA), RouteMovedToB(), RouteMovedToB()},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}},
+       {"PollingNetworkMonitor::OnNetworkChecked, connectionState: 3, localAddress:10.0.0.9, fsm address: 10.0.0.5"}},
+      {"while disconnected each check's result is reported",
+       kInterval,
+       {NameServerDown(), NoRouteToServer(), Reachable(kAddressA)},
+       {{mdl::network::NameNotResolved, std::nullopt}, {mdl::network::NoRoute, std::nullopt},
+        {connected, kAddressA}},
+       {}},
+      {"a check that throws keeps the address",
+       kInterval,
+       {Reachable(kAddressA), InterfacesUnreadable(Failure::MonitorException), Reachable(kAddressA)},
+       {{connected, kAddressA}, {connected, std::nullopt}, {connected, std::nullopt}},
+       {"PollingNetworkMonitor::DoCheckNetwork, caught NetworkMonitorExcpetion: ", "Could not GetAdaptersInfo"}},
+      {"a standard exception counts as a failed check",
+       kInterval,
+       {InterfacesUnreadable(Failure::StdException)},
+       {{notConnected, std::nullopt}},
+       {"PollingNetworkMonitor::DoCheckNetwork, caught std exception interface list went away"}},
+  };
+  for (const Case& c : cases) {
+    testsupport::LogCapture capture;
+    auto source = std::make_shared<FakeNetworkSource>(c.script);
+    NetworkMonitor monitor(kInterval, c.graceMs, source);
+    Listener listener(monitor);
+    monitor.Start(L"pbx.example.com");
+    ASSERT_TRUE(listener.WaitFor(c.seen.size())) << c.what;
+    EXPECT_EQ(listener.First(c.seen.size()), c.seen) << c.what;
+    for (std::size_t i = 0; i < c.seen.size(); ++i) {
+      // The address the machine holds is the one the IP signal last carried.
+      const std::string expected = c.seen[i].ipSignal ? *c.seen[i].ipSignal : (i ? listener.LocalIps()[i - 1] : "");
+      EXPECT_EQ(listener.LocalIps()[i], expected) << c.what << ", check " << i;
+    }
+    const std::vector<std::string> lines = capture.Lines();
+    for (const std::string& text : c.logged) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos && l.find("|networkmonitor|") != std::string::npos;
+      })) << c.what << ": nothing logged like \"" << text << "\"";
+    }
+  }
+}
+
+TEST(NetworkMonitorTest, StartChecksAtOnceOnTheWorkerAndReportsWithoutWaitingForTheTimer) {
+  auto source = std::make_shared<FakeNetworkSource>(std::vector<Situation>{Reachable(kAddressA)});
+  const std::thread::id owner = std::this_thread::get_id();
+  std::atomic<bool> resolvedOnOwner{false};
+  source->SetOnResolve([&](int) { resolvedOnOwner = resolvedOnOwner || std::this_thread::get_id() == owner; });
+  NetworkMonitor monitor(60 * 1000, 60 * 1000, source);
+  Listener listener(monitor);
+
+  monitor.Start(L"PBX.example.com");
+  EXPECT_EQ(listener.Count(), 0u) << "Start itself emits nothing";
+  EXPECT_EQ(monitor.GetConnectionState(), mdl::network::NotConnected);
+  EXPECT_EQ(monitor.GetLocalIp(), "");
+
+  ASSERT_TRUE(listener.WaitFor(1));
+  EXPECT_EQ(listener.First(1), (std::vector<Seen>{{mdl::network::Connected, kAddressA}}));
+  EXPECT_EQ(monitor.GetLocalIp(), kAddressA);
+
+  // Starting again forgets what the old machine knew and checks the stored target at once.
+  monitor.Restart();
+  EXPECT_EQ(monitor.GetConnectionState(), mdl::network::NotConnected);
+  EXPECT_EQ(monitor.GetLocalIp(), "");
+  ASSERT_TRUE(listener.WaitFor(2));
+  EXPECT_EQ(listener.First(2)[1], (Seen{mdl::network::Connected, kAddressA}));
+
+  EXPECT_FALSE(resolvedOnOwner);
+  EXPECT_EQ(source->ResolvedHosts(), (std::vector<std::string>{"PBX.example.com", "PBX.example.com"}));
+}
+
+// Lets the test hold a check inside the source until it says so.
+class Gate {
+ public:
+  void WaitOpen() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    entered_ = true;
+    opened_.wait(lock, [&] { return open_; });
+  }
+  bool Entered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entered_;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+TEST(NetworkMonitorTest, StartAgainBuildsANewMachineAndDropsResultsOfTheEarlierStart) {
+  // The first start's check answers "connected" but only after the second start; the second
+  // start's checks find no route.
+  auto source = std::make_shared<FakeNetworkSource>(std::vector<Situation>{Reachable(kAddressA), NoRouteToServer()});
+  Gate gate;
+  source->SetOnResolve([&](int check) {
+    if (check == 0) {
+      gate.WaitOpen();
+    }
+  });
+  NetworkMonitor monitor(kInterval, kInterval, source);
+  Listener listener(monitor);
+
+  monitor.Start(L"old.example.com");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return gate.Entered(); }));
+  monitor.Start(L"pbx.example.com");
+  gate.Open();
+  ASSERT_TRUE(listener.WaitFor(3));
+  EXPECT_EQ(listener.First(3), (std::vector<Seen>(3, Seen{mdl::network::NoRoute, std::nullopt})));
+}
+
+TEST(NetworkMonitorTest, TicksDuringASlowCheckQueueNothingBehindIt) {
+  // The second check, the one that ends the grace period, hangs for a few intervals. A check queued
+  // meanwhile would still carry the old address and report it gone once more, a loss too many.
+  auto source = std::make_shared<FakeNetworkSource>(
+      std::vector<Situation>{Reachable(kAddressA), Reachable(kAddressB), Reachable(kAddressB), Reachable(kAddressB)});
+  Gate gate;
+  source->SetOnResolve([&](int check) {
+    if (check == 2) {
+      gate.WaitOpen();
+    }
+  });
+  NetworkMonitor monitor(kInterval, kInterval, source);
+  Listener listener(monitor);
+  monitor.Start(L"pbx.example.com");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return gate.Entered(); }));
+  testsupport::RunLoopFor(5 * std::chrono::milliseconds(kInterval));
+  gate.Open();
+
+  ASSERT_TRUE(listener.WaitFor(4));
+  EXPECT_EQ(listener.First(4), (std::vector<Seen>{{mdl::network::Connected, kAddressA},
+                                                  {mdl::network::Connected, kAddressA},
+                                                  {mdl::network::NotConnected, ""},
+                                                  {mdl::network::Connected, kAddressB}}));
+}
+
+TEST(NetworkMonitorTest, DestroyingWhileACheckRunsWaitsForItAndDeliversNothing) {
+  auto source = std::make_shared<FakeNetworkSource>(std::vector<Situation>{Reachable(kAddressA)});
+  Gate gate;
+  source->SetOnResolve([&](int) { gate.WaitOpen(); });
+  // The monitor is the source's only owner, so a check outliving the monitor would use a dead source.
+  auto monitor = std::make_unique<NetworkMonitor>(kInterval, kInterval, std::move(source));
+  int signals = 0;
+  auto connection = monitor->ConnectOnConnectionStateChanged([&](const ConnectionState&) { ++signals; });
+  monitor->Start(L"pbx.example.com");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return gate.Entered(); }));
+
+  // The check finishes while, or just before, the monitor goes; either way its result must not
+  // reach anyone and the check must not outlive the object it runs for.
+  std::thread opener([&] { gate.Open(); });
+  monitor.reset();
+  opener.join();
+  testsupport::RunLoopFor(3 * std::chrono::milliseconds(kInterval));
+  EXPECT_EQ(signals, 0);
+  EXPECT_FALSE(connection->connected());
+}
+
+TEST(NetworkMonitorTest, CreateGivesAStoppedMonitorWithTheFixedStates) {
+  const std::unique_ptr<mdl::network::INetworkMonitor> monitor = NetworkMonitor::Create();
+  EXPECT_EQ(monitor->GetDefaultState(), mdl::network::Connected);
+  EXPECT_EQ(monitor->GetStoredState(), mdl::network::Connected);
+  monitor->SetStoredState(mdl::network::NoRoute);
+  EXPECT_EQ(monitor->GetStoredState(), mdl::network::NoRoute);
+  EXPECT_EQ(monitor->GetConnectionState(), mdl::network::NotConnected);
+  EXPECT_EQ(monitor->GetLocalIp(), "");
+}
+
+TEST(ProbeTargetFromUrlTest, TakesTheHostInAnyLetterCase) {
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"https://PBX.Example.com:8443/x", L"pbx.example.com"},
+      {L"HTTP://pbx.example.com/vozerudiv/userinfo.xml", L"pbx.example.com"},
+      {L"Https://Pbx-1_a.example.COM", L"pbx-1_a.example.com"},
+      {L"https://10.0.0.1:443/a?b=c", L"10.0.0.1"},
+      {L"ftp://pbx.example.com/", L""},
+      {L"https://", L""},
+      {L"https:///path", L""},
+      {L"pbx.example.com", L""},
+      {L"", L""},
+  };
+  for (const auto& [url, host] : cases) {
+    EXPECT_EQ(mdl::network::ProbeTargetFromUrl(url), host) << std::string(url.begin(), url.end());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "private_session_bus.h"
+
+#include <chrono>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/filesystem/fstream.hpp>
+
+#include "spawned_process.h"
+#include "support/temp_dir.h"
+
+namespace testsupport {
+namespace {
+
+std::string WriteConfig(const TempDir& folder, const std::string& policy) {
+  const boost::filesystem::path file = folder.Path() / "session.conf";
+  boost::filesystem::ofstream out(file);
+  out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <include>/usr/share/dbus-1/session.conf</include>\n"
+      << "  " << policy << "\n"
+      << "</busconfig>\n";
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+  return file.string();
+}
+
+}  // namespace
+
+PrivateSessionBus::PrivateSessionBus(const std::string& policy) : folder_(std::make_unique<TempDir>()) {
+  const std::string config =
+      policy.empty() ? std::string("--session") : "--config-file=" + WriteConfig(*folder_, policy);
+  daemon_ = std::make_unique<SpawnedProcess>(
+      std::vector<std::string>{"dbus-daemon", config, "--nofork", "--nopidfile",
+                               "--print-address=" + std::to_string(SpawnedProcess::kNotifyFd)},
+      (folder_->Path() / "dbus-daemon.log").string());
+  const std::optional<std::string> address = daemon_->ReadLine(std::chrono::seconds(5));
+  if (!address || address->empty()) {
+    // The folder goes with the exception, so its log travels in the message.
+    boost::filesystem::ifstream log(folder_->Path() / "dbus-daemon.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    throw std::runtime_error("dbus-daemon did not start: " + said);
+  }
+  address_ = *address;
+}
+
+PrivateSessionBus::~PrivateSessionBus() = default;
+
+void PrivateSessionBus::Kill() { daemon_->Stop(); }
+
+}  // namespace testsupport

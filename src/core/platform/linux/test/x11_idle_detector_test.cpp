@@ -1,0 +1,175 @@
+#include <X11/Xlib.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brisolutils/test/log_capture.h"
+#include "platform/idle_detector.h"
+#include "platform/linux/x11_idle_clock.h"
+#include "scoped_env.h"
+#include "spawned_process.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+bool DisplayNumberIsFree(int number) {
+  const std::string n = std::to_string(number);
+  return !Exists("/tmp/.X11-unix/X" + n) && !Exists("/tmp/.X" + n + "-lock");
+}
+
+// Display numbers no server uses now; spread by process so parallel tests
+// rarely try the same one.
+int FreeDisplayNumber(int after) {
+  for (int number = after + 1;; ++number) {
+    if (DisplayNumberIsFree(number)) return number;
+  }
+}
+
+int FirstCandidate() { return 200 + static_cast<int>(getpid() % 2000) * 4; }
+
+// An X server without a screen of its own, for one test.
+class Xvfb {
+ public:
+  // Nothing when the server could not be started.
+  static std::unique_ptr<Xvfb> Start(const std::vector<std::string>& options, const std::string& logFile) {
+    const std::string program = testsupport::SpawnedProcess::Find("Xvfb");
+    for (int number = FreeDisplayNumber(FirstCandidate()), attempt = 0; attempt < 20;
+         number = FreeDisplayNumber(number), ++attempt) {
+      std::vector<std::string> argv = {program,      ":" + std::to_string(number),
+                                       "-nolisten",  "tcp",
+                                       "-displayfd", std::to_string(testsupport::SpawnedProcess::kNotifyFd)};
+      argv.insert(argv.end(), options.begin(), options.end());
+      auto process = std::make_unique<testsupport::SpawnedProcess>(argv, logFile);
+      // The server names its display once it accepts clients; a server that
+      // lost the display to another one ends without a word.
+      const std::optional<std::string> ready = process->ReadLine(milliseconds(10000));
+      if (ready == std::to_string(number) && Exists("/tmp/.X11-unix/X" + *ready)) {
+        return std::unique_ptr<Xvfb>(new Xvfb(std::move(process), ":" + *ready));
+      }
+    }
+    return nullptr;
+  }
+
+  const std::string& Display() const { return display_; }
+
+ private:
+  Xvfb(std::unique_ptr<testsupport::SpawnedProcess> process, std::string display)
+      : process_(std::move(process)), display_(std::move(display)) {}
+
+  std::unique_ptr<testsupport::SpawnedProcess> process_;
+  std::string display_;
+};
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+std::vector<std::string> IdleDetectorLines(const testsupport::LogCapture& capture) {
+  std::vector<std::string> lines;
+  for (const std::string& line : capture.Lines()) {
+    if (line.find("|idledetector|") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+class X11IdleDetectorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testsupport::SpawnedProcess::Find("Xvfb").empty()) {
+      GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the X11 idle time is not exercised";
+    }
+  }
+
+  std::unique_ptr<Xvfb> StartServer(const std::vector<std::string>& options = {}) {
+    auto server = Xvfb::Start(options, (temp_.Path() / "xvfb.log").string());
+    EXPECT_NE(server, nullptr) << "Xvfb did not start; see its log in " << temp_.Path();
+    return server;
+  }
+
+  testsupport::TempDir temp_;
+};
+
+TEST_F(X11IdleDetectorTest, FollowsTheServersIdleTime) {
+  const auto server = StartServer();
+  ASSERT_NE(server, nullptr);
+  const testsupport::ScopedEnv display("DISPLAY", server->Display());
+  std::unique_ptr<Display, DisplayCloser> user(XOpenDisplay(server->Display().c_str()));
+  ASSERT_NE(user, nullptr);
+
+  std::vector<bool> changes;
+  const auto detector = IdleDetector::Create(50, 300);
+  const auto connection = detector->ConnectOnIdleStateChanged([&](bool idle) { changes.push_back(idle); });
+
+  // Nobody touches a fresh Xvfb: idle once the threshold has passed.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !changes.empty(); }));
+  EXPECT_THAT(changes, ElementsAre(true));
+  EXPECT_TRUE(detector->IsIdle());
+
+  // What the server counts as user activity.
+  XForceScreenSaver(user.get(), ScreenSaverReset);
+  XSync(user.get(), False);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes.size() >= 2; }));
+  EXPECT_THAT(changes, ElementsAre(true, false));
+  EXPECT_FALSE(detector->IsIdle());
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes.size() >= 3; }));
+  EXPECT_THAT(changes, ElementsAre(true, false, true));
+}
+
+TEST_F(X11IdleDetectorTest, ServerWithoutTheExtensionMeansNeverIdle) {
+  const auto server = StartServer({"-extension", "MIT-SCREEN-SAVER"});
+  ASSERT_NE(server, nullptr);
+  testsupport::LogCapture capture;
+  X11IdleClock clock(server->Display());
+  EXPECT_FALSE(clock.IsAvailable());
+  std::uint32_t lastInput = 0;
+  EXPECT_FALSE(clock.LastInputTime(lastInput));
+  const std::vector<std::string> lines = IdleDetectorLines(capture);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("has no MIT-SCREEN-SAVER extension; the user never counts as idle"));
+  EXPECT_THAT(lines[0], HasSubstr(server->Display()));
+}
+
+// Needs no server, so it runs without Xvfb too.
+TEST(X11IdleDetectorWithoutDisplayTest, NeverIdleAndSaysWhyOnce) {
+  const std::string missing = ":" + std::to_string(FreeDisplayNumber(FirstCandidate()));
+  const std::optional<std::string> displays[] = {missing, std::nullopt, std::string("")};
+  for (const auto& value : displays) {
+    SCOPED_TRACE(value ? "DISPLAY=\"" + *value + "\"" : std::string("no DISPLAY"));
+    const testsupport::ScopedEnv display("DISPLAY", value);
+    testsupport::LogCapture capture;
+    std::vector<bool> changes;
+    const auto detector = IdleDetector::Create(0, 0);
+    const auto connection = detector->ConnectOnIdleStateChanged([&](bool idle) { changes.push_back(idle); });
+    testsupport::RunLoopFor(milliseconds(180));  // a few polls
+    EXPECT_FALSE(detector->IsIdle());
+    EXPECT_TRUE(changes.empty());
+    const std::vector<std::string> lines = IdleDetectorLines(capture);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(
+        lines[0],
+        HasSubstr(value.value_or("").empty()
+                      ? std::string("No X display to read the user's idle time from ($DISPLAY is not set)")
+                      : "No X display \"" + *value + "\" to read the user's idle time from"));
+    EXPECT_THAT(lines[0], HasSubstr("the user never counts as idle"));
+  }
+}
+
+}  // namespace
