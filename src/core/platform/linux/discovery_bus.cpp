@@ -9,6 +9,7 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "platform/linux/glib_ptr.h"
 
 namespace platform {
 namespace {
@@ -20,23 +21,10 @@ constexpr int kCallTimeoutMs = 3000;
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct CharsFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-
-using UniqueConnection = std::unique_ptr<GDBusConnection, ObjectUnref>;
-using UniqueError = std::unique_ptr<GError, ErrorFree>;
-using UniqueChars = std::unique_ptr<gchar, CharsFree>;
-using UniqueVariant = std::unique_ptr<GVariant, VariantUnref>;
+using UniqueConnection = glib::ObjectPtr<GDBusConnection>;
+using UniqueError = glib::ErrorPtr;
+using UniqueChars = glib::CharsPtr;
+using UniqueVariant = glib::VariantPtr;
 using Handler = std::function<void()>;
 
 std::wstring Describe(const UniqueError& error) {

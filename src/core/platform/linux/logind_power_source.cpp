@@ -9,6 +9,7 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "platform/linux/glib_ptr.h"
 
 namespace {
 
@@ -18,28 +19,13 @@ const char kManagerInterface[] = "org.freedesktop.login1.Manager";
 const char kPrepareForSleep[] = "PrepareForSleep";
 const char kPrepareForShutdown[] = "PrepareForShutdown";
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct GVariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-struct GMainContextUnref {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
-using ContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
-using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectUnref>;
-using CancellablePtr = std::unique_ptr<GCancellable, GObjectUnref>;
-using FdListPtr = std::unique_ptr<GUnixFDList, GObjectUnref>;
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-using TextPtr = std::unique_ptr<gchar, GFree>;
+using ContextPtr = glib::ContextPtr;
+using ConnectionPtr = glib::ObjectPtr<GDBusConnection>;
+using CancellablePtr = glib::ObjectPtr<GCancellable>;
+using FdListPtr = glib::ObjectPtr<GUnixFDList>;
+using ErrorPtr = glib::ErrorPtr;
+using VariantPtr = glib::VariantPtr;
+using TextPtr = glib::CharsPtr;
 
 class UniqueFd {
  public:

@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "platform/linux/audio/audio_log.h"
+#include "platform/linux/glib_ptr.h"
 
 namespace wave {
 
@@ -24,14 +25,8 @@ struct ConnectionClose {
     g_object_unref(connection);
   }
 };
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-typedef std::unique_ptr<GVariant, VariantUnref> Variant;
-typedef std::unique_ptr<GError, ErrorFree> Error;
+typedef glib::VariantPtr Variant;
+typedef glib::ErrorPtr Error;
 
 std::wstring Why(const Error& error) { return brisol::Utf8ToWide(error ? error->message : "no answer"); }
 
