@@ -147,6 +147,17 @@ class DiscoveryBus::Impl {
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
         connection_.get(), nullptr, kDiscoveryInterface, signalName.c_str(), nullptr, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &OnSignal, owned.release(), &DeleteHandler));
+    // The bus applies the subscription's match rule when it reads it; one round trip on the same
+    // connection makes sure it has, so a signal sent after Listen returns is never missed.
+    GError* raw = nullptr;
+    const UniqueVariant reply(g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
+    const UniqueError error(raw);
+    if (!reply) {
+      BLOG_DEBUG(brisol::log_channel::engine)
+          << L"The bus did not confirm listening for " << brisol::Utf8ToWide(signalName) << L": " << Describe(error);
+    }
   }
 
  private:
