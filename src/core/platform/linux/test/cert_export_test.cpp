@@ -22,7 +22,7 @@
 
 #include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "../../../brisolutils/test/log_capture.h"
 #include "platform/linux/discovery_bus.h"
 #include "private_session_bus.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "platform/platform_utils.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

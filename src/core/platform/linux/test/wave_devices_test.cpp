@@ -10,7 +10,7 @@
 #include "platform/linux/audio/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

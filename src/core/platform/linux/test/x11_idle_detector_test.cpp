@@ -13,7 +13,7 @@
 #include "brisolutils/test/log_capture.h"
 #include "platform/idle_detector.h"
 #include "platform/linux/x11_idle_clock.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "spawned_process.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"

@@ -11,35 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
 
-// Sets (or with nullopt unsets) an environment variable while it exists.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      saved_ = old;
-    }
-    Set(value);
-  }
-  ~ScopedEnv() { Set(saved_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using testsupport::ScopedEnv;
 
 struct Folder {
   const char* variable;
