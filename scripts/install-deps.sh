@@ -14,7 +14,7 @@ libraries=(
   libboost1.74-all-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libcurlpp-dev
-  libssl-dev libc-ares-dev libsrtp2-dev libopus-dev
+  libssl-dev ca-certificates libc-ares-dev libsrtp2-dev libopus-dev
   libjsoncpp-dev libicu-dev
   libthrift-dev thrift-compiler
   libcivetweb-dev civetweb
