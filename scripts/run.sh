@@ -4,5 +4,5 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$repo_root/scripts/install-deps.sh"
-configure_and_build vozerudiv-demo
+configure_and_build --target vozerudiv-demo
 exec "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" "$@"
