@@ -1,7 +1,8 @@
 // Shows what the engine's foundation does so far, until the program's
 // window exists: it logs to a rotating file in the user's state folder,
 // hands work to a worker thread through a job queue, announces it on the
-// notification centre, and prints a few text conversions.
+// notification centre, prints a few text conversions and what the platform
+// layer sees of the machine.
 
 #include <cstdlib>
 #include <fstream>
@@ -9,9 +10,11 @@
 #include <thread>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/exceptions.h"
 #include "brisolutils/job_queue.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
@@ -21,6 +24,9 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/url_builder.h"
 #include "engine/date_time_text.h"
+#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/mixer_exception.h"
+#include "platform/platform_utils.h"
 
 namespace fs = boost::filesystem;
 
@@ -67,8 +73,20 @@ int main() {
              << (brisol::IsPhoneNumber(L"+46 (8) 123-456") ? L"a" : L"not a") << L" phone number\n";
   std::wcout << L"XML text:     " << brisol::Utf8ToWide(brisol::WideToXmlUtf8(L"Sales & <Support>")) << L'\n';
 
+  std::wcout << L"system:       " << GetWindowsVersionName() << L", time zone " << GetCurrentTimeZoneId() << L'\n';
+  try {
+    const wave::DeviceList speakers = wave::GetOutputDevices();
+    std::wcout << L"speakers:     " << speakers.size() << L'\n';
+    for (const auto& [id, name] : speakers) {
+      std::wcout << L"  " << id << L": " << name << L'\n';
+    }
+  } catch (const MixerException& e) {
+    const std::string* why = boost::get_error_info<mdl::err_msg>(e);
+    std::wcout << L"speakers:     none (" << brisol::Utf8ToWide(why ? *why : std::string(e.what())) << L")\n";
+  }
+
   BLOG_INFO(brisol::log_channel::engine) << L"Demonstration finished";
   logging->Close();
-  std::cout << "log folder:   " << logFolder.string() << '\n';
+  std::wcout << L"log folder:   " << brisol::Utf8ToWide(logFolder.string()) << L'\n';
   return 0;
 }
