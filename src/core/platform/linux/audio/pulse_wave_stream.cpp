@@ -64,11 +64,11 @@ PulseWaveStream::PulseWaveStream(std::shared_ptr<PulseConnection> connection, co
 int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& sink,
                           const WaveFormat& format, std::function<void()> done, std::chrono::milliseconds timeout,
                           std::unique_ptr<IWaveStream>& stream) {
-  pa_sample_spec spec;
-  spec.format = SampleFormat(format);
-  spec.rate = format.samplesPerSec;
-  spec.channels = uint8_t(format.channels);
-  if (!IsPlayable(format) || !pa_sample_spec_valid(&spec)) {
+  pa_sample_spec sampleSpec;
+  sampleSpec.format = SampleFormat(format);
+  sampleSpec.rate = format.samplesPerSec;
+  sampleSpec.channels = uint8_t(format.channels);
+  if (!IsPlayable(format) || !pa_sample_spec_valid(&sampleSpec)) {
     return kWaveBadFormat;
   }
   std::unique_ptr<PulseWaveStream> self(new PulseWaveStream(connection, format, std::move(done)));
@@ -79,7 +79,7 @@ int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std
   std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
   pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
   pa_proplist_sets(properties.get(), PA_PROP_MEDIA_NAME, "VozeRudiv sound");
-  self->stream_.reset(pa_stream_new_with_proplist(connection->Context(), "VozeRudiv sound", &spec, nullptr,
+  self->stream_.reset(pa_stream_new_with_proplist(connection->Context(), "VozeRudiv sound", &sampleSpec, nullptr,
                                                   properties.get()));
   if (!self->stream_) {
     return pa_context_errno(connection->Context());
@@ -90,7 +90,7 @@ int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std
 
   pa_buffer_attr attributes;
   attributes.maxlength = uint32_t(-1);
-  attributes.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &spec));
+  attributes.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
   attributes.prebuf = uint32_t(-1);
   attributes.minreq = uint32_t(-1);
   attributes.fragsize = uint32_t(-1);
