@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "resip/parse_buffer.h"
 #include "resip/parse_exception.h"
 
 namespace resip {
@@ -45,6 +46,24 @@ UInt32ParameterRef ParserCategory::param(const UInt32Parameter& p) {
 
 std::uint32_t ParserCategory::param(const UInt32Parameter& p) const {
   return static_cast<std::uint32_t>(valueOf(p.name()).convertUnsignedLong());
+}
+
+Data ParserCategory::parseValueAndParameters(ParseBuffer& pb, const char* what) {
+  pb.skipLWS();
+  const char* from = pb.position();
+  pb.skipToOneOf("; \t\r\n");
+  Data value = pb.data(from);
+  if (value.empty()) pb.fail(__FILE__, __LINE__, Data("expected ") + what);
+  params_.parse(pb, ';', "; \t\r\n");
+  pb.skipLWS();
+  if (!pb.eof()) pb.fail(__FILE__, __LINE__, Data("unexpected text after the ") + what);
+  return value;
+}
+
+std::ostream& ParserCategory::encodeValueAndParameters(std::ostream& out, const Data& value) const {
+  out << value;
+  params_.encode(out, ';');
+  return out;
 }
 
 std::ostream& operator<<(std::ostream& out, const ParserCategory& value) { return value.encode(out); }

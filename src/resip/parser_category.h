@@ -65,6 +65,11 @@ class ParserCategory {
   ParserCategory(const ParserCategory&) = default;
   ParserCategory& operator=(const ParserCategory&) = default;
 
+  // "value;param=…" to the end of the buffer, the value ending at ';' or
+  // white space; `what` names the value in the error.
+  Data parseValueAndParameters(ParseBuffer& pb, const char* what);
+  std::ostream& encodeValueAndParameters(std::ostream& out, const Data& value) const;
+
   ParameterList params_;
 
  private:
