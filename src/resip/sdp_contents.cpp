@@ -180,12 +180,19 @@ Session::Medium::Medium(const Medium& other)
       connections_(other.connections_),
       bandwidths_(other.bandwidths_) {}
 
+// Keeps the session this medium belongs to.
 Session::Medium& Session::Medium::operator=(const Medium& other) {
   if (this != &other) {
-    const Session* session = session_;
-    Medium copy(other);
-    *this = std::move(copy);
-    session_ = session;
+    Attributes::operator=(other);
+    name_ = other.name_;
+    port_ = other.port_;
+    multicast_ = other.multicast_;
+    protocol_ = other.protocol_;
+    information_ = other.information_;
+    formats_ = other.formats_;
+    codecs_ = other.codecs_;
+    connections_ = other.connections_;
+    bandwidths_ = other.bandwidths_;
   }
   return *this;
 }

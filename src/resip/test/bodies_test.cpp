@@ -122,6 +122,12 @@ TEST(SdpContents, BuildsAnOfferInWriterOrder) {
                                     "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"
                                     "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:abc\r\na=ptime:20\r\na=sendonly\r\n"));
   Session::Medium& added = s.media().front();
+  Session::Medium standalone("audio", 1, 1, "RTP/AVP");
+  standalone = added;  // a copy outside the session has only its own connections
+  EXPECT_TRUE(standalone.getConnections().empty());
+  EXPECT_EQ(added.getConnections().front().getAddress(), Data("192.0.2.1"));
+  added = standalone;  // assigning keeps the medium in its session
+  EXPECT_EQ(added.getConnections().front().getAddress(), Data("192.0.2.1"));
   added.clearAttribute("sendonly");
   added.clearCodecs();
   added.setPort(0);
