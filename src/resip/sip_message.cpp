@@ -391,7 +391,7 @@ void SipMessage::mergeHeaders(const SipMessage& fragment) {
     for (const Data& value : texts(from)) addHeader(from.name, value);
 }
 
-void SipMessage::encodeHeaders(std::ostream& out, bool withContentLength) const {
+void SipMessage::encodeHeaders(std::ostream& out, const Data* bodyForLength) const {
   for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
     if (i == Headers::ContentLength || i == Headers::ContentType) continue;
     if (known_[i]) known_[i]->encode(out);
@@ -401,20 +401,21 @@ void SipMessage::encodeHeaders(std::ostream& out, bool withContentLength) const 
     out << "Content-Type: " << contents_->getType() << "\r\n";
   else if (known_[Headers::ContentType])
     known_[Headers::ContentType]->encode(out);
-  if (withContentLength) out << "Content-Length: " << getRawBody().size() << "\r\n";
+  if (bodyForLength) out << "Content-Length: " << bodyForLength->size() << "\r\n";
 }
 
 std::ostream& SipMessage::encode(std::ostream& out) const {
   if (requestLine_) requestLine_->encode(out) << "\r\n";
   if (statusLine_) statusLine_->encode(out) << "\r\n";
-  encodeHeaders(out, true);
-  return out << "\r\n" << getRawBody();
+  const Data body = getRawBody();
+  encodeHeaders(out, &body);
+  return out << "\r\n" << body;
 }
 
 std::ostream& SipMessage::encodeSipFrag(std::ostream& out) const {
   if (requestLine_) requestLine_->encode(out) << "\r\n";
   if (statusLine_) statusLine_->encode(out) << "\r\n";
-  encodeHeaders(out, false);
+  encodeHeaders(out, nullptr);
   const Data body = getRawBody();
   if (!body.empty()) out << "\r\n" << body;
   return out;

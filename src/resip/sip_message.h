@@ -140,7 +140,8 @@ class SipMessage {
   ParserContainer<T>& parsed(HeaderSlot& slot) const;
   HeaderSlot& slot(Headers::Type type);
   const HeaderSlot* findExtension(const Data& name) const;
-  void encodeHeaders(std::ostream& out, bool withContentLength) const;
+  // With a Content-Length of the body's size when one is given.
+  void encodeHeaders(std::ostream& out, const Data* bodyForLength) const;
   void mergeHeaders(const SipMessage& fragment);
 
   std::optional<RequestLine> requestLine_;
