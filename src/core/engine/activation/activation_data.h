@@ -1,0 +1,30 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include <boost/exception/exception.hpp>
+
+namespace mdl {
+
+// What the server hands a device it has activated; the ticket then
+// authorises every REST request of the installation.
+struct ActivationData {
+  std::wstring userId;
+  std::wstring ticket;
+  std::wstring baseUrl;
+  std::wstring domain;
+};
+
+// The text is not an activation record.
+struct ActivationDataException : virtual boost::exception, virtual std::exception {
+  const char* what() const noexcept override;
+};
+
+// Reads the UTF-8 JSON form of an activation record: an object whose string
+// members "userId", "ticket", "baseUrl" and "domain" give the four fields;
+// other members are ignored. Throws ActivationDataException when the text is
+// not JSON or one of the four is missing or not a string.
+ActivationData ParseActivationData(const std::string& text);
+
+}  // namespace mdl
