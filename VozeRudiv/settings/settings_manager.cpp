@@ -12,20 +12,20 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/make_shared.hpp>
-#include <json/json.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 #include <wx/strconv.h>
 
+#include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/settings/activation_data.h"
 #include "engine/settings/setting_key.h"
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
 #include "platform/isecurity.h"
-#include "settings/base64.h"
 #include "settings/settings_file.h"
 
 #ifndef VOZERUDIV_CLIENT_VERSION
@@ -153,35 +153,6 @@ bool StartsWithHttp(const std::wstring& text) {
   return text.size() >= 5 && EqualsNoCase(text.substr(0, 5), L"http:");
 }
 
-struct ActivationRecord {
-  std::wstring userId;
-  std::wstring ticket;
-  std::wstring baseUrl;
-  std::wstring domain;
-};
-
-// The stored JSON form of a device activation; all four members required.
-bool ParseActivationRecord(const std::wstring& text, ActivationRecord& record) {
-  const std::string utf8 = brisol::WideToUtf8(text);
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) || !root.isObject()) {
-    return false;
-  }
-  const std::pair<const char*, std::wstring*> members[] = {
-      {"userId", &record.userId}, {"ticket", &record.ticket}, {"baseUrl", &record.baseUrl}, {"domain", &record.domain}};
-  for (const auto& member : members) {
-    const Json::Value& value = root[member.first];
-    if (!value.isString()) {
-      return false;
-    }
-    *member.second = brisol::Utf8ToWide(value.asString());
-  }
-  return true;
-}
-
 std::wstring Quoted(const std::wstring& key) { return L"\"" + key + L"\""; }
 
 typedef std::vector<boost::shared_ptr<ISettingsManager::ChangeSignal>> ChangeSignals;
@@ -245,7 +216,7 @@ class SettingsManager::Impl {
   std::optional<std::wstring> Answer(const std::wstring& key) const {
     const std::wstring folded = FoldSettingKey(key);
     std::optional<std::wstring> value;
-    ActivationRecord record;
+    ActivationData record;
     if ((folded == kServerAddressKey || folded == kServerUserNameKey || folded == kServerPasswordKey) &&
         ReadActivation(record)) {
       value = folded == kServerAddressKey ? record.baseUrl
@@ -267,9 +238,17 @@ class SettingsManager::Impl {
     return text && ParseBool(*text, value) ? value : defaultValue;
   }
 
-  bool ReadActivation(ActivationRecord& record) const {
+  bool ReadActivation(ActivationData& record) const {
     const std::optional<std::wstring> text = Read(kActivationInfoKey);
-    return text && ParseActivationRecord(*text, record) && !record.ticket.empty();
+    if (!text) {
+      return false;
+    }
+    try {
+      record = ParseActivationData(brisol::WideToUtf8(*text));
+    } catch (const ActivationDataError&) {
+      return false;
+    }
+    return !record.ticket.empty();
   }
 
   // Applies the values and returns the listeners to notify.
@@ -505,13 +484,13 @@ ISettingsManager::ChangeSignal::Connection SettingsManager::ConnectOnChanged(con
 
 bool SettingsManager::HasActivationTicket() const {
   const std::lock_guard<std::mutex> lock(impl_->Mutex());
-  ActivationRecord record;
+  ActivationData record;
   return impl_->ReadActivation(record);
 }
 
 std::wstring SettingsManager::GetActivationInfo() const {
   const std::lock_guard<std::mutex> lock(impl_->Mutex());
-  ActivationRecord record;
+  ActivationData record;
   return impl_->ReadActivation(record) ? impl_->Read(kActivationInfoKey).value_or(std::wstring()) : std::wstring();
 }
 

@@ -16,13 +16,13 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
 #include "fake_security.h"
 #include "platform/linux/user_key_security.h"
-#include "settings/base64.h"
 #include "support/temp_dir.h"
 
 namespace {
