@@ -21,7 +21,7 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "engine/settings/activation_data.h"
+#include "engine/activation/activation_data.h"
 #include "engine/settings/setting_key.h"
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
@@ -153,6 +153,16 @@ bool StartsWithHttp(const std::wstring& text) {
   return text.size() >= 5 && EqualsNoCase(text.substr(0, 5), L"http:");
 }
 
+// The stored activation record; false when it is unreadable.
+bool ParseActivationRecord(const std::wstring& text, ActivationData& record) {
+  try {
+    record = ParseActivationData(brisol::WideToUtf8(text));
+    return true;
+  } catch (const ActivationDataException&) {
+    return false;
+  }
+}
+
 std::wstring Quoted(const std::wstring& key) { return L"\"" + key + L"\""; }
 
 typedef std::vector<boost::shared_ptr<ISettingsManager::ChangeSignal>> ChangeSignals;
@@ -240,15 +250,7 @@ class SettingsManager::Impl {
 
   bool ReadActivation(ActivationData& record) const {
     const std::optional<std::wstring> text = Read(kActivationInfoKey);
-    if (!text) {
-      return false;
-    }
-    try {
-      record = ParseActivationData(brisol::WideToUtf8(*text));
-    } catch (const ActivationDataError&) {
-      return false;
-    }
-    return !record.ticket.empty();
+    return text && ParseActivationRecord(*text, record) && !record.ticket.empty();
   }
 
   // Applies the values and returns the listeners to notify.

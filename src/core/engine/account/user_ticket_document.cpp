@@ -1,4 +1,4 @@
-#include "account/user_ticket_document.h"
+#include "engine/account/user_ticket_document.h"
 
 #include <memory>
 #include <optional>

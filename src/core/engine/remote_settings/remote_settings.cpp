@@ -1,4 +1,4 @@
-#include "remote_settings/remote_settings.h"
+#include "engine/remote_settings/remote_settings.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -6,8 +6,8 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_validators.h"
 #include "engine/date_time_text.h"
-#include "remote_settings/feature_names.h"
-#include "remote_settings/remote_settings_reader.h"
+#include "engine/remote_settings/feature_names.h"
+#include "engine/remote_settings/remote_settings_reader.h"
 
 namespace mdl {
 

@@ -5,8 +5,8 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include "brisolutils/signal.h"
-#include "remote_settings/iremote_settings.h"
-#include "remote_settings/remote_settings_values.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/remote_settings_values.h"
 
 namespace mdl {
 

@@ -1,4 +1,4 @@
-#include "remote_settings/remote_settings_reader.h"
+#include "engine/remote_settings/remote_settings_reader.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +12,7 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "remote_settings/settings_exception.h"
+#include "engine/remote_settings/settings_exception.h"
 #include "sip_manager/xml/sax_reader.h"
 #include "sip_manager/xml/sax_token.h"
 #include "sip_manager/xml/xml_exceptions.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "remote_settings/remote_settings_values.h"
+#include "engine/remote_settings/remote_settings_values.h"
 
 namespace mdl {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings.h"
 
 namespace mdl {
 

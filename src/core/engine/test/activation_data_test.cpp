@@ -1,13 +1,37 @@
-#include "engine/settings/activation_data.h"
-
-#include <gtest/gtest.h>
+#include "engine/activation/activation_data.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
 
 namespace {
+
+TEST(ActivationDataTest, ReadsTheFourMembers) {
+  const mdl::ActivationData data = mdl::ParseActivationData(
+      "{\"userId\":\"anna\",\"ticket\":\"t+k/\\u00e9\",\"baseUrl\":\"https://pbx.example\","
+      "\"domain\":\"example.org\",\"extra\":1}");
+  EXPECT_EQ(L"anna", data.userId);
+  EXPECT_EQ(L"t+k/\u00e9", data.ticket);
+  EXPECT_EQ(L"https://pbx.example", data.baseUrl);
+  EXPECT_EQ(L"example.org", data.domain);
+}
+
+TEST(ActivationDataTest, RefusesWhatIsNoRecord) {
+  const std::vector<std::string> texts = {
+      "",
+      "not json",
+      "[\"userId\"]",
+      "{\"userId\":\"a\",\"ticket\":\"t\",\"baseUrl\":\"b\"}",
+      "{\"userId\":\"a\",\"ticket\":7,\"baseUrl\":\"b\",\"domain\":\"d\"}",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_THROW(mdl::ParseActivationData(text), mdl::ActivationDataException) << text;
+  }
+}
 
 TEST(ActivationDataTest, SerialisedRecordReadsBackTheSameFourTexts) {
   const mdl::ActivationData data{L"+4712345678", L"tick\"et\\\u00e9\U0001F600", L"https://pbx.example:8443",
@@ -21,25 +45,6 @@ TEST(ActivationDataTest, SerialisedRecordReadsBackTheSameFourTexts) {
   const std::size_t domain = text.find(L"\"domain\"");
   EXPECT_TRUE(user < ticket && ticket < base && base < domain && domain != std::wstring::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 6) << text;
-}
-
-TEST(ActivationDataTest, ReadsTheFourMembersAndIgnoresOthers) {
-  EXPECT_EQ(mdl::ParseActivationData(
-                R"({"expires": 3600, "domain": "d", "baseUrl": "https://b", "ticket": "T", "userId": "u"})"),
-            (mdl::ActivationData{L"u", L"T", L"https://b", L"d"}));
-}
-
-TEST(ActivationDataTest, TextThatIsNoCompleteRecordThrows) {
-  const char* const texts[] = {
-      "",
-      "not json",
-      R"(["userId", "ticket", "baseUrl", "domain"])",
-      R"({"userId": "u", "ticket": "T", "baseUrl": "https://b"})",
-      R"({"userId": "u", "ticket": 7, "baseUrl": "https://b", "domain": "d"})",
-  };
-  for (const char* text : texts) {
-    EXPECT_THROW(mdl::ParseActivationData(text), mdl::ActivationDataError) << text;
-  }
 }
 
 }  // namespace

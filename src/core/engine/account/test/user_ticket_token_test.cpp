@@ -1,4 +1,4 @@
-#include "account/user_ticket_token.h"
+#include "engine/account/user_ticket_token.h"
 
 #include <gtest/gtest.h>
 

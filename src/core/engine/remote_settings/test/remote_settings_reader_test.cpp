@@ -1,4 +1,4 @@
-#include "remote_settings/remote_settings_reader.h"
+#include "engine/remote_settings/remote_settings_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "remote_settings/feature_names.h"
-#include "remote_settings/remote_settings.h"
-#include "remote_settings/settings_exception.h"
+#include "engine/remote_settings/feature_names.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/remote_settings/settings_exception.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "remote_settings/remote_settings.h"
+#include "engine/remote_settings/remote_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "../../../brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/date_time_text.h"
-#include "remote_settings/feature_names.h"
+#include "engine/remote_settings/feature_names.h"
 
 namespace {
 

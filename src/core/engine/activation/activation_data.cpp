@@ -1,8 +1,13 @@
-#include "engine/settings/activation_data.h"
+#include "engine/activation/activation_data.h"
 
+#include <iterator>
 #include <memory>
+#include <utility>
 
-#include <json/json.h>
+#include <boost/exception/get_error_info.hpp>
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/text_conversions.h"
@@ -25,19 +30,30 @@ const Member kMembers[] = {
 
 }  // namespace
 
-ActivationData ParseActivationData(const std::string& utf8) {
+const char* ActivationDataException::what() const noexcept {
+  if (const std::string* message = boost::get_error_info<err_msg>(*this)) {
+    return message->c_str();
+  }
+  return "mdl::ActivationDataException";
+}
+
+ActivationData ParseActivationData(const std::string& text) {
   Json::CharReaderBuilder builder;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) || !root.isObject()) {
-    MDL_THROW(ActivationDataError("The activation record is no JSON object"));
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+    MDL_THROW(ActivationDataException() << err_msg("The activation record is not JSON: " + errors));
+  }
+  if (!root.isObject()) {
+    MDL_THROW(ActivationDataException() << err_msg("The activation record is not a JSON object"));
   }
   ActivationData data;
   for (const Member& member : kMembers) {
     const Json::Value& value = root[member.name];
     if (!value.isString()) {
-      MDL_THROW(ActivationDataError(std::string("The activation record has no text \"") + member.name + "\""));
+      MDL_THROW(ActivationDataException() << err_msg(std::string("The activation record has no text \"") +
+                                                     member.name + "\""));
     }
     data.*member.value = brisol::Utf8ToWide(value.asString());
   }
