@@ -248,6 +248,7 @@ TEST_F(SettingsManagerTest, CredentialsAreStoredProtectedAndOpenOnlyWithTheUsers
       L"/server/exchange/user-pwd",
       L"/configuration/tickets/CALLS",
       L"/configuration/tickets/CALL_RECORDING",
+      L"/configuration/tickets/ANY_API_THE_SERVER_NAMES",
       L"/server/device-activation-info",
       L"/engine/confData",
       L"server/user-name",
