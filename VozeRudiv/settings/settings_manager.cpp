@@ -16,6 +16,7 @@
 #include <wx/mstream.h>
 #include <wx/strconv.h>
 
+#include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
@@ -25,7 +26,6 @@
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
 #include "platform/isecurity.h"
-#include "settings/base64.h"
 #include "settings/settings_file.h"
 
 #ifndef VOZERUDIV_CLIENT_VERSION
@@ -45,8 +45,11 @@ const wchar_t kDialogServerAddressKey[] = L"/activationdlg/server/address";
 const wchar_t kAllowHttpKey[] = L"/debug/allow-http";
 const wchar_t kConfigCacheKeyKey[] = L"/engine/config-cache-key";
 
+const wchar_t kTicketsPrefix[] = L"/configuration/tickets/";
+
 // Never in the file in the clear. The activation record carries the
-// device's ticket.
+// device's ticket; every REST ticket is kept under kTicketsPrefix, whatever
+// API the server named.
 const wchar_t* const kProtectedKeys[] = {
     L"/engine/confdata",
     L"/server/instance",
@@ -57,19 +60,6 @@ const wchar_t* const kProtectedKeys[] = {
     L"/server/exchange/user-pwd",
     L"/activationdlg/server/user-name",
     L"/activationdlg/server/user-pwd",
-    L"/configuration/tickets/calls",
-    L"/configuration/tickets/communication_log",
-    L"/configuration/tickets/contact",
-    L"/configuration/tickets/distribution_group",
-    L"/configuration/tickets/eventchannel",
-    L"/configuration/tickets/queue_stats",
-    L"/configuration/tickets/sms",
-    L"/configuration/tickets/user",
-    L"/configuration/tickets/personal_contacts",
-    L"/configuration/tickets/call_control",
-    L"/configuration/tickets/internal_call_control",
-    L"/configuration/tickets/remote_call_control",
-    L"/configuration/tickets/call_recording",
 };
 
 const wchar_t* const kLegacyProtectedKeys[] = {
@@ -79,6 +69,9 @@ const wchar_t* const kLegacyProtectedKeys[] = {
 };
 
 bool IsProtected(const std::wstring& folded) {
+  if (folded.starts_with(kTicketsPrefix)) {
+    return true;
+  }
   for (const wchar_t* key : kProtectedKeys) {
     if (folded == key) {
       return true;

@@ -14,6 +14,8 @@ struct ActivationData {
   std::wstring ticket;
   std::wstring baseUrl;
   std::wstring domain;
+
+  bool operator==(const ActivationData&) const = default;
 };
 
 // The text is not an activation record.
@@ -26,5 +28,9 @@ struct ActivationDataException : virtual boost::exception, virtual std::exceptio
 // other members are ignored. Throws ActivationDataException when the text is
 // not JSON or one of the four is missing or not a string.
 ActivationData ParseActivationData(const std::string& text);
+
+// The stored form ("/server/device-activation-info"): a pretty-printed JSON
+// object with exactly the four members, in the order above.
+std::wstring SerializeActivationData(const ActivationData& data);
 
 }  // namespace mdl

@@ -1,9 +1,12 @@
 #include "engine/activation/activation_data.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "brisolutils/text_conversions.h"
 
 namespace {
 
@@ -28,6 +31,20 @@ TEST(ActivationDataTest, RefusesWhatIsNoRecord) {
   for (const std::string& text : texts) {
     EXPECT_THROW(mdl::ParseActivationData(text), mdl::ActivationDataException) << text;
   }
+}
+
+TEST(ActivationDataTest, SerialisedRecordReadsBackTheSameFourTexts) {
+  const mdl::ActivationData data{L"+4712345678", L"tick\"et\\\u00e9\U0001F600", L"https://pbx.example:8443",
+                                 L"example.org"};
+  const std::wstring text = mdl::SerializeActivationData(data);
+  EXPECT_EQ(mdl::ParseActivationData(brisol::WideToUtf8(text)), data);
+  // The members in their own order, one per line.
+  const std::size_t user = text.find(L"\"userId\"");
+  const std::size_t ticket = text.find(L"\"ticket\"");
+  const std::size_t base = text.find(L"\"baseUrl\"");
+  const std::size_t domain = text.find(L"\"domain\"");
+  EXPECT_TRUE(user < ticket && ticket < base && base < domain && domain != std::wstring::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 6) << text;
 }
 
 }  // namespace
