@@ -169,6 +169,21 @@ TEST_F(ApiRequestQueueTest, LaterSlotsRunFirstAndAThrowingSlotDoesNotStopTheQueu
   EXPECT_EQ("mine", boost::any_cast<std::string>(request->GetUserData()));
 }
 
+TEST_F(ApiRequestQueueTest, WithoutAnHttpManagerARequestFailsAtOnceAndTheNextOneGoes) {
+  const auto orphan = mdl::orvelapi::ApiRequestQueue::Create(boost::make_shared<mdl::HttpManager>(nullptr, "gone"));
+  std::vector<long> transferCodes;
+  const auto first = orphan->CreateRequest(L"http://127.0.0.1/a");
+  const auto second = orphan->CreateRequest(L"http://127.0.0.1/b");
+  for (const auto& request : {first, second}) {
+    request->ConnectCompleted([&transferCodes](const auto&, long, long transfer, const auto&) {
+      transferCodes.push_back(transfer);
+    });
+  }
+  first->Get();
+  second->Get();
+  EXPECT_EQ((std::vector<long>{mdl::kHttpTransferNotStarted, mdl::kHttpTransferNotStarted}), transferCodes);
+}
+
 TEST_F(ApiRequestQueueTest, ARequestOutlivingItsQueueCanStillBeReleased) {
   std::vector<Report> reports;
   auto request = Make("/a", reports);
