@@ -9,13 +9,8 @@
 namespace mdl {
 
 SafeSessionModification::SafeSessionModification(const Function& modification, const Function& failureAction,
-                                                 const TimerFactory& timers)
+                                                 ITimerSource& timers)
     : modification_(modification), failureAction_(failureAction), timers_(timers) {
-  if (!timers_) {
-    timers_ = [](const AsyncExec::Function& function, int delayMs) {
-      return std::make_unique<AsyncExec>(function, delayMs, true);
-    };
-  }
   try {
     modification_();
   } catch (const resip::DialogUsage::Exception& e) {
@@ -31,7 +26,7 @@ void SafeSessionModification::ScheduleRetry() {
   ++retryCount_;
   const int delayMs = 100 << retryCount_;
   BLOG_DEBUG(brisol::log_channel::session) << L"SafeSessionModification::ScheduleRetry, Retry after " << delayMs;
-  retryTimer_ = timers_([this] { OnTimer(); }, delayMs);
+  retryTimer_ = timers_.StartOneShot(static_cast<unsigned>(delayMs), [this] { OnTimer(); });
 }
 
 void SafeSessionModification::OnTimer() {

@@ -5,7 +5,7 @@
 #include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
 
-#include "brisolutils/async_exec.h"
+#include "brisolutils/timer_source.h"
 
 namespace mdl {
 
@@ -18,15 +18,14 @@ namespace mdl {
 class SafeSessionModification : private boost::noncopyable {
  public:
   typedef boost::function<void()> Function;
-  // Makes the one-shot retry timer; the default is an mdl::AsyncExec.
-  typedef boost::function<std::unique_ptr<AsyncExec>(const AsyncExec::Function&, int delayMs)> TimerFactory;
 
   static constexpr int kMaxRetries = 8;
 
   // Makes the first attempt. An exception other than the dialog usage's
   // refusal (calling an empty modification too) reaches the caller.
+  // Retries run on timers of `timers`, which must outlive the object.
   SafeSessionModification(const Function& modification, const Function& failureAction,
-                          const TimerFactory& timers = TimerFactory());
+                          ITimerSource& timers = GlibTimerSource());
   ~SafeSessionModification();
 
  private:
@@ -36,8 +35,8 @@ class SafeSessionModification : private boost::noncopyable {
   Function modification_;
   Function failureAction_;
   int retryCount_ = 0;
-  std::unique_ptr<AsyncExec> retryTimer_;
-  TimerFactory timers_;
+  std::unique_ptr<IOneShotTimer> retryTimer_;
+  ITimerSource& timers_;
 };
 
 }  // namespace mdl
