@@ -29,7 +29,7 @@ Contents::~Contents() = default;
 Data Contents::getBodyData() const {
   std::ostringstream out;
   encode(out);
-  return Data(out.str());
+  return Data(std::move(out).str());
 }
 
 Token& Contents::header(const H_ContentID&) { return contentId_ ? *contentId_ : contentId_.emplace(); }

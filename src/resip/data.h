@@ -28,7 +28,7 @@ class Data {
   static Data from(const T& value) {
     std::ostringstream out;
     out << value;
-    return Data(out.str());
+    return Data(std::move(out).str());
   }
 
   const char* c_str() const { return bytes_.c_str(); }

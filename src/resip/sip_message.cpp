@@ -448,7 +448,7 @@ Data SipMessage::brief() const {
   } catch (const ParseException&) {
     out << " (malformed)";
   }
-  return Data(out.str());
+  return Data(std::move(out).str());
 }
 
 std::ostream& operator<<(std::ostream& out, const SipMessage& message) { return message.encode(out); }
