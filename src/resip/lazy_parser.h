@@ -19,6 +19,10 @@ class ParseBuffer;
 // - `checkParsed()` (non-const) does the same and marks the value changed.
 // - `encode` writes a received value that was never changed exactly as it
 //   arrived; a new or changed value is written by `encodeParsed`.
+//
+// A const accessor still fills the parsed members, so a received value must
+// not be defined const itself; hold it non-const and read it through const
+// references.
 class LazyParser {
  public:
   virtual ~LazyParser();

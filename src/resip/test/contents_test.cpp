@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "resip/contents_factory.h"
 #include "resip/octet_contents.h"
@@ -160,8 +161,8 @@ TEST(PlainContents, CarriesAnyTextualType) {
   PlainContents dtmf("Signal= d\r\nDuration= 100\r\n", Mime("application", "dtmf-relay"));
   EXPECT_EQ(dtmf.getType(), Mime("application", "dtmf-relay"));
   EXPECT_EQ(dtmf.getBodyData(), Data("Signal= d\r\nDuration= 100\r\n"));
-  const PlainContents receivedUtf8(HeaderFieldValue(Data("gr\xc3\xbc\xc3\x9f")), PlainContents::getStaticType());
-  EXPECT_EQ(receivedUtf8.text(), Data("gr\xc3\xbc\xc3\x9f"));
+  PlainContents receivedUtf8(HeaderFieldValue(Data("gr\xc3\xbc\xc3\x9f")), PlainContents::getStaticType());
+  EXPECT_EQ(std::as_const(receivedUtf8).text(), Data("gr\xc3\xbc\xc3\x9f"));
 }
 
 }  // namespace
