@@ -27,6 +27,7 @@ Contents& Contents::operator=(const Contents& other) = default;
 Contents::~Contents() = default;
 
 Data Contents::getBodyData() const {
+  if (const HeaderFieldValue* raw = unchangedRaw()) return raw->data();
   std::ostringstream out;
   encode(out);
   return Data(std::move(out).str());

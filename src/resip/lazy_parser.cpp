@@ -31,7 +31,7 @@ void LazyParser::checkParsed() {
 }
 
 std::ostream& LazyParser::encode(std::ostream& out) const {
-  if (state_ != State::Changed && raw_) return out << raw_->data();
+  if (const HeaderFieldValue* raw = unchangedRaw()) return out << raw->data();
   return encodeParsed(out);
 }
 

@@ -45,6 +45,8 @@ class LazyParser {
   LazyParser& operator=(const LazyParser& other);
 
   const HeaderFieldValue* getHeaderField() const { return raw_ ? &*raw_ : nullptr; }
+  // The received bytes while they are what `encode` writes; null otherwise.
+  const HeaderFieldValue* unchangedRaw() const { return state_ != State::Changed && raw_ ? &*raw_ : nullptr; }
   // Named in parse errors (a content type, a header name).
   virtual Data errorContext() const { return Data::Empty; }
 
