@@ -156,7 +156,7 @@ class IUserAccount : public IStoppable {
   virtual UserAccountEventPtr GetLastEvent() = 0;
   // The SIP user profile of the account's registration and dialogs.
   virtual std::shared_ptr<resip::UserProfile> GetUserProfile() = 0;
-  virtual resip::NameAddr GetAddressOfRecord() = 0;
+  virtual const resip::NameAddr& GetAddressOfRecord() = 0;
   // The registrar's "X-Brisol-Location", "Unknown" until it has told one.
   virtual std::wstring GetLocation() = 0;
   virtual RegistrationManager* GetRegistrationManager() = 0;
