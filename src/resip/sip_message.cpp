@@ -324,8 +324,10 @@ void SipMessage::addHeader(const Data& name, const Data& value) {
 
 bool SipMessage::hasHeaders() const {
   for (const auto& s : known_)
-    if (s) return true;
-  return !extensions_.empty();
+    if (s && s->count() > 0) return true;
+  for (const auto& s : extensions_)
+    if (s.count() > 0) return true;
+  return false;
 }
 
 Contents* SipMessage::getContents() const {

@@ -288,9 +288,11 @@ bool operator==(const Uri& a, const Uri& b) {
     if ((pa == nullptr) != (pb == nullptr)) return false;
     if (pa && !pa->value.isEqualNoCase(pb->value)) return false;
   }
+  // A repeated parameter counts by its first occurrence, as look-ups do.
   for (const auto& p : a.params_.items()) {
+    const auto* first = a.params_.find(p.name.view());
     const auto* q = b.params_.find(p.name.view());
-    if (q && !q->value.isEqualNoCase(p.value)) return false;
+    if (q && !q->value.isEqualNoCase(first->value)) return false;
   }
   return true;
 }
