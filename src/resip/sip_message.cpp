@@ -135,7 +135,10 @@ SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
     }
     p = next;
   }
-  if (lines.empty()) fail("no start line", __FILE__, __LINE__);
+  if (lines.empty()) {
+    if (mode == Mode::Fragment) return message;
+    fail("no start line", __FILE__, __LINE__);
+  }
 
   std::size_t first = 0;
   const Data& startLine = lines.front();
