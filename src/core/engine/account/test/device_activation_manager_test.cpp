@@ -199,8 +199,10 @@ TEST_F(DeviceActivationManagerTest, RepeatsWhileUnderWayAreIgnoredAndCancelsRepo
   EXPECT_EQ(listener_.activation.size(), 1u);
   // Both are under way; the server sees them one after the other.
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server_.Requests().size() == 1; }));
-  manager_->CancelCodeRequest();
+  // The waiting one first: cancelling the one in flight hands the queue's
+  // turn to the next, which would reach the server before its own cancel.
   manager_->CancelActivation();
+  manager_->CancelCodeRequest();
   EXPECT_EQ(manager_->GetCodeRequestStatus(), Manager::Idle);
   EXPECT_EQ(manager_->GetActivationStatus(), Manager::Idle);
   testsupport::RunLoopFor(500ms);
