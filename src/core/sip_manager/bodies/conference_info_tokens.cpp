@@ -15,7 +15,9 @@ using mdl::AdHocConfEvent;
 using Element = XMLSAX::Element;
 using Token = std::unique_ptr<SaxToken>;
 
-Token Text(std::function<void(const std::wstring&)> onText) { return std::make_unique<SaxTextToken>(std::move(onText)); }
+Token Text(std::function<void(const std::wstring&)> onText) {
+  return std::make_unique<SaxTextToken>(std::move(onText));
+}
 
 // Counts: empty text is 0, a decimal number itself, anything else changes nothing.
 Token Count(std::function<void(std::int32_t)> set) {
@@ -66,7 +68,9 @@ namespace users::user {
 
 class EndPointElement : public SaxToken {
  public:
-  EndPointElement(mdl::ConferenceUser& user, std::wstring entity) : user_(user) { endpoint_.entity = std::move(entity); }
+  EndPointElement(mdl::ConferenceUser& user, std::wstring entity) : user_(user) {
+    endpoint_.entity = std::move(entity);
+  }
   Token CreateChild(const Element& child) override {
     if (child.localName == L"status") return Text([this](const std::wstring& t) { endpoint_.status = t; });
     if (child.localName == L"call-info") return std::make_unique<endpoint::CallInfoElement>(endpoint_);

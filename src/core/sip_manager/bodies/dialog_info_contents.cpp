@@ -45,9 +45,16 @@ std::optional<Enum> Lookup(const std::array<const wchar_t*, N>& names, const std
 
 // Indexed by the enumerations of DialogInfo.
 constexpr std::array<const wchar_t*, 5> kStates = {L"trying", L"proceeding", L"early", L"confirmed", L"terminated"};
-constexpr std::array<const wchar_t*, 10> kEvents = {
-    L"cancelled", L"rejected", L"replaced",      L"local-bye",                 L"remote-bye",
-    L"error",     L"timeout",  L"cti-not-found", L"cti-local-early-terminate", L"cti-remote-early-terminate"};
+constexpr std::array<const wchar_t*, 10> kEvents = {L"cancelled",
+                                                    L"rejected",
+                                                    L"replaced",
+                                                    L"local-bye",
+                                                    L"remote-bye",
+                                                    L"error",
+                                                    L"timeout",
+                                                    L"cti-not-found",
+                                                    L"cti-local-early-terminate",
+                                                    L"cti-remote-early-terminate"};
 constexpr std::array<const wchar_t*, 2> kDirections = {L"initiator", L"receiver"};
 // The history entry elements, each with the kind of entry it makes.
 constexpr std::array<const wchar_t*, 5> kEntryNames = {L"no-answer", L"diverted-by", L"picked-up-from", L"parked",
@@ -265,8 +272,8 @@ std::unique_ptr<resip::Contents> DialogInfoContents::clone() const {
 void DialogInfoContents::parse(resip::ParseBuffer& pb) {
   DialogInfoContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
-      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription},
-      pb.takeRest(), handler);
+      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRest(),
+      handler);
   if (!document_.entity || !document_.state || !document_.version) {
     throw XMLSAX::ParseException("DialogInfoContents::parse, invalid dialog-info document!");
   }

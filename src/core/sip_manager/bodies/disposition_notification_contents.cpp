@@ -73,13 +73,16 @@ class ImdnToken : public SaxToken {
     }
     using D = DispositionNotificationContents;
     if (name == L"delivery-notification") {
-      return std::make_unique<NotificationToken>(document_.delivery, std::initializer_list<Status>{D::delivered, D::failed, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(
+          document_.delivery, std::initializer_list<Status>{D::delivered, D::failed, D::forbidden, D::error});
     }
     if (name == L"display-notification") {
-      return std::make_unique<NotificationToken>(document_.display, std::initializer_list<Status>{D::displayed, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(document_.display,
+                                                 std::initializer_list<Status>{D::displayed, D::forbidden, D::error});
     }
     if (name == L"processing-notification") {
-      return std::make_unique<NotificationToken>(document_.processing, std::initializer_list<Status>{D::processed, D::stored, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(
+          document_.processing, std::initializer_list<Status>{D::processed, D::stored, D::forbidden, D::error});
     }
     return nullptr;
   }

@@ -77,7 +77,8 @@ std::unique_ptr<resip::Contents> IsComposingContents::clone() const {
 
 void IsComposingContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
-  BLOG_TRACE(brisol::log_channel::subscription) << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
+  BLOG_TRACE(brisol::log_channel::subscription)
+      << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
   SaxTokenHandler handler(std::make_unique<DocumentToken>(document_));
   try {
     // A notice that is not well-formed keeps what was read before the error.
@@ -92,11 +93,10 @@ void IsComposingContents::parse(resip::ParseBuffer& pb) {
 std::ostream& IsComposingContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"isComposing");
   root.DeclareNamespace(L"", kNamespace);
-  const std::pair<const wchar_t*, const std::wstring*> fields[] = {
-      {L"state", &document_.state},
-      {L"lastactive", &document_.lastactive},
-      {L"contenttype", &document_.contenttype},
-      {L"refresh", &document_.refresh}};
+  const std::pair<const wchar_t*, const std::wstring*> fields[] = {{L"state", &document_.state},
+                                                                   {L"lastactive", &document_.lastactive},
+                                                                   {L"contenttype", &document_.contenttype},
+                                                                   {L"refresh", &document_.refresh}};
   for (const auto& [name, text] : fields) {
     if (!text->empty()) root.AppendElement(name).AppendText(*text);
   }

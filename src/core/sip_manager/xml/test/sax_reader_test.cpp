@@ -87,8 +87,7 @@ TEST(SaxReaderTest, XercesOnItsOwnWouldReadTheEntity) {
   testsupport::TempDir dir;
   const auto secret = dir.Path() / "secret.txt";
   boost::filesystem::ofstream(secret) << "SECRET";
-  const std::string document =
-      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
+  const std::string document = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
   RecordingHandler secure;
   XMLSAX::Parse(document, secure);  // initialises Xerces for the raw reader below
 
@@ -144,9 +143,9 @@ TEST(SaxReaderTest, ReportsNamespacesAndNamesAsWritten) {
   RecordingHandler handler;
   ASSERT_EQ(XMLSAX::Parse("<r xmlns='urn:d' xmlns:p='urn:p'><p:x/><y/><q:z xmlns:q='urn:q'/></r>", handler),
             std::nullopt);
-  EXPECT_THAT(handler.events, testing::ElementsAre(L"start {urn:d}r r", L"start {urn:p}x p:x", L"end x",
-                                                   L"start {urn:d}y y", L"end y", L"start {urn:q}z q:z", L"end z",
-                                                   L"end r"));
+  EXPECT_THAT(handler.events,
+              testing::ElementsAre(L"start {urn:d}r r", L"start {urn:p}x p:x", L"end x", L"start {urn:d}y y", L"end y",
+                                   L"start {urn:q}z q:z", L"end z", L"end r"));
 }
 
 TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
@@ -187,9 +186,9 @@ TEST(SaxReaderTest, DetectsTheEncoding) {
 }
 
 TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
-  for (const std::string document : {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
-                                     "<?xml version='1.0' encoding='no-such-encoding'?><a/>", "<a/><b/>",
-                                     "<p:a xmlns:q='urn:q'/>", "<a>\xC3</a>"}) {
+  for (const std::string document :
+       {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
+        "<?xml version='1.0' encoding='no-such-encoding'?><a/>", "<a/><b/>", "<p:a xmlns:q='urn:q'/>", "<a>\xC3</a>"}) {
     RecordingHandler handler;
     const auto error = XMLSAX::Parse(document, handler);
     EXPECT_TRUE(error.has_value()) << document;
