@@ -2,11 +2,9 @@
 
 #include <functional>
 
-#include "brisolutils/text_conversions.h"
-#include "resip/parse_exception.h"
 #include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "sip_manager/bodies/decimal_text.h"
-#include "sip_manager/xml/xml_exceptions.h"
+#include "sip_manager/bodies/string_to_uri.h"
 
 namespace xml::conferenceinfo {
 namespace {
@@ -201,11 +199,7 @@ class ConferenceInfoElement : public SaxToken {
 
 std::unique_ptr<SaxToken> XmlDocumentToken::CreateChild(const Element& child) {
   if (child.localName != L"conference-info") return nullptr;
-  try {
-    event_.SetEntity(resip::Uri(resip::Data(brisol::WideToUtf8(child.attributes.Value(L"entity")))));
-  } catch (const resip::ParseException&) {
-    throw XMLSAX::ParseException("Invalid uri");
-  }
+  event_.SetEntity(mdl::StringToUriOr(child.attributes.Value(L"entity"), "Invalid uri"));
   const auto version = child.attributes.Value(L"version");
   if (version.empty()) {
     event_.SetVersion(0);

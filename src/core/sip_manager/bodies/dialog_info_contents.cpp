@@ -6,8 +6,8 @@
 #include "brisolutils/text_conversions.h"
 #include "resip/contents_factory.h"
 #include "resip/parse_buffer.h"
-#include "resip/parse_exception.h"
 #include "sip_manager/bodies/decimal_text.h"
+#include "sip_manager/bodies/string_to_uri.h"
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/sax_text.h"
 #include "sip_manager/xml/xml_exceptions.h"
@@ -22,14 +22,6 @@ const wchar_t kDialogInfoNamespace[] = L"urn:ietf:params:xml:ns:dialog-info";
 
 using Document = DialogInfoContents::Document;
 using Entry = DialogInfo::HistoryEntry;
-
-resip::Uri UriOrThrow(const std::wstring& text) {
-  try {
-    return resip::Uri(resip::Data(brisol::WideToUtf8(text)));
-  } catch (const resip::ParseException&) {
-    throw XMLSAX::ParseException("Invalid uri");
-  }
-}
 
 void SetIfNotEmpty(std::optional<std::wstring>& member, const std::wstring& value) {
   if (!value.empty()) member = value;
@@ -94,7 +86,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   void StartDialogInfoElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
     if (name == L"dialog-info") {
       in_.dialogInfo = true;
-      document_.entity = UriOrThrow(attributes.Value(L"entity"));
+      document_.entity = StringToUriOr(attributes.Value(L"entity"), "Invalid uri");
       const auto version = ParseDecimalInt32(attributes.Value(L"version"));
       if (!version) throw XMLSAX::ParseException("Invalid version attribute");
       document_.version = *version;
@@ -138,7 +130,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       const auto uri = attributes.Value(L"uri");
       if (uri.empty()) return;
       in_.target = true;
-      const auto target = UriOrThrow(uri);
+      const auto target = StringToUriOr(uri, "Invalid uri");
       if (auto* side = Side()) side->target = target;
     } else if (name == L"identity") {
       if (!in_.local && !in_.remote) return;
@@ -165,7 +157,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.state = false;
     } else if (name == L"identity") {
-      if (in_.identity && !text.empty()) Side()->identity = UriOrThrow(text);
+      if (in_.identity && !text.empty()) Side()->identity = StringToUriOr(text, "Invalid uri");
       in_.identity = false;
     } else if (name == L"duration") {
       if (in_.duration && dialog_ && !text.empty()) {
@@ -175,7 +167,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.duration = false;
     } else if (name == L"referred-by") {
-      if (in_.referredBy && dialog_ && !text.empty()) dialog_->referredBy = UriOrThrow(text);
+      if (in_.referredBy && dialog_ && !text.empty()) dialog_->referredBy = StringToUriOr(text, "Invalid uri");
       in_.referredBy = false;
     } else if (name == L"local") {
       in_.local = false;
@@ -209,7 +201,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       const auto& displayName = pendingEntries_[*entry];
       if (!displayName || text.empty()) return;
       // A party that is not a URI fails the parse with the stack's own error.
-      resip::NameAddr party(resip::Uri(resip::Data(brisol::WideToUtf8(text))));
+      resip::NameAddr party(StringToUri(text));
       if (!displayName->empty()) party.displayName() = resip::Data(brisol::WideToUtf8(*displayName));
       if (history_) history_->entries.push_back({kEntryKinds[*entry], party});
     }
