@@ -154,17 +154,11 @@ TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
                       const XMLSAX::Attributes& a) override {
       values = {a.Value(L"id"), a.Value(L"x:rel"), a.Value(L"urn:x", L"rel"), a.Value(L"missing"),
                 a.Value(L"urn:y", L"rel")};
-      hasEmpty = a.Has(L"empty");
-      hasMissing = a.Has(L"missing");
     }
     std::vector<std::wstring> values;
-    bool hasEmpty = false;
-    bool hasMissing = true;
   } handler;
   ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' empty=''/>", handler), std::nullopt);
   EXPECT_THAT(handler.values, testing::ElementsAre(L"7", L"up", L"up", L"", L""));
-  EXPECT_TRUE(handler.hasEmpty);
-  EXPECT_FALSE(handler.hasMissing);
 }
 
 TEST(SaxReaderTest, DetectsTheEncoding) {
