@@ -2,11 +2,9 @@
 
 #include <functional>
 
-#include "brisolutils/text_conversions.h"
-#include "resip/parse_exception.h"
 #include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "sip_manager/bodies/decimal_text.h"
-#include "sip_manager/xml/xml_exceptions.h"
+#include "sip_manager/bodies/string_to_uri.h"
 
 namespace xml::conferenceinfo {
 namespace {
@@ -15,7 +13,9 @@ using mdl::AdHocConfEvent;
 using Element = XMLSAX::Element;
 using Token = std::unique_ptr<SaxToken>;
 
-Token Text(std::function<void(const std::wstring&)> onText) { return std::make_unique<SaxTextToken>(std::move(onText)); }
+Token Text(std::function<void(const std::wstring&)> onText) {
+  return std::make_unique<SaxTextToken>(std::move(onText));
+}
 
 // Counts: empty text is 0, a decimal number itself, anything else changes nothing.
 Token Count(std::function<void(std::int32_t)> set) {
@@ -66,7 +66,9 @@ namespace users::user {
 
 class EndPointElement : public SaxToken {
  public:
-  EndPointElement(mdl::ConferenceUser& user, std::wstring entity) : user_(user) { endpoint_.entity = std::move(entity); }
+  EndPointElement(mdl::ConferenceUser& user, std::wstring entity) : user_(user) {
+    endpoint_.entity = std::move(entity);
+  }
   Token CreateChild(const Element& child) override {
     if (child.localName == L"status") return Text([this](const std::wstring& t) { endpoint_.status = t; });
     if (child.localName == L"call-info") return std::make_unique<endpoint::CallInfoElement>(endpoint_);
@@ -197,11 +199,7 @@ class ConferenceInfoElement : public SaxToken {
 
 std::unique_ptr<SaxToken> XmlDocumentToken::CreateChild(const Element& child) {
   if (child.localName != L"conference-info") return nullptr;
-  try {
-    event_.SetEntity(resip::Uri(resip::Data(brisol::WideToUtf8(child.attributes.Value(L"entity")))));
-  } catch (const resip::ParseException&) {
-    throw XMLSAX::ParseException("Invalid uri");
-  }
+  event_.SetEntity(mdl::StringToUriOr(child.attributes.Value(L"entity"), "Invalid uri"));
   const auto version = child.attributes.Value(L"version");
   if (version.empty()) {
     event_.SetVersion(0);

@@ -1,6 +1,8 @@
 #include "sip_manager/bodies/cti_call_info_contents_handler.h"
 
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -14,10 +16,47 @@ namespace {
 
 using boost::property_tree::wptree;
 
-template <class T>
-void Set(std::optional<T>& member, const wptree& value) {
-  member = value.get_value<T>();
+// The scalar members of a record, by the JSON key that fills them.
+template <class Record, class T>
+using Members = std::initializer_list<std::pair<const wchar_t*, std::optional<T> Record::*>>;
+
+// Sets the member the key names; false when the table has none.
+template <class Record, class T>
+bool SetMember(const Members<Record, T>& members, const std::wstring& key, const wptree& value, Record& record) {
+  for (const auto& [name, member] : members) {
+    if (key == name) {
+      record.*member = value.get_value<T>();
+      return true;
+    }
+  }
+  return false;
 }
+
+const Members<CTICallInfo, bool> kCallFlags = {{L"recording", &CTICallInfo::recording},
+                                               {L"recordingPaused", &CTICallInfo::recordingPaused},
+                                               {L"externalRecording", &CTICallInfo::externalRecording},
+                                               {L"externalRecordingPaused", &CTICallInfo::externalRecordingPaused},
+                                               {L"inbound", &CTICallInfo::inbound},
+                                               {L"conference", &CTICallInfo::conference}};
+const Members<CTICallInfo, std::int32_t> kCallNumbers = {
+    {L"duration", &CTICallInfo::duration},
+    {L"recordingDuration", &CTICallInfo::recordingDuration},
+    {L"externalRecordingDuration", &CTICallInfo::externalRecordingDuration}};
+const Members<CTICallInfo, std::wstring> kCallTexts = {{L"stateToken", &CTICallInfo::stateToken},
+                                                       {L"callId", &CTICallInfo::callId},
+                                                       {L"userId", &CTICallInfo::userId},
+                                                       {L"status", &CTICallInfo::status},
+                                                       {L"event", &CTICallInfo::event}};
+const Members<CTICallInfoParty, std::wstring> kPartyTexts = {{L"partyId", &CTICallInfoParty::partyId},
+                                                             {L"type", &CTICallInfoParty::type},
+                                                             {L"telUri", &CTICallInfoParty::telUri},
+                                                             {L"displayName", &CTICallInfoParty::displayName},
+                                                             {L"displayNumber", &CTICallInfoParty::displayNumber}};
+const Members<CTICallInfoHistoryInfo, std::wstring> kHistoryTexts = {
+    {L"subject", &CTICallInfoHistoryInfo::subject},
+    {L"acdSupport", &CTICallInfoHistoryInfo::acdSupport},
+    {L"previousRetargetReason", &CTICallInfoHistoryInfo::previousRetargetReason}};
+const Members<CTICallInfoHistoryInfo, bool> kHistoryFlags = {{L"campOn", &CTICallInfoHistoryInfo::campOn}};
 
 std::vector<std::wstring> Strings(const wptree& array) {
   std::vector<std::wstring> strings;
@@ -63,27 +102,24 @@ void CTICallInfoContentsHandler::Parse(const std::wstring& document) {
 
 void CTICallInfoContentsHandler::ParseCall(const wptree& call, CTICallInfo& info) {
   ForEachMember(call, L"Parameter not parsed: ", [&](const std::wstring& key, const wptree& value) {
-    if (key == L"recording") Set(info.recording, value);
-    else if (key == L"recordingPaused") Set(info.recordingPaused, value);
-    else if (key == L"externalRecording") Set(info.externalRecording, value);
-    else if (key == L"externalRecordingPaused") Set(info.externalRecordingPaused, value);
-    else if (key == L"stateToken") Set(info.stateToken, value);
-    else if (key == L"callId") Set(info.callId, value);
-    else if (key == L"userId") Set(info.userId, value);
-    else if (key == L"inbound") Set(info.inbound, value);
-    else if (key == L"status") Set(info.status, value);
-    else if (key == L"event") Set(info.event, value);
-    else if (key == L"duration") Set(info.duration, value);
-    else if (key == L"recordingDuration") Set(info.recordingDuration, value);
-    else if (key == L"externalRecordingDuration") Set(info.externalRecordingDuration, value);
-    else if (key == L"deviceIds") {
+    if (SetMember(kCallFlags, key, value, info) || SetMember(kCallNumbers, key, value, info) ||
+        SetMember(kCallTexts, key, value, info)) {
+      return true;
+    }
+    // A nested record replaces the member only once it is read whole.
+    if (key == L"deviceIds") {
       for (auto& id : Strings(value)) info.deviceIds.push_back(std::move(id));
-    } else if (key == L"actions") info.actions = ParseActions(value);
-    else if (key == L"remoteParty") info.remoteParty = ParseParty(value);
-    else if (key == L"historyInfo") info.historyInfo = ParseHistoryInfo(value);
-    else if (key == L"conference") Set(info.conference, value);
-    else if (key == L"participants") info.participants = ParseParticipants(value);
-    else return false;
+    } else if (key == L"actions") {
+      info.actions = ParseActions(value);
+    } else if (key == L"remoteParty") {
+      info.remoteParty = ParseParty(value);
+    } else if (key == L"historyInfo") {
+      info.historyInfo = ParseHistoryInfo(value);
+    } else if (key == L"participants") {
+      info.participants = ParseParticipants(value);
+    } else {
+      return false;
+    }
     return true;
   });
   if (info.status && *info.status != L"INITIATED" && *info.status != L"TERMINATED" && info.remoteParty.IsEmpty()) {
@@ -96,13 +132,7 @@ void CTICallInfoContentsHandler::ParseCall(const wptree& call, CTICallInfo& info
 CTICallInfoParty CTICallInfoContentsHandler::ParseParty(const wptree& object) {
   CTICallInfoParty party;
   ForEachMember(object, L"Parameter not parsed in ParseParty: ", [&](const std::wstring& key, const wptree& value) {
-    if (key == L"partyId") Set(party.partyId, value);
-    else if (key == L"type") Set(party.type, value);
-    else if (key == L"telUri") Set(party.telUri, value);
-    else if (key == L"displayName") Set(party.displayName, value);
-    else if (key == L"displayNumber") Set(party.displayNumber, value);
-    else return false;
-    return true;
+    return SetMember(kPartyTexts, key, value, party);
   });
   return party;
 }
@@ -111,13 +141,16 @@ CTICallInfoHistoryInfo CTICallInfoContentsHandler::ParseHistoryInfo(const wptree
   CTICallInfoHistoryInfo history;
   ForEachMember(object, L"Parameter not parsed in ParseHistoryInfo: ",
                 [&](const std::wstring& key, const wptree& value) {
-                  if (key == L"subject") Set(history.subject, value);
-                  else if (key == L"acdSupport") Set(history.acdSupport, value);
-                  else if (key == L"campOn") Set(history.campOn, value);
-                  else if (key == L"initialParty") history.initialParty = ParseParty(value);
-                  else if (key == L"previousParty") history.previousParty = ParseParty(value);
-                  else if (key == L"previousRetargetReason") Set(history.previousRetargetReason, value);
-                  else return false;
+                  if (SetMember(kHistoryTexts, key, value, history) || SetMember(kHistoryFlags, key, value, history)) {
+                    return true;
+                  }
+                  if (key == L"initialParty") {
+                    history.initialParty = ParseParty(value);
+                  } else if (key == L"previousParty") {
+                    history.previousParty = ParseParty(value);
+                  } else {
+                    return false;
+                  }
                   return true;
                 });
   return history;

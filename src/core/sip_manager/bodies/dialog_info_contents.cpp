@@ -6,8 +6,8 @@
 #include "brisolutils/text_conversions.h"
 #include "resip/contents_factory.h"
 #include "resip/parse_buffer.h"
-#include "resip/parse_exception.h"
 #include "sip_manager/bodies/decimal_text.h"
+#include "sip_manager/bodies/string_to_uri.h"
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/sax_text.h"
 #include "sip_manager/xml/xml_exceptions.h"
@@ -23,14 +23,6 @@ const wchar_t kDialogInfoNamespace[] = L"urn:ietf:params:xml:ns:dialog-info";
 using Document = DialogInfoContents::Document;
 using Entry = DialogInfo::HistoryEntry;
 
-resip::Uri UriOrThrow(const std::wstring& text) {
-  try {
-    return resip::Uri(resip::Data(brisol::WideToUtf8(text)));
-  } catch (const resip::ParseException&) {
-    throw XMLSAX::ParseException("Invalid uri");
-  }
-}
-
 void SetIfNotEmpty(std::optional<std::wstring>& member, const std::wstring& value) {
   if (!value.empty()) member = value;
 }
@@ -45,9 +37,16 @@ std::optional<Enum> Lookup(const std::array<const wchar_t*, N>& names, const std
 
 // Indexed by the enumerations of DialogInfo.
 constexpr std::array<const wchar_t*, 5> kStates = {L"trying", L"proceeding", L"early", L"confirmed", L"terminated"};
-constexpr std::array<const wchar_t*, 10> kEvents = {
-    L"cancelled", L"rejected", L"replaced",      L"local-bye",                 L"remote-bye",
-    L"error",     L"timeout",  L"cti-not-found", L"cti-local-early-terminate", L"cti-remote-early-terminate"};
+constexpr std::array<const wchar_t*, 10> kEvents = {L"cancelled",
+                                                    L"rejected",
+                                                    L"replaced",
+                                                    L"local-bye",
+                                                    L"remote-bye",
+                                                    L"error",
+                                                    L"timeout",
+                                                    L"cti-not-found",
+                                                    L"cti-local-early-terminate",
+                                                    L"cti-remote-early-terminate"};
 constexpr std::array<const wchar_t*, 2> kDirections = {L"initiator", L"receiver"};
 // The history entry elements, each with the kind of entry it makes.
 constexpr std::array<const wchar_t*, 5> kEntryNames = {L"no-answer", L"diverted-by", L"picked-up-from", L"parked",
@@ -87,7 +86,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   void StartDialogInfoElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
     if (name == L"dialog-info") {
       in_.dialogInfo = true;
-      document_.entity = UriOrThrow(attributes.Value(L"entity"));
+      document_.entity = StringToUriOr(attributes.Value(L"entity"), "Invalid uri");
       const auto version = ParseDecimalInt32(attributes.Value(L"version"));
       if (!version) throw XMLSAX::ParseException("Invalid version attribute");
       document_.version = *version;
@@ -131,7 +130,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       const auto uri = attributes.Value(L"uri");
       if (uri.empty()) return;
       in_.target = true;
-      const auto target = UriOrThrow(uri);
+      const auto target = StringToUriOr(uri, "Invalid uri");
       if (auto* side = Side()) side->target = target;
     } else if (name == L"identity") {
       if (!in_.local && !in_.remote) return;
@@ -158,7 +157,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.state = false;
     } else if (name == L"identity") {
-      if (in_.identity && !text.empty()) Side()->identity = UriOrThrow(text);
+      if (in_.identity && !text.empty()) Side()->identity = StringToUriOr(text, "Invalid uri");
       in_.identity = false;
     } else if (name == L"duration") {
       if (in_.duration && dialog_ && !text.empty()) {
@@ -168,7 +167,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.duration = false;
     } else if (name == L"referred-by") {
-      if (in_.referredBy && dialog_ && !text.empty()) dialog_->referredBy = UriOrThrow(text);
+      if (in_.referredBy && dialog_ && !text.empty()) dialog_->referredBy = StringToUriOr(text, "Invalid uri");
       in_.referredBy = false;
     } else if (name == L"local") {
       in_.local = false;
@@ -202,7 +201,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       const auto& displayName = pendingEntries_[*entry];
       if (!displayName || text.empty()) return;
       // A party that is not a URI fails the parse with the stack's own error.
-      resip::NameAddr party(resip::Uri(resip::Data(brisol::WideToUtf8(text))));
+      resip::NameAddr party(StringToUri(text));
       if (!displayName->empty()) party.displayName() = resip::Data(brisol::WideToUtf8(*displayName));
       if (history_) history_->entries.push_back({kEntryKinds[*entry], party});
     }
@@ -265,8 +264,8 @@ std::unique_ptr<resip::Contents> DialogInfoContents::clone() const {
 void DialogInfoContents::parse(resip::ParseBuffer& pb) {
   DialogInfoContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
-      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription},
-      pb.takeRest(), handler);
+      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRest(),
+      handler);
   if (!document_.entity || !document_.state || !document_.version) {
     throw XMLSAX::ParseException("DialogInfoContents::parse, invalid dialog-info document!");
   }

@@ -68,18 +68,19 @@ class ImdnToken : public SaxToken {
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     const std::wstring& name = child.qualifiedName;
-    if (auto* field = TextField(name)) {
-      return std::make_unique<SaxTextToken>([field](const std::wstring& text) { *field = text; });
-    }
+    if (auto* field = TextField(name)) return std::make_unique<SaxTextToken>(*field);
     using D = DispositionNotificationContents;
     if (name == L"delivery-notification") {
-      return std::make_unique<NotificationToken>(document_.delivery, std::initializer_list<Status>{D::delivered, D::failed, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(
+          document_.delivery, std::initializer_list<Status>{D::delivered, D::failed, D::forbidden, D::error});
     }
     if (name == L"display-notification") {
-      return std::make_unique<NotificationToken>(document_.display, std::initializer_list<Status>{D::displayed, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(document_.display,
+                                                 std::initializer_list<Status>{D::displayed, D::forbidden, D::error});
     }
     if (name == L"processing-notification") {
-      return std::make_unique<NotificationToken>(document_.processing, std::initializer_list<Status>{D::processed, D::stored, D::forbidden, D::error});
+      return std::make_unique<NotificationToken>(
+          document_.processing, std::initializer_list<Status>{D::processed, D::stored, D::forbidden, D::error});
     }
     return nullptr;
   }
@@ -94,19 +95,6 @@ class ImdnToken : public SaxToken {
     return nullptr;
   }
 
-  Document& document_;
-};
-
-class DocumentToken : public SaxToken {
- public:
-  explicit DocumentToken(Document& document) : document_(document) {}
-
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"imdn") return nullptr;
-    return std::make_unique<ImdnToken>(document_);
-  }
-
- private:
   Document& document_;
 };
 
@@ -136,7 +124,9 @@ void DispositionNotificationContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
   BLOG_TRACE(brisol::log_channel::subscription)
       << L"DispositionNotificationContents::parse, " << brisol::Utf8ToWide(document.str());
-  SaxTokenHandler handler(std::make_unique<DocumentToken>(document_));
+  SaxTokenHandler handler(std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) {
+    return child.qualifiedName == L"imdn" ? std::make_unique<ImdnToken>(document_) : nullptr;
+  }));
   try {
     // A notice that is not well-formed keeps what was read before the error.
     XMLSAX::Parse(document.view(), handler);

@@ -9,7 +9,15 @@
 
 class DispositionNotificationContents : public resip::Contents {
  public:
-  enum DispositionStatus { delivered = 0, displayed = 1, failed = 2, processed = 3, stored = 4, forbidden = 5, error = 6 };
+  enum DispositionStatus {
+    delivered = 0,
+    displayed = 1,
+    failed = 2,
+    processed = 3,
+    stored = 4,
+    forbidden = 5,
+    error = 6
+  };
 
   static const resip::Mime& getStaticType();
   static bool init();

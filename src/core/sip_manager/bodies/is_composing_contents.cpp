@@ -17,42 +17,20 @@ constexpr std::int32_t kDefaultRefresh = 120;
 
 using Document = IsComposingContents::Document;
 
+// The token of the isComposing element: each child it knows fills one text.
 // Element names are matched as written, prefix included.
-class IsComposingToken : public SaxToken {
- public:
-  explicit IsComposingToken(Document& document) : document_(document) {}
-
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (auto* field = TextField(child.qualifiedName)) {
-      return std::make_unique<SaxTextToken>([field](const std::wstring& text) { *field = text; });
+std::unique_ptr<SaxToken> IsComposingToken(Document& document) {
+  return std::make_unique<SaxRouterToken>([&document](const XMLSAX::Element& child) -> std::unique_ptr<SaxToken> {
+    const std::pair<const wchar_t*, std::wstring*> fields[] = {{L"state", &document.state},
+                                                               {L"lastactive", &document.lastactive},
+                                                               {L"contenttype", &document.contenttype},
+                                                               {L"refresh", &document.refresh}};
+    for (const auto& [name, field] : fields) {
+      if (child.qualifiedName == name) return std::make_unique<SaxTextToken>(*field);
     }
     return nullptr;
-  }
-
- private:
-  std::wstring* TextField(const std::wstring& name) {
-    if (name == L"state") return &document_.state;
-    if (name == L"lastactive") return &document_.lastactive;
-    if (name == L"contenttype") return &document_.contenttype;
-    if (name == L"refresh") return &document_.refresh;
-    return nullptr;
-  }
-
-  Document& document_;
-};
-
-class DocumentToken : public SaxToken {
- public:
-  explicit DocumentToken(Document& document) : document_(document) {}
-
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"isComposing") return nullptr;
-    return std::make_unique<IsComposingToken>(document_);
-  }
-
- private:
-  Document& document_;
-};
+  });
+}
 
 }  // namespace
 
@@ -77,8 +55,11 @@ std::unique_ptr<resip::Contents> IsComposingContents::clone() const {
 
 void IsComposingContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
-  BLOG_TRACE(brisol::log_channel::subscription) << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
-  SaxTokenHandler handler(std::make_unique<DocumentToken>(document_));
+  BLOG_TRACE(brisol::log_channel::subscription)
+      << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
+  SaxTokenHandler handler(std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) {
+    return child.qualifiedName == L"isComposing" ? IsComposingToken(document_) : nullptr;
+  }));
   try {
     // A notice that is not well-formed keeps what was read before the error.
     XMLSAX::Parse(document.view(), handler);
@@ -92,11 +73,10 @@ void IsComposingContents::parse(resip::ParseBuffer& pb) {
 std::ostream& IsComposingContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"isComposing");
   root.DeclareNamespace(L"", kNamespace);
-  const std::pair<const wchar_t*, const std::wstring*> fields[] = {
-      {L"state", &document_.state},
-      {L"lastactive", &document_.lastactive},
-      {L"contenttype", &document_.contenttype},
-      {L"refresh", &document_.refresh}};
+  const std::pair<const wchar_t*, const std::wstring*> fields[] = {{L"state", &document_.state},
+                                                                   {L"lastactive", &document_.lastactive},
+                                                                   {L"contenttype", &document_.contenttype},
+                                                                   {L"refresh", &document_.refresh}};
   for (const auto& [name, text] : fields) {
     if (!text->empty()) root.AppendElement(name).AppendText(*text);
   }

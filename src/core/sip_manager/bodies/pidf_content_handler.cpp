@@ -1,17 +1,14 @@
 #include "sip_manager/bodies/pidf_content_handler.h"
 
-#include "brisolutils/text_conversions.h"
 #include "resip/parse_exception.h"
 #include "sip_manager/bodies/decimal_text.h"
 #include "sip_manager/bodies/pidf_contents.h"
 #include "sip_manager/bodies/presence_namespaces.h"
+#include "sip_manager/bodies/string_to_uri.h"
 #include "sip_manager/xml/sax_text.h"
-#include "sip_manager/xml/xml_exceptions.h"
 
 namespace mdl {
 namespace {
-
-resip::Uri ToUri(const std::wstring& text) { return resip::Uri(resip::Data(brisol::WideToUtf8(text))); }
 
 // "3-5, 10 - 12": each piece holding a "-" is a range of two decimal
 // numbers; pieces that are not are skipped.
@@ -65,7 +62,7 @@ void PidfContentHandler::StartElement(const std::wstring& namespaceUri, const st
 void PidfContentHandler::StartPidf(const std::wstring& name, const XMLSAX::Attributes& attributes) {
   if (name == L"presence") {
     try {
-      body_.entity_ = ToUri(attributes.Value(L"entity"));
+      body_.entity_ = StringToUri(attributes.Value(L"entity"));
     } catch (const resip::ParseException&) {
       // A presentity the stack cannot read is left out; the rest still counts.
     }
@@ -206,7 +203,7 @@ void PidfContentHandler::EndPidf(const std::wstring& name, const std::wstring& t
     inside_.basic = false;
   } else if (name == L"contact") {
     // A contact the stack cannot read ends the parse.
-    if (tuple_) tuple_->SetContact(ToUri(text));
+    if (tuple_) tuple_->SetContact(StringToUri(text));
   }
 }
 
@@ -270,11 +267,7 @@ void PidfContentHandler::EndVozerudiv(const std::wstring& name, const std::wstri
     inside_.collaboration = false;
   } else if (name == L"preferred-uri") {
     if (inside_.preferredUri && presence) {
-      try {
-        presence->SetPreferredUri(ToUri(text));
-      } catch (const resip::ParseException&) {
-        throw XMLSAX::ParseException("Invalid uri");
-      }
+      presence->SetPreferredUri(StringToUriOr(text, "Invalid uri"));
     }
     inside_.preferredUri = false;
   } else if (name == L"field") {

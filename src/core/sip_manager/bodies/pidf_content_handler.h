@@ -30,10 +30,10 @@ class PidfContentHandler final : public XMLSAX::ContentHandler {
   // Where the element being read stands.
   struct Inside {
     bool status = false, basic = false, userInput = false, futurePresenceAccess = false, preferredUri = false,
-         card = false, icon = false, note = false, inlist = false, person = false, activities = false,
-         activity = false, role = false, supported = false, deviceId = false, servcaps = false, extensions = false,
-         duplex = false, audio = false, description = false, exchange = false, collaboration = false, field = false,
-         type = false, contactStatus = false, diversionAccess = false;
+         card = false, icon = false, note = false, inlist = false, person = false, activities = false, activity = false,
+         role = false, supported = false, deviceId = false, servcaps = false, extensions = false, duplex = false,
+         audio = false, description = false, exchange = false, collaboration = false, field = false, type = false,
+         contactStatus = false, diversionAccess = false;
   };
 
   void StartPidf(const std::wstring& name, const XMLSAX::Attributes& attributes);

@@ -23,7 +23,8 @@ XmlElement& AppendTextElement(XmlElement& parent, const wchar_t* name, const std
 void WriteServcaps(XmlElement& tuple, const PidfTuple& model) {
   auto& servcaps = tuple.AppendElement(L"caps:servcaps");
   auto& methods = servcaps.AppendElement(L"caps:methods").AppendElement(L"caps:supported");
-  for (const wchar_t* method : {L"caps:MESSAGE", L"caps:INVITE", L"caps:BYE", L"caps:CANCEL", L"caps:ACK", L"caps:REFER"}) {
+  for (const wchar_t* method :
+       {L"caps:MESSAGE", L"caps:INVITE", L"caps:BYE", L"caps:CANCEL", L"caps:ACK", L"caps:REFER"}) {
     methods.AppendElement(method);
   }
   PidfTuple::Duplex duplex;

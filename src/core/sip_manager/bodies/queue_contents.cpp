@@ -64,20 +64,6 @@ class QueuesToken : public SaxToken {
   Document& document_;
 };
 
-class DocumentToken : public SaxToken {
- public:
-  explicit DocumentToken(Document& document) : document_(document) {}
-
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"queues") return nullptr;
-    document_.timestamp = child.attributes.Value(L"timestamp");
-    return std::make_unique<QueuesToken>(document_);
-  }
-
- private:
-  Document& document_;
-};
-
 }  // namespace
 
 const resip::Mime& QueueContents::getStaticType() {
@@ -95,7 +81,12 @@ QueueContents::QueueContents(const resip::HeaderFieldValue& raw, const resip::Mi
 std::unique_ptr<resip::Contents> QueueContents::clone() const { return std::make_unique<QueueContents>(*this); }
 
 void QueueContents::parse(resip::ParseBuffer& pb) {
-  SaxTokenHandler handler(std::make_unique<DocumentToken>(document_));
+  SaxTokenHandler handler(
+      std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) -> std::unique_ptr<SaxToken> {
+        if (child.qualifiedName != L"queues") return nullptr;
+        document_.timestamp = child.attributes.Value(L"timestamp");
+        return std::make_unique<QueuesToken>(document_);
+      }));
   ParseXmlBodyOrThrow<Exception, Exception>(
       {L"QueueContents", L"QueueContents::parse, ", brisol::log_channel::sipmanager}, pb.takeRest(), handler);
 }

@@ -1,11 +1,10 @@
 #include "sip_manager/bodies/resource_list_contents.h"
 
 #include "brisolutils/log.h"
-#include "brisolutils/text_conversions.h"
 #include "resip/contents_factory.h"
 #include "resip/parse_buffer.h"
-#include "resip/parse_exception.h"
 #include "sip_manager/bodies/decimal_text.h"
+#include "sip_manager/bodies/string_to_uri.h"
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
@@ -19,14 +18,6 @@ const wchar_t kRlmiNamespace[] = L"urn:ietf:params:xml:ns:rlmi";
 
 using Document = ResourceListContents::Document;
 
-resip::Uri UriOrThrow(const std::wstring& text, const char* error) {
-  try {
-    if (!text.empty()) return resip::Uri(resip::Data(brisol::WideToUtf8(text)));
-  } catch (const resip::ParseException&) {
-  }
-  throw XMLSAX::ParseException(error);
-}
-
 class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
  public:
   explicit ResourceListContentsHandler(Document& document) : document_(document) {}
@@ -38,7 +29,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     if (localName == L"list") {
       StartList(attributes);
     } else if (localName == L"resource" && inList_) {
-      resource_.emplace(UriOrThrow(attributes.Value(L"uri"), "Invalid uri attribute"));
+      resource_.emplace(StringToUriOr(attributes.Value(L"uri"), "Invalid uri attribute"));
       inResource_ = true;
     } else if (localName == L"instance" && inResource_) {
       StartInstance(attributes);
@@ -64,7 +55,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
  private:
   void StartList(const XMLSAX::Attributes& attributes) {
     inList_ = true;
-    document_.uri = UriOrThrow(attributes.Value(L"uri"), "Invalid uri attribute");
+    document_.uri = StringToUriOr(attributes.Value(L"uri"), "Invalid uri attribute");
     const auto version = ParseDecimalInt32(attributes.Value(L"version"));
     if (!version) throw XMLSAX::ParseException("Invalid version attribute");
     document_.version = *version;
@@ -79,7 +70,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     const auto cid = attributes.Value(L"cid");
     if (!cid.empty()) document_.cid = cid;
     const auto related = attributes.Value(ResourceListContents::kListExtensionNamespace, L"related");
-    if (!related.empty()) document_.related = UriOrThrow(related, "Invalid related uri attribute");
+    if (!related.empty()) document_.related = StringToUriOr(related, "Invalid related uri attribute");
   }
 
   void StartInstance(const XMLSAX::Attributes& attributes) {

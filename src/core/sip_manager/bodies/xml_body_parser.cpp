@@ -19,9 +19,9 @@ std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip:
     return XmlBodyFailure{XmlBodyFailure::setup, e.what()};
   }
   if (!error) return std::nullopt;
-  BLOG_ERROR(brisol::log_channel::sipmanager) << how.className << L"::parse, Got SAXParseException: "
-                                              << brisol::Utf8ToWide(*error) << L"\nWhen parsing:\n"
-                                              << brisol::Utf8ToWide(body.str());
+  BLOG_ERROR(brisol::log_channel::sipmanager)
+      << how.className << L"::parse, Got SAXParseException: " << brisol::Utf8ToWide(*error) << L"\nWhen parsing:\n"
+      << brisol::Utf8ToWide(body.str());
   return XmlBodyFailure{XmlBodyFailure::malformed, *error};
 }
 

@@ -57,9 +57,6 @@ class AttributesView final : public Attributes {
   std::wstring Value(const std::wstring& namespaceUri, const std::wstring& localName) const override {
     return ToWide(attributes_.getValue(ToXerces(namespaceUri).c_str(), ToXerces(localName).c_str()));
   }
-  bool Has(const std::wstring& qualifiedName) const override {
-    return attributes_.getValue(ToXerces(qualifiedName).c_str()) != nullptr;
-  }
 
  private:
   const xercesc::Attributes& attributes_;

@@ -2,6 +2,7 @@
 // What every body fuzz target shares.
 
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -31,6 +32,21 @@ std::string Written(const Body& body) {
   std::ostringstream out;
   body.encodeParsed(out);
   return out.str();
+}
+
+// For a body the program writes: once written from its model, whatever the
+// input, the body reads and writes back unchanged. `read` asks the body for
+// what the program reads of it.
+template <class Body, class Read>
+void CheckWrittenFormIsStable(const std::uint8_t* data, std::size_t size, Read read) {
+  const auto readAndWrite = [&read](const std::string& bytes) {
+    const auto body = Received<Body>(bytes);
+    read(body);
+    return Written(body);
+  };
+  const auto written = readAndWrite(std::string(reinterpret_cast<const char*>(data), size));
+  const auto again = readAndWrite(written);
+  if (readAndWrite(again) != again) std::abort();
 }
 
 }  // namespace bodyfuzz

@@ -108,7 +108,8 @@ const char kRfcExample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 std::string Document(const std::string& content, const std::string& attributes = "entity='sip:c@example.com'") {
   return "<conference-info xmlns='urn:ietf:params:xml:ns:conference-info' xmlns:b='"
-         "urn:brisol:params:xml:ns:conference-info' " + attributes + ">" + content + "</conference-info>";
+         "urn:brisol:params:xml:ns:conference-info' " +
+         attributes + ">" + content + "</conference-info>";
 }
 
 TEST(AdHocConfEventTest, ReadsTheRfcExample) {
@@ -153,7 +154,8 @@ TEST(AdHocConfEventTest, CountsAndVersions) {
     std::string text;
     std::optional<int> count;
   };
-  for (const auto& c : std::vector<Case>{{"3", 3}, {"", 0}, {"three", std::nullopt}, {"+7", 7}, {"1 2", std::nullopt}}) {
+  for (const auto& c :
+       std::vector<Case>{{"3", 3}, {"", 0}, {"three", std::nullopt}, {"+7", 7}, {"1 2", std::nullopt}}) {
     const auto event = Received<AdHocConfEvent>(
         Document("<conference-state><user-count>" + c.text + "</user-count></conference-state>"));
     EXPECT_EQ(event.GetUserCount(), c.count) << c.text;
@@ -169,11 +171,11 @@ TEST(AdHocConfEventTest, CountsAndVersions) {
 }
 
 TEST(AdHocConfEventTest, UsersAndEndpoints) {
-  const auto event = Received<AdHocConfEvent>(Document(
-      "<users><user><display-text>No entity</display-text></user>"
-      "<user entity='sip:a@example.com'><endpoint entity='e1'><call-id>direct</call-id></endpoint>"
-      "<endpoint entity='e2'><status>on-hold</status></endpoint></user>"
-      "<user entity='sip:a@example.com'><display-text>Second</display-text></user></users>"));
+  const auto event = Received<AdHocConfEvent>(
+      Document("<users><user><display-text>No entity</display-text></user>"
+               "<user entity='sip:a@example.com'><endpoint entity='e1'><call-id>direct</call-id></endpoint>"
+               "<endpoint entity='e2'><status>on-hold</status></endpoint></user>"
+               "<user entity='sip:a@example.com'><display-text>Second</display-text></user></users>"));
   const auto& users = event.GetUsers();
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users.at(L"").displayText, L"No entity");

@@ -94,7 +94,8 @@ TEST(DialogInfoContentsTest, StateElement) {
     std::optional<int> code;
   };
   const std::vector<Case> cases = {
-      {"<state event='cti-not-found' code='486'>terminated</state>", DialogInfo::terminated, DialogInfo::ctiNotFound, 486},
+      {"<state event='cti-not-found' code='486'>terminated</state>", DialogInfo::terminated, DialogInfo::ctiNotFound,
+       486},
       {"<state>confirmed</state>", DialogInfo::confirmed, std::nullopt, 0},
       {"<state code='x' event='unknown'>\n   early \n</state>", DialogInfo::early, std::nullopt, 0},
       {"<state event='remote-bye'>Terminated</state>", std::nullopt, DialogInfo::remoteBye, 0},
@@ -129,13 +130,13 @@ TEST(DialogInfoContentsTest, DialogAttributes) {
 }
 
 TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
-  const auto dialogs = Dialogs(Document(
-      "<state>confirmed</state><local><identity>sip:x@example.com</identity></local>"
-      "<x:dialog xmlns:x='urn:other' id='other'><state>early</state></x:dialog>"
-      "<dialog id='d'><identity>sip:x@example.com</identity>"
-      "<local><param pname='a' pval='1'/><target uri='sip:t@example.com'><param pname='b' pval='2'/>"
-      "<param pname='b' pval='3'/><param pname='' pval='4'/></target></local>"
-      "<remote><target uri=''><param pname='c' pval='5'/></target></remote></dialog>"));
+  const auto dialogs =
+      Dialogs(Document("<state>confirmed</state><local><identity>sip:x@example.com</identity></local>"
+                       "<x:dialog xmlns:x='urn:other' id='other'><state>early</state></x:dialog>"
+                       "<dialog id='d'><identity>sip:x@example.com</identity>"
+                       "<local><param pname='a' pval='1'/><target uri='sip:t@example.com'><param pname='b' pval='2'/>"
+                       "<param pname='b' pval='3'/><param pname='' pval='4'/></target></local>"
+                       "<remote><target uri=''><param pname='c' pval='5'/></target></remote></dialog>"));
   ASSERT_EQ(dialogs.size(), 1u);
   const auto& d = dialogs.at(L"d");
   EXPECT_EQ(d.state, std::nullopt);
@@ -147,9 +148,9 @@ TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
 }
 
 TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
-  const auto dialogs = Dialogs(Document(
-      "<dialog id='d'><local><identity>sip:a@example.com;x=1&amp;y=2</identity></local>"
-      "<duration>2<![CDATA[7]]>4</duration></dialog>"));
+  const auto dialogs =
+      Dialogs(Document("<dialog id='d'><local><identity>sip:a@example.com;x=1&amp;y=2</identity></local>"
+                       "<duration>2<![CDATA[7]]>4</duration></dialog>"));
   const auto& d = dialogs.at(L"d");
   ASSERT_TRUE(d.local.identity);
   EXPECT_EQ(d.local.identity->param(resip::ExtensionParameter("x")), "1&y=2");
@@ -157,15 +158,15 @@ TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
 }
 
 TEST(DialogInfoContentsTest, History) {
-  const auto dialogs = Dialogs(Document(
-      "<h:history ref='d'><h:no-answer display-name='Early'>sip:early@example.com</h:no-answer></h:history>"
-      "<dialog id='d'><h:history ref='d'><h:parked>sip:inside@example.com</h:parked></h:history></dialog>"
-      "<h:history ref='d'>"
-      "<h:no-answer display-name='Bob'>sip:bob@example.com</h:no-answer>"
-      "<h:parked-by>sip:park@example.com</h:parked-by>"
-      "<h:diverted-by display-name='Sales &amp; Support'>sip:sales@example.com</h:diverted-by>"
-      "<h:picked-up-from display-name='X'></h:picked-up-from>"
-      "</h:history><h:history ref='nobody'><h:parked>sip:p@example.com</h:parked></h:history>"));
+  const auto dialogs = Dialogs(
+      Document("<h:history ref='d'><h:no-answer display-name='Early'>sip:early@example.com</h:no-answer></h:history>"
+               "<dialog id='d'><h:history ref='d'><h:parked>sip:inside@example.com</h:parked></h:history></dialog>"
+               "<h:history ref='d'>"
+               "<h:no-answer display-name='Bob'>sip:bob@example.com</h:no-answer>"
+               "<h:parked-by>sip:park@example.com</h:parked-by>"
+               "<h:diverted-by display-name='Sales &amp; Support'>sip:sales@example.com</h:diverted-by>"
+               "<h:picked-up-from display-name='X'></h:picked-up-from>"
+               "</h:history><h:history ref='nobody'><h:parked>sip:p@example.com</h:parked></h:history>"));
   const auto& d = dialogs.at(L"d");
   ASSERT_TRUE(d.history);
   EXPECT_EQ(d.history->ref, L"d");

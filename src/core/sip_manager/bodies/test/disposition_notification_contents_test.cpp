@@ -67,8 +67,12 @@ TEST(DispositionNotificationContentsTest, EachNotificationTakesOnlyItsStatuses) 
     std::optional<Body::DispositionStatus> delivery;
   };
   const std::vector<Case> cases = {
-      {"<displayed/>", std::nullopt},    {"<failed/>", Body::failed},     {"<delivered/>", Body::delivered},
-      {"<forbidden/><error/>", Body::error}, {"<processed/>", std::nullopt}, {"<Delivered/>", std::nullopt},
+      {"<displayed/>", std::nullopt},
+      {"<failed/>", Body::failed},
+      {"<delivered/>", Body::delivered},
+      {"<forbidden/><error/>", Body::error},
+      {"<processed/>", std::nullopt},
+      {"<Delivered/>", std::nullopt},
       {"<delivered/><stored/>", Body::delivered},
   };
   for (const auto& c : cases) {
@@ -77,9 +81,9 @@ TEST(DispositionNotificationContentsTest, EachNotificationTakesOnlyItsStatuses) 
 }
 
 TEST(DispositionNotificationContentsTest, ProcessingAndDisplayNotificationsAreReadAndKeptByACopy) {
-  const auto body = Received<Body>(Document(Notification("processing", "<stored/>") +
-                                            Notification("display", "<displayed/>") +
-                                            Notification("delivery", "<error/>") + "<subject>after</subject>"));
+  const auto body =
+      Received<Body>(Document(Notification("processing", "<stored/>") + Notification("display", "<displayed/>") +
+                              Notification("delivery", "<error/>") + "<subject>after</subject>"));
   EXPECT_EQ(body.GetSubject(), L"after");
   // A copy keeps all three: the copy writes the delivery notification,
   // and without it the display one.
@@ -87,8 +91,8 @@ TEST(DispositionNotificationContentsTest, ProcessingAndDisplayNotificationsAreRe
   auto& notice = dynamic_cast<Body&>(*copy);
   notice.SetSubject(L"s");
   EXPECT_THAT(Sent(notice), testing::HasSubstr("<delivery-notification><status><error/></status>"));
-  const auto withoutDelivery = Received<Body>(Document(Notification("processing", "<stored/>") +
-                                                       Notification("display", "<displayed/>")));
+  const auto withoutDelivery =
+      Received<Body>(Document(Notification("processing", "<stored/>") + Notification("display", "<displayed/>")));
   auto second = withoutDelivery.clone();
   dynamic_cast<Body&>(*second).SetSubject(L"s");
   EXPECT_THAT(Sent(*second), testing::HasSubstr("<display-notification><status><displayed/></status>"));

@@ -40,12 +40,11 @@ TEST(IsComposingContentsTest, ReadsTheRfcExamples) {
 }
 
 TEST(IsComposingContentsTest, RefreshTexts) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"", 120},  {"90", 90},   {"60", 60},           {"59", 120}, {"-5", 120},
-      {"9a", 120}, {"99999999999", 120}, {" 90 ", 90}, {"+75", 75}, {"9 0", 120}};
+  const std::vector<std::pair<std::string, int>> cases = {{"", 120},   {"90", 90},  {"60", 60},           {"59", 120},
+                                                          {"-5", 120}, {"9a", 120}, {"99999999999", 120}, {" 90 ", 90},
+                                                          {"+75", 75}, {"9 0", 120}};
   for (const auto& [text, refresh] : cases) {
-    EXPECT_EQ(Received<IsComposingContents>(Document("<refresh>" + text + "</refresh>")).GetRefresh(), refresh)
-        << text;
+    EXPECT_EQ(Received<IsComposingContents>(Document("<refresh>" + text + "</refresh>")).GetRefresh(), refresh) << text;
   }
 }
 
@@ -56,8 +55,7 @@ TEST(IsComposingContentsTest, StateMustBeWrittenExactly) {
                    "<is:isComposing xmlns:is='urn:ietf:params:xml:ns:im-iscomposing'><is:state>active</is:state>"
                    "</is:isComposing>")
                    .IsActive());
-  EXPECT_FALSE(Received<IsComposingContents>(
-                   "<isComposing xmlns:is='urn:x'><is:state>active</is:state></isComposing>")
+  EXPECT_FALSE(Received<IsComposingContents>("<isComposing xmlns:is='urn:x'><is:state>active</is:state></isComposing>")
                    .IsActive());
   EXPECT_FALSE(Received<IsComposingContents>("<other><state>active</state></other>").IsActive());
 }

@@ -76,9 +76,12 @@ TEST(MwiContentsTest, EveryClassAndLineEnd) {
 }
 
 TEST(MwiContentsTest, MessagesWaitingValues) {
-  for (const auto& [line, waiting] : std::vector<std::pair<std::string, bool>>{
-           {"Messages-Waiting: yes", true}, {"Messages-Waiting:   yes  ", true}, {"Messages-Waiting: Yes", false},
-           {"Messages-Waiting: no", false}, {"Message-Account: x\r\nMessages-Waiting: yes", true}}) {
+  for (const auto& [line, waiting] :
+       std::vector<std::pair<std::string, bool>>{{"Messages-Waiting: yes", true},
+                                                 {"Messages-Waiting:   yes  ", true},
+                                                 {"Messages-Waiting: Yes", false},
+                                                 {"Messages-Waiting: no", false},
+                                                 {"Message-Account: x\r\nMessages-Waiting: yes", true}}) {
     EXPECT_EQ(Received<MwiContents>(line).HasMessagesWaiting(), waiting) << line;
   }
   // A line with both names is a messages-waiting line.

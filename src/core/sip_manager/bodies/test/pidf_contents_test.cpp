@@ -65,9 +65,10 @@ const char kRpidExample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </presence>)";
 
 std::string WithPerson(const std::string& person, const std::string& extra = "") {
-  return std::string("<presence xmlns='urn:ietf:params:xml:ns:pidf' xmlns:dm='urn:ietf:params:xml:ns:pidf:data-model'"
-                     " xmlns:rpid='urn:ietf:params:xml:ns:pidf:rpid' xmlns:caps='urn:ietf:params:xml:ns:pidf:caps'"
-                     " xmlns:vx='") +
+  return std::string(
+             "<presence xmlns='urn:ietf:params:xml:ns:pidf' xmlns:dm='urn:ietf:params:xml:ns:pidf:data-model'"
+             " xmlns:rpid='urn:ietf:params:xml:ns:pidf:rpid' xmlns:caps='urn:ietf:params:xml:ns:pidf:caps'"
+             " xmlns:vx='") +
          "urn:brisol:params:xml:ns:pidf:vozerudiv' entity='sip:ann@example.com'>" + extra + "<dm:person id='p'>" +
          person + "</dm:person></presence>";
 }
@@ -190,12 +191,13 @@ TEST(PidfContentsTest, ListMembershipFromInlistAndType) {
 
 TEST(PidfContentsTest, PersonEdgeCases) {
   // A second person discards the first.
-  const auto second = Received<PidfContents>(WithPerson("<vx:role>first</vx:role></dm:person><dm:person><dm:note>n</dm:note>"));
+  const auto second =
+      Received<PidfContents>(WithPerson("<vx:role>first</vx:role></dm:person><dm:person><dm:note>n</dm:note>"));
   EXPECT_EQ(Get<std::wstring>(Person(second), &PidfPresence::GetRole), std::nullopt);
   EXPECT_EQ(Get<std::wstring>(Person(second), &PidfPresence::GetNote), L"n");
   // Empty until stays absent; collaboration without capability gives an empty one.
-  const auto body = Received<PidfContents>(
-      WithPerson("<rpid:activities until=''/><vx:collaboration>false</vx:collaboration>"));
+  const auto body =
+      Received<PidfContents>(WithPerson("<rpid:activities until=''/><vx:collaboration>false</vx:collaboration>"));
   const auto& p = Person(body);
   EXPECT_EQ(Get<std::wstring>(p, &PidfPresence::GetUntil), std::nullopt);
   EXPECT_EQ(Get<std::wstring>(p, &PidfPresence::GetCollaborationCapability), L"");

@@ -83,8 +83,8 @@ TEST(QueueContentsTest, AgentCountsFailSilently) {
 }
 
 TEST(QueueContentsTest, StatisticsWithoutALengthFailTheParse) {
-  const auto body = Received<QueueContents>(
-      "<queues><queue id='a'/><queue id='b'><statistics agents='1'/></queue></queues>");
+  const auto body =
+      Received<QueueContents>("<queues><queue id='a'/><queue id='b'><statistics agents='1'/></queue></queues>");
   EXPECT_THROW(body.GetQueues(), boost::bad_lexical_cast);
   // Not parsed again: what was read before the failure stays.
   const auto queues = body.GetQueues();

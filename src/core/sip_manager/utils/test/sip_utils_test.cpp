@@ -27,9 +27,10 @@ TEST(DiversionNameAddrTest, ReadsTheDiversionParameters) {
 }
 
 TEST(DiversionNameAddrTest, CountsReadTheirLeadingNumber) {
-  for (const auto& [text, counter] : std::vector<std::pair<const char*, int>>{
-           {"<sip:a@example.com>;counter=", 0}, {"<sip:a@example.com>", 0}, {"<sip:a@example.com>;counter=3x", 3},
-           {"<sip:a@example.com>;counter=x3", 0}}) {
+  for (const auto& [text, counter] : std::vector<std::pair<const char*, int>>{{"<sip:a@example.com>;counter=", 0},
+                                                                              {"<sip:a@example.com>", 0},
+                                                                              {"<sip:a@example.com>;counter=3x", 3},
+                                                                              {"<sip:a@example.com>;counter=x3", 0}}) {
     EXPECT_EQ(Diversion(text).GetCounter(), counter) << text;
   }
 }
