@@ -26,6 +26,8 @@ namespace {
 // How long the HTTP thread sleeps when nothing at all happens.
 const int kIdleWaitMs = 20000;
 
+static_assert(kHttpTransferNotStarted == CURLE_FAILED_INIT && kHttpTransferDropped == CURLE_ABORTED_BY_CALLBACK);
+
 // libcurl's global state, once for the process: it is not to be torn down
 // while any thread may still use libcurl.
 void InitializeLibcurl() {

@@ -8,6 +8,13 @@
 
 namespace mdl {
 
+// libcurl's codes for the failures that this transport reports itself (the
+// values of CURLE_FAILED_INIT and CURLE_ABORTED_BY_CALLBACK), for callers
+// that do not include libcurl: no transfer could be made at all...
+inline constexpr int kHttpTransferNotStarted = 2;
+// ...and a transfer dropped by ResetTransfers.
+inline constexpr int kHttpTransferDropped = 42;
+
 // The engine's HTTP transport.
 class IHttpManager {
  public:
