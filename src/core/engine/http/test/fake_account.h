@@ -58,6 +58,7 @@ class FakeEngine : public mdl::IEngine {
   bool IsRunning() const override { return true; }
   boost::shared_ptr<mdl::IHttpManager> GetHttpManager() override { return manager_; }
   boost::shared_ptr<mdl::HttpManager> GetHttpManagerImpl() override { return manager_; }
+  boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return nullptr; }
 
  private:
   boost::shared_ptr<mdl::HttpManager> manager_;
