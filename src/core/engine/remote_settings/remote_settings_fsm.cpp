@@ -126,7 +126,8 @@ bool StateGetConfig::ReadCachedData() {
     fetchConfig = true;
   }
   BLOG_INFO(brisol::log_channel::remotesettingsmanager)
-      << L"StateGetConfig::StateGetConfig: force_=" << request_.force << L", fetchConfig=" << fetchConfig;
+      << L"StateGetConfig::StateGetConfig: force_=" << static_cast<int>(request_.force)
+      << L", fetchConfig=" << static_cast<int>(fetchConfig);
   if (request_.force || fetchConfig) {
     return false;
   }
