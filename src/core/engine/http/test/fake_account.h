@@ -13,6 +13,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/http/http_manager.h"
 #include "engine/iengine.h"
+#include "engine/orvelapi/iapi_access.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/setting_not_found.h"
@@ -132,6 +133,20 @@ class FakeAccount : public mdl::IUserAccount {
  private:
   mdl::IEngine& engine_;
   mdl::ISettingsManager& settings_;
+};
+
+// What REST requests know of the user: whatever the test sets.
+class FakeApiAccess : public mdl::orvelapi::IApiAccess {
+ public:
+  std::wstring baseUrl;
+  std::wstring ticket;
+  std::wstring domain;
+  std::wstring userId;
+
+  std::wstring GetBaseUrl() override { return baseUrl; }
+  std::wstring GetTicket() override { return ticket; }
+  std::wstring GetDomain() override { return domain; }
+  std::wstring GetUserId() override { return userId; }
 };
 
 }  // namespace httptest

@@ -10,7 +10,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/http/http_manager.h"
-#include "engine/orvelapi/iapi_access.h"
+#include "engine/http/test/fake_account.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -18,18 +18,6 @@
 namespace {
 
 using testsupport::FakeAnswer;
-
-class ApiAccess : public mdl::orvelapi::IApiAccess {
- public:
-  std::wstring baseUrl;
-  std::wstring ticket = L"t+1";
-  std::wstring domain = L"example.org";
-
-  std::wstring GetBaseUrl() override { return baseUrl; }
-  std::wstring GetTicket() override { return ticket; }
-  std::wstring GetDomain() override { return domain; }
-  std::wstring GetUserId() override { return L"alice"; }
-};
 
 struct Result {
   int calls = 0;
@@ -41,6 +29,8 @@ class PhoneLabelManagerTest : public ::testing::Test {
  protected:
   PhoneLabelManagerTest() {
     api_->baseUrl = brisol::Utf8ToWide(server_.Url(""));
+    api_->ticket = L"t+1";
+    api_->domain = L"example.org";
     SetLabels();
   }
 
@@ -60,7 +50,7 @@ class PhoneLabelManagerTest : public ::testing::Test {
   testsupport::TempDir temp_;
   testsupport::FakeServer server_{temp_.Path()};
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
-  boost::shared_ptr<ApiAccess> api_ = boost::make_shared<ApiAccess>();
+  boost::shared_ptr<httptest::FakeApiAccess> api_ = boost::make_shared<httptest::FakeApiAccess>();
   boost::shared_ptr<mdl::labels::PhoneLabelManager> manager_ = mdl::labels::PhoneLabelManager::Create(http_, api_);
 };
 

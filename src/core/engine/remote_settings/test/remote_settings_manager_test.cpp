@@ -19,7 +19,6 @@
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/labels/phone_label_manager.h"
-#include "engine/orvelapi/iapi_access.h"
 #include "engine/remote_settings/rsm_data.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "platform/linux/user_key_security.h"
@@ -104,18 +103,6 @@ class Account : public httptest::FakeAccount {
   void SignOut(const mdl::SignOutReason& reason) override { signOuts.push_back(reason); }
 };
 
-class ApiAccess : public mdl::orvelapi::IApiAccess {
- public:
-  explicit ApiAccess(std::wstring baseUrl) : baseUrl_(std::move(baseUrl)) {}
-  std::wstring GetBaseUrl() override { return baseUrl_; }
-  std::wstring GetTicket() override { return L"LABELS"; }
-  std::wstring GetDomain() override { return L"example.org"; }
-  std::wstring GetUserId() override { return L"alice"; }
-
- private:
-  const std::wstring baseUrl_;
-};
-
 // Everything a fetch meets, real but for the clock of the long waits. Public:
 // the scenarios below are written as free functions over it.
 class RemoteSettingsManagerTest : public ::testing::Test {
@@ -128,6 +115,9 @@ class RemoteSettingsManagerTest : public ::testing::Test {
     settings_.SetString(L"/server/user-pwd", L"pw");
     settings_.SetString(L"/activationdlg/server/user-pwd", L"pw");
     SetDocument(Document());
+    api_->baseUrl = Wide(server_.Url(""));
+    api_->ticket = L"LABELS";
+    api_->domain = L"example.org";
     server_.SetState(R"({"phoneLabels": {"tickets": ["LABELS"]}})");
   }
 
@@ -193,7 +183,7 @@ class RemoteSettingsManagerTest : public ::testing::Test {
   Engine engine_{http_};
   Account account_{engine_, settings_};
   mdl::UserTicketManager tickets_{http_, settings_};
-  boost::shared_ptr<ApiAccess> api_ = boost::make_shared<ApiAccess>(Wide(server_.Url("")));
+  boost::shared_ptr<httptest::FakeApiAccess> api_ = boost::make_shared<httptest::FakeApiAccess>();
   boost::shared_ptr<mdl::labels::PhoneLabelManager> labels_ = mdl::labels::PhoneLabelManager::Create(http_, api_);
   testsupport::ManualTimerSource timers_;
   long downloadTimeoutSeconds_ = 10;
