@@ -139,6 +139,16 @@ void HttpManager::AddHandle(const Handle& handle) {
     Fail({handle}, CURLE_FAILED_INIT);
     return;
   }
+  try {
+    StartTransfer(handle);
+  } catch (const std::exception& e) {
+    // The command queue would swallow the error, and the request wait forever.
+    BLOG_ERROR(brisol::log_channel::httpmanager) << L"HttpManager::AddHandle: " << brisol::Utf8ToWide(e.what());
+    Fail({handle}, CURLE_FAILED_INIT);
+  }
+}
+
+void HttpManager::StartTransfer(const Handle& handle) {
   const boost::weak_ptr<curlpp::Easy> weak(handle);
   curlpp::Easy& easy = *handle;
   easy.setOpt(curlpp::options::DebugFunction([](curl_infotype, char*, std::size_t) { return 0; }));

@@ -52,8 +52,9 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   // Makes the multi handle on the HTTP thread; null when libcurl cannot.
   typedef boost::function<std::unique_ptr<CurlMulti>()> MultiFactory;
 
-  // The store is not owned and must outlive the manager; the user agent is
-  // sent with every request. Starts the HTTP thread.
+  // The store is not owned and must outlive the manager (without one, peers
+  // are verified against libcurl's own trusted certificates); the user agent
+  // is sent with every request. Starts the HTTP thread.
   HttpManager(CertStore* certStore, const std::string& userAgent);
   // The same with the maker of the multi handle replaced (for tests of a
   // libcurl that fails).
@@ -90,7 +91,10 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   };
 
   // HTTP thread.
+  // Fails the transfer when libcurl refuses it.
   void AddHandle(const Handle& handle);
+  // Sets the callbacks and TLS options and adds the handle to the multi handle.
+  void StartTransfer(const Handle& handle);
   void RemoveHandle(const Handle& handle);
   void RecreateMulti();
   void CollectMessages();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brisolutils/test/log_capture.h"
 #include "engine/http/curl_multi.h"
 #include "http_test_support.h"
 
@@ -52,6 +53,26 @@ TEST_F(HttpRequestTest, AGetCompletesWithTheAnswerItsHeadersAndANotification) {
   EXPECT_EQ(200, boost::any_cast<long>(payload.at(L"responseCode")));
   EXPECT_EQ(CURLE_OK, boost::any_cast<CURLcode>(payload.at(L"curlCode")));
   EXPECT_EQ(server_.Url("/hello?t=secret&x=1"), boost::any_cast<std::string>(payload.at(L"url")));
+}
+
+TEST_F(HttpRequestTest, LogLinesShowNeitherTheQueryNorTheBodies) {
+  server_.Script("POST", "/login", FakeAnswer(200, "token=answer-secret"));
+  testsupport::LogCapture capture;
+  Outcome outcome;
+  mdl::HttpRequestPtr request = Watch(
+      boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url("/login?t=query-secret")), L"anna",
+                                              L"password-secret", outcome.OnSuccess(), outcome.OnFailure()),
+      outcome);
+  request->SetBody("pwd=body-secret");
+  request->Post();
+  ASSERT_TRUE(Wait(outcome));
+  request.reset();
+
+  const std::vector<std::string> lines = capture.Lines();
+  EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("Stripped Url = " + server_.Url("/login") + ", response: 200")));
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, testing::Not(testing::HasSubstr("secret"))) << line;
+  }
 }
 
 TEST_F(HttpRequestTest, OnlyTheTwoHundredsAreSuccess) {

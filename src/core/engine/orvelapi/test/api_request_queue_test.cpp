@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brisolutils/test/log_capture.h"
 #include "queue_test_support.h"
 
 namespace {
@@ -143,9 +144,10 @@ TEST_F(ApiRequestQueueTest, SendsTheMethodHeadersAndBody) {
 }
 
 TEST_F(ApiRequestQueueTest, LaterSlotsRunFirstAndAThrowingSlotDoesNotStopTheQueue) {
+  testsupport::LogCapture capture;
   std::vector<Report> reports;
   std::vector<int> order;
-  const auto request = Make("/a", reports);
+  const auto request = Make("/a?t=query-secret", reports);
   request->ConnectCompleted([&order](auto&&...) { order.push_back(1); });
   request->ConnectCompleted([&order](auto&&...) {
     order.push_back(2);
@@ -160,7 +162,26 @@ TEST_F(ApiRequestQueueTest, LaterSlotsRunFirstAndAThrowingSlotDoesNotStopTheQueu
   ASSERT_TRUE(WaitReports(reports, 1));
   EXPECT_EQ(std::vector<int>{2}, order);
   EXPECT_EQ(1u, Received("/b"));
+  const std::vector<std::string> lines = capture.Lines();
+  EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("Unhandled exception in ApiRequest: " + server_.Url("/a") +
+                                                          ": ")));
+  for (const std::string& line : lines) EXPECT_THAT(line, testing::Not(testing::HasSubstr("query-secret")));
   EXPECT_EQ("mine", boost::any_cast<std::string>(request->GetUserData()));
+}
+
+TEST_F(ApiRequestQueueTest, WithoutAnHttpManagerARequestFailsAtOnceAndTheNextOneGoes) {
+  const auto orphan = mdl::orvelapi::ApiRequestQueue::Create(boost::make_shared<mdl::HttpManager>(nullptr, "gone"));
+  std::vector<long> transferCodes;
+  const auto first = orphan->CreateRequest(L"http://127.0.0.1/a");
+  const auto second = orphan->CreateRequest(L"http://127.0.0.1/b");
+  for (const auto& request : {first, second}) {
+    request->ConnectCompleted([&transferCodes](const auto&, long, long transfer, const auto&) {
+      transferCodes.push_back(transfer);
+    });
+  }
+  first->Get();
+  second->Get();
+  EXPECT_EQ((std::vector<long>{mdl::kHttpTransferNotStarted, mdl::kHttpTransferNotStarted}), transferCodes);
 }
 
 TEST_F(ApiRequestQueueTest, ARequestOutlivingItsQueueCanStillBeReleased) {

@@ -23,6 +23,17 @@ class RetryTest : public ::testing::Test, protected queuetest::QueueFixture {
   }
   // Lets the HTTP side settle, so that nothing more is on its way.
   static void Settle() { testsupport::RunLoopFor(milliseconds(150)); }
+  // Waits for the 403 that arms the back-off, then lets it expire.
+  void RetryAfterBackOff() {
+    ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
+    EXPECT_EQ(10000u, timers_.NextDueIn());
+    timers_.Advance(10000);
+  }
+  // The first 403, its retry, and the second 403 that asks for tickets.
+  void RefusedTwice() {
+    RetryAfterBackOff();
+    ASSERT_TRUE(testsupport::RunLoopUntil([this] { return tickets_.fetches == 1; }));
+  }
 };
 
 TEST_F(RetryTest, AFirst403IsRetriedAfterTenSeconds) {
@@ -50,10 +61,7 @@ TEST_F(RetryTest, RefusedAgainItFetchesTicketsAndIsSentWithTheNewOne) {
   const auto request = Make("/api", reports, mdl::TicketContact);
   tickets_.ticket = L"old";
   request->Post();
-  ASSERT_TRUE(WaitReceived("/api", 1));
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
-  timers_.Advance(10000);
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return tickets_.fetches == 1; }));
+  ASSERT_NO_FATAL_FAILURE(RefusedTwice());
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(0u, timers_.Pending());
 
@@ -75,13 +83,9 @@ TEST_F(RetryTest, AfterFreshTicketsA403IsRetriedOnceMoreAndThenReported) {
   std::vector<Report> reports;
   const auto request = Make("/api", reports, mdl::TicketContact);
   request->Get();
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
-  timers_.Advance(10000);
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return tickets_.fetches == 1; }));
+  ASSERT_NO_FATAL_FAILURE(RefusedTwice());
   tickets_.Fetched(200, 0);
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
-  EXPECT_EQ(10000u, timers_.NextDueIn());
-  timers_.Advance(10000);
+  ASSERT_NO_FATAL_FAILURE(RetryAfterBackOff());
   ASSERT_TRUE(WaitReports(reports, 1));
   EXPECT_EQ(403, reports[0].responseCode);
   EXPECT_EQ(0, reports[0].transferCode);
@@ -95,9 +99,7 @@ TEST_F(RetryTest, AFailedTicketFetchIsReportedAtOnce) {
   std::vector<Report> reports;
   const auto request = Make("/api", reports, mdl::TicketContact);
   request->Get();
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
-  timers_.Advance(10000);
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return tickets_.fetches == 1; }));
+  ASSERT_NO_FATAL_FAILURE(RefusedTwice());
   tickets_.Fetched(0, 7);
   ASSERT_EQ(1u, reports.size());
   EXPECT_EQ(0, reports[0].responseCode);
@@ -110,8 +112,7 @@ TEST_F(RetryTest, WithoutATicketSourceTheSecond403IsReported) {
   std::vector<Report> reports;
   const auto request = Make("/api", reports);
   request->Get();
-  ASSERT_TRUE(testsupport::RunLoopUntil([this] { return timers_.Pending() == 1; }));
-  timers_.Advance(10000);
+  ASSERT_NO_FATAL_FAILURE(RetryAfterBackOff());
   ASSERT_TRUE(WaitReports(reports, 1));
   EXPECT_EQ(403, reports[0].responseCode);
   EXPECT_EQ(0, tickets_.fetches);
