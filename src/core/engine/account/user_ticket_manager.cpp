@@ -8,6 +8,7 @@
 #include "engine/account/user_ticket_request.h"
 #include "engine/account/user_ticket_token.h"
 #include "engine/activation/activation_data.h"
+#include "engine/http/ihttp_manager.h"
 #include "engine/settings/settings_batch.h"
 
 namespace mdl {
@@ -109,10 +110,16 @@ void UserTicketManager::FetchTickets() {
   url.add_parameter(L"name", Escape(L"vozerudiv:" + instance));
 
   BLOG_INFO(brisol::log_channel::useraccount) << L"Fetching tickets";
-  request_ = std::make_unique<UserTicketRequest>(
-      httpManager_, userId_ + L"@" + domain_, password, url.str(),
-      [this](long responseCode) { OnTicketsReceived(responseCode); },
-      [this](int curlCode, long responseCode) { OnTicketsFailed(curlCode, responseCode); });
+  try {
+    request_ = std::make_unique<UserTicketRequest>(
+        httpManager_, userId_ + L"@" + domain_, password, url.str(),
+        [this](long responseCode) { OnTicketsReceived(responseCode); },
+        [this](int curlCode, long responseCode) { OnTicketsFailed(curlCode, responseCode); });
+  } catch (const HttpRequestException& e) {
+    // The caller waits for the end of the fetch: it has ended.
+    BLOG_ERROR(brisol::log_channel::useraccount) << L"Tickets not requested: " << brisol::Utf8ToWide(e.what());
+    OnTicketsFailed(kHttpTransferNotStarted, 0);
+  }
 }
 
 void UserTicketManager::SetAccountInfo(const std::wstring& userId, const std::wstring& domain,

@@ -19,6 +19,7 @@
 //   SaxTokenHandler handler(std::make_unique<DocumentToken>(result));
 //   if (auto error = XMLSAX::Parse(bytes, handler)) throw XMLSAX::ParseException(*error);
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,4 +79,15 @@ class SaxTokenHandler final : public XMLSAX::ContentHandler {
   std::vector<Open> stack_;  // the back is the innermost open element
   // Depth inside an element no token reads; its content is skipped.
   std::size_t ignoredDepth_ = 0;
+};
+
+// A token that hands its element's text to a function and ignores the
+// element's children: the usual leaf of a reader.
+class SaxTextToken : public SaxToken {
+ public:
+  explicit SaxTextToken(std::function<void(const std::wstring&)> onText) : onText_(std::move(onText)) {}
+  void OnText(const std::wstring& text) override { onText_(text); }
+
+ private:
+  std::function<void(const std::wstring&)> onText_;
 };

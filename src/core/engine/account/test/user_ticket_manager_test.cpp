@@ -14,6 +14,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/http/http_manager.h"
+#include "engine/http/ihttp_manager.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
@@ -134,6 +135,15 @@ TEST_F(UserTicketManagerTest, FailedFetchErasesTheTicketAndReportsItsCodes) {
   const std::pair<long, long> refused = Fetch();
   EXPECT_EQ(refused.first, 0);
   EXPECT_NE(refused.second, 0);
+  EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"");
+}
+
+TEST_F(UserTicketManagerTest, AFetchWithoutTheHttpManagerEndsAtOnce) {
+  settings_.SetString(L"/configuration/tickets/CONTACT", L"stale");
+  http_.reset();
+  manager_.FetchTickets();
+  EXPECT_FALSE(manager_.IsFetching());
+  EXPECT_THAT(fetched_, ElementsAre(std::make_pair(0L, static_cast<long>(mdl::kHttpTransferNotStarted))));
   EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"");
 }
 

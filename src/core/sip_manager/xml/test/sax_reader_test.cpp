@@ -6,12 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <boost/filesystem/fstream.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "recording_handler.h"
 #include "sip_manager/xml/secure_reader_settings.h"
 #include "sip_manager/xml/xml_exceptions.h"
@@ -112,6 +116,18 @@ TEST(SaxReaderTest, EntityExpansionIsBounded) {
   ASSERT_TRUE(error.has_value());
   EXPECT_THAT(*error, testing::HasSubstr("entity expansions"));
   EXPECT_LT(handler.Text().size(), 100000u);
+
+  // The bound is per document: one within it parses however often it comes.
+  const std::string moderate = "<!DOCTYPE a [<!ENTITY e 'x'>]><a>" + [] {
+    std::string refs;
+    for (int i = 0; i < 6000; ++i) refs += "&e;";
+    return refs;
+  }() + "</a>";
+  for (int round = 0; round < 3; ++round) {
+    RecordingHandler again;
+    EXPECT_EQ(XMLSAX::Parse(moderate, again), std::nullopt) << round;
+    EXPECT_EQ(again.Text().size(), 6000u);
+  }
 }
 
 TEST(SaxReaderTest, AFeatureTheParserDoesNotKnowRefusesTheParse) {
@@ -201,6 +217,42 @@ TEST(SaxReaderTest, AnExceptionFromTheHandlerEndsTheParse) {
   // The reader is whole again for the next document.
   RecordingHandler next;
   EXPECT_EQ(XMLSAX::Parse("<a/>", next), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaxReaderTest, AParseFromInsideAnotherGetsItsOwnReader) {
+  struct Nesting : RecordingHandler {
+    void StartElement(const std::wstring& uri, const std::wstring& local, const std::wstring& q,
+                      const XMLSAX::Attributes& a) override {
+      RecordingHandler::StartElement(uri, local, q, a);
+      if (local == L"outer") inner = XMLSAX::Parse("<inner>x</inner>", innerHandler);
+    }
+    RecordingHandler innerHandler;
+    std::optional<std::string> inner = "not run";
+  } handler;
+  EXPECT_EQ(XMLSAX::Parse("<outer>y</outer>", handler), std::nullopt);
+  EXPECT_EQ(handler.inner, std::nullopt);
+  EXPECT_EQ(handler.innerHandler.Text(), L"x");
+  EXPECT_EQ(handler.Text(), L"y");
+}
+
+TEST(SaxReaderTest, ThreadsParseAtTheSameTime) {
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&good, t] {
+      for (int i = 0; i < 200; ++i) {
+        RecordingHandler handler;
+        const std::string text = std::to_string(t) + "-" + std::to_string(i);
+        if (!XMLSAX::Parse("<a>" + text + "</a>", handler) && handler.Text() == brisol::Utf8ToWide(text)) ++good;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 800);
 }
 
 }  // namespace
