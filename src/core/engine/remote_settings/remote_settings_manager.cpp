@@ -62,9 +62,7 @@ RemoteSettingsManager::RemoteSettingsManager(IUserAccount& account, IUserTicketM
       phoneLabelManager_(phoneLabelManager),
       timing_(timing),
       settings_(boost::make_shared<RemoteSettings>()) {
-  settingNotFoundConnection_ =
-      settings_->ConnectSettingNotFound(boost::bind(&RemoteSettingsManager::OnSettingNotFound, this,
-                                                    boost::placeholders::_1, boost::placeholders::_2));
+  WatchDocument();
 }
 
 RemoteSettingsManager::~RemoteSettingsManager() {
@@ -180,9 +178,7 @@ void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr
   BLOG_INFO(brisol::log_channel::remotesettingsmanager) << L"RemoteSettingsManager::GetConfigStateFetchCompleted: done. ";
   const boost::shared_ptr<RemoteSettings> old = settings_;
   settings_ = settings;
-  settingNotFoundConnection_ =
-      settings_->ConnectSettingNotFound(boost::bind(&RemoteSettingsManager::OnSettingNotFound, this,
-                                                    boost::placeholders::_1, boost::placeholders::_2));
+  WatchDocument();
   settingsXml_ = text;
 
   RemoteSettingsAction action;
@@ -281,6 +277,12 @@ void RemoteSettingsManager::ArmTimer(std::int64_t delayMs, const boost::function
   // after which the document is simply fetched again.
   const auto clamped = static_cast<unsigned>(std::clamp<std::int64_t>(delayMs, 0, INT_MAX));
   timer_ = timing_.timers->StartOneShot(clamped, function);
+}
+
+void RemoteSettingsManager::WatchDocument() {
+  settingNotFoundConnection_ =
+      settings_->ConnectSettingNotFound(boost::bind(&RemoteSettingsManager::OnSettingNotFound, this,
+                                                    boost::placeholders::_1, boost::placeholders::_2));
 }
 
 void RemoteSettingsManager::OnSettingNotFound(const std::wstring& kind, const std::wstring& key) {

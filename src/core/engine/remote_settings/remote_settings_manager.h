@@ -109,6 +109,8 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   // still running) change nothing: only one machine is dispatching at a
   // time, and an ended one is no longer current.
   bool CalledByCurrentMachine() const;
+  // A lookup the document in force cannot answer fetches a fresher one soon.
+  void WatchDocument();
   void OnSettingNotFound(const std::wstring& kind, const std::wstring& key);
   // Ends the current machine now, or once its reaction is over when the
   // call comes from inside it.
