@@ -54,6 +54,15 @@ std::string RandomBytes(std::size_t count) {
   return bytes;
 }
 
+std::string Digest(const std::string& bytes, const EVP_MD* algorithm, const char* failure) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, algorithm, nullptr) != 1) {
+    throw std::runtime_error(failure);
+  }
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
 }  // namespace
 
 std::string Rc4Crypt(const std::string& key, const std::string& data) {
@@ -72,13 +81,10 @@ std::string Rc4CryptText(const std::string& key, const std::wstring& text) {
   return Rc4Crypt(key, WideToUtf8(text));
 }
 
-std::string Md5(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
-    throw std::runtime_error("Can't compute an MD5 digest");
-  }
-  return std::string(reinterpret_cast<const char*>(digest), length);
+std::string Md5(const std::string& bytes) { return Digest(bytes, EVP_md5(), "Can't compute an MD5 digest"); }
+
+std::string Sha256(const std::string& bytes) {
+  return Digest(bytes, EVP_sha256(), "Can't compute a SHA-256 digest");
 }
 
 std::wstring ToHexString(const std::string& bytes) {

@@ -1,8 +1,8 @@
 #pragma once
 // Small cryptographic helpers: a stream cipher for values only meant to be out
 // of plain sight (the cached remote configuration), the digest a server's
-// ticket request is signed with, and the random key material of an SRTP
-// set-up.
+// ticket request is signed with, a digest that stands for a secret where only
+// equality matters, and the random key material of an SRTP set-up.
 
 #include <cstddef>
 #include <string>
@@ -22,6 +22,9 @@ std::string Rc4CryptText(const std::string& key, const std::wstring& text);
 // The 16-byte MD5 digest of the bytes. MD5 is broken for signatures: only
 // where a server's protocol asks for it.
 std::string Md5(const std::string& bytes);
+
+// The 32-byte SHA-256 digest of the bytes.
+std::string Sha256(const std::string& bytes);
 
 // Each byte as two lower-case hexadecimal digits.
 std::wstring ToHexString(const std::string& bytes);

@@ -8,15 +8,19 @@
 namespace mdl {
 
 class HttpManager;
+class IDeviceActivationManager;
 class IHttpManager;
 
 // The telephony engine: one per process, made and held by the application.
-// So far what the HTTP layer asks of it.
+// So far what the HTTP layer and the account's managers ask of it.
 class IEngine : public IService, public boost::enable_shared_from_this<IEngine> {
  public:
   // The engine's HTTP transport, as its interface and as itself.
   virtual boost::shared_ptr<IHttpManager> GetHttpManager() = 0;
   virtual boost::shared_ptr<HttpManager> GetHttpManagerImpl() = 0;
+  // The engine's device activation manager on its HTTP manager, made by the
+  // first call.
+  virtual boost::shared_ptr<IDeviceActivationManager> GetDeviceActivationManager() = 0;
 };
 
 }  // namespace mdl

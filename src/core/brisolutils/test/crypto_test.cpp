@@ -95,6 +95,16 @@ TEST(Md5Test, MatchesTheRfcVectorsInLowerCaseHex) {
   EXPECT_EQ(brisol::ToHexString(std::string("\x00\x0f\xa0\xff", 4)), L"000fa0ff");
 }
 
+TEST(Sha256Test, MatchesTheStandardVectors) {
+  const std::pair<std::string, std::wstring> rows[] = {
+      {"", L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(brisol::ToHexString(brisol::Sha256(row.first)), row.second) << row.first;
+  }
+}
+
 TEST(MakeKeyMaterialTest, KeyAndKeyFollowedBySalt) {
   const std::vector<std::pair<std::size_t, std::size_t>> lengths = {{16, 14}, {0, 0}, {0, 14}, {32, 0}};
   for (const auto& [keyLength, saltLength] : lengths) {

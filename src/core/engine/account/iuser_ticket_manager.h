@@ -40,6 +40,11 @@ class IUserTicketManager {
   virtual bool IsFetching() const = 0;
   // Starts a new fetch; its end is told through the tickets-fetched signal.
   virtual void FetchTickets() = 0;
+  // Whom the next fetch asks tickets for, and where.
+  virtual void SetAccountInfo(const std::wstring& userId, const std::wstring& domain,
+                              const std::wstring& ticketsUrl) = 0;
+  // Drops a fetch under way without telling its end.
+  virtual void ForceStop() = 0;
 };
 
 }  // namespace mdl

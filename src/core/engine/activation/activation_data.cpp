@@ -1,16 +1,16 @@
 #include "engine/activation/activation_data.h"
 
-#include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <boost/exception/get_error_info.hpp>
 #include <json/reader.h>
 #include <json/value.h>
-#include <json/writer.h>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/json_object_text.h"
 
 namespace mdl {
 
@@ -61,19 +61,11 @@ ActivationData ParseActivationData(const std::string& text) {
 }
 
 std::wstring SerializeActivationData(const ActivationData& data) {
-  // Json::Value orders an object's members by name; the stored form keeps
-  // its own order, so the object is written here and only the strings by
-  // the library.
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  std::string text = "{\n";
+  std::vector<std::pair<std::string, std::wstring>> members;
   for (const Member& member : kMembers) {
-    text += std::string("   \"") + member.name + "\" : " +
-            Json::writeString(builder, Json::Value(brisol::WideToUtf8(data.*member.value)));
-    text += &member == &kMembers[std::size(kMembers) - 1] ? "\n" : ",\n";
+    members.emplace_back(member.name, data.*member.value);
   }
-  return brisol::Utf8ToWide(text + "}\n");
+  return brisol::Utf8ToWide(WriteJsonStringObject(members));
 }
 
 }  // namespace mdl

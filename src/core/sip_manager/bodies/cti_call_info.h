@@ -15,6 +15,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include "sip_manager/bodies/cti_call_info_party.h"
+#include "sip_manager/bodies/optional_copy.h"
 
 namespace mdl {
 
@@ -31,15 +32,15 @@ class CTICallInfo {
 
   // Each copies the member into the argument when the server gave it and
   // returns whether it did.
-  bool GetCallId(std::wstring& out) const { return Copy(callId, out); }
-  bool GetStatus(std::wstring& out) const { return Copy(status, out); }
-  bool GetStateToken(std::wstring& out) const { return Copy(stateToken, out); }
-  bool GetUserId(std::wstring& out) const { return Copy(userId, out); }
-  bool GetEvent(std::wstring& out) const { return Copy(event, out); }
-  bool GetInbound(bool& out) const { return Copy(inbound, out); }
-  bool GetExternalRecordingPaused(bool& out) const { return Copy(externalRecordingPaused, out); }
-  bool GetDuration(std::int32_t& out) const { return Copy(duration, out); }
-  bool GetExternalRecordingDuration(std::int32_t& out) const { return Copy(externalRecordingDuration, out); }
+  bool GetCallId(std::wstring& out) const { return CopyIfPresent(callId, out); }
+  bool GetStatus(std::wstring& out) const { return CopyIfPresent(status, out); }
+  bool GetStateToken(std::wstring& out) const { return CopyIfPresent(stateToken, out); }
+  bool GetUserId(std::wstring& out) const { return CopyIfPresent(userId, out); }
+  bool GetEvent(std::wstring& out) const { return CopyIfPresent(event, out); }
+  bool GetInbound(bool& out) const { return CopyIfPresent(inbound, out); }
+  bool GetExternalRecordingPaused(bool& out) const { return CopyIfPresent(externalRecordingPaused, out); }
+  bool GetDuration(std::int32_t& out) const { return CopyIfPresent(duration, out); }
+  bool GetExternalRecordingDuration(std::int32_t& out) const { return CopyIfPresent(externalRecordingDuration, out); }
 
   // The flag, false when the server did not give it.
   bool IsRecording() const { return recording.value_or(false); }
@@ -92,12 +93,6 @@ class CTICallInfo {
   Actions actions;
 
  private:
-  template <class T>
-  static bool Copy(const std::optional<T>& member, T& out) {
-    if (member) out = *member;
-    return member.has_value();
-  }
-
   // Never changed once set, so copies share it.
   std::shared_ptr<const boost::property_tree::wptree> rawCall_;
 };

@@ -15,7 +15,6 @@ class Attributes {
   virtual std::wstring Value(const std::wstring& qualifiedName) const = 0;
   // The value of the attribute with this namespace URI and local name, or empty.
   virtual std::wstring Value(const std::wstring& namespaceUri, const std::wstring& localName) const = 0;
-  virtual bool Has(const std::wstring& qualifiedName) const = 0;
 };
 
 class ContentHandler {

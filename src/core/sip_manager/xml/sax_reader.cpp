@@ -57,9 +57,6 @@ class AttributesView final : public Attributes {
   std::wstring Value(const std::wstring& namespaceUri, const std::wstring& localName) const override {
     return ToWide(attributes_.getValue(ToXerces(namespaceUri).c_str(), ToXerces(localName).c_str()));
   }
-  bool Has(const std::wstring& qualifiedName) const override {
-    return attributes_.getValue(ToXerces(qualifiedName).c_str()) != nullptr;
-  }
 
  private:
   const xercesc::Attributes& attributes_;
@@ -100,6 +97,42 @@ class Bridge final : public xercesc::DefaultHandler {
   std::optional<std::string> fatalError_;
 };
 
+// A Xerces reader set up safely once, lent to one parse at a time.
+class SecureReader {
+ public:
+  bool Busy() const { return busy_; }
+
+  void Parse(std::string_view document, Bridge& bridge) {
+    if (!reader_) {
+      auto reader = std::unique_ptr<xercesc::SAX2XMLReader>(xercesc::XMLReaderFactory::createXMLReader());
+      ApplySecureSettings(*reader, securityManager_);
+      reader_ = std::move(reader);
+    }
+    busy_ = true;
+    reader_->setContentHandler(&bridge);
+    reader_->setErrorHandler(&bridge);
+    reader_->setEntityResolver(&bridge);
+    // The reader must not keep pointers to this parse's bridge.
+    const struct Release {
+      SecureReader& owner;
+      ~Release() {
+        owner.reader_->setContentHandler(nullptr);
+        owner.reader_->setErrorHandler(nullptr);
+        owner.reader_->setEntityResolver(nullptr);
+        owner.busy_ = false;
+      }
+    } release{*this};
+    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
+                                           u"document", false);
+    reader_->parse(input);
+  }
+
+ private:
+  xercesc::SecurityManager securityManager_;  // outlives the reader that points to it
+  std::unique_ptr<xercesc::SAX2XMLReader> reader_;
+  bool busy_ = false;
+};
+
 }  // namespace
 
 void SetFeatureOrRefuse(xercesc::SAX2XMLReader& reader, const XMLCh* name, bool value) {
@@ -129,17 +162,14 @@ void ApplySecureSettings(xercesc::SAX2XMLReader& reader, xercesc::SecurityManage
 
 std::optional<std::string> Parse(std::string_view document, ContentHandler& handler) {
   XercesPlatform::Use();
+  // Setting up a reader costs far more than reading a SIP body, so each
+  // thread keeps one; a parse started from inside another gets its own.
+  thread_local SecureReader threadReader;
+  std::optional<SecureReader> nestedReader;
+  SecureReader& reader = threadReader.Busy() ? nestedReader.emplace() : threadReader;
   Bridge bridge(handler);
-  xercesc::SecurityManager securityManager;
   try {
-    const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-    ApplySecureSettings(*reader, securityManager);
-    reader->setContentHandler(&bridge);
-    reader->setErrorHandler(&bridge);
-    reader->setEntityResolver(&bridge);
-    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
-                                           u"document", false);
-    reader->parse(input);
+    reader.Parse(document, bridge);
   } catch (const xercesc::OutOfMemoryException&) {
     throw InternalException("The XML parser ran out of memory");
   } catch (const xercesc::XMLException& e) {

@@ -19,6 +19,7 @@
 //   SaxTokenHandler handler(std::make_unique<DocumentToken>(result));
 //   if (auto error = XMLSAX::Parse(bytes, handler)) throw XMLSAX::ParseException(*error);
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,4 +79,32 @@ class SaxTokenHandler final : public XMLSAX::ContentHandler {
   std::vector<Open> stack_;  // the back is the innermost open element
   // Depth inside an element no token reads; its content is skipped.
   std::size_t ignoredDepth_ = 0;
+};
+
+// A token that hands its element's text to a function, or stores it, and
+// ignores the element's children: the usual leaf of a reader.
+class SaxTextToken : public SaxToken {
+ public:
+  explicit SaxTextToken(std::function<void(const std::wstring&)> onText) : onText_(std::move(onText)) {}
+  explicit SaxTextToken(std::wstring& target) : onText_([&target](const std::wstring& text) { target = text; }) {}
+  void OnText(const std::wstring& text) override { onText_(text); }
+
+ private:
+  std::function<void(const std::wstring&)> onText_;
+};
+
+// A token whose children are made by a function; as the root token it picks
+// the document element a reader takes:
+//
+//   SaxTokenHandler handler(std::make_unique<SaxRouterToken>([&](const XMLSAX::Element& child) {
+//     return child.qualifiedName == L"imdn" ? std::make_unique<ImdnToken>(result) : nullptr;
+//   }));
+class SaxRouterToken : public SaxToken {
+ public:
+  using Route = std::function<std::unique_ptr<SaxToken>(const XMLSAX::Element&)>;
+  explicit SaxRouterToken(Route route) : route_(std::move(route)) {}
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override { return route_(child); }
+
+ private:
+  Route route_;
 };

@@ -68,18 +68,34 @@ class Writer {
     for (const wchar_t wc : text) {
       const auto c = brisol::utf8::ScalarOrReplacement(static_cast<char32_t>(wc));
       switch (c) {
-        case U'&': out_ += "&amp;"; continue;
-        case U'<': out_ += "&lt;"; continue;
-        case U'>': out_ += "&gt;"; continue;
-        default: break;
+        case U'&':
+          out_ += "&amp;";
+          continue;
+        case U'<':
+          out_ += "&lt;";
+          continue;
+        case U'>':
+          out_ += "&gt;";
+          continue;
+        default:
+          break;
       }
       if (inAttribute) {
         switch (c) {
-          case U'"': out_ += "&quot;"; continue;
-          case U'\t': out_ += "&#x9;"; continue;
-          case U'\n': out_ += "&#xA;"; continue;
-          case U'\r': out_ += "&#xD;"; continue;
-          default: break;
+          case U'"':
+            out_ += "&quot;";
+            continue;
+          case U'\t':
+            out_ += "&#x9;";
+            continue;
+          case U'\n':
+            out_ += "&#xA;";
+            continue;
+          case U'\r':
+            out_ += "&#xD;";
+            continue;
+          default:
+            break;
         }
       }
       if (!IsXmlChar(c)) continue;

@@ -33,7 +33,8 @@ XmlElement& XmlElement::SetAttribute(std::wstring qualifiedName, std::wstring va
 }
 
 XmlElement& XmlElement::DeclareNamespace(const std::wstring& prefix, std::wstring namespaceUri) {
-  SetOrReplace(declarations_, {kXmlnsNamespace, prefix.empty() ? L"xmlns" : L"xmlns:" + prefix, std::move(namespaceUri)});
+  SetOrReplace(declarations_,
+               {kXmlnsNamespace, prefix.empty() ? L"xmlns" : L"xmlns:" + prefix, std::move(namespaceUri)});
   return *this;
 }
 

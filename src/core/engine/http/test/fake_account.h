@@ -13,6 +13,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/http/http_manager.h"
 #include "engine/iengine.h"
+#include "engine/orvelapi/iapi_access.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/setting_not_found.h"
@@ -58,6 +59,7 @@ class FakeEngine : public mdl::IEngine {
   bool IsRunning() const override { return true; }
   boost::shared_ptr<mdl::IHttpManager> GetHttpManager() override { return manager_; }
   boost::shared_ptr<mdl::HttpManager> GetHttpManagerImpl() override { return manager_; }
+  boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return nullptr; }
 
  private:
   boost::shared_ptr<mdl::HttpManager> manager_;
@@ -131,6 +133,20 @@ class FakeAccount : public mdl::IUserAccount {
  private:
   mdl::IEngine& engine_;
   mdl::ISettingsManager& settings_;
+};
+
+// What REST requests know of the user: whatever the test sets.
+class FakeApiAccess : public mdl::orvelapi::IApiAccess {
+ public:
+  std::wstring baseUrl;
+  std::wstring ticket;
+  std::wstring domain;
+  std::wstring userId;
+
+  std::wstring GetBaseUrl() override { return baseUrl; }
+  std::wstring GetTicket() override { return ticket; }
+  std::wstring GetDomain() override { return domain; }
+  std::wstring GetUserId() override { return userId; }
 };
 
 }  // namespace httptest

@@ -9,6 +9,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/http/http_manager.h"
+#include "engine/http/test/fake_account.h"
 #include "engine/orvelapi/api_request_queue.h"
 #include "engine/orvelapi/iapi_access.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -20,17 +21,12 @@ namespace {
 using mdl::moxtra::IMoxtra;
 using testsupport::FakeAnswer;
 
-class FakeAccess : public mdl::orvelapi::IApiAccess {
- public:
-  std::wstring baseUrl;
-  std::wstring ticket = L"t+1";
-  std::wstring domain = L"ex ample.org";
-  std::wstring userId = L"anna/b";
-
-  std::wstring GetBaseUrl() override { return baseUrl; }
-  std::wstring GetTicket() override { return ticket; }
-  std::wstring GetDomain() override { return domain; }
-  std::wstring GetUserId() override { return userId; }
+struct FakeAccess : httptest::FakeApiAccess {
+  FakeAccess() {
+    ticket = L"t+1";
+    domain = L"ex ample.org";
+    userId = L"anna/b";
+  }
 };
 
 const char kCredentialsPath[] = "/api/collaboration/ex%20ample.org/anna%2Fb/credentials";

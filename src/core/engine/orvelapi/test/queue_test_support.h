@@ -32,6 +32,8 @@ class FakeTicketSource : public mdl::IUserTicketManager {
   }
   bool IsFetching() const override { return false; }
   void FetchTickets() override { ++fetches; }
+  void SetAccountInfo(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+  void ForceStop() override {}
   void Fetched(long status, long transferCode) { fetched_(status, transferCode); }
 
  private:

@@ -6,12 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <boost/filesystem/fstream.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "recording_handler.h"
 #include "sip_manager/xml/secure_reader_settings.h"
 #include "sip_manager/xml/xml_exceptions.h"
@@ -83,8 +87,7 @@ TEST(SaxReaderTest, XercesOnItsOwnWouldReadTheEntity) {
   testsupport::TempDir dir;
   const auto secret = dir.Path() / "secret.txt";
   boost::filesystem::ofstream(secret) << "SECRET";
-  const std::string document =
-      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
+  const std::string document = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
   RecordingHandler secure;
   XMLSAX::Parse(document, secure);  // initialises Xerces for the raw reader below
 
@@ -112,6 +115,18 @@ TEST(SaxReaderTest, EntityExpansionIsBounded) {
   ASSERT_TRUE(error.has_value());
   EXPECT_THAT(*error, testing::HasSubstr("entity expansions"));
   EXPECT_LT(handler.Text().size(), 100000u);
+
+  // The bound is per document: one within it parses however often it comes.
+  const std::string moderate = "<!DOCTYPE a [<!ENTITY e 'x'>]><a>" + [] {
+    std::string refs;
+    for (int i = 0; i < 6000; ++i) refs += "&e;";
+    return refs;
+  }() + "</a>";
+  for (int round = 0; round < 3; ++round) {
+    RecordingHandler again;
+    EXPECT_EQ(XMLSAX::Parse(moderate, again), std::nullopt) << round;
+    EXPECT_EQ(again.Text().size(), 6000u);
+  }
 }
 
 TEST(SaxReaderTest, AFeatureTheParserDoesNotKnowRefusesTheParse) {
@@ -128,9 +143,9 @@ TEST(SaxReaderTest, ReportsNamespacesAndNamesAsWritten) {
   RecordingHandler handler;
   ASSERT_EQ(XMLSAX::Parse("<r xmlns='urn:d' xmlns:p='urn:p'><p:x/><y/><q:z xmlns:q='urn:q'/></r>", handler),
             std::nullopt);
-  EXPECT_THAT(handler.events, testing::ElementsAre(L"start {urn:d}r r", L"start {urn:p}x p:x", L"end x",
-                                                   L"start {urn:d}y y", L"end y", L"start {urn:q}z q:z", L"end z",
-                                                   L"end r"));
+  EXPECT_THAT(handler.events,
+              testing::ElementsAre(L"start {urn:d}r r", L"start {urn:p}x p:x", L"end x", L"start {urn:d}y y", L"end y",
+                                   L"start {urn:q}z q:z", L"end z", L"end r"));
 }
 
 TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
@@ -139,17 +154,11 @@ TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
                       const XMLSAX::Attributes& a) override {
       values = {a.Value(L"id"), a.Value(L"x:rel"), a.Value(L"urn:x", L"rel"), a.Value(L"missing"),
                 a.Value(L"urn:y", L"rel")};
-      hasEmpty = a.Has(L"empty");
-      hasMissing = a.Has(L"missing");
     }
     std::vector<std::wstring> values;
-    bool hasEmpty = false;
-    bool hasMissing = true;
   } handler;
   ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' empty=''/>", handler), std::nullopt);
   EXPECT_THAT(handler.values, testing::ElementsAre(L"7", L"up", L"up", L"", L""));
-  EXPECT_TRUE(handler.hasEmpty);
-  EXPECT_FALSE(handler.hasMissing);
 }
 
 TEST(SaxReaderTest, DetectsTheEncoding) {
@@ -171,9 +180,9 @@ TEST(SaxReaderTest, DetectsTheEncoding) {
 }
 
 TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
-  for (const std::string document : {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
-                                     "<?xml version='1.0' encoding='no-such-encoding'?><a/>", "<a/><b/>",
-                                     "<p:a xmlns:q='urn:q'/>", "<a>\xC3</a>"}) {
+  for (const std::string document :
+       {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
+        "<?xml version='1.0' encoding='no-such-encoding'?><a/>", "<a/><b/>", "<p:a xmlns:q='urn:q'/>", "<a>\xC3</a>"}) {
     RecordingHandler handler;
     const auto error = XMLSAX::Parse(document, handler);
     EXPECT_TRUE(error.has_value()) << document;
@@ -201,6 +210,42 @@ TEST(SaxReaderTest, AnExceptionFromTheHandlerEndsTheParse) {
   // The reader is whole again for the next document.
   RecordingHandler next;
   EXPECT_EQ(XMLSAX::Parse("<a/>", next), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaxReaderTest, AParseFromInsideAnotherGetsItsOwnReader) {
+  struct Nesting : RecordingHandler {
+    void StartElement(const std::wstring& uri, const std::wstring& local, const std::wstring& q,
+                      const XMLSAX::Attributes& a) override {
+      RecordingHandler::StartElement(uri, local, q, a);
+      if (local == L"outer") inner = XMLSAX::Parse("<inner>x</inner>", innerHandler);
+    }
+    RecordingHandler innerHandler;
+    std::optional<std::string> inner = "not run";
+  } handler;
+  EXPECT_EQ(XMLSAX::Parse("<outer>y</outer>", handler), std::nullopt);
+  EXPECT_EQ(handler.inner, std::nullopt);
+  EXPECT_EQ(handler.innerHandler.Text(), L"x");
+  EXPECT_EQ(handler.Text(), L"y");
+}
+
+TEST(SaxReaderTest, ThreadsParseAtTheSameTime) {
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&good, t] {
+      for (int i = 0; i < 200; ++i) {
+        RecordingHandler handler;
+        const std::string text = std::to_string(t) + "-" + std::to_string(i);
+        if (!XMLSAX::Parse("<a>" + text + "</a>", handler) && handler.Text() == brisol::Utf8ToWide(text)) ++good;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 800);
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ TEST(SaxTokenTest, EmptyAndBlankElementsDeliverEmptyText) {
 }
 
 TEST(SaxTokenTest, TextIsTrimmedOutsideAndKeptInside) {
-  EXPECT_THAT(Read("<a> x <b>y</b> z </a>"),
-              testing::ElementsAre(L"/a/b=y", L"/a/b end", L"/a=x  z", L"/a end"));
+  EXPECT_THAT(Read("<a> x <b>y</b> z </a>"), testing::ElementsAre(L"/a/b=y", L"/a/b end", L"/a=x  z", L"/a end"));
 }
 
 TEST(SaxTokenTest, TextSplitByReferencesAndCdataArrivesWhole) {
@@ -62,9 +61,9 @@ TEST(SaxTokenTest, AnElementWithoutTokenIsIgnoredWithEverythingInside) {
 }
 
 TEST(SaxTokenTest, TokensSeeNamespaceAndQualifiedName) {
-  EXPECT_THAT(Read("<p:r xmlns:p='urn:p'><c xmlns='urn:d'/></p:r>"),
-              testing::ElementsAre(L"/p:r{urn:p}/c{urn:d}=", L"/p:r{urn:p}/c{urn:d} end", L"/p:r{urn:p}=",
-                                   L"/p:r{urn:p} end"));
+  EXPECT_THAT(
+      Read("<p:r xmlns:p='urn:p'><c xmlns='urn:d'/></p:r>"),
+      testing::ElementsAre(L"/p:r{urn:p}/c{urn:d}=", L"/p:r{urn:p}/c{urn:d} end", L"/p:r{urn:p}=", L"/p:r{urn:p} end"));
 }
 
 TEST(SaxTokenTest, AnExceptionFromATokenReachesTheCaller) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "engine/labels/iphone_label_manager.h"
+
+namespace mdl {
+
+class HttpManager;
+
+namespace orvelapi {
+class IApiAccess;
+}
+
+namespace labels {
+
+// Fetches the phone labels from the server's personal-contacts API:
+// GET {server}/api/personal_contacts/phone_labels/{domain}?t={ticket}&locale={locale}.
+// Every fetch runs to its end even when nobody listens any more; destroying
+// the manager cancels them all. GUI thread.
+class PhoneLabelManager : public IPhoneLabelManager, private boost::noncopyable {
+ public:
+  static boost::shared_ptr<PhoneLabelManager> Create(const boost::weak_ptr<HttpManager>& httpManager,
+                                                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
+  ~PhoneLabelManager() override;
+
+  FetchedSignal::Connection FetchLabels(const std::wstring& locale, const FetchedSignal::Slot& slot) override;
+
+ private:
+  class Fetch;
+
+  PhoneLabelManager(const boost::weak_ptr<HttpManager>& httpManager,
+                    const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
+
+  std::wstring LabelsUrl(const std::wstring& locale) const;
+  void Finish(Fetch* fetch, long status, const PhoneLabels& labels);
+
+  const boost::weak_ptr<HttpManager> httpManager_;
+  const boost::weak_ptr<orvelapi::IApiAccess> apiAccess_;
+  std::list<std::unique_ptr<Fetch>> pending_;
+};
+
+}  // namespace labels
+}  // namespace mdl
