@@ -1,5 +1,16 @@
 #include "sip_manager/body_types.h"
 
+#include "bodies/ad_hoc_conf_event.h"
+#include "bodies/cti_call_info_contents.h"
+#include "bodies/dialog_info_contents.h"
+#include "bodies/disposition_notification_contents.h"
+#include "bodies/is_composing_contents.h"
+#include "bodies/mwi_contents.h"
+#include "bodies/pidf_contents.h"
+#include "bodies/queue_contents.h"
+#include "bodies/resource_list_contents.h"
+#include "bodies/search_filter_contents.h"
+
 namespace mdl {
 
 const std::vector<resip::Mime>& ProgramBodyTypes() {
@@ -19,13 +30,11 @@ const std::vector<resip::Mime>& ProgramBodyTypes() {
 }
 
 bool RegisterBodyTypes() {
-  // One `init()` per body class, in the order of ProgramBodyTypes(), as the
-  // classes are written: PidfContents, AdHocConfEvent, IsComposingContents,
-  // DispositionNotificationContents, DialogInfoContents,
-  // ResourceListContents, SearchFilterContents, MwiContents, QueueContents,
-  // CTICallInfoContents. Naming them here keeps every class linked in, even
-  // one that no other source of a program includes.
-  return true;
+  // In the order of ProgramBodyTypes(). Naming every class here keeps it
+  // linked in, even one that no other source of a program includes.
+  return PidfContents::init() && AdHocConfEvent::init() && IsComposingContents::init() &&
+         DispositionNotificationContents::init() && DialogInfoContents::init() && ResourceListContents::init() &&
+         SearchFilterContents::init() && MwiContents::init() && QueueContents::init() && CTICallInfoContents::init();
 }
 
 namespace {

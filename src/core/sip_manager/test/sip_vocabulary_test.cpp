@@ -57,12 +57,18 @@ TEST(SipVocabulary, WritesTheAutoAnswerAlertInfoAndAValuelessRecordingParameter)
   EXPECT_NE(text.view().find("Contact: <sip:recorder@example.com>;x-recording\r\n"), std::string_view::npos);
 }
 
-TEST(SipVocabulary, BodyTypesAreTheProgramsTen) {
-  EXPECT_TRUE(RegisterBodyTypes());
+TEST(SipVocabulary, EveryProgramBodyTypeHasItsClassBeforeAnythingIsParsed) {
   ASSERT_EQ(ProgramBodyTypes().size(), 10u);
   EXPECT_EQ(ProgramBodyTypes()[3], resip::Mime("message", "imdn+xml"));
-  for (const auto& type : ProgramBodyTypes())
+  for (const auto& type : ProgramBodyTypes()) {
     EXPECT_EQ(type.type(), resip::Data(type.subType() == "imdn+xml" ? "message" : "application"));
+    // Registered from static initialisation: no test code asked for it.
+    const resip::ContentsFactoryBase* factory = resip::ContentsFactoryBase::find(type);
+    ASSERT_NE(factory, nullptr) << type;
+    auto body = resip::Contents::createContents(type, "x");
+    EXPECT_NE(factory->convert(body.get()), nullptr) << type;
+  }
+  EXPECT_TRUE(RegisterBodyTypes());  // again: changes nothing
 }
 
 }  // namespace
