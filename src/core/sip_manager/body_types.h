@@ -12,10 +12,9 @@ const std::vector<resip::Mime>& ProgramBodyTypes();
 
 // Enters every body class of the program into the stack's content-type
 // table (each class's `init`, which builds its factory on the first call
-// only). Done from this source's static initialisation, before the stack
-// parses anything, once the program links this source (whatever starts the
-// stack calls it);
-// later calls change nothing. Returns true.
+// only). This source does it from its static initialisation, before the
+// stack parses anything, once the program links it in (whatever starts the
+// stack calls this); later calls change nothing. Returns true.
 bool RegisterBodyTypes();
 
 }  // namespace mdl
