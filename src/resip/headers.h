@@ -1,0 +1,153 @@
+#pragma once
+
+#include <string_view>
+#include <type_traits>
+
+namespace resip {
+
+class CallID;
+class CSeqCategory;
+class GenericUri;
+class Mime;
+class NameAddr;
+class PrivacyCategory;
+class StringCategory;
+class Token;
+class UInt32Category;
+class WarningCategory;
+template <typename T>
+class ParserContainer;
+
+// The headers this layer knows by type. Any other header is an extension
+// header, read and written as text. The order is the order of writing.
+namespace Headers {
+enum Type {
+  UNKNOWN = -1,
+  Via,
+  Route,
+  RecordRoute,
+  MaxForwards,
+  To,
+  From,
+  CallID,
+  CSeq,
+  Contact,
+  Expires,
+  MinExpires,
+  Event,
+  SubscriptionState,
+  ReferTo,
+  ReferredBy,
+  Replaces,
+  Join,
+  ReplyTo,
+  Diversion,
+  HistoryInfo,
+  PAssertedIdentity,
+  Privacy,
+  Reason,
+  Warning,
+  Subject,
+  AlertInfo,
+  AnswerMode,
+  PrivAnswerMode,
+  Supported,
+  Unsupported,
+  Require,
+  Allow,
+  AllowEvents,
+  Accept,
+  AcceptEncoding,
+  AcceptLanguage,
+  SIPETag,
+  SIPIfMatch,
+  RetryAfter,
+  UserAgent,
+  Server,
+  ContentDisposition,
+  ContentTransferEncoding,
+  ContentId,
+  ContentType,
+  ContentLength,
+  MAX_HEADERS
+};
+
+// The header's name as written ("Call-ID").
+std::string_view getName(Type type);
+// The type of a header name, long or compact form, any case; UNKNOWN for an
+// extension header.
+Type getType(std::string_view name);
+// Whether one header line may hold several values separated by commas.
+bool isCommaTokenizing(Type type);
+// Whether the header may appear more than once.
+bool isMulti(Type type);
+}  // namespace Headers
+
+template <Headers::Type T, typename Value, bool Multi>
+struct HeaderType {
+  static constexpr Headers::Type type = T;
+  static constexpr bool multi = Multi;
+  using ValueType = Value;
+  using Type = std::conditional_t<Multi, ParserContainer<Value>, Value>;
+};
+
+#define RESIP_HEADER(Class, object, Enum, Value, Multi)               \
+  struct Class : HeaderType<Headers::Enum, Value, Multi> {}; \
+  inline constexpr Class object{};
+
+RESIP_HEADER(H_Vias, h_Vias, Via, StringCategory, true)
+RESIP_HEADER(H_Routes, h_Routes, Route, NameAddr, true)
+RESIP_HEADER(H_RecordRoutes, h_RecordRoutes, RecordRoute, NameAddr, true)
+RESIP_HEADER(H_MaxForwards, h_MaxForwards, MaxForwards, UInt32Category, false)
+RESIP_HEADER(H_To, h_To, To, NameAddr, false)
+RESIP_HEADER(H_From, h_From, From, NameAddr, false)
+RESIP_HEADER(H_CallID, h_CallId, CallID, CallID, false)
+RESIP_HEADER(H_CSeq, h_CSeq, CSeq, CSeqCategory, false)
+RESIP_HEADER(H_Contacts, h_Contacts, Contact, NameAddr, true)
+RESIP_HEADER(H_Expires, h_Expires, Expires, UInt32Category, false)
+RESIP_HEADER(H_MinExpires, h_MinExpires, MinExpires, UInt32Category, false)
+RESIP_HEADER(H_Event, h_Event, Event, Token, false)
+RESIP_HEADER(H_SubscriptionState, h_SubscriptionState, SubscriptionState, Token, false)
+RESIP_HEADER(H_ReferTo, h_ReferTo, ReferTo, NameAddr, false)
+RESIP_HEADER(H_ReferredBy, h_ReferredBy, ReferredBy, NameAddr, false)
+RESIP_HEADER(H_Replaces, h_Replaces, Replaces, CallID, false)
+RESIP_HEADER(H_Join, h_Join, Join, CallID, false)
+RESIP_HEADER(H_ReplyTo, h_ReplyTo, ReplyTo, NameAddr, false)
+RESIP_HEADER(H_Diversions, h_Diversions, Diversion, NameAddr, true)
+RESIP_HEADER(H_HistoryInfos, h_HistoryInfos, HistoryInfo, NameAddr, true)
+RESIP_HEADER(H_PAssertedIdentities, h_PAssertedIdentities, PAssertedIdentity, NameAddr, true)
+RESIP_HEADER(H_Privacys, h_Privacys, Privacy, PrivacyCategory, true)
+RESIP_HEADER(H_Reasons, h_Reasons, Reason, Token, true)
+RESIP_HEADER(H_Warnings, h_Warnings, Warning, WarningCategory, true)
+RESIP_HEADER(H_Subject, h_Subject, Subject, StringCategory, false)
+RESIP_HEADER(H_AlertInfos, h_AlertInfos, AlertInfo, GenericUri, true)
+RESIP_HEADER(H_AnswerMode, h_AnswerMode, AnswerMode, Token, false)
+RESIP_HEADER(H_PrivAnswerMode, h_PrivAnswerMode, PrivAnswerMode, Token, false)
+RESIP_HEADER(H_Supporteds, h_Supporteds, Supported, Token, true)
+RESIP_HEADER(H_Unsupporteds, h_Unsupporteds, Unsupported, Token, true)
+RESIP_HEADER(H_Requires, h_Requires, Require, Token, true)
+RESIP_HEADER(H_Allows, h_Allows, Allow, Token, true)
+RESIP_HEADER(H_AllowEvents, h_AllowEvents, AllowEvents, Token, true)
+RESIP_HEADER(H_Accepts, h_Accepts, Accept, Mime, true)
+RESIP_HEADER(H_AcceptEncodings, h_AcceptEncodings, AcceptEncoding, Token, true)
+RESIP_HEADER(H_AcceptLanguages, h_AcceptLanguages, AcceptLanguage, Token, true)
+RESIP_HEADER(H_SIPETag, h_SIPETag, SIPETag, Token, false)
+RESIP_HEADER(H_SIPIfMatch, h_SIPIfMatch, SIPIfMatch, Token, false)
+RESIP_HEADER(H_RetryAfter, h_RetryAfter, RetryAfter, UInt32Category, false)
+RESIP_HEADER(H_UserAgent, h_UserAgent, UserAgent, StringCategory, false)
+RESIP_HEADER(H_Server, h_Server, Server, StringCategory, false)
+RESIP_HEADER(H_ContentDisposition, h_ContentDisposition, ContentDisposition, Token, false)
+RESIP_HEADER(H_ContentTransferEncoding, h_ContentTransferEncoding, ContentTransferEncoding, Token, false)
+RESIP_HEADER(H_ContentID, h_ContentId, ContentId, Token, false)
+RESIP_HEADER(H_ContentType, h_ContentType, ContentType, Mime, false)
+RESIP_HEADER(H_ContentLength, h_ContentLength, ContentLength, UInt32Category, false)
+
+#undef RESIP_HEADER
+
+// The start lines, reached through SipMessage::header like a header.
+struct H_RequestLine {};
+inline constexpr H_RequestLine h_RequestLine{};
+struct H_StatusLine {};
+inline constexpr H_StatusLine h_StatusLine{};
+
+}  // namespace resip

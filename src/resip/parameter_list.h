@@ -1,0 +1,54 @@
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include "resip/data.h"
+
+namespace resip {
+
+class ParseBuffer;
+
+// The parameters of one URI or header value, in the order they were
+// written. Names compare without regard to case, as SIP requires.
+class ParameterList {
+ public:
+  struct Parameter {
+    Data name;
+    Data value;
+    bool hasValue = false;
+    bool quoted = false;
+  };
+
+  const Parameter* find(std::string_view name) const;
+  Parameter* find(std::string_view name);
+  // The parameter of that name, added without value when missing.
+  Parameter& findOrAdd(std::string_view name);
+  void remove(std::string_view name);
+  bool empty() const { return items_.empty(); }
+  void clear() { items_.clear(); }
+  const std::vector<Parameter>& items() const { return items_; }
+
+  // Reads ";name[=value]" repeatedly while the cursor is on `separator`. A
+  // value is a quoted string (kept unquoted) or the bytes up to one of
+  // `stops`; names are tokens.
+  void parse(ParseBuffer& pb, char separator, const char* stops);
+  // Writes every parameter with its separator before it.
+  void encode(std::ostream& out, char separator) const;
+
+  friend bool operator==(const ParameterList& a, const ParameterList& b);
+
+ private:
+  std::vector<Parameter> items_;
+};
+
+// Writes text in double quotes, escaping quote and backslash.
+void encodeQuoted(std::ostream& out, const Data& text);
+// Reads a quoted string under the cursor and returns its unescaped text.
+Data parseQuoted(ParseBuffer& pb);
+
+// The characters of the SIP token rule.
+bool isTokenChar(char c);
+
+}  // namespace resip
