@@ -11,7 +11,9 @@
 #include <sofia-sip/su_log.h>
 #include <sofia-sip/tport_tag.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -36,6 +38,33 @@ namespace {
 std::mutex g_libraryMutex;
 int g_libraryUsers = 0;
 
+// The securities of the running agents, told of failed certificate checks.
+std::mutex g_observersMutex;
+std::vector<Security*> g_observers;
+
+// sofia reports a refused certificate only in its log, as
+//   "-Error with certificate at depth: 0", "  issuer   = …",
+//   "  subject  = /O=…/CN=…", "  err 20:unable to get local issuer certificate"
+// so those lines are read back into a report to the securities.
+void WatchForVerificationFailure(const std::string& line) {
+  thread_local int depth = -1;
+  thread_local std::string subject;
+  static const std::string kDepth = "-Error with certificate at depth: ";
+  static const std::string kSubject = "  subject  = ";
+  static const std::string kError = "  err ";
+  if (line.compare(0, kDepth.size(), kDepth) == 0) {
+    depth = std::atoi(line.c_str() + kDepth.size());
+    subject.clear();
+  } else if (depth >= 0 && line.compare(0, kSubject.size(), kSubject) == 0) {
+    subject = line.substr(kSubject.size());
+  } else if (depth >= 0 && line.compare(0, kError.size(), kError) == 0) {
+    const long error = std::atol(line.c_str() + kError.size());
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    for (Security* security : g_observers) security->onVerificationFailure(error, depth, subject);
+    depth = -1;
+  }
+}
+
 void Redirect(void* /*stream*/, const char* format, va_list args) {
   // sofia writes a line in one or several pieces; keep them per thread.
   thread_local std::string pending;
@@ -46,7 +75,9 @@ void Redirect(void* /*stream*/, const char* format, va_list args) {
   while ((end = pending.find('\n')) != std::string::npos) {
     const std::string line = pending.substr(0, end);
     pending.erase(0, end + 1);
-    if (!line.empty()) RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, line);
+    if (line.empty()) continue;
+    WatchForVerificationFailure(line);
+    RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, line);
   }
 }
 
@@ -109,6 +140,10 @@ Agent::Agent(Security* security) : security_(security) {
 
 Agent::~Agent() {
   if (nua_) finishShutdownNow(5000);
+  {
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    g_observers.erase(std::remove(g_observers.begin(), g_observers.end(), security_), g_observers.end());
+  }
   if (nua_) {
     // sofia did not finish: its thread may still use the root, so both are
     // left to the process's end rather than freed under it.
@@ -175,7 +210,11 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   const bool tls = portOf(TLS) != 0 && security_ != nullptr;
   const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
   const std::string tlsUrl = tls ? UrlFor(TLS) : std::string();
-  if (security_) security_->preload();
+  if (security_) {
+    security_->preload();
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    g_observers.push_back(security_);
+  }
   // Without a certificate folder sofia would read the user's own; the CA
   // folder holds only trusted certificates and no local key, so sofia's TLS
   // side works as a client only, which is all the program asks of it.
