@@ -1,73 +1,287 @@
 #include "resip/dum/dialog_usage_manager.h"
 
-#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/nta_tag.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/tport_tag.h>
 
+#include "resip/dum/app_dialog_set.h"
+#include "resip/dum/client_auth_manager.h"
+#include "resip/dum/client_registration.h"
+#include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/out_of_dialog_handler.h"
+#include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/random.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sip_stack.h"
-#include "resip/stack/sofia_agent.h"
 
 namespace resip {
 
 namespace {
+
 constexpr int kForcedShutdownMs = 5000;
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
 }
 
-class DialogUsageManager::Impl : public sofia::EventSink {
- public:
-  explicit Impl(SipStack& stack) : stack_(stack), agent_(stack.agent()), owner_(std::this_thread::get_id()) {}
+}  // namespace
 
-  void EnsureStarted() {
-    if (agent_.started() || state_ != Running) return;
-    agent_.start(this, nullptr);
+namespace dum {
+
+Manager::Manager(DialogUsageManager& dum, SipStack& stack)
+    : masterProfile(std::make_shared<MasterProfile>()),
+      appDialogSetFactory(std::make_unique<AppDialogSetFactory>()),
+      clientAuthManager(std::make_unique<ClientAuthManager>()),
+      dum_(dum),
+      agent_(stack.agent()) {}
+
+Manager::~Manager() {
+  sets_.clear();
+  agent_.detach();
+}
+
+nua_t* Manager::nua() {
+  if (state == Done) return nullptr;
+  if (!agent_.started()) {
+    std::vector<std::string> texts;
+    std::vector<tagi_t> tags;
+    startParameters(texts, tags);
+    agent_.start(this, tags.data());
   }
+  return agent_.nua();
+}
 
-  void onSofiaEvent(const sofia::Event& /*event*/) override {}
+void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const {
+  const MasterProfile& profile = *masterProfile;
+  std::vector<std::string> methods;
+  for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
+  std::vector<std::string> optionTags;
+  for (const Token& tag : profile.getSupportedOptionTags()) optionTags.push_back(tag.value().str());
+  if (profile.getUacReliableProvisionalMode() != Profile::Never ||
+      profile.getUasReliableProvisionalMode() != Profile::Never) {
+    optionTags.push_back("100rel");
+  }
+  std::vector<std::string> events;
+  for (const Data& event : serverEvents) events.push_back(event.str());
+  // The texts must stay put while sofia reads the tags.
+  texts.reserve(8);
+  texts.push_back(Joined(methods));
+  texts.push_back(Joined(optionTags));
+  texts.push_back(Joined(events));
+  texts.push_back(profile.getUserAgent().str());
 
-  enum State { Running, ShuttingDown, Done };
+  // sofia would answer these itself; the usages answer them here.
+  for (const char* method : {"OPTIONS", "INFO", "MESSAGE", "NOTIFY", "REFER", "UPDATE", "SUBSCRIBE"}) {
+    tags.push_back({NUTAG_APPL_METHOD(method)});
+  }
+  tags.push_back({NUTAG_MEDIA_ENABLE(0)});
+  tags.push_back({NUTAG_ALLOW(texts[0].c_str())});
+  tags.push_back({NUTAG_SUPPORTED(texts[1].c_str())});
+  tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
+  if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
+  tags.push_back({NUTAG_ENABLEMESSAGE(1)});
+  tags.push_back({NUTAG_AUTOANSWER(0)});
+  tags.push_back({NUTAG_AUTOALERT(0)});
+  tags.push_back({NUTAG_AUTOACK(1)});
+  // Outbound, GRUU and keep-alive are the usages' and the keep-alive
+  // manager's; sofia adds none of its own.
+  tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
+  tags.push_back({NTATAG_SIP_T1(500)});
+  if (profile.getKeepAliveTimeForStream() > 0) {
+    tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
+  }
+  tags.push_back({TAG_END()});
+}
 
-  SipStack& stack_;
-  sofia::Agent& agent_;
-  std::thread::id owner_;
-  State state_ = Running;
-  DumShutdownHandler* shutdownHandler_ = nullptr;
-};
+DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
+                                    const NameAddr& to, const NameAddr& from) {
+  const std::string toText = Data::from(to).str();
+  const std::string fromText = Data::from(from).str();
+  nua_handle_t* nh = nua_handle(nua(), nullptr, SIPTAG_TO_STR(toText.c_str()), SIPTAG_FROM_STR(fromText.c_str()),
+                                TAG_END());
+  if (!nh) throw BaseUsageException("the stack is not running", __FILE__, __LINE__);
+  app->profile_ = profile;
+  sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
+  return *sets_.back();
+}
 
-DialogUsageManager::DialogUsageManager(SipStack& stack) : stack_(stack), impl_(new Impl(stack)) {}
+void Manager::destroyDialogSet(DialogSet* set) {
+  const auto it = std::find_if(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == set; });
+  if (it == sets_.end()) return;
+  std::unique_ptr<DialogSet> gone = std::move(*it);
+  sets_.erase(it);
+}
+
+void Manager::endDialogSet(DialogSet* set) {
+  std::vector<Handled::Id> ids;
+  for (const auto& usage : set->usages()) ids.push_back(usage->mId);
+  for (Handled::Id id : ids) {
+    if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->end();
+  }
+}
+
+SharedPtr<UserProfile> Manager::defaultUserProfile() const { return masterProfile; }
+
+void Manager::onSofiaEvent(const sofia::Event& event) {
+  try {
+    auto* set = static_cast<DialogSet*>(event.handleMagic);
+    if (!set) {
+      if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
+      return;
+    }
+    std::vector<Handled::Id> ids;
+    for (const auto& usage : set->usages()) ids.push_back(usage->mId);
+    for (Handled::Id id : ids) {
+      if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+    }
+  } catch (const std::exception& e) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
+  }
+}
+
+void Manager::onNewRequest(const sofia::Event& event) {
+  nua_t* ua = agent_.nua();
+  const MethodTypes method =
+      event.sip && event.sip->sip_request ? getMethodType(event.sip->sip_request->rq_method_name) : UNKNOWN;
+  const auto handler = outOfDialogHandlers.find(method);
+  if (handler == outOfDialogHandlers.end() || state != Running) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_THIS(ua), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  auto saved = std::make_unique<SavedEvent>(ua);
+  std::unique_ptr<SipMessage> request = MessageOf(*saved);
+  if (!request) {
+    nua_respond(event.handle, SIP_400_BAD_REQUEST, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  std::unique_ptr<AppDialogSet> app = appDialogSetFactory->createAppDialogSet(dum_, *request);
+  app->profile_ = app->selectUASUserProfile(*request);
+  SharedPtr<UserProfile> profile = app->profile_;
+  sets_.push_back(std::make_unique<DialogSet>(dum_, event.handle, std::move(app), std::move(profile)));
+  DialogSet& set = *sets_.back();
+  set.setId(DialogSetId(*request));
+  auto usage = std::unique_ptr<ServerOutOfDialogReq>(
+      new ServerOutOfDialogReq(dum_, set, std::move(request), std::move(saved)));
+  ServerOutOfDialogReq& req = *usage;
+  set.addUsage(std::move(usage));
+  handler->second->onReceivedRequest(req.getHandle(), req.request());
+}
+
+}  // namespace dum
+
+DialogUsageManager::DialogUsageManager(SipStack& stack) : stack_(stack), impl_(new dum::Manager(*this, stack)) {}
 
 DialogUsageManager::~DialogUsageManager() = default;
 
+void DialogUsageManager::setMasterProfile(const SharedPtr<MasterProfile>& profile) { impl_->masterProfile = profile; }
+
+const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { return impl_->masterProfile; }
+
+void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
+  impl_->appDialogSetFactory = std::move(factory);
+}
+
+void DialogUsageManager::setClientAuthManager(std::unique_ptr<ClientAuthManager> manager) {
+  impl_->clientAuthManager = std::move(manager);
+}
+
+void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler* handler) {
+  impl_->clientRegistrationHandler = handler;
+}
+
+void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler) {
+  impl_->outOfDialogHandlers[method] = handler;
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& target,
+                                                           const SharedPtr<UserProfile>& profile,
+                                                           std::unique_ptr<AppDialogSet> appDialogSet) {
+  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, target);
+
+  SipMessage request;
+  Uri registrar;
+  registrar.scheme() = target.uri().scheme();
+  registrar.host() = target.uri().host();
+  registrar.port() = target.uri().port();
+  request.header(h_RequestLine) = RequestLine(REGISTER, registrar);
+  request.header(h_To) = target;
+  request.header(h_From) = target;
+  request.header(h_CallId).value() = Random::getRandomHex(16);
+  request.header(h_CSeq).sequence() = 1;
+  request.header(h_CSeq).method() = REGISTER;
+
+  // The Contact sofia will write: this user at our transport; its
+  // parameters are the profile's and what the caller adds.
+  Uri contactUri = impl_->agent().contactUri(target.uri().user(), target.uri().scheme() == "sips");
+  NameAddr contact(contactUri);
+  if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
+    contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");
+    if (profile->getRegId() > 0) contact.param(p_regid) = static_cast<std::uint32_t>(profile->getRegId());
+    contact.uri().param(p_ob);
+  } else if (profile->getRinstanceEnabled()) {
+    contact.uri().param(p_rinstance) = Random::getRandomHex(8);
+  }
+  request.header(h_Contacts).push_back(contact);
+  request.header(h_Expires).value() = profile->getDefaultRegistrationTime();
+  set.setId(DialogSetId(request));
+
+  auto usage = std::unique_ptr<ClientRegistration>(new ClientRegistration(*this, set, request));
+  SharedPtr<SipMessage> made = usage->request_;
+  impl_->pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
+void DialogUsageManager::send(SharedPtr<SipMessage> request) {
+  const auto it = impl_->pending.find(request.get());
+  if (it == impl_->pending.end()) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "send: not a request this manager made");
+    return;
+  }
+  BaseUsage* usage = it->second;
+  impl_->pending.erase(it);
+  if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) registration->send();
+}
+
 bool DialogUsageManager::process() {
-  Impl& d = *impl_;
-  if (std::this_thread::get_id() != d.owner_ || d.state_ == Impl::Done) return false;
-  d.EnsureStarted();
-  const bool handled = d.agent_.started() && d.agent_.step() > 0;
-  if (d.state_ == Impl::ShuttingDown && (!d.agent_.started() || d.agent_.shutdownDone())) {
-    d.agent_.destroy();
-    d.state_ = Impl::Done;
+  dum::Manager& d = *impl_;
+  if (std::this_thread::get_id() != d.owner || d.state == dum::Manager::Done) return false;
+  if (d.state == dum::Manager::Running) d.nua();
+  const bool handled = d.agent().started() && d.agent().step() > 0;
+  if (d.state == dum::Manager::ShuttingDown && (!d.agent().started() || d.agent().shutdownDone())) {
+    d.finish();
     // The handler may delete this manager: nothing is touched afterwards.
-    if (DumShutdownHandler* handler = d.shutdownHandler_) handler->onDumCanBeDeleted();
+    if (DumShutdownHandler* handler = d.shutdownHandler) handler->onDumCanBeDeleted();
     return false;
   }
   return handled;
 }
 
 void DialogUsageManager::shutdown(DumShutdownHandler* handler) {
-  Impl& d = *impl_;
-  if (d.state_ != Impl::Running) return;
-  d.shutdownHandler_ = handler;
-  d.state_ = Impl::ShuttingDown;
-  d.agent_.beginShutdown();
+  dum::Manager& d = *impl_;
+  if (d.state != dum::Manager::Running) return;
+  d.shutdownHandler = handler;
+  d.state = dum::Manager::ShuttingDown;
+  d.agent().beginShutdown();
 }
 
 void DialogUsageManager::forceShutdown(DumShutdownHandler* handler) {
-  Impl& d = *impl_;
-  if (d.state_ == Impl::Done) {
-    if (handler) handler->onDumCanBeDeleted();
-    return;
+  dum::Manager& d = *impl_;
+  if (d.state != dum::Manager::Done) {
+    d.agent().finishShutdownNow(kForcedShutdownMs);
+    d.finish();
   }
-  d.agent_.finishShutdownNow(kForcedShutdownMs);
-  d.state_ = Impl::Done;
   if (handler) handler->onDumCanBeDeleted();
 }
 

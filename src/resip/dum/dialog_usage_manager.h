@@ -1,26 +1,63 @@
 #pragma once
 
 #include <memory>
-#include <thread>
+
+#include "resip/dum/handles.h"
+#include "resip/method_types.h"
+#include "resip/name_addr.h"
+#include "resip/shared_ptr.h"
 
 namespace resip {
 
+class AppDialogSet;
+class AppDialogSetFactory;
+class ClientAuthManager;
+class ClientRegistrationHandler;
 class DumShutdownHandler;
+class MasterProfile;
+class OutOfDialogHandler;
+class SipMessage;
 class SipStack;
+class UserProfile;
+
+namespace dum {
+class DialogSet;
+class Manager;
+}  // namespace dum
 
 // The dialog usage manager: dialogs, their usages and the application's
 // handlers, over the stack's sofia user agent. It lives on the thread that
 // built it (the GUI thread), where `process` runs and every handler is
 // called; sofia's events reach it through the default GLib main context as
 // soon as that thread's loop runs, and `process` picks up any left.
-class DialogUsageManager {
+class DialogUsageManager : public HandleManager {
  public:
+  enum EncryptionLevel { None, Sign, Encrypt, SignAndEncrypt };
+
   explicit DialogUsageManager(SipStack& stack);
   ~DialogUsageManager();
-  DialogUsageManager(const DialogUsageManager&) = delete;
-  DialogUsageManager& operator=(const DialogUsageManager&) = delete;
 
   SipStack& getSipStack() { return stack_; }
+
+  // Set before the first `process`: the stack starts with its settings.
+  void setMasterProfile(const SharedPtr<MasterProfile>& profile);
+  const SharedPtr<MasterProfile>& getMasterProfile() const;
+
+  // The manager owns these three.
+  void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
+  void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);
+
+  // Handlers are kept, not owned.
+  void setClientRegistrationHandler(ClientRegistrationHandler* handler);
+  void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
+
+  // A REGISTER for `target` (the address of record) with Contact and
+  // Expires from the profile, to change and then `send`. The manager owns
+  // `appDialogSet` (a plain one when null).
+  SharedPtr<SipMessage> makeRegistration(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                         std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // Sends a request that a make… operation returned.
+  void send(SharedPtr<SipMessage> request);
 
   // Handles what is pending; true when something was handled, so callers
   // loop until it returns false. Called from another thread it only
@@ -34,10 +71,12 @@ class DialogUsageManager {
   // `handler` before returning.
   void forceShutdown(DumShutdownHandler* handler);
 
+  // The layer's own side (usages, dialog sets).
+  dum::Manager& manager() { return *impl_; }
+
  private:
-  class Impl;
   SipStack& stack_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<dum::Manager> impl_;
 };
 
 }  // namespace resip

@@ -55,6 +55,8 @@ class Agent {
   // Throws Transport::Exception when sofia refuses to start.
   void start(EventSink* sink, const tagi_t* params);
   bool started() const { return nua_ != nullptr; }
+  // Events go nowhere from now on.
+  void detach() { sink_ = nullptr; }
   nua_t* nua() const { return nua_; }
   su_root_t* root() const { return root_; }
 
