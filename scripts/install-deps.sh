@@ -23,6 +23,11 @@ libraries=(
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
 )
 
+# clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
+fuzz_tools=(
+  clang libclang-rt-14-dev
+)
+
 # Test frameworks and the real peers the tests start: a session D-Bus, an X
 # server without a screen, a sound server with null devices.
 test_tools=(
@@ -32,7 +37,7 @@ test_tools=(
   kamailio kamailio-tls-modules sip-tester baresip-core
 )
 
-wanted=("${build_tools[@]}" "${libraries[@]}" "${test_tools[@]}")
+wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
 
 missing=()
 for pkg in "${wanted[@]}"; do

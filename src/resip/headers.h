@@ -91,58 +91,60 @@ struct HeaderType {
   using Type = std::conditional_t<Multi, ParserContainer<Value>, Value>;
 };
 
-#define RESIP_HEADER(Class, object, Enum, Value, Multi)               \
-  struct Class : HeaderType<Headers::Enum, Value, Multi> {}; \
+// Every typed header: class, object, type, value class, multi-valued.
+#define RESIP_HEADER_LIST(X) \
+  X(H_Vias, h_Vias, Via, StringCategory, true) \
+  X(H_Routes, h_Routes, Route, NameAddr, true) \
+  X(H_RecordRoutes, h_RecordRoutes, RecordRoute, NameAddr, true) \
+  X(H_MaxForwards, h_MaxForwards, MaxForwards, UInt32Category, false) \
+  X(H_To, h_To, To, NameAddr, false) \
+  X(H_From, h_From, From, NameAddr, false) \
+  X(H_CallID, h_CallId, CallID, CallID, false) \
+  X(H_CSeq, h_CSeq, CSeq, CSeqCategory, false) \
+  X(H_Contacts, h_Contacts, Contact, NameAddr, true) \
+  X(H_Expires, h_Expires, Expires, UInt32Category, false) \
+  X(H_MinExpires, h_MinExpires, MinExpires, UInt32Category, false) \
+  X(H_Event, h_Event, Event, Token, false) \
+  X(H_SubscriptionState, h_SubscriptionState, SubscriptionState, Token, false) \
+  X(H_ReferTo, h_ReferTo, ReferTo, NameAddr, false) \
+  X(H_ReferredBy, h_ReferredBy, ReferredBy, NameAddr, false) \
+  X(H_Replaces, h_Replaces, Replaces, CallID, false) \
+  X(H_Join, h_Join, Join, CallID, false) \
+  X(H_ReplyTo, h_ReplyTo, ReplyTo, NameAddr, false) \
+  X(H_Diversions, h_Diversions, Diversion, NameAddr, true) \
+  X(H_HistoryInfos, h_HistoryInfos, HistoryInfo, NameAddr, true) \
+  X(H_PAssertedIdentities, h_PAssertedIdentities, PAssertedIdentity, NameAddr, true) \
+  X(H_Privacys, h_Privacys, Privacy, PrivacyCategory, true) \
+  X(H_Reasons, h_Reasons, Reason, Token, true) \
+  X(H_Warnings, h_Warnings, Warning, WarningCategory, true) \
+  X(H_Subject, h_Subject, Subject, StringCategory, false) \
+  X(H_AlertInfos, h_AlertInfos, AlertInfo, GenericUri, true) \
+  X(H_AnswerMode, h_AnswerMode, AnswerMode, Token, false) \
+  X(H_PrivAnswerMode, h_PrivAnswerMode, PrivAnswerMode, Token, false) \
+  X(H_Supporteds, h_Supporteds, Supported, Token, true) \
+  X(H_Unsupporteds, h_Unsupporteds, Unsupported, Token, true) \
+  X(H_Requires, h_Requires, Require, Token, true) \
+  X(H_Allows, h_Allows, Allow, Token, true) \
+  X(H_AllowEvents, h_AllowEvents, AllowEvents, Token, true) \
+  X(H_Accepts, h_Accepts, Accept, Mime, true) \
+  X(H_AcceptEncodings, h_AcceptEncodings, AcceptEncoding, Token, true) \
+  X(H_AcceptLanguages, h_AcceptLanguages, AcceptLanguage, Token, true) \
+  X(H_SIPETag, h_SIPETag, SIPETag, Token, false) \
+  X(H_SIPIfMatch, h_SIPIfMatch, SIPIfMatch, Token, false) \
+  X(H_RetryAfter, h_RetryAfter, RetryAfter, UInt32Category, false) \
+  X(H_UserAgent, h_UserAgent, UserAgent, StringCategory, false) \
+  X(H_Server, h_Server, Server, StringCategory, false) \
+  X(H_ContentDisposition, h_ContentDisposition, ContentDisposition, Token, false) \
+  X(H_ContentTransferEncoding, h_ContentTransferEncoding, ContentTransferEncoding, Token, false) \
+  X(H_ContentID, h_ContentId, ContentId, Token, false) \
+  X(H_ContentType, h_ContentType, ContentType, Mime, false) \
+  X(H_ContentLength, h_ContentLength, ContentLength, UInt32Category, false)
+
+#define RESIP_DECLARE_HEADER(Class, object, Enum, Value, Multi) \
+  struct Class : HeaderType<Headers::Enum, Value, Multi> {};     \
   inline constexpr Class object{};
-
-RESIP_HEADER(H_Vias, h_Vias, Via, StringCategory, true)
-RESIP_HEADER(H_Routes, h_Routes, Route, NameAddr, true)
-RESIP_HEADER(H_RecordRoutes, h_RecordRoutes, RecordRoute, NameAddr, true)
-RESIP_HEADER(H_MaxForwards, h_MaxForwards, MaxForwards, UInt32Category, false)
-RESIP_HEADER(H_To, h_To, To, NameAddr, false)
-RESIP_HEADER(H_From, h_From, From, NameAddr, false)
-RESIP_HEADER(H_CallID, h_CallId, CallID, CallID, false)
-RESIP_HEADER(H_CSeq, h_CSeq, CSeq, CSeqCategory, false)
-RESIP_HEADER(H_Contacts, h_Contacts, Contact, NameAddr, true)
-RESIP_HEADER(H_Expires, h_Expires, Expires, UInt32Category, false)
-RESIP_HEADER(H_MinExpires, h_MinExpires, MinExpires, UInt32Category, false)
-RESIP_HEADER(H_Event, h_Event, Event, Token, false)
-RESIP_HEADER(H_SubscriptionState, h_SubscriptionState, SubscriptionState, Token, false)
-RESIP_HEADER(H_ReferTo, h_ReferTo, ReferTo, NameAddr, false)
-RESIP_HEADER(H_ReferredBy, h_ReferredBy, ReferredBy, NameAddr, false)
-RESIP_HEADER(H_Replaces, h_Replaces, Replaces, CallID, false)
-RESIP_HEADER(H_Join, h_Join, Join, CallID, false)
-RESIP_HEADER(H_ReplyTo, h_ReplyTo, ReplyTo, NameAddr, false)
-RESIP_HEADER(H_Diversions, h_Diversions, Diversion, NameAddr, true)
-RESIP_HEADER(H_HistoryInfos, h_HistoryInfos, HistoryInfo, NameAddr, true)
-RESIP_HEADER(H_PAssertedIdentities, h_PAssertedIdentities, PAssertedIdentity, NameAddr, true)
-RESIP_HEADER(H_Privacys, h_Privacys, Privacy, PrivacyCategory, true)
-RESIP_HEADER(H_Reasons, h_Reasons, Reason, Token, true)
-RESIP_HEADER(H_Warnings, h_Warnings, Warning, WarningCategory, true)
-RESIP_HEADER(H_Subject, h_Subject, Subject, StringCategory, false)
-RESIP_HEADER(H_AlertInfos, h_AlertInfos, AlertInfo, GenericUri, true)
-RESIP_HEADER(H_AnswerMode, h_AnswerMode, AnswerMode, Token, false)
-RESIP_HEADER(H_PrivAnswerMode, h_PrivAnswerMode, PrivAnswerMode, Token, false)
-RESIP_HEADER(H_Supporteds, h_Supporteds, Supported, Token, true)
-RESIP_HEADER(H_Unsupporteds, h_Unsupporteds, Unsupported, Token, true)
-RESIP_HEADER(H_Requires, h_Requires, Require, Token, true)
-RESIP_HEADER(H_Allows, h_Allows, Allow, Token, true)
-RESIP_HEADER(H_AllowEvents, h_AllowEvents, AllowEvents, Token, true)
-RESIP_HEADER(H_Accepts, h_Accepts, Accept, Mime, true)
-RESIP_HEADER(H_AcceptEncodings, h_AcceptEncodings, AcceptEncoding, Token, true)
-RESIP_HEADER(H_AcceptLanguages, h_AcceptLanguages, AcceptLanguage, Token, true)
-RESIP_HEADER(H_SIPETag, h_SIPETag, SIPETag, Token, false)
-RESIP_HEADER(H_SIPIfMatch, h_SIPIfMatch, SIPIfMatch, Token, false)
-RESIP_HEADER(H_RetryAfter, h_RetryAfter, RetryAfter, UInt32Category, false)
-RESIP_HEADER(H_UserAgent, h_UserAgent, UserAgent, StringCategory, false)
-RESIP_HEADER(H_Server, h_Server, Server, StringCategory, false)
-RESIP_HEADER(H_ContentDisposition, h_ContentDisposition, ContentDisposition, Token, false)
-RESIP_HEADER(H_ContentTransferEncoding, h_ContentTransferEncoding, ContentTransferEncoding, Token, false)
-RESIP_HEADER(H_ContentID, h_ContentId, ContentId, Token, false)
-RESIP_HEADER(H_ContentType, h_ContentType, ContentType, Mime, false)
-RESIP_HEADER(H_ContentLength, h_ContentLength, ContentLength, UInt32Category, false)
-
-#undef RESIP_HEADER
+RESIP_HEADER_LIST(RESIP_DECLARE_HEADER)
+#undef RESIP_DECLARE_HEADER
 
 // The start lines, reached through SipMessage::header like a header.
 struct H_RequestLine {};

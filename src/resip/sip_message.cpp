@@ -1,0 +1,451 @@
+#include "resip/sip_message.h"
+
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "resip/octet_contents.h"
+#include "resip/parse_buffer.h"
+#include "resip/parse_exception.h"
+
+namespace resip {
+namespace {
+
+[[noreturn]] void fail(const std::string& why, const char* file, int line) {
+  throw ParseException("Malformed SIP message: " + why, file, line);
+}
+
+// Values of one header line split at the commas that are not inside quotes
+// or angle brackets; empty values are dropped.
+std::vector<Data> splitAtCommas(const Data& value) {
+  std::vector<Data> values;
+  const auto push = [&values](const char* from, const char* to) {
+    while (from < to && (*from == ' ' || *from == '\t')) ++from;
+    while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
+    if (to > from) values.emplace_back(from, static_cast<std::size_t>(to - from));
+  };
+  const char* p = value.data();
+  const char* end = p + value.size();
+  const char* from = p;
+  bool quoted = false;
+  int angle = 0;
+  for (; p < end; ++p) {
+    if (quoted) {
+      if (*p == '\\' && p + 1 < end)
+        ++p;
+      else if (*p == '"')
+        quoted = false;
+    } else if (*p == '"') {
+      quoted = true;
+    } else if (*p == '<') {
+      ++angle;
+    } else if (*p == '>' && angle > 0) {
+      --angle;
+    } else if (*p == ',' && angle == 0) {
+      push(from, p);
+      from = p + 1;
+    }
+  }
+  push(from, end);
+  return values;
+}
+
+Data trimmed(const char* from, const char* to) {
+  while (from < to && (*from == ' ' || *from == '\t')) ++from;
+  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
+  return Data(from, static_cast<std::size_t>(to - from));
+}
+
+}  // namespace
+
+SipMessage::HeaderSlot::HeaderSlot(const HeaderSlot& other)
+    : name(other.name), raw(other.raw), parsed(other.parsed ? other.parsed->clone() : nullptr) {}
+
+SipMessage::HeaderSlot& SipMessage::HeaderSlot::operator=(const HeaderSlot& other) {
+  if (this != &other) {
+    name = other.name;
+    raw = other.raw;
+    parsed = other.parsed ? other.parsed->clone() : nullptr;
+  }
+  return *this;
+}
+
+void SipMessage::HeaderSlot::encode(std::ostream& out) const {
+  if (parsed) {
+    parsed->encode(out, name);
+    return;
+  }
+  for (const Data& value : raw) out << name << ": " << value << "\r\n";
+}
+
+SipMessage::SipMessage() = default;
+
+SipMessage::SipMessage(const SipMessage& other)
+    : requestLine_(other.requestLine_),
+      statusLine_(other.statusLine_),
+      known_(other.known_),
+      extensions_(other.extensions_),
+      rawBody_(other.rawBody_),
+      contents_(other.contents_ ? other.contents_->clone() : nullptr),
+      source_(other.source_) {}
+
+SipMessage& SipMessage::operator=(const SipMessage& other) {
+  if (this != &other) {
+    SipMessage copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+SipMessage::SipMessage(SipMessage&& other) noexcept = default;
+SipMessage& SipMessage::operator=(SipMessage&& other) noexcept = default;
+SipMessage::~SipMessage() = default;
+
+SipMessage SipMessage::parse(const Data& wire) { return parseWire(wire, Mode::Message); }
+
+SipMessage SipMessage::parseFragment(const Data& wire) { return parseWire(wire, Mode::Fragment); }
+
+SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
+  SipMessage message;
+  const char* p = wire.data();
+  const char* const end = p + wire.size();
+  // Blank lines before the start line are ignored, as on stream transports.
+  while (p < end && (*p == '\r' || *p == '\n')) ++p;
+
+  std::vector<Data> lines;
+  const char* bodyStart = end;
+  while (p < end) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* next = lineEnd ? lineEnd + 1 : end;
+    if (!lineEnd) lineEnd = end;
+    if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+    if (lineEnd == p) {
+      bodyStart = next;
+      break;
+    }
+    if (std::memchr(p, '\0', static_cast<std::size_t>(lineEnd - p))) fail("NUL byte in the header section", __FILE__, __LINE__);
+    if (*p == ' ' || *p == '\t') {
+      // A folded line continues the header before it.
+      if (lines.size() < 2 && mode == Mode::Message) fail("continuation line without a header", __FILE__, __LINE__);
+      if (lines.empty()) fail("continuation line without a header", __FILE__, __LINE__);
+      lines.back() += ' ';
+      lines.back() += trimmed(p, lineEnd);
+    } else {
+      lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    }
+    p = next;
+  }
+  if (lines.empty()) fail("no start line", __FILE__, __LINE__);
+
+  std::size_t first = 0;
+  const Data& startLine = lines.front();
+  const bool looksLikeStatus = startLine.prefix("SIP/") || startLine.prefix("sip/");
+  const bool looksLikeRequest = !looksLikeStatus && startLine.view().find(':') != std::string_view::npos &&
+                                startLine.size() > 8 &&
+                                Data(startLine.substr(startLine.size() - 8)).isEqualNoCase(" SIP/2.0");
+  if (looksLikeStatus) {
+    ParseBuffer pb(startLine, "Status-Line");
+    message.statusLine_.emplace().parse(pb);
+    first = 1;
+  } else if (looksLikeRequest || mode == Mode::Message) {
+    ParseBuffer pb(startLine, "Request-Line");
+    message.requestLine_.emplace().parse(pb);
+    first = 1;
+  }
+
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    const Data& line = lines[i];
+    const char* colon = static_cast<const char*>(std::memchr(line.data(), ':', line.size()));
+    if (!colon) fail("header line without a colon: " + line.str().substr(0, 60), __FILE__, __LINE__);
+    const Data name = trimmed(line.data(), colon);
+    if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
+    for (char c : name.view())
+      if (!isTokenChar(c)) fail("bad character in header name " + name.str().substr(0, 60), __FILE__, __LINE__);
+    message.addHeader(name, trimmed(colon + 1, line.data() + line.size()));
+  }
+
+  if (mode == Mode::Message) {
+    message.checkWellFormed(bodyStart, end, message.rawBody_);
+  } else if (bodyStart < end) {
+    message.rawBody_ = Data(bodyStart, static_cast<std::size_t>(end - bodyStart));
+  }
+  return message;
+}
+
+void SipMessage::checkWellFormed(const char* bodyStart, const char* end, Data& body) const {
+  const auto once = [this](Headers::Type type) {
+    const auto& s = known_[type];
+    if (!s || s->count() == 0) fail("missing " + std::string(Headers::getName(type)), __FILE__, __LINE__);
+    if (s->count() > 1) fail("more than one " + std::string(Headers::getName(type)), __FILE__, __LINE__);
+  };
+  once(Headers::To);
+  once(Headers::From);
+  once(Headers::CallID);
+  once(Headers::CSeq);
+  header(h_To);
+  header(h_From);
+  header(h_CallId);
+  const CSeqCategory& cseq = header(h_CSeq);
+  if (!known_[Headers::Via] || known_[Headers::Via]->count() == 0) fail("missing Via", __FILE__, __LINE__);
+  if (isRequest() && cseq.unknownMethodName() != requestLine_->unknownMethodName())
+    fail("CSeq method differs from the request method", __FILE__, __LINE__);
+
+  const std::size_t available = static_cast<std::size_t>(end - bodyStart);
+  std::size_t length = available;
+  if (const auto& s = known_[Headers::ContentLength]) {
+    if (s->count() != 1) fail("more than one Content-Length", __FILE__, __LINE__);
+    length = header(h_ContentLength).value();
+    if (length > available) fail("Content-Length larger than the body", __FILE__, __LINE__);
+  }
+  body = Data(bodyStart, length);
+}
+
+MethodTypes SipMessage::method() const {
+  if (requestLine_) return requestLine_->method();
+  const auto& s = known_[Headers::CSeq];
+  if (!s || s->count() == 0) return UNKNOWN;
+  try {
+    return header(h_CSeq).method();
+  } catch (const ParseException&) {
+    return UNKNOWN;
+  }
+}
+
+RequestLine& SipMessage::header(const H_RequestLine&) {
+  if (!requestLine_ && !statusLine_) requestLine_.emplace();
+  if (!requestLine_) throw ParseException("A response has no request line", __FILE__, __LINE__);
+  return *requestLine_;
+}
+
+const RequestLine& SipMessage::header(const H_RequestLine&) const {
+  if (!requestLine_) throw ParseException("Not a request", __FILE__, __LINE__);
+  return *requestLine_;
+}
+
+StatusLine& SipMessage::header(const H_StatusLine&) {
+  if (!requestLine_ && !statusLine_) statusLine_.emplace();
+  if (!statusLine_) throw ParseException("A request has no status line", __FILE__, __LINE__);
+  return *statusLine_;
+}
+
+const StatusLine& SipMessage::header(const H_StatusLine&) const {
+  if (!statusLine_) throw ParseException("Not a response", __FILE__, __LINE__);
+  return *statusLine_;
+}
+
+template <typename T>
+ParserContainer<T>& SipMessage::parsed(HeaderSlot& s) const {
+  if (!s.parsed) {
+    auto container = std::make_unique<ParserContainer<T>>();
+    for (const Data& raw : s.raw) container->parseAndAppend(raw, s.name);
+    s.parsed = std::move(container);
+    s.raw.clear();
+  }
+  return static_cast<ParserContainer<T>&>(*s.parsed);
+}
+
+SipMessage::HeaderSlot& SipMessage::slot(Headers::Type type) {
+  auto& s = known_[type];
+  if (!s) s.emplace(Data(Headers::getName(type)));
+  return *s;
+}
+
+template <typename H>
+typename H::Type& SipMessage::header(const H&) {
+  auto& values = parsed<typename H::ValueType>(slot(H::type));
+  if constexpr (H::multi) {
+    return values;
+  } else {
+    if (values.empty()) values.push_back(typename H::ValueType());
+    return values.front();
+  }
+}
+
+template <typename H>
+const typename H::Type& SipMessage::header(const H&) const {
+  auto& s = known_[H::type];
+  if constexpr (H::multi) {
+    static const typename H::Type none;
+    return s ? parsed<typename H::ValueType>(*s) : none;
+  } else {
+    if (!s || s->count() == 0)
+      throw ParseException("Missing header " + std::string(Headers::getName(H::type)), __FILE__, __LINE__);
+    return parsed<typename H::ValueType>(*s).front();
+  }
+}
+
+#define RESIP_INSTANTIATE_HEADER(Class, object, Enum, Value, Multi)    \
+  template Class::Type& SipMessage::header<Class>(const Class&); \
+  template const Class::Type& SipMessage::header<Class>(const Class&) const;
+RESIP_HEADER_LIST(RESIP_INSTANTIATE_HEADER)
+#undef RESIP_INSTANTIATE_HEADER
+
+const SipMessage::HeaderSlot* SipMessage::findExtension(const Data& name) const {
+  for (const auto& s : extensions_)
+    if (s.name.isEqualNoCase(name)) return &s;
+  return nullptr;
+}
+
+bool SipMessage::exists(const ExtensionHeader& h) const { return findExtension(h.getName()) != nullptr; }
+
+void SipMessage::remove(const ExtensionHeader& h) {
+  std::erase_if(extensions_, [&h](const HeaderSlot& s) { return s.name.isEqualNoCase(h.getName()); });
+}
+
+StringCategories& SipMessage::header(const ExtensionHeader& h) {
+  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName()));
+  if (!s) s = &extensions_.emplace_back(h.getName());
+  return parsed<StringCategory>(*s);
+}
+
+const StringCategories& SipMessage::header(const ExtensionHeader& h) const {
+  static const StringCategories none;
+  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName()));
+  return s ? parsed<StringCategory>(*s) : none;
+}
+
+void SipMessage::addHeader(const Data& name, const Data& value) {
+  const Headers::Type type = Headers::getType(name.view());
+  HeaderSlot* s = nullptr;
+  if (type != Headers::UNKNOWN) {
+    s = &slot(type);
+  } else {
+    s = const_cast<HeaderSlot*>(findExtension(name));
+    if (!s) s = &extensions_.emplace_back(name);
+  }
+  const std::vector<Data> values = Headers::isCommaTokenizing(type) ? splitAtCommas(value) : std::vector<Data>{value};
+  for (const Data& v : values) {
+    if (s->parsed)
+      s->parsed->parseAndAppend(v, s->name);
+    else
+      s->raw.push_back(v);
+  }
+}
+
+bool SipMessage::hasHeaders() const {
+  for (const auto& s : known_)
+    if (s && s->count() > 0) return true;
+  for (const auto& s : extensions_)
+    if (s.count() > 0) return true;
+  return false;
+}
+
+Contents* SipMessage::getContents() const {
+  if (!contents_ && !rawBody_.empty()) {
+    Mime type = OctetContents::getStaticType();
+    if (known_[Headers::ContentType]) {
+      try {
+        type = header(h_ContentType);
+      } catch (const ParseException&) {
+        // A Content-Type that does not parse leaves the body readable as octets.
+      }
+    }
+    contents_ = Contents::createContents(type, rawBody_);
+  }
+  return contents_.get();
+}
+
+Data SipMessage::getRawBody() const { return contents_ ? contents_->getBodyData() : rawBody_; }
+
+void SipMessage::setContents(std::unique_ptr<Contents> contents) {
+  rawBody_.clear();
+  contents_ = std::move(contents);
+  if (contents_)
+    header(h_ContentType) = contents_->getType();
+  else
+    remove(h_ContentType);
+}
+
+void SipMessage::setContents(const Contents* contents) { setContents(contents ? contents->clone() : nullptr); }
+
+std::unique_ptr<Contents> SipMessage::releaseContents() {
+  getContents();
+  rawBody_.clear();
+  remove(h_ContentType);
+  return std::move(contents_);
+}
+
+void SipMessage::mergeUri(const Uri& target) {
+  RequestLine& line = header(h_RequestLine);
+  line.uri() = target;
+  line.uri().removeEmbedded();
+  line.uri().remove(p_method);
+  if (target.exists(p_method)) line.setMethodName(target.param(p_method));
+  if (target.hasEmbedded()) mergeHeaders(target.embedded());
+}
+
+void SipMessage::mergeHeaders(const SipMessage& fragment) {
+  const auto texts = [](const HeaderSlot& s) { return s.parsed ? s.parsed->valueTexts() : s.raw; };
+  for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
+    const auto& from = fragment.known_[i];
+    if (!from) continue;
+    const auto type = static_cast<Headers::Type>(i);
+    if (!Headers::isMulti(type)) known_[i].reset();
+    for (const Data& value : texts(*from)) addHeader(from->name, value);
+  }
+  for (const auto& from : fragment.extensions_)
+    for (const Data& value : texts(from)) addHeader(from.name, value);
+}
+
+void SipMessage::encodeHeaders(std::ostream& out, bool withContentLength) const {
+  for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
+    if (i == Headers::ContentLength || i == Headers::ContentType) continue;
+    if (known_[i]) known_[i]->encode(out);
+  }
+  for (const auto& s : extensions_) s.encode(out);
+  if (contents_)
+    out << "Content-Type: " << contents_->getType() << "\r\n";
+  else if (known_[Headers::ContentType])
+    known_[Headers::ContentType]->encode(out);
+  if (withContentLength) out << "Content-Length: " << getRawBody().size() << "\r\n";
+}
+
+std::ostream& SipMessage::encode(std::ostream& out) const {
+  if (requestLine_) requestLine_->encode(out) << "\r\n";
+  if (statusLine_) statusLine_->encode(out) << "\r\n";
+  encodeHeaders(out, true);
+  return out << "\r\n" << getRawBody();
+}
+
+std::ostream& SipMessage::encodeSipFrag(std::ostream& out) const {
+  if (requestLine_) requestLine_->encode(out) << "\r\n";
+  if (statusLine_) statusLine_->encode(out) << "\r\n";
+  encodeHeaders(out, false);
+  const Data body = getRawBody();
+  if (!body.empty()) out << "\r\n" << body;
+  return out;
+}
+
+void SipMessage::encodeEmbedded(std::ostream& out, Data (*escapeText)(const Data&)) const {
+  bool first = true;
+  const auto write = [&](const HeaderSlot& s) {
+    for (const Data& value : s.parsed ? s.parsed->valueTexts() : s.raw) {
+      out << (first ? "" : "&") << escapeText(s.name) << '=' << escapeText(value);
+      first = false;
+    }
+  };
+  for (const auto& s : known_)
+    if (s) write(*s);
+  for (const auto& s : extensions_) write(s);
+}
+
+Data SipMessage::brief() const {
+  std::ostringstream out;
+  if (requestLine_)
+    out << "SipReq: " << requestLine_->unknownMethodName() << ' ' << requestLine_->uri();
+  else if (statusLine_)
+    out << "SipResp: " << statusLine_->responseCode() << ' ' << statusLine_->reason();
+  else
+    out << "SipFrag";
+  try {
+    if (exists(h_CSeq)) out << " cseq=" << header(h_CSeq);
+    if (exists(h_CallId)) out << " callid=" << header(h_CallId).value();
+  } catch (const ParseException&) {
+    out << " (malformed)";
+  }
+  return Data(out.str());
+}
+
+std::ostream& operator<<(std::ostream& out, const SipMessage& message) { return message.encode(out); }
+
+}  // namespace resip

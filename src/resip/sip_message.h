@@ -1,0 +1,157 @@
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "resip/call_id.h"
+#include "resip/contents.h"
+#include "resip/cseq_category.h"
+#include "resip/data.h"
+#include "resip/extension_header.h"
+#include "resip/generic_uri.h"
+#include "resip/headers.h"
+#include "resip/mime.h"
+#include "resip/name_addr.h"
+#include "resip/parser_container.h"
+#include "resip/privacy_category.h"
+#include "resip/start_line.h"
+#include "resip/string_category.h"
+#include "resip/token.h"
+#include "resip/tuple.h"
+#include "resip/uint32_category.h"
+#include "resip/uri.h"
+#include "resip/warning_category.h"
+
+namespace resip {
+
+// A SIP request or response as a value: copies are deep and own all their
+// bytes. Header values are kept as received and parsed on first access
+// (a value that does not parse throws ParseException from `header`); the
+// body is made into a Contents of its type on first `getContents`.
+class SipMessage {
+ public:
+  SipMessage();
+  SipMessage(const SipMessage& other);
+  SipMessage& operator=(const SipMessage& other);
+  SipMessage(SipMessage&& other) noexcept;
+  SipMessage& operator=(SipMessage&& other) noexcept;
+  ~SipMessage();
+
+  // A whole message from its wire text, checked as a user agent must before
+  // it acts on a message: start line, header syntax, exactly one To, From,
+  // Call-ID and CSeq that parse, at least one Via, a request's CSeq method
+  // equal to its method, a Content-Length that is a number not beyond the
+  // bytes that follow (the body is cut to it). Throws ParseException.
+  static SipMessage parse(const Data& wire);
+  // A message fragment (message/sipfrag): start line optional, nothing
+  // mandatory.
+  static SipMessage parseFragment(const Data& wire);
+
+  bool isRequest() const { return requestLine_.has_value(); }
+  bool isResponse() const { return statusLine_.has_value(); }
+  // The request's method, or the method in a response's CSeq.
+  MethodTypes method() const;
+
+  // Makes the message a request or a response when it is neither yet.
+  RequestLine& header(const H_RequestLine&);
+  const RequestLine& header(const H_RequestLine&) const;
+  StatusLine& header(const H_StatusLine&);
+  const StatusLine& header(const H_StatusLine&) const;
+
+  template <typename H>
+  bool exists(const H&) const {
+    return known_[H::type].has_value();
+  }
+  template <typename H>
+  void remove(const H&) {
+    known_[H::type].reset();
+  }
+  // A missing header is added, empty. The const form of a missing
+  // single-valued header throws ParseException; of a missing multi-valued
+  // one gives an empty list.
+  template <typename H>
+  typename H::Type& header(const H&);
+  template <typename H>
+  const typename H::Type& header(const H&) const;
+
+  bool exists(const ExtensionHeader& h) const;
+  void remove(const ExtensionHeader& h);
+  StringCategories& header(const ExtensionHeader& h);
+  const StringCategories& header(const ExtensionHeader& h) const;
+
+  // Adds a header line's value by name: a typed header when the name is
+  // one (comma-separated values split), an extension header otherwise.
+  void addHeader(const Data& name, const Data& value);
+  bool hasHeaders() const;
+
+  // The body, made by the content-type table on first call (an
+  // OctetContents for a type none knows); null when there is none. A body
+  // that does not parse still gives its object: the error comes from its
+  // accessors.
+  Contents* getContents() const;
+  // The body as it would be sent.
+  Data getRawBody() const;
+  // Sets the body and the Content-Type from its type; null removes both.
+  void setContents(std::unique_ptr<Contents> contents);
+  void setContents(const Contents* contents);
+  std::unique_ptr<Contents> releaseContents();
+
+  const Tuple& getSource() const { return source_; }
+  void setSource(const Tuple& source) { source_ = source; }
+
+  // Makes this request go to `target` as RFC 3261 19.1.5 describes: the
+  // request URI without its headers and method parameter, the method from
+  // "method", and the URI's embedded headers merged into the message
+  // (single-valued ones replace, the others are added).
+  void mergeUri(const Uri& target);
+
+  // Wire text, with a Content-Length that matches the body.
+  std::ostream& encode(std::ostream& out) const;
+  // Fragment text: no Content-Length, the blank line only before a body.
+  std::ostream& encodeSipFrag(std::ostream& out) const;
+  // "name=value&…" of the headers, each text passed through `escape`.
+  void encodeEmbedded(std::ostream& out, Data (*escape)(const Data&)) const;
+  // One line for logs: start line, Call-ID and CSeq.
+  Data brief() const;
+
+ private:
+  struct HeaderSlot {
+    Data name;
+    std::vector<Data> raw;
+    std::unique_ptr<ParserContainerBase> parsed;
+
+    HeaderSlot() = default;
+    explicit HeaderSlot(const Data& n) : name(n) {}
+    HeaderSlot(const HeaderSlot& other);
+    HeaderSlot& operator=(const HeaderSlot& other);
+    HeaderSlot(HeaderSlot&&) noexcept = default;
+    HeaderSlot& operator=(HeaderSlot&&) noexcept = default;
+    std::size_t count() const { return parsed ? parsed->size() : raw.size(); }
+    void encode(std::ostream& out) const;
+  };
+
+  enum class Mode { Message, Fragment };
+  static SipMessage parseWire(const Data& wire, Mode mode);
+  void checkWellFormed(const char* bodyStart, const char* end, Data& body) const;
+  template <typename T>
+  ParserContainer<T>& parsed(HeaderSlot& slot) const;
+  HeaderSlot& slot(Headers::Type type);
+  const HeaderSlot* findExtension(const Data& name) const;
+  void encodeHeaders(std::ostream& out, bool withContentLength) const;
+  void mergeHeaders(const SipMessage& fragment);
+
+  std::optional<RequestLine> requestLine_;
+  std::optional<StatusLine> statusLine_;
+  mutable std::array<std::optional<HeaderSlot>, Headers::MAX_HEADERS> known_;
+  mutable std::vector<HeaderSlot> extensions_;
+  Data rawBody_;
+  mutable std::unique_ptr<Contents> contents_;
+  Tuple source_;
+};
+
+std::ostream& operator<<(std::ostream& out, const SipMessage& message);
+
+}  // namespace resip

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "resip/name_addr.h"
+#include "resip/parse_exception.h"
+#include "resip/sip_message.h"
+#include "resip/uri.h"
+
+namespace resip {
+namespace {
+
+TEST(Uri, TakesSipUrisApart) {
+  const Uri uri("sips:al%69ce:secret@Example.COM:5061;transport=TCP;lr;x-recording?Subject=hi%20there");
+  EXPECT_EQ(uri.scheme(), Data("sips"));
+  EXPECT_EQ(uri.user(), Data("alice"));
+  EXPECT_EQ(uri.password(), Data("secret"));
+  EXPECT_EQ(uri.host(), Data("Example.COM"));
+  EXPECT_EQ(uri.port(), 5061);
+  EXPECT_EQ(uri.param(p_transport), Data("TCP"));
+  EXPECT_TRUE(uri.exists(p_lr));
+  EXPECT_TRUE(uri.exists(ExtensionParameter("x-recording")));
+  EXPECT_EQ(uri.param(ExtensionParameter("x-recording")), Data());
+  ASSERT_TRUE(uri.hasEmbedded());
+  EXPECT_EQ(uri.embedded().header(h_Subject).value(), Data("hi there"));
+  EXPECT_EQ(uri.getAor(), Data("alice@Example.COM:5061"));
+  EXPECT_EQ(uri.getAorNoPort(), Data("alice@Example.COM"));
+  EXPECT_EQ(Data::from(uri.getAorAsUri()), Data("sips:alice@Example.COM:5061"));
+}
+
+TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sip:alice@example.com", "sip:alice@example.com"},
+      {"sip:%61lice@example.com", "sip:alice@example.com"},
+      {"sip:a%20b%40c@example.com", "sip:a%20b%40c@example.com"},
+      {"sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone", "sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone"},
+      {"sip:[2001:db8::10]:5070;transport=TLS", "sip:[2001:db8::10]:5070;transport=TLS"},
+      {"sip:user@[::ffff:192.0.2.1]", "sip:user@[::ffff:192.0.2.1]"},
+      {"tel:+358-555-1234567;postd=pp22", "tel:+358-555-1234567;postd=pp22"},
+      {"http://www.example.com/ring.wav", "http://www.example.com/ring.wav"},
+      {"urn:service:sos", "urn:service:sos"},
+      {"SIP:host.example.com", "sip:host.example.com"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(Data::from(Uri(in)), Data(out)) << in;
+}
+
+TEST(Uri, RejectsWhatTheGrammarDoesNot) {
+  for (const char* bad : {"", "alice@example.com", "sip:", "sip:@example.com", "sip:alice@", "sip:[2001:db8::10",
+                          "sip:host:99999", "sip:host:x", "sip:ho st", "sip:host;", "tel:", "tel:12ab#q", "1sip:host",
+                          "urn:"}) {
+    EXPECT_THROW(Uri{Data(bad)}, ParseException) << bad;
+  }
+}
+
+TEST(Uri, ComparesAsRfc3261Says) {
+  EXPECT_EQ(Uri("sip:alice@EXAMPLE.com"), Uri("sip:alice@example.com"));
+  EXPECT_FALSE(Uri("sip:Alice@example.com") == Uri("sip:alice@example.com"));
+  EXPECT_FALSE(Uri("sip:alice@example.com") == Uri("sip:alice@example.com:5060"));
+  EXPECT_FALSE(Uri("sip:alice@example.com;transport=tcp") == Uri("sip:alice@example.com"));
+  EXPECT_EQ(Uri("sip:alice@example.com;transport=tcp;foo=1"), Uri("sip:alice@example.com;TRANSPORT=TCP"));
+  EXPECT_FALSE(Uri("sip:alice@example.com;foo=1") == Uri("sip:alice@example.com;foo=2"));
+
+  std::map<Uri, int> byUri;
+  byUri[Uri("sip:b@example.com")] = 1;
+  byUri[Uri("sip:a@example.com")] = 2;
+  byUri[Uri("sip:a@EXAMPLE.com")] = 3;
+  EXPECT_EQ(byUri.size(), 2u);
+  EXPECT_EQ(byUri.begin()->second, 3);
+}
+
+TEST(Uri, FromTelMakesAPhoneUserOnTheHostUri) {
+  const Uri sip = Uri::fromTel(Uri("tel:+4930123;ext=7"), Uri("sip:pbx.example.com:5070"));
+  EXPECT_EQ(Data::from(sip), Data("sip:+4930123;ext=7@pbx.example.com:5070;user=phone"));
+  EXPECT_EQ(sip.param(p_user), Data("phone"));
+}
+
+TEST(Uri, EmbeddedHeadersAreUnescapedAndWrittenBackEscaped) {
+  Uri referTo("sip:bob@example.com?Replaces=abc%40host%3Bto-tag%3D1%3Bfrom-tag%3D2&Brisol-ACD-Support=%3Csip:q@x%3E");
+  const SipMessage& headers = referTo.embedded();
+  EXPECT_EQ(headers.header(h_Replaces).value(), Data("abc@host"));
+  EXPECT_EQ(headers.header(h_Replaces).param(p_toTag), Data("1"));
+  EXPECT_EQ(headers.header(ExtensionHeader("Brisol-ACD-Support")).front().value(), Data("<sip:q@x>"));
+  Uri copy(referTo);
+  EXPECT_EQ(copy.embedded().header(h_Replaces).param(p_fromTag), Data("2"));
+  const Uri reread(Data::from(copy));
+  EXPECT_EQ(reread.embedded().header(h_Replaces).value(), Data("abc@host"));
+  EXPECT_EQ(reread.embedded().header(ExtensionHeader("brisol-acd-support")).front().value(), Data("<sip:q@x>"));
+}
+
+TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
+  struct Case {
+    const char* text;
+    const char* displayName;
+    const char* uri;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"\"Alice \\\"A\\\" Smith\" <sip:alice@example.com>;tag=1", "Alice \"A\" Smith", "sip:alice@example.com",
+       "\"Alice \\\"A\\\" Smith\" <sip:alice@example.com>;tag=1"},
+      {"Bob  Jones <sip:bob@example.com>", "Bob  Jones", "sip:bob@example.com", "\"Bob  Jones\" <sip:bob@example.com>"},
+      {"<sip:carol@example.com;transport=tcp>;expires=60", "", "sip:carol@example.com;transport=tcp",
+       "<sip:carol@example.com;transport=tcp>;expires=60"},
+      {"sip:dave@example.com;tag=x", "", "sip:dave@example.com", "<sip:dave@example.com>;tag=x"},
+      {"\"J\xc3\xbcrgen\"<tel:+49301234>", "J\xc3\xbcrgen", "tel:+49301234", "\"J\xc3\xbcrgen\" <tel:+49301234>"},
+      {"  \"\" <sip:e@example.com>  ", "", "sip:e@example.com", "<sip:e@example.com>"},
+      {"<name:John_Smith>", "", "name:John_Smith", "<name:John_Smith>"},
+      {"\"Conference\" <sip:conf@example.com>;isfocus", "Conference", "sip:conf@example.com",
+       "\"Conference\" <sip:conf@example.com>;isfocus"},
+  };
+  for (const auto& c : cases) {
+    const NameAddr na(c.text);
+    EXPECT_EQ(na.displayName(), Data(c.displayName)) << c.text;
+    EXPECT_EQ(Data::from(na.uri()), Data(c.uri)) << c.text;
+    EXPECT_EQ(Data::from(na), Data(c.written)) << c.text;
+  }
+  EXPECT_TRUE(NameAddr("<sip:x@y>;isfocus").exists(p_isFocus));
+  EXPECT_TRUE(NameAddr(" * ").isAllContacts());
+}
+
+TEST(NameAddr, RejectsBrokenAddresses) {
+  for (const char* bad : {"", "\"unterminated <sip:a@b>", "\"Name\" sip:a@b", "<sip:a@b", "<sip:a@b> junk",
+                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>"}) {
+    EXPECT_THROW(NameAddr{Data(bad)}, ParseException) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace resip

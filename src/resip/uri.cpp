@@ -1,0 +1,310 @@
+#include "resip/uri.h"
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <tuple>
+
+#include "resip/parse_buffer.h"
+#include "resip/parse_exception.h"
+#include "resip/sip_message.h"
+
+namespace resip {
+namespace {
+
+constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;?/";
+constexpr const char* kPasswordAllowed = "-_.!~*'()&=+$,";
+constexpr const char* kHeaderAllowed = "-_.!~*'()[]/?:+$";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isHostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; }
+
+bool isIpv6Char(char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }
+
+bool isOpaqueChar(char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f && c != '<' && c != '>' && c != '"'; }
+
+Data lower(const Data& d) { return Data(d).lowercase(); }
+
+const char* find(const char* from, const char* to, char c) {
+  const void* p = std::memchr(from, c, static_cast<std::size_t>(to - from));
+  return p ? static_cast<const char*>(p) : to;
+}
+
+}  // namespace
+
+Data unescape(const Data& text) {
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hexValue(text[i + 1]);
+      const int lo = hexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return Data(std::move(out));
+}
+
+Data escape(const Data& text, const char* allowed) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text.view()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || (c != '\0' && std::strchr(allowed, c))) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return Data(std::move(out));
+}
+
+Uri::Uri() = default;
+
+Uri::Uri(const Data& text) {
+  ParseBuffer pb(text, "Uri");
+  parse(pb);
+}
+
+Uri::Uri(const Uri& other)
+    : ParserCategory(other),
+      scheme_(other.scheme_),
+      user_(other.user_),
+      password_(other.password_),
+      hasPassword_(other.hasPassword_),
+      host_(other.host_),
+      port_(other.port_),
+      opaque_(other.opaque_),
+      embeddedText_(other.embeddedText_),
+      embedded_(other.embedded_ ? std::make_unique<SipMessage>(*other.embedded_) : nullptr) {}
+
+Uri& Uri::operator=(const Uri& other) {
+  if (this != &other) {
+    Uri copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Uri::Uri(Uri&& other) noexcept = default;
+Uri& Uri::operator=(Uri&& other) noexcept = default;
+Uri::~Uri() = default;
+
+bool Uri::isSip() const { return scheme_ == "sip" || scheme_ == "sips"; }
+
+Uri Uri::fromTel(const Uri& tel, const Uri& hostUri) {
+  Uri sip;
+  sip.scheme_ = hostUri.scheme_.empty() ? Data("sip") : hostUri.scheme_;
+  std::ostringstream user;
+  user << tel.user_;
+  tel.params_.encode(user, ';');
+  sip.user_ = Data(user.str());
+  sip.host_ = hostUri.host_;
+  sip.port_ = hostUri.port_;
+  sip.param(p_user) = "phone";
+  return sip;
+}
+
+Data Uri::getAor() const {
+  Data aor = getAorNoPort();
+  if (port_ != 0) aor += Data(":" + std::to_string(port_));
+  return aor;
+}
+
+Data Uri::getAorNoPort() const {
+  const Data host = host_.view().find(':') != std::string_view::npos ? "[" + host_ + "]" : host_;
+  return user_.empty() ? host : user_ + "@" + host;
+}
+
+Uri Uri::getAorAsUri() const {
+  Uri aor;
+  aor.scheme_ = scheme_;
+  aor.user_ = user_;
+  aor.host_ = host_;
+  aor.port_ = port_;
+  aor.opaque_ = opaque_;
+  return aor;
+}
+
+bool Uri::hasEmbedded() const {
+  if (embedded_) return embedded_->hasHeaders();
+  return !embeddedText_.empty();
+}
+
+void Uri::parseEmbedded() const {
+  if (embedded_) return;
+  auto fragment = std::make_unique<SipMessage>();
+  const char* p = embeddedText_.data();
+  const char* end = p + embeddedText_.size();
+  while (p < end) {
+    const char* stop = find(p, end, '&');
+    const char* equals = find(p, stop, '=');
+    const Data name = unescape(Data(p, static_cast<std::size_t>(equals - p)));
+    const Data value = equals < stop ? unescape(Data(equals + 1, static_cast<std::size_t>(stop - equals - 1))) : Data();
+    if (!name.empty()) {
+      if (!name.isEqualNoCase("body")) fragment->addHeader(name, value);
+    }
+    p = stop + 1;
+  }
+  embedded_ = std::move(fragment);
+}
+
+SipMessage& Uri::embedded() {
+  parseEmbedded();
+  embeddedText_.clear();
+  return *embedded_;
+}
+
+const SipMessage& Uri::embedded() const {
+  parseEmbedded();
+  return *embedded_;
+}
+
+void Uri::removeEmbedded() {
+  embeddedText_.clear();
+  embedded_.reset();
+}
+
+void Uri::parse(ParseBuffer& pb) {
+  *this = Uri();
+  const char* from = pb.position();
+  if (pb.eof() || !std::isalpha(static_cast<unsigned char>(*pb.position())))
+    pb.fail(__FILE__, __LINE__, "expected a URI scheme");
+  while (!pb.eof() && (std::isalnum(static_cast<unsigned char>(*pb.position())) || *pb.position() == '+' ||
+                       *pb.position() == '-' || *pb.position() == '.'))
+    pb.skipChar();
+  scheme_ = lower(pb.data(from));
+  pb.skipChar(':');
+
+  if (scheme_ == "tel") {
+    from = pb.position();
+    pb.skipToOneOf(";?");
+    user_ = pb.data(from);
+    if (user_.empty()) pb.fail(__FILE__, __LINE__, "expected a telephone number");
+    for (char c : user_.view())
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.()*#pwxPWX", c))
+        pb.fail(__FILE__, __LINE__, "bad character in telephone number");
+    params_.parse(pb, ';', ";?");
+  } else if (isSip()) {
+    const char* questionMark = find(pb.position(), pb.end(), '?');
+    const char* at = find(pb.position(), questionMark, '@');
+    if (at < questionMark) {
+      const char* colon = find(pb.position(), at, ':');
+      user_ = unescape(Data(pb.position(), static_cast<std::size_t>(colon - pb.position())));
+      if (colon < at) {
+        hasPassword_ = true;
+        password_ = unescape(Data(colon + 1, static_cast<std::size_t>(at - colon - 1)));
+      }
+      if (user_.empty()) pb.fail(__FILE__, __LINE__, "empty user part");
+      pb.reset(at + 1);
+    }
+    if (!pb.eof() && *pb.position() == '[') {
+      pb.skipChar();
+      from = pb.position();
+      while (!pb.eof() && isIpv6Char(*pb.position())) pb.skipChar();
+      host_ = pb.data(from);
+      pb.skipChar(']');
+      if (host_.view().find(':') == std::string_view::npos) pb.fail(__FILE__, __LINE__, "bad IPv6 reference");
+    } else {
+      from = pb.position();
+      while (!pb.eof() && isHostChar(*pb.position())) pb.skipChar();
+      host_ = pb.data(from);
+    }
+    if (host_.empty()) pb.fail(__FILE__, __LINE__, "expected a host");
+    if (!pb.eof() && *pb.position() == ':') {
+      pb.skipChar();
+      const auto port = pb.uInt32();
+      if (port > 65535) pb.fail(__FILE__, __LINE__, "port out of range");
+      port_ = static_cast<int>(port);
+    }
+    params_.parse(pb, ';', ";?");
+  } else {
+    from = pb.position();
+    while (!pb.eof() && isOpaqueChar(*pb.position())) pb.skipChar();
+    opaque_ = pb.data(from);
+    if (opaque_.empty()) pb.fail(__FILE__, __LINE__, "empty URI");
+  }
+  if (isSip() && !pb.eof() && *pb.position() == '?') {
+    pb.skipChar();
+    from = pb.position();
+    while (!pb.eof() && isOpaqueChar(*pb.position())) pb.skipChar();
+    embeddedText_ = pb.data(from);
+  }
+  if (!pb.eof()) pb.fail(__FILE__, __LINE__, "unexpected text in URI");
+}
+
+std::ostream& Uri::encodeParsed(std::ostream& out) const {
+  out << scheme_ << ':';
+  if (!isSip() && scheme_ != "tel") return out << opaque_;
+  if (scheme_ == "tel") {
+    out << user_;
+  } else {
+    if (!user_.empty()) {
+      out << escape(user_, kUserAllowed);
+      if (hasPassword_) out << ':' << escape(password_, kPasswordAllowed);
+      out << '@';
+    }
+    if (host_.view().find(':') != std::string_view::npos)
+      out << '[' << host_ << ']';
+    else
+      out << host_;
+    if (port_ != 0) out << ':' << port_;
+  }
+  params_.encode(out, ';');
+  if (embedded_) {
+    if (embedded_->hasHeaders()) {
+      out << '?';
+      embedded_->encodeEmbedded(out, [](const Data& text) { return escape(text, kHeaderAllowed); });
+    }
+  } else if (!embeddedText_.empty()) {
+    out << '?' << embeddedText_;
+  }
+  return out;
+}
+
+bool operator==(const Uri& a, const Uri& b) {
+  if (a.scheme_ != b.scheme_ || a.user_ != b.user_ || a.password_ != b.password_ || !a.host_.isEqualNoCase(b.host_) ||
+      a.port_ != b.port_ || a.opaque_ != b.opaque_)
+    return false;
+  for (const char* name : {"user", "ttl", "method", "maddr", "transport"}) {
+    const auto* pa = a.params_.find(name);
+    const auto* pb = b.params_.find(name);
+    if ((pa == nullptr) != (pb == nullptr)) return false;
+    if (pa && !pa->value.isEqualNoCase(pb->value)) return false;
+  }
+  // A repeated parameter counts by its first occurrence, as look-ups do.
+  for (const auto& p : a.params_.items()) {
+    const auto* first = a.params_.find(p.name.view());
+    const auto* q = b.params_.find(p.name.view());
+    if (q && !q->value.isEqualNoCase(first->value)) return false;
+  }
+  return true;
+}
+
+bool operator<(const Uri& a, const Uri& b) {
+  const auto params = [](const Uri& u) {
+    std::ostringstream out;
+    u.params_.encode(out, ';');
+    return out.str();
+  };
+  return std::forward_as_tuple(a.scheme_, lower(a.host_), a.user_, a.port_, a.password_, a.opaque_, params(a)) <
+         std::forward_as_tuple(b.scheme_, lower(b.host_), b.user_, b.port_, b.password_, b.opaque_, params(b));
+}
+
+}  // namespace resip
