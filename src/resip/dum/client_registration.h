@@ -10,6 +10,10 @@ namespace resip {
 
 class SipMessage;
 
+namespace dum {
+class Manager;
+}
+
 // One REGISTER binding kept up by the manager: sofia refreshes it before it
 // expires; every 2xx reaches the handler.
 class ClientRegistration : public BaseUsage {
@@ -33,6 +37,7 @@ class ClientRegistration : public BaseUsage {
 
  private:
   friend class DialogUsageManager;
+  friend class dum::Manager;
   ClientRegistration(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request);
 
   void send();

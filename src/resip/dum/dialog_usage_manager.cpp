@@ -13,7 +13,7 @@
 #include "resip/dum/master_profile.h"
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/server_out_of_dialog_req.h"
-#include "resip/random.h"
+#include "resip/dum/dialog_usage.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sip_stack.h"
 
@@ -107,7 +107,7 @@ DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr
   const std::string fromText = Data::from(from).str();
   nua_handle_t* nh = nua_handle(nua(), nullptr, SIPTAG_TO_STR(toText.c_str()), SIPTAG_FROM_STR(fromText.c_str()),
                                 TAG_END());
-  if (!nh) throw BaseUsageException("the stack is not running", __FILE__, __LINE__);
+  if (!nh) throw DialogUsage::Exception("the stack is not running", __FILE__, __LINE__);
   app->profile_ = profile;
   sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
   return *sets_.back();
@@ -129,6 +129,22 @@ void Manager::endDialogSet(DialogSet* set) {
 }
 
 SharedPtr<UserProfile> Manager::defaultUserProfile() const { return masterProfile; }
+
+void Manager::finish() {
+  sets_.clear();
+  agent_.destroy();
+  state = Done;
+}
+
+Uri Manager::contactUri(const Data& user, bool secure) const {
+  Uri uri;
+  uri.scheme() = "sip";
+  uri.user() = user;
+  uri.host() = agent_.contactHost();
+  uri.port() = agent_.contactPort(secure);
+  uri.param(p_transport) = secure ? "tls" : "tcp";
+  return uri;
+}
 
 void Manager::onSofiaEvent(const sofia::Event& event) {
   try {
@@ -214,23 +230,24 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
   registrar.scheme() = target.uri().scheme();
   registrar.host() = target.uri().host();
   registrar.port() = target.uri().port();
+  if (target.uri().exists(p_transport)) registrar.param(p_transport) = target.uri().param(p_transport);
   request.header(h_RequestLine) = RequestLine(REGISTER, registrar);
   request.header(h_To) = target;
   request.header(h_From) = target;
-  request.header(h_CallId).value() = Random::getRandomHex(16);
+  request.header(h_CallId).value() = dum::RandomHex(16);
   request.header(h_CSeq).sequence() = 1;
   request.header(h_CSeq).method() = REGISTER;
 
   // The Contact sofia will write: this user at our transport; its
   // parameters are the profile's and what the caller adds.
-  Uri contactUri = impl_->agent().contactUri(target.uri().user(), target.uri().scheme() == "sips");
+  Uri contactUri = impl_->contactUri(target.uri().user(), target.uri().scheme() == "sips");
   NameAddr contact(contactUri);
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");
     if (profile->getRegId() > 0) contact.param(p_regid) = static_cast<std::uint32_t>(profile->getRegId());
     contact.uri().param(p_ob);
   } else if (profile->getRinstanceEnabled()) {
-    contact.uri().param(p_rinstance) = Random::getRandomHex(8);
+    contact.uri().param(p_rinstance) = dum::RandomHex(8);
   }
   request.header(h_Contacts).push_back(contact);
   request.header(h_Expires).value() = profile->getDefaultRegistrationTime();
@@ -279,7 +296,8 @@ void DialogUsageManager::shutdown(DumShutdownHandler* handler) {
 void DialogUsageManager::forceShutdown(DumShutdownHandler* handler) {
   dum::Manager& d = *impl_;
   if (d.state != dum::Manager::Done) {
-    d.agent().finishShutdownNow(kForcedShutdownMs);
+    d.state = dum::Manager::ShuttingDown;
+    d.agent().runShutdown(kForcedShutdownMs);
     d.finish();
   }
   if (handler) handler->onDumCanBeDeleted();

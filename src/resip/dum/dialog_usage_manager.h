@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "resip/dum/app_dialog_set.h"
 #include "resip/dum/handles.h"
 #include "resip/method_types.h"
 #include "resip/name_addr.h"
@@ -9,8 +10,6 @@
 
 namespace resip {
 
-class AppDialogSet;
-class AppDialogSetFactory;
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class DumShutdownHandler;

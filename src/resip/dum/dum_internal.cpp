@@ -6,6 +6,7 @@
 #include <sofia-sip/su_string.h>
 
 #include <algorithm>
+#include <random>
 
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/base_usage.h"
@@ -103,6 +104,14 @@ void DialogSet::removeUsage(BaseUsage* usage) {
   // Out of the list first: the usage's destructor may look at the set.
   std::unique_ptr<BaseUsage> gone = std::move(*it);
   usages_.erase(it);
+}
+
+Data RandomHex(std::size_t length) {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(length, '0');
+  for (char& c : text) c = kDigits[generator() & 15];
+  return Data(text);
 }
 
 bool ChallengeIsStale(const sip_t* challenge) {

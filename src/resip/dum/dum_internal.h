@@ -117,6 +117,9 @@ class DialogSet {
   std::vector<std::unique_ptr<BaseUsage>> usages_;
 };
 
+// Random hexadecimal text of `length` characters (tags, Call-IDs).
+Data RandomHex(std::size_t length);
+
 // Whether a 401/407 only says the nonce went stale.
 bool ChallengeIsStale(const sip_t* challenge);
 // The credential text nua_authenticate takes for a challenge, or empty.
@@ -158,6 +161,10 @@ class Manager : public sofia::EventSink {
   SharedPtr<UserProfile> defaultUserProfile() const;
 
   void onSofiaEvent(const sofia::Event& event) override;
+  // After sofia's shutdown: every set goes, then sofia's user agent.
+  void finish();
+  // A Contact of `user` at this stack's transport.
+  Uri contactUri(const Data& user, bool secure) const;
 
   enum State { Running, ShuttingDown, Done };
   State state = Running;

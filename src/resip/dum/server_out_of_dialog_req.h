@@ -9,6 +9,10 @@ namespace resip {
 class SipMessage;
 
 namespace dum {
+class Manager;
+}
+
+namespace dum {
 class SavedEvent;
 }
 
@@ -32,6 +36,7 @@ class ServerOutOfDialogReq : public BaseUsage {
 
  private:
   friend class DialogUsageManager;
+  friend class dum::Manager;
   ServerOutOfDialogReq(DialogUsageManager& dum, dum::DialogSet& dialogSet, std::unique_ptr<SipMessage> request,
                        std::unique_ptr<dum::SavedEvent> saved);
   void dispatch(const sofia::Event& event) override;

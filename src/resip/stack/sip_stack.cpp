@@ -8,15 +8,6 @@
 
 namespace resip {
 
-const char* toString(TransportType type) {
-  switch (type) {
-    case TLS: return "TLS";
-    case TCP: return "TCP";
-    case UDP: return "UDP";
-    default: return "UNKNOWN_TRANSPORT";
-  }
-}
-
 SipStack::SipStack(Security* security, const DnsStub::NameserverList& /*additionalNameservers*/,
                    AsyncProcessHandler* handler, bool /*stateless*/, void* /*socketFunc*/, void* /*compression*/,
                    FdPollGrp* pollGrp)

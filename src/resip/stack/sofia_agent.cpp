@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
 
@@ -139,7 +140,8 @@ Agent::Agent(Security* security) : security_(security) {
 }
 
 Agent::~Agent() {
-  if (nua_) finishShutdownNow(5000);
+  sink_ = nullptr;
+  if (nua_ && runShutdown(5000)) destroy();
   {
     std::lock_guard<std::mutex> lock(g_observersMutex);
     g_observers.erase(std::remove(g_observers.begin(), g_observers.end(), security_), g_observers.end());
@@ -258,12 +260,19 @@ void Agent::destroy() {
   nua_ = nullptr;
 }
 
-void Agent::finishShutdownNow(int timeoutMs) {
-  if (!nua_) return;
+bool Agent::runShutdown(int timeoutMs) {
+  if (!nua_) return true;
   beginShutdown();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!shutdownDone_ && std::chrono::steady_clock::now() < deadline) su_root_step(root_, 20);
-  destroy();
+  return shutdownDone_;
+}
+
+std::string Agent::contactHost() const {
+  for (const Listener& l : listeners_) {
+    if (!l.ipInterface.empty()) return l.ipInterface;
+  }
+  return DnsUtil::getLocalHostName();
 }
 
 void Agent::Callback(nua_event_t event, int status, const char* phrase, nua_t* /*nua*/, nua_magic_t* magic,

@@ -66,12 +66,17 @@ class Agent {
 
   // Graceful end of the user agent: `beginShutdown` asks, `shutdownDone`
   // tells when sofia reported the end (every usage terminated), after which
-  // `destroy` releases it. `finishShutdownNow` does all of that, running the
-  // root until sofia is done or `timeoutMs` has passed.
+  // `destroy` releases it (the handles the application holds must be
+  // destroyed before). `runShutdown` asks and runs the root until sofia is
+  // done or `timeoutMs` has passed; true when it is done.
   void beginShutdown();
   bool shutdownDone() const { return shutdownDone_; }
+  bool runShutdown(int timeoutMs);
   void destroy();
-  void finishShutdownNow(int timeoutMs);
+
+  // The port and address of the transport a Contact names.
+  int contactPort(bool secure) const { return portOf(secure ? TLS : TCP) ? portOf(secure ? TLS : TCP) : portOf(TCP); }
+  std::string contactHost() const;
 
   // Connection recycling: the next requests that open usages ask sofia for
   // fresh connections.

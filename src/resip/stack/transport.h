@@ -6,10 +6,10 @@
 #include <string>
 
 #include "resip/base_exception.h"
+#include "resip/tuple.h"
 
 namespace resip {
 
-enum TransportType { UNKNOWN_TRANSPORT = 0, TLS, TCP, UDP };
 enum IpVersion { V4, V6 };
 enum StunSetting { StunDisabled, StunEnabled };
 
@@ -20,8 +20,6 @@ enum TlsClientVerificationMode { None, Optional, Mandatory };
 
 // Transport flag: the transport is not meant to take connections in.
 constexpr unsigned RESIP_TRANSPORT_FLAG_NOBIND = 1;
-
-const char* toString(TransportType type);
 
 class SipStack;
 
