@@ -5,6 +5,8 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/tport_tag.h>
 
+#include <algorithm>
+
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_auth_manager.h"
 #include "resip/dum/client_registration.h"
@@ -85,7 +87,7 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   tags.push_back({NUTAG_MEDIA_ENABLE(0)});
   tags.push_back({NUTAG_ALLOW(texts[0].c_str())});
   tags.push_back({NUTAG_SUPPORTED(texts[1].c_str())});
-  tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
+  if (!texts[2].empty()) tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
   if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
   tags.push_back({NUTAG_ENABLEMESSAGE(1)});
   tags.push_back({NUTAG_AUTOANSWER(0)});
@@ -163,34 +165,83 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
   }
 }
 
+bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved) {
+  const MasterProfile& profile = *masterProfile;
+  const MethodTypes method = request.method();
+  if (!profile.isMethodSupported(method)) {
+    std::vector<std::string> methods;
+    for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
+    const std::string allow = Joined(methods);
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()),
+                SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
+    return true;
+  }
+  if (request.exists(h_ContentType) && !request.getRawBody().empty() &&
+      !profile.isMimeTypeSupported(method, request.header(h_ContentType))) {
+    std::vector<std::string> types;
+    for (const Mime& mime : profile.getSupportedMimeTypes(method)) types.push_back(Data::from(mime).str());
+    const std::string accept = Joined(types);
+    nua_respond(event.handle, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
+                TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+    return true;
+  }
+  if (request.exists(h_Requires)) {
+    std::vector<std::string> unsupported;
+    for (const Token& tag : request.header(h_Requires)) {
+      const auto& tags = profile.getSupportedOptionTags();
+      const bool prack = tag.value() == "100rel" && profile.getUasReliableProvisionalMode() != Profile::Never;
+      if (!prack && std::find(tags.begin(), tags.end(), tag) == tags.end()) unsupported.push_back(tag.value().str());
+    }
+    if (!unsupported.empty()) {
+      const std::string list = Joined(unsupported);
+      nua_respond(event.handle, SIP_420_BAD_EXTENSION, NUTAG_WITH_SAVED(saved.get()),
+                  SIPTAG_UNSUPPORTED_STR(list.c_str()), TAG_END());
+      return true;
+    }
+  }
+  return false;
+}
+
 void Manager::onNewRequest(const sofia::Event& event) {
   nua_t* ua = agent_.nua();
-  const MethodTypes method =
-      event.sip && event.sip->sip_request ? getMethodType(event.sip->sip_request->rq_method_name) : UNKNOWN;
-  const auto handler = outOfDialogHandlers.find(method);
-  if (handler == outOfDialogHandlers.end() || state != Running) {
-    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_THIS(ua), TAG_END());
-    nua_handle_destroy(event.handle);
-    return;
-  }
   auto saved = std::make_unique<SavedEvent>(ua);
   std::unique_ptr<SipMessage> request = MessageOf(*saved);
-  if (!request) {
+  if (!request || !request->isRequest()) {
     nua_respond(event.handle, SIP_400_BAD_REQUEST, NUTAG_WITH_SAVED(saved->get()), TAG_END());
     nua_handle_destroy(event.handle);
     return;
   }
-  std::unique_ptr<AppDialogSet> app = appDialogSetFactory->createAppDialogSet(dum_, *request);
-  app->profile_ = app->selectUASUserProfile(*request);
-  SharedPtr<UserProfile> profile = app->profile_;
-  sets_.push_back(std::make_unique<DialogSet>(dum_, event.handle, std::move(app), std::move(profile)));
-  DialogSet& set = *sets_.back();
-  set.setId(DialogSetId(*request));
+  if (state != Running) {
+    nua_respond(event.handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  if (rejectUnacceptable(event, *request, *saved)) {
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  const auto handler = outOfDialogHandlers.find(request->method());
+  if (handler == outOfDialogHandlers.end()) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  DialogSet& set = adoptIncoming(event.handle, *request);
   auto usage = std::unique_ptr<ServerOutOfDialogReq>(
       new ServerOutOfDialogReq(dum_, set, std::move(request), std::move(saved)));
   ServerOutOfDialogReq& req = *usage;
   set.addUsage(std::move(usage));
   handler->second->onReceivedRequest(req.getHandle(), req.request());
+}
+
+DialogSet& Manager::adoptIncoming(nua_handle_t* nh, const SipMessage& request) {
+  std::unique_ptr<AppDialogSet> app = appDialogSetFactory->createAppDialogSet(dum_, request);
+  app->profile_ = app->selectUASUserProfile(request);
+  SharedPtr<UserProfile> profile = app->profile_;
+  sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
+  DialogSet& set = *sets_.back();
+  set.setId(DialogSetId(request));
+  return set;
 }
 
 }  // namespace dum
@@ -240,7 +291,9 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
 
   // The Contact sofia will write: this user at our transport; its
   // parameters are the profile's and what the caller adds.
-  Uri contactUri = impl_->contactUri(target.uri().user(), target.uri().scheme() == "sips");
+  const bool secure = target.uri().scheme() == "sips" ||
+                      (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
+  Uri contactUri = impl_->contactUri(target.uri().user(), secure);
   NameAddr contact(contactUri);
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");

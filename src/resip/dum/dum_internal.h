@@ -173,6 +173,11 @@ class Manager : public sofia::EventSink {
 
  private:
   void onNewRequest(const sofia::Event& event);
+  // Answers 405, 415 or 420 when the profile does not allow the request's
+  // method, body type or required extensions; true when it answered.
+  bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
+  // A dialog set for a new incoming request on sofia's handle `nh`.
+  DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
   void startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const;
 
   DialogUsageManager& dum_;

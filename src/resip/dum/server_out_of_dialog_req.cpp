@@ -45,10 +45,11 @@ SharedPtr<SipMessage> ServerOutOfDialogReq::answerOptions() {
   SharedPtr<SipMessage> response = accept(200);
   const MasterProfile& profile = *mDum.getMasterProfile();
   for (MethodTypes method : profile.getSupportedMethods()) response->header(h_Allows).push_back(Token(getMethodName(method)));
-  std::set<Mime> seen;
+  std::set<Data> seen;
   for (int m = UNKNOWN + 1; m < MAX_METHODS; ++m) {
     for (const Mime& mime : profile.getSupportedMimeTypes(static_cast<MethodTypes>(m))) {
-      if (seen.insert(mime).second) response->header(h_Accepts).push_back(mime);
+      Data type = Data::from(mime);
+      if (seen.insert(type.lowercase()).second) response->header(h_Accepts).push_back(mime);
     }
   }
   for (const Token& encoding : profile.getSupportedEncodings()) response->header(h_AcceptEncodings).push_back(encoding);

@@ -18,8 +18,8 @@ namespace dumtest {
 struct DumRig {
   enum Family { V4, V6 };
 
-  explicit DumRig(Family family = V4, resip::Security* security = nullptr) : stack(security) {
-    const int port = testsupport::FreeTcpPorts(2);
+  explicit DumRig(Family family = V4, resip::Security* security = nullptr)
+      : stack(security), port(testsupport::FreeTcpPorts(2)) {
     const char* address = family == V4 ? "127.0.0.1" : "::1";
     const resip::IpVersion version = family == V4 ? resip::V4 : resip::V6;
     stack.addTransport(resip::TCP, port, version, resip::StunDisabled, address);
@@ -30,6 +30,8 @@ struct DumRig {
   }
 
   resip::SipStack stack;
+  // TCP listens here, TLS on the port above.
+  const int port;
   resip::DialogUsageManager dum{stack};
   std::shared_ptr<resip::MasterProfile> master = std::make_shared<resip::MasterProfile>();
   std::shared_ptr<resip::UserProfile> profile = std::make_shared<resip::UserProfile>(master);

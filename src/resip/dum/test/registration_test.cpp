@@ -39,7 +39,7 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
 };
 
 std::string Aor(const std::string& host, int port, const char* transport = "tcp") {
-  return "sip:alice@" + host + ":" + std::to_string(port) + ";transport=" + transport;
+  return "<sip:alice@" + host + ":" + std::to_string(port) + ";transport=" + transport + ">";
 }
 
 TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
@@ -100,6 +100,25 @@ TEST(RegistrationTest, AWrongPasswordFailsAfterTheSecondChallenge) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.failures.empty(); }, 10s));
   EXPECT_EQ(handler.failures.front(), 401);
   EXPECT_TRUE(handler.successes.empty());
+}
+
+TEST(RegistrationTest, RegistersOverTlsWithTheServerCertificateChecked) {
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  dumtest::DumRig rig(dumtest::DumRig::V4, &security);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  rig.dum.send(rig.dum.makeRegistration(
+      resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TlsPort(), "tls"))), rig.profile));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << kamailio.Log();
+  EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  EXPECT_NE(kamailio.Log().find("proto=tls"), std::string::npos);
 }
 
 }  // namespace
