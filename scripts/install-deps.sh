@@ -29,11 +29,12 @@ fuzz_tools=(
 )
 
 # Test frameworks and the real peers the tests start: a session D-Bus, an X
-# server without a screen, a sound server with null devices.
+# server without a screen, a sound server with null devices, Python for the
+# fake telephony server.
 test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-bin xvfb xauth pulseaudio pulseaudio-utils
-  iproute2
+  iproute2 python3
   kamailio kamailio-tls-modules sip-tester baresip-core
 )
 

@@ -12,20 +12,20 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/make_shared.hpp>
-#include <json/json.h>
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 #include <wx/strconv.h>
 
+#include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
 #include "engine/settings/setting_key.h"
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
 #include "platform/isecurity.h"
-#include "settings/base64.h"
 #include "settings/settings_file.h"
 
 #ifndef VOZERUDIV_CLIENT_VERSION
@@ -45,8 +45,11 @@ const wchar_t kDialogServerAddressKey[] = L"/activationdlg/server/address";
 const wchar_t kAllowHttpKey[] = L"/debug/allow-http";
 const wchar_t kConfigCacheKeyKey[] = L"/engine/config-cache-key";
 
+const wchar_t kTicketsPrefix[] = L"/configuration/tickets/";
+
 // Never in the file in the clear. The activation record carries the
-// device's ticket.
+// device's ticket; every REST ticket is kept under kTicketsPrefix, whatever
+// API the server named.
 const wchar_t* const kProtectedKeys[] = {
     L"/engine/confdata",
     L"/server/instance",
@@ -57,19 +60,6 @@ const wchar_t* const kProtectedKeys[] = {
     L"/server/exchange/user-pwd",
     L"/activationdlg/server/user-name",
     L"/activationdlg/server/user-pwd",
-    L"/configuration/tickets/calls",
-    L"/configuration/tickets/communication_log",
-    L"/configuration/tickets/contact",
-    L"/configuration/tickets/distribution_group",
-    L"/configuration/tickets/eventchannel",
-    L"/configuration/tickets/queue_stats",
-    L"/configuration/tickets/sms",
-    L"/configuration/tickets/user",
-    L"/configuration/tickets/personal_contacts",
-    L"/configuration/tickets/call_control",
-    L"/configuration/tickets/internal_call_control",
-    L"/configuration/tickets/remote_call_control",
-    L"/configuration/tickets/call_recording",
 };
 
 const wchar_t* const kLegacyProtectedKeys[] = {
@@ -79,6 +69,9 @@ const wchar_t* const kLegacyProtectedKeys[] = {
 };
 
 bool IsProtected(const std::wstring& folded) {
+  if (folded.starts_with(kTicketsPrefix)) {
+    return true;
+  }
   for (const wchar_t* key : kProtectedKeys) {
     if (folded == key) {
       return true;
@@ -153,33 +146,14 @@ bool StartsWithHttp(const std::wstring& text) {
   return text.size() >= 5 && EqualsNoCase(text.substr(0, 5), L"http:");
 }
 
-struct ActivationRecord {
-  std::wstring userId;
-  std::wstring ticket;
-  std::wstring baseUrl;
-  std::wstring domain;
-};
-
-// The stored JSON form of a device activation; all four members required.
-bool ParseActivationRecord(const std::wstring& text, ActivationRecord& record) {
-  const std::string utf8 = brisol::WideToUtf8(text);
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) || !root.isObject()) {
+// The stored activation record; false when it is unreadable.
+bool ParseActivationRecord(const std::wstring& text, ActivationData& record) {
+  try {
+    record = ParseActivationData(brisol::WideToUtf8(text));
+    return true;
+  } catch (const ActivationDataException&) {
     return false;
   }
-  const std::pair<const char*, std::wstring*> members[] = {
-      {"userId", &record.userId}, {"ticket", &record.ticket}, {"baseUrl", &record.baseUrl}, {"domain", &record.domain}};
-  for (const auto& member : members) {
-    const Json::Value& value = root[member.first];
-    if (!value.isString()) {
-      return false;
-    }
-    *member.second = brisol::Utf8ToWide(value.asString());
-  }
-  return true;
 }
 
 std::wstring Quoted(const std::wstring& key) { return L"\"" + key + L"\""; }
@@ -245,7 +219,7 @@ class SettingsManager::Impl {
   std::optional<std::wstring> Answer(const std::wstring& key) const {
     const std::wstring folded = FoldSettingKey(key);
     std::optional<std::wstring> value;
-    ActivationRecord record;
+    ActivationData record;
     if ((folded == kServerAddressKey || folded == kServerUserNameKey || folded == kServerPasswordKey) &&
         ReadActivation(record)) {
       value = folded == kServerAddressKey ? record.baseUrl
@@ -267,7 +241,7 @@ class SettingsManager::Impl {
     return text && ParseBool(*text, value) ? value : defaultValue;
   }
 
-  bool ReadActivation(ActivationRecord& record) const {
+  bool ReadActivation(ActivationData& record) const {
     const std::optional<std::wstring> text = Read(kActivationInfoKey);
     return text && ParseActivationRecord(*text, record) && !record.ticket.empty();
   }
@@ -505,13 +479,13 @@ ISettingsManager::ChangeSignal::Connection SettingsManager::ConnectOnChanged(con
 
 bool SettingsManager::HasActivationTicket() const {
   const std::lock_guard<std::mutex> lock(impl_->Mutex());
-  ActivationRecord record;
+  ActivationData record;
   return impl_->ReadActivation(record);
 }
 
 std::wstring SettingsManager::GetActivationInfo() const {
   const std::lock_guard<std::mutex> lock(impl_->Mutex());
-  ActivationRecord record;
+  ActivationData record;
   return impl_->ReadActivation(record) ? impl_->Read(kActivationInfoKey).value_or(std::wstring()) : std::wstring();
 }
 

@@ -16,13 +16,13 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/settings/setting_not_found.h"
 #include "engine/settings/settings_batch.h"
 #include "fake_security.h"
 #include "platform/linux/user_key_security.h"
-#include "settings/base64.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -248,6 +248,7 @@ TEST_F(SettingsManagerTest, CredentialsAreStoredProtectedAndOpenOnlyWithTheUsers
       L"/server/exchange/user-pwd",
       L"/configuration/tickets/CALLS",
       L"/configuration/tickets/CALL_RECORDING",
+      L"/configuration/tickets/ANY_API_THE_SERVER_NAMES",
       L"/server/device-activation-info",
       L"/engine/confData",
       L"server/user-name",

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "brisolutils/text_conversions.h"
@@ -69,6 +70,27 @@ std::string Rc4Crypt(const std::string& key, const std::string& data) {
 
 std::string Rc4CryptText(const std::string& key, const std::wstring& text) {
   return Rc4Crypt(key, WideToUtf8(text));
+}
+
+std::string Md5(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    throw std::runtime_error("Can't compute an MD5 digest");
+  }
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::wstring ToHexString(const std::string& bytes) {
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  std::wstring hex;
+  hex.reserve(2 * bytes.size());
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    hex += kDigits[value >> 4];
+    hex += kDigits[value & 0x0F];
+  }
+  return hex;
 }
 
 std::pair<std::string, std::string> MakeKeyMaterial(std::size_t keyLength, std::size_t saltLength) {

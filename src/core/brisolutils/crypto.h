@@ -1,7 +1,8 @@
 #pragma once
 // Small cryptographic helpers: a stream cipher for values only meant to be out
-// of plain sight (the cached remote configuration) and the random key
-// material of an SRTP set-up.
+// of plain sight (the cached remote configuration), the digest a server's
+// ticket request is signed with, and the random key material of an SRTP
+// set-up.
 
 #include <cstddef>
 #include <string>
@@ -17,6 +18,13 @@ std::string Rc4Crypt(const std::string& key, const std::string& data);
 
 // Rc4Crypt of the UTF-8 bytes of the text.
 std::string Rc4CryptText(const std::string& key, const std::wstring& text);
+
+// The 16-byte MD5 digest of the bytes. MD5 is broken for signatures: only
+// where a server's protocol asks for it.
+std::string Md5(const std::string& bytes);
+
+// Each byte as two lower-case hexadecimal digits.
+std::wstring ToHexString(const std::string& bytes);
 
 // A random key and a random salt from OpenSSL's generator, returned as the key
 // alone and the key immediately followed by the salt. Throws

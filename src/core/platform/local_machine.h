@@ -42,6 +42,11 @@ struct ExportCounter {
 // File-system errors are logged and swallowed; CertException passes.
 void PrepareCerts(const std::wstring& certPath);
 
+// Removes a folder PrepareCerts made, with everything in it. A folder without
+// the engine's mark is left alone; file-system errors are logged and
+// swallowed.
+void RemoveCerts(const std::wstring& certPath);
+
 // Exports one store into a folder PrepareCerts made, numbering on from the
 // counter; a file of the same name is replaced, a link is never written
 // through. Expired and not yet valid certificates are logged and skipped;

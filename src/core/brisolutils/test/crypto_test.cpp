@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,18 @@ TEST(Rc4CryptTextTest, TransformsTheUtf8Bytes) {
   EXPECT_EQ(sealed, brisol::Rc4Crypt("Key", utf8));
   EXPECT_EQ(brisol::Rc4Crypt("Key", sealed), utf8);
   EXPECT_EQ(brisol::Rc4CryptText("", text), "");
+}
+
+TEST(Md5Test, MatchesTheRfcVectorsInLowerCaseHex) {
+  const std::pair<std::string, std::wstring> rows[] = {
+      {"", L"d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", L"900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", L"f96b697d7cb7938d525a2f31aaf161d0"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(brisol::ToHexString(brisol::Md5(row.first)), row.second) << row.first;
+  }
+  EXPECT_EQ(brisol::ToHexString(std::string("\x00\x0f\xa0\xff", 4)), L"000fa0ff");
 }
 
 TEST(MakeKeyMaterialTest, KeyAndKeyFollowedBySalt) {

@@ -377,4 +377,18 @@ void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores) {
 
 void PrepareCerts(const std::wstring& certPath) { PrepareCerts(certPath, &SystemStoreFiles); }
 
+void RemoveCerts(const std::wstring& certPath) {
+  const fs::path folder = WithoutTrailingSlashes(certPath);
+  boost::system::error_code error;
+  if (!folder.is_absolute() || fs::symlink_status(folder, error).type() != fs::directory_file ||
+      fs::symlink_status(folder / kOwnerMark, error).type() != fs::regular_file) {
+    return;
+  }
+  fs::remove_all(folder, error);
+  if (error) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"RemoveCerts, Cant remove directory: "
+                                            << brisol::Utf8ToWide(error.message());
+  }
+}
+
 }  // namespace localmachine

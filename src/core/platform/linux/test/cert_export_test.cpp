@@ -407,6 +407,22 @@ TEST_F(CertExportTest, AFolderTheEngineDidNotMakeIsNeitherEmptiedNorFilled) {
   }
 }
 
+TEST_F(CertExportTest, RemovesOnlyAFolderTheEngineMade) {
+  const Issued root = MakeCertificate("Root");
+  SetBundle({root.certificate.get()});
+  Prepare();
+  ASSERT_TRUE(fs::exists(out_ / localmachine::kOwnerMark));
+  localmachine::RemoveCerts(Wide(out_) + L"/");
+  EXPECT_FALSE(fs::exists(out_));
+  localmachine::RemoveCerts(Wide(out_));  // gone already: nothing to do
+
+  const fs::path theirs = temp_.Path() / "theirs";
+  fs::create_directory(theirs);
+  WriteFile(theirs / "0badcafe.0", "theirs");
+  localmachine::RemoveCerts(Wide(theirs));
+  EXPECT_EQ("theirs", ReadFile(theirs / "0badcafe.0"));
+}
+
 TEST_F(CertExportTest, ARelativeOrEmptyPathIsRefused) {
   const Issued root = MakeCertificate("Root");
   SetBundle({root.certificate.get()});

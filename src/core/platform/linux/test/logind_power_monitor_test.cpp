@@ -19,7 +19,7 @@
 #include "brisolutils/test/log_capture.h"
 #include "platform/linux/power_monitor.h"
 #include "support/scoped_env.h"
-#include "spawned_process.h"
+#include "support/spawned_process.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 
 #include <boost/filesystem/fstream.hpp>
 
-#include "spawned_process.h"
+#include "support/spawned_process.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {

@@ -17,7 +17,7 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include "spawned_process.h"
+#include "support/spawned_process.h"
 
 extern char** environ;
 

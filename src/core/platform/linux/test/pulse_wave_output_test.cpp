@@ -13,7 +13,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "platform/linux/audio/wave_player_impl.h"
-#include "spawned_process.h"
+#include "support/spawned_process.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 #include "wave_bytes.h"

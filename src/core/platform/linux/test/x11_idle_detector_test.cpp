@@ -14,7 +14,7 @@
 #include "platform/idle_detector.h"
 #include "platform/linux/x11_idle_clock.h"
 #include "support/scoped_env.h"
-#include "spawned_process.h"
+#include "support/spawned_process.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

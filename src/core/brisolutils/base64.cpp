@@ -1,4 +1,4 @@
-#include "settings/base64.h"
+#include "brisolutils/base64.h"
 
 #include <vector>
 

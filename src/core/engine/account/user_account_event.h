@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+namespace mdl {
+
+// The details of an account event: which fields mean something depends on the
+// event's kind (see UserAccountEvent). Every number starts at 0 and every text
+// empty.
+class UserAccountEventInfo {
+ public:
+  virtual ~UserAccountEventInfo() = default;
+
+  // A SignOutReason value (SigningOut).
+  std::int32_t signOutReason = 0;
+  // ConfigurationFailed: 1 user disabled, 2 password expired, 3 authentication
+  // failed; anything else is unknown.
+  std::int32_t configurationFailure = 0;
+  // SignInFailed: 1 user disabled, 2 password expired; anything else is unknown.
+  std::int32_t registrationFailure = 0;
+  // The SIP or HTTP response code of the failed answer.
+  std::int32_t statusCode = 0;
+  std::wstring reasonPhrase;
+  // The first Warning header of the answer: its decimal code, its agent (host)
+  // and its text.
+  std::wstring warningCode;
+  std::wstring warningHost;
+  std::wstring warningText;
+};
+
+// One step of the account's sign-in life, as its event signal announces it.
+class UserAccountEvent {
+ public:
+  // Kinds 9 to 11 are not used.
+  enum Kind : std::int32_t {
+    SigningIn = 0,
+    // Information: the failed answer and its registration failure category.
+    SignInFailed = 1,
+    SignedIn = 2,
+    // Information: the sign-out reason.
+    SigningOut = 3,
+    SignedOut = 4,
+    GettingConfiguration = 5,
+    // Information: the configuration failure category, status and warning.
+    ConfigurationFailed = 6,
+    ConfigurationReceived = 7,
+    // The account's last event until its state machine fires one; also a lost
+    // network the monitor could not explain.
+    NetworkStateUnknown = 8,
+    NetworkDisconnected = 12,
+    NetworkConnectionFailed = 13,
+  };
+
+  explicit UserAccountEvent(std::int32_t kind,
+                            const boost::shared_ptr<UserAccountEventInfo>& info = boost::shared_ptr<UserAccountEventInfo>())
+      : kind(kind), info(info) {}
+  virtual ~UserAccountEvent() = default;
+
+  std::int32_t kind;
+  // Empty for the kinds that carry none.
+  boost::shared_ptr<UserAccountEventInfo> info;
+};
+
+typedef boost::shared_ptr<UserAccountEvent> UserAccountEventPtr;
+
+}  // namespace mdl

@@ -1,0 +1,231 @@
+#include "engine/http/http_manager.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
+#include <curlpp/Easy.hpp>
+#include <curlpp/Exception.hpp>
+#include <curlpp/Options.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/cert_store.h"
+#include "engine/http/curl_multi.h"
+#include "engine/http/http_request.h"
+#include "engine/http/wakeup_event.h"
+#include "resip/base_exception.h"
+
+namespace mdl {
+namespace {
+
+// How long the HTTP thread sleeps when nothing at all happens.
+const int kIdleWaitMs = 20000;
+
+// libcurl's global state, once for the process: it is not to be torn down
+// while any thread may still use libcurl.
+void InitializeLibcurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+std::unique_ptr<CurlMulti> MakeMulti(const HttpManager::MultiFactory& factory) {
+  try {
+    if (std::unique_ptr<CurlMulti> multi = factory()) return multi;
+  } catch (const curlpp::RuntimeError&) {
+  }
+  BLOG_ERROR(brisol::log_channel::httpmanager) << L"Failed creating curl multirequest";
+  return nullptr;
+}
+
+}  // namespace
+
+HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent)
+    : HttpManager(certStore, userAgent, &CurlMulti::Create) {}
+
+HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory)
+    : wasReset_(true),
+      wakeup_(std::make_unique<WakeupEvent>()),
+      certStore_(certStore),
+      userAgent_(userAgent),
+      multiFactory_(multiFactory) {
+  InitializeLibcurl();
+  run();
+}
+
+HttpManager::~HttpManager() {
+  shutdown();
+  Interrupt();
+  join();
+}
+
+HttpRequestPtr HttpManager::CreateRequest(const std::wstring& url) {
+  return boost::make_shared<MemHttpRequest>(boost::weak_ptr<HttpManager>(shared_from_this()), url);
+}
+
+void HttpManager::ResetTransfers() {
+  wasReset_ = true;
+  commands_.Push(boost::bind(&HttpManager::RecreateMulti, this));
+  Interrupt();
+}
+
+bool HttpManager::WasReset() { return wasReset_; }
+
+void HttpManager::ClearWasReset() { wasReset_ = false; }
+
+std::string HttpManager::GetUserAgent() { return userAgent_; }
+
+void HttpManager::AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request) {
+  requests_[handle.get()] = Entry{handle, request};
+  commands_.Push(boost::bind(&HttpManager::AddHandle, this, handle));
+  Interrupt();
+}
+
+void HttpManager::RemoveRequest(HttpRequestBase* request) {
+  const auto found = std::find_if(requests_.begin(), requests_.end(),
+                                  [request](const auto& entry) { return entry.second.request == request; });
+  if (found == requests_.end()) return;
+  const Handle handle = found->second.handle;
+  requests_.erase(found);
+  commands_.Push(boost::bind(&HttpManager::RemoveHandle, this, handle));
+  Interrupt();
+}
+
+void HttpManager::thread() {
+  multi_ = MakeMulti(multiFactory_);
+  while (!isShutdown()) {
+    try {
+      commands_.Drain();
+      if (isShutdown()) break;
+      if (!Wait()) continue;
+      if (multi_) {
+        multi_->Perform();
+        CollectMessages();
+      }
+    } catch (const resip::BaseException& e) {
+      BLOG_ERROR(brisol::log_channel::httpmanager) << L"ThreadProc__: Caught resip::BaseException: "
+                                                   << brisol::Utf8ToWide(e.what());
+    } catch (const curlpp::LogicError& e) {
+      BLOG_ERROR(brisol::log_channel::httpmanager) << L"ThreadProc__: Caught cURLpp::LogicError: "
+                                                   << brisol::Utf8ToWide(e.what());
+    } catch (const curlpp::RuntimeError& e) {
+      BLOG_ERROR(brisol::log_channel::httpmanager) << L"ThreadProc__: Caught cURLpp::RuntimeError: "
+                                                   << brisol::Utf8ToWide(e.what());
+    }
+  }
+  // The transfers still under way end here, on the thread that ran them.
+  multi_.reset();
+}
+
+bool HttpManager::Wait() {
+  if (multi_) {
+    if (!multi_->Poll(wakeup_->Fd(), kIdleWaitMs)) return false;
+  } else {
+    pollfd wakeup = {wakeup_->Fd(), POLLIN, 0};
+    if (::poll(&wakeup, 1, kIdleWaitMs) < 0) return false;
+  }
+  wakeup_->Consume();
+  return true;
+}
+
+void HttpManager::AddHandle(const Handle& handle) {
+  if (!multi_) {
+    Fail({handle}, CURLE_FAILED_INIT);
+    return;
+  }
+  const boost::weak_ptr<curlpp::Easy> weak(handle);
+  curlpp::Easy& easy = *handle;
+  easy.setOpt(curlpp::options::DebugFunction([](curl_infotype, char*, std::size_t) { return 0; }));
+  easy.setOpt(curlpp::options::WriteFunction([this, weak](char* data, std::size_t size, std::size_t count) {
+    const Handle alive = weak.lock();
+    if (!alive) return std::size_t(0);
+    const std::size_t length = size * count;
+    switcher_.Post(boost::bind(&HttpManager::DeliverData, this, alive, std::vector<char>(data, data + length)));
+    return length;
+  }));
+  easy.setOpt(curlpp::options::HeaderFunction([this, weak](char* data, std::size_t size, std::size_t count) {
+    const Handle alive = weak.lock();
+    if (!alive) return std::size_t(0);
+    const std::size_t length = size * count;
+    switcher_.Post(boost::bind(&HttpManager::DeliverHeader, this, alive, std::string(data, length)));
+    return length;
+  }));
+  // Name look-ups with a time-out must not use signals in a threaded program.
+  easy.setOpt(curlpp::options::NoSignal(true));
+  if (!certStore_ || certStore_->ShouldValidateCertificates()) {
+    easy.setOpt(curlpp::options::SslVerifyPeer(true));
+    easy.setOpt(curlpp::options::SslVerifyHost(2L));
+    if (certStore_) {
+      easy.setOpt(curlpp::options::CaPath(brisol::Narrow(certStore_->GetCertPath())));
+      // The folder alone says whom to trust, not libcurl's built-in bundle too.
+      curl_easy_setopt(easy.getHandle(), CURLOPT_CAINFO, nullptr);
+    }
+  } else {
+    easy.setOpt(curlpp::options::SslVerifyPeer(false));
+    easy.setOpt(curlpp::options::SslVerifyHost(0L));
+    easy.setOpt(curlpp::options::CaPath(""));
+  }
+  multi_->Add(handle);
+}
+
+void HttpManager::RemoveHandle(const Handle& handle) {
+  if (multi_) multi_->Remove(handle);
+}
+
+void HttpManager::RecreateMulti() {
+  const std::vector<Handle> dropped = multi_ ? multi_->Handles() : std::vector<Handle>();
+  multi_.reset();
+  multi_ = MakeMulti(multiFactory_);
+  if (!dropped.empty()) Fail(dropped, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void HttpManager::CollectMessages() {
+  Completions completions;
+  for (const CurlMulti::Finished& finished : multi_->TakeFinished()) {
+    long responseCode = 0;
+    if (finished.code == CURLE_OK) {
+      curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_RESPONSE_CODE, &responseCode);
+    }
+    completions.push_back(Completion{finished.handle, finished.code, responseCode});
+  }
+  if (!completions.empty()) switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
+}
+
+void HttpManager::Fail(const std::vector<Handle>& handles, int curlCode) {
+  Completions completions;
+  for (const Handle& handle : handles) completions.push_back(Completion{handle, curlCode, 0});
+  switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
+}
+
+void HttpManager::Interrupt() { wakeup_->Signal(); }
+
+// A request's slots may release the request, other requests, or the manager
+// itself; the manager stays alive until the delivery is over.
+void HttpManager::DeliverData(const Handle& handle, const std::vector<char>& bytes) {
+  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
+  const auto found = requests_.find(handle.get());
+  if (found != requests_.end()) found->second.request->OnData(bytes);
+}
+
+void HttpManager::DeliverHeader(const Handle& handle, const std::string& line) {
+  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
+  const auto found = requests_.find(handle.get());
+  if (found != requests_.end()) found->second.request->OnHeader(line);
+}
+
+void HttpManager::ProcessCurlMessages(const Completions& completions) {
+  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
+  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: number of messages: "
+                                               << completions.size();
+  for (const Completion& completion : completions) {
+    const auto found = requests_.find(completion.handle.get());
+    if (found != requests_.end()) found->second.request->SetInfo(completion.curlCode, completion.responseCode);
+  }
+  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: Done";
+}
+
+}  // namespace mdl

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/function.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/job_queue.h"
+#include "brisolutils/thread_switcher.h"
+#include "engine/http/ihttp_manager.h"
+#include "resip/thread_if.h"
+
+namespace curlpp {
+class Easy;
+}
+
+namespace mdl {
+
+class CertStore;
+class CurlMulti;
+class HttpRequestBase;
+class WakeupEvent;
+
+// The engine's HTTP transport: its own thread runs libcurl's multi interface
+// for the requests (HttpRequestBase) that the owner thread, the one that
+// made the manager (the GUI thread), starts. Header lines, data and
+// completions go back to the owner thread through a thread switcher, in the
+// order libcurl produced them; commands go to the HTTP thread through a job
+// queue and a wake-up event. TLS peers are verified as the certificate store
+// says.
+//
+// A transfer always ends in a completion, unless its request is released
+// first or the manager is destroyed: ResetTransfers completes the transfers
+// it drops with CURLE_ABORTED_BY_CALLBACK, and without a multi handle (libcurl
+// could not make one) every transfer fails at once with CURLE_FAILED_INIT.
+//
+// Held by a shared pointer (requests keep a weak one). Made, used and
+// destroyed on the owner thread; the destructor ends the thread, and the
+// transfers still under way end with it, untold.
+class HttpManager : public boost::enable_shared_from_this<HttpManager>,
+                    private boost::noncopyable,
+                    public resip::ThreadIf,
+                    public IHttpManager {
+ public:
+  // Makes the multi handle on the HTTP thread; null when libcurl cannot.
+  typedef boost::function<std::unique_ptr<CurlMulti>()> MultiFactory;
+
+  // The store is not owned and must outlive the manager; the user agent is
+  // sent with every request. Starts the HTTP thread.
+  HttpManager(CertStore* certStore, const std::string& userAgent);
+  // The same with the maker of the multi handle replaced (for tests of a
+  // libcurl that fails).
+  HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory);
+  ~HttpManager() override;
+
+  HttpRequestPtr CreateRequest(const std::wstring& url) override;
+  void ResetTransfers() override;
+
+  // True from construction and every ResetTransfers until ClearWasReset.
+  virtual bool WasReset();
+  virtual void ClearWasReset();
+  virtual std::string GetUserAgent();
+
+  // For the requests, on the owner thread: a request hands over its transfer,
+  // and takes it back (cancelling it) when it is released.
+  void AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request);
+  void RemoveRequest(HttpRequestBase* request);
+
+ protected:
+  void thread() override;
+
+ private:
+  typedef boost::shared_ptr<curlpp::Easy> Handle;
+  struct Completion {
+    Handle handle;
+    int curlCode;
+    long responseCode;
+  };
+  typedef std::list<Completion> Completions;
+  struct Entry {
+    Handle handle;
+    HttpRequestBase* request;
+  };
+
+  // HTTP thread.
+  void AddHandle(const Handle& handle);
+  void RemoveHandle(const Handle& handle);
+  void RecreateMulti();
+  void CollectMessages();
+  void Fail(const std::vector<Handle>& handles, int curlCode);
+  // False when the wait failed.
+  bool Wait();
+
+  // Owner thread.
+  void Interrupt();
+  void DeliverData(const Handle& handle, const std::vector<char>& bytes);
+  void DeliverHeader(const Handle& handle, const std::string& line);
+  void ProcessCurlMessages(const Completions& completions);
+
+  // Owner thread only. The key is the handle's address: every posted report
+  // holds its handle, so no other handle can take that address meanwhile.
+  std::map<const curlpp::Easy*, Entry> requests_;
+  // HTTP thread only (made there; destroyed there or, last, by the destructor).
+  std::unique_ptr<CurlMulti> multi_;
+  std::atomic<bool> wasReset_;
+  const std::unique_ptr<WakeupEvent> wakeup_;
+  ThreadSwitcher switcher_;
+  JobQueue commands_;
+  CertStore* const certStore_;
+  const std::string userAgent_;
+  const MultiFactory multiFactory_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <exception>
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/exception/exception.hpp>
+#include <boost/function.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "brisolutils/url_builder.h"
+#include "engine/http/ihttp_request.h"
+
+namespace curlpp {
+class Easy;
+}
+
+namespace mdl {
+
+class HttpManager;
+class IUserAccount;
+
+// A request used outside its contract: an option or a verb after its verb,
+// or a request whose HTTP manager is gone. what() names the misuse.
+struct HttpRequestException : virtual boost::exception, virtual std::exception {
+  const char* what() const noexcept override;
+};
+
+// Everything of a request but where its bodies are kept (HttpRequest adds
+// that). It owns one libcurl easy handle until a verb hands it to the
+// manager; the manager then hands back header lines, data and, last, the
+// completion. Log lines show the URL without its query.
+class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
+ public:
+  typedef boost::function<void(long)> SuccessCallback;
+  typedef boost::function<void(int, long)> FailureCallback;
+
+  // A request of the signed-in account: while the device is activated, the
+  // activation ticket goes into the query as "t" (unless the URL has one);
+  // otherwise it authenticates as the configuration's user (or the
+  // "/server/user-name" setting, which must then exist: SettingNotFound)
+  // with the "/server/user-pwd" setting.
+  HttpRequestBase(IUserAccount& account, const std::wstring& url, const SuccessCallback& onSuccess,
+                  const FailureCallback& onFailure);
+  HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, const std::wstring& url, const std::wstring& user,
+                  const std::wstring& password, const SuccessCallback& onSuccess, const FailureCallback& onFailure);
+  // No credentials and no callbacks.
+  HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, const std::wstring& url);
+  ~HttpRequestBase() override;
+
+  SuccessSignal::Connection ConnectOnSuccess(const SuccessSignal::Slot& slot) override;
+  FailureSignal::Connection ConnectOnFailure(const FailureSignal::Slot& slot) override;
+  DataSignal::Connection ConnectOnData(const DataSignal::Slot& slot) override;
+  std::string GetUrl() override;
+  void Get() override;
+  void Put() override;
+  void Delete() override;
+  void Post() override;
+  void PostWithContentType(const std::wstring& contentType) override;
+  void Search(const std::wstring& contentType) override;
+  void AddHeader(const std::wstring& line) override;
+  std::list<std::wstring> GetHeaders() override;
+  void SetTimeout(long seconds) override;
+
+  // A chunk of the answer; the base drops it.
+  virtual void OnData(const std::vector<char>& bytes);
+  // The body to send; the base has none.
+  virtual std::string GetBody();
+
+  // From the manager, on its owner thread: one header line as received...
+  void OnHeader(const std::string& line);
+  // ...and the end of the transfer, with libcurl's code and the status.
+  void SetInfo(int curlCode, long responseCode);
+
+ protected:
+  // True once a verb has handed the transfer to the manager.
+  bool IsStarted() const { return !handle_; }
+  // Throws HttpRequestException once the request has started.
+  void EnsureNotStarted(const char* operation) const;
+  // Passes received bytes to the data signal's slots; false without slots.
+  bool EmitData(const std::vector<char>& bytes);
+
+ private:
+  HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, const std::wstring& url,
+                  const SuccessCallback& onSuccess, const FailureCallback& onFailure);
+
+  void SetCredentials(const std::wstring& user, const std::wstring& password);
+  void SetCommonOptions();
+  void SetBodyOptions();
+  // Hands the handle and the header lines to the manager.
+  void Start(const char* verb);
+
+  DataSignal dataSignal_;
+  boost::weak_ptr<HttpManager> manager_;
+  FailureSignal failureSignal_;
+  SuccessSignal successSignal_;
+  SuccessCallback onSuccess_;
+  FailureCallback onFailure_;
+  url_builder url_;
+  boost::shared_ptr<curlpp::Easy> handle_;
+  // The request's own lines until a verb, the answer's from then on.
+  std::list<std::string> headers_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,278 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "engine/http/curl_multi.h"
+#include "http_test_support.h"
+
+namespace {
+
+using httptest::Outcome;
+using httptest::Wide;
+using testsupport::FakeAnswer;
+
+class HttpRequestTest : public ::testing::Test, protected httptest::HttpFixture {
+ protected:
+  testsupport::TempDir temp_;
+  testsupport::FakeServer server_{temp_.Path()};
+};
+
+TEST_F(HttpRequestTest, AGetCompletesWithTheAnswerItsHeadersAndANotification) {
+  server_.Script("GET", "/hello", FakeAnswer(200, "hi there").Header("X-Reply", "yes"));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/hello?t=secret&x=1"), outcome);
+  request->AddHeader(L"Accept: text/plain");
+  EXPECT_EQ(std::list<std::wstring>{L"Accept: text/plain"}, request->GetHeaders());
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+
+  EXPECT_EQ(1, outcome.successes);
+  EXPECT_EQ(0, outcome.failures);
+  EXPECT_EQ(200, outcome.responseCode);
+  EXPECT_EQ("hi there", request->GetResponse());
+  EXPECT_EQ(server_.Url("/hello?t=secret&x=1"), request->GetUrl());
+  const std::list<std::wstring> headers = request->GetHeaders();
+  ASSERT_FALSE(headers.empty());
+  EXPECT_EQ(0u, headers.front().find(L"HTTP/1.1 200")) << brisol::WideToUtf8(headers.front());
+  EXPECT_NE(headers.end(), std::find(headers.begin(), headers.end(), L"X-Reply: yes\r\n"));
+  EXPECT_EQ(L"\r\n", headers.back());
+
+  const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo("/hello");
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ("t=secret&x=1", received[0].query);
+  EXPECT_EQ("VozeRudiv-test/1.0", received[0].Header("User-Agent"));
+  EXPECT_EQ("text/plain", received[0].Header("Accept"));
+
+  ASSERT_EQ(1u, completed_.Payloads().size());
+  const auto& payload = completed_.Payloads()[0];
+  EXPECT_EQ(headers, boost::any_cast<std::list<std::wstring>>(payload.at(L"headers")));
+  EXPECT_EQ(200, boost::any_cast<long>(payload.at(L"responseCode")));
+  EXPECT_EQ(CURLE_OK, boost::any_cast<CURLcode>(payload.at(L"curlCode")));
+  EXPECT_EQ(server_.Url("/hello?t=secret&x=1"), boost::any_cast<std::string>(payload.at(L"url")));
+}
+
+TEST_F(HttpRequestTest, OnlyTheTwoHundredsAreSuccess) {
+  struct Case {
+    int status;
+    bool success;
+  };
+  const std::vector<Case> cases = {{200, true}, {204, true}, {299, true}, {304, false}, {401, false}, {500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string path = "/status/" + std::to_string(c.status);
+    server_.Script("GET", path, FakeAnswer(c.status));
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Watch(
+        boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url(path)), L"", L"", outcome.OnSuccess(),
+                                                outcome.OnFailure()),
+        outcome);
+    request->Get();
+    ASSERT_TRUE(Wait(outcome));
+    EXPECT_EQ(c.success ? 1 : 0, outcome.successes);
+    EXPECT_EQ(c.success ? 0 : 1, outcome.failures);
+    EXPECT_EQ(1, outcome.callbacks);
+    EXPECT_EQ(c.status, outcome.responseCode);
+    if (!c.success) {
+      EXPECT_EQ(CURLE_OK, outcome.curlCode);
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, TransportErrorsFailWithoutAStatus) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    int timeoutS;
+    int curlCode;
+  };
+  const std::vector<Case> cases = {
+      {"refused", [this] { server_.SetListening(false); }, 10, CURLE_COULDNT_CONNECT},
+      {"closed without an answer", [this] { server_.Script("GET", "/", FakeAnswer::Close()); }, 10, CURLE_GOT_NOTHING},
+      {"timed out after the headers",
+       [this] { server_.Script("GET", "/", FakeAnswer(200, std::string(10, 'x')).StallAfter(2)); }, 1,
+       CURLE_OPERATION_TIMEDOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Request(server_.Url("/"), outcome);
+    request->SetTimeout(c.timeoutS);
+    request->Get();
+    ASSERT_TRUE(Wait(outcome));
+    EXPECT_EQ(1, outcome.failures);
+    EXPECT_EQ(c.curlCode, outcome.curlCode);
+    EXPECT_EQ(0, outcome.responseCode);
+    server_.SetListening(true);
+  }
+}
+
+TEST_F(HttpRequestTest, ARedirectedPostStaysAPostAndKeepsOnlyTheFinalHeaders) {
+  server_.Script("POST", "/old", FakeAnswer::Redirect(302, "/new").Header("X-First", "1"));
+  server_.Script("POST", "/new", FakeAnswer(201, "made").Header("X-Final", "1"));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/old"), outcome);
+  request->SetBody("payload");
+  // The server's "100 Continue" is one more response before the real ones.
+  request->AddHeader(L"Expect: 100-continue");
+  request->PostWithContentType(L"text/plain");
+  ASSERT_TRUE(Wait(outcome));
+
+  EXPECT_EQ(201, outcome.responseCode);
+  const std::list<std::wstring> headers = request->GetHeaders();
+  EXPECT_EQ(0u, headers.front().find(L"HTTP/1.1 201")) << brisol::WideToUtf8(headers.front());
+  for (const std::wstring& line : headers) {
+    EXPECT_EQ(std::wstring::npos, line.find(L"X-First")) << brisol::WideToUtf8(line);
+    EXPECT_EQ(std::wstring::npos, line.find(L"Continue")) << brisol::WideToUtf8(line);
+  }
+  const std::vector<testsupport::RecordedRequest> moved = server_.RequestsTo("/new");
+  ASSERT_EQ(1u, moved.size());
+  EXPECT_EQ("POST", moved[0].method);
+  EXPECT_EQ("payload", moved[0].body);
+  EXPECT_EQ("text/plain", moved[0].Header("Content-Type"));
+}
+
+TEST_F(HttpRequestTest, EachVerbSendsItsMethodAndBody) {
+  struct Case {
+    const char* method;
+    std::function<void(mdl::IHttpRequest&)> start;
+    std::string body;
+    std::optional<std::string> contentType;
+  };
+  const std::string bytes("a\0b\xff", 4);
+  // libcurl's own choice for a body without a type of the caller's.
+  const std::string kForm = "application/x-www-form-urlencoded";
+  const std::vector<Case> cases = {
+      {"GET", [](mdl::IHttpRequest& r) { r.Get(); }, "", std::nullopt},
+      {"PUT", [](mdl::IHttpRequest& r) { r.Put(); }, bytes, kForm},
+      {"PUT", [](mdl::IHttpRequest& r) { r.Put(); }, "", kForm},
+      {"DELETE", [](mdl::IHttpRequest& r) { r.Delete(); }, "", std::nullopt},
+      {"POST", [](mdl::IHttpRequest& r) { r.Post(); }, bytes, kForm},
+      {"POST", [](mdl::IHttpRequest& r) { r.PostWithContentType(L"application/json"); }, "{}", "application/json"},
+      {"SEARCH", [](mdl::IHttpRequest& r) { r.Search(L"text/xml"); }, "<q/>", "text/xml"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.method);
+    const std::string path = "/verb/" + std::to_string(i);
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Request(server_.Url(path), outcome);
+    if (c.method != std::string("GET") && c.method != std::string("DELETE")) request->SetBody(c.body);
+    c.start(*request);
+    ASSERT_TRUE(Wait(outcome));
+    const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo(path);
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(c.method, received[0].method);
+    EXPECT_EQ(c.body, received[0].body);
+    EXPECT_EQ(c.contentType, received[0].Header("Content-Type"));
+  }
+}
+
+TEST_F(HttpRequestTest, CredentialsAnswerTheServersChallenge) {
+  server_.Script("GET", "/private",
+                 {FakeAnswer(401).Header("WWW-Authenticate", "Basic realm=\"pbx\""), FakeAnswer(200, "ok")});
+  Outcome outcome;
+  const mdl::HttpRequestPtr request =
+      Watch(boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url("/private")), L"anna@example.org",
+                                                    L"p\u00e4ss", outcome.OnSuccess(), outcome.OnFailure()),
+            outcome);
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+  EXPECT_EQ(200, outcome.responseCode);
+  const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo("/private");
+  ASSERT_EQ(2u, received.size());
+  // base64 of the UTF-8 of "anna@example.org:päss"
+  EXPECT_EQ("Basic YW5uYUBleGFtcGxlLm9yZzpww6Rzcw==", received[1].Header("Authorization"));
+}
+
+TEST_F(HttpRequestTest, DataSlotsTakeTheAnswerInsteadOfTheStore) {
+  server_.Script("GET", "/stream", FakeAnswer(200, std::string(70000, 'z')));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/stream"), outcome);
+  std::string streamed;
+  const auto connection =
+      request->ConnectOnData([&streamed](const std::vector<char>& bytes) { streamed.append(bytes.begin(), bytes.end()); });
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+  EXPECT_EQ(std::string(70000, 'z'), streamed);
+  EXPECT_EQ("", request->GetResponse());
+}
+
+TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {
+  server_.Script("GET", "/slow", FakeAnswer(200, std::string(100, 'x')).StallAfter(5));
+  Outcome outcome;
+  mdl::HttpRequestPtr request = Request(server_.Url("/slow"), outcome);
+  request->Get();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&request] { return request->GetResponse() == "xxxxx"; }));
+  request.reset();
+  EXPECT_TRUE(testsupport::RunLoopUntil([this] { return server_.RequestsTo("/slow").at(0).aborted; }));
+  testsupport::RunLoopFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(outcome.Done());
+  EXPECT_TRUE(completed_.Payloads().empty());
+}
+
+TEST_F(HttpRequestTest, ResetTransfersFailsTheTransfersUnderWay) {
+  EXPECT_TRUE(manager_->WasReset());
+  manager_->ClearWasReset();
+  EXPECT_FALSE(manager_->WasReset());
+
+  server_.Script("GET", "/slow", FakeAnswer(200, std::string(100, 'x')).StallAfter(5));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/slow"), outcome);
+  request->Get();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&request] { return !request->GetResponse().empty(); }));
+  manager_->ResetTransfers();
+  EXPECT_TRUE(manager_->WasReset());
+  ASSERT_TRUE(Wait(outcome));
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, outcome.curlCode);
+  EXPECT_EQ(0, outcome.responseCode);
+
+  // The new multi handle carries on.
+  Outcome next;
+  const mdl::HttpRequestPtr again = Request(server_.Url("/nothing"), next);
+  again->Get();
+  ASSERT_TRUE(Wait(next));
+  EXPECT_EQ(404, next.responseCode);
+}
+
+TEST_F(HttpRequestTest, WithoutAMultiHandleEveryRequestFails) {
+  manager_ = boost::make_shared<mdl::HttpManager>(nullptr, "ua", [] { return std::unique_ptr<mdl::CurlMulti>(); });
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/"), outcome);
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+  EXPECT_EQ(CURLE_FAILED_INIT, outcome.curlCode);
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(HttpRequestTest, ARequestStartsOnceAndOnlyWhileItsManagerExists) {
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/"), outcome);
+  request->Get();
+  EXPECT_THROW(request->Get(), mdl::HttpRequestException);
+  EXPECT_THROW(request->Post(), mdl::HttpRequestException);
+  EXPECT_THROW(request->AddHeader(L"X: y"), mdl::HttpRequestException);
+  EXPECT_THROW(request->SetBody("late"), mdl::HttpRequestException);
+  EXPECT_THROW(request->SetTimeout(5), mdl::HttpRequestException);
+  ASSERT_TRUE(Wait(outcome));
+
+  const boost::weak_ptr<mdl::HttpManager> gone = boost::make_shared<mdl::HttpManager>(nullptr, "ua");
+  EXPECT_THROW(mdl::MemHttpRequest(gone, L"http://127.0.0.1/"), mdl::HttpRequestException);
+}
+
+TEST_F(HttpRequestTest, DestroyingTheManagerEndsTransfersUntold) {
+  server_.Script("GET", "/slow", FakeAnswer(200, std::string(100, 'x')).StallAfter(5));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/slow"), outcome);
+  request->Get();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&request] { return !request->GetResponse().empty(); }));
+  manager_.reset();
+  EXPECT_TRUE(testsupport::RunLoopUntil([this] { return server_.RequestsTo("/slow").at(0).aborted; }));
+  testsupport::RunLoopFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(outcome.Done());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cert_store.h"
+#include "http_test_support.h"
+#include "support/scoped_env.h"
+#include "support/test_pki.h"
+
+namespace {
+
+using httptest::Outcome;
+using testsupport::FakeAnswer;
+using testsupport::FakeServer;
+
+// The system's trusted store holds the test authority alone, so the
+// certificate store's folder trusts exactly that.
+class HttpsTest : public ::testing::Test {
+ protected:
+  HttpsTest()
+      : pki_(temp_.Path() / "pki"),
+        rootStore_("SSL_CERT_FILE", pki_.CaCert().string()),
+        caStore_("SSL_CERT_DIR", (temp_.Path() / "no-such-folder").string()) {}
+
+  testsupport::TempDir temp_;
+  testsupport::TestPki pki_;
+  testsupport::ScopedEnv rootStore_;
+  testsupport::ScopedEnv caStore_;
+};
+
+class Client : protected httptest::HttpFixture {
+ public:
+  explicit Client(mdl::CertStore* store) : HttpFixture(store) {}
+
+  Outcome Fetch(const std::string& url) {
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Request(url, outcome);
+    request->Get();
+    EXPECT_TRUE(Wait(outcome));
+    return outcome;
+  }
+};
+
+TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
+  struct Case {
+    const char* what;
+    bool validate;
+    boost::filesystem::path certificate;
+    boost::filesystem::path key;
+    int curlCode;
+  };
+  const std::vector<Case> cases = {
+      {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK},
+      {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION},
+      {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION},
+      {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK},
+      {"foreign authority, validation off", false, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_OK},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const boost::filesystem::path folder = temp_.Path() / ("case" + std::to_string(i));
+    boost::filesystem::create_directories(folder);
+    FakeServer server(folder, FakeServer::Tls{c.certificate, c.key});
+    server.Script("GET", "/secure", FakeAnswer(200, "sealed"));
+    mdl::CertStore store(brisol::Utf8ToWide((folder / "certs").string()), c.validate);
+    Client client(&store);
+
+    const Outcome outcome = client.Fetch(server.Url("/secure"));
+    if (c.curlCode == CURLE_OK) {
+      EXPECT_EQ(1, outcome.successes);
+      EXPECT_EQ(200, outcome.responseCode);
+    } else {
+      EXPECT_EQ(c.curlCode, outcome.curlCode);
+      EXPECT_EQ(0, outcome.responseCode);
+    }
+  }
+}
+
+}  // namespace

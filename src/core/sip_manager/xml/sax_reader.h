@@ -1,0 +1,25 @@
+#pragma once
+// The one way the program parses XML: Xerces-C++ SAX2 with namespace
+// processing on and nothing outside the document ever read.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sip_manager/xml/sax_content_handler.h"
+
+namespace XMLSAX {
+
+// Parses one in-memory document; the encoding comes from its byte order mark
+// or declaration, UTF-8 otherwise. No external DTD, entity or schema is
+// fetched: an external entity reads as empty text. Entity expansion is
+// bounded, so a small document cannot expand into a huge one.
+//
+// Returns the parser's message when the document is not well-formed (the
+// parse stops at the first such error), nothing when it was read to its end.
+// Throws InternalException, without parsing, when the parser cannot be set up
+// that way. An exception thrown by the handler ends the parse and reaches the
+// caller.
+std::optional<std::string> Parse(std::string_view document, ContentHandler& handler);
+
+}  // namespace XMLSAX

@@ -1,0 +1,45 @@
+#include "sip_manager/xml/sax_token.h"
+
+#include "sip_manager/xml/sax_text.h"
+
+SaxToken::~SaxToken() = default;
+
+std::unique_ptr<SaxToken> SaxToken::CreateChild(const XMLSAX::Element&) { return nullptr; }
+
+void SaxToken::OnText(const std::wstring&) {}
+
+void SaxToken::OnEnd() {}
+
+SaxTokenHandler::SaxTokenHandler(std::unique_ptr<SaxToken> root) { stack_.push_back({std::move(root), {}}); }
+
+SaxTokenHandler::~SaxTokenHandler() = default;
+
+void SaxTokenHandler::StartElement(const std::wstring& namespaceUri, const std::wstring& localName,
+                                   const std::wstring& qualifiedName, const XMLSAX::Attributes& attributes) {
+  if (ignoredDepth_ > 0) {
+    ++ignoredDepth_;
+    return;
+  }
+  auto child = stack_.back().token->CreateChild({namespaceUri, localName, qualifiedName, attributes});
+  if (child) {
+    stack_.push_back({std::move(child), {}});
+  } else {
+    ignoredDepth_ = 1;
+  }
+}
+
+void SaxTokenHandler::EndElement(const std::wstring&, const std::wstring&, const std::wstring&) {
+  if (ignoredDepth_ > 0) {
+    --ignoredDepth_;
+    return;
+  }
+  if (stack_.size() < 2) return;  // the parser never ends more elements than it started
+  Open& open = stack_.back();
+  open.token->OnText(XMLSAX::TrimWhiteSpace(open.text));
+  open.token->OnEnd();
+  stack_.pop_back();
+}
+
+void SaxTokenHandler::Characters(const std::wstring& chunk) {
+  if (ignoredDepth_ == 0) stack_.back().text += chunk;
+}

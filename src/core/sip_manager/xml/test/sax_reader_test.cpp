@@ -1,0 +1,206 @@
+#include "sip_manager/xml/sax_reader.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/filesystem/fstream.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "recording_handler.h"
+#include "sip_manager/xml/secure_reader_settings.h"
+#include "sip_manager/xml/xml_exceptions.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using xmltest::RecordingHandler;
+
+// A loopback listener that counts the connections made to it.
+class Listener {
+ public:
+  Listener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // A client that connected has finished its handshake by now: the parse is
+  // synchronous, so whatever it fetched was asked for before it returned.
+  bool WasContacted() const {
+    pollfd pending{fd_, POLLIN, 0};
+    return ::poll(&pending, 1, 0) > 0;
+  }
+
+ private:
+  int fd_;
+  unsigned short port_ = 0;
+};
+
+TEST(SaxReaderTest, ExternalEntitiesAreNeverFetched) {
+  testsupport::TempDir dir;
+  const auto secret = dir.Path() / "secret.txt";
+  boost::filesystem::ofstream(secret) << "SECRET";
+  const std::string fileUrl = "file://" + secret.string();
+  Listener listener;
+
+  const std::vector<std::string> documents = {
+      // an external general entity, from a file and from a server
+      "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + fileUrl + "\">]><a>before &e; after</a>",
+      "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + listener.Url("/entity") + "\">]><a>before &e; after</a>",
+      // an external parameter entity and an external DTD subset
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + listener.Url("/param") + "\"> %p;]><a>before  after</a>",
+      "<!DOCTYPE a SYSTEM \"" + listener.Url("/a.dtd") + "\"><a>before  after</a>",
+      // a schema location
+      "<a xmlns=\"urn:x\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:x " +
+          listener.Url("/x.xsd") + "\">before  after</a>",
+  };
+  for (const auto& document : documents) {
+    RecordingHandler handler;
+    EXPECT_EQ(XMLSAX::Parse(document, handler), std::nullopt) << document;
+    EXPECT_EQ(handler.Text(), L"before  after") << document;
+  }
+  EXPECT_FALSE(listener.WasContacted());
+}
+
+TEST(SaxReaderTest, XercesOnItsOwnWouldReadTheEntity) {
+  // Why the settings matter: with Xerces' defaults the same document pulls in
+  // the file, so the test above would see it.
+  testsupport::TempDir dir;
+  const auto secret = dir.Path() / "secret.txt";
+  boost::filesystem::ofstream(secret) << "SECRET";
+  const std::string document =
+      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
+  RecordingHandler secure;
+  XMLSAX::Parse(document, secure);  // initialises Xerces for the raw reader below
+
+  struct Collector : xercesc::DefaultHandler {
+    void characters(const XMLCh* chars, const XMLSize_t length) override { text.append(chars, length); }
+    std::u16string text;
+  } collector;
+  const std::unique_ptr<xercesc::SAX2XMLReader> raw(xercesc::XMLReaderFactory::createXMLReader());
+  raw->setContentHandler(&collector);
+  const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(), u"raw");
+  raw->parse(input);
+  EXPECT_EQ(collector.text, u"SECRET");
+  EXPECT_EQ(secure.Text(), L"");
+}
+
+TEST(SaxReaderTest, EntityExpansionIsBounded) {
+  std::string dtd = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) dtd += "&l" + std::to_string(i - 1) + ";";
+    dtd += "\">";
+  }
+  RecordingHandler handler;
+  const auto error = XMLSAX::Parse("<!DOCTYPE a [" + dtd + "]><a>&l9;</a>", handler);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_THAT(*error, testing::HasSubstr("entity expansions"));
+  EXPECT_LT(handler.Text().size(), 100000u);
+}
+
+TEST(SaxReaderTest, AFeatureTheParserDoesNotKnowRefusesTheParse) {
+  // Xerces has no switch under the standard SAX name; had the reader relied on
+  // it, the set-up would fail here rather than parse with entities on.
+  RecordingHandler handler;
+  XMLSAX::Parse("<a/>", handler);
+  const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  EXPECT_THROW(XMLSAX::SetFeatureOrRefuse(*reader, u"http://xml.org/sax/features/external-general-entities", false),
+               XMLSAX::InternalException);
+}
+
+TEST(SaxReaderTest, ReportsNamespacesAndNamesAsWritten) {
+  RecordingHandler handler;
+  ASSERT_EQ(XMLSAX::Parse("<r xmlns='urn:d' xmlns:p='urn:p'><p:x/><y/><q:z xmlns:q='urn:q'/></r>", handler),
+            std::nullopt);
+  EXPECT_THAT(handler.events, testing::ElementsAre(L"start {urn:d}r r", L"start {urn:p}x p:x", L"end x",
+                                                   L"start {urn:d}y y", L"end y", L"start {urn:q}z q:z", L"end z",
+                                                   L"end r"));
+}
+
+TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
+  struct Handler : RecordingHandler {
+    void StartElement(const std::wstring&, const std::wstring&, const std::wstring&,
+                      const XMLSAX::Attributes& a) override {
+      values = {a.Value(L"id"), a.Value(L"x:rel"), a.Value(L"urn:x", L"rel"), a.Value(L"missing"),
+                a.Value(L"urn:y", L"rel")};
+      hasEmpty = a.Has(L"empty");
+      hasMissing = a.Has(L"missing");
+    }
+    std::vector<std::wstring> values;
+    bool hasEmpty = false;
+    bool hasMissing = true;
+  } handler;
+  ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' empty=''/>", handler), std::nullopt);
+  EXPECT_THAT(handler.values, testing::ElementsAre(L"7", L"up", L"up", L"", L""));
+  EXPECT_TRUE(handler.hasEmpty);
+  EXPECT_FALSE(handler.hasMissing);
+}
+
+TEST(SaxReaderTest, DetectsTheEncoding) {
+  struct Case {
+    std::string document;
+    std::wstring text;
+  };
+  const std::string utf16 = std::string("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18);
+  const std::vector<Case> cases = {
+      {"<a>\xC3\xA9\xF0\x9F\x98\x80</a>", L"\u00E9\U0001F600"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>", L"\u00E9"},
+      {utf16, L"\u00E9"},
+  };
+  for (const auto& c : cases) {
+    RecordingHandler handler;
+    EXPECT_EQ(XMLSAX::Parse(c.document, handler), std::nullopt);
+    EXPECT_EQ(handler.Text(), c.text);
+  }
+}
+
+TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
+  for (const std::string document : {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
+                                     "<?xml version='1.0' encoding='no-such-encoding'?><a/>", "<a/><b/>",
+                                     "<p:a xmlns:q='urn:q'/>", "<a>\xC3</a>"}) {
+    RecordingHandler handler;
+    const auto error = XMLSAX::Parse(document, handler);
+    EXPECT_TRUE(error.has_value()) << document;
+    if (error) {
+      EXPECT_FALSE(error->empty());
+    }
+  }
+}
+
+TEST(SaxReaderTest, AnExceptionFromTheHandlerEndsTheParse) {
+  struct Throwing : RecordingHandler {
+    void StartElement(const std::wstring& uri, const std::wstring& local, const std::wstring& q,
+                      const XMLSAX::Attributes& a) override {
+      RecordingHandler::StartElement(uri, local, q, a);
+      if (local == L"bad") throw XMLSAX::ParseException("Invalid uri");
+    }
+  } handler;
+  try {
+    XMLSAX::Parse("<a><bad/><c/></a>", handler);
+    FAIL() << "no exception";
+  } catch (const XMLSAX::ParseException& e) {
+    EXPECT_STREQ(e.what(), "Invalid uri");
+  }
+  EXPECT_EQ(handler.events.size(), 2u);
+  // The reader is whole again for the next document.
+  RecordingHandler next;
+  EXPECT_EQ(XMLSAX::Parse("<a/>", next), std::nullopt);
+}
+
+}  // namespace
