@@ -68,11 +68,15 @@ class StackThread::ForceDumShutdownHandler : public resip::DumShutdownHandler {
 
 StackThread::StackThread(resip::SipStack& stack, resip::DialogUsageManager& dum,
                          resip::SelectInterruptor& interruptor)
-    : stack_(stack), dum_(dum), interruptor_(interruptor) {}
+    : stack_(stack), dum_(&dum), interruptor_(interruptor) {}
 
 StackThread::~StackThread() {
-  {
-    ForceDumShutdownHandler handler(*this, dum_);
+  if (dum_) {
+    ForceDumShutdownHandler handler(*this, *dum_);
+    join();
+  } else {
+    shutdown();
+    interruptor_.interrupt();
     join();
   }
   {

@@ -40,6 +40,10 @@ class StackThread : public resip::ThreadIf {
   // Queues `task` for the stack thread and wakes it.
   void Post(std::function<void()> task);
 
+  // The dialog usage manager was deleted after its graceful shutdown:
+  // teardown then has none to force.
+  void ForgetDum() { dum_ = nullptr; }
+
  protected:
   void thread() override;
 
@@ -50,7 +54,7 @@ class StackThread : public resip::ThreadIf {
   void RunTasks();
 
   resip::SipStack& stack_;
-  resip::DialogUsageManager& dum_;
+  resip::DialogUsageManager* dum_;
   resip::SelectInterruptor& interruptor_;
   std::uint16_t ports_[4] = {0, 0, 0, 0};
   resip::TcpBaseTransport* transports_[4] = {nullptr, nullptr, nullptr, nullptr};

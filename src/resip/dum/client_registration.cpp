@@ -9,6 +9,7 @@
 #include "resip/dum/client_registration_handler.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
+#include "resip/dum/keep_alive_manager.h"
 #include "resip/dum/user_profile.h"
 #include "resip/stack/log.h"
 
@@ -23,6 +24,9 @@ ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& 
 
 ClientRegistration::~ClientRegistration() {
   if (retryTimer_) g_source_remove(retryTimer_);
+  if (keepAliveTarget_) {
+    if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
+  }
   mDum.manager().pending.erase(request_.get());
 }
 
@@ -122,6 +126,12 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
           getUserProfile()->setPublicGruu(Uri(contact.param(p_pubGruu)));
         }
       }
+    }
+    KeepAliveManager* keepAlive = mDum.getKeepAliveManager();
+    if (keepAlive && !keepAliveTarget_ && !response.getSource().presentationFormat().empty()) {
+      keepAliveTarget_ = response.getSource();
+      keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(),
+                     getUserProfile()->clientOutboundEnabled());
     }
     if (handler) handler->onSuccess(self, response);
     return;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "resip/dum/base_usage.h"
 #include "resip/name_addr.h"
+#include "resip/tuple.h"
 
 namespace resip {
 
@@ -49,6 +51,8 @@ class ClientRegistration : public BaseUsage {
   std::vector<NameAddr> myContacts_;
   std::vector<NameAddr> allContacts_;
   bool authAnswered_ = false;
+  // The registrar connection kept alive for this registration, once known.
+  std::optional<Tuple> keepAliveTarget_;
   unsigned retryTimer_ = 0;
 };
 

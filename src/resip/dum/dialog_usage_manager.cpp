@@ -12,6 +12,7 @@
 #include "resip/dum/client_registration.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
+#include "resip/dum/keep_alive_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/server_out_of_dialog_req.h"
@@ -80,13 +81,16 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   texts.push_back(Joined(events));
   texts.push_back(profile.getUserAgent().str());
 
-  // sofia would answer these itself; the usages answer them here.
-  for (const char* method : {"OPTIONS", "INFO", "MESSAGE", "NOTIFY", "REFER", "UPDATE", "SUBSCRIBE"}) {
-    tags.push_back({NUTAG_APPL_METHOD(method)});
-  }
+  // sofia would answer these itself; the usages answer them here (INVITE,
+  // REGISTER, PUBLISH and SUBSCRIBE are the application's already). One tag,
+  // and none of sofia's own again: merging lists with repeated entries
+  // reads freed memory in this sofia version.
+  tags.push_back({NUTAG_APPL_METHOD("OPTIONS, INFO, MESSAGE, NOTIFY, REFER, UPDATE")});
   tags.push_back({NUTAG_MEDIA_ENABLE(0)});
-  tags.push_back({NUTAG_ALLOW(texts[0].c_str())});
-  tags.push_back({NUTAG_SUPPORTED(texts[1].c_str())});
+  // The profile's lists replace sofia's defaults (the NUTAG_ forms would
+  // merge with them and keep, say, SUBSCRIBE allowed).
+  tags.push_back({SIPTAG_ALLOW_STR(texts[0].c_str())});
+  tags.push_back({SIPTAG_SUPPORTED_STR(texts[1].c_str())});
   if (!texts[2].empty()) tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
   if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
   tags.push_back({NUTAG_ENABLEMESSAGE(1)});
@@ -261,6 +265,13 @@ void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFact
 void DialogUsageManager::setClientAuthManager(std::unique_ptr<ClientAuthManager> manager) {
   impl_->clientAuthManager = std::move(manager);
 }
+
+void DialogUsageManager::setKeepAliveManager(std::unique_ptr<KeepAliveManager> manager) {
+  impl_->keepAliveManager = std::move(manager);
+  if (impl_->keepAliveManager) impl_->keepAliveManager->setDialogUsageManager(this);
+}
+
+KeepAliveManager* DialogUsageManager::getKeepAliveManager() const { return impl_->keepAliveManager.get(); }
 
 void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler* handler) {
   impl_->clientRegistrationHandler = handler;

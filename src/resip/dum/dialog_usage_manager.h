@@ -13,6 +13,7 @@ namespace resip {
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class DumShutdownHandler;
+class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
 class SipMessage;
@@ -45,6 +46,8 @@ class DialogUsageManager : public HandleManager {
   // The manager owns these three.
   void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
   void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);
+  void setKeepAliveManager(std::unique_ptr<KeepAliveManager> manager);
+  KeepAliveManager* getKeepAliveManager() const;
 
   // Handlers are kept, not owned.
   void setClientRegistrationHandler(ClientRegistrationHandler* handler);

@@ -28,6 +28,7 @@ class ClientAuthManager;
 class ClientRegistrationHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
+class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
 class SipStack;
@@ -140,6 +141,7 @@ class Manager : public sofia::EventSink {
   SharedPtr<MasterProfile> masterProfile;
   std::unique_ptr<AppDialogSetFactory> appDialogSetFactory;
   std::unique_ptr<ClientAuthManager> clientAuthManager;
+  std::unique_ptr<KeepAliveManager> keepAliveManager;
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
 

@@ -52,6 +52,11 @@ void SipStack::wakeUp() {
   if (handler_) handler_->handleProcessNotification();
 }
 
+void SipStack::sendTo(const KeepAliveMessage& /*message*/, const Tuple& target, DialogUsageManager* /*tu*/) {
+  ++keepAlivesRequested_;
+  RESIP_LOG(Log::Debug, Log::Subsystem::TRANSPORT, "keep-alive for " << target << " left to the connection's schedule");
+}
+
 void ConnectionManager::gc(unsigned /*thresholdMs*/, unsigned /*maxToRemove*/) {
   // Connections in sofia belong to its own thread; retiring them means the
   // next usages open fresh ones and the old ones close once idle.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 namespace resip {
 
 class AsyncProcessHandler;
+class DialogUsageManager;
+class KeepAliveMessage;
 class Security;
 
 namespace sofia {
@@ -70,6 +73,13 @@ class SipStack {
   // Tells the stack's asynchronous handler that work was queued.
   void wakeUp();
 
+  // A keep-alive for `target` now. sofia's transports send their double
+  // CRLF on every idle connection at the stream keep-alive interval and
+  // offer no way to send one at another moment, so the request is only
+  // counted (and logged); the connection's own schedule covers it.
+  void sendTo(const KeepAliveMessage& message, const Tuple& target, DialogUsageManager* tu);
+  int keepAlivesRequested() const { return keepAlivesRequested_.load(); }
+
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }
 
@@ -82,6 +92,7 @@ class SipStack {
   std::vector<std::unique_ptr<TcpBaseTransport>> transports_;
   mutable std::mutex mutex_;
   bool shutdown_ = false;
+  std::atomic<int> keepAlivesRequested_{0};
 };
 
 }  // namespace resip
