@@ -17,14 +17,21 @@ endif()
 
 # vozerudiv_add_fuzzer(<name> SOURCES ... LIBS ... [CORPUS <dir>])
 # A libFuzzer executable; its seed corpus is checked in beside it, by
-# default in corpus/<name>/ next to the CMakeLists.txt that adds it.
+# default in corpus/<name>/ next to the CMakeLists.txt that adds it. The
+# normal build (with tests) makes <name>_replay instead, which CTest runs
+# over the corpus: every seed stays a regression test without clang.
 function(vozerudiv_add_fuzzer name)
-  if(NOT VOZERUDIV_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_CORPUS)
     set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  if(NOT VOZERUDIV_FUZZ)
+    if(VOZERUDIV_BUILD_TESTS)
+      add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+      target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS} vozerudiv_warnings)
+      add_test(NAME ${name}.corpus COMMAND ${name}_replay ${ARG_CORPUS})
+    endif()
+    return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_warnings)

@@ -3,8 +3,11 @@
 #include <map>
 #include <mutex>
 
+#include "resip/multipart_mixed_contents.h"
 #include "resip/octet_contents.h"
 #include "resip/plain_contents.h"
+#include "resip/sdp_contents.h"
+#include "resip/sip_frag.h"
 
 namespace resip {
 namespace {
@@ -21,6 +24,10 @@ class Registry {
  public:
   Registry() {
     addBuiltIn<PlainContents>();
+    addBuiltIn<SdpContents>();
+    addBuiltIn<SipFrag>();
+    addBuiltIn<MultipartMixedContents>();
+    addBuiltIn<MultipartRelatedContents>();
   }
 
   std::mutex mutex;

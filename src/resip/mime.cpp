@@ -38,11 +38,25 @@ bool operator==(const Mime& a, const Mime& b) {
   return a.type_.isEqualNoCase(b.type_) && a.subType_.isEqualNoCase(b.subType_);
 }
 
+namespace {
+
+// ASCII case-insensitive three-way comparison, without copies: the content
+// type table compares types on every look-up.
+int compareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
 bool operator<(const Mime& a, const Mime& b) {
-  const auto lower = [](const Data& d) { return Data(d).lowercase(); };
-  const Data at = lower(a.type_), bt = lower(b.type_);
-  if (at != bt) return at < bt;
-  return lower(a.subType_) < lower(b.subType_);
+  const int byType = compareNoCase(a.type_.view(), b.type_.view());
+  return byType != 0 ? byType < 0 : compareNoCase(a.subType_.view(), b.subType_.view()) < 0;
 }
 
 }  // namespace resip

@@ -67,7 +67,9 @@ void ParameterList::parse(ParseBuffer& pb, char separator, const char* stops) {
 void ParameterList::encode(std::ostream& out, char separator) const {
   for (const auto& p : items_) {
     out << separator << p.name;
-    if (!p.hasValue) continue;
+    // An empty text value is written as a parameter without value
+    // (";x-recording"); only a quoted one keeps its "=\"\"".
+    if (!p.hasValue || (p.value.empty() && !p.quoted)) continue;
     out << '=';
     if (p.quoted)
       encodeQuoted(out, p.value);

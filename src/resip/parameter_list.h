@@ -34,7 +34,8 @@ class ParameterList {
   // value is a quoted string (kept unquoted) or the bytes up to one of
   // `stops`; names are tokens.
   void parse(ParseBuffer& pb, char separator, const char* stops);
-  // Writes every parameter with its separator before it.
+  // Writes every parameter with its separator before it; an empty,
+  // unquoted value is written without '='.
   void encode(std::ostream& out, char separator) const;
 
   friend bool operator==(const ParameterList& a, const ParameterList& b);

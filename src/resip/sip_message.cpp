@@ -125,9 +125,10 @@ SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
     }
     if (std::memchr(p, '\0', static_cast<std::size_t>(lineEnd - p))) fail("NUL byte in the header section", __FILE__, __LINE__);
     if (*p == ' ' || *p == '\t') {
-      // A folded line continues the header before it.
-      if (lines.size() < 2 && mode == Mode::Message) fail("continuation line without a header", __FILE__, __LINE__);
-      if (lines.empty()) fail("continuation line without a header", __FILE__, __LINE__);
+      // A folded line continues the header before it; a message's start
+      // line cannot be folded.
+      if (lines.empty() || (lines.size() == 1 && mode == Mode::Message))
+        fail("continuation line without a header", __FILE__, __LINE__);
       lines.back() += ' ';
       lines.back() += trimmed(p, lineEnd);
     } else {
@@ -135,14 +136,17 @@ SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
     }
     p = next;
   }
-  if (lines.empty()) fail("no start line", __FILE__, __LINE__);
+  if (lines.empty()) {
+    if (mode == Mode::Fragment) return message;
+    fail("no start line", __FILE__, __LINE__);
+  }
 
   std::size_t first = 0;
   const Data& startLine = lines.front();
   const bool looksLikeStatus = startLine.prefix("SIP/") || startLine.prefix("sip/");
   const bool looksLikeRequest = !looksLikeStatus && startLine.view().find(':') != std::string_view::npos &&
                                 startLine.size() > 8 &&
-                                Data(startLine.substr(startLine.size() - 8)).isEqualNoCase(" SIP/2.0");
+                                startLine.substr(startLine.size() - 8).isEqualNoCase(" SIP/2.0");
   if (looksLikeStatus) {
     ParseBuffer pb(startLine, "Status-Line");
     message.statusLine_.emplace().parse(pb);

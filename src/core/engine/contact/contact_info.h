@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace mdl {
+
+// A contact's record as a directory or vCard gives it.
+struct ContactInfo {
+  std::wstring displayName;
+};
+
+}  // namespace mdl
