@@ -9,7 +9,11 @@ namespace resip {
 BaseUsage::BaseUsage(DialogUsageManager& dum, dum::DialogSet& dialogSet)
     : Handled(dum), mDum(dum), mDialogSet(dialogSet) {}
 
-BaseUsage::~BaseUsage() = default;
+BaseUsage::~BaseUsage() {
+  // A request made but never sent must not lead `send` to a deleted usage.
+  auto& pending = mDum.manager().pending;
+  for (auto it = pending.begin(); it != pending.end();) it = it->second == this ? pending.erase(it) : std::next(it);
+}
 
 AppDialogSetHandle BaseUsage::getAppDialogSet() { return mDialogSet.app().getHandle(); }
 

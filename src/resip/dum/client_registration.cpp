@@ -27,7 +27,6 @@ ClientRegistration::~ClientRegistration() {
   if (keepAliveTarget_) {
     if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
   }
-  mDum.manager().pending.erase(request_.get());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_auth_manager.h"
 #include "resip/dum/client_registration.h"
+#include "resip/dum/invite_session.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
 #include "resip/dum/keep_alive_manager.h"
@@ -224,6 +225,10 @@ void Manager::onNewRequest(const sofia::Event& event) {
     nua_handle_destroy(event.handle);
     return;
   }
+  if (request->method() == INVITE) {
+    onNewInvite(event, std::move(request));
+    return;
+  }
   const auto handler = outOfDialogHandlers.find(request->method());
   if (handler == outOfDialogHandlers.end()) {
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved->get()), TAG_END());
@@ -236,6 +241,27 @@ void Manager::onNewRequest(const sofia::Event& event) {
   ServerOutOfDialogReq& req = *usage;
   set.addUsage(std::move(usage));
   handler->second->onReceivedRequest(req.getHandle(), req.request());
+}
+
+void Manager::onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite) {
+  if (!inviteSessionHandler) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  DialogSet& set = adoptIncoming(event.handle, *invite);
+  auto usage = std::unique_ptr<ServerInviteSession>(new ServerInviteSession(dum_, set, *invite));
+  ServerInviteSession& session = *usage;
+  set.addUsage(std::move(usage));
+  const ServerInviteSessionHandle h = session.getHandle();
+  std::unique_ptr<SdpContents> offer = InviteSession::SdpOf(*invite);
+  inviteSessionHandler->onNewSession(h, offer ? InviteSessionHandler::Offer : InviteSessionHandler::None, *invite);
+  if (!h.isValid()) return;
+  if (offer) {
+    inviteSessionHandler->onOffer(h, *invite, *offer);
+  } else {
+    inviteSessionHandler->onOfferRequired(h, *invite);
+  }
 }
 
 DialogSet& Manager::adoptIncoming(nua_handle_t* nh, const SipMessage& request) {
@@ -275,6 +301,10 @@ KeepAliveManager* DialogUsageManager::getKeepAliveManager() const { return impl_
 
 void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler* handler) {
   impl_->clientRegistrationHandler = handler;
+}
+
+void DialogUsageManager::setInviteSessionHandler(InviteSessionHandler* handler) {
+  impl_->inviteSessionHandler = handler;
 }
 
 void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler) {
@@ -324,6 +354,34 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
   return made;
 }
 
+SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& target,
+                                                            const SharedPtr<UserProfile>& profile,
+                                                            const Contents* offer,
+                                                            std::unique_ptr<AppDialogSet> appDialogSet) {
+  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
+  NameAddr from = profile->getDefaultFrom();
+  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
+  from.uri().remove(p_transport);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from);
+
+  SipMessage invite;
+  invite.header(h_RequestLine) = RequestLine(INVITE, target.uri());
+  invite.header(h_To) = target;
+  invite.header(h_From) = from;
+  invite.header(h_CallId).value() = dum::RandomHex(16);
+  invite.header(h_CSeq).sequence() = 1;
+  invite.header(h_CSeq).method() = INVITE;
+  if (offer) invite.setContents(offer);
+  set.setId(DialogSetId(invite));
+
+  auto usage = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(*this, set, invite));
+  auto made = std::make_shared<SipMessage>(invite);
+  // The session sends its own copy; the caller's changes reach it in `send`.
+  impl_->pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   const auto it = impl_->pending.find(request.get());
   if (it == impl_->pending.end()) {
@@ -333,6 +391,10 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   BaseUsage* usage = it->second;
   impl_->pending.erase(it);
   if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) registration->send();
+  if (auto* session = dynamic_cast<ClientInviteSession*>(usage)) {
+    session->invite_ = *request;
+    session->send();
+  }
 }
 
 bool DialogUsageManager::process() {

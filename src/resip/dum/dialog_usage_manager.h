@@ -12,7 +12,9 @@ namespace resip {
 
 class ClientAuthManager;
 class ClientRegistrationHandler;
+class Contents;
 class DumShutdownHandler;
+class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
@@ -51,6 +53,7 @@ class DialogUsageManager : public HandleManager {
 
   // Handlers are kept, not owned.
   void setClientRegistrationHandler(ClientRegistrationHandler* handler);
+  void setInviteSessionHandler(InviteSessionHandler* handler);
   void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
 
   // A REGISTER for `target` (the address of record) with Contact and
@@ -58,6 +61,11 @@ class DialogUsageManager : public HandleManager {
   // `appDialogSet` (a plain one when null).
   SharedPtr<SipMessage> makeRegistration(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                          std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // An INVITE to `target` from the profile's default From, with `offer`
+  // (none: the answer will carry the offer), to change and then `send`.
+  SharedPtr<SipMessage> makeInviteSession(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                          const Contents* offer,
+                                          std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 

@@ -28,6 +28,7 @@ class ClientAuthManager;
 class ClientRegistrationHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
+class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
@@ -143,6 +144,7 @@ class Manager : public sofia::EventSink {
   std::unique_ptr<ClientAuthManager> clientAuthManager;
   std::unique_ptr<KeepAliveManager> keepAliveManager;
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
+  InviteSessionHandler* inviteSessionHandler = nullptr;
   std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
 
   // A new dialog set on a fresh sofia handle, owned here.
@@ -178,6 +180,7 @@ class Manager : public sofia::EventSink {
   // Answers 405, 415 or 420 when the profile does not allow the request's
   // method, body type or required extensions; true when it answered.
   bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
+  void onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite);
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
   void startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const;

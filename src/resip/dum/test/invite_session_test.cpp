@@ -1,0 +1,137 @@
+#include "resip/dum/invite_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dum_rig.h"
+#include "resip/plain_contents.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using resip::InviteSessionHandler;
+
+std::unique_ptr<resip::Contents> Sdp(const std::string& direction) {
+  return resip::Contents::createContents(
+      resip::Mime("application", "sdp"),
+      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
+}
+
+// Records the callbacks by name; each step of a scenario hangs off one.
+class ScriptedHandler : public InviteSessionHandler {
+ public:
+  std::vector<std::string> events;
+  std::vector<TerminatedReason> terminations;
+  std::function<void(resip::InviteSessionHandle)> connected, answered, infoDone;
+  std::function<void(resip::ServerInviteSessionHandle, const resip::SdpContents&)> offered;
+  resip::ServerInviteSessionHandle server;
+
+  void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
+    events.push_back("new-server");
+    server = h;
+  }
+  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {
+    events.push_back("new-client");
+  }
+  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
+    events.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {
+    events.push_back("early-media");
+  }
+  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {
+    events.push_back("provisional");
+  }
+  void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("connected-client");
+    if (connected) connected(h);
+  }
+  void onConnected(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("connected-server");
+    if (connected) connected(h);
+  }
+  void onTerminated(resip::InviteSessionHandle, TerminatedReason reason, const resip::SipMessage*) override {
+    events.push_back("terminated");
+    terminations.push_back(reason);
+  }
+  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
+    events.push_back("answer");
+    if (answered) answered(h);
+  }
+  void onOffer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) override {
+    events.push_back("offer");
+    if (offered && server.isValid() && resip::InviteSessionHandle(server) == h) offered(server, sdp);
+  }
+  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override { events.push_back("offer-rejected"); }
+  void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override { h->acceptNIT(200); }
+  void onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("info-ok");
+    if (infoDone) infoDone(h);
+  }
+  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override { events.push_back("info-failed"); }
+};
+
+struct InviteSessionTest : ::testing::Test {
+  InviteSessionTest() {
+    rig.master->clearSupportedMethods();
+    for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO}) {
+      rig.master->addSupportedMethod(m);
+    }
+    rig.master->addSupportedMimeType(resip::INFO, resip::Mime("application", "dtmf-relay"));
+    rig.dum.setInviteSessionHandler(&handler);
+    rig.dum.process();
+  }
+  dumtest::DumRig rig;
+  ScriptedHandler handler;
+};
+
+TEST_F(InviteSessionTest, AnOutgoingCallIsHeldSendsInfoAndHangsUp) {
+  sipfixture::SippPeer sipp("uas_call.xml");
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    if (!h->isConnected() || handler.events.size() < 4) return;  // the first answer came with the 200
+    h->info(resip::PlainContents("Signal=5\r\nDuration=160\r\n", resip::Mime("application", "dtmf-relay")));
+  };
+  handler.infoDone = [](resip::InviteSessionHandle h) { h->end(); };
+
+  auto invite = rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get());
+  rig.dum.send(invite);
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+  const std::vector<std::string> expected = {"new-client", "provisional", "answer", "connected-client",
+                                             "answer",     "info-ok",     "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provisional(180);
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  sipfixture::SippPeer sipp("uac_call.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace
