@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dum_rig.h"
+#include "resip/dum/dum_shutdown_handler.h"
 #include "resip/plain_contents.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -132,6 +134,42 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_EQ(handler.events, expected);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+class Deletable : public resip::DumShutdownHandler {
+ public:
+  void onDumCanBeDeleted() override { done = true; }
+  bool done = false;
+};
+
+TEST_F(InviteSessionTest, ShuttingDownWithACallUpSendsItsBye) {
+  for (const bool forced : {false, true}) {
+    dumtest::DumRig rig;
+    ScriptedHandler calls;
+    rig.dum.setInviteSessionHandler(&calls);
+    sipfixture::SippPeer sipp("uas_answer.xml");
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+        Sdp("sendrecv").get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return std::count(calls.events.begin(), calls.events.end(), "connected-client") == 1; }, 10s));
+
+    Deletable deletable;
+    if (forced) {
+      rig.dum.forceShutdown(&deletable);
+      EXPECT_TRUE(deletable.done);
+    } else {
+      rig.dum.shutdown(&deletable);
+      EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+        while (rig.dum.process()) {
+        }
+        return deletable.done;
+      }, 10s));
+    }
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << forced;
+    EXPECT_TRUE(sipp.Passed()) << forced << sipp.Messages();
+    EXPECT_FALSE(rig.dum.process());
+  }
 }
 
 }  // namespace
