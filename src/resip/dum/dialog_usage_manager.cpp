@@ -16,6 +16,7 @@
 #include "resip/dum/keep_alive_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/out_of_dialog_handler.h"
+#include "resip/dum/pager_message.h"
 #include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/dum/dialog_usage.h"
 #include "resip/stack/log.h"
@@ -229,6 +230,14 @@ void Manager::onNewRequest(const sofia::Event& event) {
     onNewInvite(event, std::move(request));
     return;
   }
+  if (request->method() == MESSAGE && serverPagerMessageHandler) {
+    DialogSet& set = adoptIncoming(event.handle, *request);
+    auto usage = std::unique_ptr<ServerPagerMessage>(new ServerPagerMessage(dum_, set, std::move(request), std::move(saved)));
+    ServerPagerMessage& message = *usage;
+    set.addUsage(std::move(usage));
+    serverPagerMessageHandler->onMessageArrived(message.getHandle(), message.request());
+    return;
+  }
   const auto handler = outOfDialogHandlers.find(request->method());
   if (handler == outOfDialogHandlers.end()) {
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved->get()), TAG_END());
@@ -307,6 +316,14 @@ void DialogUsageManager::setInviteSessionHandler(InviteSessionHandler* handler) 
   impl_->inviteSessionHandler = handler;
 }
 
+void DialogUsageManager::setClientPagerMessageHandler(ClientPagerMessageHandler* handler) {
+  impl_->clientPagerMessageHandler = handler;
+}
+
+void DialogUsageManager::setServerPagerMessageHandler(ServerPagerMessageHandler* handler) {
+  impl_->serverPagerMessageHandler = handler;
+}
+
 void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler) {
   impl_->outOfDialogHandlers[method] = handler;
 }
@@ -380,6 +397,24 @@ SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& targ
   impl_->pending[made.get()] = usage.get();
   set.addUsage(std::move(usage));
   return made;
+}
+
+ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& target,
+                                                             const SharedPtr<UserProfile>& profile,
+                                                             std::unique_ptr<AppDialogSet> appDialogSet) {
+  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
+  NameAddr from = profile->getDefaultFrom();
+  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
+  from.uri().remove(p_transport);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from);
+  SipMessage request;
+  request.header(h_RequestLine) = RequestLine(MESSAGE, target.uri());
+  request.header(h_To) = target;
+  request.header(h_From) = from;
+  auto usage = std::unique_ptr<ClientPagerMessage>(new ClientPagerMessage(*this, set, request));
+  ClientPagerMessageHandle handle = usage->getHandle();
+  set.addUsage(std::move(usage));
+  return handle;
 }
 
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {

@@ -12,7 +12,9 @@ namespace resip {
 
 class ClientAuthManager;
 class ClientRegistrationHandler;
+class ClientPagerMessageHandler;
 class Contents;
+class ServerPagerMessageHandler;
 class DumShutdownHandler;
 class InviteSessionHandler;
 class KeepAliveManager;
@@ -54,6 +56,8 @@ class DialogUsageManager : public HandleManager {
   // Handlers are kept, not owned.
   void setClientRegistrationHandler(ClientRegistrationHandler* handler);
   void setInviteSessionHandler(InviteSessionHandler* handler);
+  void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
+  void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
   void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
 
   // A REGISTER for `target` (the address of record) with Contact and
@@ -66,6 +70,9 @@ class DialogUsageManager : public HandleManager {
   SharedPtr<SipMessage> makeInviteSession(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                           const Contents* offer,
                                           std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A MESSAGE sender to `target`; each page is sent as it comes.
+  ClientPagerMessageHandle makePagerMessage(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                            std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 

@@ -26,8 +26,10 @@ class AppDialogSetFactory;
 class BaseUsage;
 class ClientAuthManager;
 class ClientRegistrationHandler;
+class ClientPagerMessageHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
+class ServerPagerMessageHandler;
 class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
@@ -145,6 +147,8 @@ class Manager : public sofia::EventSink {
   std::unique_ptr<KeepAliveManager> keepAliveManager;
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   InviteSessionHandler* inviteSessionHandler = nullptr;
+  ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
+  ServerPagerMessageHandler* serverPagerMessageHandler = nullptr;
   std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
 
   // A new dialog set on a fresh sofia handle, owned here.
