@@ -92,6 +92,7 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // The profile's lists replace sofia's defaults (the NUTAG_ forms would
   // merge with them and keep, say, SUBSCRIBE allowed).
   tags.push_back({SIPTAG_ALLOW_STR(texts[0].c_str())});
+  // Empty is a valid Supported header, and clears sofia's defaults.
   tags.push_back({SIPTAG_SUPPORTED_STR(texts[1].c_str())});
   if (!texts[2].empty()) tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
   if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
@@ -103,6 +104,7 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
   tags.push_back({NTATAG_SIP_T1(500)});
+  tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
   }

@@ -10,6 +10,7 @@
 #include "dum_rig.h"
 #include "resip/dum/dum_shutdown_handler.h"
 #include "resip/plain_contents.h"
+#include "baresip_peer.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
 
@@ -134,6 +135,27 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_EQ(handler.events, expected);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, ASecondUserAgentAnswersWithMediaAndTakesTheBye) {
+  sipfixture::BaresipPeer baresip;
+  resip::InviteSessionHandle call;
+  handler.connected = [&](resip::InviteSessionHandle h) { call = h; };
+  rig.dum.send(rig.dum.makeInviteSession(resip::NameAddr(resip::Data(baresip.Uri())), rig.profile,
+                                         Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.isValid() || !handler.terminations.empty(); }, 10s))
+      << baresip.Log();
+  ASSERT_TRUE(call.isValid()) << baresip.Log();
+  ASSERT_TRUE(call->hasRemoteSdp());
+  const auto& media = call->getRemoteSdp().session().media();
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(media.front().name(), "audio");
+  EXPECT_NE(media.front().port(), 0u);
+
+  call->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s)) << baresip.Log();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
 }
 
 class Deletable : public resip::DumShutdownHandler {
