@@ -112,11 +112,11 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
 }
 
 DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
-                                    const NameAddr& to, const NameAddr& from) {
+                                    const NameAddr& to, const NameAddr& from, const Data& callId) {
   const std::string toText = Data::from(to).str();
   const std::string fromText = Data::from(from).str();
   nua_handle_t* nh = nua_handle(nua(), nullptr, SIPTAG_TO_STR(toText.c_str()), SIPTAG_FROM_STR(fromText.c_str()),
-                                TAG_END());
+                                SIPTAG_CALL_ID_STR(callId.c_str()), TAG_END());
   if (!nh) throw DialogUsage::Exception("the stack is not running", __FILE__, __LINE__);
   app->profile_ = profile;
   sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
@@ -334,7 +334,8 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
                                                            const SharedPtr<UserProfile>& profile,
                                                            std::unique_ptr<AppDialogSet> appDialogSet) {
   if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, target);
+  const Data callId = dum::RandomHex(16);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, target, callId);
 
   SipMessage request;
   Uri registrar;
@@ -345,7 +346,7 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
   request.header(h_RequestLine) = RequestLine(REGISTER, registrar);
   request.header(h_To) = target;
   request.header(h_From) = target;
-  request.header(h_CallId).value() = dum::RandomHex(16);
+  request.header(h_CallId).value() = callId;
   request.header(h_CSeq).sequence() = 1;
   request.header(h_CSeq).method() = REGISTER;
 
@@ -381,13 +382,14 @@ SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& targ
   NameAddr from = profile->getDefaultFrom();
   if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
   from.uri().remove(p_transport);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from);
+  const Data callId = dum::RandomHex(16);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
 
   SipMessage invite;
   invite.header(h_RequestLine) = RequestLine(INVITE, target.uri());
   invite.header(h_To) = target;
   invite.header(h_From) = from;
-  invite.header(h_CallId).value() = dum::RandomHex(16);
+  invite.header(h_CallId).value() = callId;
   invite.header(h_CSeq).sequence() = 1;
   invite.header(h_CSeq).method() = INVITE;
   if (offer) invite.setContents(offer);
@@ -408,7 +410,7 @@ ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& ta
   NameAddr from = profile->getDefaultFrom();
   if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
   from.uri().remove(p_transport);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, dum::RandomHex(16));
   SipMessage request;
   request.header(h_RequestLine) = RequestLine(MESSAGE, target.uri());
   request.header(h_To) = target;

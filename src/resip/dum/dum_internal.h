@@ -152,8 +152,9 @@ class Manager : public sofia::EventSink {
   std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
 
   // A new dialog set on a fresh sofia handle, owned here.
+  // Its requests carry `callId`.
   DialogSet& createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
-                             const NameAddr& to, const NameAddr& from);
+                             const NameAddr& to, const NameAddr& from, const Data& callId);
   void destroyDialogSet(DialogSet* set);
   // Ends every usage of the set (sending what their state asks for).
   void endDialogSet(DialogSet* set);

@@ -61,6 +61,7 @@ TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
   ASSERT_TRUE(ok.exists(resip::h_Contacts));
   EXPECT_EQ(ok.header(resip::h_Contacts).front().uri().param(resip::ExtensionParameter("tinstance")), "acct-1");
   EXPECT_EQ(handler.last->myContacts().size(), 1u);
+  EXPECT_EQ(ok.header(resip::h_CallId).value(), reg->header(resip::h_CallId).value());
 
   // sofia refreshes on its own before the 5 s run out.
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() >= 2; }, 10s)) << kamailio.Log();
