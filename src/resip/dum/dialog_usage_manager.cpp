@@ -10,6 +10,7 @@
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_auth_manager.h"
 #include "resip/dum/client_registration.h"
+#include "resip/dum/client_subscription.h"
 #include "resip/dum/invite_session.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
@@ -240,6 +241,12 @@ void Manager::onNewRequest(const sofia::Event& event) {
     serverPagerMessageHandler->onMessageArrived(message.getHandle(), message.request());
     return;
   }
+  if (request->method() == NOTIFY) {
+    // A NOTIFY that belongs to no subscription of ours.
+    nua_respond(event.handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
   const auto handler = outOfDialogHandlers.find(request->method());
   if (handler == outOfDialogHandlers.end()) {
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved->get()), TAG_END());
@@ -324,6 +331,10 @@ void DialogUsageManager::setClientPagerMessageHandler(ClientPagerMessageHandler*
 
 void DialogUsageManager::setServerPagerMessageHandler(ServerPagerMessageHandler* handler) {
   impl_->serverPagerMessageHandler = handler;
+}
+
+void DialogUsageManager::addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler) {
+  impl_->clientSubscriptionHandlers.emplace_back(eventType, handler);
 }
 
 void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler) {
@@ -421,6 +432,33 @@ ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& ta
   return handle;
 }
 
+SharedPtr<SipMessage> DialogUsageManager::makeSubscription(const NameAddr& target,
+                                                           const SharedPtr<UserProfile>& profile,
+                                                           const Data& eventType,
+                                                           std::unique_ptr<AppDialogSet> appDialogSet) {
+  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
+  NameAddr from = profile->getDefaultFrom();
+  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
+  from.uri().remove(p_transport);
+  const Data callId = dum::RandomHex(16);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
+  SipMessage request;
+  request.header(h_RequestLine) = RequestLine(SUBSCRIBE, target.uri());
+  request.header(h_To) = target;
+  request.header(h_From) = from;
+  request.header(h_CallId).value() = callId;
+  request.header(h_CSeq).sequence() = 1;
+  request.header(h_CSeq).method() = SUBSCRIBE;
+  request.header(h_Event).value() = eventType;
+  request.header(h_Expires).value() = profile->getDefaultSubscriptionTime();
+  set.setId(DialogSetId(request));
+  auto usage = std::unique_ptr<ClientSubscription>(new ClientSubscription(*this, set, request, eventType));
+  auto made = std::make_shared<SipMessage>(request);
+  impl_->pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   const auto it = impl_->pending.find(request.get());
   if (it == impl_->pending.end()) {
@@ -430,6 +468,10 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   BaseUsage* usage = it->second;
   impl_->pending.erase(it);
   if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) registration->send();
+  if (auto* subscription = dynamic_cast<ClientSubscription*>(usage)) {
+    subscription->request_ = *request;
+    subscription->send();
+  }
   if (auto* session = dynamic_cast<ClientInviteSession*>(usage)) {
     session->invite_ = *request;
     session->send();

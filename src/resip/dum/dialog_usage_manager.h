@@ -13,6 +13,7 @@ namespace resip {
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
+class ClientSubscriptionHandler;
 class Contents;
 class ServerPagerMessageHandler;
 class DumShutdownHandler;
@@ -58,6 +59,8 @@ class DialogUsageManager : public HandleManager {
   void setInviteSessionHandler(InviteSessionHandler* handler);
   void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
   void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
+  // NOTIFYs of `eventType` go to `handler`.
+  void addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler);
   void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
 
   // A REGISTER for `target` (the address of record) with Contact and
@@ -73,6 +76,11 @@ class DialogUsageManager : public HandleManager {
   // A MESSAGE sender to `target`; each page is sent as it comes.
   ClientPagerMessageHandle makePagerMessage(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                             std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A SUBSCRIBE to `target` for `eventType` with the profile's default
+  // expiry and no body, to change and then `send`.
+  SharedPtr<SipMessage> makeSubscription(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                         const Data& eventType,
+                                         std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 

@@ -27,6 +27,7 @@ class BaseUsage;
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
+class ClientSubscriptionHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
 class ServerPagerMessageHandler;
@@ -148,6 +149,13 @@ class Manager : public sofia::EventSink {
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   InviteSessionHandler* inviteSessionHandler = nullptr;
   ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
+  std::vector<std::pair<Data, ClientSubscriptionHandler*>> clientSubscriptionHandlers;
+  ClientSubscriptionHandler* clientSubscriptionHandler(const Data& event) const {
+    for (const auto& [name, handler] : clientSubscriptionHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
   ServerPagerMessageHandler* serverPagerMessageHandler = nullptr;
   std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
 
