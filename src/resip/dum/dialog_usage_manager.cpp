@@ -9,6 +9,7 @@
 
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_auth_manager.h"
+#include "resip/dum/client_publication.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_subscription.h"
 #include "resip/dum/invite_session.h"
@@ -333,6 +334,10 @@ void DialogUsageManager::setServerPagerMessageHandler(ServerPagerMessageHandler*
   impl_->serverPagerMessageHandler = handler;
 }
 
+void DialogUsageManager::addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler) {
+  impl_->clientPublicationHandlers.emplace_back(eventType, handler);
+}
+
 void DialogUsageManager::addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler) {
   impl_->clientSubscriptionHandlers.emplace_back(eventType, handler);
 }
@@ -459,6 +464,34 @@ SharedPtr<SipMessage> DialogUsageManager::makeSubscription(const NameAddr& targe
   return made;
 }
 
+SharedPtr<SipMessage> DialogUsageManager::makePublication(const NameAddr& target,
+                                                          const SharedPtr<UserProfile>& profile,
+                                                          const Contents& body, const Data& eventType,
+                                                          std::uint32_t expires,
+                                                          std::unique_ptr<AppDialogSet> appDialogSet) {
+  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
+  NameAddr from = profile->getDefaultFrom();
+  if (from.uri().host().empty()) from = target;
+  from.uri().remove(p_transport);
+  const Data callId = dum::RandomHex(16);
+  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
+  SipMessage request;
+  request.header(h_RequestLine) = RequestLine(PUBLISH, target.uri());
+  request.header(h_To) = target;
+  request.header(h_From) = from;
+  request.header(h_CallId).value() = callId;
+  request.header(h_CSeq).sequence() = 1;
+  request.header(h_CSeq).method() = PUBLISH;
+  request.header(h_Event).value() = eventType;
+  request.header(h_Expires).value() = expires;
+  request.setContents(&body);
+  auto usage = std::unique_ptr<ClientPublication>(new ClientPublication(*this, set, request));
+  auto made = std::make_shared<SipMessage>(request);
+  impl_->pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   const auto it = impl_->pending.find(request.get());
   if (it == impl_->pending.end()) {
@@ -468,6 +501,10 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   BaseUsage* usage = it->second;
   impl_->pending.erase(it);
   if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) registration->send();
+  if (auto* publication = dynamic_cast<ClientPublication*>(usage)) {
+    publication->request_ = *request;
+    publication->send();
+  }
   if (auto* subscription = dynamic_cast<ClientSubscription*>(usage)) {
     subscription->request_ = *request;
     subscription->send();

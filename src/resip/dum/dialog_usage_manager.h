@@ -13,6 +13,7 @@ namespace resip {
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
+class ClientPublicationHandler;
 class ClientSubscriptionHandler;
 class Contents;
 class ServerPagerMessageHandler;
@@ -59,6 +60,7 @@ class DialogUsageManager : public HandleManager {
   void setInviteSessionHandler(InviteSessionHandler* handler);
   void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
   void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
+  void addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler);
   // NOTIFYs of `eventType` go to `handler`.
   void addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler);
   void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
@@ -81,6 +83,11 @@ class DialogUsageManager : public HandleManager {
   SharedPtr<SipMessage> makeSubscription(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                          const Data& eventType,
                                          std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A PUBLISH of `body` for `eventType` to `target`, lasting `expires`
+  // seconds, to change and then `send`.
+  SharedPtr<SipMessage> makePublication(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                        const Contents& body, const Data& eventType, std::uint32_t expires,
+                                        std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 

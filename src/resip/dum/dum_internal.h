@@ -27,6 +27,7 @@ class BaseUsage;
 class ClientAuthManager;
 class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
+class ClientPublicationHandler;
 class ClientSubscriptionHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
@@ -149,6 +150,13 @@ class Manager : public sofia::EventSink {
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   InviteSessionHandler* inviteSessionHandler = nullptr;
   ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
+  std::vector<std::pair<Data, ClientPublicationHandler*>> clientPublicationHandlers;
+  ClientPublicationHandler* clientPublicationHandler(const Data& event) const {
+    for (const auto& [name, handler] : clientPublicationHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
   std::vector<std::pair<Data, ClientSubscriptionHandler*>> clientSubscriptionHandlers;
   ClientSubscriptionHandler* clientSubscriptionHandler(const Data& event) const {
     for (const auto& [name, handler] : clientSubscriptionHandlers) {
