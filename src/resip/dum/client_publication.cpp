@@ -2,7 +2,6 @@
 
 #include <sofia-sip/sip_tag.h>
 
-#include "resip/dum/client_auth_manager.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/user_profile.h"
@@ -38,14 +37,10 @@ void ClientPublication::dispatch(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
   const dum::SavedEvent saved(manager.nua());
   const SipMessage response = dum::ResponseOf(saved, event);
-  if ((event.status == 401 || event.status == 407) && event.sip && !authAnswered_ &&
-      manager.clientAuthManager->handle(*getUserProfile(), request_, response)) {
-    authAnswered_ = true;
-    const std::string credential = dum::CredentialFor(*getUserProfile(), event.sip);
-    nua_authenticate(mDialogSet.handle(), NUTAG_AUTH(credential.c_str()), TAG_END());
+  if (dum::AnswerChallenge(manager, mDialogSet.handle(), *getUserProfile(), request_, response, event,
+                           authAnswered_)) {
     return;
   }
-  authAnswered_ = false;
   ClientPublicationHandler* h = manager.clientPublicationHandler(request_.header(h_Event).value());
   const ClientPublicationHandle self = getHandle();
   if (event.status < 300) {

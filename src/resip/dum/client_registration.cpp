@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "resip/dum/client_auth_manager.h"
 #include "resip/dum/client_registration_handler.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
@@ -97,19 +96,10 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
   ClientRegistrationHandler* handler = manager.clientRegistrationHandler;
   const ClientRegistrationHandle self = getHandle();
 
-  if (event.status == 401 || event.status == 407) {
-    // A second challenge after an answer means the credential was wrong,
-    // unless the server only found the nonce stale.
-    const bool stale = event.sip && dum::ChallengeIsStale(event.sip);
-    if ((!authAnswered_ || stale) && event.sip &&
-        manager.clientAuthManager->handle(*getUserProfile(), *request_, response)) {
-      authAnswered_ = true;
-      const std::string credential = dum::CredentialFor(*getUserProfile(), event.sip);
-      nua_authenticate(mDialogSet.handle(), NUTAG_AUTH(credential.c_str()), TAG_END());
-      return;
-    }
+  if (dum::AnswerChallenge(manager, mDialogSet.handle(), *getUserProfile(), *request_, response, event,
+                           authAnswered_)) {
+    return;
   }
-  authAnswered_ = false;
 
   if (event.status < 300) {
     if (removing) {

@@ -4,7 +4,6 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
 
-#include "resip/dum/client_auth_manager.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/master_profile.h"
@@ -88,14 +87,10 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   if ((event.event != nua_r_subscribe && event.event != nua_r_unsubscribe) || event.status < 200) return;
   const dum::SavedEvent saved(manager.nua());
   const SipMessage response = dum::ResponseOf(saved, event);
-  if ((event.status == 401 || event.status == 407) && event.sip && !authAnswered_ &&
-      manager.clientAuthManager->handle(*getUserProfile(), request_, response)) {
-    authAnswered_ = true;
-    const std::string credential = dum::CredentialFor(*getUserProfile(), event.sip);
-    nua_authenticate(mDialogSet.handle(), NUTAG_AUTH(credential.c_str()), TAG_END());
+  if (dum::AnswerChallenge(manager, mDialogSet.handle(), *getUserProfile(), request_, response, event,
+                           authAnswered_)) {
     return;
   }
-  authAnswered_ = false;
   if (event.status < 300) return;  // the NOTIFYs tell the rest
   if (event.event == nua_r_unsubscribe) {
     finish(&response);

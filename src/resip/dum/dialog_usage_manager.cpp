@@ -125,6 +125,32 @@ DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr
   return *sets_.back();
 }
 
+DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                  std::unique_ptr<AppDialogSet> app, SipMessage& request, const NameAddr* from) {
+  if (!app) app = std::make_unique<AppDialogSet>(dum_);
+  NameAddr sender = from ? *from : profile->getDefaultFrom();
+  if (sender.uri().host().empty()) sender = NameAddr(contactUri("anonymous", false));
+  sender.uri().remove(p_transport);
+  const Data callId = RandomHex(16);
+  DialogSet& set = createDialogSet(std::move(app), profile, target, sender, callId);
+  request.header(h_RequestLine) = RequestLine(method, target.uri());
+  request.header(h_To) = target;
+  request.header(h_From) = sender;
+  request.header(h_CallId).value() = callId;
+  request.header(h_CSeq).sequence() = 1;
+  request.header(h_CSeq).method() = method;
+  return set;
+}
+
+SharedPtr<SipMessage> Manager::keepUntilSent(DialogSet& set, std::unique_ptr<BaseUsage> usage,
+                                             const SipMessage& request) {
+  set.setId(DialogSetId(request));
+  auto made = std::make_shared<SipMessage>(request);
+  pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
 void Manager::destroyDialogSet(DialogSet* set) {
   const auto it = std::find_if(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == set; });
   if (it == sets_.end()) return;
@@ -141,6 +167,23 @@ void Manager::endDialogSet(DialogSet* set) {
 }
 
 SharedPtr<UserProfile> Manager::defaultUserProfile() const { return masterProfile; }
+
+bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, SipMessage& request,
+                     const SipMessage& response, const sofia::Event& event, bool& answered) {
+  const bool challenge = event.status == 401 || event.status == 407;
+  if (!challenge || !event.sip) {
+    answered = false;
+    return false;
+  }
+  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager->handle(profile, request, response)) {
+    answered = false;
+    return false;
+  }
+  answered = true;
+  const std::string credential = CredentialFor(profile, event.sip);
+  nua_authenticate(nh, NUTAG_AUTH(credential.c_str()), TAG_END());
+  return true;
+}
 
 void Manager::finish() {
   sets_.clear();
@@ -349,29 +392,23 @@ void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHa
 SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& target,
                                                            const SharedPtr<UserProfile>& profile,
                                                            std::unique_ptr<AppDialogSet> appDialogSet) {
-  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  const Data callId = dum::RandomHex(16);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, target, callId);
-
   SipMessage request;
+  dum::DialogSet& set =
+      impl_->openDialogSet(REGISTER, target, profile, std::move(appDialogSet), request, &target);
+  // The registrar is the address of record's domain.
   Uri registrar;
   registrar.scheme() = target.uri().scheme();
   registrar.host() = target.uri().host();
   registrar.port() = target.uri().port();
   if (target.uri().exists(p_transport)) registrar.param(p_transport) = target.uri().param(p_transport);
-  request.header(h_RequestLine) = RequestLine(REGISTER, registrar);
-  request.header(h_To) = target;
+  request.header(h_RequestLine).uri() = registrar;
   request.header(h_From) = target;
-  request.header(h_CallId).value() = callId;
-  request.header(h_CSeq).sequence() = 1;
-  request.header(h_CSeq).method() = REGISTER;
 
   // The Contact sofia will write: this user at our transport; its
   // parameters are the profile's and what the caller adds.
   const bool secure = target.uri().scheme() == "sips" ||
                       (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
-  Uri contactUri = impl_->contactUri(target.uri().user(), secure);
-  NameAddr contact(contactUri);
+  NameAddr contact(impl_->contactUri(target.uri().user(), secure));
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");
     if (profile->getRegId() > 0) contact.param(p_regid) = static_cast<std::uint32_t>(profile->getRegId());
@@ -381,56 +418,25 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
   }
   request.header(h_Contacts).push_back(contact);
   request.header(h_Expires).value() = profile->getDefaultRegistrationTime();
-  set.setId(DialogSetId(request));
-
-  auto usage = std::unique_ptr<ClientRegistration>(new ClientRegistration(*this, set, request));
-  SharedPtr<SipMessage> made = usage->request_;
-  impl_->pending[made.get()] = usage.get();
-  set.addUsage(std::move(usage));
-  return made;
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientRegistration(*this, set, request)), request);
 }
 
 SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& target,
                                                             const SharedPtr<UserProfile>& profile,
                                                             const Contents* offer,
                                                             std::unique_ptr<AppDialogSet> appDialogSet) {
-  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  NameAddr from = profile->getDefaultFrom();
-  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
-  from.uri().remove(p_transport);
-  const Data callId = dum::RandomHex(16);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
-
   SipMessage invite;
-  invite.header(h_RequestLine) = RequestLine(INVITE, target.uri());
-  invite.header(h_To) = target;
-  invite.header(h_From) = from;
-  invite.header(h_CallId).value() = callId;
-  invite.header(h_CSeq).sequence() = 1;
-  invite.header(h_CSeq).method() = INVITE;
+  dum::DialogSet& set = impl_->openDialogSet(INVITE, target, profile, std::move(appDialogSet), invite);
   if (offer) invite.setContents(offer);
-  set.setId(DialogSetId(invite));
-
-  auto usage = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(*this, set, invite));
-  auto made = std::make_shared<SipMessage>(invite);
   // The session sends its own copy; the caller's changes reach it in `send`.
-  impl_->pending[made.get()] = usage.get();
-  set.addUsage(std::move(usage));
-  return made;
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientInviteSession(*this, set, invite)), invite);
 }
 
 ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& target,
                                                              const SharedPtr<UserProfile>& profile,
                                                              std::unique_ptr<AppDialogSet> appDialogSet) {
-  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  NameAddr from = profile->getDefaultFrom();
-  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
-  from.uri().remove(p_transport);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, dum::RandomHex(16));
   SipMessage request;
-  request.header(h_RequestLine) = RequestLine(MESSAGE, target.uri());
-  request.header(h_To) = target;
-  request.header(h_From) = from;
+  dum::DialogSet& set = impl_->openDialogSet(MESSAGE, target, profile, std::move(appDialogSet), request);
   auto usage = std::unique_ptr<ClientPagerMessage>(new ClientPagerMessage(*this, set, request));
   ClientPagerMessageHandle handle = usage->getHandle();
   set.addUsage(std::move(usage));
@@ -441,27 +447,12 @@ SharedPtr<SipMessage> DialogUsageManager::makeSubscription(const NameAddr& targe
                                                            const SharedPtr<UserProfile>& profile,
                                                            const Data& eventType,
                                                            std::unique_ptr<AppDialogSet> appDialogSet) {
-  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  NameAddr from = profile->getDefaultFrom();
-  if (from.uri().host().empty()) from = NameAddr(impl_->contactUri("anonymous", false));
-  from.uri().remove(p_transport);
-  const Data callId = dum::RandomHex(16);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
   SipMessage request;
-  request.header(h_RequestLine) = RequestLine(SUBSCRIBE, target.uri());
-  request.header(h_To) = target;
-  request.header(h_From) = from;
-  request.header(h_CallId).value() = callId;
-  request.header(h_CSeq).sequence() = 1;
-  request.header(h_CSeq).method() = SUBSCRIBE;
+  dum::DialogSet& set = impl_->openDialogSet(SUBSCRIBE, target, profile, std::move(appDialogSet), request);
   request.header(h_Event).value() = eventType;
   request.header(h_Expires).value() = profile->getDefaultSubscriptionTime();
-  set.setId(DialogSetId(request));
-  auto usage = std::unique_ptr<ClientSubscription>(new ClientSubscription(*this, set, request, eventType));
-  auto made = std::make_shared<SipMessage>(request);
-  impl_->pending[made.get()] = usage.get();
-  set.addUsage(std::move(usage));
-  return made;
+  return impl_->keepUntilSent(
+      set, std::unique_ptr<BaseUsage>(new ClientSubscription(*this, set, request, eventType)), request);
 }
 
 SharedPtr<SipMessage> DialogUsageManager::makePublication(const NameAddr& target,
@@ -469,27 +460,14 @@ SharedPtr<SipMessage> DialogUsageManager::makePublication(const NameAddr& target
                                                           const Contents& body, const Data& eventType,
                                                           std::uint32_t expires,
                                                           std::unique_ptr<AppDialogSet> appDialogSet) {
-  if (!appDialogSet) appDialogSet = std::make_unique<AppDialogSet>(*this);
-  NameAddr from = profile->getDefaultFrom();
-  if (from.uri().host().empty()) from = target;
-  from.uri().remove(p_transport);
-  const Data callId = dum::RandomHex(16);
-  dum::DialogSet& set = impl_->createDialogSet(std::move(appDialogSet), profile, target, from, callId);
   SipMessage request;
-  request.header(h_RequestLine) = RequestLine(PUBLISH, target.uri());
-  request.header(h_To) = target;
-  request.header(h_From) = from;
-  request.header(h_CallId).value() = callId;
-  request.header(h_CSeq).sequence() = 1;
-  request.header(h_CSeq).method() = PUBLISH;
+  // The publisher is the presentity: the target, unless the profile names one.
+  const NameAddr* from = profile->getDefaultFrom().uri().host().empty() ? &target : nullptr;
+  dum::DialogSet& set = impl_->openDialogSet(PUBLISH, target, profile, std::move(appDialogSet), request, from);
   request.header(h_Event).value() = eventType;
   request.header(h_Expires).value() = expires;
   request.setContents(&body);
-  auto usage = std::unique_ptr<ClientPublication>(new ClientPublication(*this, set, request));
-  auto made = std::make_shared<SipMessage>(request);
-  impl_->pending[made.get()] = usage.get();
-  set.addUsage(std::move(usage));
-  return made;
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientPublication(*this, set, request)), request);
 }
 
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {
@@ -500,7 +478,10 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   }
   BaseUsage* usage = it->second;
   impl_->pending.erase(it);
-  if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) registration->send();
+  if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) {
+    registration->request_ = std::make_shared<SipMessage>(*request);
+    registration->send();
+  }
   if (auto* publication = dynamic_cast<ClientPublication*>(usage)) {
     publication->request_ = *request;
     publication->send();

@@ -11,6 +11,7 @@
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/base_usage.h"
 #include "resip/dum/user_profile.h"
+#include "resip/helper.h"
 
 namespace resip {
 namespace dum {
@@ -104,6 +105,18 @@ void DialogSet::removeUsage(BaseUsage* usage) {
   // Out of the list first: the usage's destructor may look at the set.
   std::unique_ptr<BaseUsage> gone = std::move(*it);
   usages_.erase(it);
+}
+
+SharedPtr<SipMessage> MakeResponse(int code) {
+  auto response = std::make_shared<SipMessage>();
+  response->header(h_StatusLine) = StatusLine(code, Helper::getResponseCodeReason(code));
+  return response;
+}
+
+void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response) {
+  const StatusLine& status = response.header(h_StatusLine);
+  TagList tags(response, {Headers::To, Headers::From});
+  nua_respond(nh, status.responseCode(), status.reason().c_str(), NUTAG_WITH_SAVED(saved.get()), TAG_NEXT(tags.get()));
 }
 
 Data RandomHex(std::size_t length) {

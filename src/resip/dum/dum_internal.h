@@ -41,6 +41,8 @@ class UserProfile;
 
 namespace dum {
 
+class Manager;
+
 // Headers of a SipMessage the application built or changed, as sofia tags
 // for the nua call that sends it. Owns what the tags point to.
 class TagList {
@@ -123,6 +125,13 @@ class DialogSet {
   std::vector<std::unique_ptr<BaseUsage>> usages_;
 };
 
+// A response with its status line and the standard reason phrase, for the
+// application to add to before it is sent.
+SharedPtr<SipMessage> MakeResponse(int code);
+// Sends `response` (all but To and From, which sofia writes) to the request
+// of `saved` on `nh`.
+void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);
+
 // Random hexadecimal text of `length` characters (tags, Call-IDs).
 Data RandomHex(std::size_t length);
 
@@ -130,6 +139,13 @@ Data RandomHex(std::size_t length);
 bool ChallengeIsStale(const sip_t* challenge);
 // The credential text nua_authenticate takes for a challenge, or empty.
 std::string CredentialFor(const UserProfile& profile, const sip_t* challenge);
+
+// Answers a 401/407 to `request` on `nh` when the client auth manager has a
+// credential for it; true when it did. A second challenge after an answer
+// (`answered`) fails unless the server only found the nonce stale. Any other
+// response clears `answered`.
+bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, SipMessage& request,
+                     const SipMessage& response, const sofia::Event& event, bool& answered);
 
 // The manager's state and its sofia side.
 class Manager : public sofia::EventSink {
@@ -172,6 +188,15 @@ class Manager : public sofia::EventSink {
   DialogSet& createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
                              const NameAddr& to, const NameAddr& from, const Data& callId);
   void destroyDialogSet(DialogSet* set);
+
+  // A new outgoing dialog set and the request that opens it: start line,
+  // To, From (`from`, else the profile's default From, else an anonymous
+  // one), Call-ID and CSeq.
+  DialogSet& openDialogSet(MethodTypes method, const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                           std::unique_ptr<AppDialogSet> app, SipMessage& request, const NameAddr* from = nullptr);
+  // Keeps `usage` in its set and returns a copy of `request` for the caller
+  // to change and hand to `send`.
+  SharedPtr<SipMessage> keepUntilSent(DialogSet& set, std::unique_ptr<BaseUsage> usage, const SipMessage& request);
   // Ends every usage of the set (sending what their state asks for).
   void endDialogSet(DialogSet* set);
 

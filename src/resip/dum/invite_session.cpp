@@ -6,7 +6,6 @@
 
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
-#include "resip/helper.h"
 #include "resip/stack/log.h"
 #include "resip/warning_category.h"
 
@@ -72,11 +71,7 @@ SipMessage InviteSession::requestSkeleton(MethodTypes method) const {
   return msg;
 }
 
-SipMessage InviteSession::responseSkeleton(int code) {
-  SipMessage msg;
-  msg.header(h_StatusLine) = StatusLine(code, Helper::getResponseCodeReason(code));
-  return msg;
-}
+SipMessage InviteSession::responseSkeleton(int code) { return *dum::MakeResponse(code); }
 
 void InviteSession::decorate(SipMessage& msg) {
   if (InviteSessionHandler* h = handler()) h->onReadyToSend(getSessionHandle(), msg);

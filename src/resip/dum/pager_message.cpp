@@ -3,7 +3,6 @@
 #include <sofia-sip/sip_status.h>
 
 #include "resip/dum/dum_internal.h"
-#include "resip/helper.h"
 
 namespace resip {
 
@@ -49,19 +48,12 @@ ServerPagerMessage::ServerPagerMessage(DialogUsageManager& dum, dum::DialogSet& 
                                        std::unique_ptr<SipMessage> request, std::unique_ptr<dum::SavedEvent> saved)
     : BaseUsage(dum, dialogSet), request_(std::move(request)), saved_(std::move(saved)) {}
 
-SharedPtr<SipMessage> ServerPagerMessage::accept(int statusCode) {
-  auto response = std::make_shared<SipMessage>();
-  response->header(h_StatusLine) = StatusLine(statusCode, Helper::getResponseCodeReason(statusCode));
-  return response;
-}
+SharedPtr<SipMessage> ServerPagerMessage::accept(int statusCode) { return dum::MakeResponse(statusCode); }
 
 SharedPtr<SipMessage> ServerPagerMessage::reject(int statusCode) { return accept(statusCode); }
 
 void ServerPagerMessage::send(SharedPtr<SipMessage> response) {
-  const StatusLine& status = response->header(h_StatusLine);
-  dum::TagList tags(*response, {Headers::To, Headers::From});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), NUTAG_WITH_SAVED(saved_->get()),
-              TAG_NEXT(tags.get()));
+  dum::Respond(mDialogSet.handle(), *saved_, *response);
   destroy();
 }
 

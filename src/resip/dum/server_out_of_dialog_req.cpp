@@ -7,24 +7,8 @@
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/master_profile.h"
-#include "resip/helper.h"
 
 namespace resip {
-
-namespace {
-
-// The joined text of a list of values.
-template <class Container, class Text>
-Data Join(const Container& items, Text text) {
-  Data out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += Data(", ");
-    out += text(item);
-  }
-  return out;
-}
-
-}  // namespace
 
 ServerOutOfDialogReq::ServerOutOfDialogReq(DialogUsageManager& dum, dum::DialogSet& dialogSet,
                                            std::unique_ptr<SipMessage> request,
@@ -33,11 +17,7 @@ ServerOutOfDialogReq::ServerOutOfDialogReq(DialogUsageManager& dum, dum::DialogS
 
 ServerOutOfDialogReq::~ServerOutOfDialogReq() = default;
 
-SharedPtr<SipMessage> ServerOutOfDialogReq::accept(int statusCode) {
-  auto response = std::make_shared<SipMessage>();
-  response->header(h_StatusLine) = StatusLine(statusCode, Helper::getResponseCodeReason(statusCode));
-  return response;
-}
+SharedPtr<SipMessage> ServerOutOfDialogReq::accept(int statusCode) { return dum::MakeResponse(statusCode); }
 
 SharedPtr<SipMessage> ServerOutOfDialogReq::reject(int statusCode) { return accept(statusCode); }
 
@@ -60,10 +40,7 @@ SharedPtr<SipMessage> ServerOutOfDialogReq::answerOptions() {
 }
 
 void ServerOutOfDialogReq::send(SharedPtr<SipMessage> response) {
-  const StatusLine& status = response->header(h_StatusLine);
-  dum::TagList tags(*response, {Headers::To, Headers::From});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), NUTAG_WITH_SAVED(saved_->get()),
-              TAG_NEXT(tags.get()));
+  dum::Respond(mDialogSet.handle(), *saved_, *response);
   destroy();
 }
 
