@@ -81,21 +81,16 @@ void InviteSession::rememberPeer(const SipMessage& msg) {
   if (msg.exists(h_Supporteds)) peerSupported_ = msg.header(h_Supporteds);
 }
 
-void InviteSession::provideOffer(const Contents& offer) {
-  if (state_ != Connected) throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
-  SipMessage reinvite = requestSkeleton(INVITE);
-  reinvite.setContents(&offer);
-  decorate(reinvite);
-  proposedSdp_.reset(dynamic_cast<SdpContents*>(offer.clone().release()));
-  state_ = SentReinvite;
-  dum::TagList tags(reinvite, {Headers::To, Headers::From, Headers::Contact});
-  nua_invite(mDialogSet.handle(), TAG_NEXT(tags.get()));
-}
+void InviteSession::provideOffer(const Contents& offer) { sendReinvite(&offer); }
 
-void InviteSession::requestOffer() {
+void InviteSession::requestOffer() { sendReinvite(nullptr); }
+
+void InviteSession::sendReinvite(const Contents* offer) {
   if (state_ != Connected) throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
   SipMessage reinvite = requestSkeleton(INVITE);
+  if (offer) reinvite.setContents(offer);
   decorate(reinvite);
+  proposedSdp_ = offer ? std::unique_ptr<SdpContents>(dynamic_cast<SdpContents*>(offer->clone().release())) : nullptr;
   state_ = SentReinvite;
   dum::TagList tags(reinvite, {Headers::To, Headers::From, Headers::Contact});
   nua_invite(mDialogSet.handle(), TAG_NEXT(tags.get()));

@@ -81,6 +81,8 @@ class InviteSession : public BaseUsage, public DialogUsage {
   InviteSessionHandler* handler() const;
   // Lets the application decorate `msg`, then converts it for sofia.
   void decorate(SipMessage& msg);
+  // A re-INVITE with `offer`, or without SDP when null.
+  void sendReinvite(const Contents* offer);
   SipMessage requestSkeleton(MethodTypes method) const;
   static SipMessage responseSkeleton(int code);
   // Reports the end (once) and deletes the session.
