@@ -4,6 +4,7 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
 
+#include "resip/dum/app_dialog_set.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
 #include "resip/stack/log.h"
@@ -330,6 +331,7 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   const bool dialogCreating = event.status > 100 && response.exists(h_To) && response.header(h_To).exists(p_tag);
   if (!announced_ && (dialogCreating || event.status < 300)) {
     announced_ = true;
+    appDialog_ = mDialogSet.app().createAppDialog(response);
     h->onNewSession(self, SdpOf(response) ? InviteSessionHandler::Answer : InviteSessionHandler::None, response);
     if (!self.isValid()) return;
   }
@@ -375,6 +377,7 @@ ServerInviteSession::ServerInviteSession(DialogUsageManager& dum, dum::DialogSet
     : InviteSession(dum, dialogSet, invite, Offered) {
   offeredSdp_ = SdpOf(invite);
   rememberPeer(invite);
+  appDialog_ = mDialogSet.app().createAppDialog(invite);
 }
 
 void ServerInviteSession::provideOffer(const Contents& offer, DialogUsageManager::EncryptionLevel,

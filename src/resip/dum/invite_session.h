@@ -13,6 +13,7 @@
 
 namespace resip {
 
+class AppDialog;
 class Contents;
 class WarningCategory;
 
@@ -103,6 +104,8 @@ class InviteSession : public BaseUsage, public DialogUsage {
   std::unique_ptr<dum::SavedEvent> pendingInfo_;
   Tokens peerSupported_;
   bool ended_ = false;
+  // The application's object for this dialog, made when the dialog is.
+  std::unique_ptr<AppDialog> appDialog_;
 
  private:
   friend class DialogUsageManager;
