@@ -12,6 +12,7 @@
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
+#include "resip/extension_header.h"
 #include "resip/sip_message.h"
 #include "resip/stack/log.h"
 #include "sip_manager/iuser_profile_selector.h"
@@ -131,6 +132,41 @@ TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   // Destroyed with the registration up: the forced shutdown ends it.
   ua.reset();
   EXPECT_TRUE(AnyLineHas(capture.Lines(), "Shutting down stack thread"));
+}
+
+TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNothing) {
+  sipfixture::KamailioPeer kamailio;
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+  profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+  const resip::NameAddr aor(
+      resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>"));
+
+  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  std::vector<resip::SipMessage> registered;
+  auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
+  manager->Register(profile, "", "", "", "", aor);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return !registered.empty();
+  }, 10s)) << kamailio.Log();
+  const resip::NameAddr& binding = registered.front().header(resip::h_Contacts).front();
+  EXPECT_TRUE(binding.uri().exists(resip::ExtensionParameter("tinstance")));
+  EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("auth-token")));
+  EXPECT_FALSE(registered.front().exists(resip::ExtensionHeader("X-Brisol-Session-Id")));
+
+  // The account goes while its REGISTER is out: the answer reaches no one.
+  auto gone = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  bool heard = false;
+  auto goneConnection = gone->ConnectRegistered([&](const resip::SipMessage&) { heard = true; });
+  testsupport::LogCapture capture;
+  gone->Register(profile, "acct-8", "", "", "", aor);
+  gone.reset();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return AnyLineHas(capture.Lines(), "RegistrationHandler::onSuccess: respCallID: ");
+  }, 10s));
+  EXPECT_FALSE(heard);
 }
 
 }  // namespace
