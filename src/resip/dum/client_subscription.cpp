@@ -6,6 +6,7 @@
 
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
+#include "resip/dum/invite_session.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
 
@@ -20,8 +21,10 @@ void ClientSubscriptionHandler::onFlowTerminated(ClientSubscriptionHandle h) {
 }
 
 ClientSubscription::ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request,
-                                       const Data& event)
-    : BaseUsage(dum, dialogSet), request_(request), event_(event) {}
+                                       const Data& event, InviteSession* referrer)
+    : BaseUsage(dum, dialogSet), request_(request), event_(event), refer_(referrer != nullptr) {
+  if (referrer) referrer_ = referrer->getSessionHandle();
+}
 
 ClientSubscription::~ClientSubscription() = default;
 
@@ -81,7 +84,13 @@ void ClientSubscription::finish(const SipMessage* related) {
 void ClientSubscription::dispatch(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
   if (event.event == nua_i_notify) {
-    onNotify(event);
+    if (refer_ == (event.sip && event.sip->sip_event && su_casematch(event.sip->sip_event->o_type, "refer"))) {
+      onNotify(event);
+    }
+    return;
+  }
+  if (event.event == nua_r_refer && refer_) {
+    onReferAnswer(event);
     return;
   }
   if ((event.event != nua_r_subscribe && event.event != nua_r_unsubscribe) || event.status < 200) return;
@@ -107,6 +116,21 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   }
   // A later retry is the application's to schedule through requestRefresh.
   finish(&response);
+}
+
+void ClientSubscription::onReferAnswer(const sofia::Event& event) {
+  if (event.status < 200) return;
+  dum::Manager& manager = mDum.manager();
+  const dum::SavedEvent saved(manager.nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
+  InviteSessionHandler* h = manager.inviteSessionHandler;
+  const ClientSubscriptionHandle self = getHandle();
+  if (event.status < 300) {
+    if (h) h->onReferAccepted(referrer_, self, response);
+    return;
+  }
+  if (h) h->onReferRejected(referrer_, response);
+  if (self.isValid()) destroy();
 }
 
 void ClientSubscription::onNotify(const sofia::Event& event) {

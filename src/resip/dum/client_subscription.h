@@ -7,6 +7,8 @@
 
 namespace resip {
 
+class InviteSession;
+
 namespace dum {
 class Manager;
 class SavedEvent;
@@ -32,11 +34,16 @@ class ClientSubscription : public BaseUsage {
 
  private:
   friend class DialogUsageManager;
+  friend class InviteSession;
   friend class dum::Manager;
-  ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request, const Data& event);
+  // `referrer`: the session whose REFER made this subscription (told of the
+  // REFER's answer); null for a SUBSCRIBE.
+  ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request, const Data& event,
+                     InviteSession* referrer = nullptr);
   void send();
   void dispatch(const sofia::Event& event) override;
   void onNotify(const sofia::Event& event);
+  void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
 
   SipMessage request_;
@@ -45,6 +52,8 @@ class ClientSubscription : public BaseUsage {
   bool announced_ = false;
   bool ending_ = false;
   bool authAnswered_ = false;
+  const bool refer_;
+  InviteSessionHandle referrer_;
 };
 
 class ClientSubscriptionHandler {

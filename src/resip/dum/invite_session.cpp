@@ -5,6 +5,7 @@
 #include <sofia-sip/su_string.h>
 
 #include "resip/dum/app_dialog_set.h"
+#include "resip/dum/client_subscription.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
 #include "resip/stack/log.h"
@@ -21,6 +22,8 @@ bool IsFinal(int status) { return status >= 200; }
 
 void InviteSessionHandler::onReadyToSend(InviteSessionHandle, SipMessage&) {}
 void InviteSessionHandler::onRemoteSdpChanged(InviteSessionHandle, const SipMessage&, const SdpContents&) {}
+void InviteSessionHandler::onReferAccepted(InviteSessionHandle, ClientSubscriptionHandle, const SipMessage&) {}
+void InviteSessionHandler::onReferRejected(InviteSessionHandle, const SipMessage&) {}
 void InviteSessionHandler::onMessage(InviteSessionHandle, const SipMessage&) {}
 void InviteSessionHandler::onMessageSuccess(InviteSessionHandle, const SipMessage&) {}
 void InviteSessionHandler::onMessageFailure(InviteSessionHandle, const SipMessage&) {}
@@ -177,12 +180,33 @@ void InviteSession::acceptNIT(int statusCode) {
   pendingInfo_.reset();
 }
 
+void InviteSession::refer(const NameAddr& target, bool referSub) {
+  if (!isConnected()) throw UsageUseException("REFER needs a connected session", __FILE__, __LINE__);
+  SipMessage request = requestSkeleton(REFER);
+  request.header(h_ReferTo) = target;
+  decorate(request);
+  // The subscription exists from now on: its first NOTIFY may overtake the
+  // REFER's answer.
+  mDialogSet.addUsage(std::unique_ptr<BaseUsage>(new ClientSubscription(mDum, mDialogSet, request, "refer", this)));
+  dum::TagList tags(request, {Headers::To, Headers::From, Headers::Contact});
+  nua_refer(mDialogSet.handle(), TAG_IF(!referSub, SIPTAG_HEADER_STR("Refer-Sub: false")), TAG_NEXT(tags.get()));
+}
+
 void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related) {
   if (ended_) return;
   ended_ = true;
   state_ = Terminated;
   const InviteSessionHandle self = getSessionHandle();
   if (InviteSessionHandler* h = handler()) h->onTerminated(self, reason, related);
+  if (!self.isValid()) return;
+  // A REFER's subscription does not outlive its dialog.
+  std::vector<ClientSubscriptionHandle> refers;
+  for (const auto& usage : mDialogSet.usages()) {
+    if (auto* sub = dynamic_cast<ClientSubscription*>(usage.get())) refers.push_back(sub->getHandle());
+  }
+  for (ClientSubscriptionHandle sub : refers) {
+    if (sub.isValid()) sub->end(true);
+  }
   if (self.isValid()) destroy();
 }
 
@@ -241,6 +265,8 @@ void InviteSession::dispatch(const sofia::Event& event) {
       return;
     }
     case nua_i_notify: {
+      // NOTIFYs of our REFER belong to its subscription.
+      if (event.sip && event.sip->sip_event && su_casematch(event.sip->sip_event->o_type, "refer")) return;
       const dum::SavedEvent saved(manager.nua());
       std::unique_ptr<SipMessage> notify = dum::MessageOf(saved);
       const char* package = event.sip && event.sip->sip_event ? event.sip->sip_event->o_type : "";

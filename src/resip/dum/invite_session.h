@@ -50,6 +50,9 @@ class InviteSession : public BaseUsage, public DialogUsage {
   void info(const Contents& contents);
   // Answers the INFO last received.
   void acceptNIT(int statusCode = 200);
+  // Asks the peer to call `target`; with `referSub` the peer reports its
+  // progress in NOTIFYs of an implicit "refer" subscription.
+  void refer(const NameAddr& target, bool referSub = true);
 
   bool isConnected() const;
   bool isEarly() const;

@@ -58,6 +58,11 @@ class InviteSessionHandler {
   virtual void onInfoSuccess(InviteSessionHandle h, const SipMessage& msg) = 0;
   virtual void onInfoFailure(InviteSessionHandle h, const SipMessage& msg) = 0;
 
+  // Our REFER was accepted (its subscription's NOTIFYs go to the "refer"
+  // subscription handler) or refused.
+  virtual void onReferAccepted(InviteSessionHandle h, ClientSubscriptionHandle sub, const SipMessage& response);
+  virtual void onReferRejected(InviteSessionHandle h, const SipMessage& response);
+
   virtual void onMessage(InviteSessionHandle h, const SipMessage& msg);
   virtual void onMessageSuccess(InviteSessionHandle h, const SipMessage& msg);
   virtual void onMessageFailure(InviteSessionHandle h, const SipMessage& msg);

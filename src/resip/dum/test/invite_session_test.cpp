@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "resip/dum/client_subscription.h"
 #include "resip/dum/dum_shutdown_handler.h"
 #include "resip/plain_contents.h"
 #include "baresip_peer.h"
@@ -80,15 +81,20 @@ class ScriptedHandler : public InviteSessionHandler {
     if (infoDone) infoDone(h);
   }
   void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override { events.push_back("info-failed"); }
+  void onReferAccepted(resip::InviteSessionHandle, resip::ClientSubscriptionHandle, const resip::SipMessage&) override {
+    events.push_back("refer-accepted");
+  }
 };
 
 struct InviteSessionTest : ::testing::Test {
   InviteSessionTest() {
     rig.master->clearSupportedMethods();
-    for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO}) {
+    for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO, resip::REFER,
+                   resip::NOTIFY}) {
       rig.master->addSupportedMethod(m);
     }
     rig.master->addSupportedMimeType(resip::INFO, resip::Mime("application", "dtmf-relay"));
+    rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("message", "sipfrag"));
     rig.dum.setInviteSessionHandler(&handler);
     rig.dum.process();
   }
@@ -156,6 +162,48 @@ TEST_F(InviteSessionTest, ASecondUserAgentAnswersWithMediaAndTakesTheBye) {
   call->end();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s)) << baresip.Log();
   EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+}
+
+// The "refer" subscription's NOTIFYs: each accepted; the call ends when the
+// transfer is over.
+class TransferWatcher : public resip::ClientSubscriptionHandler {
+ public:
+  void onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override { h->acceptUpdate(); }
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) override {
+    fragments.push_back(notify.getRawBody().str());
+    h->acceptUpdate();
+  }
+  void onUpdateExtension(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override { h->acceptUpdate(); }
+  int onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage&) override { return -1; }
+  void onTerminated(resip::ClientSubscriptionHandle, const resip::SipMessage* msg) override {
+    if (msg) fragments.push_back(msg->getRawBody().str());
+    if (call.isValid()) call->end();
+  }
+  void onNewSubscription(resip::ClientSubscriptionHandle, const resip::SipMessage&) override {}
+  std::vector<std::string> fragments;
+  resip::InviteSessionHandle call;
+};
+
+TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
+  TransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer sipp("uas_refer.xml");
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_NE(std::find(handler.events.begin(), handler.events.end(), "refer-accepted"), handler.events.end());
+  ASSERT_EQ(watcher.fragments.size(), 2u);
+  EXPECT_EQ(watcher.fragments[0].rfind("SIP/2.0 100 Trying", 0), 0u);
+  EXPECT_EQ(watcher.fragments[1].rfind("SIP/2.0 200 OK", 0), 0u);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
 class Deletable : public resip::DumShutdownHandler {
