@@ -381,6 +381,11 @@ void DialogUsageManager::addClientPublicationHandler(const Data& eventType, Clie
   impl_->clientPublicationHandlers.emplace_back(eventType, handler);
 }
 
+void DialogUsageManager::addServerSubscriptionHandler(const Data& eventType, ServerSubscriptionHandler* handler) {
+  impl_->serverSubscriptionHandlers.emplace_back(eventType, handler);
+  impl_->serverEvents.push_back(eventType);
+}
+
 void DialogUsageManager::addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler) {
   impl_->clientSubscriptionHandlers.emplace_back(eventType, handler);
 }

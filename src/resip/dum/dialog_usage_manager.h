@@ -17,6 +17,7 @@ class ClientPublicationHandler;
 class ClientSubscriptionHandler;
 class Contents;
 class ServerPagerMessageHandler;
+class ServerSubscriptionHandler;
 class DumShutdownHandler;
 class InviteSessionHandler;
 class KeepAliveManager;
@@ -61,6 +62,9 @@ class DialogUsageManager : public HandleManager {
   void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
   void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
   void addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler);
+  // Subscriptions of `eventType` that peers hold with us (replaces the
+  // plain "refer" handler); also listed in Allow-Events.
+  void addServerSubscriptionHandler(const Data& eventType, ServerSubscriptionHandler* handler);
   // NOTIFYs of `eventType` go to `handler`.
   void addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler);
   void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);

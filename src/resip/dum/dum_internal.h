@@ -32,6 +32,7 @@ class ClientSubscriptionHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
 class ServerPagerMessageHandler;
+class ServerSubscriptionHandler;
 class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
@@ -169,6 +170,13 @@ class Manager : public sofia::EventSink {
   std::vector<std::pair<Data, ClientPublicationHandler*>> clientPublicationHandlers;
   ClientPublicationHandler* clientPublicationHandler(const Data& event) const {
     for (const auto& [name, handler] : clientPublicationHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<Data, ServerSubscriptionHandler*>> serverSubscriptionHandlers;
+  ServerSubscriptionHandler* serverSubscriptionHandler(const Data& event) const {
+    for (const auto& [name, handler] : serverSubscriptionHandlers) {
       if (name.isEqualNoCase(event)) return handler;
     }
     return nullptr;

@@ -6,6 +6,7 @@
 
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_subscription.h"
+#include "resip/dum/server_subscription.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
 #include "resip/stack/log.h"
@@ -22,6 +23,9 @@ bool IsFinal(int status) { return status >= 200; }
 
 void InviteSessionHandler::onReadyToSend(InviteSessionHandle, SipMessage&) {}
 void InviteSessionHandler::onRemoteSdpChanged(InviteSessionHandle, const SipMessage&, const SdpContents&) {}
+void InviteSessionHandler::onRefer(InviteSessionHandle, ServerSubscriptionHandle sub, const SipMessage&) {
+  if (sub.isValid()) sub->send(sub->reject(603));
+}
 void InviteSessionHandler::onReferAccepted(InviteSessionHandle, ClientSubscriptionHandle, const SipMessage&) {}
 void InviteSessionHandler::onReferRejected(InviteSessionHandle, const SipMessage&) {}
 void InviteSessionHandler::onMessage(InviteSessionHandle, const SipMessage&) {}
@@ -262,6 +266,27 @@ void InviteSession::dispatch(const sofia::Event& event) {
         }
       }
       if (self.isValid()) sendInfo();
+      return;
+    }
+    case nua_i_refer: {
+      auto saved = std::make_unique<dum::SavedEvent>(manager.nua());
+      std::unique_ptr<SipMessage> refer = dum::MessageOf(*saved);
+      const sip_event_t* referEvent = nullptr;
+      tl_gets(event.tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
+      su_home_t home[1] = {SU_HOME_INIT(home)};
+      const Data eventHeader(referEvent ? sip_header_as_string(home, reinterpret_cast<const sip_header_t*>(referEvent))
+                                        : "refer");
+      su_home_deinit(home);
+      if (!refer || !h || !refer->exists(h_ReferTo)) {
+        nua_respond(mDialogSet.handle(), refer ? 400 : 500, refer ? "Bad Request" : "Server Error",
+                    NUTAG_WITH_SAVED(saved->get()), TAG_END());
+        return;
+      }
+      auto usage = std::unique_ptr<ServerSubscription>(
+          new ServerSubscription(mDum, mDialogSet, std::move(saved), "refer", eventHeader));
+      const ServerSubscriptionHandle sub = usage->getHandle();
+      mDialogSet.addUsage(std::move(usage));
+      h->onRefer(self, sub, *refer);
       return;
     }
     case nua_i_notify: {

@@ -58,6 +58,10 @@ class InviteSessionHandler {
   virtual void onInfoSuccess(InviteSessionHandle h, const SipMessage& msg) = 0;
   virtual void onInfoFailure(InviteSessionHandle h, const SipMessage& msg) = 0;
 
+  // The peer asks us to call someone; `sub` is the REFER's implicit
+  // subscription, through which the REFER is answered and the progress
+  // reported. Without an override the REFER is refused (603).
+  virtual void onRefer(InviteSessionHandle h, ServerSubscriptionHandle sub, const SipMessage& refer);
   // Our REFER was accepted (its subscription's NOTIFYs go to the "refer"
   // subscription handler) or refused.
   virtual void onReferAccepted(InviteSessionHandle h, ClientSubscriptionHandle sub, const SipMessage& response);

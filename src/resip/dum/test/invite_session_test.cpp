@@ -10,6 +10,8 @@
 #include "dum_rig.h"
 #include "resip/dum/client_subscription.h"
 #include "resip/dum/dum_shutdown_handler.h"
+#include "resip/dum/server_subscription.h"
+#include "resip/sip_frag.h"
 #include "resip/plain_contents.h"
 #include "baresip_peer.h"
 #include "sipp_peer.h"
@@ -204,6 +206,46 @@ TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
   EXPECT_EQ(watcher.fragments[1].rfind("SIP/2.0 200 OK", 0), 0u);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// Accepts a REFER and reports the transfer at once as tried, then done.
+class TransferTaker : public ScriptedHandler {
+ public:
+  void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage& refer) override {
+    referTo = resip::Data::from(refer.header(resip::h_ReferTo).uri()).str();
+    sub->send(sub->accept(202));
+    sub->update(resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 100 Trying\r\n").get());
+    sub->end(resip::ServerSubscription::NoResource, resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 200 OK\r\n").get());
+  }
+  std::string referTo;
+};
+
+class Referred : public resip::ServerSubscriptionHandler {
+ public:
+  void onTerminated(resip::ServerSubscriptionHandle) override { ++ended; }
+  int ended = 0;
+};
+
+TEST_F(InviteSessionTest, AnIncomingReferIsAcceptedAndItsProgressNotified) {
+  TransferTaker taker;
+  Referred referred;
+  dumtest::DumRig rig2;
+  for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::REFER, resip::NOTIFY}) {
+    rig2.master->addSupportedMethod(m);
+  }
+  rig2.dum.setInviteSessionHandler(&taker);
+  rig2.dum.addServerSubscriptionHandler("refer", &referred);
+  taker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  rig2.dum.process();
+  sipfixture::SippPeer sipp("uac_refer.xml", {"127.0.0.1:" + std::to_string(rig2.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(taker.referTo, "sip:carol@127.0.0.1");
+  EXPECT_EQ(referred.ended, 1);
 }
 
 class Deletable : public resip::DumShutdownHandler {
