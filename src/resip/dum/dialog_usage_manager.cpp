@@ -475,6 +475,21 @@ SharedPtr<SipMessage> DialogUsageManager::makePublication(const NameAddr& target
   return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientPublication(*this, set, request)), request);
 }
 
+std::pair<InviteSessionHandle, int> DialogUsageManager::findInviteSession(const CallID& replaces) {
+  const Data toTag = replaces.exists(p_toTag) ? replaces.param(p_toTag) : Data();
+  const Data fromTag = replaces.exists(p_fromTag) ? replaces.param(p_fromTag) : Data();
+  for (const auto& set : impl_->dialogSets()) {
+    auto* session = set->find<InviteSession>();
+    if (!session) continue;
+    const DialogId id = session->getId();
+    if (id.getCallId() != replaces.value() || id.getLocalTag() != toTag || id.getRemoteTag() != fromTag) continue;
+    if (session->isTerminated() || (!session->isConnected() && !session->isEarly())) break;
+    if (session->isConnected() && replaces.exists(p_earlyOnly)) return {InviteSessionHandle(), 486};
+    return {session->getSessionHandle(), 200};
+  }
+  return {InviteSessionHandle(), 481};
+}
+
 void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   const auto it = impl_->pending.find(request.get());
   if (it == impl_->pending.end()) {

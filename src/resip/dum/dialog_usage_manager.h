@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "resip/dum/app_dialog_set.h"
+#include "resip/call_id.h"
 #include "resip/dum/handles.h"
 #include "resip/method_types.h"
 #include "resip/name_addr.h"
@@ -92,6 +93,11 @@ class DialogUsageManager : public HandleManager {
   SharedPtr<SipMessage> makePublication(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                         const Contents& body, const Data& eventType, std::uint32_t expires,
                                         std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // The INVITE session a Replaces or Join header names (Call-ID, to-tag =
+  // our tag, from-tag = the peer's), with 200; none with 481 when there is
+  // no such dialog or it is over or neither connected nor early, none with
+  // 486 when it is connected and the header says early-only.
+  std::pair<InviteSessionHandle, int> findInviteSession(const CallID& replaces);
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 

@@ -218,6 +218,8 @@ class Manager : public sofia::EventSink {
   // The profile a usage acts with when its set names none.
   SharedPtr<UserProfile> defaultUserProfile() const;
 
+  const std::vector<std::unique_ptr<DialogSet>>& dialogSets() const { return sets_; }
+
   void onSofiaEvent(const sofia::Event& event) override;
   // After sofia's shutdown: every set goes, then sofia's user agent.
   void finish();

@@ -134,6 +134,20 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
     h->provideAnswer(*Sdp("sendrecv"));
     h->accept(200);
   };
+  // While it is up, a Replaces naming it finds it, unless early-only.
+  std::vector<int> lookups;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    const resip::DialogId id = h->getId();
+    resip::CallID replaces(id.getCallId());
+    replaces.param(resip::p_toTag) = id.getLocalTag();
+    replaces.param(resip::p_fromTag) = id.getRemoteTag();
+    const auto found = rig.dum.findInviteSession(replaces);
+    lookups.push_back(found.first == h ? found.second : -found.second);
+    replaces.param(resip::p_earlyOnly);
+    lookups.push_back(rig.dum.findInviteSession(replaces).second);
+    replaces.param(resip::p_fromTag) = "someone-else";
+    lookups.push_back(rig.dum.findInviteSession(replaces).second);
+  };
   sipfixture::SippPeer sipp("uac_call.xml", {"127.0.0.1:" + std::to_string(rig.port)});
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
@@ -141,6 +155,7 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
   const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "terminated"};
   EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(lookups, (std::vector<int>{200, 486, 481}));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
