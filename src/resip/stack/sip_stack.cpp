@@ -58,10 +58,10 @@ void SipStack::sendTo(const KeepAliveMessage& /*message*/, const Tuple& target, 
 }
 
 void ConnectionManager::gc(unsigned /*thresholdMs*/, unsigned /*maxToRemove*/) {
-  // Connections in sofia belong to its own thread; retiring them means the
-  // next usages open fresh ones and the old ones close once idle.
+  // sofia closes its connections itself (idle or broken); see
+  // Agent::retireConnections.
   stack_.agent().retireConnections();
-  RESIP_LOG(Log::Debug, Log::Subsystem::TRANSPORT, "connections retired");
+  RESIP_LOG(Log::Debug, Log::Subsystem::TRANSPORT, "connection recycling requested; sofia closes them when idle");
 }
 
 void DnsStub::reloadDnsServers() {

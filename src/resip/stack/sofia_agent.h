@@ -78,8 +78,9 @@ class Agent {
   int contactPort(bool secure) const { return portOf(secure ? TLS : TCP) ? portOf(secure ? TLS : TCP) : portOf(TCP); }
   std::string contactHost() const;
 
-  // Connection recycling: the next requests that open usages ask sofia for
-  // fresh connections.
+  // Requests to retire the connections. sofia's transports belong to its
+  // own thread and it offers no way to close them from outside: they close
+  // when idle or broken, so a request is only counted.
   void retireConnections() { ++connectionEpoch_; }
   unsigned connectionEpoch() const { return connectionEpoch_; }
 

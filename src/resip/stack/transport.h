@@ -27,8 +27,9 @@ class SipStack;
 class ConnectionManager {
  public:
   explicit ConnectionManager(SipStack& stack) : stack_(stack) {}
-  // Retires every connection not used within `thresholdMs`; `maxToRemove`
-  // 0 means no limit. Safe to call from the stack thread.
+  // Asks to retire every connection not used within `thresholdMs`
+  // (`maxToRemove` 0: no limit). Over sofia only recorded: its connections
+  // close when idle or broken. Safe to call from the stack thread.
   void gc(unsigned thresholdMs, unsigned maxToRemove);
 
  private:
