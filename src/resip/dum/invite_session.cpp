@@ -196,6 +196,18 @@ void InviteSession::refer(const NameAddr& target, bool referSub) {
   nua_refer(mDialogSet.handle(), TAG_IF(!referSub, SIPTAG_HEADER_STR("Refer-Sub: false")), TAG_NEXT(tags.get()));
 }
 
+void InviteSession::refer(const NameAddr& target, InviteSessionHandle toReplace, bool referSub) {
+  NameAddr referTo = target;
+  // Seen from the peer who receives the INVITE with it: its tag is the
+  // to-tag, ours the from-tag.
+  const DialogId other = toReplace->getId();
+  CallID replaces(other.getCallId());
+  replaces.param(p_toTag) = other.getRemoteTag();
+  replaces.param(p_fromTag) = other.getLocalTag();
+  referTo.uri().embedded().header(h_Replaces) = replaces;
+  refer(referTo, referSub);
+}
+
 void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related) {
   if (ended_) return;
   ended_ = true;

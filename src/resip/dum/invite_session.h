@@ -53,6 +53,9 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // Asks the peer to call `target`; with `referSub` the peer reports its
   // progress in NOTIFYs of an implicit "refer" subscription.
   void refer(const NameAddr& target, bool referSub = true);
+  // The same, asking the peer to replace the dialog of `toReplace` (the
+  // Refer-To carries that dialog's Replaces).
+  void refer(const NameAddr& target, InviteSessionHandle toReplace, bool referSub = true);
 
   bool isConnected() const;
   bool isEarly() const;

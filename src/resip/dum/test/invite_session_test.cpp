@@ -223,6 +223,39 @@ TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
+  TransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer consulted("uas_answer.xml");
+  sipfixture::SippPeer transferee("uas_refer_replaces.xml");
+  std::vector<resip::InviteSessionHandle> calls;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    calls.push_back(h);
+    if (calls.size() < 2) return;
+    watcher.call = calls[1];
+    calls[1]->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")), calls[0]);
+  };
+  for (sipfixture::SippPeer* peer : {&consulted, &transferee}) {
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + peer->Address() + ";transport=tcp>")), rig.profile,
+        Sdp("sendrecv").get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return calls.size() == (peer == &consulted ? 1u : 2u); }, 10s));
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !transferee.Running(); }, 15s));
+  EXPECT_TRUE(transferee.Passed()) << transferee.Messages() << transferee.Errors();
+  // The Replaces names the consulted dialog: its Call-ID, the far end's tag as to-tag.
+  const resip::DialogId consultedId = calls[0]->getId();
+  const std::string messages = transferee.Messages();
+  const auto referTo = messages.find("Refer-To:");
+  ASSERT_NE(referTo, std::string::npos);
+  const std::string line = messages.substr(referTo, messages.find('\n', referTo) - referTo);
+  EXPECT_NE(line.find(consultedId.getCallId().str()), std::string::npos) << line;
+  EXPECT_NE(line.find(consultedId.getRemoteTag().str()), std::string::npos) << line;
+  calls[0]->end();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !consulted.Running(); }, 10s));
+  EXPECT_TRUE(consulted.Passed()) << consulted.Messages();
+}
+
 // Accepts a REFER and reports the transfer at once as tried, then done.
 class TransferTaker : public ScriptedHandler {
  public:
