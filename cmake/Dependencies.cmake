@@ -58,7 +58,7 @@ target_link_libraries(dep::civetweb INTERFACE civetweb::civetweb-cpp)
 pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
 add_library(dep::xerces ALIAS PkgConfig::XERCES)
 
-pkg_check_modules(SOFIA REQUIRED IMPORTED_TARGET sofia-sip-ua)
+pkg_check_modules(SOFIA REQUIRED IMPORTED_TARGET sofia-sip-ua sofia-sip-ua-glib)
 add_library(dep::sofia ALIAS PkgConfig::SOFIA)
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-mainloop-glib)

@@ -19,7 +19,7 @@ libraries=(
   libthrift-dev thrift-compiler
   libcivetweb-dev civetweb
   libxerces-c-dev
-  libsofia-sip-ua-dev
+  libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
 )
 
@@ -35,6 +35,7 @@ test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-bin xvfb xauth pulseaudio pulseaudio-utils
   iproute2 python3
+  kamailio kamailio-tls-modules sip-tester baresip-core
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "resip/shared_ptr.h"
+
+namespace resip {
+class DialogUsageManager;
+class MasterProfile;
+}  // namespace resip
+
+namespace mdl {
+
+class IKeepAliveManager;
+class RegistrationHandler;
+class SessionFactory;
+
+// The SIP user agent as the rest of the engine sees it: the dialog usage
+// manager, its master profile and the program's handlers on it.
+class IUAServices {
+ public:
+  virtual ~IUAServices() = default;
+  virtual SessionFactory* GetSessionFactory() = 0;
+  virtual RegistrationHandler* GetRegistrationHandler() = 0;
+  virtual IKeepAliveManager* GetKeepAliveManager() = 0;
+  // Retires every TCP/TLS connection (the work runs on the stack thread).
+  virtual void CloseConnections() = 0;
+  // Ends every usage; the dialog usage manager is deleted once it may be.
+  virtual void Shutdown() = 0;
+  // Null once a shutdown has completed.
+  virtual resip::DialogUsageManager* GetDum() = 0;
+  // Has the resolver read the system's name servers again (stack thread).
+  virtual void InitDnsResolver() = 0;
+  virtual resip::SharedPtr<resip::MasterProfile> GetMasterProfile() = 0;
+};
+
+}  // namespace mdl

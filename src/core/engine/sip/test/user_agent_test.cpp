@@ -1,0 +1,172 @@
+#include "engine/sip/user_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../../../brisolutils/test/log_capture.h"
+#include "engine/cert_store.h"
+#include "engine/sip/ikeep_alive_manager.h"
+#include "engine/sip/registration_manager.h"
+#include "kamailio_peer.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/user_profile.h"
+#include "resip/extension_header.h"
+#include "resip/sip_message.h"
+#include "resip/stack/log.h"
+#include "sip_manager/iuser_profile_selector.h"
+#include "sip_manager/registration_handler.h"
+#include "support/free_port.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoAccounts : public mdl::IUserProfileSelector {
+ public:
+  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
+};
+
+// The SIP layer's own records while it exists.
+class StackLog : public resip::Log::ExternalLogger {
+ public:
+  StackLog() { resip::Log::initialize(resip::Log::Cerr, resip::Log::Debug, "tests", nullptr, this); }
+  ~StackLog() override {
+    resip::Log::reset();
+    resip::Log::setLevel(resip::Log::Warning);
+  }
+  bool operator()(resip::Log::Level, const resip::Log::Subsystem& subsystem, const std::string&, const char*, int,
+                  const std::string& message, const std::string&) override {
+    if (subsystem.getSubsystem() == "RESIP:DUM") lines.push_back(message);
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class UserAgentTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir_;
+  mdl::CertStore certs_{(dir_.Path() / "certs").wstring(), true};
+  NoAccounts engine_;
+  const int base_ = testsupport::FreeTcpPorts(6);
+};
+
+TEST_F(UserAgentTest, BuildsRunningWithItsTransportsAndTheProgramsProfile) {
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "VozeRudiv/1.0 (tests)");
+  EXPECT_EQ(ua.TransportPort(0), base_);
+  EXPECT_EQ(ua.TransportPort(1), base_ + 1);
+  const auto profile = ua.GetMasterProfile();
+  EXPECT_EQ(profile->getUserAgent(), "VozeRudiv/1.0 (tests)");
+  EXPECT_TRUE(profile->isMethodSupported(resip::PRACK));
+  EXPECT_FALSE(profile->isMethodSupported(resip::SUBSCRIBE));
+  EXPECT_TRUE(profile->isMimeTypeSupported(resip::MESSAGE, resip::Mime("application", "im-iscomposing+xml")));
+  EXPECT_TRUE(profile->isMimeTypeSupported(resip::MESSAGE, resip::Mime("message", "imdn+xml")));
+  EXPECT_TRUE(profile->isMimeTypeSupported(resip::NOTIFY, resip::Mime("application", "brisol-queue-statistics+xml")));
+  EXPECT_FALSE(profile->isMimeTypeSupported(resip::MESSAGE, resip::Mime("application", "pidf+xml")));
+  EXPECT_EQ(profile->getKeepAliveTimeForStream(), 30);
+  ASSERT_NE(ua.GetKeepAliveManager(), nullptr);
+  ua.GetKeepAliveManager()->SetKeepAliveTime(60);
+  EXPECT_EQ(ua.GetKeepAliveManager()->GetKeepAliveTime(), 60);
+  EXPECT_EQ(profile->getKeepAliveTimeForDatagram(), 30);
+
+  // Nothing registered: nothing to keep alive, nothing logged.
+  StackLog log;
+  ua.GetKeepAliveManager()->RefreshKeepAlives();
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(UserAgentTest, AfterShutdownProcessDoesNothingAndTheManagerIsGone) {
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  ua.Process();
+  testsupport::LogCapture capture;
+  ua.Shutdown();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return ua.GetDum() == nullptr;
+  }));
+  EXPECT_TRUE(AnyLineHas(capture.Lines(), "UserAgent::OnDumShutdown"));
+  EXPECT_EQ(ua.GetKeepAliveManager(), nullptr);
+  ua.Process();
+}
+
+TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
+  sipfixture::KamailioPeer kamailio;
+  auto ua = std::make_unique<mdl::UserAgent>(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto profile = std::make_shared<resip::UserProfile>(ua->GetMasterProfile());
+  profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua->GetRegistrationHandler());
+  std::vector<resip::SipMessage> registered;
+  auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
+  testsupport::LogCapture capture;
+
+  const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
+  manager->Register(profile, "acct-7", "", "", "session-9", resip::NameAddr(resip::Data(aor)));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua->Process();
+    return !registered.empty();
+  }, 10s)) << kamailio.Log();
+
+  const resip::NameAddr& binding = registered.front().header(resip::h_Contacts).front();
+  EXPECT_EQ(binding.uri().param(resip::ExtensionParameter("tinstance")), "acct-7");
+  EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("pn-uri")));
+  const auto lines = capture.Lines();
+  EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::MakeRegistration: sip:alice@127.0.0.1"));
+  EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::onSuccess: respCallID: "));
+
+  // One association, towards the registrar, refreshed on request.
+  {
+    StackLog log;
+    ua->GetKeepAliveManager()->RefreshKeepAlives();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].rfind("Forcing refresh of keepalive for id=1: ", 0) == 0) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(", interval=30s, supportsOutbound=true, refCount=1"), std::string::npos);
+  }
+
+  // Destroyed with the registration up: the forced shutdown ends it.
+  ua.reset();
+  EXPECT_TRUE(AnyLineHas(capture.Lines(), "Shutting down stack thread"));
+}
+
+TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNothing) {
+  sipfixture::KamailioPeer kamailio;
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+  profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+  const resip::NameAddr aor(
+      resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>"));
+
+  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  std::vector<resip::SipMessage> registered;
+  auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
+  manager->Register(profile, "", "", "", "", aor);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return !registered.empty();
+  }, 10s)) << kamailio.Log();
+  const resip::NameAddr& binding = registered.front().header(resip::h_Contacts).front();
+  EXPECT_TRUE(binding.uri().exists(resip::ExtensionParameter("tinstance")));
+  EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("auth-token")));
+  EXPECT_FALSE(registered.front().exists(resip::ExtensionHeader("X-Brisol-Session-Id")));
+
+  // The account goes while its REGISTER is out: the answer reaches no one.
+  auto gone = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  bool heard = false;
+  auto goneConnection = gone->ConnectRegistered([&](const resip::SipMessage&) { heard = true; });
+  testsupport::LogCapture capture;
+  gone->Register(profile, "acct-8", "", "", "", aor);
+  gone.reset();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return AnyLineHas(capture.Lines(), "RegistrationHandler::onSuccess: respCallID: ");
+  }, 10s));
+  EXPECT_FALSE(heard);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "engine/sip/user_agent.h"
+
+#include "brisolutils/log.h"
+#include "engine/sip/brisol_client_auth_manager.h"
+#include "engine/sip/cert_security.h"
+#include "engine/sip/keep_alive_manager.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/master_profile.h"
+#include "resip/stack/dns_util.h"
+#include "resip/stack/select_interruptor.h"
+#include "resip/stack/sip_stack.h"
+#include "sip_manager/brisol_out_of_dialog_handler.h"
+#include "sip_manager/invite_app_dialog_set.h"
+#include "sip_manager/local_host_name_resolver.h"
+#include "sip_manager/registration_handler.h"
+#include "sip_manager/session_factory.h"
+#include "sip_manager/stack_thread.h"
+
+namespace mdl {
+
+namespace {
+
+// RC4 and the other weak suites stay out.
+const char kCipherList[] = "HIGH:-COMPLEMENTOFDEFAULT";
+
+struct BodyType {
+  resip::MethodTypes method;
+  const char* type;
+  const char* subType;
+};
+
+// In the order they are registered.
+constexpr BodyType kBodyTypes[] = {
+    {resip::PRACK, "application", "sdp"},
+    {resip::PRACK, "multipart", "mixed"},
+    {resip::PRACK, "multipart", "signed"},
+    {resip::PRACK, "multipart", "alternative"},
+    {resip::NOTIFY, "multipart", "related"},
+    {resip::MESSAGE, "text", "plain"},
+    {resip::MESSAGE, "message", "imdn+xml"},
+    {resip::NOTIFY, "message", "sipfrag"},
+    {resip::MESSAGE, "application", "im-iscomposing+xml"},
+    {resip::NOTIFY, "application", "pidf+xml"},
+    {resip::NOTIFY, "application", "conference-info+xml"},
+    {resip::NOTIFY, "application", "dialog-info+xml"},
+    {resip::NOTIFY, "application", "rlmi+xml"},
+    {resip::NOTIFY, "application", "simple-message-summary"},
+    {resip::INFO, "application", "mediaservercontrol+xml"},
+    {resip::NOTIFY, "application", "brisol-queue-statistics+xml"},
+    {resip::NOTIFY, "application", "app-config-data"},
+    {resip::NOTIFY, "application", "call+json"},
+};
+
+}  // namespace
+
+UserAgent::UserAgent(IUserProfileSelector& engine, std::uint16_t port, const CertStore& certStore,
+                     const std::string& userAgent)
+    : port_(port) {
+  // The stack asks for the local host's name through the program's query.
+  resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
+
+  interruptor_ = std::make_unique<resip::SelectInterruptor>();
+  security_ = std::make_unique<CertSecurity>(kCipherList, certStore);
+  stack_ = std::make_unique<resip::SipStack>(security_.get(), resip::DnsStub::NameserverList(), interruptor_.get());
+  dum_ = std::make_unique<resip::DialogUsageManager>(*stack_);
+  shutdownHandler_ = std::make_unique<EngineDumShutdownHandler>([this] { OnDumShutdown(); });
+  masterProfile_ = std::make_shared<resip::MasterProfile>();
+
+  registrationHandler_ = std::make_unique<RegistrationHandler>(*dum_);
+  outOfDialogHandler_ = std::make_unique<BrisolOutOfDialogHandler>();
+  sessionFactory_ = std::make_unique<SessionFactory>(engine, *dum_);
+
+  dum_->setAppDialogSetFactory(std::make_unique<AppDialogSetFactory>(engine));
+  dum_->setClientAuthManager(std::make_unique<BrisolClientAuthManager>());
+
+  ConfigureMasterProfile(userAgent);
+
+  dum_->setMasterProfile(masterProfile_);
+  dum_->setClientRegistrationHandler(registrationHandler_.get());
+  dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
+
+  auto keepAlive = std::make_unique<KeepAliveManager>();
+  keepAliveManager_ = keepAlive.get();
+  dum_->setKeepAliveManager(std::move(keepAlive));
+
+  stackThread_ = std::make_unique<StackThread>(*stack_, *dum_, *interruptor_);
+  stackThread_->EnableRequiredTransports(port_);
+  stackThread_->run();
+}
+
+UserAgent::~UserAgent() {
+  // The stack thread first: its teardown ends what the dialog usage
+  // manager still holds; the rest goes in the reverse order of building.
+  stackThread_.reset();
+  masterProfile_.reset();
+  shutdownHandler_.reset();
+  sessionFactory_.reset();
+  outOfDialogHandler_.reset();
+  registrationHandler_.reset();
+  dum_.reset();
+  stack_.reset();
+  security_.reset();
+  interruptor_.reset();
+}
+
+void UserAgent::ConfigureMasterProfile(const std::string& userAgent) {
+  resip::MasterProfile& profile = *masterProfile_;
+  profile.setUserAgent(userAgent);
+  for (const char* tag : {"timer", "gruu", "join", "collaboration", "replaces", "path", "outbound"}) {
+    profile.addSupportedOptionTag(resip::Token(tag));
+  }
+  profile.clientOutboundEnabled() = true;
+  profile.clearSupportedMethods();
+  for (resip::MethodTypes method : {resip::REGISTER, resip::MESSAGE, resip::NOTIFY, resip::REFER, resip::INFO,
+                                    resip::ACK, resip::BYE, resip::INVITE, resip::OPTIONS, resip::CANCEL,
+                                    resip::UPDATE, resip::PRACK}) {
+    profile.addSupportedMethod(method);
+  }
+  profile.setUacReliableProvisionalMode(resip::Profile::Supported);
+  profile.setUasReliableProvisionalMode(resip::Profile::Supported);
+  for (const BodyType& body : kBodyTypes) profile.addSupportedMimeType(body.method, resip::Mime(body.type, body.subType));
+  profile.setDefaultSubscriptionTime(3600);
+  profile.setDefaultSessionTime(1800);
+  profile.setDefaultRegistrationTime(3600);
+  profile.setKeepAliveTimeForDatagram(30);
+  profile.setKeepAliveTimeForStream(30);
+  profile.setDefaultSessionTimerMode(resip::Profile::PreferCallerRefreshes);
+  profile.checkReqUriInMergeDetectionEnabled() = true;
+}
+
+void UserAgent::Process() {
+  while (dum_ && dum_->process()) {
+  }
+}
+
+SessionFactory* UserAgent::GetSessionFactory() { return sessionFactory_.get(); }
+RegistrationHandler* UserAgent::GetRegistrationHandler() { return registrationHandler_.get(); }
+IKeepAliveManager* UserAgent::GetKeepAliveManager() { return keepAliveManager_; }
+
+void UserAgent::CloseConnections() {
+  BLOG_TRACE(brisol::log_channel::sipuseragent) << L"UserAgent::CloseConnections";
+  stackThread_->CloseConnections();
+}
+
+void UserAgent::InitDnsResolver() {
+  BLOG_TRACE(brisol::log_channel::sipuseragent) << L"UserAgent::InitDnsResolver";
+  stackThread_->InitDnsResolver();
+}
+
+void UserAgent::Shutdown() {
+  if (dum_) dum_->shutdown(shutdownHandler_.get());
+}
+
+void UserAgent::OnDumShutdown() {
+  BLOG_TRACE(brisol::log_channel::sipuseragent) << L"UserAgent::OnDumShutdown";
+  // Called from inside the manager's own process step, which touches
+  // nothing after telling us.
+  stackThread_->ForgetDum();
+  dum_.reset();
+  keepAliveManager_ = nullptr;
+}
+
+std::uint16_t UserAgent::TransportPort(int index) const { return stackThread_->Port(index); }
+
+}  // namespace mdl

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/sip/iua_services.h"
+#include "resip/dum/dum_shutdown_handler.h"
+
+class BrisolOutOfDialogHandler;
+class StackThread;
+
+namespace resip {
+class SelectInterruptor;
+class SipStack;
+}  // namespace resip
+
+namespace mdl {
+
+class CertSecurity;
+class CertStore;
+class IUserProfileSelector;
+class KeepAliveManager;
+
+// Calls a stored function when the dialog usage manager may be deleted.
+class EngineDumShutdownHandler : public resip::DumShutdownHandler {
+ public:
+  explicit EngineDumShutdownHandler(std::function<void()> done) : done_(std::move(done)) {}
+  void onDumCanBeDeleted() override { done_(); }
+
+ private:
+  std::function<void()> done_;
+};
+
+// The engine's one SIP user agent: the stack and its dialog usage manager,
+// the master profile, the program's handlers, and the stack thread with
+// its transports. Built running; driven by `Process` on the GUI thread.
+class UserAgent : public IUAServices {
+ public:
+  // `engine` picks the account that answers an incoming request; `port` is
+  // the base SIP port (TCP from it, TLS from port + 1); the store decides
+  // how TLS servers are checked; `userAgent` is the User-Agent header.
+  UserAgent(IUserProfileSelector& engine, std::uint16_t port, const CertStore& certStore,
+            const std::string& userAgent);
+  ~UserAgent() override;
+
+  // Runs the dialog usage manager until it has nothing left to do.
+  void Process();
+
+  SessionFactory* GetSessionFactory() override;
+  RegistrationHandler* GetRegistrationHandler() override;
+  IKeepAliveManager* GetKeepAliveManager() override;
+  void CloseConnections() override;
+  void Shutdown() override;
+  resip::DialogUsageManager* GetDum() override { return dum_.get(); }
+  void InitDnsResolver() override;
+  resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
+
+  // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
+  std::uint16_t TransportPort(int index) const;
+
+ private:
+  void ConfigureMasterProfile(const std::string& userAgent);
+  void OnDumShutdown();
+
+  std::unique_ptr<resip::SelectInterruptor> interruptor_;
+  std::unique_ptr<CertSecurity> security_;
+  std::unique_ptr<resip::SipStack> stack_;
+  std::unique_ptr<resip::DialogUsageManager> dum_;
+  std::unique_ptr<RegistrationHandler> registrationHandler_;
+  std::unique_ptr<BrisolOutOfDialogHandler> outOfDialogHandler_;
+  std::unique_ptr<SessionFactory> sessionFactory_;
+  std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;
+  resip::SharedPtr<resip::MasterProfile> masterProfile_;
+  KeepAliveManager* keepAliveManager_ = nullptr;  // the dialog usage manager owns it
+  std::uint16_t port_;
+  std::unique_ptr<StackThread> stackThread_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,167 @@
+#include "sip_manager/stack_thread.h"
+
+#include <algorithm>
+
+#include "brisolutils/log.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/dum_shutdown_handler.h"
+#include "resip/stack/select_interruptor.h"
+#include "resip/stack/sip_stack.h"
+
+namespace {
+
+constexpr unsigned kMaxWaitMs = 10000;
+
+struct TransportSpec {
+  resip::TransportType type;
+  resip::IpVersion version;
+  int portOffset;
+  const wchar_t* name;
+};
+
+// In the order of StackThread's port and transport arrays.
+constexpr TransportSpec kTransports[4] = {
+    {resip::TCP, resip::V4, 0, L"TCP transport (IPv4)"},
+    {resip::TLS, resip::V4, 1, L"TLS transport (IPv4)"},
+    {resip::TCP, resip::V6, 0, L"TCP transport (IPv6)"},
+    {resip::TLS, resip::V6, 1, L"TLS transport (IPv6)"},
+};
+
+// Tells the thread when the interruptor was poked; the wake-up itself is
+// what ends the wait.
+class InterruptorItem : public resip::FdPollItemIf {
+ public:
+  explicit InterruptorItem(resip::SelectInterruptor& interruptor) : interruptor_(interruptor) {}
+  void processPollEvent(int /*events*/) override { interruptor_.processCleanup(); }
+
+ private:
+  resip::SelectInterruptor& interruptor_;
+};
+
+}  // namespace
+
+// Drives the dialog usage manager's forced shutdown on the stack thread:
+// one process step per turn until the manager may be deleted, then the
+// thread is told to end.
+class StackThread::ForceDumShutdownHandler : public resip::DumShutdownHandler {
+ public:
+  ForceDumShutdownHandler(StackThread& thread, resip::DialogUsageManager& dum) : thread_(thread), dum_(dum) {
+    dum_.forceShutdown(this);
+    thread_.Post([this] { Step(); });
+  }
+  void onDumCanBeDeleted() override { mayBeDeleted_ = true; }
+
+  void Step() {
+    dum_.process();
+    if (mayBeDeleted_) {
+      thread_.shutdown();
+      return;
+    }
+    thread_.Post([this] { Step(); });
+  }
+
+ private:
+  StackThread& thread_;
+  resip::DialogUsageManager& dum_;
+  bool mayBeDeleted_ = false;
+};
+
+StackThread::StackThread(resip::SipStack& stack, resip::DialogUsageManager& dum,
+                         resip::SelectInterruptor& interruptor)
+    : stack_(stack), dum_(&dum), interruptor_(interruptor) {}
+
+StackThread::~StackThread() {
+  if (dum_) {
+    ForceDumShutdownHandler handler(*this, *dum_);
+    join();
+  } else {
+    shutdown();
+    interruptor_.interrupt();
+    join();
+  }
+  {
+    std::lock_guard<std::mutex> lock(tasksMutex_);
+    tasksStopped_ = true;
+  }
+}
+
+void StackThread::EnableRequiredTransports(int basePort) {
+  for (int i = 0; i < 4; ++i) {
+    if (ports_[i] != 0) continue;
+    const TransportSpec& spec = kTransports[i];
+    int port = basePort + spec.portOffset;
+    for (; port < 65535; port += 2) {
+      try {
+        resip::Transport* transport = stack_.addTransport(
+            spec.type, port, spec.version, resip::StunDisabled, "", "", "", resip::SecurityTypes::SSLv23,
+            resip::RESIP_TRANSPORT_FLAG_NOBIND, "", "", resip::SecurityTypes::None, false, nullptr, nullptr, "");
+        transports_[i] = static_cast<resip::TcpBaseTransport*>(transport);
+        break;
+      } catch (...) {
+        // The port is taken (or the family missing): try the next one.
+      }
+    }
+    if (port < 65535) {
+      ports_[i] = static_cast<std::uint16_t>(port);
+      BLOG_INFO(brisol::log_channel::sipmanager)
+          << L"StackThread::EnableRequiredTransportsImpl. Added " << spec.name << L", port=" << port;
+    } else {
+      BLOG_ERROR(brisol::log_channel::sipmanager)
+          << L"StackThread::EnableRequiredTransportsImpl. Failed to add " << spec.name << L"!";
+    }
+  }
+}
+
+void StackThread::CloseConnections() {
+  Post([this] { CloseConnectionsImpl(); });
+}
+
+void StackThread::CloseConnectionsImpl() {
+  for (resip::TcpBaseTransport* transport : transports_) {
+    if (transport) transport->getConnectionManager().gc(1, 0);
+  }
+}
+
+void StackThread::InitDnsResolver() {
+  Post([this] { stack_.getDnsStub().reloadDnsServers(); });
+}
+
+void StackThread::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(tasksMutex_);
+    tasks_.push_back(std::move(task));
+  }
+  tasksCondition_.notify_one();
+  interruptor_.interrupt();
+}
+
+void StackThread::RunTasks() {
+  std::unique_lock<std::mutex> lock(tasksMutex_);
+  while (!tasks_.empty() && !tasksStopped_) {
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    try {
+      task();
+    } catch (...) {
+      // A failed task must not end the stack's loop.
+    }
+    lock.lock();
+  }
+}
+
+void StackThread::thread() {
+  BLOG_INFO(brisol::log_channel::sipmanager) << L"Starting stack thread";
+  InterruptorItem item(interruptor_);
+  resip::FdPollGrp* poll = stack_.getPollGrp();
+  const resip::FdPollItemHandle handle = poll->addPollItem(interruptor_.getReadSocket(), resip::FPEM_Read, &item);
+  while (!isShutdown()) {
+    const unsigned wait = std::min(stack_.getTimeTillNextProcessMS(), kMaxWaitMs);
+    poll->waitAndProcess(static_cast<int>(wait));
+    stack_.processTimers();
+    RunTasks();
+  }
+  poll->delPollItem(handle);
+  BLOG_INFO(brisol::log_channel::sipmanager) << L"Shutting down stack thread";
+  stack_.shutdown();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "resip/dum/handles.h"
+#include "resip/shared_ptr.h"
+
+namespace resip {
+
+class DialogUsageManager;
+class UserProfile;
+
+namespace dum {
+class DialogSet;
+class Manager;
+}  // namespace dum
+namespace sofia {
+struct Event;
+}
+
+// What every usage has: its manager, its dialog set and the profile it
+// acts with. The manager owns usages; handles refer to them.
+class BaseUsage : public Handled {
+ public:
+  ~BaseUsage() override;
+
+  AppDialogSetHandle getAppDialogSet();
+  SharedPtr<UserProfile> getUserProfile() const;
+  // Ends the usage as its state asks (it may be gone on return).
+  virtual void end() = 0;
+
+ protected:
+  BaseUsage(DialogUsageManager& dum, dum::DialogSet& dialogSet);
+
+  // A sofia event on the set's handle that belongs to this usage.
+  virtual void dispatch(const sofia::Event& event) = 0;
+  // Deletes this usage (and the set when it was the last).
+  void destroy();
+
+  DialogUsageManager& mDum;
+  dum::DialogSet& mDialogSet;
+
+ private:
+  friend class dum::Manager;
+};
+
+}  // namespace resip

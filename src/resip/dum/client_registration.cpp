@@ -1,0 +1,159 @@
+#include "resip/dum/client_registration.h"
+
+#include <glib.h>
+#include <sofia-sip/sip_tag.h>
+
+#include <sstream>
+
+#include "resip/dum/client_registration_handler.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/dum_internal.h"
+#include "resip/dum/keep_alive_manager.h"
+#include "resip/dum/user_profile.h"
+#include "resip/stack/log.h"
+
+namespace resip {
+
+void ClientRegistrationHandler::onFlowTerminated(ClientRegistrationHandle h) {
+  if (h.isValid()) h->requestRefresh();
+}
+
+ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request)
+    : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)) {}
+
+ClientRegistration::~ClientRegistration() {
+  if (retryTimer_) g_source_remove(retryTimer_);
+  if (keepAliveTarget_) {
+    if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
+  }
+}
+
+namespace {
+
+// The Contact's URI parameters (but its transport) as sofia's
+// "name=value;…" text, and its header parameters likewise.
+void ContactParameters(const NameAddr& contact, std::string& uriParams, std::string& headerParams) {
+  for (const ParameterList::Parameter& p : contact.uri().parameters().items()) {
+    if (p.name.isEqualNoCase("transport")) continue;
+    if (!uriParams.empty()) uriParams += ';';
+    uriParams += p.name.str();
+    if (p.hasValue) uriParams += "=" + p.value.str();
+  }
+  for (const ParameterList::Parameter& p : contact.parameters().items()) {
+    if (p.name.isEqualNoCase("expires")) continue;
+    if (!headerParams.empty()) headerParams += ';';
+    headerParams += p.name.str();
+    if (p.hasValue) headerParams += p.quoted ? "=\"" + p.value.str() + "\"" : "=" + p.value.str();
+  }
+}
+
+}  // namespace
+
+void ClientRegistration::send() {
+  nua_handle_t* nh = mDialogSet.handle();
+  const SipMessage& request = *request_;
+  if (request.exists(h_Contacts)) myContacts_.assign(request.header(h_Contacts).begin(), request.header(h_Contacts).end());
+  dum::TagList tags(request, {Headers::To, Headers::From, Headers::Contact, Headers::Expires});
+  std::string uriParams, headerParams, user;
+  if (!myContacts_.empty()) {
+    ContactParameters(myContacts_.front(), uriParams, headerParams);
+    user = myContacts_.front().uri().user().str();
+  }
+  const std::string registrar = Data::from(request.header(h_RequestLine).uri()).str();
+  const std::string expires =
+      request.exists(h_Expires) ? std::to_string(request.header(h_Expires).value()) : std::string();
+  const SharedPtr<UserProfile> profile = getUserProfile();
+  const std::string proxy = profile->hasOutboundProxy() ? Data::from(profile->getOutboundProxy()).str() : std::string();
+  nua_register(nh, NUTAG_REGISTRAR(registrar.c_str()),
+               TAG_IF(!user.empty(), NUTAG_M_USERNAME(user.c_str())),
+               TAG_IF(!uriParams.empty(), NUTAG_M_PARAMS(uriParams.c_str())),
+               TAG_IF(!headerParams.empty(), NUTAG_M_FEATURES(headerParams.c_str())),
+               TAG_IF(!expires.empty(), SIPTAG_EXPIRES_STR(expires.c_str())),
+               TAG_IF(!proxy.empty(), NUTAG_PROXY(proxy.c_str())),
+               TAG_NEXT(tags.get()));
+}
+
+void ClientRegistration::requestRefresh() { send(); }
+
+void ClientRegistration::removeMyBindings(bool /*stopRegisteringWhenDone*/) {
+  const std::string registrar = Data::from(request_->header(h_RequestLine).uri()).str();
+  dum::TagList tags(*request_, {Headers::To, Headers::From, Headers::Contact, Headers::Expires});
+  nua_unregister(mDialogSet.handle(), NUTAG_REGISTRAR(registrar.c_str()), TAG_NEXT(tags.get()));
+}
+
+void ClientRegistration::stopRegistering() { destroy(); }
+
+void ClientRegistration::dispatch(const sofia::Event& event) {
+  if (event.event == nua_r_register) onResponse(event, false);
+  if (event.event == nua_r_unregister) onResponse(event, true);
+}
+
+void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
+  if (event.status < 200) return;
+  dum::Manager& manager = mDum.manager();
+  const dum::SavedEvent saved(manager.nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
+  ClientRegistrationHandler* handler = manager.clientRegistrationHandler;
+  const ClientRegistrationHandle self = getHandle();
+
+  if (dum::AnswerChallenge(manager, mDialogSet.handle(), *getUserProfile(), *request_, response, event,
+                           authAnswered_)) {
+    return;
+  }
+
+  if (event.status < 300) {
+    if (removing) {
+      if (handler) handler->onRemoved(self, response);
+      if (self.isValid()) destroy();
+      return;
+    }
+    allContacts_.clear();
+    if (response.exists(h_Contacts)) {
+      for (const NameAddr& contact : response.header(h_Contacts)) {
+        allContacts_.push_back(contact);
+        if (contact.exists(p_pubGruu) && !myContacts_.empty() && contact.uri().user() == myContacts_.front().uri().user()) {
+          getUserProfile()->setPublicGruu(Uri(contact.param(p_pubGruu)));
+        }
+      }
+    }
+    KeepAliveManager* keepAlive = mDum.getKeepAliveManager();
+    if (keepAlive && !keepAliveTarget_ && !response.getSource().presentationFormat().empty()) {
+      keepAliveTarget_ = response.getSource();
+      keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(),
+                     getUserProfile()->clientOutboundEnabled());
+    }
+    if (handler) handler->onSuccess(self, response);
+    return;
+  }
+
+  if (!removing && handler && (response.exists(h_RetryAfter) || event.status == 408 || event.status == 503)) {
+    const int seconds = response.exists(h_RetryAfter) ? static_cast<int>(response.header(h_RetryAfter).value()) : 0;
+    const int retry = handler->onRequestRetry(self, seconds, response);
+    if (!self.isValid()) return;
+    if (retry == 0) {
+      send();
+      return;
+    }
+    if (retry > 0) {
+      retryAfter(retry);
+      return;
+    }
+  }
+  if (handler) handler->onFailure(self, response);
+  if (self.isValid()) destroy();
+}
+
+void ClientRegistration::retryAfter(int seconds) {
+  if (retryTimer_) g_source_remove(retryTimer_);
+  retryTimer_ = g_timeout_add_seconds(
+      static_cast<guint>(seconds),
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<ClientRegistration*>(data);
+        self->retryTimer_ = 0;
+        self->send();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+}  // namespace resip

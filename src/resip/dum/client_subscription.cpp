@@ -1,0 +1,166 @@
+#include "resip/dum/client_subscription.h"
+
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_string.h>
+
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/dum_internal.h"
+#include "resip/dum/invite_session.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/user_profile.h"
+
+namespace resip {
+
+void ClientSubscriptionHandler::onReadyToSend(ClientSubscriptionHandle, SipMessage&) {}
+void ClientSubscriptionHandler::onNotifyNotReceived(ClientSubscriptionHandle h) {
+  if (h.isValid()) h->end(true);
+}
+void ClientSubscriptionHandler::onFlowTerminated(ClientSubscriptionHandle h) {
+  if (h.isValid()) h->requestRefresh();
+}
+
+ClientSubscription::ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request,
+                                       const Data& event, InviteSession* referrer)
+    : BaseUsage(dum, dialogSet), request_(request), event_(event), refer_(referrer != nullptr) {
+  if (referrer) referrer_ = referrer->getSessionHandle();
+}
+
+ClientSubscription::~ClientSubscription() = default;
+
+void ClientSubscription::send() {
+  ClientSubscriptionHandler* h = mDum.manager().clientSubscriptionHandler(event_);
+  if (h) h->onReadyToSend(getHandle(), request_);
+  // What the SUBSCRIBE says it supports (eventlist, say) the NOTIFYs may
+  // require: sofia checks their Require against the handle's list.
+  if (request_.exists(h_Supporteds)) {
+    std::string supported;
+    for (const Token& tag : mDum.getMasterProfile()->getSupportedOptionTags()) supported += tag.value().str() + ", ";
+    for (const Token& tag : request_.header(h_Supporteds)) supported += tag.value().str() + ", ";
+    supported.resize(supported.size() - 2);
+    nua_set_hparams(mDialogSet.handle(), SIPTAG_SUPPORTED_STR(supported.c_str()), TAG_END());
+  }
+  const std::string target = Data::from(request_.header(h_RequestLine).uri()).str();
+  dum::TagList tags(request_, {Headers::To, Headers::From, Headers::Contact});
+  nua_subscribe(mDialogSet.handle(), NUTAG_URL(target.c_str()), TAG_NEXT(tags.get()));
+}
+
+void ClientSubscription::requestRefresh(std::uint32_t expires) {
+  request_.header(h_Expires).value() = expires ? expires : getUserProfile()->getDefaultSubscriptionTime();
+  send();
+}
+
+void ClientSubscription::end(bool immediate) {
+  if (immediate) {
+    finish(nullptr);
+    return;
+  }
+  if (ending_) return;
+  ending_ = true;
+  SipMessage unsubscribe = request_;
+  unsubscribe.header(h_Expires).value() = 0;
+  if (ClientSubscriptionHandler* h = mDum.manager().clientSubscriptionHandler(event_)) {
+    h->onReadyToSend(getHandle(), unsubscribe);
+  }
+  dum::TagList tags(unsubscribe, {Headers::To, Headers::From, Headers::Contact, Headers::Expires});
+  nua_unsubscribe(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+void ClientSubscription::acceptUpdate(int statusCode) {
+  if (!pendingNotify_) return;
+  nua_respond(mDialogSet.handle(), statusCode, statusCode < 300 ? "OK" : "Refused",
+              NUTAG_WITH_SAVED(pendingNotify_->get()), TAG_END());
+  pendingNotify_.reset();
+}
+
+void ClientSubscription::rejectUpdate(int statusCode) { acceptUpdate(statusCode); }
+
+void ClientSubscription::finish(const SipMessage* related) {
+  const ClientSubscriptionHandle self = getHandle();
+  if (ClientSubscriptionHandler* h = mDum.manager().clientSubscriptionHandler(event_)) h->onTerminated(self, related);
+  if (self.isValid()) destroy();
+}
+
+void ClientSubscription::dispatch(const sofia::Event& event) {
+  dum::Manager& manager = mDum.manager();
+  if (event.event == nua_i_notify) {
+    if (refer_ == (event.sip && event.sip->sip_event && su_casematch(event.sip->sip_event->o_type, "refer"))) {
+      onNotify(event);
+    }
+    return;
+  }
+  if (event.event == nua_r_refer && refer_) {
+    onReferAnswer(event);
+    return;
+  }
+  if ((event.event != nua_r_subscribe && event.event != nua_r_unsubscribe) || event.status < 200) return;
+  const dum::SavedEvent saved(manager.nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
+  if (dum::AnswerChallenge(manager, mDialogSet.handle(), *getUserProfile(), request_, response, event,
+                           authAnswered_)) {
+    return;
+  }
+  if (event.status < 300) return;  // the NOTIFYs tell the rest
+  if (event.event == nua_r_unsubscribe) {
+    finish(&response);
+    return;
+  }
+  ClientSubscriptionHandler* h = manager.clientSubscriptionHandler(event_);
+  const ClientSubscriptionHandle self = getHandle();
+  const int seconds = response.exists(h_RetryAfter) ? static_cast<int>(response.header(h_RetryAfter).value()) : 0;
+  const int retry = h ? h->onRequestRetry(self, seconds, response) : -1;
+  if (!self.isValid()) return;
+  if (retry == 0) {
+    send();
+    return;
+  }
+  // A later retry is the application's to schedule through requestRefresh.
+  finish(&response);
+}
+
+void ClientSubscription::onReferAnswer(const sofia::Event& event) {
+  if (event.status < 200) return;
+  dum::Manager& manager = mDum.manager();
+  const dum::SavedEvent saved(manager.nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
+  InviteSessionHandler* h = manager.inviteSessionHandler;
+  const ClientSubscriptionHandle self = getHandle();
+  if (event.status < 300) {
+    if (h) h->onReferAccepted(referrer_, self, response);
+    return;
+  }
+  if (h) h->onReferRejected(referrer_, response);
+  if (self.isValid()) destroy();
+}
+
+void ClientSubscription::onNotify(const sofia::Event& event) {
+  dum::Manager& manager = mDum.manager();
+  pendingNotify_ = std::make_unique<dum::SavedEvent>(manager.nua());
+  std::unique_ptr<SipMessage> notify = dum::MessageOf(*pendingNotify_);
+  ClientSubscriptionHandler* h = manager.clientSubscriptionHandler(event_);
+  if (!notify || !h) {
+    acceptUpdate(notify ? 481 : 400);
+    return;
+  }
+  const ClientSubscriptionHandle self = getHandle();
+  const char* state = event.sip && event.sip->sip_subscription_state ? event.sip->sip_subscription_state->ss_substate : "";
+  if (su_casematch(state, "terminated")) {
+    acceptUpdate(200);
+    finish(notify.get());
+    return;
+  }
+  if (!announced_) {
+    announced_ = true;
+    h->onNewSubscription(self, *notify);
+    if (!self.isValid()) return;
+  }
+  if (su_casematch(state, "active")) {
+    h->onUpdateActive(self, *notify, false);
+  } else if (su_casematch(state, "pending")) {
+    h->onUpdatePending(self, *notify, false);
+  } else {
+    h->onUpdateExtension(self, *notify, false);
+  }
+}
+
+}  // namespace resip

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+
+#include "resip/dum/base_usage.h"
+#include "resip/sip_message.h"
+
+namespace resip {
+
+class InviteSession;
+
+namespace dum {
+class Manager;
+class SavedEvent;
+}  // namespace dum
+
+// One subscription this client keeps: sofia refreshes it; every NOTIFY goes
+// to the handler of its event package, which answers it.
+class ClientSubscription : public BaseUsage {
+ public:
+  ~ClientSubscription() override;
+  ClientSubscriptionHandle getHandle() { return ClientSubscriptionHandle(*this); }
+  const Data& getEventType() const { return event_; }
+
+  // Answers the NOTIFY last received.
+  void acceptUpdate(int statusCode = 200);
+  void rejectUpdate(int statusCode = 400);
+  // A re-SUBSCRIBE now (0: the profile's default expiry).
+  void requestRefresh(std::uint32_t expires = 0);
+  // Un-SUBSCRIBE (Expires 0); the terminating NOTIFY ends it.
+  void end() override { end(false); }
+  // `immediate`: forget the subscription at once, sending nothing.
+  void end(bool immediate);
+
+ private:
+  friend class DialogUsageManager;
+  friend class InviteSession;
+  friend class dum::Manager;
+  // `referrer`: the session whose REFER made this subscription (told of the
+  // REFER's answer); null for a SUBSCRIBE.
+  ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request, const Data& event,
+                     InviteSession* referrer = nullptr);
+  void send();
+  void dispatch(const sofia::Event& event) override;
+  void onNotify(const sofia::Event& event);
+  void onReferAnswer(const sofia::Event& event);
+  void finish(const SipMessage* related);
+
+  SipMessage request_;
+  Data event_;
+  std::unique_ptr<dum::SavedEvent> pendingNotify_;
+  bool announced_ = false;
+  bool ending_ = false;
+  bool authAnswered_ = false;
+  const bool refer_;
+  InviteSessionHandle referrer_;
+};
+
+class ClientSubscriptionHandler {
+ public:
+  virtual ~ClientSubscriptionHandler() = default;
+  // NOTIFYs by Subscription-State; the handler answers each through the
+  // handle (acceptUpdate / rejectUpdate).
+  virtual void onUpdatePending(ClientSubscriptionHandle h, const SipMessage& notify, bool outOfOrder) = 0;
+  virtual void onUpdateActive(ClientSubscriptionHandle h, const SipMessage& notify, bool outOfOrder) = 0;
+  virtual void onUpdateExtension(ClientSubscriptionHandle h, const SipMessage& notify, bool outOfOrder) = 0;
+  // A failed SUBSCRIBE: <0 gives up (onTerminated follows), 0 sends again
+  // now, N after N seconds.
+  virtual int onRequestRetry(ClientSubscriptionHandle h, int retrySeconds, const SipMessage& response) = 0;
+  // The last callback: the failure response, the terminating NOTIFY, or
+  // null when the subscription ended without either.
+  virtual void onTerminated(ClientSubscriptionHandle h, const SipMessage* msg) = 0;
+  // The first NOTIFY of the subscription.
+  virtual void onNewSubscription(ClientSubscriptionHandle h, const SipMessage& notify) = 0;
+  // Every SUBSCRIBE, refreshes and un-SUBSCRIBE included, before it leaves.
+  virtual void onReadyToSend(ClientSubscriptionHandle h, SipMessage& msg);
+  virtual void onNotifyNotReceived(ClientSubscriptionHandle h);
+  virtual void onFlowTerminated(ClientSubscriptionHandle h);
+};
+
+}  // namespace resip

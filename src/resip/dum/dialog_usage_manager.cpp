@@ -1,0 +1,551 @@
+#include "resip/dum/dialog_usage_manager.h"
+
+#include <sofia-sip/nta_tag.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/tport_tag.h>
+
+#include <algorithm>
+
+#include "resip/dum/app_dialog_set.h"
+#include "resip/dum/client_auth_manager.h"
+#include "resip/dum/client_publication.h"
+#include "resip/dum/client_registration.h"
+#include "resip/dum/client_subscription.h"
+#include "resip/dum/dialog_usage.h"
+#include "resip/dum/dum_internal.h"
+#include "resip/dum/dum_shutdown_handler.h"
+#include "resip/dum/invite_session.h"
+#include "resip/dum/keep_alive_manager.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/out_of_dialog_handler.h"
+#include "resip/dum/pager_message.h"
+#include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/stack/log.h"
+#include "resip/stack/sip_stack.h"
+
+namespace resip {
+
+namespace {
+
+constexpr int kForcedShutdownMs = 5000;
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace dum {
+
+Manager::Manager(DialogUsageManager& dum, SipStack& stack)
+    : masterProfile(std::make_shared<MasterProfile>()),
+      appDialogSetFactory(std::make_unique<AppDialogSetFactory>()),
+      clientAuthManager(std::make_unique<ClientAuthManager>()),
+      dum_(dum),
+      agent_(stack.agent()) {}
+
+Manager::~Manager() {
+  sets_.clear();
+  agent_.detach();
+}
+
+nua_t* Manager::nua() {
+  if (state == Done) return nullptr;
+  if (!agent_.started()) {
+    std::vector<std::string> texts;
+    std::vector<tagi_t> tags;
+    startParameters(texts, tags);
+    agent_.start(this, tags.data());
+  }
+  return agent_.nua();
+}
+
+void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const {
+  const MasterProfile& profile = *masterProfile;
+  std::vector<std::string> methods;
+  for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
+  std::vector<std::string> optionTags;
+  for (const Token& tag : profile.getSupportedOptionTags()) optionTags.push_back(tag.value().str());
+  if (profile.getUacReliableProvisionalMode() != Profile::Never ||
+      profile.getUasReliableProvisionalMode() != Profile::Never) {
+    optionTags.push_back("100rel");
+  }
+  std::vector<std::string> events;
+  for (const Data& event : serverEvents) events.push_back(event.str());
+  // The texts must stay put while sofia reads the tags.
+  texts.reserve(8);
+  texts.push_back(Joined(methods));
+  texts.push_back(Joined(optionTags));
+  texts.push_back(Joined(events));
+  texts.push_back(profile.getUserAgent().str());
+
+  // sofia would answer these itself; the usages answer them here (INVITE,
+  // REGISTER, PUBLISH and SUBSCRIBE are the application's already). One tag,
+  // and none of sofia's own again: merging lists with repeated entries
+  // reads freed memory in this sofia version.
+  tags.push_back({NUTAG_APPL_METHOD("OPTIONS, INFO, MESSAGE, NOTIFY, REFER, UPDATE")});
+  tags.push_back({NUTAG_MEDIA_ENABLE(0)});
+  // The profile's lists replace sofia's defaults (the NUTAG_ forms would
+  // merge with them and keep, say, SUBSCRIBE allowed).
+  tags.push_back({SIPTAG_ALLOW_STR(texts[0].c_str())});
+  // Empty is a valid Supported header, and clears sofia's defaults.
+  tags.push_back({SIPTAG_SUPPORTED_STR(texts[1].c_str())});
+  if (!texts[2].empty()) tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
+  if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
+  tags.push_back({NUTAG_ENABLEMESSAGE(1)});
+  tags.push_back({NUTAG_AUTOANSWER(0)});
+  tags.push_back({NUTAG_AUTOALERT(0)});
+  tags.push_back({NUTAG_AUTOACK(1)});
+  // Outbound, GRUU and keep-alive are the usages' and the keep-alive
+  // manager's; sofia adds none of its own.
+  tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
+  tags.push_back({NTATAG_SIP_T1(500)});
+  tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
+  if (profile.getKeepAliveTimeForStream() > 0) {
+    tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
+  }
+  tags.push_back({TAG_END()});
+}
+
+DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
+                                    const NameAddr& to, const NameAddr& from, const Data& callId) {
+  const std::string toText = Data::from(to).str();
+  const std::string fromText = Data::from(from).str();
+  nua_handle_t* nh = nua_handle(nua(), nullptr, SIPTAG_TO_STR(toText.c_str()), SIPTAG_FROM_STR(fromText.c_str()),
+                                SIPTAG_CALL_ID_STR(callId.c_str()), TAG_END());
+  if (!nh) throw DialogUsage::Exception("the stack is not running", __FILE__, __LINE__);
+  app->profile_ = profile;
+  sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
+  return *sets_.back();
+}
+
+DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                  std::unique_ptr<AppDialogSet> app, SipMessage& request, const NameAddr* from) {
+  if (!app) app = std::make_unique<AppDialogSet>(dum_);
+  NameAddr sender = from ? *from : profile->getDefaultFrom();
+  if (sender.uri().host().empty()) sender = NameAddr(contactUri("anonymous", false));
+  sender.uri().remove(p_transport);
+  const Data callId = RandomHex(16);
+  DialogSet& set = createDialogSet(std::move(app), profile, target, sender, callId);
+  request.header(h_RequestLine) = RequestLine(method, target.uri());
+  request.header(h_To) = target;
+  request.header(h_From) = sender;
+  request.header(h_CallId).value() = callId;
+  request.header(h_CSeq).sequence() = 1;
+  request.header(h_CSeq).method() = method;
+  return set;
+}
+
+SharedPtr<SipMessage> Manager::keepUntilSent(DialogSet& set, std::unique_ptr<BaseUsage> usage,
+                                             const SipMessage& request) {
+  set.setId(DialogSetId(request));
+  auto made = std::make_shared<SipMessage>(request);
+  pending[made.get()] = usage.get();
+  set.addUsage(std::move(usage));
+  return made;
+}
+
+void Manager::destroyDialogSet(DialogSet* set) {
+  const auto it = std::find_if(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == set; });
+  if (it == sets_.end()) return;
+  std::unique_ptr<DialogSet> gone = std::move(*it);
+  sets_.erase(it);
+}
+
+void Manager::endDialogSet(DialogSet* set) {
+  std::vector<Handled::Id> ids;
+  for (const auto& usage : set->usages()) ids.push_back(usage->mId);
+  for (Handled::Id id : ids) {
+    if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->end();
+  }
+}
+
+SharedPtr<UserProfile> Manager::defaultUserProfile() const { return masterProfile; }
+
+bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, SipMessage& request,
+                     const SipMessage& response, const sofia::Event& event, bool& answered) {
+  const bool challenge = event.status == 401 || event.status == 407;
+  if (!challenge || !event.sip) {
+    answered = false;
+    return false;
+  }
+  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager->handle(profile, request, response)) {
+    answered = false;
+    return false;
+  }
+  answered = true;
+  const std::string credential = CredentialFor(profile, event.sip);
+  nua_authenticate(nh, NUTAG_AUTH(credential.c_str()), TAG_END());
+  return true;
+}
+
+void Manager::finish() {
+  sets_.clear();
+  agent_.destroy();
+  state = Done;
+}
+
+Uri Manager::contactUri(const Data& user, bool secure) const {
+  Uri uri;
+  uri.scheme() = "sip";
+  uri.user() = user;
+  uri.host() = agent_.contactHost();
+  uri.port() = agent_.contactPort(secure);
+  uri.param(p_transport) = secure ? "tls" : "tcp";
+  return uri;
+}
+
+void Manager::onSofiaEvent(const sofia::Event& event) {
+  try {
+    auto* set = static_cast<DialogSet*>(event.handleMagic);
+    if (!set) {
+      if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
+      return;
+    }
+    std::vector<Handled::Id> ids;
+    for (const auto& usage : set->usages()) ids.push_back(usage->mId);
+    for (Handled::Id id : ids) {
+      if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+    }
+  } catch (const std::exception& e) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
+  }
+}
+
+bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved) {
+  const MasterProfile& profile = *masterProfile;
+  const MethodTypes method = request.method();
+  if (!profile.isMethodSupported(method)) {
+    std::vector<std::string> methods;
+    for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
+    const std::string allow = Joined(methods);
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()),
+                SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
+    return true;
+  }
+  if (request.exists(h_ContentType) && !request.getRawBody().empty() &&
+      !profile.isMimeTypeSupported(method, request.header(h_ContentType))) {
+    std::vector<std::string> types;
+    for (const Mime& mime : profile.getSupportedMimeTypes(method)) types.push_back(Data::from(mime).str());
+    const std::string accept = Joined(types);
+    nua_respond(event.handle, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
+                TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+    return true;
+  }
+  if (request.exists(h_Requires)) {
+    std::vector<std::string> unsupported;
+    for (const Token& tag : request.header(h_Requires)) {
+      const auto& tags = profile.getSupportedOptionTags();
+      const bool prack = tag.value() == "100rel" && profile.getUasReliableProvisionalMode() != Profile::Never;
+      if (!prack && std::find(tags.begin(), tags.end(), tag) == tags.end()) unsupported.push_back(tag.value().str());
+    }
+    if (!unsupported.empty()) {
+      const std::string list = Joined(unsupported);
+      nua_respond(event.handle, SIP_420_BAD_EXTENSION, NUTAG_WITH_SAVED(saved.get()),
+                  SIPTAG_UNSUPPORTED_STR(list.c_str()), TAG_END());
+      return true;
+    }
+  }
+  return false;
+}
+
+void Manager::onNewRequest(const sofia::Event& event) {
+  nua_t* ua = agent_.nua();
+  auto saved = std::make_unique<SavedEvent>(ua);
+  std::unique_ptr<SipMessage> request = MessageOf(*saved);
+  if (!request || !request->isRequest()) {
+    nua_respond(event.handle, SIP_400_BAD_REQUEST, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  if (state != Running) {
+    nua_respond(event.handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  if (rejectUnacceptable(event, *request, *saved)) {
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  if (request->method() == INVITE) {
+    onNewInvite(event, std::move(request));
+    return;
+  }
+  if (request->method() == MESSAGE && serverPagerMessageHandler) {
+    DialogSet& set = adoptIncoming(event.handle, *request);
+    auto usage = std::unique_ptr<ServerPagerMessage>(new ServerPagerMessage(dum_, set, std::move(request), std::move(saved)));
+    ServerPagerMessage& message = *usage;
+    set.addUsage(std::move(usage));
+    serverPagerMessageHandler->onMessageArrived(message.getHandle(), message.request());
+    return;
+  }
+  if (request->method() == NOTIFY) {
+    // A NOTIFY that belongs to no subscription of ours.
+    nua_respond(event.handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  const auto handler = outOfDialogHandlers.find(request->method());
+  if (handler == outOfDialogHandlers.end()) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved->get()), TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  DialogSet& set = adoptIncoming(event.handle, *request);
+  auto usage = std::unique_ptr<ServerOutOfDialogReq>(
+      new ServerOutOfDialogReq(dum_, set, std::move(request), std::move(saved)));
+  ServerOutOfDialogReq& req = *usage;
+  set.addUsage(std::move(usage));
+  handler->second->onReceivedRequest(req.getHandle(), req.request());
+}
+
+void Manager::onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite) {
+  if (!inviteSessionHandler) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, TAG_END());
+    nua_handle_destroy(event.handle);
+    return;
+  }
+  DialogSet& set = adoptIncoming(event.handle, *invite);
+  auto usage = std::unique_ptr<ServerInviteSession>(new ServerInviteSession(dum_, set, *invite));
+  ServerInviteSession& session = *usage;
+  set.addUsage(std::move(usage));
+  const ServerInviteSessionHandle h = session.getHandle();
+  std::unique_ptr<SdpContents> offer = InviteSession::SdpOf(*invite);
+  inviteSessionHandler->onNewSession(h, offer ? InviteSessionHandler::Offer : InviteSessionHandler::None, *invite);
+  if (!h.isValid()) return;
+  if (offer) {
+    inviteSessionHandler->onOffer(h, *invite, *offer);
+  } else {
+    inviteSessionHandler->onOfferRequired(h, *invite);
+  }
+}
+
+DialogSet& Manager::adoptIncoming(nua_handle_t* nh, const SipMessage& request) {
+  std::unique_ptr<AppDialogSet> app = appDialogSetFactory->createAppDialogSet(dum_, request);
+  app->profile_ = app->selectUASUserProfile(request);
+  SharedPtr<UserProfile> profile = app->profile_;
+  sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
+  DialogSet& set = *sets_.back();
+  set.setId(DialogSetId(request));
+  return set;
+}
+
+}  // namespace dum
+
+DialogUsageManager::DialogUsageManager(SipStack& stack) : stack_(stack), impl_(new dum::Manager(*this, stack)) {}
+
+DialogUsageManager::~DialogUsageManager() = default;
+
+void DialogUsageManager::setMasterProfile(const SharedPtr<MasterProfile>& profile) { impl_->masterProfile = profile; }
+
+const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { return impl_->masterProfile; }
+
+void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
+  impl_->appDialogSetFactory = std::move(factory);
+}
+
+void DialogUsageManager::setClientAuthManager(std::unique_ptr<ClientAuthManager> manager) {
+  impl_->clientAuthManager = std::move(manager);
+}
+
+void DialogUsageManager::setKeepAliveManager(std::unique_ptr<KeepAliveManager> manager) {
+  impl_->keepAliveManager = std::move(manager);
+  if (impl_->keepAliveManager) impl_->keepAliveManager->setDialogUsageManager(this);
+}
+
+KeepAliveManager* DialogUsageManager::getKeepAliveManager() const { return impl_->keepAliveManager.get(); }
+
+void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler* handler) {
+  impl_->clientRegistrationHandler = handler;
+}
+
+void DialogUsageManager::setInviteSessionHandler(InviteSessionHandler* handler) {
+  impl_->inviteSessionHandler = handler;
+}
+
+void DialogUsageManager::setClientPagerMessageHandler(ClientPagerMessageHandler* handler) {
+  impl_->clientPagerMessageHandler = handler;
+}
+
+void DialogUsageManager::setServerPagerMessageHandler(ServerPagerMessageHandler* handler) {
+  impl_->serverPagerMessageHandler = handler;
+}
+
+void DialogUsageManager::addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler) {
+  impl_->clientPublicationHandlers.emplace_back(eventType, handler);
+}
+
+void DialogUsageManager::addServerSubscriptionHandler(const Data& eventType, ServerSubscriptionHandler* handler) {
+  impl_->serverSubscriptionHandlers.emplace_back(eventType, handler);
+  impl_->serverEvents.push_back(eventType);
+}
+
+void DialogUsageManager::addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler) {
+  impl_->clientSubscriptionHandlers.emplace_back(eventType, handler);
+}
+
+void DialogUsageManager::addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler) {
+  impl_->outOfDialogHandlers[method] = handler;
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& target,
+                                                           const SharedPtr<UserProfile>& profile,
+                                                           std::unique_ptr<AppDialogSet> appDialogSet) {
+  SipMessage request;
+  dum::DialogSet& set =
+      impl_->openDialogSet(REGISTER, target, profile, std::move(appDialogSet), request, &target);
+  // The registrar is the address of record's domain.
+  Uri registrar;
+  registrar.scheme() = target.uri().scheme();
+  registrar.host() = target.uri().host();
+  registrar.port() = target.uri().port();
+  if (target.uri().exists(p_transport)) registrar.param(p_transport) = target.uri().param(p_transport);
+  request.header(h_RequestLine).uri() = registrar;
+  request.header(h_From) = target;
+
+  // The Contact sofia will write: this user at our transport; its
+  // parameters are the profile's and what the caller adds.
+  const bool secure = target.uri().scheme() == "sips" ||
+                      (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
+  NameAddr contact(impl_->contactUri(target.uri().user(), secure));
+  if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
+    contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");
+    if (profile->getRegId() > 0) contact.param(p_regid) = static_cast<std::uint32_t>(profile->getRegId());
+    contact.uri().param(p_ob);
+  } else if (profile->getRinstanceEnabled()) {
+    contact.uri().param(p_rinstance) = dum::RandomHex(8);
+  }
+  request.header(h_Contacts).push_back(contact);
+  request.header(h_Expires).value() = profile->getDefaultRegistrationTime();
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientRegistration(*this, set, request)), request);
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& target,
+                                                            const SharedPtr<UserProfile>& profile,
+                                                            const Contents* offer,
+                                                            std::unique_ptr<AppDialogSet> appDialogSet) {
+  SipMessage invite;
+  dum::DialogSet& set = impl_->openDialogSet(INVITE, target, profile, std::move(appDialogSet), invite);
+  if (offer) invite.setContents(offer);
+  // The session sends its own copy; the caller's changes reach it in `send`.
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientInviteSession(*this, set, invite)), invite);
+}
+
+ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& target,
+                                                             const SharedPtr<UserProfile>& profile,
+                                                             std::unique_ptr<AppDialogSet> appDialogSet) {
+  SipMessage request;
+  dum::DialogSet& set = impl_->openDialogSet(MESSAGE, target, profile, std::move(appDialogSet), request);
+  auto usage = std::unique_ptr<ClientPagerMessage>(new ClientPagerMessage(*this, set, request));
+  ClientPagerMessageHandle handle = usage->getHandle();
+  set.addUsage(std::move(usage));
+  return handle;
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeSubscription(const NameAddr& target,
+                                                           const SharedPtr<UserProfile>& profile,
+                                                           const Data& eventType,
+                                                           std::unique_ptr<AppDialogSet> appDialogSet) {
+  SipMessage request;
+  dum::DialogSet& set = impl_->openDialogSet(SUBSCRIBE, target, profile, std::move(appDialogSet), request);
+  request.header(h_Event).value() = eventType;
+  request.header(h_Expires).value() = profile->getDefaultSubscriptionTime();
+  return impl_->keepUntilSent(
+      set, std::unique_ptr<BaseUsage>(new ClientSubscription(*this, set, request, eventType)), request);
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makePublication(const NameAddr& target,
+                                                          const SharedPtr<UserProfile>& profile,
+                                                          const Contents& body, const Data& eventType,
+                                                          std::uint32_t expires,
+                                                          std::unique_ptr<AppDialogSet> appDialogSet) {
+  SipMessage request;
+  // The publisher is the presentity: the target, unless the profile names one.
+  const NameAddr* from = profile->getDefaultFrom().uri().host().empty() ? &target : nullptr;
+  dum::DialogSet& set = impl_->openDialogSet(PUBLISH, target, profile, std::move(appDialogSet), request, from);
+  request.header(h_Event).value() = eventType;
+  request.header(h_Expires).value() = expires;
+  request.setContents(&body);
+  return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientPublication(*this, set, request)), request);
+}
+
+std::pair<InviteSessionHandle, int> DialogUsageManager::findInviteSession(const CallID& replaces) {
+  const Data toTag = replaces.exists(p_toTag) ? replaces.param(p_toTag) : Data();
+  const Data fromTag = replaces.exists(p_fromTag) ? replaces.param(p_fromTag) : Data();
+  for (const auto& set : impl_->dialogSets()) {
+    auto* session = set->find<InviteSession>();
+    if (!session) continue;
+    const DialogId id = session->getId();
+    if (id.getCallId() != replaces.value() || id.getLocalTag() != toTag || id.getRemoteTag() != fromTag) continue;
+    if (session->isTerminated() || (!session->isConnected() && !session->isEarly())) break;
+    if (session->isConnected() && replaces.exists(p_earlyOnly)) return {InviteSessionHandle(), 486};
+    return {session->getSessionHandle(), 200};
+  }
+  return {InviteSessionHandle(), 481};
+}
+
+void DialogUsageManager::send(SharedPtr<SipMessage> request) {
+  const auto it = impl_->pending.find(request.get());
+  if (it == impl_->pending.end()) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "send: not a request this manager made");
+    return;
+  }
+  BaseUsage* usage = it->second;
+  impl_->pending.erase(it);
+  if (auto* registration = dynamic_cast<ClientRegistration*>(usage)) {
+    registration->request_ = std::make_shared<SipMessage>(*request);
+    registration->send();
+  }
+  if (auto* publication = dynamic_cast<ClientPublication*>(usage)) {
+    publication->request_ = *request;
+    publication->send();
+  }
+  if (auto* subscription = dynamic_cast<ClientSubscription*>(usage)) {
+    subscription->request_ = *request;
+    subscription->send();
+  }
+  if (auto* session = dynamic_cast<ClientInviteSession*>(usage)) {
+    session->invite_ = *request;
+    session->send();
+  }
+}
+
+bool DialogUsageManager::process() {
+  dum::Manager& d = *impl_;
+  if (std::this_thread::get_id() != d.owner || d.state == dum::Manager::Done) return false;
+  if (d.state == dum::Manager::Running) d.nua();
+  const bool handled = d.agent().started() && d.agent().step() > 0;
+  if (d.state == dum::Manager::ShuttingDown && (!d.agent().started() || d.agent().shutdownDone())) {
+    d.finish();
+    // The handler may delete this manager: nothing is touched afterwards.
+    if (DumShutdownHandler* handler = d.shutdownHandler) handler->onDumCanBeDeleted();
+    return false;
+  }
+  return handled;
+}
+
+void DialogUsageManager::shutdown(DumShutdownHandler* handler) {
+  dum::Manager& d = *impl_;
+  if (d.state != dum::Manager::Running) return;
+  d.shutdownHandler = handler;
+  d.state = dum::Manager::ShuttingDown;
+  d.agent().beginShutdown();
+}
+
+void DialogUsageManager::forceShutdown(DumShutdownHandler* handler) {
+  dum::Manager& d = *impl_;
+  if (d.state != dum::Manager::Done) {
+    d.state = dum::Manager::ShuttingDown;
+    d.agent().runShutdown(kForcedShutdownMs);
+    d.finish();
+  }
+  if (handler) handler->onDumCanBeDeleted();
+}
+
+}  // namespace resip

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+
+#include "resip/dum/app_dialog_set.h"
+#include "resip/call_id.h"
+#include "resip/dum/handles.h"
+#include "resip/method_types.h"
+#include "resip/name_addr.h"
+#include "resip/shared_ptr.h"
+
+namespace resip {
+
+class ClientAuthManager;
+class ClientRegistrationHandler;
+class ClientPagerMessageHandler;
+class ClientPublicationHandler;
+class ClientSubscriptionHandler;
+class Contents;
+class ServerPagerMessageHandler;
+class ServerSubscriptionHandler;
+class DumShutdownHandler;
+class InviteSessionHandler;
+class KeepAliveManager;
+class MasterProfile;
+class OutOfDialogHandler;
+class SipMessage;
+class SipStack;
+class UserProfile;
+
+namespace dum {
+class DialogSet;
+class Manager;
+}  // namespace dum
+
+// The dialog usage manager: dialogs, their usages and the application's
+// handlers, over the stack's sofia user agent. It lives on the thread that
+// built it (the GUI thread), where `process` runs and every handler is
+// called; sofia's events reach it through the default GLib main context as
+// soon as that thread's loop runs, and `process` picks up any left.
+class DialogUsageManager : public HandleManager {
+ public:
+  enum EncryptionLevel { None, Sign, Encrypt, SignAndEncrypt };
+
+  explicit DialogUsageManager(SipStack& stack);
+  ~DialogUsageManager();
+
+  SipStack& getSipStack() { return stack_; }
+
+  // Set before the first `process`: the stack starts with its settings.
+  void setMasterProfile(const SharedPtr<MasterProfile>& profile);
+  const SharedPtr<MasterProfile>& getMasterProfile() const;
+
+  // The manager owns these three.
+  void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
+  void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);
+  void setKeepAliveManager(std::unique_ptr<KeepAliveManager> manager);
+  KeepAliveManager* getKeepAliveManager() const;
+
+  // Handlers are kept, not owned.
+  void setClientRegistrationHandler(ClientRegistrationHandler* handler);
+  void setInviteSessionHandler(InviteSessionHandler* handler);
+  void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
+  void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
+  void addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler);
+  // Subscriptions of `eventType` that peers hold with us (replaces the
+  // plain "refer" handler); also listed in Allow-Events.
+  void addServerSubscriptionHandler(const Data& eventType, ServerSubscriptionHandler* handler);
+  // NOTIFYs of `eventType` go to `handler`.
+  void addClientSubscriptionHandler(const Data& eventType, ClientSubscriptionHandler* handler);
+  void addOutOfDialogHandler(MethodTypes method, OutOfDialogHandler* handler);
+
+  // A REGISTER for `target` (the address of record) with Contact and
+  // Expires from the profile, to change and then `send`. The manager owns
+  // `appDialogSet` (a plain one when null).
+  SharedPtr<SipMessage> makeRegistration(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                         std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // An INVITE to `target` from the profile's default From, with `offer`
+  // (none: the answer will carry the offer), to change and then `send`.
+  SharedPtr<SipMessage> makeInviteSession(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                          const Contents* offer,
+                                          std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A MESSAGE sender to `target`; each page is sent as it comes.
+  ClientPagerMessageHandle makePagerMessage(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                            std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A SUBSCRIBE to `target` for `eventType` with the profile's default
+  // expiry and no body, to change and then `send`.
+  SharedPtr<SipMessage> makeSubscription(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                         const Data& eventType,
+                                         std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // A PUBLISH of `body` for `eventType` to `target`, lasting `expires`
+  // seconds, to change and then `send`.
+  SharedPtr<SipMessage> makePublication(const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                                        const Contents& body, const Data& eventType, std::uint32_t expires,
+                                        std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // The INVITE session a Replaces or Join header names (Call-ID, to-tag =
+  // our tag, from-tag = the peer's), with 200; none with 481 when there is
+  // no such dialog or it is over or neither connected nor early, none with
+  // 486 when it is connected and the header says early-only.
+  std::pair<InviteSessionHandle, int> findInviteSession(const CallID& replaces);
+  // Sends a request that a make… operation returned.
+  void send(SharedPtr<SipMessage> request);
+
+  // Handles what is pending; true when something was handled, so callers
+  // loop until it returns false. Called from another thread it only
+  // delivers a completed shutdown.
+  bool process();
+
+  // Ends every usage; `handler` is told from `process` once the manager may
+  // be deleted.
+  void shutdown(DumShutdownHandler* handler);
+  // Ends every usage now, waiting for sofia at most a few seconds; tells
+  // `handler` before returning.
+  void forceShutdown(DumShutdownHandler* handler);
+
+  // The layer's own side (usages, dialog sets).
+  dum::Manager& manager() { return *impl_; }
+
+ private:
+  SipStack& stack_;
+  std::unique_ptr<dum::Manager> impl_;
+};
+
+}  // namespace resip

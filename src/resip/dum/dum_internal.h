@@ -1,0 +1,250 @@
+#pragma once
+// The dialog usage manager's sofia side. Internal to the SIP layer: only its
+// own sources include this (it pulls in sofia's headers).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sofia-sip/nua.h>
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/su_alloc.h>
+
+#include "resip/dialog_id.h"
+#include "resip/shared_ptr.h"
+#include "resip/sip_message.h"
+#include "resip/sofia_message.h"
+#include "resip/stack/sofia_agent.h"
+
+namespace resip {
+
+class AppDialogSet;
+class AppDialogSetFactory;
+class BaseUsage;
+class ClientAuthManager;
+class ClientRegistrationHandler;
+class ClientPagerMessageHandler;
+class ClientPublicationHandler;
+class ClientSubscriptionHandler;
+class DialogUsageManager;
+class DumShutdownHandler;
+class ServerPagerMessageHandler;
+class ServerSubscriptionHandler;
+class InviteSessionHandler;
+class KeepAliveManager;
+class MasterProfile;
+class OutOfDialogHandler;
+class SipStack;
+class UserProfile;
+
+namespace dum {
+
+class Manager;
+
+// Headers of a SipMessage the application built or changed, as sofia tags
+// for the nua call that sends it. Owns what the tags point to.
+class TagList {
+ public:
+  // Every header but those sofia writes itself (start line, Via, Call-ID,
+  // CSeq, Max-Forwards, Content-Length) and those in `skip`; the body with
+  // its Content-Type.
+  TagList(const SipMessage& message, std::initializer_list<Headers::Type> skip = {});
+  TagList(const TagList&) = delete;
+  TagList& operator=(const TagList&) = delete;
+
+  // Adds one tag before the end.
+  void add(tag_type_t tag, tag_value_t value);
+  const tagi_t* get() const { return tags_.data(); }
+  // The parsed sofia form of the message (valid while the list lives).
+  const sip_t* sip() const;
+
+ private:
+  sofia::MsgPtr msg_;
+  std::vector<tagi_t> tags_;
+};
+
+// A sofia event kept beyond its callback (so a request can be answered
+// later), released with the object. Take it at most once per event.
+class SavedEvent {
+ public:
+  explicit SavedEvent(nua_t* nua);
+  ~SavedEvent();
+  SavedEvent(const SavedEvent&) = delete;
+  SavedEvent& operator=(const SavedEvent&) = delete;
+  const nua_saved_event_t* get() const { return saved_; }
+  msg_t* message() const;
+
+ private:
+  nua_saved_event_t saved_[1];
+};
+
+// The SipMessage of a saved event: the request of an incoming request, the
+// response of a response. Null when the event carries none or sofia's text
+// does not parse.
+std::unique_ptr<SipMessage> MessageOf(const SavedEvent& saved);
+// The response of a response event; one with only the status line when the
+// event carries no message (sofia's own timeouts and transport errors).
+SipMessage ResponseOf(const SavedEvent& saved, const sofia::Event& event);
+
+// One sofia handle with the application's dialog set and the usages on it.
+class DialogSet {
+ public:
+  DialogSet(DialogUsageManager& dum, nua_handle_t* nh, std::unique_ptr<AppDialogSet> app,
+            SharedPtr<UserProfile> profile);
+  ~DialogSet();
+  DialogSet(const DialogSet&) = delete;
+  DialogSet& operator=(const DialogSet&) = delete;
+
+  nua_handle_t* handle() const { return nh_; }
+  AppDialogSet& app() { return *app_; }
+  const SharedPtr<UserProfile>& profile() const { return profile_; }
+  void setProfile(SharedPtr<UserProfile> profile) { profile_ = std::move(profile); }
+  const DialogSetId& id() const { return id_; }
+  void setId(const DialogSetId& id) { id_ = id; }
+
+  void addUsage(std::unique_ptr<BaseUsage> usage);
+  // Deletes the usage; the manager deletes the set when none is left.
+  void removeUsage(BaseUsage* usage);
+  const std::vector<std::unique_ptr<BaseUsage>>& usages() const { return usages_; }
+  template <class T>
+  T* find() const {
+    for (const auto& usage : usages_) {
+      if (T* found = dynamic_cast<T*>(usage.get())) return found;
+    }
+    return nullptr;
+  }
+
+ private:
+  DialogUsageManager& dum_;
+  nua_handle_t* nh_;
+  std::unique_ptr<AppDialogSet> app_;
+  SharedPtr<UserProfile> profile_;
+  DialogSetId id_;
+  std::vector<std::unique_ptr<BaseUsage>> usages_;
+};
+
+// A response with its status line and the standard reason phrase, for the
+// application to add to before it is sent.
+SharedPtr<SipMessage> MakeResponse(int code);
+// Sends `response` (all but To and From, which sofia writes) to the request
+// of `saved` on `nh`.
+void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);
+
+// Random hexadecimal text of `length` characters (tags, Call-IDs).
+Data RandomHex(std::size_t length);
+
+// Whether a 401/407 only says the nonce went stale.
+bool ChallengeIsStale(const sip_t* challenge);
+// The credential text nua_authenticate takes for a challenge, or empty.
+std::string CredentialFor(const UserProfile& profile, const sip_t* challenge);
+
+// Answers a 401/407 to `request` on `nh` when the client auth manager has a
+// credential for it; true when it did. A second challenge after an answer
+// (`answered`) fails unless the server only found the nonce stale. Any other
+// response clears `answered`.
+bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, SipMessage& request,
+                     const SipMessage& response, const sofia::Event& event, bool& answered);
+
+// The manager's state and its sofia side.
+class Manager : public sofia::EventSink {
+ public:
+  Manager(DialogUsageManager& dum, SipStack& stack);
+  ~Manager() override;
+
+  DialogUsageManager& dum() { return dum_; }
+  sofia::Agent& agent() { return agent_; }
+  // Starts sofia's user agent with the master profile's settings when it
+  // does not run yet; null while shutting down.
+  nua_t* nua();
+
+  SharedPtr<MasterProfile> masterProfile;
+  std::unique_ptr<AppDialogSetFactory> appDialogSetFactory;
+  std::unique_ptr<ClientAuthManager> clientAuthManager;
+  std::unique_ptr<KeepAliveManager> keepAliveManager;
+  ClientRegistrationHandler* clientRegistrationHandler = nullptr;
+  InviteSessionHandler* inviteSessionHandler = nullptr;
+  ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
+  std::vector<std::pair<Data, ClientPublicationHandler*>> clientPublicationHandlers;
+  ClientPublicationHandler* clientPublicationHandler(const Data& event) const {
+    for (const auto& [name, handler] : clientPublicationHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<Data, ServerSubscriptionHandler*>> serverSubscriptionHandlers;
+  ServerSubscriptionHandler* serverSubscriptionHandler(const Data& event) const {
+    for (const auto& [name, handler] : serverSubscriptionHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<Data, ClientSubscriptionHandler*>> clientSubscriptionHandlers;
+  ClientSubscriptionHandler* clientSubscriptionHandler(const Data& event) const {
+    for (const auto& [name, handler] : clientSubscriptionHandlers) {
+      if (name.isEqualNoCase(event)) return handler;
+    }
+    return nullptr;
+  }
+  ServerPagerMessageHandler* serverPagerMessageHandler = nullptr;
+  std::map<MethodTypes, OutOfDialogHandler*> outOfDialogHandlers;
+
+  // A new dialog set on a fresh sofia handle, owned here.
+  // Its requests carry `callId`.
+  DialogSet& createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
+                             const NameAddr& to, const NameAddr& from, const Data& callId);
+  void destroyDialogSet(DialogSet* set);
+
+  // A new outgoing dialog set and the request that opens it: start line,
+  // To, From (`from`, else the profile's default From, else an anonymous
+  // one), Call-ID and CSeq.
+  DialogSet& openDialogSet(MethodTypes method, const NameAddr& target, const SharedPtr<UserProfile>& profile,
+                           std::unique_ptr<AppDialogSet> app, SipMessage& request, const NameAddr* from = nullptr);
+  // Keeps `usage` in its set and returns a copy of `request` for the caller
+  // to change and hand to `send`.
+  SharedPtr<SipMessage> keepUntilSent(DialogSet& set, std::unique_ptr<BaseUsage> usage, const SipMessage& request);
+  // Ends every usage of the set (sending what their state asks for).
+  void endDialogSet(DialogSet* set);
+
+  // Requests made but not sent yet, and who sends them.
+  std::map<const SipMessage*, BaseUsage*> pending;
+
+  // Event packages this user agent serves (Allow-Events).
+  std::vector<Data> allowedEvents() const { return serverEvents; }
+  std::vector<Data> serverEvents;
+
+  // The profile a usage acts with when its set names none.
+  SharedPtr<UserProfile> defaultUserProfile() const;
+
+  const std::vector<std::unique_ptr<DialogSet>>& dialogSets() const { return sets_; }
+
+  void onSofiaEvent(const sofia::Event& event) override;
+  // After sofia's shutdown: every set goes, then sofia's user agent.
+  void finish();
+  // A Contact of `user` at this stack's transport.
+  Uri contactUri(const Data& user, bool secure) const;
+
+  enum State { Running, ShuttingDown, Done };
+  State state = Running;
+  DumShutdownHandler* shutdownHandler = nullptr;
+  const std::thread::id owner = std::this_thread::get_id();
+
+ private:
+  void onNewRequest(const sofia::Event& event);
+  // Answers 405, 415 or 420 when the profile does not allow the request's
+  // method, body type or required extensions; true when it answered.
+  bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
+  void onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite);
+  // A dialog set for a new incoming request on sofia's handle `nh`.
+  DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
+  void startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const;
+
+  DialogUsageManager& dum_;
+  sofia::Agent& agent_;
+  std::vector<std::unique_ptr<DialogSet>> sets_;
+};
+
+}  // namespace dum
+}  // namespace resip

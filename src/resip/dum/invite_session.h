@@ -1,0 +1,162 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "resip/dialog_id.h"
+#include "resip/dum/base_usage.h"
+#include "resip/dum/dialog_usage.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/invite_session_handler.h"
+#include "resip/sdp_contents.h"
+#include "resip/sip_message.h"
+
+namespace resip {
+
+class AppDialog;
+class Contents;
+class WarningCategory;
+
+namespace dum {
+class Manager;
+class SavedEvent;
+}  // namespace dum
+
+// One INVITE dialog with its offer/answer state. sofia runs the
+// transactions (PRACK, ACK, session timers); this class keeps what the
+// application sees: which offer is open, the last negotiated SDP of each
+// side, the INFO queue.
+class InviteSession : public BaseUsage, public DialogUsage {
+ public:
+  ~InviteSession() override;
+
+  InviteSessionHandle getSessionHandle() { return InviteSessionHandle(*this); }
+
+  // A re-INVITE with `offer`; throws DialogUsage::Exception while an
+  // offer/answer exchange is open.
+  virtual void provideOffer(const Contents& offer);
+  // The answer to the open offer; throws DialogUsage::Exception when none is
+  // open.
+  virtual void provideAnswer(const Contents& answer);
+  // A re-INVITE without SDP.
+  void requestOffer();
+  // BYE or CANCEL as the state asks; onTerminated may come before return.
+  void end() override;
+  // Refuses the open offer (re-INVITE) or, for an unanswered incoming
+  // INVITE, the session.
+  virtual void reject(int statusCode, WarningCategory* warning = nullptr);
+  // Sends an INFO now or after the one still outstanding; throws
+  // UsageUseException when the session is not connected.
+  void info(const Contents& contents);
+  // Answers the INFO last received.
+  void acceptNIT(int statusCode = 200);
+  // Asks the peer to call `target`; with `referSub` the peer reports its
+  // progress in NOTIFYs of an implicit "refer" subscription.
+  void refer(const NameAddr& target, bool referSub = true);
+  // The same, asking the peer to replace the dialog of `toReplace` (the
+  // Refer-To carries that dialog's Replaces).
+  void refer(const NameAddr& target, InviteSessionHandle toReplace, bool referSub = true);
+
+  bool isConnected() const;
+  bool isEarly() const;
+  bool isAccepted() const;
+  bool isTerminated() const { return state_ == Terminated; }
+
+  // The last completed offer/answer, else the empty SDP.
+  const SdpContents& getLocalSdp() const { return localSdp_ ? *localSdp_ : SdpContents::Empty; }
+  const SdpContents& getRemoteSdp() const { return remoteSdp_ ? *remoteSdp_ : SdpContents::Empty; }
+  bool hasRemoteSdp() const { return remoteSdp_ != nullptr; }
+  const Tokens& getPeerSupportedOptionTags() const { return peerSupported_; }
+  DialogId getId() const;
+
+ protected:
+  enum State {
+    Calling,          // our INVITE sent, no final answer yet
+    Cancelling,       // our CANCEL sent
+    Offered,          // an incoming INVITE not answered yet
+    Accepted,         // our 2xx sent, no ACK yet
+    Connected,
+    SentReinvite,     // our re-INVITE open
+    ReceivedReinvite, // the peer's re-INVITE open
+    Terminating,      // our BYE sent
+    Terminated
+  };
+
+  InviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite, State state);
+
+  void dispatch(const sofia::Event& event) override;
+  InviteSessionHandler* handler() const;
+  // Lets the application decorate `msg`, then converts it for sofia.
+  void decorate(SipMessage& msg);
+  // A re-INVITE with `offer`, or without SDP when null.
+  void sendReinvite(const Contents* offer);
+  SipMessage requestSkeleton(MethodTypes method) const;
+  static SipMessage responseSkeleton(int code);
+  // Reports the end (once) and deletes the session.
+  void terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related);
+  void onAck(const SipMessage& ack);
+  void sendInfo();
+  void rememberPeer(const SipMessage& msg);
+  static std::unique_ptr<SdpContents> SdpOf(const SipMessage& msg);
+
+  SipMessage invite_;
+  State state_;
+  std::unique_ptr<SdpContents> localSdp_;
+  std::unique_ptr<SdpContents> remoteSdp_;
+  std::unique_ptr<SdpContents> proposedSdp_;  // our open offer
+  std::unique_ptr<SdpContents> offeredSdp_;   // the peer's open offer
+  std::deque<std::unique_ptr<Contents>> infoQueue_;
+  bool infoOutstanding_ = false;
+  std::unique_ptr<dum::SavedEvent> pendingInfo_;
+  Tokens peerSupported_;
+  bool ended_ = false;
+  // The application's object for this dialog, made when the dialog is.
+  std::unique_ptr<AppDialog> appDialog_;
+
+ private:
+  friend class DialogUsageManager;
+  friend class dum::Manager;
+};
+
+class ClientInviteSession : public InviteSession {
+ public:
+  ClientInviteSessionHandle getHandle() { return ClientInviteSessionHandle(*this); }
+  // The body of the last 18x, or null.
+  const Contents* getEarlyMedia() const { return earlyMedia_.get(); }
+
+ private:
+  friend class DialogUsageManager;
+  friend class dum::Manager;
+  ClientInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite);
+  void send();
+  void dispatch(const sofia::Event& event) override;
+  void onInviteResponse(const sofia::Event& event);
+
+  bool announced_ = false;
+  std::unique_ptr<Contents> earlyMedia_;
+};
+
+class ServerInviteSession : public InviteSession {
+ public:
+  ServerInviteSessionHandle getHandle() { return ServerInviteSessionHandle(*this); }
+  // An offer in our answer to an INVITE that came without SDP.
+  void provideOffer(const Contents& offer, DialogUsageManager::EncryptionLevel level,
+                    const Contents* alternative = nullptr, bool sendOfferAtAccept = false);
+  void provideOffer(const Contents& offer) override;
+  void provideAnswer(const Contents& answer) override;
+  // 18x; `earlyFlag` sends the pending answer (or offer) with it.
+  void provisional(int code = 180, bool earlyFlag = true);
+  // The 2xx with the pending answer (or offer).
+  void accept(int code = 200);
+  void reject(int statusCode, WarningCategory* warning = nullptr) override;
+
+ private:
+  friend class DialogUsageManager;
+  friend class dum::Manager;
+  ServerInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite);
+  void respond(int code, const Contents* body);
+
+  std::unique_ptr<Contents> pendingBody_;
+};
+
+}  // namespace resip

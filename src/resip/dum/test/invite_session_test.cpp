@@ -1,0 +1,335 @@
+#include "resip/dum/invite_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dum_rig.h"
+#include "resip/dum/client_subscription.h"
+#include "resip/dum/dum_shutdown_handler.h"
+#include "resip/dum/server_subscription.h"
+#include "resip/sip_frag.h"
+#include "resip/plain_contents.h"
+#include "baresip_peer.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using resip::InviteSessionHandler;
+
+std::unique_ptr<resip::Contents> Sdp(const std::string& direction) {
+  return resip::Contents::createContents(
+      resip::Mime("application", "sdp"),
+      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
+}
+
+// Records the callbacks by name; each step of a scenario hangs off one.
+class ScriptedHandler : public InviteSessionHandler {
+ public:
+  std::vector<std::string> events;
+  std::vector<TerminatedReason> terminations;
+  std::function<void(resip::InviteSessionHandle)> connected, answered, infoDone;
+  std::function<void(resip::ServerInviteSessionHandle, const resip::SdpContents&)> offered;
+  resip::ServerInviteSessionHandle server;
+
+  void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
+    events.push_back("new-server");
+    server = h;
+  }
+  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {
+    events.push_back("new-client");
+  }
+  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
+    events.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {
+    events.push_back("early-media");
+  }
+  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {
+    events.push_back("provisional");
+  }
+  void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("connected-client");
+    if (connected) connected(h);
+  }
+  void onConnected(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("connected-server");
+    if (connected) connected(h);
+  }
+  void onTerminated(resip::InviteSessionHandle, TerminatedReason reason, const resip::SipMessage*) override {
+    events.push_back("terminated");
+    terminations.push_back(reason);
+  }
+  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
+    events.push_back("answer");
+    if (answered) answered(h);
+  }
+  void onOffer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) override {
+    events.push_back("offer");
+    if (offered && server.isValid() && resip::InviteSessionHandle(server) == h) offered(server, sdp);
+  }
+  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override { events.push_back("offer-rejected"); }
+  void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override { h->acceptNIT(200); }
+  void onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("info-ok");
+    if (infoDone) infoDone(h);
+  }
+  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override { events.push_back("info-failed"); }
+  void onReferAccepted(resip::InviteSessionHandle, resip::ClientSubscriptionHandle, const resip::SipMessage&) override {
+    events.push_back("refer-accepted");
+  }
+};
+
+struct InviteSessionTest : ::testing::Test {
+  InviteSessionTest() {
+    rig.master->clearSupportedMethods();
+    for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO, resip::REFER,
+                   resip::NOTIFY}) {
+      rig.master->addSupportedMethod(m);
+    }
+    rig.master->addSupportedMimeType(resip::INFO, resip::Mime("application", "dtmf-relay"));
+    rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("message", "sipfrag"));
+    rig.dum.setInviteSessionHandler(&handler);
+    rig.dum.process();
+  }
+  dumtest::DumRig rig;
+  ScriptedHandler handler;
+};
+
+TEST_F(InviteSessionTest, AnOutgoingCallIsHeldSendsInfoAndHangsUp) {
+  sipfixture::SippPeer sipp("uas_call.xml");
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    if (!h->isConnected() || handler.events.size() < 4) return;  // the first answer came with the 200
+    h->info(resip::PlainContents("Signal=5\r\nDuration=160\r\n", resip::Mime("application", "dtmf-relay")));
+  };
+  handler.infoDone = [](resip::InviteSessionHandle h) { h->end(); };
+
+  auto invite = rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get());
+  rig.dum.send(invite);
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+  const std::vector<std::string> expected = {"new-client", "provisional", "answer", "connected-client",
+                                             "answer",     "info-ok",     "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provisional(180);
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  // While it is up, a Replaces naming it finds it, unless early-only.
+  std::vector<int> lookups;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    const resip::DialogId id = h->getId();
+    resip::CallID replaces(id.getCallId());
+    replaces.param(resip::p_toTag) = id.getLocalTag();
+    replaces.param(resip::p_fromTag) = id.getRemoteTag();
+    const auto found = rig.dum.findInviteSession(replaces);
+    lookups.push_back(found.first == h ? found.second : -found.second);
+    replaces.param(resip::p_earlyOnly);
+    lookups.push_back(rig.dum.findInviteSession(replaces).second);
+    replaces.param(resip::p_fromTag) = "someone-else";
+    lookups.push_back(rig.dum.findInviteSession(replaces).second);
+  };
+  sipfixture::SippPeer sipp("uac_call.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(lookups, (std::vector<int>{200, 486, 481}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, ASecondUserAgentAnswersWithMediaAndTakesTheBye) {
+  sipfixture::BaresipPeer baresip;
+  resip::InviteSessionHandle call;
+  handler.connected = [&](resip::InviteSessionHandle h) { call = h; };
+  rig.dum.send(rig.dum.makeInviteSession(resip::NameAddr(resip::Data(baresip.Uri())), rig.profile,
+                                         Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.isValid() || !handler.terminations.empty(); }, 10s))
+      << baresip.Log();
+  ASSERT_TRUE(call.isValid()) << baresip.Log();
+  ASSERT_TRUE(call->hasRemoteSdp());
+  const auto& media = call->getRemoteSdp().session().media();
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(media.front().name(), "audio");
+  EXPECT_NE(media.front().port(), 0u);
+
+  call->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s)) << baresip.Log();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+}
+
+// The "refer" subscription's NOTIFYs: each accepted; the call ends when the
+// transfer is over.
+class TransferWatcher : public resip::ClientSubscriptionHandler {
+ public:
+  void onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override { h->acceptUpdate(); }
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) override {
+    fragments.push_back(notify.getRawBody().str());
+    h->acceptUpdate();
+  }
+  void onUpdateExtension(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override { h->acceptUpdate(); }
+  int onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage&) override { return -1; }
+  void onTerminated(resip::ClientSubscriptionHandle, const resip::SipMessage* msg) override {
+    if (msg) fragments.push_back(msg->getRawBody().str());
+    if (call.isValid()) call->end();
+  }
+  void onNewSubscription(resip::ClientSubscriptionHandle, const resip::SipMessage&) override {}
+  std::vector<std::string> fragments;
+  resip::InviteSessionHandle call;
+};
+
+TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
+  TransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer sipp("uas_refer.xml");
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_NE(std::find(handler.events.begin(), handler.events.end(), "refer-accepted"), handler.events.end());
+  ASSERT_EQ(watcher.fragments.size(), 2u);
+  EXPECT_EQ(watcher.fragments[0].rfind("SIP/2.0 100 Trying", 0), 0u);
+  EXPECT_EQ(watcher.fragments[1].rfind("SIP/2.0 200 OK", 0), 0u);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
+  TransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer consulted("uas_answer.xml");
+  sipfixture::SippPeer transferee("uas_refer_replaces.xml");
+  std::vector<resip::InviteSessionHandle> calls;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    calls.push_back(h);
+    if (calls.size() < 2) return;
+    watcher.call = calls[1];
+    calls[1]->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")), calls[0]);
+  };
+  for (sipfixture::SippPeer* peer : {&consulted, &transferee}) {
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + peer->Address() + ";transport=tcp>")), rig.profile,
+        Sdp("sendrecv").get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return calls.size() == (peer == &consulted ? 1u : 2u); }, 10s));
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !transferee.Running(); }, 15s));
+  EXPECT_TRUE(transferee.Passed()) << transferee.Messages() << transferee.Errors();
+  // The Replaces names the consulted dialog: its Call-ID, the far end's tag as to-tag.
+  const resip::DialogId consultedId = calls[0]->getId();
+  const std::string messages = transferee.Messages();
+  const auto referTo = messages.find("Refer-To:");
+  ASSERT_NE(referTo, std::string::npos);
+  const std::string line = messages.substr(referTo, messages.find('\n', referTo) - referTo);
+  EXPECT_NE(line.find(consultedId.getCallId().str()), std::string::npos) << line;
+  EXPECT_NE(line.find(consultedId.getRemoteTag().str()), std::string::npos) << line;
+  calls[0]->end();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !consulted.Running(); }, 10s));
+  EXPECT_TRUE(consulted.Passed()) << consulted.Messages();
+}
+
+// Accepts a REFER and reports the transfer at once as tried, then done.
+class TransferTaker : public ScriptedHandler {
+ public:
+  void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage& refer) override {
+    referTo = resip::Data::from(refer.header(resip::h_ReferTo).uri()).str();
+    sub->send(sub->accept(202));
+    sub->update(resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 100 Trying\r\n").get());
+    sub->end(resip::ServerSubscription::NoResource, resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 200 OK\r\n").get());
+  }
+  std::string referTo;
+};
+
+class Referred : public resip::ServerSubscriptionHandler {
+ public:
+  void onTerminated(resip::ServerSubscriptionHandle) override { ++ended; }
+  int ended = 0;
+};
+
+TEST_F(InviteSessionTest, AnIncomingReferIsAcceptedAndItsProgressNotified) {
+  TransferTaker taker;
+  Referred referred;
+  dumtest::DumRig rig2;
+  for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::REFER, resip::NOTIFY}) {
+    rig2.master->addSupportedMethod(m);
+  }
+  rig2.dum.setInviteSessionHandler(&taker);
+  rig2.dum.addServerSubscriptionHandler("refer", &referred);
+  taker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  rig2.dum.process();
+  sipfixture::SippPeer sipp("uac_refer.xml", {"127.0.0.1:" + std::to_string(rig2.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(taker.referTo, "sip:carol@127.0.0.1");
+  EXPECT_EQ(referred.ended, 1);
+}
+
+class Deletable : public resip::DumShutdownHandler {
+ public:
+  void onDumCanBeDeleted() override { done = true; }
+  bool done = false;
+};
+
+TEST_F(InviteSessionTest, ShuttingDownWithACallUpSendsItsBye) {
+  for (const bool forced : {false, true}) {
+    dumtest::DumRig rig;
+    ScriptedHandler calls;
+    rig.dum.setInviteSessionHandler(&calls);
+    sipfixture::SippPeer sipp("uas_answer.xml");
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+        Sdp("sendrecv").get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return std::count(calls.events.begin(), calls.events.end(), "connected-client") == 1; }, 10s));
+
+    Deletable deletable;
+    if (forced) {
+      rig.dum.forceShutdown(&deletable);
+      EXPECT_TRUE(deletable.done);
+    } else {
+      rig.dum.shutdown(&deletable);
+      EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+        while (rig.dum.process()) {
+        }
+        return deletable.done;
+      }, 10s));
+    }
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << forced;
+    EXPECT_TRUE(sipp.Passed()) << forced << sipp.Messages();
+    EXPECT_FALSE(rig.dum.process());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "dum_rig.h"
+#include "resip/dum/out_of_dialog_handler.h"
+#include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/sip_message.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class OptionsAnswerer : public resip::OutOfDialogHandler {
+ public:
+  void onSuccess(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
+  void onFailure(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
+  void onReceivedRequest(resip::ServerOutOfDialogReqHandle h, const resip::SipMessage&) override {
+    ++received;
+    h->send(h->answerOptions());
+  }
+  int received = 0;
+};
+
+struct OutOfDialogTest : ::testing::Test {
+  OutOfDialogTest() {
+    rig.master->clearSupportedMethods();
+    for (resip::MethodTypes m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::MESSAGE}) {
+      rig.master->addSupportedMethod(m);
+    }
+    rig.master->addSupportedOptionTag(resip::Token("replaces"));
+    rig.master->addSupportedMimeType(resip::MESSAGE, resip::Mime("text", "plain"));
+    rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+    rig.dum.process();  // the stack listens from here on
+  }
+  std::string Target() { return "127.0.0.1:" + std::to_string(rig.port); }
+
+  dumtest::DumRig rig;
+  OptionsAnswerer answerer;
+};
+
+TEST_F(OutOfDialogTest, OptionsIsAnsweredFromTheProfile) {
+  sipfixture::SippPeer sipp("uac_options.xml", {Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(answerer.received, 1);
+}
+
+TEST_F(OutOfDialogTest, ABodyOfAnUnacceptedTypeIsAnswered415) {
+  sipfixture::SippPeer sipp("uac_unaccepted_body.xml", {Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dum_rig.h"
+#include "kamailio_peer.h"
+#include "resip/dum/client_registration.h"
+#include "resip/dum/client_registration_handler.h"
+#include "resip/extension_header.h"
+#include "resip/sip_message.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+#include "support/test_pki.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingHandler : public resip::ClientRegistrationHandler {
+ public:
+  void onSuccess(resip::ClientRegistrationHandle h, const resip::SipMessage& response) override {
+    last = h;
+    successes.push_back(response);
+  }
+  void onRemoved(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++removed; }
+  int onRequestRetry(resip::ClientRegistrationHandle, int, const resip::SipMessage&) override {
+    ++retries;
+    return -1;
+  }
+  void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage& response) override {
+    failures.push_back(response.header(resip::h_StatusLine).responseCode());
+  }
+
+  resip::ClientRegistrationHandle last;
+  std::vector<resip::SipMessage> successes;
+  std::vector<int> failures;
+  int removed = 0;
+  int retries = 0;
+};
+
+std::string Aor(const std::string& host, int port, const char* transport = "tcp") {
+  return "<sip:alice@" + host + ":" + std::to_string(port) + ";transport=" + transport + ">";
+}
+
+TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  rig.profile->setDefaultRegistrationTime(5);
+
+  auto reg = rig.dum.makeRegistration(resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TcpPort()))), rig.profile);
+  reg->header(resip::h_Contacts).front().uri().param(resip::ExtensionParameter("tinstance")) = "acct-1";
+  reg->header(resip::ExtensionHeader("X-Brisol-Session-Id")).push_back(resip::StringCategory("s-42"));
+  rig.dum.send(reg);
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << kamailio.Log();
+  ASSERT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  const resip::SipMessage& ok = handler.successes.front();
+  ASSERT_TRUE(ok.exists(resip::h_Contacts));
+  EXPECT_EQ(ok.header(resip::h_Contacts).front().uri().param(resip::ExtensionParameter("tinstance")), "acct-1");
+  EXPECT_EQ(handler.last->myContacts().size(), 1u);
+  EXPECT_EQ(ok.header(resip::h_CallId).value(), reg->header(resip::h_CallId).value());
+
+  // sofia refreshes on its own before the 5 s run out.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() >= 2; }, 10s)) << kamailio.Log();
+  EXPECT_TRUE(handler.failures.empty());
+
+  handler.last->removeMyBindings(true);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.removed == 1; }, 10s)) << kamailio.Log();
+  EXPECT_FALSE(handler.last.isValid());
+}
+
+TEST(RegistrationTest, AnA1HashCredentialRegistersOverIpv6) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig(dumtest::DumRig::V6);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  // MD5("alice:[::1]:secret"): the registrar's realm is the AOR's domain.
+  rig.profile->clearDigestCredentials();
+  rig.profile->setDigestCredential("[::1]", "alice", "3b2c62e38e991775f11dbdc4b983bbf0", true);
+
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(Aor("[::1]", kamailio.TcpPort()))), rig.profile));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s));
+  EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  EXPECT_NE(kamailio.Log().find("REQ REGISTER"), std::string::npos);
+}
+
+TEST(RegistrationTest, AWrongPasswordFailsAfterTheSecondChallenge) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  rig.profile->clearDigestCredentials();
+  rig.profile->setDigestCredential("", "alice", "wrong");
+
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TcpPort()))), rig.profile));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.failures.empty(); }, 10s));
+  EXPECT_EQ(handler.failures.front(), 401);
+  EXPECT_TRUE(handler.successes.empty());
+}
+
+TEST(RegistrationTest, RegistersOverTlsWithTheServerCertificateChecked) {
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  dumtest::DumRig rig(dumtest::DumRig::V4, &security);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  rig.dum.send(rig.dum.makeRegistration(
+      resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TlsPort(), "tls"))), rig.profile));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << kamailio.Log();
+  EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  EXPECT_NE(kamailio.Log().find("proto=tls"), std::string::npos);
+}
+
+}  // namespace

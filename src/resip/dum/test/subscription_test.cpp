@@ -1,0 +1,73 @@
+#include "resip/dum/client_subscription.h"
+
+#include <gtest/gtest.h>
+
+#include "dum_rig.h"
+#include "resip/multipart_mixed_contents.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Watcher : public resip::ClientSubscriptionHandler {
+ public:
+  void onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    h->acceptUpdate(200);
+  }
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) override {
+    const resip::Contents* body = notify.getContents();
+    types.push_back(body ? resip::Data::from(body->getType()).str() : "");
+    if (const auto* multipart = dynamic_cast<const resip::MultipartMixedContents*>(body)) {
+      parts = multipart->parts().size();
+    }
+    h->acceptUpdate(200);
+    if (types.size() == 2) h->end();
+  }
+  void onUpdateExtension(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    h->acceptUpdate(200);
+  }
+  int onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage&) override { return -1; }
+  void onTerminated(resip::ClientSubscriptionHandle, const resip::SipMessage* msg) override {
+    terminated = true;
+    byNotify = msg && msg->isRequest();
+  }
+  void onNewSubscription(resip::ClientSubscriptionHandle, const resip::SipMessage&) override { ++started; }
+
+  std::vector<std::string> types;
+  std::size_t parts = 0;
+  int started = 0;
+  bool terminated = false;
+  bool byNotify = false;
+};
+
+TEST(SubscriptionTest, APresenceListSubscriptionTakesPidfAndRlmiNotifiesAndEndsWithTheLastOne) {
+  dumtest::DumRig rig;
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  for (const char* sub : {"pidf+xml", "rlmi+xml"}) rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", sub));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
+  Watcher watcher;
+  rig.dum.addClientSubscriptionHandler("presence", &watcher);
+  rig.dum.process();
+  sipfixture::SippPeer sipp("uas_events.xml");
+
+  auto subscribe = rig.dum.makeSubscription(
+      resip::NameAddr(resip::Data("<sip:buddies@" + sipp.Address() + ";transport=tcp>")), rig.profile, "presence");
+  for (const char* sub : {"pidf+xml", "rlmi+xml"}) subscribe->header(resip::h_Accepts).push_back(resip::Mime("application", sub));
+  subscribe->header(resip::h_Accepts).push_back(resip::Mime("multipart", "related"));
+  subscribe->header(resip::h_Supporteds).push_back(resip::Token("eventlist"));
+  rig.dum.send(subscribe);
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watcher.terminated; }, 15s)) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(watcher.started, 1);
+  ASSERT_EQ(watcher.types.size(), 2u);
+  EXPECT_EQ(watcher.types[0], "application/pidf+xml");
+  EXPECT_EQ(watcher.types[1].rfind("multipart/related", 0), 0u) << watcher.types[1];
+  EXPECT_EQ(watcher.parts, 2u);
+  EXPECT_TRUE(watcher.byNotify);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace

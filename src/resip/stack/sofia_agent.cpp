@@ -1,0 +1,287 @@
+#include "resip/stack/sofia_agent.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/su_glib.h>
+#include <sofia-sip/su_log.h>
+#include <sofia-sip/tport_tag.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "resip/stack/dns_util.h"
+#include "resip/stack/log.h"
+#include "resip/stack/security.h"
+
+extern "C" {
+extern su_log_t tport_log[];
+extern su_log_t nta_log[];
+extern su_log_t nua_log[];
+extern su_log_t su_log_default[];
+}
+
+namespace resip {
+namespace sofia {
+
+namespace {
+
+// sofia's library state is process-wide: the first agent starts it, the
+// last one ends it, and sofia's log output goes to the layer's log.
+std::mutex g_libraryMutex;
+int g_libraryUsers = 0;
+
+// The securities of the running agents, told of failed certificate checks.
+std::mutex g_observersMutex;
+std::vector<Security*> g_observers;
+
+// sofia reports a refused certificate only in its log, as
+//   "-Error with certificate at depth: 0", "  issuer   = …",
+//   "  subject  = /O=…/CN=…", "  err 20:unable to get local issuer certificate"
+// so those lines are read back into a report to the securities.
+void WatchForVerificationFailure(const std::string& line) {
+  thread_local int depth = -1;
+  thread_local std::string subject;
+  static const std::string kDepth = "-Error with certificate at depth: ";
+  static const std::string kSubject = "  subject  = ";
+  static const std::string kError = "  err ";
+  if (line.compare(0, kDepth.size(), kDepth) == 0) {
+    depth = std::atoi(line.c_str() + kDepth.size());
+    subject.clear();
+  } else if (depth >= 0 && line.compare(0, kSubject.size(), kSubject) == 0) {
+    subject = line.substr(kSubject.size());
+  } else if (depth >= 0 && line.compare(0, kError.size(), kError) == 0) {
+    const long error = std::atol(line.c_str() + kError.size());
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    for (Security* security : g_observers) security->onVerificationFailure(error, depth, subject);
+    depth = -1;
+  }
+}
+
+void Redirect(void* /*stream*/, const char* format, va_list args) {
+  // sofia writes a line in one or several pieces; keep them per thread.
+  thread_local std::string pending;
+  char buffer[1024];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  pending += buffer;
+  std::string::size_type end;
+  while ((end = pending.find('\n')) != std::string::npos) {
+    const std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (line.empty()) continue;
+    WatchForVerificationFailure(line);
+    RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, line);
+  }
+}
+
+void AcquireLibrary() {
+  std::lock_guard<std::mutex> lock(g_libraryMutex);
+  if (g_libraryUsers++ > 0) return;
+  su_init();
+  for (su_log_t* log : {su_log_default, tport_log, nta_log, nua_log}) su_log_redirect(log, Redirect, nullptr);
+}
+
+void ReleaseLibrary() {
+  std::lock_guard<std::mutex> lock(g_libraryMutex);
+  if (--g_libraryUsers > 0) return;
+  su_deinit();
+}
+
+// Binds and listens on the port the way sofia will, then lets it go again.
+bool PortIsFree(IpVersion version, int port, const std::string& ipInterface) {
+  const int family = version == V4 ? AF_INET : AF_INET6;
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  bool ok = false;
+  if (version == V4) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (ipInterface.empty() || inet_pton(AF_INET, ipInterface.c_str(), &address.sin_addr) == 1) {
+      ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  } else {
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(static_cast<std::uint16_t>(port));
+    address.sin6_addr = in6addr_any;
+    if (ipInterface.empty() || inet_pton(AF_INET6, ipInterface.c_str(), &address.sin6_addr) == 1) {
+      ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ok = ok && listen(fd, 1) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+Agent::Agent(Security* security) : security_(security) {
+  AcquireLibrary();
+  root_ = su_glib_root_create(this);
+  if (!root_) {
+    ReleaseLibrary();
+    throw Transport::Exception("cannot create the sofia root", __FILE__, __LINE__);
+  }
+  GSource* source = su_glib_root_gsource(root_);
+  g_source_attach(source, g_main_context_default());
+}
+
+Agent::~Agent() {
+  sink_ = nullptr;
+  if (nua_ && runShutdown(5000)) destroy();
+  {
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    g_observers.erase(std::remove(g_observers.begin(), g_observers.end(), security_), g_observers.end());
+  }
+  if (nua_) {
+    // sofia did not finish: its thread may still use the root, so both are
+    // left to the process's end rather than freed under it.
+    RESIP_LOG(Log::Crit, Log::Subsystem::STACK, "sofia did not shut down in time; leaving it");
+  } else {
+    su_root_destroy(root_);
+  }
+  ReleaseLibrary();
+}
+
+void Agent::addTransport(TransportType type, IpVersion version, int port, const std::string& ipInterface) {
+  if (nua_) throw Transport::Exception("transports are added before the stack starts", __FILE__, __LINE__);
+  if (type != TCP && type != TLS) throw Transport::Exception("only TCP and TLS are supported", __FILE__, __LINE__);
+  if (port <= 0 || port > 65535) throw Transport::Exception("port out of range", __FILE__, __LINE__);
+  for (const Listener& l : listeners_) {
+    if (l.type == type && l.version == version) {
+      throw Transport::Exception("transport already added", __FILE__, __LINE__);
+    }
+    if (l.type == type && l.port != port) {
+      throw Transport::Exception("this transport listens on another port of the other family", __FILE__, __LINE__);
+    }
+  }
+  if (!PortIsFree(version, port, ipInterface)) {
+    throw Transport::Exception("port " + std::to_string(port) + " cannot be bound", __FILE__, __LINE__);
+  }
+  listeners_.push_back({type, version, port, ipInterface});
+}
+
+int Agent::portOf(TransportType type) const {
+  for (const Listener& l : listeners_) {
+    if (l.type == type) return l.port;
+  }
+  return 0;
+}
+
+bool Agent::hasFamily(TransportType type, IpVersion version) const {
+  for (const Listener& l : listeners_) {
+    if (l.type == type && l.version == version) return true;
+  }
+  return false;
+}
+
+std::string Agent::UrlFor(TransportType type) const {
+  const bool v4 = hasFamily(type, V4);
+  const bool v6 = hasFamily(type, V6);
+  std::string host = "*";
+  for (const Listener& l : listeners_) {
+    // An explicit interface names one address; sofia cannot mix that with
+    // the other family on the same transport.
+    if (l.type == type && !l.ipInterface.empty()) {
+      host = l.version == V6 ? "[" + l.ipInterface + "]" : l.ipInterface;
+    }
+  }
+  if (host == "*" && v4 != v6) host = v4 ? "0.0.0.0" : "[::]";
+  const std::string scheme = type == TLS ? "sips:" : "sip:";
+  const std::string transport = type == TLS ? "tls" : "tcp";
+  return scheme + host + ":" + std::to_string(portOf(type)) + ";transport=" + transport;
+}
+
+void Agent::start(EventSink* sink, const tagi_t* params) {
+  if (nua_) return;
+  sink_ = sink;
+  const bool tcp = portOf(TCP) != 0;
+  const bool tls = portOf(TLS) != 0 && security_ != nullptr;
+  const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
+  const std::string tlsUrl = tls ? UrlFor(TLS) : std::string();
+  if (security_) {
+    security_->preload();
+    std::lock_guard<std::mutex> lock(g_observersMutex);
+    g_observers.push_back(security_);
+  }
+  // Without a certificate folder sofia would read the user's own; the CA
+  // folder holds only trusted certificates and no local key, so sofia's TLS
+  // side works as a client only, which is all the program asks of it.
+  const std::string certificates = security_ && !security_->caDirectory().empty()
+                                       ? security_->caDirectory()
+                                       : std::string("/nonexistent");
+  const unsigned policy = security_ && security_->verifiesPeer() ? TPTLS_VERIFY_OUT : TPTLS_VERIFY_NONE;
+
+  // With no TCP transport sofia would bind its defaults (UDP included), so
+  // the TLS URL then takes the first place.
+  const char* first = tcp ? tcpUrl.c_str() : (tls ? tlsUrl.c_str() : nullptr);
+  const char* second = tcp && tls ? tlsUrl.c_str() : nullptr;
+  if (!first) throw Transport::Exception("no transport to start", __FILE__, __LINE__);
+
+  nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(this),
+                    NUTAG_URL(first),
+                    TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
+                    TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
+                    TAG_IF(tls, TPTAG_TLS_VERIFY_POLICY(policy)),
+                    TAG_NEXT(params));
+  if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
+  RESIP_LOG(Log::Info, Log::Subsystem::STACK,
+            "stack started: " << first << (second ? std::string(" ") + second : std::string()));
+}
+
+int Agent::step() {
+  const int before = events_;
+  su_root_step(root_, 0);
+  return events_ - before;
+}
+
+void Agent::beginShutdown() {
+  if (!nua_ || shutdownStarted_) return;
+  shutdownStarted_ = true;
+  nua_shutdown(nua_);
+}
+
+void Agent::destroy() {
+  if (!nua_ || !shutdownDone_) return;
+  nua_destroy(nua_);
+  nua_ = nullptr;
+}
+
+bool Agent::runShutdown(int timeoutMs) {
+  if (!nua_) return true;
+  beginShutdown();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!shutdownDone_ && std::chrono::steady_clock::now() < deadline) su_root_step(root_, 20);
+  return shutdownDone_;
+}
+
+std::string Agent::contactHost() const {
+  for (const Listener& l : listeners_) {
+    if (!l.ipInterface.empty()) return l.ipInterface;
+  }
+  return DnsUtil::getLocalHostName();
+}
+
+void Agent::Callback(nua_event_t event, int status, const char* phrase, nua_t* /*nua*/, nua_magic_t* magic,
+                     nua_handle_t* nh, nua_hmagic_t* hmagic, const sip_t* sip, tagi_t tags[]) {
+  Agent* self = static_cast<Agent*>(magic);
+  ++self->events_;
+  if (event == nua_r_shutdown && status >= 200) self->shutdownDone_ = true;
+  if (self->sink_) self->sink_->onSofiaEvent({event, status, phrase, nh, hmagic, sip, tags});
+}
+
+}  // namespace sofia
+}  // namespace resip

@@ -1,0 +1,114 @@
+#pragma once
+// The sofia-sip side of the stack. Internal to the SIP layer: only its own
+// sources include this (it pulls in sofia's headers).
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <sofia-sip/nua.h>
+#include <sofia-sip/su_wait.h>
+
+#include "resip/stack/transport.h"
+
+namespace resip {
+
+class Security;
+
+namespace sofia {
+
+// One event of sofia's user agent, valid only while it is being handled.
+struct Event {
+  nua_event_t event;
+  int status;
+  const char* phrase;
+  nua_handle_t* handle;
+  void* handleMagic;
+  const sip_t* sip;
+  tagi_t* tags;
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void onSofiaEvent(const Event& event) = 0;
+};
+
+// Owns the sofia root (a GLib source on the default main context, so events
+// are dispatched as soon as the GUI thread's loop runs) and the user agent.
+class Agent {
+ public:
+  explicit Agent(Security* security);
+  ~Agent();
+  Agent(const Agent&) = delete;
+  Agent& operator=(const Agent&) = delete;
+
+  // Records a listening transport after checking that its port can be
+  // bound; throws Transport::Exception otherwise.
+  void addTransport(TransportType type, IpVersion version, int port, const std::string& ipInterface);
+  // The port a transport type listens on, 0 when it has none.
+  int portOf(TransportType type) const;
+  bool hasFamily(TransportType type, IpVersion version) const;
+
+  // Creates the user agent with the transports recorded so far and the
+  // given parameters (may be null); does nothing when it already runs.
+  // Throws Transport::Exception when sofia refuses to start.
+  void start(EventSink* sink, const tagi_t* params);
+  bool started() const { return nua_ != nullptr; }
+  // Events go nowhere from now on.
+  void detach() { sink_ = nullptr; }
+  nua_t* nua() const { return nua_; }
+  su_root_t* root() const { return root_; }
+
+  // Runs the root once without waiting; returns the number of events handed
+  // to the sink meanwhile.
+  int step();
+
+  // Graceful end of the user agent: `beginShutdown` asks, `shutdownDone`
+  // tells when sofia reported the end (every usage terminated), after which
+  // `destroy` releases it (the handles the application holds must be
+  // destroyed before). `runShutdown` asks and runs the root until sofia is
+  // done or `timeoutMs` has passed; true when it is done.
+  void beginShutdown();
+  bool shutdownDone() const { return shutdownDone_; }
+  bool runShutdown(int timeoutMs);
+  void destroy();
+
+  // The port and address of the transport a Contact names.
+  int contactPort(bool secure) const { return portOf(secure ? TLS : TCP) ? portOf(secure ? TLS : TCP) : portOf(TCP); }
+  std::string contactHost() const;
+
+  // Requests to retire the connections. sofia's transports belong to its
+  // own thread and it offers no way to close them from outside: they close
+  // when idle or broken, so a request is only counted.
+  void retireConnections() { ++connectionEpoch_; }
+  unsigned connectionEpoch() const { return connectionEpoch_; }
+
+  // Counts events dispatched (diagnostics and `step`).
+  int eventCount() const { return events_; }
+
+ private:
+  struct Listener {
+    TransportType type;
+    IpVersion version;
+    int port;
+    std::string ipInterface;
+  };
+
+  static void Callback(nua_event_t event, int status, const char* phrase, nua_t* nua, nua_magic_t* magic,
+                       nua_handle_t* nh, nua_hmagic_t* hmagic, const sip_t* sip, tagi_t tags[]);
+  std::string UrlFor(TransportType type) const;
+
+  Security* security_;
+  su_root_t* root_ = nullptr;
+  nua_t* nua_ = nullptr;
+  EventSink* sink_ = nullptr;
+  std::vector<Listener> listeners_;
+  bool shutdownStarted_ = false;
+  bool shutdownDone_ = false;
+  int events_ = 0;
+  std::atomic<unsigned> connectionEpoch_{0};
+};
+
+}  // namespace sofia
+}  // namespace resip

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "resip/base_exception.h"
+#include "resip/tuple.h"
+
+namespace resip {
+
+enum IpVersion { V4, V6 };
+enum StunSetting { StunDisabled, StunEnabled };
+
+namespace SecurityTypes {
+enum SSLType { SSLv23, TLSv1 };
+enum TlsClientVerificationMode { None, Optional, Mandatory };
+}  // namespace SecurityTypes
+
+// Transport flag: the transport is not meant to take connections in.
+constexpr unsigned RESIP_TRANSPORT_FLAG_NOBIND = 1;
+
+class SipStack;
+
+// The connections of one connection-oriented transport.
+class ConnectionManager {
+ public:
+  explicit ConnectionManager(SipStack& stack) : stack_(stack) {}
+  // Asks to retire every connection not used within `thresholdMs`
+  // (`maxToRemove` 0: no limit). Over sofia only recorded: its connections
+  // close when idle or broken. Safe to call from the stack thread.
+  void gc(unsigned thresholdMs, unsigned maxToRemove);
+
+ private:
+  SipStack& stack_;
+};
+
+class Transport {
+ public:
+  class Exception : public BaseException {
+   public:
+    using BaseException::BaseException;
+    const char* name() const noexcept override { return "Transport::Exception"; }
+  };
+
+  Transport(TransportType type, IpVersion version, int port, std::string ipInterface)
+      : type_(type), version_(version), port_(port), interface_(std::move(ipInterface)) {}
+  virtual ~Transport() = default;
+
+  TransportType transport() const { return type_; }
+  IpVersion ipVersion() const { return version_; }
+  int port() const { return port_; }
+  const std::string& interfaceName() const { return interface_; }
+
+ private:
+  TransportType type_;
+  IpVersion version_;
+  int port_;
+  std::string interface_;
+};
+
+// TCP and TLS.
+class TcpBaseTransport : public Transport {
+ public:
+  TcpBaseTransport(SipStack& stack, TransportType type, IpVersion version, int port, std::string ipInterface)
+      : Transport(type, version, port, std::move(ipInterface)), connections_(stack) {}
+  ConnectionManager& getConnectionManager() { return connections_; }
+
+ private:
+  ConnectionManager connections_;
+};
+
+}  // namespace resip
