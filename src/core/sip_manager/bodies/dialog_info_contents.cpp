@@ -20,7 +20,7 @@ namespace {
 
 const wchar_t kDialogInfoNamespace[] = L"urn:ietf:params:xml:ns:dialog-info";
 
-using Document = DialogInfoContents::Document;
+using DialogInfoDocument = DialogInfoContents::Document;
 using Entry = DialogInfo::HistoryEntry;
 
 void SetIfNotEmpty(std::optional<std::wstring>& member, const std::wstring& value) {
@@ -58,7 +58,7 @@ constexpr std::array<Entry::Kind, 5> kEntryKinds = {Entry::noAnswer, Entry::dive
 // dialog-info vocabulary nests only a few levels deep.
 class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
  public:
-  explicit DialogInfoContentsHandler(Document& document) : document_(document) {}
+  explicit DialogInfoContentsHandler(DialogInfoDocument& document) : document_(document) {}
 
   void StartElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
@@ -233,7 +233,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
          duration = false, referredBy = false, target = false, history = false;
   };
 
-  Document& document_;
+  DialogInfoDocument& document_;
   Inside in_;
   std::optional<DialogInfo> dialog_;
   std::optional<DialogInfo::History> history_;

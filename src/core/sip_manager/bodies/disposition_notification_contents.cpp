@@ -15,7 +15,7 @@
 namespace {
 
 using Status = DispositionNotificationContents::DispositionStatus;
-using Document = DispositionNotificationContents::Document;
+using ImdnDocument = DispositionNotificationContents::Document;
 
 const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:imdn";
 // Indexed by DispositionStatus.
@@ -64,7 +64,7 @@ std::unique_ptr<SaxToken> NotificationToken::CreateChild(const XMLSAX::Element& 
 
 class ImdnToken : public SaxToken {
  public:
-  explicit ImdnToken(Document& document) : document_(document) {}
+  explicit ImdnToken(ImdnDocument& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     const std::wstring& name = child.qualifiedName;
@@ -95,7 +95,7 @@ class ImdnToken : public SaxToken {
     return nullptr;
   }
 
-  Document& document_;
+  ImdnDocument& document_;
 };
 
 }  // namespace

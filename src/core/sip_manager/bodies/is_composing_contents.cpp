@@ -15,11 +15,11 @@ namespace {
 const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
 constexpr std::int32_t kDefaultRefresh = 120;
 
-using Document = IsComposingContents::Document;
+using IsComposingDocument = IsComposingContents::Document;
 
 // The token of the isComposing element: each child it knows fills one text.
 // Element names are matched as written, prefix included.
-std::unique_ptr<SaxToken> IsComposingToken(Document& document) {
+std::unique_ptr<SaxToken> IsComposingToken(IsComposingDocument& document) {
   return std::make_unique<SaxRouterToken>([&document](const XMLSAX::Element& child) -> std::unique_ptr<SaxToken> {
     const std::pair<const wchar_t*, std::wstring*> fields[] = {{L"state", &document.state},
                                                                {L"lastactive", &document.lastactive},

@@ -12,12 +12,12 @@
 namespace mdl {
 namespace {
 
-using Document = QueueContents::Document;
+using QueueDocument = QueueContents::Document;
 
 // Element names are matched as written, prefix included.
 class QueueToken : public SaxToken {
  public:
-  QueueToken(Document& document, const XMLSAX::Attributes& attributes) : document_(document) {
+  QueueToken(QueueDocument& document, const XMLSAX::Attributes& attributes) : document_(document) {
     queue_.id = attributes.Value(L"id");
     queue_.domain = attributes.Value(L"domain");
     queue_.active = attributes.Value(L"active") != L"false";
@@ -47,13 +47,13 @@ class QueueToken : public SaxToken {
     }
   }
 
-  Document& document_;
+  QueueDocument& document_;
   QueueInfo queue_;
 };
 
 class QueuesToken : public SaxToken {
  public:
-  explicit QueuesToken(Document& document) : document_(document) {}
+  explicit QueuesToken(QueueDocument& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     if (child.qualifiedName != L"queue") return nullptr;
@@ -61,7 +61,7 @@ class QueuesToken : public SaxToken {
   }
 
  private:
-  Document& document_;
+  QueueDocument& document_;
 };
 
 }  // namespace

@@ -16,11 +16,11 @@ namespace {
 
 const wchar_t kRlmiNamespace[] = L"urn:ietf:params:xml:ns:rlmi";
 
-using Document = ResourceListContents::Document;
+using RlmiDocument = ResourceListContents::Document;
 
 class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
  public:
-  explicit ResourceListContentsHandler(Document& document) : document_(document) {}
+  explicit ResourceListContentsHandler(RlmiDocument& document) : document_(document) {}
 
   void StartElement(const std::wstring& namespaceUri, const std::wstring& localName, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
@@ -95,7 +95,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     if (resource_) resource_->AddInstance(instance);
   }
 
-  Document& document_;
+  RlmiDocument& document_;
   bool inList_ = false;
   bool inResource_ = false;
   std::wstring text_;

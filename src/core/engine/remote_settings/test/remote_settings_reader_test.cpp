@@ -12,8 +12,11 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/remote_settings/settings_exception.h"
+#include "engine/remote_settings/test/document_text.h"
 
 namespace {
+
+using rstest::UserInfo;
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -24,8 +27,6 @@ typedef mdl::IRemoteSettings::Line Line;
 typedef mdl::IRemoteSettings::Codec Codec;
 typedef mdl::IRemoteSettings::EmergencyWarning EmergencyWarning;
 typedef mdl::RemoteSettingsValues::Integer Integer;
-
-std::string UserInfo(const std::string& body) { return "<user-info>" + body + "</user-info>"; }
 
 // Every section and every element the client reads, once.
 const char kFullDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -15,21 +15,18 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/date_time_text.h"
 #include "engine/remote_settings/feature_names.h"
+#include "engine/remote_settings/test/document_text.h"
 
 namespace {
+
+using rstest::UserInfo;
+using rstest::UserSettings;
+using rstest::Configuration;
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 typedef std::vector<std::pair<std::wstring, std::wstring>> Misses;
-
-std::string UserInfo(const std::string& body) { return "<user-info>" + body + "</user-info>"; }
-
-std::string UserSettings(const std::string& body) { return UserInfo("<user-settings>" + body + "</user-settings>"); }
-
-std::string Configuration(const std::string& body) {
-  return UserInfo("<configuration-settings>" + body + "</configuration-settings>");
-}
 
 // Records every failed lookup the settings report.
 class MissRecorder {

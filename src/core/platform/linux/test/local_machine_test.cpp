@@ -26,7 +26,7 @@ using localmachine::NetworkAdapter;
 
 constexpr unsigned int kUp = IFF_UP | IFF_BROADCAST;
 
-NetworkAdapter Adapter(const char* name, std::vector<unsigned char> address, unsigned int flags = kUp) {
+NetworkAdapter MacAdapter(const char* name, std::vector<unsigned char> address, unsigned int flags = kUp) {
   return NetworkAdapter{name, flags, std::move(address)};
 }
 
@@ -36,25 +36,25 @@ TEST(MacAddressTest, TakesTheFirstAdapterThatIdentifiesTheMachine) {
     std::vector<NetworkAdapter> adapters;
     std::optional<std::wstring> expected;  // nullopt: no adapter
   };
-  const NetworkAdapter loopback = Adapter("lo", {0, 0, 0, 0, 0, 0}, IFF_UP | IFF_LOOPBACK);
-  const NetworkAdapter ethernet = Adapter("eth0", {0xAA, 0x0B, 0xCC, 0x0D, 0xEE, 0x0F});
+  const NetworkAdapter loopback = MacAdapter("lo", {0, 0, 0, 0, 0, 0}, IFF_UP | IFF_LOOPBACK);
+  const NetworkAdapter ethernet = MacAdapter("eth0", {0xAA, 0x0B, 0xCC, 0x0D, 0xEE, 0x0F});
   const std::vector<Case> cases = {
       {"loopback first", {loopback, ethernet}, L"aa-0b-cc-0d-ee-0f"},
-      {"first of two", {ethernet, Adapter("wlan0", {2, 3, 4, 5, 6, 7})}, L"aa-0b-cc-0d-ee-0f"},
+      {"first of two", {ethernet, MacAdapter("wlan0", {2, 3, 4, 5, 6, 7})}, L"aa-0b-cc-0d-ee-0f"},
       {"a virtual machine host's network first",
-       {Adapter("vmnet8", {0x00, 0x50, 0x56, 0xC0, 0x00, 0x08}), ethernet},
+       {MacAdapter("vmnet8", {0x00, 0x50, 0x56, 0xC0, 0x00, 0x08}), ethernet},
        L"aa-0b-cc-0d-ee-0f"},
       {"a virtual machine guest's own adapter counts",
-       {Adapter("ens33", {0x00, 0x50, 0x56, 0xA1, 0x02, 0x03})},
+       {MacAdapter("ens33", {0x00, 0x50, 0x56, 0xA1, 0x02, 0x03})},
        L"00-50-56-a1-02-03"},
       {"an adapter that is down still names the machine",
-       {Adapter("eth1", {1, 2, 3, 4, 5, 6}, IFF_BROADCAST)},
+       {MacAdapter("eth1", {1, 2, 3, 4, 5, 6}, IFF_BROADCAST)},
        L"01-02-03-04-05-06"},
-      {"a loopback with an address", {Adapter("lo", {1, 2, 3, 4, 5, 6}, IFF_LOOPBACK)}, std::nullopt},
+      {"a loopback with an address", {MacAdapter("lo", {1, 2, 3, 4, 5, 6}, IFF_LOOPBACK)}, std::nullopt},
       {"only addresses that name nothing",
-       {loopback, Adapter("tun0", {}), Adapter("ip6tnl0", {0, 0, 0, 0, 0, 0}),
-        Adapter("ib0", std::vector<unsigned char>(20, 0x80)),
-        Adapter("vmnet1", {0x00, 0x50, 0x56, 0xc0, 0x00, 0x01})},
+       {loopback, MacAdapter("tun0", {}), MacAdapter("ip6tnl0", {0, 0, 0, 0, 0, 0}),
+        MacAdapter("ib0", std::vector<unsigned char>(20, 0x80)),
+        MacAdapter("vmnet1", {0x00, 0x50, 0x56, 0xc0, 0x00, 0x01})},
        std::nullopt},
       {"no adapters", {}, std::nullopt},
   };

@@ -182,7 +182,7 @@ TEST_F(PulseServerTest, LoopingSoundPlaysUntilDestroyed) {
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return PlayingStreams() == 0; }));
 }
 
-struct Heard {
+struct PlaybackCase {
   const char* name;
   bool loop;
 };
@@ -190,8 +190,8 @@ struct Heard {
 TEST_F(PulseServerTest, SinkReceivesExactlyTheSamplesOnceOrRoundAfterRound) {
   const Format format{1, 1, 8000, 16};
   const std::string samples = Ramp(2 * 400);  // 50 ms
-  const std::vector<Heard> cases = {{"once", false}, {"looping", true}};
-  for (const Heard& c : cases) {
+  const std::vector<PlaybackCase> cases = {{"once", false}, {"looping", true}};
+  for (const PlaybackCase& c : cases) {
     SCOPED_TRACE(c.name);
     Recording recording(*this, dir_.Path() / (std::string(c.name) + ".raw"));
     ASSERT_TRUE(recording.Started());

@@ -38,7 +38,7 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode) {
+void WriteKeyFile(const fs::path& path, const std::string& bytes, mode_t mode) {
   fs::create_directories(path.parent_path());
   std::ofstream(path.string(), std::ios::binary) << bytes;
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -173,7 +173,7 @@ TEST_F(UserKeySecurityTest, UnsafeOrDamagedKeyFileIsRefusedAndKept) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(keyFile_, c.bytes, c.mode);
+    WriteKeyFile(keyFile_, c.bytes, c.mode);
     testsupport::LogCapture capture;
     UserKeySecurity security(keyFile_);
     std::string sealed = kUntouched;

@@ -106,7 +106,7 @@ const char kRfcExample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
  </users>
 </conference-info>)";
 
-std::string Document(const std::string& content, const std::string& attributes = "entity='sip:c@example.com'") {
+std::string ConferenceDocument(const std::string& content, const std::string& attributes = "entity='sip:c@example.com'") {
   return "<conference-info xmlns='urn:ietf:params:xml:ns:conference-info' xmlns:b='"
          "urn:brisol:params:xml:ns:conference-info' " +
          attributes + ">" + content + "</conference-info>";
@@ -136,7 +136,7 @@ TEST(AdHocConfEventTest, ReadsTheRfcExample) {
 }
 
 TEST(AdHocConfEventTest, ConferenceStateAndDescription) {
-  const auto event = Received<AdHocConfEvent>(Document(
+  const auto event = Received<AdHocConfEvent>(ConferenceDocument(
       "<conference-description><maximum-user-count> 10 </maximum-user-count><conf-uris><entry><uri></uri></entry>"
       "<entry><uri>sip:a@example.com;x=1&amp;y=2</uri></entry></conf-uris></conference-description>"
       "<conference-state><active>true</active><recording-state>ignored</recording-state>"
@@ -157,22 +157,22 @@ TEST(AdHocConfEventTest, CountsAndVersions) {
   for (const auto& c :
        std::vector<Case>{{"3", 3}, {"", 0}, {"three", std::nullopt}, {"+7", 7}, {"1 2", std::nullopt}}) {
     const auto event = Received<AdHocConfEvent>(
-        Document("<conference-state><user-count>" + c.text + "</user-count></conference-state>"));
+        ConferenceDocument("<conference-state><user-count>" + c.text + "</user-count></conference-state>"));
     EXPECT_EQ(event.GetUserCount(), c.count) << c.text;
   }
   // A number that does not read keeps the earlier one.
-  EXPECT_EQ(Received<AdHocConfEvent>(Document("<conference-state><user-count>4</user-count><user-count>x"
+  EXPECT_EQ(Received<AdHocConfEvent>(ConferenceDocument("<conference-state><user-count>4</user-count><user-count>x"
                                               "</user-count></conference-state>"))
                 .GetUserCount(),
             4);
-  EXPECT_EQ(Received<AdHocConfEvent>(Document("")).GetVersion(), 0);
-  EXPECT_EQ(Received<AdHocConfEvent>(Document("", "entity='sip:c@example.com' version='v2'")).GetVersion(),
+  EXPECT_EQ(Received<AdHocConfEvent>(ConferenceDocument("")).GetVersion(), 0);
+  EXPECT_EQ(Received<AdHocConfEvent>(ConferenceDocument("", "entity='sip:c@example.com' version='v2'")).GetVersion(),
             std::nullopt);
 }
 
 TEST(AdHocConfEventTest, UsersAndEndpoints) {
   const auto event = Received<AdHocConfEvent>(
-      Document("<users><user><display-text>No entity</display-text></user>"
+      ConferenceDocument("<users><user><display-text>No entity</display-text></user>"
                "<user entity='sip:a@example.com'><endpoint entity='e1'><call-id>direct</call-id></endpoint>"
                "<endpoint entity='e2'><status>on-hold</status></endpoint></user>"
                "<user entity='sip:a@example.com'><display-text>Second</display-text></user></users>"));
@@ -200,7 +200,7 @@ TEST(AdHocConfEventTest, OnlyAConferenceInfoRootIsRead) {
 
 TEST(AdHocConfEventTest, Failures) {
   for (const std::string attributes : {"", "entity=''", "entity='not a uri'"}) {
-    const auto event = Received<AdHocConfEvent>(Document("", attributes));
+    const auto event = Received<AdHocConfEvent>(ConferenceDocument("", attributes));
     try {
       event.GetVersion();
       ADD_FAILURE() << attributes;
@@ -208,7 +208,7 @@ TEST(AdHocConfEventTest, Failures) {
       EXPECT_STREQ(e.what(), "Invalid uri");
     }
   }
-  EXPECT_THROW(Received<AdHocConfEvent>(Document("<users>")).GetVersion(), XMLSAX::ParseException);
+  EXPECT_THROW(Received<AdHocConfEvent>(ConferenceDocument("<users>")).GetVersion(), XMLSAX::ParseException);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ const char kConfirmed[] = R"(<?xml version="1.0"?>
   </dialog>
 </dialog-info>)";
 
-std::string Document(const std::string& content, const std::string& attributes = "") {
+std::string DialogInfoDocument(const std::string& content, const std::string& attributes = "") {
   return "<dialog-info xmlns='urn:ietf:params:xml:ns:dialog-info' xmlns:h='"
          "urn:brisol:params:xml:ns:dialog-info-history' version='7' state='partial' entity='sip:u@example.com' " +
          attributes + ">" + content + "</dialog-info>";
@@ -103,7 +103,7 @@ TEST(DialogInfoContentsTest, StateElement) {
        DialogInfo::ctiRemoteEarlyTerminate, 0},
   };
   for (const auto& c : cases) {
-    const auto dialog = Dialogs(Document("<dialog id='d'>" + c.state + "</dialog>")).at(L"d");
+    const auto dialog = Dialogs(DialogInfoDocument("<dialog id='d'>" + c.state + "</dialog>")).at(L"d");
     EXPECT_EQ(dialog.state, c.value) << c.state;
     EXPECT_EQ(dialog.event, c.event) << c.state;
     EXPECT_EQ(dialog.code, c.code) << c.state;
@@ -111,7 +111,7 @@ TEST(DialogInfoContentsTest, StateElement) {
 }
 
 TEST(DialogInfoContentsTest, DialogAttributes) {
-  const auto dialogs = Dialogs(Document(
+  const auto dialogs = Dialogs(DialogInfoDocument(
       "<dialog id='d1' call-id='' local-tag='lt' direction='sideways'>"
       "<replaces call-id='rc' remote-tag='rt'/><referred-by display-name='Carol'> sip:carol@example.com </referred-by>"
       "</dialog><dialog id='d1' call-id='second'/><dialog id='d2' direction='receiver'/>"));
@@ -131,7 +131,7 @@ TEST(DialogInfoContentsTest, DialogAttributes) {
 
 TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
   const auto dialogs =
-      Dialogs(Document("<state>confirmed</state><local><identity>sip:x@example.com</identity></local>"
+      Dialogs(DialogInfoDocument("<state>confirmed</state><local><identity>sip:x@example.com</identity></local>"
                        "<x:dialog xmlns:x='urn:other' id='other'><state>early</state></x:dialog>"
                        "<dialog id='d'><identity>sip:x@example.com</identity>"
                        "<local><param pname='a' pval='1'/><target uri='sip:t@example.com'><param pname='b' pval='2'/>"
@@ -149,7 +149,7 @@ TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
 
 TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
   const auto dialogs =
-      Dialogs(Document("<dialog id='d'><local><identity>sip:a@example.com;x=1&amp;y=2</identity></local>"
+      Dialogs(DialogInfoDocument("<dialog id='d'><local><identity>sip:a@example.com;x=1&amp;y=2</identity></local>"
                        "<duration>2<![CDATA[7]]>4</duration></dialog>"));
   const auto& d = dialogs.at(L"d");
   ASSERT_TRUE(d.local.identity);
@@ -159,7 +159,7 @@ TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
 
 TEST(DialogInfoContentsTest, History) {
   const auto dialogs = Dialogs(
-      Document("<h:history ref='d'><h:no-answer display-name='Early'>sip:early@example.com</h:no-answer></h:history>"
+      DialogInfoDocument("<h:history ref='d'><h:no-answer display-name='Early'>sip:early@example.com</h:no-answer></h:history>"
                "<dialog id='d'><h:history ref='d'><h:parked>sip:inside@example.com</h:parked></h:history></dialog>"
                "<h:history ref='d'>"
                "<h:no-answer display-name='Bob'>sip:bob@example.com</h:no-answer>"
@@ -195,11 +195,11 @@ TEST(DialogInfoContentsTest, Failures) {
        "Invalid notify state attribute"},
       {"<dialog-info xmlns='urn:ietf:params:xml:ns:dialog-info' version='1' state='full' entity='a b'/>",
        "Invalid uri"},
-      {Document("<dialog/>"), "Invalid id attribute"},
-      {Document("<h:history/>"), "Invalid ref attribute"},
-      {Document("<dialog id='d'><duration> 12s </duration></dialog>"), "Invalid duration attribute"},
-      {Document("<dialog id='d'><target uri='::'/></dialog>"), "Invalid uri"},
-      {Document("<dialog id='d'><remote><identity>no uri</identity></remote></dialog>"), "Invalid uri"},
+      {DialogInfoDocument("<dialog/>"), "Invalid id attribute"},
+      {DialogInfoDocument("<h:history/>"), "Invalid ref attribute"},
+      {DialogInfoDocument("<dialog id='d'><duration> 12s </duration></dialog>"), "Invalid duration attribute"},
+      {DialogInfoDocument("<dialog id='d'><target uri='::'/></dialog>"), "Invalid uri"},
+      {DialogInfoDocument("<dialog id='d'><remote><identity>no uri</identity></remote></dialog>"), "Invalid uri"},
       {"<dialog-info xmlns='urn:other' version='1' state='full' entity='sip:a@b'/>",
        "DialogInfoContents::parse, invalid dialog-info document!"},
   };
@@ -212,13 +212,13 @@ TEST(DialogInfoContentsTest, Failures) {
       EXPECT_EQ(e.what(), c.error) << c.document;
     }
   }
-  EXPECT_THROW(Received<DialogInfoContents>(Document("<dialog id='d'>")).GetState(), XMLSAX::ParseException);
-  EXPECT_THROW(Dialogs(Document("<dialog id='d'/><h:history ref='d'><h:parked>no uri</h:parked></h:history>")),
+  EXPECT_THROW(Received<DialogInfoContents>(DialogInfoDocument("<dialog id='d'>")).GetState(), XMLSAX::ParseException);
+  EXPECT_THROW(Dialogs(DialogInfoDocument("<dialog id='d'/><h:history ref='d'><h:parked>no uri</h:parked></h:history>")),
                resip::ParseException);
 }
 
 TEST(DialogInfoContentsTest, AnEmptyDocumentAndAnUnparsedBody) {
-  const auto empty = Received<DialogInfoContents>(Document(""));
+  const auto empty = Received<DialogInfoContents>(DialogInfoDocument(""));
   EXPECT_EQ(empty.GetVersion(), 7);
   EXPECT_EQ(empty.GetState(), DialogInfoContents::partial);
   EXPECT_TRUE(empty.GetDialogs().empty());

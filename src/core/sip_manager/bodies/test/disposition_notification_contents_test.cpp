@@ -37,7 +37,7 @@ const char kDisplayed[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </display-notification>
 </imdn>)";
 
-std::string Document(const std::string& children) {
+std::string ImdnDocument(const std::string& children) {
   return "<imdn xmlns=\"urn:ietf:params:xml:ns:imdn\">" + children + "</imdn>";
 }
 
@@ -76,13 +76,13 @@ TEST(DispositionNotificationContentsTest, EachNotificationTakesOnlyItsStatuses) 
       {"<delivered/><stored/>", Body::delivered},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Delivery(Received<Body>(Document(Notification("delivery", c.statuses)))), c.delivery) << c.statuses;
+    EXPECT_EQ(Delivery(Received<Body>(ImdnDocument(Notification("delivery", c.statuses)))), c.delivery) << c.statuses;
   }
 }
 
 TEST(DispositionNotificationContentsTest, ProcessingAndDisplayNotificationsAreReadAndKeptByACopy) {
   const auto body =
-      Received<Body>(Document(Notification("processing", "<stored/>") + Notification("display", "<displayed/>") +
+      Received<Body>(ImdnDocument(Notification("processing", "<stored/>") + Notification("display", "<displayed/>") +
                               Notification("delivery", "<error/>") + "<subject>after</subject>"));
   EXPECT_EQ(body.GetSubject(), L"after");
   // A copy keeps all three: the copy writes the delivery notification,
@@ -92,19 +92,19 @@ TEST(DispositionNotificationContentsTest, ProcessingAndDisplayNotificationsAreRe
   notice.SetSubject(L"s");
   EXPECT_THAT(Sent(notice), testing::HasSubstr("<delivery-notification><status><error/></status>"));
   const auto withoutDelivery =
-      Received<Body>(Document(Notification("processing", "<stored/>") + Notification("display", "<displayed/>")));
+      Received<Body>(ImdnDocument(Notification("processing", "<stored/>") + Notification("display", "<displayed/>")));
   auto second = withoutDelivery.clone();
   dynamic_cast<Body&>(*second).SetSubject(L"s");
   EXPECT_THAT(Sent(*second), testing::HasSubstr("<display-notification><status><displayed/></status>"));
 }
 
 TEST(DispositionNotificationContentsTest, TextsAreTrimmedAndPrefixedNamesIgnored) {
-  EXPECT_EQ(Received<Body>(Document("<message-id>\n   34jk324j \n</message-id>")).GetMessageId(), L"34jk324j");
+  EXPECT_EQ(Received<Body>(ImdnDocument("<message-id>\n   34jk324j \n</message-id>")).GetMessageId(), L"34jk324j");
   EXPECT_EQ(Received<Body>("<im:imdn xmlns:im='urn:ietf:params:xml:ns:imdn'><im:message-id>x</im:message-id>"
                            "</im:imdn>")
                 .GetMessageId(),
             L"");
-  EXPECT_EQ(Received<Body>(Document("<message-id>m</message-id><broken>")).GetMessageId(), L"m");
+  EXPECT_EQ(Received<Body>(ImdnDocument("<message-id>m</message-id><broken>")).GetMessageId(), L"m");
 }
 
 TEST(DispositionNotificationContentsTest, WritesWhatTheChatSends) {

@@ -26,7 +26,7 @@ const char kIdle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <contenttype>audio</contenttype>
 </isComposing>)";
 
-std::string Document(const std::string& children) {
+std::string IsComposingDocument(const std::string& children) {
   return "<isComposing xmlns=\"urn:ietf:params:xml:ns:im-iscomposing\">" + children + "</isComposing>";
 }
 
@@ -44,13 +44,13 @@ TEST(IsComposingContentsTest, RefreshTexts) {
                                                           {"-5", 120}, {"9a", 120}, {"99999999999", 120}, {" 90 ", 90},
                                                           {"+75", 75}, {"9 0", 120}};
   for (const auto& [text, refresh] : cases) {
-    EXPECT_EQ(Received<IsComposingContents>(Document("<refresh>" + text + "</refresh>")).GetRefresh(), refresh) << text;
+    EXPECT_EQ(Received<IsComposingContents>(IsComposingDocument("<refresh>" + text + "</refresh>")).GetRefresh(), refresh) << text;
   }
 }
 
 TEST(IsComposingContentsTest, StateMustBeWrittenExactly) {
-  EXPECT_TRUE(Received<IsComposingContents>(Document("<state>\n  active\n</state>")).IsActive());
-  EXPECT_FALSE(Received<IsComposingContents>(Document("<state>Active</state>")).IsActive());
+  EXPECT_TRUE(Received<IsComposingContents>(IsComposingDocument("<state>\n  active\n</state>")).IsActive());
+  EXPECT_FALSE(Received<IsComposingContents>(IsComposingDocument("<state>Active</state>")).IsActive());
   EXPECT_FALSE(Received<IsComposingContents>(
                    "<is:isComposing xmlns:is='urn:ietf:params:xml:ns:im-iscomposing'><is:state>active</is:state>"
                    "</is:isComposing>")
@@ -61,7 +61,7 @@ TEST(IsComposingContentsTest, StateMustBeWrittenExactly) {
 }
 
 TEST(IsComposingContentsTest, AMalformedNoticeKeepsWhatWasReadBefore) {
-  const auto body = Received<IsComposingContents>(Document("<state>active</state><refresh>90</refresh><x>"));
+  const auto body = Received<IsComposingContents>(IsComposingDocument("<state>active</state><refresh>90</refresh><x>"));
   EXPECT_TRUE(body.IsActive());
   EXPECT_EQ(body.GetRefresh(), 90);
   const auto garbage = Received<IsComposingContents>("not xml at all");
