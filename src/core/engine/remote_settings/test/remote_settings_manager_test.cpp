@@ -595,14 +595,18 @@ TEST_F(RemoteSettingsManagerTest, StopEndsWhatIsUnderWayAndReportsOnlyWhenStarte
   idle.Stop();
   EXPECT_EQ(stops, 0) << "never started";
   EXPECT_FALSE(idle.IsRunning());
+  EXPECT_FALSE(idle.IsStarted());
 
   server_.Script("GET", ConfigPath(), FakeAnswer(200, Document().Xml()).Delay(300));
   const auto connection = Manager().ConnectOnStopped([&stops](mdl::IStoppable&) { ++stops; });
   GetConfig(TicketedUrl());
   ASSERT_TRUE(testsupport::RunLoopUntil([this] { return !Downloads().empty(); }));
+  const mdl::IRemoteSettingsManager& asTheAccountSeesIt = Manager();
+  EXPECT_TRUE(asTheAccountSeesIt.IsStarted());
   Manager().Stop();
   EXPECT_EQ(stops, 1);
   EXPECT_FALSE(Manager().IsRunning());
+  EXPECT_FALSE(asTheAccountSeesIt.IsStarted());
   testsupport::RunLoopFor(std::chrono::milliseconds(500));
   EXPECT_EQ(changes_ + failures_, 0) << "the download was cancelled";
   Manager().ForceStop();
