@@ -43,10 +43,14 @@ struct RemoteSettingsTiming {
 // the failure record, the one fetch timer (refresh, retry or fallback) and
 // the signals.
 //
-// A document is fetched again shortly before it expires (one valid for an
-// hour or more just after, with a little jitter). A fetch the manager started
-// itself that fails is retried after 30 s, then twice as long each time up to
-// 30 minutes; a fetch the account asked for is the account's to retry.
+// A document valid for less than an hour is fetched again at 90 % of its
+// validity, the validity taken as at least 60 s: never sooner than 54 s, even
+// when it is valid for less or has already expired (a cached one with little
+// time left, or a validity of 0), since a shorter wait would reload it in a
+// loop. One valid for an hour or more is fetched just after it expires, with
+// up to 29 s of jitter. A fetch the manager started itself that fails is
+// retried after 30 s, then twice as long each time up to 30 minutes; a fetch
+// the account asked for is the account's to retry.
 //
 // Listeners may stop the manager or ask for a new fetch from inside its
 // signals: the fetch that raised them is ended once its reaction is over.
