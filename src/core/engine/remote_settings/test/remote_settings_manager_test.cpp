@@ -1,11 +1,14 @@
 #include "engine/remote_settings/remote_settings_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,13 @@ class Engine : public httptest::FakeEngine {
  public:
   explicit Engine(const boost::shared_ptr<mdl::HttpManager>& http)
       : FakeEngine(http), activation_(boost::make_shared<mdl::DeviceActivationManager>(http)) {}
-  boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return activation_; }
+  boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override {
+    if (activationBroken) throw std::runtime_error("no device activation today");
+    return activation_;
+  }
+
+  // The engine cannot make its device activation manager.
+  bool activationBroken = false;
 
  private:
   const boost::shared_ptr<mdl::DeviceActivationManager> activation_;
@@ -202,6 +211,9 @@ struct Scenario {
   const char* name;
   std::function<void(RemoteSettingsManagerTest&)> run;
 };
+
+// Gives the row its name in test listings (and so in CTest's names).
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class RemoteSettingsScenarioTest : public RemoteSettingsManagerTest,
                                    public ::testing::WithParamInterface<Scenario> {};
@@ -378,13 +390,15 @@ void RefreshBeyondTheTimersRange(Test& t) {
 void RefreshFailuresBackOff(Test& t) {
   FetchValidFor(t, 1800);
   t.server_.Script("GET", t.ConfigPath(), FakeAnswer(500));
-  const std::uint64_t delays[] = {30000, 60000, 120000};
-  for (const std::uint64_t delay : delays) {
+  // Doubling from 30 s reaches the 30-minute ceiling at the seventh failure
+  // (30 s · 2^6 = 32 min) and stays there.
+  const int failures = 9;
+  for (int n = 0; n < failures; ++n) {
     ASSERT_TRUE(t.FireTimer());
     ASSERT_TRUE(t.WaitForOutcomes(t.changes_ + t.failures_ + 1));
-    EXPECT_EQ(t.timers_.NextDueIn(), delay);
+    EXPECT_EQ(t.timers_.NextDueIn(), std::min<std::uint64_t>(30000ull << n, 1800000)) << "failure " << n + 1;
   }
-  EXPECT_EQ(t.failures_, 3);
+  EXPECT_EQ(t.failures_, failures);
   EXPECT_EQ(t.DocumentUserId(), L"alice") << "the document in force stays";
 
   t.server_.Reset();
@@ -392,7 +406,7 @@ void RefreshFailuresBackOff(Test& t) {
   document.expires = 1800;
   t.SetDocument(document);
   ASSERT_TRUE(t.FireTimer());
-  ASSERT_TRUE(t.WaitForOutcomes(5));
+  ASSERT_TRUE(t.WaitForOutcomes(failures + 2));
   EXPECT_FALSE(t.Manager().HasFailure());
   EXPECT_EQ(t.timers_.NextDueIn(), 1620000u);
 }
@@ -424,6 +438,44 @@ void ReconfigureFallbackOnce(Test& t) {
   EXPECT_EQ(t.server_.RequestsTo(reconfigure).size(), 1u);
   EXPECT_EQ(t.Downloads().size(), 3u);
   EXPECT_EQ(t.failures_, 0);
+}
+
+void ReconfigureFallbackThenFailure(Test& t) {
+  StoreActivation(t, L"ACT");
+  const std::string reconfigure = "/reconf/userinfo.xml";
+  Document document;
+  document.reconfigureUrl = t.server_.Url(reconfigure);
+  t.SetDocument(document);
+  t.server_.Script("GET", reconfigure, FakeAnswer(503));
+  t.GetConfig(t.ConfigUrl());
+  ASSERT_TRUE(t.WaitForOutcomes(1));
+  ASSERT_TRUE(t.FireTimer());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&t] { return t.timers_.NextDueIn() == 500u; }));
+  ASSERT_EQ(t.server_.RequestsTo(reconfigure).size(), 1u);
+
+  // The initial address fails as well: no second fallback, the fetch fails.
+  t.server_.Script("GET", t.ConfigPath(), FakeAnswer(500));
+  ASSERT_TRUE(t.FireTimer());
+  ASSERT_TRUE(t.WaitForOutcomes(2));
+  EXPECT_EQ(t.failures_, 1);
+  EXPECT_EQ(Failure(t).responseCode, 500);
+  EXPECT_FALSE(t.Manager().IsUsingReconfigureUrl());
+  EXPECT_EQ(t.server_.RequestsTo(reconfigure).size(), 1u);
+  EXPECT_EQ(t.Downloads().size(), 2u);
+  EXPECT_EQ(t.DocumentUserId(), L"alice") << "the document in force stays";
+  // The refresh was the manager's own, so it is retried by the back-off.
+  EXPECT_EQ(t.timers_.NextDueIn(), 30000u);
+}
+
+// An activated device whose address already names a ticket: that one is sent.
+void OwnTicketKeptWhenActivated(Test& t) {
+  StoreActivation(t, L"ACT");
+  t.GetConfig(t.ConfigUrl("?t=T2"));
+  ASSERT_TRUE(t.WaitForOutcomes(1));
+  EXPECT_EQ(t.changes_, 1);
+  ASSERT_EQ(t.Downloads().size(), 1u);
+  EXPECT_EQ(t.Downloads()[0].query, "t=T2&version=" + t.Version());
+  EXPECT_TRUE(t.server_.RequestsTo("/api/device/activation/basic").empty());
 }
 
 void ActivationByCode(Test& t) {
@@ -481,6 +533,43 @@ void ActivationRefused(Test& t) {
   ExpectNothingApplied(t);
 }
 
+// The server answers the activation without a ticket: the device is not
+// activated, and the stored passwords, the only way to sign in again, stay.
+void ActivationWithoutTicket(Test& t, const FakeAnswer& answer) {
+  t.server_.Script("POST", "/api/device/activation/basic", answer);
+  t.GetConfig(t.ConfigUrl(), true, L"alice", L"pw");
+  ASSERT_TRUE(t.WaitForOutcomes(1));
+  EXPECT_EQ(t.server_.RequestsTo("/api/device/activation/basic").size(), 1u);
+  const mdl::RemoteSettingsFailure& failure = Failure(t);
+  EXPECT_FALSE(failure.responseCode);
+  EXPECT_FALSE(failure.curlCode);
+  EXPECT_FALSE(t.settings_.HasActivationTicket());
+  EXPECT_EQ(t.settings_.GetString(L"/server/device-activation-info", L""), L"");
+  EXPECT_EQ(t.settings_.GetString(L"/server/user-pwd"), L"pw");
+  EXPECT_EQ(t.settings_.GetString(L"/activationdlg/server/user-pwd"), L"pw");
+  EXPECT_TRUE(t.Downloads().empty());
+  ExpectNothingApplied(t);
+}
+
+// An exception out of a step of the fetch ends it as a failure the account
+// hears of; the next fetch runs normally.
+void ErrorInsideTheFetch(Test& t) {
+  t.engine_.activationBroken = true;
+  t.GetConfig(t.ConfigUrl(), true, L"alice", L"pw");
+  ASSERT_TRUE(t.WaitForOutcomes(1));
+  const mdl::RemoteSettingsFailure& failure = Failure(t);
+  EXPECT_FALSE(failure.responseCode);
+  EXPECT_FALSE(failure.curlCode);
+  EXPECT_FALSE(failure.parseError);
+  EXPECT_TRUE(t.server_.RequestsTo("/api/device/activation/basic").empty());
+  ExpectNothingApplied(t);
+
+  t.engine_.activationBroken = false;
+  FetchTicketed(t);
+  EXPECT_EQ(t.changes_, 1);
+  EXPECT_FALSE(t.Manager().HasFailure());
+}
+
 // The ticket requests that carried credentials (curl sends each first without,
 // to learn the way the server wants them).
 std::size_t TicketRequests(Test& t) {
@@ -505,6 +594,32 @@ void TicketFetch(Test& t) {
   FetchTicketed(t);
   EXPECT_EQ(t.changes_, 2);
   EXPECT_EQ(TicketRequests(t), 1u);
+}
+
+// Only the tickets service moved: the tickets are fetched from the new one.
+void TicketServiceMoved(Test& t) {
+  Document document;
+  document.ticketsUrl = t.server_.Url("/api/tickets");
+  t.SetDocument(document);
+  t.server_.SetState(R"({"tickets": {"passwords": {"alice@example.org": "pw"}, "token": "TOKEN-1"}})");
+  FetchTicketed(t);
+  ASSERT_EQ(TicketRequests(t), 1u);
+  const std::size_t toTheOldService = t.server_.RequestsTo("/api/tickets/example.org/alice").size();
+
+  const std::string moved = "/v2/tickets/example.org/alice";
+  t.server_.Script("POST", moved,
+                   FakeAnswer(200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><userTicket><name></name>"
+                                   "<token>TOKEN-2</token><allowedApis><api>CONTACT</api></allowedApis></userTicket>")
+                       .Header("Content-Type", "application/xml"));
+  document.ticketsUrl = t.server_.Url("/v2/tickets");
+  t.SetDocument(document);
+  FetchTicketed(t);
+  EXPECT_EQ(t.changes_, 2);
+  EXPECT_FALSE(t.Manager().HasFailure());
+  EXPECT_EQ(t.server_.RequestsTo(moved).size(), 1u);
+  EXPECT_EQ(t.server_.RequestsTo("/api/tickets/example.org/alice").size(), toTheOldService)
+      << "not asked of the old service again";
+  EXPECT_EQ(t.tickets_.GetTicket(mdl::TicketContact), L"TOKEN-2");
 }
 
 void TicketFetchRefused(Test& t) {
@@ -571,10 +686,16 @@ const Scenario kScenarios[] = {
     {"RefreshBeyondTheTimersRange", RefreshBeyondTheTimersRange},
     {"RefreshFailuresBackOff", RefreshFailuresBackOff},
     {"ReconfigureFallbackOnce", ReconfigureFallbackOnce},
+    {"ReconfigureFallbackThenFailure", ReconfigureFallbackThenFailure},
+    {"OwnTicketKeptWhenActivated", OwnTicketKeptWhenActivated},
     {"ActivationByCode", ActivationByCode},
     {"ActivationByPassword", ActivationByPassword},
     {"ActivationRefused", ActivationRefused},
+    {"ActivationWithoutTicket", [](Test& t) { ActivationWithoutTicket(t, FakeAnswer(200).Json("{}")); }},
+    {"ActivationWithoutTicketNoContent", [](Test& t) { ActivationWithoutTicket(t, FakeAnswer(204)); }},
+    {"ErrorInsideTheFetch", ErrorInsideTheFetch},
     {"TicketFetch", TicketFetch},
+    {"TicketServiceMoved", TicketServiceMoved},
     {"TicketFetchRefused", TicketFetchRefused},
     {"UserDisabled", UserDisabled},
     {"PasswordExpired", PasswordExpired},
