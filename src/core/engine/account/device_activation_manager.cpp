@@ -60,9 +60,7 @@ void DeviceActivationManager::RequestActivationCode(const std::wstring& serverAd
   const orvelapi::ApiRequestPtr request = requestQueue_->CreateRequest(url.str());
   codeRequest_.connection = request->ConnectCompleted(
       [this](const orvelapi::ApiRequestPtr&, long responseCode, long curlCode, const boost::shared_ptr<IHttpRequest>&) {
-        BLOG_INFO(brisol::log_channel::useraccount) << L"DeviceActivationManager::OnCodeRequestDone: resp: "
-                                                    << responseCode << L", curlCode: " << curlCode;
-        Finish(codeRequest_, responseCode, curlCode);
+        OnCodeRequestDone(responseCode, curlCode);
       });
   Send(codeRequest_, request, false);
 }
@@ -87,8 +85,10 @@ void DeviceActivationManager::Activate(const std::wstring& serverAddress, const 
   activation_.connection = request->ConnectCompleted(
       [this](const orvelapi::ApiRequestPtr&, long responseCode, long curlCode,
              const boost::shared_ptr<IHttpRequest>& httpRequest) {
-        OnActivationDone(responseCode, curlCode, httpRequest);
+        OnDeviceActivationRequestDone(responseCode, curlCode, httpRequest);
       });
+  // A record from an earlier activation would make this one's answer look
+  // like a success when it brings none.
   hasActivationData_ = false;
   activationData_ = ActivationData();
   Send(activation_, request, true);
@@ -136,8 +136,15 @@ void DeviceActivationManager::Cancel(Exchange& exchange) {
   exchange.status = Idle;
 }
 
-void DeviceActivationManager::OnActivationDone(long responseCode, long curlCode,
-                                               const boost::shared_ptr<IHttpRequest>& httpRequest) {
+// Whether the server sent a code is told by the response code alone.
+void DeviceActivationManager::OnCodeRequestDone(long responseCode, long curlCode) {
+  BLOG_INFO(brisol::log_channel::useraccount) << L"DeviceActivationManager::OnCodeRequestDone: resp: "
+                                              << responseCode << L", curlCode: " << curlCode;
+  Finish(codeRequest_, responseCode, curlCode);
+}
+
+void DeviceActivationManager::OnDeviceActivationRequestDone(long responseCode, long curlCode,
+                                                            const boost::shared_ptr<IHttpRequest>& httpRequest) {
   // The answer is not logged: it carries the ticket.
   BLOG_INFO(brisol::log_channel::useraccount) << L"DeviceActivationManager::OnDeviceActivationRequestDone: resp: "
                                               << responseCode << L", curlCode: " << curlCode;
@@ -145,8 +152,7 @@ void DeviceActivationManager::OnActivationDone(long responseCode, long curlCode,
     try {
       const ActivationData data = ParseActivationData(httpRequest->GetResponse());
       if (!data.ticket.empty()) {
-        activationData_ = data;
-        hasActivationData_ = true;
+        SetActivationData(data);
       }
     } catch (const ActivationDataException& e) {
       BLOG_WARNING(brisol::log_channel::useraccount)
@@ -157,6 +163,11 @@ void DeviceActivationManager::OnActivationDone(long responseCode, long curlCode,
     }
   }
   Finish(activation_, responseCode, curlCode);
+}
+
+void DeviceActivationManager::SetActivationData(const ActivationData& data) {
+  activationData_ = data;
+  hasActivationData_ = true;
 }
 
 }  // namespace mdl

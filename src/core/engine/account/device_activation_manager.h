@@ -56,7 +56,11 @@ class DeviceActivationManager : public IDeviceActivationManager {
   // Tells them it has ended, and forgets it.
   void Finish(Exchange& exchange, long responseCode, long curlCode);
   static void Cancel(Exchange& exchange);
-  void OnActivationDone(long responseCode, long curlCode, const boost::shared_ptr<IHttpRequest>& httpRequest);
+  void OnCodeRequestDone(long responseCode, long curlCode);
+  // A 2xx answer activates only with a record that has a ticket.
+  void OnDeviceActivationRequestDone(long responseCode, long curlCode,
+                                     const boost::shared_ptr<IHttpRequest>& httpRequest);
+  void SetActivationData(const ActivationData& data);
 
   const boost::shared_ptr<orvelapi::IApiRequestQueue> requestQueue_;
   Exchange codeRequest_;

@@ -3,9 +3,16 @@
 #include <string>
 #include <utility>
 
+#include "brisolutils/engine_assert.h"
+#include "engine/account/iuser_account.h"
 #include "engine/remote_settings/iremote_settings.h"
 
 namespace mdl {
+
+SecurityManager::SecurityManager(IUserAccount* account, SrtpMode defaultMode)
+    : SecurityManager([account] { return account->GetRemoteSettings(); }, defaultMode) {
+  EngineAssert(account != nullptr);
+}
 
 SecurityManager::SecurityManager(CurrentSettings currentSettings, SrtpMode defaultMode)
     : currentSettings_(std::move(currentSettings)), defaultMode_(defaultMode) {}

@@ -8,6 +8,7 @@
 namespace mdl {
 
 class IRemoteSettings;
+class IUserAccount;
 
 // The SRTP policy from the configuration's "srtp-support": "off", "prefer" or
 // "mandatory", exactly; anything else, or no configuration, gives the
@@ -17,6 +18,10 @@ class SecurityManager : public ISecurityManager {
   // The account's configuration now in force; may be empty.
   typedef boost::function<boost::shared_ptr<IRemoteSettings>()> CurrentSettings;
 
+  // Reads the account's configuration; the account outlives the manager.
+  SecurityManager(IUserAccount* account, SrtpMode defaultMode);
+  // Reads whatever the function hands out (tests, and anything without an
+  // account).
   SecurityManager(CurrentSettings currentSettings, SrtpMode defaultMode);
 
   SrtpMode GetSrtpMode() const override;

@@ -11,53 +11,74 @@
 #include "sip_manager/xml/sax_token.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
-namespace mdl {
+namespace mdl::xml {
 
-namespace {
+// The tokens of the ticket answer, one per element it knows; every other
+// element is skipped with what it holds.
+namespace userticket {
 
-class TextToken final : public SaxToken {
+namespace allowedapis {
+
+namespace api {
+
+// One API the token opens.
+class XmlApi final : public SaxToken {
  public:
-  explicit TextToken(std::wstring& text) : text_(text) {}
-  void OnText(const std::wstring& text) override { text_ = text; }
-
- private:
-  std::wstring& text_;
-};
-
-class ApiToken final : public SaxToken {
- public:
-  explicit ApiToken(std::vector<std::wstring>& apis) : apis_(apis) {}
+  explicit XmlApi(std::vector<std::wstring>& apis) : apis_(apis) {}
   void OnText(const std::wstring& text) override { apis_.push_back(text); }
 
  private:
   std::vector<std::wstring>& apis_;
 };
 
-class AllowedApisToken final : public SaxToken {
+}  // namespace api
+
+class XmlAllowedApis final : public SaxToken {
  public:
-  explicit AllowedApisToken(std::vector<std::wstring>& apis) : apis_(apis) {}
+  explicit XmlAllowedApis(std::vector<std::wstring>& apis) : apis_(apis) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    return child.localName == L"api" ? std::make_unique<ApiToken>(apis_) : nullptr;
+    return child.localName == L"api" ? std::make_unique<api::XmlApi>(apis_) : nullptr;
   }
 
  private:
   std::vector<std::wstring>& apis_;
 };
 
-class UserTicketToken final : public SaxToken {
+}  // namespace allowedapis
+
+// A later element replaces what an earlier one of the same name gave.
+class XmlName final : public SaxToken {
  public:
-  explicit UserTicketToken(UserTicketDocument& document) : document_(document) {}
+  explicit XmlName(std::wstring& name) : name_(name) {}
+  void OnText(const std::wstring& text) override { name_ = text; }
+
+ private:
+  std::wstring& name_;
+};
+
+class XmlToken final : public SaxToken {
+ public:
+  explicit XmlToken(std::wstring& token) : token_(token) {}
+  void OnText(const std::wstring& text) override { token_ = text; }
+
+ private:
+  std::wstring& token_;
+};
+
+class XmlUserTicket final : public SaxToken {
+ public:
+  explicit XmlUserTicket(UserTicketDocument& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     if (child.localName == L"name") {
-      return std::make_unique<TextToken>(document_.name);
+      return std::make_unique<XmlName>(document_.name);
     }
     if (child.localName == L"token") {
-      return std::make_unique<TextToken>(document_.token);
+      return std::make_unique<XmlToken>(document_.token);
     }
     if (child.localName == L"allowedApis") {
-      return std::make_unique<AllowedApisToken>(document_.allowedApis);
+      return std::make_unique<allowedapis::XmlAllowedApis>(document_.allowedApis);
     }
     return nullptr;
   }
@@ -66,23 +87,28 @@ class UserTicketToken final : public SaxToken {
   UserTicketDocument& document_;
 };
 
-class DocumentToken final : public SaxToken {
+}  // namespace userticket
+
+// The bottom of the stack: takes the "userTicket" root, nothing else.
+class XmlDocument final : public SaxToken {
  public:
-  explicit DocumentToken(UserTicketDocument& document) : document_(document) {}
+  explicit XmlDocument(UserTicketDocument& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    return child.localName == L"userTicket" ? std::make_unique<UserTicketToken>(document_) : nullptr;
+    return child.localName == L"userTicket" ? std::make_unique<userticket::XmlUserTicket>(document_) : nullptr;
   }
 
  private:
   UserTicketDocument& document_;
 };
 
-}  // namespace
+}  // namespace mdl::xml
+
+namespace mdl {
 
 boost::shared_ptr<UserTicketDocument> ParseUserTicketDocument(const std::string& body) {
   const auto document = boost::make_shared<UserTicketDocument>();
-  SaxTokenHandler handler(std::make_unique<DocumentToken>(*document));
+  SaxTokenHandler handler(std::make_unique<xml::XmlDocument>(*document));
   try {
     if (const std::optional<std::string> error = XMLSAX::Parse(body, handler)) {
       BLOG_WARNING(brisol::log_channel::useraccount)

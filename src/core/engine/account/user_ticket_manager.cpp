@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
@@ -18,7 +19,7 @@ namespace {
 const wchar_t kTicketsKeyPrefix[] = L"/configuration/tickets/";
 
 // The APIs the manager asks tickets for.
-const std::vector<std::wstring>& RequestedApis() {
+const std::vector<std::wstring>& RequestedTicketTypes() {
   static const std::vector<std::wstring> apis{TicketTypeName(TicketContact)};
   return apis;
 }
@@ -63,9 +64,7 @@ std::wstring TicketTypeName(std::int32_t type) {
 
 UserTicketManager::UserTicketManager(const boost::shared_ptr<HttpManager>& httpManager, ISettingsManager& settings)
     : httpManager_(httpManager), settings_(settings) {
-  // Only the tickets of this account's user and server are good; whatever
-  // of those changes, they go (the fetch in progress keeps its answer).
-  serverSettingsConnection_ = settings_.ConnectOnChanged(L"/server", [this] { ClearStoredTickets(); });
+  serverSettingsConnection_ = settings_.ConnectOnChanged(L"/server", [this] { OnServerSettingsChanged(); });
 }
 
 UserTicketManager::~UserTicketManager() = default;
@@ -87,10 +86,12 @@ IUserTicketManager::TicketsFetchedSignal::Connection UserTicketManager::ConnectT
   return fetched_.Connect(slot);
 }
 
-bool UserTicketManager::IsFetching() const { return request_ != nullptr; }
+bool UserTicketManager::IsFetching() const {
+  return request_ != nullptr || (pendingFailure_ != nullptr && pendingFailure_->IsArmed());
+}
 
 void UserTicketManager::FetchTickets() {
-  if (settings_.HasActivationTicket() || request_) {
+  if (settings_.HasActivationTicket() || IsFetching()) {
     return;
   }
   std::wstring instance = settings_.GetString(L"server/instance", std::wstring());
@@ -99,9 +100,9 @@ void UserTicketManager::FetchTickets() {
   const std::wstring password = settings_.GetString(L"/server/user-pwd", std::wstring());
 
   url_builder url(ticketsUrl_ + L"/" + Escape(domain_) + L"/" + Escape(userId_));
-  url.add_parameter(L"t", Escape(ComputeTicketToken(userId_, domain_, password, RequestedApis())));
+  url.add_parameter(L"t", Escape(ComputeTicketToken(userId_, domain_, password, RequestedTicketTypes())));
   std::vector<std::wstring> apis;
-  for (const std::wstring& api : RequestedApis()) {
+  for (const std::wstring& api : RequestedTicketTypes()) {
     apis.push_back(Escape(api));
   }
   url.add_parameters(L"api", apis);
@@ -116,9 +117,10 @@ void UserTicketManager::FetchTickets() {
         [this](long responseCode) { OnTicketsReceived(responseCode); },
         [this](int curlCode, long responseCode) { OnTicketsFailed(curlCode, responseCode); });
   } catch (const HttpRequestException& e) {
-    // The caller waits for the end of the fetch: it has ended.
+    // The caller waits for the end of the fetch: it has ended, and is told
+    // so from the loop, as a request's end would be.
     BLOG_ERROR(brisol::log_channel::useraccount) << L"Tickets not requested: " << brisol::Utf8ToWide(e.what());
-    OnTicketsFailed(kHttpTransferNotStarted, 0);
+    pendingFailure_ = std::make_unique<AsyncExec>([this] { OnTicketsFailed(kHttpTransferNotStarted, 0); }, 0, true);
   }
 }
 
@@ -157,26 +159,35 @@ void UserTicketManager::OnTicketsFailed(int curlCode, long responseCode) {
   fetched_(responseCode, curlCode);
 }
 
+// Only the tickets of this account's user and server are good; whatever of
+// those changes, they go (a fetch in progress keeps its answer).
+void UserTicketManager::OnServerSettingsChanged() { ClearStoredTickets(); }
+
 void UserTicketManager::ClearStoredTickets() {
   SettingsBatch batch(settings_, true);
   ClearStoredTickets(batch);
 }
 
 void UserTicketManager::ClearStoredTickets(SettingsBatch& batch) {
-  for (const std::wstring& api : RequestedApis()) {
+  for (const std::wstring& api : RequestedTicketTypes()) {
     batch.SetString(kTicketsKeyPrefix + api, L"");
   }
 }
 
 void UserTicketManager::Start() { running_ = true; }
 
+// A container waits for the report, so there is one for every stop; it
+// comes from the loop, never from inside Stop. Stops before it share it.
 void UserTicketManager::Stop() {
   running_ = false;
-  stopped_(*this);
+  if (!pendingStopReport_ || !pendingStopReport_->IsArmed()) {
+    pendingStopReport_ = std::make_unique<AsyncExec>([this] { stopped_(*this); }, 0, true);
+  }
 }
 
 void UserTicketManager::ForceStop() {
   request_.reset();
+  pendingFailure_.reset();
   running_ = false;
 }
 

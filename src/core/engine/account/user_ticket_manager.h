@@ -14,6 +14,7 @@
 
 namespace mdl {
 
+class AsyncExec;
 class HttpManager;
 class SettingsBatch;
 class UserTicketRequest;
@@ -48,8 +49,8 @@ class UserTicketManager : public IUserTicketManager, public IService {
   // the tickets service.
   void SetAccountInfo(const std::wstring& userId, const std::wstring& domain, const std::wstring& ticketsUrl);
 
-  // Starting and stopping neither fetch nor cancel; a stop is reported at
-  // once.
+  // Starting and stopping neither fetch nor cancel; a stop is reported
+  // soon after, from the loop.
   void Start() override;
   void Stop() override;
   // Cancels a fetch under way, unreported.
@@ -60,6 +61,7 @@ class UserTicketManager : public IUserTicketManager, public IService {
  private:
   void OnTicketsReceived(long responseCode);
   void OnTicketsFailed(int curlCode, long responseCode);
+  void OnServerSettingsChanged();
   // Empties the stored tickets of the APIs asked for.
   void ClearStoredTickets();
   void ClearStoredTickets(SettingsBatch& batch);
@@ -67,6 +69,8 @@ class UserTicketManager : public IUserTicketManager, public IService {
   const boost::weak_ptr<HttpManager> httpManager_;
   ISettingsManager& settings_;
   std::unique_ptr<UserTicketRequest> request_;
+  // A fetch that could not be sent: armed until its failure is told.
+  std::unique_ptr<AsyncExec> pendingFailure_;
   TicketsFetchedSignal fetched_;
   StoppedSignal stopped_;
   ISettingsManager::ChangeSignal::Connection serverSettingsConnection_;
@@ -74,6 +78,8 @@ class UserTicketManager : public IUserTicketManager, public IService {
   std::wstring domain_;
   std::wstring ticketsUrl_;
   bool running_ = false;
+  // Last: cancelled before anything its report reads goes.
+  std::unique_ptr<AsyncExec> pendingStopReport_;
 };
 
 }  // namespace mdl

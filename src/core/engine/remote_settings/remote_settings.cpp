@@ -30,7 +30,9 @@ std::wstring WithoutQuery(const std::wstring& url) { return url.substr(0, url.fi
 
 RemoteSettings::RemoteSettings() = default;
 
-RemoteSettings::RemoteSettings(const std::string& document) : values_(ReadRemoteSettingsDocument(document)) {}
+RemoteSettings::RemoteSettings(const std::string& document) { SetConfiguration(document); }
+
+void RemoteSettings::SetConfiguration(const std::string& document) { values_ = ReadRemoteSettingsDocument(document); }
 
 std::wstring RemoteSettings::TextOf(Text which) const { return values_[which].value_or(std::wstring()); }
 

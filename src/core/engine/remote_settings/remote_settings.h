@@ -20,8 +20,8 @@ class RemoteSettings : public IRemoteSettings {
   // Settings without a document: every value absent.
   RemoteSettings();
   // Reads the document (bytes; UTF-8 unless its declaration or a byte order
-  // mark says otherwise). Throws SettingsException when it cannot be read,
-  // so that no half-read settings are ever handed out.
+  // mark says otherwise) with SetConfiguration. Throws SettingsException when
+  // it cannot be read, so that no half-read settings are ever handed out.
   explicit RemoteSettings(const std::string& document);
 
   std::wstring GetDisplayName() const override;
@@ -132,12 +132,17 @@ class RemoteSettings : public IRemoteSettings {
   SettingNotFoundSignal::Connection ConnectSettingNotFound(const SettingNotFoundSignal::Slot& slot);
 
  private:
+  // Fills the settings from the document, or throws SettingsException and
+  // leaves them as they were. Only the constructor calls it: the settings
+  // never change once made, so they are read without a lock.
+  void SetConfiguration(const std::string& document);
+
   std::wstring TextOf(RemoteSettingsValues::Text which) const;
   bool PresentText(RemoteSettingsValues::Text which, std::wstring& out) const;
   int IntegerOf(RemoteSettingsValues::Integer which, int fallback) const;
   bool FlagOf(RemoteSettingsValues::Flag which, bool fallback) const;
 
-  const RemoteSettingsValues values_;
+  RemoteSettingsValues values_;
   // Lookups are const; raising the signal is no change of the settings.
   mutable SettingNotFoundSignal settingNotFound_;
 };

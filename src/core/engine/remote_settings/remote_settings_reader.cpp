@@ -19,7 +19,9 @@
 
 namespace mdl {
 
-namespace {
+// The reader's building blocks: named, not anonymous, because the handler's
+// own token classes derive from them.
+namespace settingsreader {
 
 typedef RemoteSettingsValues Values;
 typedef Values::Text Text;
@@ -186,15 +188,6 @@ std::optional<int> AtLeast600(std::optional<int> number) {
 
 std::optional<int> Or140(std::optional<int> number) { return number.value_or(140); }
 
-class PublishIdleToken final : public SaxToken {
- public:
-  explicit PublishIdleToken(std::optional<bool>& slot) : slot_(slot) {}
-  void OnText(const std::wstring& text) override { slot_ = text == L"1"; }
-
- private:
-  std::optional<bool>& slot_;
-};
-
 void ReadRecord(const Attributes& attributes, IRemoteSettings::Activity& activity) {
   activity.id = attributes.Value(L"id");
   activity.isDefault = attributes.Value(L"default") == L"true";
@@ -219,7 +212,7 @@ void ReadListItem(const std::wstring& item, IRemoteSettings::Role& role) {
 
 // One activity or role: its attributes when it starts, its text when it ends.
 template <typename Record>
-class RecordToken final : public SaxToken {
+class RecordToken : public SaxToken {
  public:
   RecordToken(std::vector<Record>& records, std::optional<std::wstring>& defaultId, const Attributes& attributes)
       : records_(records) {
@@ -239,8 +232,8 @@ class RecordToken final : public SaxToken {
 
 // The activities or roles: elements, and the element's own text as a list
 // of plain items that follow them.
-template <typename Record>
-class RecordListToken final : public SaxToken {
+template <typename Record, typename ItemToken>
+class RecordListToken : public SaxToken {
  public:
   RecordListToken(std::vector<Record>& records, std::optional<std::wstring>& defaultId, const wchar_t* itemName)
       : records_(records), defaultId_(defaultId), itemName_(itemName) {}
@@ -249,7 +242,7 @@ class RecordListToken final : public SaxToken {
     if (child.qualifiedName != itemName_) {
       return nullptr;
     }
-    return std::make_unique<RecordToken<Record>>(records_, defaultId_, child.attributes);
+    return std::make_unique<ItemToken>(records_, defaultId_, child.attributes);
   }
 
   void OnText(const std::wstring& text) override {
@@ -269,17 +262,52 @@ class RecordListToken final : public SaxToken {
   const wchar_t* itemName_;
 };
 
-// The first field of an id wins; a field without an id is dropped.
-class FieldToken final : public SaxToken {
+}  // namespace settingsreader
+
+// One activity or role of the element list.
+class RemoteSettingsHandler::Activity final : public settingsreader::RecordToken<IRemoteSettings::Activity> {
  public:
-  FieldToken(Values& values, const Attributes&) : fields_(values.fields) {}
+  using RecordToken::RecordToken;
+};
+
+class RemoteSettingsHandler::Role final : public settingsreader::RecordToken<IRemoteSettings::Role> {
+ public:
+  using RecordToken::RecordToken;
+};
+
+class RemoteSettingsHandler::Activities final
+    : public settingsreader::RecordListToken<IRemoteSettings::Activity, Activity> {
+ public:
+  Activities(settingsreader::Values& values, const settingsreader::Attributes&)
+      : RecordListToken(values.activities, values[settingsreader::Text::DefaultActivityId], L"activity") {}
+};
+
+class RemoteSettingsHandler::Roles final : public settingsreader::RecordListToken<IRemoteSettings::Role, Role> {
+ public:
+  Roles(settingsreader::Values& values, const settingsreader::Attributes&)
+      : RecordListToken(values.roles, values[settingsreader::Text::DefaultRoleId], L"role") {}
+};
+
+class RemoteSettingsHandler::PublishIdle final : public Token {
+ public:
+  explicit PublishIdle(std::optional<bool>& slot) : slot_(slot) {}
+  void OnText(const std::wstring& text) override { slot_ = text == L"1"; }
+
+ private:
+  std::optional<bool>& slot_;
+};
+
+// The first field of an id wins; a field without an id is dropped.
+class RemoteSettingsHandler::BrisolFieldXML final : public Token {
+ public:
+  BrisolFieldXML(settingsreader::Values& values, const settingsreader::Attributes&) : fields_(values.fields) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     if (child.qualifiedName == L"id") {
-      return std::make_unique<MemberToken>(field_.id);
+      return std::make_unique<settingsreader::MemberToken>(field_.id);
     }
     if (child.qualifiedName == L"label") {
-      return std::make_unique<MemberToken>(field_.label);
+      return std::make_unique<settingsreader::MemberToken>(field_.label);
     }
     return nullptr;
   }
@@ -298,9 +326,10 @@ class FieldToken final : public SaxToken {
 
 // A feature counts from its "enabled" element on, and only with its name
 // read before: the entry is stored there, as it stands then.
-class FeatureEnabledToken final : public SaxToken {
+class RemoteSettingsHandler::FeatureEnabledToken final : public Token {
  public:
-  FeatureEnabledToken(Values::Feature& feature, std::map<std::wstring, Values::Feature>& features)
+  FeatureEnabledToken(settingsreader::Values::Feature& feature,
+                      std::map<std::wstring, settingsreader::Values::Feature>& features)
       : feature_(feature), features_(features) {}
 
   void OnText(const std::wstring& text) override {
@@ -311,20 +340,20 @@ class FeatureEnabledToken final : public SaxToken {
   }
 
  private:
-  Values::Feature& feature_;
-  std::map<std::wstring, Values::Feature>& features_;
+  settingsreader::Values::Feature& feature_;
+  std::map<std::wstring, settingsreader::Values::Feature>& features_;
 };
 
-class FeatureToken final : public SaxToken {
+class RemoteSettingsHandler::FeatureToken final : public Token {
  public:
-  FeatureToken(Values& values, const Attributes&) : features_(values.features) {}
+  FeatureToken(settingsreader::Values& values, const settingsreader::Attributes&) : features_(values.features) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     if (child.qualifiedName == L"name") {
-      return std::make_unique<MemberToken>(feature_.name);
+      return std::make_unique<settingsreader::MemberToken>(feature_.name);
     }
     if (child.qualifiedName == L"value") {
-      return std::make_unique<MemberToken>(feature_.value);
+      return std::make_unique<settingsreader::MemberToken>(feature_.value);
     }
     if (child.qualifiedName == L"enabled") {
       return std::make_unique<FeatureEnabledToken>(feature_, features_);
@@ -333,13 +362,14 @@ class FeatureToken final : public SaxToken {
   }
 
  private:
-  std::map<std::wstring, Values::Feature>& features_;
-  Values::Feature feature_;
+  std::map<std::wstring, settingsreader::Values::Feature>& features_;
+  settingsreader::Values::Feature feature_;
 };
 
-class EmergencyWarningToken final : public SaxToken {
+class RemoteSettingsHandler::EmergencyWarningSettings final : public Token {
  public:
-  EmergencyWarningToken(Values& values, const Attributes& attributes) : warning_(values.emergencyWarning) {
+  EmergencyWarningSettings(settingsreader::Values& values, const settingsreader::Attributes& attributes)
+      : warning_(values.emergencyWarning) {
     const std::wstring enabled = attributes.Value(L"enabled");
     warning_.enabled = enabled.empty() || enabled == L"true";
   }
@@ -349,6 +379,8 @@ class EmergencyWarningToken final : public SaxToken {
  private:
   IRemoteSettings::EmergencyWarning& warning_;
 };
+
+namespace settingsreader {
 
 Child TextChild(const wchar_t* name, Text which) {
   return {name, [which](Values& values, const Attributes&) -> std::unique_ptr<SaxToken> {
@@ -443,23 +475,15 @@ Children UserSettingsChildren() {
       TextChild(L"display-name", Text::DisplayName),
       TextChild(L"user-id", Text::UserId),
       TextChild(L"user-password", Text::UserPassword),
-      {L"activities",
-       [](Values& values, const Attributes&) -> std::unique_ptr<SaxToken> {
-         return std::make_unique<RecordListToken<IRemoteSettings::Activity>>(
-             values.activities, values[Text::DefaultActivityId], L"activity");
-       }},
-      {L"roles",
-       [](Values& values, const Attributes&) -> std::unique_ptr<SaxToken> {
-         return std::make_unique<RecordListToken<IRemoteSettings::Role>>(values.roles, values[Text::DefaultRoleId],
-                                                                         L"role");
-       }},
-      SectionChild(L"fields", Children{TokenChild<FieldToken>(L"field")}),
+      TokenChild<RemoteSettingsHandler::Activities>(L"activities"),
+      TokenChild<RemoteSettingsHandler::Roles>(L"roles"),
+      SectionChild(L"fields", Children{TokenChild<RemoteSettingsHandler::BrisolFieldXML>(L"field")}),
       SectionChild(L"locale", LocaleChildren()),
       SectionChild(L"outbound-line", Children{StartTagChild(L"line", &ReadLine)}),
-      SectionChild(L"features", Children{TokenChild<FeatureToken>(L"feature")}),
+      SectionChild(L"features", Children{TokenChild<RemoteSettingsHandler::FeatureToken>(L"feature")}),
       SectionChild(L"answerplaces", Children{StartTagChild(L"answerplace", &ReadAnswerPlace)}),
       SectionChild(L"exchange-settings", ExchangeChildren()),
-      TokenChild<EmergencyWarningToken>(L"emergency-warning"),
+      TokenChild<RemoteSettingsHandler::EmergencyWarningSettings>(L"emergency-warning"),
   };
 }
 
@@ -476,7 +500,7 @@ Children ConfigurationSettingsChildren() {
       RequiredIntegerChild(L"publish-idle-threshold", Integer::PublishIdleThreshold),
       {L"publish-idle",
        [](Values& values, const Attributes&) -> std::unique_ptr<SaxToken> {
-         return std::make_unique<PublishIdleToken>(values[Flag::PublishIdle]);
+         return std::make_unique<RemoteSettingsHandler::PublishIdle>(values[Flag::PublishIdle]);
        }},
       EnabledFlagChild(L"acd-view", Flag::AcdView),
       EnabledFlagChild(L"attendant-view", Flag::AttendantView),
@@ -553,23 +577,6 @@ Children UserInfoChildren() {
   };
 }
 
-class DocumentToken final : public SaxToken {
- public:
-  explicit DocumentToken(Values& values) : values_(values) {}
-
-  // Another root is no error: the document then gives nothing.
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"user-info") {
-      return nullptr;
-    }
-    static const Children userInfo = UserInfoChildren();
-    return std::make_unique<SectionToken>(values_, userInfo);
-  }
-
- private:
-  Values& values_;
-};
-
 // By label, the first of each label in document order.
 void SortAnswerPlaces(IRemoteSettings::AnswerPlaces& places) {
   const auto byLabel = [](const IRemoteSettings::AnswerPlace& a, const IRemoteSettings::AnswerPlace& b) {
@@ -583,11 +590,48 @@ void SortAnswerPlaces(IRemoteSettings::AnswerPlaces& places) {
                places.end());
 }
 
-}  // namespace
+}  // namespace settingsreader
+
+// The bottom of the stack. Another root is no error: the document then gives
+// nothing.
+class RemoteSettingsHandler::Xml final : public Token {
+ public:
+  explicit Xml(settingsreader::Values& values) : values_(values) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    if (child.qualifiedName != L"user-info") {
+      return nullptr;
+    }
+    static const settingsreader::Children userInfo = settingsreader::UserInfoChildren();
+    return std::make_unique<settingsreader::SectionToken>(values_, userInfo);
+  }
+
+ private:
+  settingsreader::Values& values_;
+};
+
+RemoteSettingsHandler::RemoteSettingsHandler(RemoteSettingsValues& settings)
+    : settings_(settings), tokens_(std::make_unique<Xml>(settings)) {}
+
+RemoteSettingsHandler::~RemoteSettingsHandler() = default;
+
+void RemoteSettingsHandler::StartElement(const std::wstring& namespaceUri, const std::wstring& localName,
+                                         const std::wstring& qualifiedName, const XMLSAX::Attributes& attributes) {
+  tokens_.StartElement(namespaceUri, localName, qualifiedName, attributes);
+}
+
+void RemoteSettingsHandler::EndElement(const std::wstring& namespaceUri, const std::wstring& localName,
+                                       const std::wstring& qualifiedName) {
+  tokens_.EndElement(namespaceUri, localName, qualifiedName);
+}
+
+void RemoteSettingsHandler::Characters(const std::wstring& chunk) { tokens_.Characters(chunk); }
+
+void RemoteSettingsHandler::EndDocument() { settingsreader::SortAnswerPlaces(settings_.answerPlaces); }
 
 RemoteSettingsValues ReadRemoteSettingsDocument(const std::string& document) {
   RemoteSettingsValues values;
-  SaxTokenHandler handler(std::make_unique<DocumentToken>(values));
+  RemoteSettingsHandler handler(values);
   std::optional<std::string> error;
   try {
     error = XMLSAX::Parse(document, handler);
@@ -599,7 +643,7 @@ RemoteSettingsValues ReadRemoteSettingsDocument(const std::string& document) {
   if (error) {
     MDL_THROW(SettingsException(*error));
   }
-  SortAnswerPlaces(values.answerPlaces);
+  handler.EndDocument();
   return values;
 }
 

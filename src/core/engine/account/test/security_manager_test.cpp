@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/http/test/fake_account.h"
 #include "engine/remote_settings/remote_settings.h"
 
 namespace {
@@ -33,6 +34,20 @@ TEST(SecurityManagerTest, SrtpModeFollowsTheCurrentConfiguration) {
     current = WithSrtpSupport(row.first);
     EXPECT_EQ(manager.GetSrtpMode(), row.second) << row.first.value_or("(none)");
   }
+}
+
+// As the account makes it: default "off", read from the account's
+// configuration of the moment.
+TEST(SecurityManagerTest, TheAccountsManagerReadsTheAccountsCurrentConfiguration) {
+  httptest::FakeSettings settings;
+  httptest::FakeEngine engine(nullptr);
+  httptest::FakeAccount account(engine, settings);
+  const mdl::SecurityManager manager(&account, mdl::ISecurityManager::SrtpOff);
+  EXPECT_EQ(manager.GetSrtpMode(), mdl::ISecurityManager::SrtpOff) << "no configuration yet";
+  account.remoteSettings = WithSrtpSupport("Mandatory");
+  EXPECT_EQ(manager.GetSrtpMode(), mdl::ISecurityManager::SrtpOff);
+  account.remoteSettings = WithSrtpSupport("mandatory");
+  EXPECT_EQ(manager.GetSrtpMode(), mdl::ISecurityManager::SrtpMandatory);
 }
 
 }  // namespace

@@ -93,6 +93,19 @@ TEST_F(UserTicketManagerTest, FetchStoresTheTokenForEveryAllowedApi) {
   EXPECT_EQ(t->find_first_of("+/="), std::string::npos) << *t;
 }
 
+TEST_F(UserTicketManagerTest, UserAndDomainTravelAsOnePathSegmentEach) {
+  server_.SetState(R"({"tickets": {"passwords": {"a/b?c@d%e": "s3cr+t/=&?"}, "token": "TOKEN"}})");
+  manager_.SetAccountInfo(L"a/b?c", L"d%e", brisol::Utf8ToWide(server_.Url("/api/tickets")));
+  // The server decodes the segments and checks the credentials and the
+  // proof against what they decode to.
+  EXPECT_EQ(Fetch(), std::make_pair(200L, 0L));
+  EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"TOKEN");
+  ASSERT_FALSE(server_.Requests().empty());
+  for (const testsupport::RecordedRequest& request : server_.Requests()) {
+    EXPECT_EQ(request.path, "/api/tickets/d%25e/a%2Fb%3Fc");
+  }
+}
+
 TEST_F(UserTicketManagerTest, TheInstanceLosesEveryAngleBracketInItsName) {
   settings_.SetString(L"/server/instance", L"<ab<c>d>");
   Fetch();
@@ -138,13 +151,25 @@ TEST_F(UserTicketManagerTest, FailedFetchErasesTheTicketAndReportsItsCodes) {
   EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"");
 }
 
-TEST_F(UserTicketManagerTest, AFetchWithoutTheHttpManagerEndsAtOnce) {
+TEST_F(UserTicketManagerTest, AFetchWithoutTheHttpManagerFailsFromTheLoop) {
   settings_.SetString(L"/configuration/tickets/CONTACT", L"stale");
   http_.reset();
   manager_.FetchTickets();
+  // Told later, as a request's end would be; until then it is the fetch
+  // under way.
+  EXPECT_TRUE(fetched_.empty());
+  EXPECT_TRUE(manager_.IsFetching());
+  manager_.FetchTickets();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !fetched_.empty(); }));
   EXPECT_FALSE(manager_.IsFetching());
-  EXPECT_THAT(fetched_, ElementsAre(std::make_pair(0L, static_cast<long>(mdl::kHttpTransferNotStarted))));
   EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"");
+
+  // A forced stop drops the untold failure like a request under way.
+  manager_.FetchTickets();
+  manager_.ForceStop();
+  EXPECT_FALSE(manager_.IsFetching());
+  testsupport::RunLoopFor(50ms);
+  EXPECT_THAT(fetched_, ElementsAre(std::make_pair(0L, static_cast<long>(mdl::kHttpTransferNotStarted))));
 }
 
 TEST_F(UserTicketManagerTest, AnyServerSettingChangeDropsTheStoredTicket) {
@@ -180,15 +205,30 @@ TEST_F(UserTicketManagerTest, SecondFetchWhileFetchingAndForceStopSendAndReportN
   EXPECT_TRUE(fetched_.empty());
 }
 
-TEST_F(UserTicketManagerTest, StartAndStopOnlySwitchTheRunningFlag) {
+TEST_F(UserTicketManagerTest, StartAndStopOnlySwitchTheRunningFlagAndTheStopIsToldFromTheLoop) {
   int stopped = 0;
   const auto connection = manager_.ConnectOnStopped([&stopped](mdl::IStoppable&) { ++stopped; });
   manager_.Start();
   EXPECT_TRUE(manager_.IsRunning());
   EXPECT_TRUE(server_.Requests().empty());
   manager_.Stop();
+  manager_.Stop();
   EXPECT_FALSE(manager_.IsRunning());
+  EXPECT_EQ(stopped, 0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped > 0; }));
+  testsupport::RunLoopFor(50ms);
   EXPECT_EQ(stopped, 1);
+
+  // A manager that goes before its report tells nothing.
+  int stoppedBeforeGoing = 0;
+  mdl::IStoppable::StoppedSignal::Connection otherConnection;
+  {
+    mdl::UserTicketManager other(http_, settings_);
+    otherConnection = other.ConnectOnStopped([&stoppedBeforeGoing](mdl::IStoppable&) { ++stoppedBeforeGoing; });
+    other.Stop();
+  }
+  testsupport::RunLoopFor(50ms);
+  EXPECT_EQ(stoppedBeforeGoing, 0);
 }
 
 }  // namespace

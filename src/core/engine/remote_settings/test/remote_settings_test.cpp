@@ -236,6 +236,9 @@ TEST(RemoteSettingsTest, PasswordExpiryAndItsWarning) {
       {"no expiry date", std::nullopt, InDays(-1), false, false},
       {"empty expiry date", std::string(""), InDays(-1), false, false},
       {"unreadable expiry date", std::string("2020-13-01T00:00:00Z"), InDays(-1), false, false},
+      // No date at all: no expiry, and no warning that would hand out "soon"
+      // as the date, whatever the warning date says.
+      {"expiry date that is no date", std::string("soon"), InDays(-1), false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
