@@ -172,7 +172,8 @@ void HttpManager::StartTransfer(const Handle& handle) {
     easy.setOpt(curlpp::options::SslVerifyPeer(true));
     easy.setOpt(curlpp::options::SslVerifyHost(2L));
     if (certStore_) {
-      easy.setOpt(curlpp::options::CaPath(brisol::Narrow(certStore_->GetCertPath())));
+      // The folder's name in the bytes the certificate export made it with.
+      easy.setOpt(curlpp::options::CaPath(brisol::WideToUtf8(certStore_->GetCertPath())));
       // The folder alone says whom to trust, not libcurl's built-in bundle too.
       curl_easy_setopt(easy.getHandle(), CURLOPT_CAINFO, nullptr);
     }

@@ -51,9 +51,13 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
     boost::filesystem::path certificate;
     boost::filesystem::path key;
     int curlCode;
+    // The store's folder, under the case's own (UTF-8).
+    std::string storeFolder = "certs";
   };
   const std::vector<Case> cases = {
       {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK},
+      {"trusted authority, folder named beyond ASCII", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK,
+       "zertifikäte €"},
       {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK},
@@ -66,7 +70,7 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
     boost::filesystem::create_directories(folder);
     FakeServer server(folder, FakeServer::Tls{c.certificate, c.key});
     server.Script("GET", "/secure", FakeAnswer(200, "sealed"));
-    mdl::CertStore store(brisol::Utf8ToWide((folder / "certs").string()), c.validate);
+    mdl::CertStore store(brisol::Utf8ToWide((folder / c.storeFolder).string()), c.validate);
     Client client(&store);
 
     const Outcome outcome = client.Fetch(server.Url("/secure"));
