@@ -41,10 +41,13 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
+// The server names of a leaf certificate.
+const char kLoopbackNames[] = "DNS:localhost,IP:127.0.0.1,IP:::1";
+
 // Signs `key`'s certificate with `issuerKey`; a null issuer makes it
-// self-signed.
+// self-signed. A leaf certificate names `altNames`.
 Cert MakeCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
-              bool isCa, long serial) {
+              bool isCa, long serial, const char* altNames = kLoopbackNames) {
   Cert cert(X509_new());
   Check(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
@@ -66,8 +69,7 @@ Cert MakeCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* iss
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyAgreement");
     AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
-    AddExtension(cert.get(), signer, NID_subject_alt_name,
-                 "DNS:localhost,IP:127.0.0.1,IP:::1");
+    AddExtension(cert.get(), signer, NID_subject_alt_name, altNames);
   }
   AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer) AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
@@ -113,6 +115,12 @@ TestPki::TestPki(const boost::filesystem::path& folder) : folder_(folder) {
   Cert server = MakeCert("localhost", serverKey.get(), ca.get(), caKey.get(), false, 2);
   WriteCert(ServerCert(), server.get());
   WriteKey(ServerKey(), serverKey.get());
+
+  Key otherHostKey = MakeKey();
+  Cert otherHost = MakeCert("elsewhere.invalid", otherHostKey.get(), ca.get(), caKey.get(), false, 4,
+                            "DNS:elsewhere.invalid");
+  WriteCert(OtherHostCert(), otherHost.get());
+  WriteKey(OtherHostKey(), otherHostKey.get());
 
   Key foreignCaKey = MakeKey();
   Cert foreignCa =

@@ -149,30 +149,22 @@ void HttpManager::AddHandle(const Handle& handle) {
 }
 
 void HttpManager::StartTransfer(const Handle& handle) {
-  const boost::weak_ptr<curlpp::Easy> weak(handle);
+  using boost::placeholders::_1;
+  using boost::placeholders::_2;
+  using boost::placeholders::_3;
+  const WeakHandle weak(handle);
   curlpp::Easy& easy = *handle;
-  easy.setOpt(curlpp::options::DebugFunction([](curl_infotype, char*, std::size_t) { return 0; }));
-  easy.setOpt(curlpp::options::WriteFunction([this, weak](char* data, std::size_t size, std::size_t count) {
-    const Handle alive = weak.lock();
-    if (!alive) return std::size_t(0);
-    const std::size_t length = size * count;
-    switcher_.Post(boost::bind(&HttpManager::DeliverData, this, alive, std::vector<char>(data, data + length)));
-    return length;
-  }));
-  easy.setOpt(curlpp::options::HeaderFunction([this, weak](char* data, std::size_t size, std::size_t count) {
-    const Handle alive = weak.lock();
-    if (!alive) return std::size_t(0);
-    const std::size_t length = size * count;
-    switcher_.Post(boost::bind(&HttpManager::DeliverHeader, this, alive, std::string(data, length)));
-    return length;
-  }));
+  easy.setOpt(curlpp::options::DebugFunction(boost::bind(&HttpManager::OnDebug, this, _1, _2, _3)));
+  easy.setOpt(curlpp::options::WriteFunction(boost::bind(&HttpManager::OnWriteData, this, weak, _1, _2, _3)));
+  easy.setOpt(curlpp::options::HeaderFunction(boost::bind(&HttpManager::OnHeaderData, this, weak, _1, _2, _3)));
   // Name look-ups with a time-out must not use signals in a threaded program.
   easy.setOpt(curlpp::options::NoSignal(true));
   if (!certStore_ || certStore_->ShouldValidateCertificates()) {
     easy.setOpt(curlpp::options::SslVerifyPeer(true));
     easy.setOpt(curlpp::options::SslVerifyHost(2L));
     if (certStore_) {
-      easy.setOpt(curlpp::options::CaPath(brisol::Narrow(certStore_->GetCertPath())));
+      // The folder's name in the bytes the certificate export made it with.
+      easy.setOpt(curlpp::options::CaPath(brisol::WideToUtf8(certStore_->GetCertPath())));
       // The folder alone says whom to trust, not libcurl's built-in bundle too.
       curl_easy_setopt(easy.getHandle(), CURLOPT_CAINFO, nullptr);
     }
@@ -182,6 +174,26 @@ void HttpManager::StartTransfer(const Handle& handle) {
     easy.setOpt(curlpp::options::CaPath(""));
   }
   multi_->Add(handle);
+}
+
+// libcurl's verbose output goes nowhere: it would show queries and bodies.
+int HttpManager::OnDebug(int, char*, std::size_t) { return 0; }
+
+// A transfer whose request is gone meanwhile ends with a write error.
+std::size_t HttpManager::OnWriteData(const WeakHandle& weak, char* data, std::size_t size, std::size_t count) {
+  const Handle handle = weak.lock();
+  if (!handle) return 0;
+  const std::size_t length = size * count;
+  switcher_.Post(boost::bind(&HttpManager::DeliverData, this, handle, std::vector<char>(data, data + length)));
+  return length;
+}
+
+std::size_t HttpManager::OnHeaderData(const WeakHandle& weak, char* data, std::size_t size, std::size_t count) {
+  const Handle handle = weak.lock();
+  if (!handle) return 0;
+  const std::size_t length = size * count;
+  switcher_.Post(boost::bind(&HttpManager::DeliverHeader, this, handle, std::string(data, length)));
+  return length;
 }
 
 void HttpManager::RemoveHandle(const Handle& handle) {

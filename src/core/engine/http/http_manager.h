@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <list>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "brisolutils/job_queue.h"
 #include "brisolutils/thread_switcher.h"
@@ -79,6 +81,7 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
 
  private:
   typedef boost::shared_ptr<curlpp::Easy> Handle;
+  typedef boost::weak_ptr<curlpp::Easy> WeakHandle;
   struct Completion {
     Handle handle;
     int curlCode;
@@ -95,6 +98,10 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   void AddHandle(const Handle& handle);
   // Sets the callbacks and TLS options and adds the handle to the multi handle.
   void StartTransfer(const Handle& handle);
+  // libcurl's callbacks of a transfer; they hold its handle weakly.
+  int OnDebug(int type, char* data, std::size_t size);  // type: a curl_infotype
+  std::size_t OnWriteData(const WeakHandle& handle, char* data, std::size_t size, std::size_t count);
+  std::size_t OnHeaderData(const WeakHandle& handle, char* data, std::size_t size, std::size_t count);
   void RemoveHandle(const Handle& handle);
   void RecreateMulti();
   void CollectMessages();

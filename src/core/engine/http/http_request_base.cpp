@@ -141,12 +141,16 @@ void HttpRequestBase::Search(const std::wstring& contentType) {
 
 void HttpRequestBase::AddHeader(const std::wstring& line) {
   EnsureNotStarted("AddHeader");
-  headers_.push_back(brisol::Narrow(line));
+  headers_.push_back(brisol::WideToUtf8(line));
 }
 
 std::list<std::wstring> HttpRequestBase::GetHeaders() {
   std::list<std::wstring> lines;
-  for (const std::string& line : headers_) lines.push_back(brisol::Widen(line));
+  // Pending request lines were made UTF-8 here; received lines are taken
+  // byte for byte, as HTTP has them.
+  for (const std::string& line : headers_) {
+    lines.push_back(IsStarted() ? brisol::Widen(line) : brisol::Utf8ToWide(line));
+  }
   return lines;
 }
 
@@ -211,8 +215,8 @@ void HttpRequestBase::SetCredentials(const std::wstring& user, const std::wstrin
 void HttpRequestBase::SetCommonOptions() {
   const boost::shared_ptr<HttpManager> manager = manager_.lock();
   if (!manager) MDL_THROW(HttpRequestException() << err_msg("The HTTP manager is gone"));
-  // Narrow is exact for a URL whose outside values were percent-encoded.
-  handle_->setOpt(curlpp::options::Url(brisol::Narrow(url_.str())));
+  // The same bytes GetUrl and the completion report.
+  handle_->setOpt(curlpp::options::Url(GetUrl()));
   handle_->setOpt(curlpp::options::Verbose(true));
   handle_->setOpt(curlpp::options::NoProgress(true));
   handle_->setOpt(curlpp::options::Timeout(kDefaultTimeoutS));

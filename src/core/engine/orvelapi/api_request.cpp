@@ -131,7 +131,10 @@ void ApiRequest::OnTicketsFetched(long status, long transferCode) {
 void ApiRequest::Report(long responseCode, long transferCode) {
   // A slot may release this request; it lives until the report is over.
   const boost::shared_ptr<ApiRequest> self = shared_from_this();
+  // Queued again, the request starts afresh: its back-off and its one ticket
+  // refresh are its own again.
   ticketRefreshRequested_ = false;
+  retry_.Reset();
   RemoveFromQueue();
   const HttpRequestPtr httpRequest = httpRequest_;
   try {

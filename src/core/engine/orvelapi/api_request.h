@@ -74,6 +74,7 @@ class ApiRequest : private boost::noncopyable,
   IHttpRequest::FailureSignal::Connection failureConnection_;
   IUserTicketManager::TicketsFetchedSignal::Connection ticketsConnection_;
   HttpRequestPtr httpRequest_;
+  // The 403 back-off of this exchange (counted afresh when it reports).
   RetryState retry_;
   // This exchange has asked for new tickets once (cleared when it reports, so
   // a request queued again may ask again)...

@@ -12,7 +12,8 @@ namespace mdl {
 
 CertSecurity::CertSecurity(const std::string& cipherList, const CertStore& store)
     : resip::Security(cipherList), store_(store) {
-  setPeerVerification(store_.ShouldValidateCertificates(), brisol::Narrow(store_.GetCertPath()));
+  // The folder's name in the bytes the certificate export made it with.
+  setPeerVerification(store_.ShouldValidateCertificates(), brisol::WideToUtf8(store_.GetCertPath()));
 }
 
 void CertSecurity::onVerificationFailure(long error, int depth, const std::string& subject) {

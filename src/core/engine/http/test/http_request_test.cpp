@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/algorithm/string/case_conv.hpp>
+
 #include "brisolutils/test/log_capture.h"
 #include "engine/http/curl_multi.h"
 #include "http_test_support.h"
@@ -53,6 +55,29 @@ TEST_F(HttpRequestTest, AGetCompletesWithTheAnswerItsHeadersAndANotification) {
   EXPECT_EQ(200, boost::any_cast<long>(payload.at(L"responseCode")));
   EXPECT_EQ(CURLE_OK, boost::any_cast<CURLcode>(payload.at(L"curlCode")));
   EXPECT_EQ(server_.Url("/hello?t=secret&x=1"), boost::any_cast<std::string>(payload.at(L"url")));
+}
+
+// The URL sent is the one GetUrl and the notification report, in UTF-8
+// (libcurl percent-encodes its path), and a header line leaves in UTF-8 too.
+TEST_F(HttpRequestTest, TextBeyondAsciiLeavesAsUtf8) {
+  server_.Script("GET", "/files/<name>", FakeAnswer(200, "found"));
+  Outcome outcome;
+  const std::string url = server_.Url("/files/grüße");
+  const mdl::HttpRequestPtr request = Request(url, outcome);
+  request->AddHeader(L"X-Name: Jürgen");
+  EXPECT_EQ(std::list<std::wstring>{L"X-Name: Jürgen"}, request->GetHeaders());
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+
+  EXPECT_EQ(200, outcome.responseCode);
+  EXPECT_EQ(url, request->GetUrl());
+  ASSERT_EQ(1u, completed_.Payloads().size());
+  EXPECT_EQ(url, boost::any_cast<std::string>(completed_.Payloads()[0].at(L"url")));
+  const std::vector<testsupport::RecordedRequest> received = server_.Requests();
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ("/files/gr%c3%bc%c3%9fe", boost::algorithm::to_lower_copy(received[0].path));
+  // The server reads header bytes one character each, as HTTP has them.
+  EXPECT_EQ(brisol::WideToUtf8(brisol::Widen("J\xc3\xbcrgen")), received[0].Header("X-Name"));
 }
 
 TEST_F(HttpRequestTest, LogLinesShowNeitherTheQueryNorTheBodies) {

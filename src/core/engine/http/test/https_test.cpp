@@ -51,13 +51,20 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
     boost::filesystem::path certificate;
     boost::filesystem::path key;
     int curlCode;
+    // The store's folder, under the case's own (UTF-8).
+    std::string storeFolder = "certs";
   };
   const std::vector<Case> cases = {
       {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK},
+      {"trusted authority, folder named beyond ASCII", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK,
+       "zertifikäte €"},
+      {"trusted authority, issued for another host", true, pki_.OtherHostCert(), pki_.OtherHostKey(),
+       CURLE_PEER_FAILED_VERIFICATION},
       {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK},
       {"foreign authority, validation off", false, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_OK},
+      {"another host, validation off", false, pki_.OtherHostCert(), pki_.OtherHostKey(), CURLE_OK},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -66,7 +73,7 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
     boost::filesystem::create_directories(folder);
     FakeServer server(folder, FakeServer::Tls{c.certificate, c.key});
     server.Script("GET", "/secure", FakeAnswer(200, "sealed"));
-    mdl::CertStore store(brisol::Utf8ToWide((folder / "certs").string()), c.validate);
+    mdl::CertStore store(brisol::Utf8ToWide((folder / c.storeFolder).string()), c.validate);
     Client client(&store);
 
     const Outcome outcome = client.Fetch(server.Url("/secure"));

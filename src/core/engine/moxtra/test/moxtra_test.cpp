@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
@@ -95,12 +97,20 @@ TEST_F(MoxtraTest, FetchesTheCredentialsAndThenTheToken) {
 }
 
 TEST_F(MoxtraTest, SwitchedOffItFetchesNothing) {
+  testsupport::LogCapture capture;
   moxtra_->SetRudoveEnabled(false);
   moxtra_->FetchAccessToken();
   EXPECT_FALSE(moxtra_->IsFetching());
   testsupport::RunLoopFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(results_.empty());
   EXPECT_TRUE(server_.Requests().empty());
+  moxtra_->SetRudoveEnabled(true);
+
+  using testing::HasSubstr;
+  const std::vector<std::string> lines = capture.Lines();
+  EXPECT_THAT(lines, testing::Contains(HasSubstr("SetRudoveEnabled : 0")));
+  EXPECT_THAT(lines, testing::Contains(HasSubstr("Is Rudove Enabled?  0")));
+  EXPECT_THAT(lines, testing::Contains(HasSubstr("SetRudoveEnabled : 1")));
 }
 
 TEST_F(MoxtraTest, AFailedCredentialsRequestEndsTheFetch) {

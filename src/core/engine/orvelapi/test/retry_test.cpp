@@ -55,6 +55,26 @@ TEST_F(RetryTest, AFirst403IsRetriedAfterTenSeconds) {
   EXPECT_EQ(0, tickets_.fetches);
 }
 
+TEST_F(RetryTest, ARequestQueuedAgainGetsItsRetryAgain) {
+  server_.Script("GET", "/api", {FakeAnswer(403), FakeAnswer(200, "first"), FakeAnswer(403), FakeAnswer(200, "second")});
+  std::vector<Report> reports;
+  const auto request = Make("/api", reports, mdl::TicketContact);
+  request->Get();
+  ASSERT_NO_FATAL_FAILURE(RetryAfterBackOff());
+  ASSERT_TRUE(WaitReports(reports, 1));
+  EXPECT_EQ("first", reports[0].body);
+
+  // The earlier exchange's attempts do not count: the next 403 waits 10 s
+  // again instead of going straight for new tickets.
+  request->Get();
+  ASSERT_NO_FATAL_FAILURE(RetryAfterBackOff());
+  ASSERT_TRUE(WaitReports(reports, 2));
+  EXPECT_EQ(200, reports[1].responseCode);
+  EXPECT_EQ("second", reports[1].body);
+  EXPECT_EQ(4u, Received("/api"));
+  EXPECT_EQ(0, tickets_.fetches);
+}
+
 TEST_F(RetryTest, RefusedAgainItFetchesTicketsAndIsSentWithTheNewOne) {
   server_.Script("POST", "/api", {FakeAnswer(403), FakeAnswer(403), FakeAnswer(201, "made")});
   std::vector<Report> reports;
