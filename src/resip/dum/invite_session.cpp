@@ -232,6 +232,24 @@ void InviteSession::onAck(const SipMessage& ack) {
   if (InviteSessionHandler* h = handler()) h->onConnected(getSessionHandle(), ack);
 }
 
+void InviteSession::onReinviteResponse(const sofia::Event& event) {
+  if (!IsFinal(event.status)) return;
+  const dum::SavedEvent saved(mDum.manager().nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
+  state_ = Connected;
+  InviteSessionHandler* h = handler();
+  if (event.status >= 300) {
+    proposedSdp_.reset();
+    if (h) h->onOfferRejected(getSessionHandle(), &response);
+    return;
+  }
+  std::unique_ptr<SdpContents> answer = SdpOf(response);
+  if (!answer) return;
+  remoteSdp_ = std::move(answer);
+  localSdp_ = std::move(proposedSdp_);
+  if (h) h->onAnswer(getSessionHandle(), response, *remoteSdp_);
+}
+
 void InviteSession::dispatch(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
   InviteSessionHandler* h = handler();
@@ -259,6 +277,9 @@ void InviteSession::dispatch(const sofia::Event& event) {
       }
       return;
     }
+    case nua_r_invite:
+      if (state_ == SentReinvite) onReinviteResponse(event);
+      return;
     case nua_i_info: {
       pendingInfo_ = std::make_unique<dum::SavedEvent>(manager.nua());
       std::unique_ptr<SipMessage> info = dum::MessageOf(*pendingInfo_);
@@ -355,7 +376,9 @@ void ClientInviteSession::send() {
 }
 
 void ClientInviteSession::dispatch(const sofia::Event& event) {
-  if (event.event == nua_r_invite) {
+  // The answers to the INVITE that made the session; those to a re-INVITE
+  // are the common part's.
+  if (event.event == nua_r_invite && (state_ == Calling || state_ == Cancelling)) {
     onInviteResponse(event);
     return;
   }
@@ -371,25 +394,6 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   const ClientInviteSessionHandle self = getHandle();
   if (!h) return;
 
-  if (state_ == SentReinvite) {
-    if (event.status < 200) return;
-    if (event.status < 300) {
-      state_ = Connected;
-      std::unique_ptr<SdpContents> answer = SdpOf(response);
-      if (answer) {
-        remoteSdp_ = std::move(answer);
-        localSdp_ = std::move(proposedSdp_);
-        h->onAnswer(self, response, *remoteSdp_);
-      }
-    } else {
-      state_ = Connected;
-      proposedSdp_.reset();
-      h->onOfferRejected(self, &response);
-    }
-    return;
-  }
-
-  if (state_ != Calling && state_ != Cancelling) return;
   rememberPeer(response);
   const bool dialogCreating = event.status > 100 && response.exists(h_To) && response.header(h_To).exists(p_tag);
   if (!announced_ && (dialogCreating || event.status < 300)) {

@@ -95,6 +95,8 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // Reports the end (once) and deletes the session.
   void terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related);
   void onAck(const SipMessage& ack);
+  // The final answer to our re-INVITE closes the exchange.
+  void onReinviteResponse(const sofia::Event& event);
   void sendInfo();
   void rememberPeer(const SipMessage& msg);
   static std::unique_ptr<SdpContents> SdpOf(const SipMessage& msg);

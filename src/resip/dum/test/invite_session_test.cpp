@@ -160,6 +160,32 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+TEST_F(InviteSessionTest, TheAnsweringSideHoldsAndResumesAnIncomingCall) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  // Each answer closes the exchange: the next offer is allowed at once.
+  std::vector<std::string> remoteDirections;
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    const auto& media = h->getRemoteSdp().session().media();
+    remoteDirections.push_back(media.empty() ? "" : media.front().exists("recvonly") ? "recvonly" : "other");
+    if (remoteDirections.size() == 1) h->provideOffer(*Sdp("sendrecv"));
+  };
+  sipfixture::SippPeer sipp("uac_call_held.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "answer", "answer",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(remoteDirections, (std::vector<std::string>{"recvonly", "other"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 TEST_F(InviteSessionTest, ASecondUserAgentAnswersWithMediaAndTakesTheBye) {
   sipfixture::BaresipPeer baresip;
   resip::InviteSessionHandle call;
