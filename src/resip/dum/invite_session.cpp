@@ -89,22 +89,74 @@ void InviteSession::rememberPeer(const SipMessage& msg) {
   if (msg.exists(h_Supporteds)) peerSupported_ = msg.header(h_Supporteds);
 }
 
-void InviteSession::provideOffer(const Contents& offer) { sendReinvite(&offer); }
+void InviteSession::provideOffer(const Contents& offer) {
+  if (state_ == ReceivedReinvite && !offeredSdp_) {
+    answerReinviteWithOffer(offer);
+    return;
+  }
+  sendReinvite(&offer);
+}
 
 void InviteSession::requestOffer() { sendReinvite(nullptr); }
 
 void InviteSession::sendReinvite(const Contents* offer) {
-  if (state_ != Connected) throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
+  if (state_ != Connected || answerInAck_ || answerAwaitedInAck_) {
+    throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
+  }
   SipMessage reinvite = requestSkeleton(INVITE);
   if (offer) reinvite.setContents(offer);
   decorate(reinvite);
   proposedSdp_ = offer ? std::unique_ptr<SdpContents>(dynamic_cast<SdpContents*>(offer->clone().release())) : nullptr;
   state_ = SentReinvite;
+  setAutoAck(offer != nullptr);
   dum::TagList tags(reinvite, {Headers::To, Headers::From, Headers::Contact});
   nua_invite(mDialogSet.handle(), TAG_NEXT(tags.get()));
 }
 
+void InviteSession::answerReinviteWithOffer(const Contents& offer) {
+  SipMessage ok = responseSkeleton(200);
+  ok.setContents(&offer);
+  decorate(ok);
+  proposedSdp_.reset(dynamic_cast<SdpContents*>(offer.clone().release()));
+  answerAwaitedInAck_ = true;
+  state_ = Connected;
+  dum::TagList tags(ok, {Headers::To, Headers::From, Headers::Contact});
+  nua_respond(mDialogSet.handle(), 200, "OK", TAG_NEXT(tags.get()));
+}
+
+void InviteSession::sendAck(const Contents* answer) {
+  SipMessage ack = requestSkeleton(ACK);
+  if (answer) ack.setContents(answer);
+  decorate(ack);
+  dum::TagList tags(ack, {Headers::To, Headers::From, Headers::Contact});
+  nua_ack(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+void InviteSession::setAutoAck(bool on) {
+  if (autoAck_ == on) return;
+  autoAck_ = on;
+  nua_set_hparams(mDialogSet.handle(), NUTAG_AUTOACK(on ? 1 : 0), TAG_END());
+}
+
+void InviteSession::onOfferInAnswer(const SipMessage& response, std::unique_ptr<SdpContents> offer) {
+  if (!offer) {
+    // Nothing to answer: the ACK goes out plain.
+    sendAck(nullptr);
+    return;
+  }
+  offeredSdp_ = std::move(offer);
+  answerInAck_ = true;
+  if (InviteSessionHandler* h = handler()) h->onOffer(getSessionHandle(), response, *offeredSdp_);
+}
+
 void InviteSession::provideAnswer(const Contents& answer) {
+  if (answerInAck_) {
+    answerInAck_ = false;
+    sendAck(&answer);
+    localSdp_.reset(dynamic_cast<SdpContents*>(answer.clone().release()));
+    remoteSdp_ = std::move(offeredSdp_);
+    return;
+  }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to answer", __FILE__, __LINE__);
   SipMessage ok = responseSkeleton(200);
   ok.setContents(&answer);
@@ -117,6 +169,15 @@ void InviteSession::provideAnswer(const Contents& answer) {
 }
 
 void InviteSession::reject(int statusCode, WarningCategory* warning) {
+  if (answerInAck_) {
+    // The 2xx that carried the offer still needs its ACK; the session
+    // cannot go on without an answer.
+    answerInAck_ = false;
+    offeredSdp_.reset();
+    sendAck(nullptr);
+    end();
+    return;
+  }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to reject", __FILE__, __LINE__);
   SipMessage refusal = responseSkeleton(statusCode);
   if (warning) refusal.header(h_Warnings).push_back(*warning);
@@ -227,9 +288,28 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
 }
 
 void InviteSession::onAck(const SipMessage& ack) {
-  if (state_ != Accepted) return;
-  state_ = Connected;
-  if (InviteSessionHandler* h = handler()) h->onConnected(getSessionHandle(), ack);
+  const bool initial = state_ == Accepted;
+  if (!initial && !answerAwaitedInAck_) return;
+  if (initial) state_ = Connected;
+  InviteSessionHandler* h = handler();
+  const InviteSessionHandle self = getSessionHandle();
+  if (answerAwaitedInAck_) {
+    answerAwaitedInAck_ = false;
+    std::unique_ptr<SdpContents> answer = SdpOf(ack);
+    if (!answer) {
+      // Our offer went unanswered: the session has no media to go on with.
+      RESIP_LOG(Log::Warning, Log::Subsystem::DUM, "ACK without the answer to our offer; ending the session");
+      proposedSdp_.reset();
+      byeReason_ = InviteSessionHandler::Error;
+      end();
+      return;
+    }
+    remoteSdp_ = std::move(answer);
+    localSdp_ = std::move(proposedSdp_);
+    if (h) h->onAnswer(self, ack, *remoteSdp_);
+    if (!self.isValid()) return;
+  }
+  if (initial && h) h->onConnected(self, ack);
 }
 
 void InviteSession::onReinviteResponse(const sofia::Event& event) {
@@ -244,6 +324,11 @@ void InviteSession::onReinviteResponse(const sofia::Event& event) {
     return;
   }
   std::unique_ptr<SdpContents> answer = SdpOf(response);
+  if (!proposedSdp_) {
+    // We asked for an offer (requestOffer): this 200 carries it.
+    onOfferInAnswer(response, std::move(answer));
+    return;
+  }
   if (!answer) return;
   remoteSdp_ = std::move(answer);
   localSdp_ = std::move(proposedSdp_);
@@ -343,7 +428,7 @@ void InviteSession::dispatch(const sofia::Event& event) {
       return;
     }
     case nua_r_bye:
-      if (IsFinal(event.status)) terminate(InviteSessionHandler::LocalBye, nullptr);
+      if (IsFinal(event.status)) terminate(byeReason_, nullptr);
       return;
     case nua_i_cancel: {
       const dum::SavedEvent saved(manager.nua());
@@ -370,6 +455,7 @@ ClientInviteSession::ClientInviteSession(DialogUsageManager& dum, dum::DialogSet
 void ClientInviteSession::send() {
   decorate(invite_);
   proposedSdp_ = SdpOf(invite_);
+  setAutoAck(proposedSdp_ != nullptr);
   const std::string target = Data::from(invite_.header(h_RequestLine).uri()).str();
   dum::TagList tags(invite_, {Headers::To, Headers::From, Headers::Contact});
   nua_invite(mDialogSet.handle(), NUTAG_URL(target.c_str()), TAG_NEXT(tags.get()));
@@ -399,7 +485,11 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   if (!announced_ && (dialogCreating || event.status < 300)) {
     announced_ = true;
     appDialog_ = mDialogSet.app().createAppDialog(response);
-    h->onNewSession(self, SdpOf(response) ? InviteSessionHandler::Answer : InviteSessionHandler::None, response);
+    const bool sdp = SdpOf(response) != nullptr;
+    h->onNewSession(self,
+                    !sdp ? InviteSessionHandler::None
+                         : proposedSdp_ ? InviteSessionHandler::Answer : InviteSessionHandler::Offer,
+                    response);
     if (!self.isValid()) return;
   }
   if (event.status < 200) {
@@ -413,19 +503,23 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
     return;
   }
   if (event.status < 300) {
-    std::unique_ptr<SdpContents> answer = SdpOf(response);
-    if (answer) {
-      remoteSdp_ = std::move(answer);
-      localSdp_ = std::move(proposedSdp_);
-    }
+    std::unique_ptr<SdpContents> sdp = SdpOf(response);
     if (state_ == Cancelling) {
       // The answer crossed our CANCEL: the call is up, so end it with a BYE.
       state_ = Connected;
+      if (!autoAck_) sendAck(nullptr);
       end();
       return;
     }
     state_ = Connected;
-    if (remoteSdp_) h->onAnswer(self, response, *remoteSdp_);
+    if (!proposedSdp_) {
+      // Our INVITE had no offer: the 2xx carries it.
+      onOfferInAnswer(response, std::move(sdp));
+    } else if (sdp) {
+      remoteSdp_ = std::move(sdp);
+      localSdp_ = std::move(proposedSdp_);
+      h->onAnswer(self, response, *remoteSdp_);
+    }
     if (self.isValid()) h->onConnected(self, response);
     return;
   }
@@ -490,6 +584,9 @@ void ServerInviteSession::accept(int code) {
     if (offeredSdp_) {
       localSdp_.reset(dynamic_cast<SdpContents*>(pendingBody_->clone().release()));
       remoteSdp_ = std::move(offeredSdp_);
+    } else {
+      // The INVITE had no offer: ours went in the 200, the ACK answers it.
+      answerAwaitedInAck_ = proposedSdp_ != nullptr;
     }
     pendingBody_.reset();
   }

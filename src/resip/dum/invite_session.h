@@ -90,6 +90,16 @@ class InviteSession : public BaseUsage, public DialogUsage {
   void decorate(SipMessage& msg);
   // A re-INVITE with `offer`, or without SDP when null.
   void sendReinvite(const Contents* offer);
+  // Our offer in the 200 to the peer's re-INVITE that came without SDP;
+  // the ACK brings the answer.
+  void answerReinviteWithOffer(const Contents& offer);
+  // The ACK to a 2xx of ours, with our answer to the offer it carried.
+  void sendAck(const Contents* answer);
+  // Whether sofia acknowledges our INVITEs' 2xx itself: not when the 2xx
+  // may carry an offer, whose answer belongs in the ACK.
+  void setAutoAck(bool on);
+  // The peer's offer came in the 2xx to an INVITE of ours without SDP.
+  void onOfferInAnswer(const SipMessage& response, std::unique_ptr<SdpContents> offer);
   SipMessage requestSkeleton(MethodTypes method) const;
   static SipMessage responseSkeleton(int code);
   // Reports the end (once) and deletes the session.
@@ -107,6 +117,13 @@ class InviteSession : public BaseUsage, public DialogUsage {
   std::unique_ptr<SdpContents> remoteSdp_;
   std::unique_ptr<SdpContents> proposedSdp_;  // our open offer
   std::unique_ptr<SdpContents> offeredSdp_;   // the peer's open offer
+  // The peer's offer came in a 2xx: our answer goes into the ACK.
+  bool answerInAck_ = false;
+  // Our offer went in a 2xx: the ACK brings the answer.
+  bool answerAwaitedInAck_ = false;
+  bool autoAck_ = true;
+  // What the end of our BYE reports.
+  InviteSessionHandler::TerminatedReason byeReason_ = InviteSessionHandler::LocalBye;
   std::deque<std::unique_ptr<Contents>> infoQueue_;
   bool infoOutstanding_ = false;
   std::unique_ptr<dum::SavedEvent> pendingInfo_;

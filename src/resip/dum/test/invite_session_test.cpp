@@ -36,6 +36,9 @@ class ScriptedHandler : public InviteSessionHandler {
   std::vector<TerminatedReason> terminations;
   std::function<void(resip::InviteSessionHandle)> connected, answered, infoDone;
   std::function<void(resip::ServerInviteSessionHandle, const resip::SdpContents&)> offered;
+  // Offers other than the one in an incoming INVITE, and requests for ours.
+  std::function<void(resip::InviteSessionHandle, const resip::SdpContents&)> reoffered;
+  std::function<void(resip::InviteSessionHandle)> offerRequired;
   resip::ServerInviteSessionHandle server;
 
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
@@ -73,9 +76,16 @@ class ScriptedHandler : public InviteSessionHandler {
   }
   void onOffer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) override {
     events.push_back("offer");
-    if (offered && server.isValid() && resip::InviteSessionHandle(server) == h) offered(server, sdp);
+    if (server.isValid() && resip::InviteSessionHandle(server) == h && !server->isAccepted()) {
+      if (offered) offered(server, sdp);
+    } else if (reoffered) {
+      reoffered(h, sdp);
+    }
   }
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRequired(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("offer-required");
+    if (offerRequired) offerRequired(h);
+  }
   void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override { events.push_back("offer-rejected"); }
   void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override { h->acceptNIT(200); }
   void onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage&) override {
@@ -182,6 +192,68 @@ TEST_F(InviteSessionTest, TheAnsweringSideHoldsAndResumesAnIncomingCall) {
                                              "terminated"};
   EXPECT_EQ(handler.events, expected);
   EXPECT_EQ(remoteDirections, (std::vector<std::string>{"recvonly", "other"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// The direction attribute of the first medium of `sdp`.
+std::string DirectionOf(const resip::SdpContents& sdp) {
+  const auto& media = sdp.session().media();
+  if (media.empty()) return "";
+  for (const char* direction : {"sendrecv", "sendonly", "recvonly", "inactive"}) {
+    if (media.front().exists(direction)) return direction;
+  }
+  return "";
+}
+
+TEST_F(InviteSessionTest, AnInviteWithoutOfferTakesThePeersOfferFromThe2xxAndAnswersInTheAck) {
+  sipfixture::SippPeer sipp("uas_offer_in_answer.xml");
+  // Remote and local direction once each exchange is over.
+  std::vector<std::string> negotiated;
+  handler.reoffered = [&](resip::InviteSessionHandle h, const resip::SdpContents& offer) {
+    const bool first = negotiated.empty();
+    h->provideAnswer(*Sdp(first ? "sendrecv" : "recvonly"));
+    negotiated.push_back(DirectionOf(h->getRemoteSdp()) + "/" + DirectionOf(h->getLocalSdp()));
+    EXPECT_EQ(DirectionOf(offer), first ? "sendrecv" : "sendonly");
+    if (!first) h->end();
+  };
+  handler.connected = [](resip::InviteSessionHandle h) { h->requestOffer(); };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile, nullptr));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+  const std::vector<std::string> expected = {"new-client", "provisional", "offer", "connected-client", "offer",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(negotiated, (std::vector<std::string>{"sendrecv/sendrecv", "sendonly/recvonly"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AnIncomingInviteWithoutOfferGetsOursAndTheAnswerFromTheAck) {
+  std::vector<std::string> answers;
+  handler.offerRequired = [&](resip::InviteSessionHandle h) {
+    if (handler.server.isValid() && !handler.server->isAccepted()) {
+      handler.server->provideOffer(*Sdp("sendrecv"));
+      handler.server->accept();
+    } else {
+      h->provideOffer(*Sdp("sendonly"));
+    }
+  };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    answers.push_back(DirectionOf(h->getRemoteSdp()) + "/" + DirectionOf(h->getLocalSdp()));
+  };
+  sipfixture::SippPeer sipp("uac_call_offerless.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer-required", "answer",    "connected-server",
+                                             "offer-required", "answer", "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(answers, (std::vector<std::string>{"sendrecv/sendrecv", "recvonly/sendonly"}));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
