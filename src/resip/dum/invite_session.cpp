@@ -68,8 +68,10 @@ DialogId InviteSession::getId() const {
   const sip_to_t* local = nua_handle_local(mDialogSet.handle());
   const sip_to_t* remote = nua_handle_remote(mDialogSet.handle());
   const Data callId = invite_.exists(h_CallId) ? invite_.header(h_CallId).value() : Data();
-  return DialogId(callId, Data(local && local->a_tag ? local->a_tag : ""),
-                  Data(remote && remote->a_tag ? remote->a_tag : ""));
+  // sofia knows one remote tag per handle; each early dialog of a forked
+  // INVITE keeps its own.
+  const Data remoteTag = !remoteTag_.empty() ? remoteTag_ : Data(remote && remote->a_tag ? remote->a_tag : "");
+  return DialogId(callId, Data(local && local->a_tag ? local->a_tag : ""), remoteTag);
 }
 
 SipMessage InviteSession::requestSkeleton(MethodTypes method) const {
@@ -279,7 +281,8 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
   // A REFER's subscription does not outlive its dialog.
   std::vector<ClientSubscriptionHandle> refers;
   for (const auto& usage : mDialogSet.usages()) {
-    if (auto* sub = dynamic_cast<ClientSubscription*>(usage.get())) refers.push_back(sub->getHandle());
+    auto* sub = dynamic_cast<ClientSubscription*>(usage.get());
+    if (sub && sub->referrer_ == self) refers.push_back(sub->getHandle());
   }
   for (ClientSubscriptionHandle sub : refers) {
     if (sub.isValid()) sub->end(true);
@@ -362,9 +365,13 @@ void InviteSession::dispatch(const sofia::Event& event) {
       }
       return;
     }
-    case nua_r_invite:
-      if (state_ == SentReinvite) onReinviteResponse(event);
+    case nua_r_invite: {
+      // A fork answered by the INVITE's 2xx sees that 2xx here too.
+      const bool initial =
+          inviteCseq_ && event.sip && event.sip->sip_cseq && event.sip->sip_cseq->cs_seq == inviteCseq_;
+      if (state_ == SentReinvite && !initial) onReinviteResponse(event);
       return;
+    }
     case nua_i_info: {
       pendingInfo_ = std::make_unique<dum::SavedEvent>(manager.nua());
       std::unique_ptr<SipMessage> info = dum::MessageOf(*pendingInfo_);
@@ -461,77 +468,181 @@ void ClientInviteSession::send() {
   nua_invite(mDialogSet.handle(), NUTAG_URL(target.c_str()), TAG_NEXT(tags.get()));
 }
 
+void ClientInviteSession::end() {
+  if (state_ != Calling) {
+    InviteSession::end();
+    return;
+  }
+  // One CANCEL ends the INVITE, and with it every early dialog it made.
+  bool cancelSent = false;
+  for (ClientInviteSession* fork : earlyForks()) {
+    cancelSent = cancelSent || fork->state_ == Cancelling;
+    fork->state_ = Cancelling;
+  }
+  if (cancelSent) return;
+  SipMessage cancel = requestSkeleton(CANCEL);
+  decorate(cancel);
+  dum::TagList tags(cancel, {Headers::To, Headers::From, Headers::Contact});
+  nua_cancel(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+std::vector<ClientInviteSession*> ClientInviteSession::earlyForks() const {
+  std::vector<ClientInviteSession*> forks;
+  for (const auto& usage : mDialogSet.usages()) {
+    auto* fork = dynamic_cast<ClientInviteSession*>(usage.get());
+    if (fork && (fork->state_ == Calling || fork->state_ == Cancelling)) forks.push_back(fork);
+  }
+  return forks;
+}
+
 void ClientInviteSession::dispatch(const sofia::Event& event) {
   // The answers to the INVITE that made the session; those to a re-INVITE
   // are the common part's.
   if (event.event == nua_r_invite && (state_ == Calling || state_ == Cancelling)) {
-    onInviteResponse(event);
+    // sofia keeps one handle for all the early dialogs of a forked INVITE:
+    // the oldest of them hands each response to the dialog it belongs to.
+    const std::vector<ClientInviteSession*> forks = earlyForks();
+    if (!forks.empty() && forks.front() == this) onInviteResponse(event);
     return;
   }
   InviteSession::dispatch(event);
 }
 
 void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
-  if (event.status < 101) return;
-  dum::Manager& manager = mDum.manager();
-  const dum::SavedEvent saved(manager.nua());
+  if (event.status < 101 || !handler()) return;
+  const dum::SavedEvent saved(mDum.manager().nua());
   const SipMessage response = dum::ResponseOf(saved, event);
+  if (event.sip && event.sip->sip_cseq) {
+    for (ClientInviteSession* fork : earlyForks()) fork->inviteCseq_ = event.sip->sip_cseq->cs_seq;
+  }
+  if (event.status >= 300) {
+    // The INVITE is over: every early dialog ends with it.
+    std::vector<ClientInviteSessionHandle> forks;
+    for (ClientInviteSession* fork : earlyForks()) forks.push_back(fork->getHandle());
+    for (ClientInviteSessionHandle fork : forks) {
+      if (fork.isValid()) fork->onFailed(event.status, response);
+    }
+    return;
+  }
+  const Data tag = response.exists(h_To) && response.header(h_To).exists(p_tag) ? response.header(h_To).param(p_tag)
+                                                                                : Data();
+  ClientInviteSession& fork = forkFor(tag);
+  if (event.status < 200) {
+    fork.onEarlyResponse(response);
+  } else {
+    fork.onAnswered(response);
+  }
+}
+
+ClientInviteSession& ClientInviteSession::forkFor(const Data& tag) {
+  const std::vector<ClientInviteSession*> forks = earlyForks();
+  // A response without a tag creates no dialog.
+  if (tag.empty()) return *forks.front();
+  for (ClientInviteSession* fork : forks) {
+    if (fork->remoteTag_ == tag) return *fork;
+  }
+  for (ClientInviteSession* fork : forks) {
+    if (fork->remoteTag_.empty()) {
+      fork->remoteTag_ = tag;
+      return *fork;
+    }
+  }
+  // A new tag: the INVITE was forked, and this is another early dialog.
+  auto fork = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(mDum, mDialogSet, invite_));
+  fork->state_ = state_;
+  fork->remoteTag_ = tag;
+  fork->autoAck_ = autoAck_;
+  fork->inviteCseq_ = inviteCseq_;
+  ClientInviteSession& made = *fork;
+  mDialogSet.addUsage(std::move(fork));
+  return made;
+}
+
+bool ClientInviteSession::announce(const SipMessage& response) {
+  if (announced_) return true;
+  announced_ = true;
+  appDialog_ = mDialogSet.app().createAppDialog(response);
+  const ClientInviteSessionHandle self = getHandle();
+  const bool sdp = SdpOf(response) != nullptr;
+  handler()->onNewSession(self,
+                          !sdp ? InviteSessionHandler::None
+                               : proposedSdp_ ? InviteSessionHandler::Answer : InviteSessionHandler::Offer,
+                          response);
+  return self.isValid();
+}
+
+void ClientInviteSession::onEarlyResponse(const SipMessage& response) {
+  rememberPeer(response);
+  if (!announce(response)) return;
+  InviteSessionHandler* h = handler();
+  std::unique_ptr<SdpContents> early = SdpOf(response);
+  if (early) {
+    earlyMedia_ = early->clone();
+    h->onEarlyMedia(getHandle(), response, *early);
+  } else {
+    h->onProvisional(getHandle(), response);
+  }
+}
+
+void ClientInviteSession::onAnswered(const SipMessage& response) {
+  // The INVITE's other early dialogs end once this one is up (sofia itself
+  // acknowledges and ends a later 2xx from another of them).
+  std::vector<ClientInviteSessionHandle> others;
+  for (ClientInviteSession* fork : earlyForks()) {
+    if (fork != this) others.push_back(fork->getHandle());
+  }
+  connect(response);
+  for (ClientInviteSessionHandle other : others) {
+    if (other.isValid()) other->onForkLost();
+  }
+}
+
+void ClientInviteSession::connect(const SipMessage& response) {
+  rememberPeer(response);
+  if (!announce(response)) return;
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
-  if (!h) return;
-
-  rememberPeer(response);
-  const bool dialogCreating = event.status > 100 && response.exists(h_To) && response.header(h_To).exists(p_tag);
-  if (!announced_ && (dialogCreating || event.status < 300)) {
-    announced_ = true;
-    appDialog_ = mDialogSet.app().createAppDialog(response);
-    const bool sdp = SdpOf(response) != nullptr;
-    h->onNewSession(self,
-                    !sdp ? InviteSessionHandler::None
-                         : proposedSdp_ ? InviteSessionHandler::Answer : InviteSessionHandler::Offer,
-                    response);
-    if (!self.isValid()) return;
-  }
-  if (event.status < 200) {
-    std::unique_ptr<SdpContents> early = SdpOf(response);
-    if (early) {
-      earlyMedia_ = early->clone();
-      h->onEarlyMedia(self, response, *early);
-    } else {
-      h->onProvisional(self, response);
-    }
-    return;
-  }
-  if (event.status < 300) {
-    std::unique_ptr<SdpContents> sdp = SdpOf(response);
-    if (state_ == Cancelling) {
-      // The answer crossed our CANCEL: the call is up, so end it with a BYE.
-      state_ = Connected;
-      if (!autoAck_) sendAck(nullptr);
-      end();
-      return;
-    }
+  std::unique_ptr<SdpContents> sdp = SdpOf(response);
+  if (state_ == Cancelling) {
+    // The answer crossed our CANCEL: the call is up, so end it with a BYE.
     state_ = Connected;
-    if (!proposedSdp_) {
-      // Our INVITE had no offer: the 2xx carries it.
-      onOfferInAnswer(response, std::move(sdp));
-    } else if (sdp) {
-      remoteSdp_ = std::move(sdp);
-      localSdp_ = std::move(proposedSdp_);
-      h->onAnswer(self, response, *remoteSdp_);
-    }
-    if (self.isValid()) h->onConnected(self, response);
+    if (!autoAck_) sendAck(nullptr);
+    end();
     return;
   }
-  if (event.status < 400 && state_ == Calling) h->onRedirected(self, response);
-  if (!self.isValid()) return;
+  state_ = Connected;
+  if (!proposedSdp_) {
+    // Our INVITE had no offer: the 2xx carries it.
+    onOfferInAnswer(response, std::move(sdp));
+  } else if (sdp) {
+    remoteSdp_ = std::move(sdp);
+    localSdp_ = std::move(proposedSdp_);
+    h->onAnswer(self, response, *remoteSdp_);
+  }
+  if (self.isValid()) h->onConnected(self, response);
+}
+
+void ClientInviteSession::onForkLost() {
+  const InviteSessionHandler::TerminatedReason reason =
+      state_ == Cancelling ? InviteSessionHandler::LocalCancel : InviteSessionHandler::Rejected;
+  const ClientInviteSessionHandle self = getHandle();
+  handler()->onForkDestroyed(self);
+  if (self.isValid()) terminate(reason, nullptr);
+}
+
+void ClientInviteSession::onFailed(int status, const SipMessage& response) {
+  InviteSessionHandler* h = handler();
+  const ClientInviteSessionHandle self = getHandle();
   if (state_ == Cancelling) {
     terminate(InviteSessionHandler::LocalCancel, &response);
     return;
   }
+  rememberPeer(response);
+  if (status < 400) h->onRedirected(self, response);
+  if (!self.isValid()) return;
   h->onFailure(self, response);
   if (!self.isValid()) return;
-  terminate(event.status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+  terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
 }
 
 ServerInviteSession::ServerInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite)

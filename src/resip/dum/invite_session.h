@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "resip/dialog_id.h"
 #include "resip/dum/base_usage.h"
@@ -128,6 +130,11 @@ class InviteSession : public BaseUsage, public DialogUsage {
   bool infoOutstanding_ = false;
   std::unique_ptr<dum::SavedEvent> pendingInfo_;
   Tokens peerSupported_;
+  // The To-tag of the peer's dialog when sofia's handle may name another
+  // (the early dialogs of a forked INVITE).
+  Data remoteTag_;
+  // The CSeq of the INVITE that made a client session (0: unknown).
+  std::uint32_t inviteCseq_ = 0;
   bool ended_ = false;
   // The application's object for this dialog, made when the dialog is.
   std::unique_ptr<AppDialog> appDialog_;
@@ -142,6 +149,9 @@ class ClientInviteSession : public InviteSession {
   ClientInviteSessionHandle getHandle() { return ClientInviteSessionHandle(*this); }
   // The body of the last 18x, or null.
   const Contents* getEarlyMedia() const { return earlyMedia_.get(); }
+  // While the INVITE is unanswered: CANCEL, which ends every early dialog
+  // of the INVITE.
+  void end() override;
 
  private:
   friend class DialogUsageManager;
@@ -149,7 +159,22 @@ class ClientInviteSession : public InviteSession {
   ClientInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite);
   void send();
   void dispatch(const sofia::Event& event) override;
+  // The sessions of the INVITE's early dialogs (one per fork), oldest first.
+  std::vector<ClientInviteSession*> earlyForks() const;
+  // Hands a response of the INVITE to the early dialogs it concerns.
   void onInviteResponse(const sofia::Event& event);
+  // The early dialog of the To-tag `tag`; a new one when the tag is new.
+  ClientInviteSession& forkFor(const Data& tag);
+  // onNewSession for the dialog's first response; false when the session
+  // is gone afterwards.
+  bool announce(const SipMessage& response);
+  void onEarlyResponse(const SipMessage& response);
+  // A 2xx on this dialog; the other early dialogs end.
+  void onAnswered(const SipMessage& response);
+  void connect(const SipMessage& response);
+  // Another early dialog was answered.
+  void onForkLost();
+  void onFailed(int status, const SipMessage& response);
 
   bool announced_ = false;
   std::unique_ptr<Contents> earlyMedia_;

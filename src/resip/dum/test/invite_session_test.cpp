@@ -39,14 +39,19 @@ class ScriptedHandler : public InviteSessionHandler {
   // Offers other than the one in an incoming INVITE, and requests for ours.
   std::function<void(resip::InviteSessionHandle, const resip::SdpContents&)> reoffered;
   std::function<void(resip::InviteSessionHandle)> offerRequired;
+  std::function<void(resip::ClientInviteSessionHandle)> ringing;
   resip::ServerInviteSessionHandle server;
+  // Outgoing dialogs as they were announced, and the sessions as they ended.
+  std::vector<resip::ClientInviteSessionHandle> clients;
+  std::vector<resip::InviteSessionHandle> ended;
 
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-server");
     server = h;
   }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {
+  void onNewSession(resip::ClientInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-client");
+    clients.push_back(h);
   }
   void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
     events.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
@@ -54,8 +59,9 @@ class ScriptedHandler : public InviteSessionHandler {
   void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("early-media");
   }
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {
+  void onProvisional(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
     events.push_back("provisional");
+    if (ringing) ringing(h);
   }
   void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
     events.push_back("connected-client");
@@ -65,10 +71,12 @@ class ScriptedHandler : public InviteSessionHandler {
     events.push_back("connected-server");
     if (connected) connected(h);
   }
-  void onTerminated(resip::InviteSessionHandle, TerminatedReason reason, const resip::SipMessage*) override {
+  void onTerminated(resip::InviteSessionHandle h, TerminatedReason reason, const resip::SipMessage*) override {
     events.push_back("terminated");
     terminations.push_back(reason);
+    ended.push_back(h);
   }
+  void onForkDestroyed(resip::ClientInviteSessionHandle) override { events.push_back("fork-destroyed"); }
   void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("answer");
@@ -254,6 +262,67 @@ TEST_F(InviteSessionTest, AnIncomingInviteWithoutOfferGetsOursAndTheAnswerFromTh
                                              "offer-required", "answer", "terminated"};
   EXPECT_EQ(handler.events, expected);
   EXPECT_EQ(answers, (std::vector<std::string>{"sendrecv/sendrecv", "recvonly/sendonly"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AForkedInviteHasAnEarlyDialogPerForkAndOneAnsweredDialog) {
+  sipfixture::SippPeer sipp("uas_fork.xml");
+  resip::ClientInviteSessionHandle answered;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    answered = handler.clients.front();
+    EXPECT_TRUE(resip::InviteSessionHandle(answered) == h);
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  // The fork that rang but did not answer ends once the other is up.
+  const std::vector<std::string> early = {"new-client", "provisional",      "new-client",     "provisional",
+                                          "answer",     "connected-client", "fork-destroyed", "terminated"};
+  EXPECT_EQ(handler.events, early);
+  ASSERT_EQ(handler.clients.size(), 2u);
+  EXPECT_NE(handler.clients[0], handler.clients[1]);
+  EXPECT_TRUE(handler.ended.front() == resip::InviteSessionHandle(handler.clients[1]));
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::Rejected);
+  ASSERT_TRUE(answered.isValid());
+  EXPECT_EQ(answered->getId().getRemoteTag(), "forkA");
+  EXPECT_TRUE(answered->isConnected());
+
+  // forkB's late 200 reaches no callback: sofia acknowledges it and ends
+  // its dialog itself.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return sipp.Messages().find("BYE sip:forkB@") != std::string::npos; }, 5s))
+      << sipp.Messages();
+  EXPECT_EQ(std::count(handler.events.begin(), handler.events.end(), "connected-client"), 1);
+  answered->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 10s));
+  EXPECT_EQ(handler.terminations.back(), InviteSessionHandler::LocalBye);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, EndingTheDialogSetOfARingingForkedInviteCancelsEveryFork) {
+  sipfixture::SippPeer sipp("uas_fork_cancel.xml");
+  std::vector<std::string> remoteTags;
+  handler.ringing = [&](resip::ClientInviteSessionHandle h) {
+    remoteTags.push_back(h->getId().getRemoteTag().str());
+    if (handler.clients.size() == 2) h->getAppDialogSet()->end();
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  const std::vector<std::string> expected = {"new-client", "provisional", "new-client", "provisional", "terminated",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(remoteTags, (std::vector<std::string>{"forkA", "forkB"}));
+  EXPECT_EQ(handler.terminations,
+            (std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalCancel, InviteSessionHandler::LocalCancel}));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
