@@ -479,13 +479,18 @@ std::pair<InviteSessionHandle, int> DialogUsageManager::findInviteSession(const 
   const Data toTag = replaces.exists(p_toTag) ? replaces.param(p_toTag) : Data();
   const Data fromTag = replaces.exists(p_fromTag) ? replaces.param(p_fromTag) : Data();
   for (const auto& set : impl_->dialogSets()) {
-    auto* session = set->find<InviteSession>();
-    if (!session) continue;
-    const DialogId id = session->getId();
-    if (id.getCallId() != replaces.value() || id.getLocalTag() != toTag || id.getRemoteTag() != fromTag) continue;
-    if (session->isTerminated() || (!session->isConnected() && !session->isEarly())) break;
-    if (session->isConnected() && replaces.exists(p_earlyOnly)) return {InviteSessionHandle(), 486};
-    return {session->getSessionHandle(), 200};
+    // One session per dialog: a forked INVITE has several.
+    for (const auto& usage : set->usages()) {
+      auto* session = dynamic_cast<InviteSession*>(usage.get());
+      if (!session) continue;
+      const DialogId id = session->getId();
+      if (id.getCallId() != replaces.value() || id.getLocalTag() != toTag || id.getRemoteTag() != fromTag) continue;
+      if (session->isTerminated() || (!session->isConnected() && !session->isEarly())) {
+        return {InviteSessionHandle(), 481};
+      }
+      if (session->isConnected() && replaces.exists(p_earlyOnly)) return {InviteSessionHandle(), 486};
+      return {session->getSessionHandle(), 200};
+    }
   }
   return {InviteSessionHandle(), 481};
 }

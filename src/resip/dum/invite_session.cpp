@@ -68,8 +68,10 @@ DialogId InviteSession::getId() const {
   const sip_to_t* local = nua_handle_local(mDialogSet.handle());
   const sip_to_t* remote = nua_handle_remote(mDialogSet.handle());
   const Data callId = invite_.exists(h_CallId) ? invite_.header(h_CallId).value() : Data();
-  return DialogId(callId, Data(local && local->a_tag ? local->a_tag : ""),
-                  Data(remote && remote->a_tag ? remote->a_tag : ""));
+  // sofia knows one remote tag per handle; each early dialog of a forked
+  // INVITE keeps its own.
+  const Data remoteTag = !remoteTag_.empty() ? remoteTag_ : Data(remote && remote->a_tag ? remote->a_tag : "");
+  return DialogId(callId, Data(local && local->a_tag ? local->a_tag : ""), remoteTag);
 }
 
 SipMessage InviteSession::requestSkeleton(MethodTypes method) const {
@@ -89,22 +91,74 @@ void InviteSession::rememberPeer(const SipMessage& msg) {
   if (msg.exists(h_Supporteds)) peerSupported_ = msg.header(h_Supporteds);
 }
 
-void InviteSession::provideOffer(const Contents& offer) { sendReinvite(&offer); }
+void InviteSession::provideOffer(const Contents& offer) {
+  if (state_ == ReceivedReinvite && !offeredSdp_) {
+    answerReinviteWithOffer(offer);
+    return;
+  }
+  sendReinvite(&offer);
+}
 
 void InviteSession::requestOffer() { sendReinvite(nullptr); }
 
 void InviteSession::sendReinvite(const Contents* offer) {
-  if (state_ != Connected) throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
+  if (state_ != Connected || answerInAck_ || answerAwaitedInAck_) {
+    throw DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
+  }
   SipMessage reinvite = requestSkeleton(INVITE);
   if (offer) reinvite.setContents(offer);
   decorate(reinvite);
   proposedSdp_ = offer ? std::unique_ptr<SdpContents>(dynamic_cast<SdpContents*>(offer->clone().release())) : nullptr;
   state_ = SentReinvite;
+  setAutoAck(offer != nullptr);
   dum::TagList tags(reinvite, {Headers::To, Headers::From, Headers::Contact});
   nua_invite(mDialogSet.handle(), TAG_NEXT(tags.get()));
 }
 
+void InviteSession::answerReinviteWithOffer(const Contents& offer) {
+  SipMessage ok = responseSkeleton(200);
+  ok.setContents(&offer);
+  decorate(ok);
+  proposedSdp_.reset(dynamic_cast<SdpContents*>(offer.clone().release()));
+  answerAwaitedInAck_ = true;
+  state_ = Connected;
+  dum::TagList tags(ok, {Headers::To, Headers::From, Headers::Contact});
+  nua_respond(mDialogSet.handle(), 200, "OK", TAG_NEXT(tags.get()));
+}
+
+void InviteSession::sendAck(const Contents* answer) {
+  SipMessage ack = requestSkeleton(ACK);
+  if (answer) ack.setContents(answer);
+  decorate(ack);
+  dum::TagList tags(ack, {Headers::To, Headers::From, Headers::Contact});
+  nua_ack(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+void InviteSession::setAutoAck(bool on) {
+  if (autoAck_ == on) return;
+  autoAck_ = on;
+  nua_set_hparams(mDialogSet.handle(), NUTAG_AUTOACK(on ? 1 : 0), TAG_END());
+}
+
+void InviteSession::onOfferInAnswer(const SipMessage& response, std::unique_ptr<SdpContents> offer) {
+  if (!offer) {
+    // Nothing to answer: the ACK goes out plain.
+    sendAck(nullptr);
+    return;
+  }
+  offeredSdp_ = std::move(offer);
+  answerInAck_ = true;
+  if (InviteSessionHandler* h = handler()) h->onOffer(getSessionHandle(), response, *offeredSdp_);
+}
+
 void InviteSession::provideAnswer(const Contents& answer) {
+  if (answerInAck_) {
+    answerInAck_ = false;
+    sendAck(&answer);
+    localSdp_.reset(dynamic_cast<SdpContents*>(answer.clone().release()));
+    remoteSdp_ = std::move(offeredSdp_);
+    return;
+  }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to answer", __FILE__, __LINE__);
   SipMessage ok = responseSkeleton(200);
   ok.setContents(&answer);
@@ -117,6 +171,15 @@ void InviteSession::provideAnswer(const Contents& answer) {
 }
 
 void InviteSession::reject(int statusCode, WarningCategory* warning) {
+  if (answerInAck_) {
+    // The 2xx that carried the offer still needs its ACK; the session
+    // cannot go on without an answer.
+    answerInAck_ = false;
+    offeredSdp_.reset();
+    sendAck(nullptr);
+    end();
+    return;
+  }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to reject", __FILE__, __LINE__);
   SipMessage refusal = responseSkeleton(statusCode);
   if (warning) refusal.header(h_Warnings).push_back(*warning);
@@ -218,7 +281,8 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
   // A REFER's subscription does not outlive its dialog.
   std::vector<ClientSubscriptionHandle> refers;
   for (const auto& usage : mDialogSet.usages()) {
-    if (auto* sub = dynamic_cast<ClientSubscription*>(usage.get())) refers.push_back(sub->getHandle());
+    auto* sub = dynamic_cast<ClientSubscription*>(usage.get());
+    if (sub && sub->referrer_ == self) refers.push_back(sub->getHandle());
   }
   for (ClientSubscriptionHandle sub : refers) {
     if (sub.isValid()) sub->end(true);
@@ -227,9 +291,51 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
 }
 
 void InviteSession::onAck(const SipMessage& ack) {
-  if (state_ != Accepted) return;
+  const bool initial = state_ == Accepted;
+  if (!initial && !answerAwaitedInAck_) return;
+  if (initial) state_ = Connected;
+  InviteSessionHandler* h = handler();
+  const InviteSessionHandle self = getSessionHandle();
+  if (answerAwaitedInAck_) {
+    answerAwaitedInAck_ = false;
+    std::unique_ptr<SdpContents> answer = SdpOf(ack);
+    if (!answer) {
+      // Our offer went unanswered: the session has no media to go on with.
+      RESIP_LOG(Log::Warning, Log::Subsystem::DUM, "ACK without the answer to our offer; ending the session");
+      proposedSdp_.reset();
+      byeReason_ = InviteSessionHandler::Error;
+      end();
+      return;
+    }
+    remoteSdp_ = std::move(answer);
+    localSdp_ = std::move(proposedSdp_);
+    if (h) h->onAnswer(self, ack, *remoteSdp_);
+    if (!self.isValid()) return;
+  }
+  if (initial && h) h->onConnected(self, ack);
+}
+
+void InviteSession::onReinviteResponse(const sofia::Event& event) {
+  if (!IsFinal(event.status)) return;
+  const dum::SavedEvent saved(mDum.manager().nua());
+  const SipMessage response = dum::ResponseOf(saved, event);
   state_ = Connected;
-  if (InviteSessionHandler* h = handler()) h->onConnected(getSessionHandle(), ack);
+  InviteSessionHandler* h = handler();
+  if (event.status >= 300) {
+    proposedSdp_.reset();
+    if (h) h->onOfferRejected(getSessionHandle(), &response);
+    return;
+  }
+  std::unique_ptr<SdpContents> answer = SdpOf(response);
+  if (!proposedSdp_) {
+    // We asked for an offer (requestOffer): this 200 carries it.
+    onOfferInAnswer(response, std::move(answer));
+    return;
+  }
+  if (!answer) return;
+  remoteSdp_ = std::move(answer);
+  localSdp_ = std::move(proposedSdp_);
+  if (h) h->onAnswer(getSessionHandle(), response, *remoteSdp_);
 }
 
 void InviteSession::dispatch(const sofia::Event& event) {
@@ -257,6 +363,13 @@ void InviteSession::dispatch(const sofia::Event& event) {
       } else {
         h->onOfferRequired(self, *reinvite);
       }
+      return;
+    }
+    case nua_r_invite: {
+      // A fork answered by the INVITE's 2xx sees that 2xx here too.
+      const bool initial =
+          inviteCseq_ && event.sip && event.sip->sip_cseq && event.sip->sip_cseq->cs_seq == inviteCseq_;
+      if (state_ == SentReinvite && !initial) onReinviteResponse(event);
       return;
     }
     case nua_i_info: {
@@ -322,7 +435,7 @@ void InviteSession::dispatch(const sofia::Event& event) {
       return;
     }
     case nua_r_bye:
-      if (IsFinal(event.status)) terminate(InviteSessionHandler::LocalBye, nullptr);
+      if (IsFinal(event.status)) terminate(byeReason_, nullptr);
       return;
     case nua_i_cancel: {
       const dum::SavedEvent saved(manager.nua());
@@ -349,91 +462,187 @@ ClientInviteSession::ClientInviteSession(DialogUsageManager& dum, dum::DialogSet
 void ClientInviteSession::send() {
   decorate(invite_);
   proposedSdp_ = SdpOf(invite_);
+  setAutoAck(proposedSdp_ != nullptr);
   const std::string target = Data::from(invite_.header(h_RequestLine).uri()).str();
   dum::TagList tags(invite_, {Headers::To, Headers::From, Headers::Contact});
   nua_invite(mDialogSet.handle(), NUTAG_URL(target.c_str()), TAG_NEXT(tags.get()));
 }
 
+void ClientInviteSession::end() {
+  if (state_ != Calling) {
+    InviteSession::end();
+    return;
+  }
+  // One CANCEL ends the INVITE, and with it every early dialog it made.
+  bool cancelSent = false;
+  for (ClientInviteSession* fork : earlyForks()) {
+    cancelSent = cancelSent || fork->state_ == Cancelling;
+    fork->state_ = Cancelling;
+  }
+  if (cancelSent) return;
+  SipMessage cancel = requestSkeleton(CANCEL);
+  decorate(cancel);
+  dum::TagList tags(cancel, {Headers::To, Headers::From, Headers::Contact});
+  nua_cancel(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+std::vector<ClientInviteSession*> ClientInviteSession::earlyForks() const {
+  std::vector<ClientInviteSession*> forks;
+  for (const auto& usage : mDialogSet.usages()) {
+    auto* fork = dynamic_cast<ClientInviteSession*>(usage.get());
+    if (fork && (fork->state_ == Calling || fork->state_ == Cancelling)) forks.push_back(fork);
+  }
+  return forks;
+}
+
 void ClientInviteSession::dispatch(const sofia::Event& event) {
-  if (event.event == nua_r_invite) {
-    onInviteResponse(event);
+  // The answers to the INVITE that made the session; those to a re-INVITE
+  // are the common part's.
+  if (event.event == nua_r_invite && (state_ == Calling || state_ == Cancelling)) {
+    // sofia keeps one handle for all the early dialogs of a forked INVITE:
+    // the oldest of them hands each response to the dialog it belongs to.
+    const std::vector<ClientInviteSession*> forks = earlyForks();
+    if (!forks.empty() && forks.front() == this) onInviteResponse(event);
     return;
   }
   InviteSession::dispatch(event);
 }
 
 void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
-  if (event.status < 101) return;
-  dum::Manager& manager = mDum.manager();
-  const dum::SavedEvent saved(manager.nua());
+  if (event.status < 101 || !handler()) return;
+  const dum::SavedEvent saved(mDum.manager().nua());
   const SipMessage response = dum::ResponseOf(saved, event);
+  if (event.sip && event.sip->sip_cseq) {
+    for (ClientInviteSession* fork : earlyForks()) fork->inviteCseq_ = event.sip->sip_cseq->cs_seq;
+  }
+  if (event.status >= 300) {
+    // The INVITE is over: every early dialog ends with it.
+    std::vector<ClientInviteSessionHandle> forks;
+    for (ClientInviteSession* fork : earlyForks()) forks.push_back(fork->getHandle());
+    for (ClientInviteSessionHandle fork : forks) {
+      if (fork.isValid()) fork->onFailed(event.status, response);
+    }
+    return;
+  }
+  const Data tag = response.exists(h_To) && response.header(h_To).exists(p_tag) ? response.header(h_To).param(p_tag)
+                                                                                : Data();
+  ClientInviteSession& fork = forkFor(tag);
+  if (event.status < 200) {
+    fork.onEarlyResponse(response);
+  } else {
+    fork.onAnswered(response);
+  }
+}
+
+ClientInviteSession& ClientInviteSession::forkFor(const Data& tag) {
+  const std::vector<ClientInviteSession*> forks = earlyForks();
+  // A response without a tag creates no dialog.
+  if (tag.empty()) return *forks.front();
+  for (ClientInviteSession* fork : forks) {
+    if (fork->remoteTag_ == tag) return *fork;
+  }
+  for (ClientInviteSession* fork : forks) {
+    if (fork->remoteTag_.empty()) {
+      fork->remoteTag_ = tag;
+      return *fork;
+    }
+  }
+  // A new tag: the INVITE was forked, and this is another early dialog.
+  auto fork = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(mDum, mDialogSet, invite_));
+  fork->state_ = state_;
+  fork->remoteTag_ = tag;
+  fork->autoAck_ = autoAck_;
+  fork->inviteCseq_ = inviteCseq_;
+  ClientInviteSession& made = *fork;
+  mDialogSet.addUsage(std::move(fork));
+  return made;
+}
+
+bool ClientInviteSession::announce(const SipMessage& response) {
+  if (announced_) return true;
+  announced_ = true;
+  appDialog_ = mDialogSet.app().createAppDialog(response);
+  const ClientInviteSessionHandle self = getHandle();
+  const bool sdp = SdpOf(response) != nullptr;
+  handler()->onNewSession(self,
+                          !sdp ? InviteSessionHandler::None
+                               : proposedSdp_ ? InviteSessionHandler::Answer : InviteSessionHandler::Offer,
+                          response);
+  return self.isValid();
+}
+
+void ClientInviteSession::onEarlyResponse(const SipMessage& response) {
+  rememberPeer(response);
+  if (!announce(response)) return;
+  InviteSessionHandler* h = handler();
+  std::unique_ptr<SdpContents> early = SdpOf(response);
+  if (early) {
+    earlyMedia_ = early->clone();
+    h->onEarlyMedia(getHandle(), response, *early);
+  } else {
+    h->onProvisional(getHandle(), response);
+  }
+}
+
+void ClientInviteSession::onAnswered(const SipMessage& response) {
+  // The INVITE's other early dialogs end once this one is up (sofia itself
+  // acknowledges and ends a later 2xx from another of them).
+  std::vector<ClientInviteSessionHandle> others;
+  for (ClientInviteSession* fork : earlyForks()) {
+    if (fork != this) others.push_back(fork->getHandle());
+  }
+  connect(response);
+  for (ClientInviteSessionHandle other : others) {
+    if (other.isValid()) other->onForkLost();
+  }
+}
+
+void ClientInviteSession::connect(const SipMessage& response) {
+  rememberPeer(response);
+  if (!announce(response)) return;
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
-  if (!h) return;
-
-  if (state_ == SentReinvite) {
-    if (event.status < 200) return;
-    if (event.status < 300) {
-      state_ = Connected;
-      std::unique_ptr<SdpContents> answer = SdpOf(response);
-      if (answer) {
-        remoteSdp_ = std::move(answer);
-        localSdp_ = std::move(proposedSdp_);
-        h->onAnswer(self, response, *remoteSdp_);
-      }
-    } else {
-      state_ = Connected;
-      proposedSdp_.reset();
-      h->onOfferRejected(self, &response);
-    }
-    return;
-  }
-
-  if (state_ != Calling && state_ != Cancelling) return;
-  rememberPeer(response);
-  const bool dialogCreating = event.status > 100 && response.exists(h_To) && response.header(h_To).exists(p_tag);
-  if (!announced_ && (dialogCreating || event.status < 300)) {
-    announced_ = true;
-    appDialog_ = mDialogSet.app().createAppDialog(response);
-    h->onNewSession(self, SdpOf(response) ? InviteSessionHandler::Answer : InviteSessionHandler::None, response);
-    if (!self.isValid()) return;
-  }
-  if (event.status < 200) {
-    std::unique_ptr<SdpContents> early = SdpOf(response);
-    if (early) {
-      earlyMedia_ = early->clone();
-      h->onEarlyMedia(self, response, *early);
-    } else {
-      h->onProvisional(self, response);
-    }
-    return;
-  }
-  if (event.status < 300) {
-    std::unique_ptr<SdpContents> answer = SdpOf(response);
-    if (answer) {
-      remoteSdp_ = std::move(answer);
-      localSdp_ = std::move(proposedSdp_);
-    }
-    if (state_ == Cancelling) {
-      // The answer crossed our CANCEL: the call is up, so end it with a BYE.
-      state_ = Connected;
-      end();
-      return;
-    }
+  std::unique_ptr<SdpContents> sdp = SdpOf(response);
+  if (state_ == Cancelling) {
+    // The answer crossed our CANCEL: the call is up, so end it with a BYE.
     state_ = Connected;
-    if (remoteSdp_) h->onAnswer(self, response, *remoteSdp_);
-    if (self.isValid()) h->onConnected(self, response);
+    if (!autoAck_) sendAck(nullptr);
+    end();
     return;
   }
-  if (event.status < 400 && state_ == Calling) h->onRedirected(self, response);
-  if (!self.isValid()) return;
+  state_ = Connected;
+  if (!proposedSdp_) {
+    // Our INVITE had no offer: the 2xx carries it.
+    onOfferInAnswer(response, std::move(sdp));
+  } else if (sdp) {
+    remoteSdp_ = std::move(sdp);
+    localSdp_ = std::move(proposedSdp_);
+    h->onAnswer(self, response, *remoteSdp_);
+  }
+  if (self.isValid()) h->onConnected(self, response);
+}
+
+void ClientInviteSession::onForkLost() {
+  const InviteSessionHandler::TerminatedReason reason =
+      state_ == Cancelling ? InviteSessionHandler::LocalCancel : InviteSessionHandler::Rejected;
+  const ClientInviteSessionHandle self = getHandle();
+  handler()->onForkDestroyed(self);
+  if (self.isValid()) terminate(reason, nullptr);
+}
+
+void ClientInviteSession::onFailed(int status, const SipMessage& response) {
+  InviteSessionHandler* h = handler();
+  const ClientInviteSessionHandle self = getHandle();
   if (state_ == Cancelling) {
     terminate(InviteSessionHandler::LocalCancel, &response);
     return;
   }
+  rememberPeer(response);
+  if (status < 400) h->onRedirected(self, response);
+  if (!self.isValid()) return;
   h->onFailure(self, response);
   if (!self.isValid()) return;
-  terminate(event.status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+  terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
 }
 
 ServerInviteSession::ServerInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite)
@@ -486,6 +695,9 @@ void ServerInviteSession::accept(int code) {
     if (offeredSdp_) {
       localSdp_.reset(dynamic_cast<SdpContents*>(pendingBody_->clone().release()));
       remoteSdp_ = std::move(offeredSdp_);
+    } else {
+      // The INVITE had no offer: ours went in the 200, the ACK answers it.
+      answerAwaitedInAck_ = proposedSdp_ != nullptr;
     }
     pendingBody_.reset();
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "resip/dialog_id.h"
 #include "resip/dum/base_usage.h"
@@ -90,11 +92,23 @@ class InviteSession : public BaseUsage, public DialogUsage {
   void decorate(SipMessage& msg);
   // A re-INVITE with `offer`, or without SDP when null.
   void sendReinvite(const Contents* offer);
+  // Our offer in the 200 to the peer's re-INVITE that came without SDP;
+  // the ACK brings the answer.
+  void answerReinviteWithOffer(const Contents& offer);
+  // The ACK to a 2xx of ours, with our answer to the offer it carried.
+  void sendAck(const Contents* answer);
+  // Whether sofia acknowledges our INVITEs' 2xx itself: not when the 2xx
+  // may carry an offer, whose answer belongs in the ACK.
+  void setAutoAck(bool on);
+  // The peer's offer came in the 2xx to an INVITE of ours without SDP.
+  void onOfferInAnswer(const SipMessage& response, std::unique_ptr<SdpContents> offer);
   SipMessage requestSkeleton(MethodTypes method) const;
   static SipMessage responseSkeleton(int code);
   // Reports the end (once) and deletes the session.
   void terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related);
   void onAck(const SipMessage& ack);
+  // The final answer to our re-INVITE closes the exchange.
+  void onReinviteResponse(const sofia::Event& event);
   void sendInfo();
   void rememberPeer(const SipMessage& msg);
   static std::unique_ptr<SdpContents> SdpOf(const SipMessage& msg);
@@ -105,10 +119,22 @@ class InviteSession : public BaseUsage, public DialogUsage {
   std::unique_ptr<SdpContents> remoteSdp_;
   std::unique_ptr<SdpContents> proposedSdp_;  // our open offer
   std::unique_ptr<SdpContents> offeredSdp_;   // the peer's open offer
+  // The peer's offer came in a 2xx: our answer goes into the ACK.
+  bool answerInAck_ = false;
+  // Our offer went in a 2xx: the ACK brings the answer.
+  bool answerAwaitedInAck_ = false;
+  bool autoAck_ = true;
+  // What the end of our BYE reports.
+  InviteSessionHandler::TerminatedReason byeReason_ = InviteSessionHandler::LocalBye;
   std::deque<std::unique_ptr<Contents>> infoQueue_;
   bool infoOutstanding_ = false;
   std::unique_ptr<dum::SavedEvent> pendingInfo_;
   Tokens peerSupported_;
+  // The To-tag of the peer's dialog when sofia's handle may name another
+  // (the early dialogs of a forked INVITE).
+  Data remoteTag_;
+  // The CSeq of the INVITE that made a client session (0: unknown).
+  std::uint32_t inviteCseq_ = 0;
   bool ended_ = false;
   // The application's object for this dialog, made when the dialog is.
   std::unique_ptr<AppDialog> appDialog_;
@@ -123,6 +149,9 @@ class ClientInviteSession : public InviteSession {
   ClientInviteSessionHandle getHandle() { return ClientInviteSessionHandle(*this); }
   // The body of the last 18x, or null.
   const Contents* getEarlyMedia() const { return earlyMedia_.get(); }
+  // While the INVITE is unanswered: CANCEL, which ends every early dialog
+  // of the INVITE.
+  void end() override;
 
  private:
   friend class DialogUsageManager;
@@ -130,7 +159,22 @@ class ClientInviteSession : public InviteSession {
   ClientInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite);
   void send();
   void dispatch(const sofia::Event& event) override;
+  // The sessions of the INVITE's early dialogs (one per fork), oldest first.
+  std::vector<ClientInviteSession*> earlyForks() const;
+  // Hands a response of the INVITE to the early dialogs it concerns.
   void onInviteResponse(const sofia::Event& event);
+  // The early dialog of the To-tag `tag`; a new one when the tag is new.
+  ClientInviteSession& forkFor(const Data& tag);
+  // onNewSession for the dialog's first response; false when the session
+  // is gone afterwards.
+  bool announce(const SipMessage& response);
+  void onEarlyResponse(const SipMessage& response);
+  // A 2xx on this dialog; the other early dialogs end.
+  void onAnswered(const SipMessage& response);
+  void connect(const SipMessage& response);
+  // Another early dialog was answered.
+  void onForkLost();
+  void onFailed(int status, const SipMessage& response);
 
   bool announced_ = false;
   std::unique_ptr<Contents> earlyMedia_;

@@ -36,14 +36,22 @@ class ScriptedHandler : public InviteSessionHandler {
   std::vector<TerminatedReason> terminations;
   std::function<void(resip::InviteSessionHandle)> connected, answered, infoDone;
   std::function<void(resip::ServerInviteSessionHandle, const resip::SdpContents&)> offered;
+  // Offers other than the one in an incoming INVITE, and requests for ours.
+  std::function<void(resip::InviteSessionHandle, const resip::SdpContents&)> reoffered;
+  std::function<void(resip::InviteSessionHandle)> offerRequired;
+  std::function<void(resip::ClientInviteSessionHandle)> ringing;
   resip::ServerInviteSessionHandle server;
+  // Outgoing dialogs as they were announced, and the sessions as they ended.
+  std::vector<resip::ClientInviteSessionHandle> clients;
+  std::vector<resip::InviteSessionHandle> ended;
 
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-server");
     server = h;
   }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {
+  void onNewSession(resip::ClientInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-client");
+    clients.push_back(h);
   }
   void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
     events.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
@@ -51,8 +59,9 @@ class ScriptedHandler : public InviteSessionHandler {
   void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("early-media");
   }
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {
+  void onProvisional(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
     events.push_back("provisional");
+    if (ringing) ringing(h);
   }
   void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
     events.push_back("connected-client");
@@ -62,10 +71,12 @@ class ScriptedHandler : public InviteSessionHandler {
     events.push_back("connected-server");
     if (connected) connected(h);
   }
-  void onTerminated(resip::InviteSessionHandle, TerminatedReason reason, const resip::SipMessage*) override {
+  void onTerminated(resip::InviteSessionHandle h, TerminatedReason reason, const resip::SipMessage*) override {
     events.push_back("terminated");
     terminations.push_back(reason);
+    ended.push_back(h);
   }
+  void onForkDestroyed(resip::ClientInviteSessionHandle) override { events.push_back("fork-destroyed"); }
   void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("answer");
@@ -73,9 +84,16 @@ class ScriptedHandler : public InviteSessionHandler {
   }
   void onOffer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) override {
     events.push_back("offer");
-    if (offered && server.isValid() && resip::InviteSessionHandle(server) == h) offered(server, sdp);
+    if (server.isValid() && resip::InviteSessionHandle(server) == h && !server->isAccepted()) {
+      if (offered) offered(server, sdp);
+    } else if (reoffered) {
+      reoffered(h, sdp);
+    }
   }
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRequired(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("offer-required");
+    if (offerRequired) offerRequired(h);
+  }
   void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override { events.push_back("offer-rejected"); }
   void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override { h->acceptNIT(200); }
   void onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage&) override {
@@ -156,6 +174,155 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "terminated"};
   EXPECT_EQ(handler.events, expected);
   EXPECT_EQ(lookups, (std::vector<int>{200, 486, 481}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, TheAnsweringSideHoldsAndResumesAnIncomingCall) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  // Each answer closes the exchange: the next offer is allowed at once.
+  std::vector<std::string> remoteDirections;
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    const auto& media = h->getRemoteSdp().session().media();
+    remoteDirections.push_back(media.empty() ? "" : media.front().exists("recvonly") ? "recvonly" : "other");
+    if (remoteDirections.size() == 1) h->provideOffer(*Sdp("sendrecv"));
+  };
+  sipfixture::SippPeer sipp("uac_call_held.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "answer", "answer",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(remoteDirections, (std::vector<std::string>{"recvonly", "other"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// The direction attribute of the first medium of `sdp`.
+std::string DirectionOf(const resip::SdpContents& sdp) {
+  const auto& media = sdp.session().media();
+  if (media.empty()) return "";
+  for (const char* direction : {"sendrecv", "sendonly", "recvonly", "inactive"}) {
+    if (media.front().exists(direction)) return direction;
+  }
+  return "";
+}
+
+TEST_F(InviteSessionTest, AnInviteWithoutOfferTakesThePeersOfferFromThe2xxAndAnswersInTheAck) {
+  sipfixture::SippPeer sipp("uas_offer_in_answer.xml");
+  // Remote and local direction once each exchange is over.
+  std::vector<std::string> negotiated;
+  handler.reoffered = [&](resip::InviteSessionHandle h, const resip::SdpContents& offer) {
+    const bool first = negotiated.empty();
+    h->provideAnswer(*Sdp(first ? "sendrecv" : "recvonly"));
+    negotiated.push_back(DirectionOf(h->getRemoteSdp()) + "/" + DirectionOf(h->getLocalSdp()));
+    EXPECT_EQ(DirectionOf(offer), first ? "sendrecv" : "sendonly");
+    if (!first) h->end();
+  };
+  handler.connected = [](resip::InviteSessionHandle h) { h->requestOffer(); };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile, nullptr));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalBye);
+  const std::vector<std::string> expected = {"new-client", "provisional", "offer", "connected-client", "offer",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(negotiated, (std::vector<std::string>{"sendrecv/sendrecv", "sendonly/recvonly"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AnIncomingInviteWithoutOfferGetsOursAndTheAnswerFromTheAck) {
+  std::vector<std::string> answers;
+  handler.offerRequired = [&](resip::InviteSessionHandle h) {
+    if (handler.server.isValid() && !handler.server->isAccepted()) {
+      handler.server->provideOffer(*Sdp("sendrecv"));
+      handler.server->accept();
+    } else {
+      h->provideOffer(*Sdp("sendonly"));
+    }
+  };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    answers.push_back(DirectionOf(h->getRemoteSdp()) + "/" + DirectionOf(h->getLocalSdp()));
+  };
+  sipfixture::SippPeer sipp("uac_call_offerless.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  const std::vector<std::string> expected = {"new-server", "offer-required", "answer",    "connected-server",
+                                             "offer-required", "answer", "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(answers, (std::vector<std::string>{"sendrecv/sendrecv", "recvonly/sendonly"}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, AForkedInviteHasAnEarlyDialogPerForkAndOneAnsweredDialog) {
+  sipfixture::SippPeer sipp("uas_fork.xml");
+  resip::ClientInviteSessionHandle answered;
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    answered = handler.clients.front();
+    EXPECT_TRUE(resip::InviteSessionHandle(answered) == h);
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  // The fork that rang but did not answer ends once the other is up.
+  const std::vector<std::string> early = {"new-client", "provisional",      "new-client",     "provisional",
+                                          "answer",     "connected-client", "fork-destroyed", "terminated"};
+  EXPECT_EQ(handler.events, early);
+  ASSERT_EQ(handler.clients.size(), 2u);
+  EXPECT_NE(handler.clients[0], handler.clients[1]);
+  EXPECT_TRUE(handler.ended.front() == resip::InviteSessionHandle(handler.clients[1]));
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::Rejected);
+  ASSERT_TRUE(answered.isValid());
+  EXPECT_EQ(answered->getId().getRemoteTag(), "forkA");
+  EXPECT_TRUE(answered->isConnected());
+
+  // forkB's late 200 reaches no callback: sofia acknowledges it and ends
+  // its dialog itself.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return sipp.Messages().find("BYE sip:forkB@") != std::string::npos; }, 5s))
+      << sipp.Messages();
+  EXPECT_EQ(std::count(handler.events.begin(), handler.events.end(), "connected-client"), 1);
+  answered->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 10s));
+  EXPECT_EQ(handler.terminations.back(), InviteSessionHandler::LocalBye);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, EndingTheDialogSetOfARingingForkedInviteCancelsEveryFork) {
+  sipfixture::SippPeer sipp("uas_fork_cancel.xml");
+  std::vector<std::string> remoteTags;
+  handler.ringing = [&](resip::ClientInviteSessionHandle h) {
+    remoteTags.push_back(h->getId().getRemoteTag().str());
+    if (handler.clients.size() == 2) h->getAppDialogSet()->end();
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  const std::vector<std::string> expected = {"new-client", "provisional", "new-client", "provisional", "terminated",
+                                             "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(remoteTags, (std::vector<std::string>{"forkA", "forkB"}));
+  EXPECT_EQ(handler.terminations,
+            (std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalCancel, InviteSessionHandler::LocalCancel}));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
