@@ -175,13 +175,56 @@ bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, S
     answered = false;
     return false;
   }
-  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager->handle(profile, request, response)) {
+  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager ||
+      !manager.clientAuthManager->handle(profile, request, response)) {
     answered = false;
     return false;
   }
   answered = true;
   const std::string credential = CredentialFor(profile, event.sip);
   nua_authenticate(nh, NUTAG_AUTH(credential.c_str()), TAG_END());
+  return true;
+}
+
+bool Manager::answerChallenge(DialogSet& set, const sofia::Event& event) {
+  switch (event.event) {
+    case nua_r_invite:
+    case nua_r_message:
+    case nua_r_info:
+    case nua_r_refer:
+    case nua_r_bye:
+    case nua_r_notify:
+    case nua_r_update:
+    case nua_r_options:
+      break;
+    default:
+      return false;
+  }
+  if (event.status != 401 && event.status != 407) return false;
+  // An INVITE being cancelled ends with its challenge.
+  if (const auto* session = set.find<InviteSession>();
+      session && event.event == nua_r_invite && session->state_ == InviteSession::Cancelling) {
+    return false;
+  }
+  std::unique_ptr<SipMessage> response = PeekMessage(event.sip);
+  if (!response || !response->exists(h_CSeq)) return false;
+  // What the auth manager is told of the request: its method and target.
+  SipMessage request;
+  request.header(h_RequestLine) =
+      RequestLine(response->header(h_CSeq).method(), response->exists(h_To) ? response->header(h_To).uri() : Uri());
+  if (response->exists(h_To)) request.header(h_To) = response->header(h_To);
+  if (response->exists(h_From)) request.header(h_From) = response->header(h_From);
+  if (response->exists(h_CallId)) request.header(h_CallId) = response->header(h_CallId);
+  request.header(h_CSeq) = response->header(h_CSeq);
+  // A realm answered before: sofia's own answer with that credential was
+  // refused. The request fails; a later one may try once more.
+  const std::string realm = ChallengeRealm(event.sip);
+  bool answered = set.answeredRealms().count(realm) > 0;
+  if (!AnswerChallenge(*this, set.handle(), *set.app().getUserProfile(), request, *response, event, answered)) {
+    set.answeredRealms().erase(realm);
+    return false;
+  }
+  set.answeredRealms().insert(realm);
   return true;
 }
 
@@ -208,6 +251,7 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
       return;
     }
+    if (answerChallenge(*set, event)) return;
     std::vector<Handled::Id> ids;
     for (const auto& usage : set->usages()) ids.push_back(usage->mId);
     for (Handled::Id id : ids) {

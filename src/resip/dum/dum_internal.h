@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,9 @@ std::unique_ptr<SipMessage> MessageOf(const SavedEvent& saved);
 // The response of a response event; one with only the status line when the
 // event carries no message (sofia's own timeouts and transport errors).
 SipMessage ResponseOf(const SavedEvent& saved, const sofia::Event& event);
+// The message of the event being handled, read without taking the event
+// (the usage that handles it still can); null when it does not parse.
+std::unique_ptr<SipMessage> PeekMessage(const sip_t* sip);
 
 // One sofia handle with the application's dialog set and the usages on it.
 class DialogSet {
@@ -109,6 +113,10 @@ class DialogSet {
   // Deletes the usage; the manager deletes the set when none is left.
   void removeUsage(BaseUsage* usage);
   const std::vector<std::unique_ptr<BaseUsage>>& usages() const { return usages_; }
+  // The realms whose challenges were answered on this handle. sofia then
+  // answers their later challenges itself, with the same credential; one it
+  // hands on after that means the credential was refused.
+  std::set<std::string>& answeredRealms() { return answeredRealms_; }
   template <class T>
   T* find() const {
     for (const auto& usage : usages_) {
@@ -124,6 +132,7 @@ class DialogSet {
   SharedPtr<UserProfile> profile_;
   DialogSetId id_;
   std::vector<std::unique_ptr<BaseUsage>> usages_;
+  std::set<std::string> answeredRealms_;
 };
 
 // A response with its status line and the standard reason phrase, for the
@@ -138,6 +147,8 @@ Data RandomHex(std::size_t length);
 
 // Whether a 401/407 only says the nonce went stale.
 bool ChallengeIsStale(const sip_t* challenge);
+// The realm a 401/407 names, or empty.
+std::string ChallengeRealm(const sip_t* challenge);
 // The credential text nua_authenticate takes for a challenge, or empty.
 std::string CredentialFor(const UserProfile& profile, const sip_t* challenge);
 
@@ -233,6 +244,10 @@ class Manager : public sofia::EventSink {
 
  private:
   void onNewRequest(const sofia::Event& event);
+  // Answers a 401/407 to a request of a session or a page with the client
+  // auth manager's credential (registrations, subscriptions and
+  // publications answer their own); true when it did.
+  bool answerChallenge(DialogSet& set, const sofia::Event& event);
   // Answers 405, 415 or 420 when the profile does not allow the request's
   // method, body type or required extensions; true when it answered.
   bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
