@@ -252,13 +252,75 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
       return;
     }
     if (answerChallenge(*set, event)) return;
-    std::vector<Handled::Id> ids;
-    for (const auto& usage : set->usages()) ids.push_back(usage->mId);
-    for (Handled::Id id : ids) {
-      if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+    if (nua_event_is_incoming_request(event.event)) {
+      onDialogRequest(*set, event);
+      return;
     }
+    dispatchToUsages(*set, event);
   } catch (const std::exception& e) {
     RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
+  }
+}
+
+void Manager::dispatchToUsages(DialogSet& set, const sofia::Event& event) {
+  // The usages as they are now: a usage's callback may add or end some.
+  std::vector<Handled::Id> ids;
+  for (const auto& usage : set.usages()) ids.push_back(usage->mId);
+  for (Handled::Id id : ids) {
+    if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+  }
+}
+
+bool Manager::bodyAccepted(const SipMessage& request) const {
+  return !request.exists(h_ContentType) || request.getRawBody().empty() ||
+         masterProfile->isMimeTypeSupported(request.method(), request.header(h_ContentType));
+}
+
+void Manager::rejectBody(nua_handle_t* nh, const SipMessage& request, const SavedEvent& saved) {
+  std::vector<std::string> types;
+  for (const Mime& mime : masterProfile->getSupportedMimeTypes(request.method())) types.push_back(Data::from(mime).str());
+  const std::string accept = Joined(types);
+  nua_respond(nh, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
+              TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+}
+
+void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
+  // ACK, BYE, CANCEL and PRACK sofia answers itself; these are ours.
+  switch (event.event) {
+    case nua_i_invite:
+    case nua_i_info:
+    case nua_i_message:
+    case nua_i_notify:
+    case nua_i_options:
+    case nua_i_refer:
+    case nua_i_update:
+      break;
+    default:
+      dispatchToUsages(set, event);
+      return;
+  }
+  std::unique_ptr<SipMessage> request = PeekMessage(event.sip);
+  if (request && !bodyAccepted(*request)) {
+    const SavedEvent saved(agent_.nua());
+    rejectBody(event.handle, *request, saved);
+    return;
+  }
+  if (event.event == nua_i_options && request) {
+    const SavedEvent saved(agent_.nua());
+    Respond(event.handle, saved, *OptionsAnswer(dum_));
+    return;
+  }
+  const std::uint64_t taken = SavedEvent::taken();
+  dispatchToUsages(set, event);
+  if (SavedEvent::taken() != taken) return;
+  // A set its usages ended has let go of sofia's handle: nothing can be
+  // answered on it any more.
+  if (std::none_of(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == &set; })) return;
+  const SavedEvent saved(agent_.nua());
+  if (request && !masterProfile->isMethodSupported(request->method())) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()), TAG_END());
+  } else {
+    nua_respond(event.handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_SAVED(saved.get()), TAG_END());
   }
 }
 
@@ -273,13 +335,8 @@ bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& re
                 SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
     return true;
   }
-  if (request.exists(h_ContentType) && !request.getRawBody().empty() &&
-      !profile.isMimeTypeSupported(method, request.header(h_ContentType))) {
-    std::vector<std::string> types;
-    for (const Mime& mime : profile.getSupportedMimeTypes(method)) types.push_back(Data::from(mime).str());
-    const std::string accept = Joined(types);
-    nua_respond(event.handle, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
-                TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+  if (!bodyAccepted(request)) {
+    rejectBody(event.handle, request, saved);
     return true;
   }
   if (request.exists(h_Requires)) {

@@ -87,10 +87,16 @@ std::unique_ptr<SipMessage> PeekMessage(const sip_t* sip) {
   }
 }
 
+namespace {
+thread_local std::uint64_t s_eventsTaken = 0;
+}
+
 SavedEvent::SavedEvent(nua_t* nua) {
   saved_[0] = nullptr;
-  nua_save_event(nua, saved_);
+  if (nua_save_event(nua, saved_) && saved_[0]) ++s_eventsTaken;
 }
+
+std::uint64_t SavedEvent::taken() { return s_eventsTaken; }
 
 SavedEvent::~SavedEvent() { nua_destroy_event(saved_); }
 

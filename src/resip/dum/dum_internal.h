@@ -3,6 +3,7 @@
 // own sources include this (it pulls in sofia's headers).
 
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -69,10 +70,14 @@ class TagList {
 
 // A sofia event kept beyond its callback (so a request can be answered
 // later), released with the object. Take it at most once per event.
+// A usage takes an incoming request by saving its event; the manager
+// answers those no usage took.
 class SavedEvent {
  public:
   explicit SavedEvent(nua_t* nua);
   ~SavedEvent();
+  // How many events were taken on this thread so far.
+  static std::uint64_t taken();
   SavedEvent(const SavedEvent&) = delete;
   SavedEvent& operator=(const SavedEvent&) = delete;
   const nua_saved_event_t* get() const { return saved_; }
@@ -141,6 +146,10 @@ SharedPtr<SipMessage> MakeResponse(int code);
 // Sends `response` (all but To and From, which sofia writes) to the request
 // of `saved` on `nh`.
 void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);
+
+// A 200 to OPTIONS from the master profile: Allow, Accept,
+// Accept-Encoding, Accept-Language, Allow-Events, Supported.
+SharedPtr<SipMessage> OptionsAnswer(DialogUsageManager& dum);
 
 // Random hexadecimal text of `length` characters (tags, Call-IDs).
 Data RandomHex(std::size_t length);
@@ -251,6 +260,14 @@ class Manager : public sofia::EventSink {
   // Answers 405, 415 or 420 when the profile does not allow the request's
   // method, body type or required extensions; true when it answered.
   bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
+  bool bodyAccepted(const SipMessage& request) const;
+  void rejectBody(nua_handle_t* nh, const SipMessage& request, const SavedEvent& saved);
+  // A request inside a dialog: refused when its body is of a type the
+  // profile does not accept, OPTIONS answered from the profile, the rest
+  // handed to the set's usages; one that none takes is answered 481, or
+  // 405 when the profile does not allow its method.
+  void onDialogRequest(DialogSet& set, const sofia::Event& event);
+  void dispatchToUsages(DialogSet& set, const sofia::Event& event);
   void onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite);
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);

@@ -20,6 +20,7 @@ class WarningCategory;
 namespace dum {
 class Manager;
 class SavedEvent;
+class TagList;
 }  // namespace dum
 
 // One INVITE dialog with its offer/answer state. sofia runs the
@@ -96,6 +97,15 @@ class InviteSession : public BaseUsage, public DialogUsage {
   void terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related);
   void onAck(const SipMessage& ack);
   void sendInfo();
+  // UPDATE: without a body answered 200 at once; with SDP an offer, like a
+  // re-INVITE's.
+  void onUpdate();
+  // A MESSAGE inside the call: the handler may answer it (acceptNIT); 405
+  // when it does not.
+  void onMessageRequest();
+  // The answer to the open offer, on the UPDATE that made it or else on the
+  // re-INVITE.
+  void respondToOffer(int code, const char* phrase, const dum::TagList& tags);
   void rememberPeer(const SipMessage& msg);
   static std::unique_ptr<SdpContents> SdpOf(const SipMessage& msg);
 
@@ -108,6 +118,7 @@ class InviteSession : public BaseUsage, public DialogUsage {
   std::deque<std::unique_ptr<Contents>> infoQueue_;
   bool infoOutstanding_ = false;
   std::unique_ptr<dum::SavedEvent> pendingInfo_;
+  std::unique_ptr<dum::SavedEvent> pendingUpdate_;  // the UPDATE whose offer is open
   Tokens peerSupported_;
   bool ended_ = false;
   // The application's object for this dialog, made when the dialog is.
