@@ -12,6 +12,7 @@
 #include "resip/dum/client_publication.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_subscription.h"
+#include "resip/dum/dialog_set_handler.h"
 #include "resip/dum/dialog_usage.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
@@ -106,6 +107,8 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
   tags.push_back({NTATAG_SIP_T1(500)});
+  // A 100 (Trying) reaches the dialog set handler; the usages skip it.
+  tags.push_back({NTATAG_PASS_100(1)});
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
@@ -251,7 +254,7 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
       return;
     }
-    if (answerChallenge(*set, event)) return;
+    if (answerChallenge(*set, event) || onDialogSetProvisional(*set, event)) return;
     if (nua_event_is_incoming_request(event.event)) {
       onDialogRequest(*set, event);
       return;
@@ -269,6 +272,24 @@ void Manager::dispatchToUsages(DialogSet& set, const sofia::Event& event) {
   for (Handled::Id id : ids) {
     if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
   }
+}
+
+bool Manager::onDialogSetProvisional(DialogSet& set, const sofia::Event& event) {
+  if (event.event != nua_r_invite || event.status < 100 || event.status >= 200) return false;
+  const InviteSession* session = set.find<InviteSession>();
+  const bool tagged = event.sip && event.sip->sip_to && event.sip->sip_to->a_tag;
+  // A re-INVITE's 100 is the session's (which ignores it).
+  if (event.status == 100 ? !(session && session->isEarly()) : tagged) return false;
+  if (dialogSetHandler) {
+    if (std::unique_ptr<SipMessage> response = PeekMessage(event.sip)) {
+      if (event.status == 100) {
+        dialogSetHandler->onTrying(set.app().getHandle(), *response);
+      } else {
+        dialogSetHandler->onNonDialogCreatingProvisional(set.app().getHandle(), *response);
+      }
+    }
+  }
+  return true;
 }
 
 bool Manager::bodyAccepted(const SipMessage& request) const {
@@ -469,6 +490,8 @@ void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler*
 void DialogUsageManager::setInviteSessionHandler(InviteSessionHandler* handler) {
   impl_->inviteSessionHandler = handler;
 }
+
+void DialogUsageManager::setDialogSetHandler(DialogSetHandler* handler) { impl_->dialogSetHandler = handler; }
 
 void DialogUsageManager::setClientPagerMessageHandler(ClientPagerMessageHandler* handler) {
   impl_->clientPagerMessageHandler = handler;

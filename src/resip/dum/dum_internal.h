@@ -31,6 +31,7 @@ class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
 class ClientPublicationHandler;
 class ClientSubscriptionHandler;
+class DialogSetHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
 class ServerPagerMessageHandler;
@@ -186,6 +187,7 @@ class Manager : public sofia::EventSink {
   std::unique_ptr<KeepAliveManager> keepAliveManager;
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   InviteSessionHandler* inviteSessionHandler = nullptr;
+  DialogSetHandler* dialogSetHandler = nullptr;
   ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
   std::vector<std::pair<Data, ClientPublicationHandler*>> clientPublicationHandlers;
   ClientPublicationHandler* clientPublicationHandler(const Data& event) const {
@@ -268,6 +270,10 @@ class Manager : public sofia::EventSink {
   // 405 when the profile does not allow its method.
   void onDialogRequest(DialogSet& set, const sofia::Event& event);
   void dispatchToUsages(DialogSet& set, const sofia::Event& event);
+  // The 100 to the set's first INVITE and a provisional without a To-tag
+  // go to the dialog set handler, not to the session (they make no
+  // dialog); true for those.
+  bool onDialogSetProvisional(DialogSet& set, const sofia::Event& event);
   void onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite);
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
