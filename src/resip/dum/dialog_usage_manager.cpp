@@ -12,6 +12,7 @@
 #include "resip/dum/client_publication.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_subscription.h"
+#include "resip/dum/dialog_set_handler.h"
 #include "resip/dum/dialog_usage.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/dum_shutdown_handler.h"
@@ -106,6 +107,8 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
   tags.push_back({NTATAG_SIP_T1(500)});
+  // A 100 (Trying) reaches the dialog set handler; the usages skip it.
+  tags.push_back({NTATAG_PASS_100(1)});
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
@@ -175,13 +178,56 @@ bool AnswerChallenge(Manager& manager, nua_handle_t* nh, UserProfile& profile, S
     answered = false;
     return false;
   }
-  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager->handle(profile, request, response)) {
+  if ((answered && !ChallengeIsStale(event.sip)) || !manager.clientAuthManager ||
+      !manager.clientAuthManager->handle(profile, request, response)) {
     answered = false;
     return false;
   }
   answered = true;
   const std::string credential = CredentialFor(profile, event.sip);
   nua_authenticate(nh, NUTAG_AUTH(credential.c_str()), TAG_END());
+  return true;
+}
+
+bool Manager::answerChallenge(DialogSet& set, const sofia::Event& event) {
+  switch (event.event) {
+    case nua_r_invite:
+    case nua_r_message:
+    case nua_r_info:
+    case nua_r_refer:
+    case nua_r_bye:
+    case nua_r_notify:
+    case nua_r_update:
+    case nua_r_options:
+      break;
+    default:
+      return false;
+  }
+  if (event.status != 401 && event.status != 407) return false;
+  // An INVITE being cancelled ends with its challenge.
+  if (const auto* session = set.find<InviteSession>();
+      session && event.event == nua_r_invite && session->state_ == InviteSession::Cancelling) {
+    return false;
+  }
+  std::unique_ptr<SipMessage> response = PeekMessage(event.sip);
+  if (!response || !response->exists(h_CSeq)) return false;
+  // What the auth manager is told of the request: its method and target.
+  SipMessage request;
+  request.header(h_RequestLine) =
+      RequestLine(response->header(h_CSeq).method(), response->exists(h_To) ? response->header(h_To).uri() : Uri());
+  if (response->exists(h_To)) request.header(h_To) = response->header(h_To);
+  if (response->exists(h_From)) request.header(h_From) = response->header(h_From);
+  if (response->exists(h_CallId)) request.header(h_CallId) = response->header(h_CallId);
+  request.header(h_CSeq) = response->header(h_CSeq);
+  // A realm answered before: sofia's own answer with that credential was
+  // refused. The request fails; a later one may try once more.
+  const std::string realm = ChallengeRealm(event.sip);
+  bool answered = set.answeredRealms().count(realm) > 0;
+  if (!AnswerChallenge(*this, set.handle(), *set.app().getUserProfile(), request, *response, event, answered)) {
+    set.answeredRealms().erase(realm);
+    return false;
+  }
+  set.answeredRealms().insert(realm);
   return true;
 }
 
@@ -208,13 +254,94 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
       return;
     }
-    std::vector<Handled::Id> ids;
-    for (const auto& usage : set->usages()) ids.push_back(usage->mId);
-    for (Handled::Id id : ids) {
-      if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+    if (answerChallenge(*set, event) || onDialogSetProvisional(*set, event)) return;
+    if (nua_event_is_incoming_request(event.event)) {
+      onDialogRequest(*set, event);
+      return;
     }
+    dispatchToUsages(*set, event);
   } catch (const std::exception& e) {
     RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
+  }
+}
+
+void Manager::dispatchToUsages(DialogSet& set, const sofia::Event& event) {
+  // The usages as they are now: a usage's callback may add or end some.
+  std::vector<Handled::Id> ids;
+  for (const auto& usage : set.usages()) ids.push_back(usage->mId);
+  for (Handled::Id id : ids) {
+    if (auto* usage = dynamic_cast<BaseUsage*>(dum_.find(id))) usage->dispatch(event);
+  }
+}
+
+bool Manager::onDialogSetProvisional(DialogSet& set, const sofia::Event& event) {
+  if (event.event != nua_r_invite || event.status < 100 || event.status >= 200) return false;
+  const InviteSession* session = set.find<InviteSession>();
+  const bool tagged = event.sip && event.sip->sip_to && event.sip->sip_to->a_tag;
+  // A re-INVITE's 100 is the session's (which ignores it).
+  if (event.status == 100 ? !(session && session->isEarly()) : tagged) return false;
+  if (dialogSetHandler) {
+    if (std::unique_ptr<SipMessage> response = PeekMessage(event.sip)) {
+      if (event.status == 100) {
+        dialogSetHandler->onTrying(set.app().getHandle(), *response);
+      } else {
+        dialogSetHandler->onNonDialogCreatingProvisional(set.app().getHandle(), *response);
+      }
+    }
+  }
+  return true;
+}
+
+bool Manager::bodyAccepted(const SipMessage& request) const {
+  return !request.exists(h_ContentType) || request.getRawBody().empty() ||
+         masterProfile->isMimeTypeSupported(request.method(), request.header(h_ContentType));
+}
+
+void Manager::rejectBody(nua_handle_t* nh, const SipMessage& request, const SavedEvent& saved) {
+  std::vector<std::string> types;
+  for (const Mime& mime : masterProfile->getSupportedMimeTypes(request.method())) types.push_back(Data::from(mime).str());
+  const std::string accept = Joined(types);
+  nua_respond(nh, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
+              TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+}
+
+void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
+  // ACK, BYE, CANCEL and PRACK sofia answers itself; these are ours.
+  switch (event.event) {
+    case nua_i_invite:
+    case nua_i_info:
+    case nua_i_message:
+    case nua_i_notify:
+    case nua_i_options:
+    case nua_i_refer:
+    case nua_i_update:
+      break;
+    default:
+      dispatchToUsages(set, event);
+      return;
+  }
+  std::unique_ptr<SipMessage> request = PeekMessage(event.sip);
+  if (request && !bodyAccepted(*request)) {
+    const SavedEvent saved(agent_.nua());
+    rejectBody(event.handle, *request, saved);
+    return;
+  }
+  if (event.event == nua_i_options && request) {
+    const SavedEvent saved(agent_.nua());
+    Respond(event.handle, saved, *OptionsAnswer(dum_));
+    return;
+  }
+  const std::uint64_t taken = SavedEvent::taken();
+  dispatchToUsages(set, event);
+  if (SavedEvent::taken() != taken) return;
+  // A set its usages ended has let go of sofia's handle: nothing can be
+  // answered on it any more.
+  if (std::none_of(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == &set; })) return;
+  const SavedEvent saved(agent_.nua());
+  if (request && !masterProfile->isMethodSupported(request->method())) {
+    nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()), TAG_END());
+  } else {
+    nua_respond(event.handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_SAVED(saved.get()), TAG_END());
   }
 }
 
@@ -229,13 +356,8 @@ bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& re
                 SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
     return true;
   }
-  if (request.exists(h_ContentType) && !request.getRawBody().empty() &&
-      !profile.isMimeTypeSupported(method, request.header(h_ContentType))) {
-    std::vector<std::string> types;
-    for (const Mime& mime : profile.getSupportedMimeTypes(method)) types.push_back(Data::from(mime).str());
-    const std::string accept = Joined(types);
-    nua_respond(event.handle, SIP_415_UNSUPPORTED_MEDIA, NUTAG_WITH_SAVED(saved.get()),
-                TAG_IF(!accept.empty(), SIPTAG_ACCEPT_STR(accept.c_str())), TAG_END());
+  if (!bodyAccepted(request)) {
+    rejectBody(event.handle, request, saved);
     return true;
   }
   if (request.exists(h_Requires)) {
@@ -368,6 +490,8 @@ void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler*
 void DialogUsageManager::setInviteSessionHandler(InviteSessionHandler* handler) {
   impl_->inviteSessionHandler = handler;
 }
+
+void DialogUsageManager::setDialogSetHandler(DialogSetHandler* handler) { impl_->dialogSetHandler = handler; }
 
 void DialogUsageManager::setClientPagerMessageHandler(ClientPagerMessageHandler* handler) {
   impl_->clientPagerMessageHandler = handler;

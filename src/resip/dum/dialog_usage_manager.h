@@ -17,6 +17,7 @@ class ClientPagerMessageHandler;
 class ClientPublicationHandler;
 class ClientSubscriptionHandler;
 class Contents;
+class DialogSetHandler;
 class ServerPagerMessageHandler;
 class ServerSubscriptionHandler;
 class DumShutdownHandler;
@@ -60,6 +61,8 @@ class DialogUsageManager : public HandleManager {
   // Handlers are kept, not owned.
   void setClientRegistrationHandler(ClientRegistrationHandler* handler);
   void setInviteSessionHandler(InviteSessionHandler* handler);
+  // Told of the responses to an INVITE that create no dialog; none by default.
+  void setDialogSetHandler(DialogSetHandler* handler);
   void setClientPagerMessageHandler(ClientPagerMessageHandler* handler);
   void setServerPagerMessageHandler(ServerPagerMessageHandler* handler);
   void addClientPublicationHandler(const Data& eventType, ClientPublicationHandler* handler);

@@ -70,10 +70,33 @@ SipMessage ResponseOf(const SavedEvent& saved, const sofia::Event& event) {
   return response;
 }
 
+std::unique_ptr<SipMessage> PeekMessage(const sip_t* sip) {
+  if (!sip) return nullptr;
+  const msg_pub_t* object = reinterpret_cast<const msg_pub_t*>(sip);
+  const issize_t needed = msg_object_e(nullptr, 0, object, 0);
+  if (needed <= 0) return nullptr;
+  // One more for the NUL sofia may end the text with.
+  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
+  const issize_t written = msg_object_e(text.data(), static_cast<isize_t>(text.size()), object, 0);
+  if (written <= 0 || written > needed) return nullptr;
+  text.resize(static_cast<std::size_t>(written));
+  try {
+    return std::make_unique<SipMessage>(SipMessage::parse(Data(text)));
+  } catch (const BaseException&) {
+    return nullptr;
+  }
+}
+
+namespace {
+thread_local std::uint64_t s_eventsTaken = 0;
+}
+
 SavedEvent::SavedEvent(nua_t* nua) {
   saved_[0] = nullptr;
-  nua_save_event(nua, saved_);
+  if (nua_save_event(nua, saved_) && saved_[0]) ++s_eventsTaken;
 }
+
+std::uint64_t SavedEvent::taken() { return s_eventsTaken; }
 
 SavedEvent::~SavedEvent() { nua_destroy_event(saved_); }
 
@@ -134,14 +157,22 @@ bool ChallengeIsStale(const sip_t* challenge) {
   return stale && su_casematch(stale, "true");
 }
 
+std::string ChallengeRealm(const sip_t* challenge) {
+  const msg_auth_t* auth = challenge->sip_www_authenticate ? challenge->sip_www_authenticate
+                                                           : challenge->sip_proxy_authenticate;
+  const char* quotedRealm = auth ? msg_params_find(auth->au_params, "realm=") : nullptr;
+  if (!quotedRealm) return std::string();
+  std::string realm = quotedRealm;
+  if (realm.size() >= 2 && realm.front() == '"' && realm.back() == '"') realm = realm.substr(1, realm.size() - 2);
+  return realm;
+}
+
 std::string CredentialFor(const UserProfile& profile, const sip_t* challenge) {
   const msg_auth_t* auth = challenge->sip_www_authenticate ? challenge->sip_www_authenticate
                                                            : challenge->sip_proxy_authenticate;
   if (!auth || !auth->au_scheme) return std::string();
-  const char* quotedRealm = msg_params_find(auth->au_params, "realm=");
-  if (!quotedRealm) return std::string();
-  std::string realm = quotedRealm;
-  if (realm.size() >= 2 && realm.front() == '"' && realm.back() == '"') realm = realm.substr(1, realm.size() - 2);
+  const std::string realm = ChallengeRealm(challenge);
+  if (realm.empty()) return std::string();
   const UserProfile::DigestCredential* credential = profile.getDigestCredential(Data(realm));
   if (!credential) return std::string();
   const std::string quoted = std::string("\"") + realm + "\"";

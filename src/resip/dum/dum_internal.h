@@ -3,7 +3,9 @@
 // own sources include this (it pulls in sofia's headers).
 
 #include <map>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@ class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
 class ClientPublicationHandler;
 class ClientSubscriptionHandler;
+class DialogSetHandler;
 class DialogUsageManager;
 class DumShutdownHandler;
 class ServerPagerMessageHandler;
@@ -68,10 +71,14 @@ class TagList {
 
 // A sofia event kept beyond its callback (so a request can be answered
 // later), released with the object. Take it at most once per event.
+// A usage takes an incoming request by saving its event; the manager
+// answers those no usage took.
 class SavedEvent {
  public:
   explicit SavedEvent(nua_t* nua);
   ~SavedEvent();
+  // How many events were taken on this thread so far.
+  static std::uint64_t taken();
   SavedEvent(const SavedEvent&) = delete;
   SavedEvent& operator=(const SavedEvent&) = delete;
   const nua_saved_event_t* get() const { return saved_; }
@@ -88,6 +95,9 @@ std::unique_ptr<SipMessage> MessageOf(const SavedEvent& saved);
 // The response of a response event; one with only the status line when the
 // event carries no message (sofia's own timeouts and transport errors).
 SipMessage ResponseOf(const SavedEvent& saved, const sofia::Event& event);
+// The message of the event being handled, read without taking the event
+// (the usage that handles it still can); null when it does not parse.
+std::unique_ptr<SipMessage> PeekMessage(const sip_t* sip);
 
 // One sofia handle with the application's dialog set and the usages on it.
 class DialogSet {
@@ -109,6 +119,10 @@ class DialogSet {
   // Deletes the usage; the manager deletes the set when none is left.
   void removeUsage(BaseUsage* usage);
   const std::vector<std::unique_ptr<BaseUsage>>& usages() const { return usages_; }
+  // The realms whose challenges were answered on this handle. sofia then
+  // answers their later challenges itself, with the same credential; one it
+  // hands on after that means the credential was refused.
+  std::set<std::string>& answeredRealms() { return answeredRealms_; }
   template <class T>
   T* find() const {
     for (const auto& usage : usages_) {
@@ -124,6 +138,7 @@ class DialogSet {
   SharedPtr<UserProfile> profile_;
   DialogSetId id_;
   std::vector<std::unique_ptr<BaseUsage>> usages_;
+  std::set<std::string> answeredRealms_;
 };
 
 // A response with its status line and the standard reason phrase, for the
@@ -133,11 +148,17 @@ SharedPtr<SipMessage> MakeResponse(int code);
 // of `saved` on `nh`.
 void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);
 
+// A 200 to OPTIONS from the master profile: Allow, Accept,
+// Accept-Encoding, Accept-Language, Allow-Events, Supported.
+SharedPtr<SipMessage> OptionsAnswer(DialogUsageManager& dum);
+
 // Random hexadecimal text of `length` characters (tags, Call-IDs).
 Data RandomHex(std::size_t length);
 
 // Whether a 401/407 only says the nonce went stale.
 bool ChallengeIsStale(const sip_t* challenge);
+// The realm a 401/407 names, or empty.
+std::string ChallengeRealm(const sip_t* challenge);
 // The credential text nua_authenticate takes for a challenge, or empty.
 std::string CredentialFor(const UserProfile& profile, const sip_t* challenge);
 
@@ -166,6 +187,7 @@ class Manager : public sofia::EventSink {
   std::unique_ptr<KeepAliveManager> keepAliveManager;
   ClientRegistrationHandler* clientRegistrationHandler = nullptr;
   InviteSessionHandler* inviteSessionHandler = nullptr;
+  DialogSetHandler* dialogSetHandler = nullptr;
   ClientPagerMessageHandler* clientPagerMessageHandler = nullptr;
   std::vector<std::pair<Data, ClientPublicationHandler*>> clientPublicationHandlers;
   ClientPublicationHandler* clientPublicationHandler(const Data& event) const {
@@ -233,9 +255,25 @@ class Manager : public sofia::EventSink {
 
  private:
   void onNewRequest(const sofia::Event& event);
+  // Answers a 401/407 to a request of a session or a page with the client
+  // auth manager's credential (registrations, subscriptions and
+  // publications answer their own); true when it did.
+  bool answerChallenge(DialogSet& set, const sofia::Event& event);
   // Answers 405, 415 or 420 when the profile does not allow the request's
   // method, body type or required extensions; true when it answered.
   bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
+  bool bodyAccepted(const SipMessage& request) const;
+  void rejectBody(nua_handle_t* nh, const SipMessage& request, const SavedEvent& saved);
+  // A request inside a dialog: refused when its body is of a type the
+  // profile does not accept, OPTIONS answered from the profile, the rest
+  // handed to the set's usages; one that none takes is answered 481, or
+  // 405 when the profile does not allow its method.
+  void onDialogRequest(DialogSet& set, const sofia::Event& event);
+  void dispatchToUsages(DialogSet& set, const sofia::Event& event);
+  // The 100 to the set's first INVITE and a provisional without a To-tag
+  // go to the dialog set handler, not to the session (they make no
+  // dialog); true for those.
+  bool onDialogSetProvisional(DialogSet& set, const sofia::Event& event);
   void onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage> invite);
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);

@@ -167,7 +167,7 @@ void InviteSession::provideAnswer(const Contents& answer) {
   if (offeredSdp_) remoteSdp_ = std::move(offeredSdp_);
   state_ = Connected;
   dum::TagList tags(ok, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), 200, "OK", TAG_NEXT(tags.get()));
+  respondToOffer(200, "OK", tags);
 }
 
 void InviteSession::reject(int statusCode, WarningCategory* warning) {
@@ -187,7 +187,7 @@ void InviteSession::reject(int statusCode, WarningCategory* warning) {
   offeredSdp_.reset();
   state_ = Connected;
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), statusCode, refusal.header(h_StatusLine).reason().c_str(), TAG_NEXT(tags.get()));
+  respondToOffer(statusCode, refusal.header(h_StatusLine).reason().c_str(), tags);
 }
 
 void InviteSession::end() {
@@ -372,6 +372,12 @@ void InviteSession::dispatch(const sofia::Event& event) {
       if (state_ == SentReinvite && !initial) onReinviteResponse(event);
       return;
     }
+    case nua_i_update:
+      onUpdate();
+      return;
+    case nua_i_message:
+      onMessageRequest();
+      return;
     case nua_i_info: {
       pendingInfo_ = std::make_unique<dum::SavedEvent>(manager.nua());
       std::unique_ptr<SipMessage> info = dum::MessageOf(*pendingInfo_);
@@ -716,6 +722,74 @@ void ServerInviteSession::reject(int statusCode, WarningCategory* warning) {
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
   nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), TAG_NEXT(tags.get()));
   terminate(InviteSessionHandler::Rejected, nullptr);
+}
+
+void InviteSession::respondToOffer(int code, const char* phrase, const dum::TagList& tags) {
+  if (!pendingUpdate_) {
+    nua_respond(mDialogSet.handle(), code, phrase, TAG_NEXT(tags.get()));
+    return;
+  }
+  const std::unique_ptr<dum::SavedEvent> update = std::move(pendingUpdate_);
+  nua_respond(mDialogSet.handle(), code, phrase, NUTAG_WITH_SAVED(update->get()), TAG_NEXT(tags.get()));
+}
+
+void InviteSession::onUpdate() {
+  auto saved = std::make_unique<dum::SavedEvent>(mDum.manager().nua());
+  std::unique_ptr<SipMessage> update = dum::MessageOf(*saved);
+  InviteSessionHandler* h = handler();
+  const InviteSessionHandle self = getSessionHandle();
+  const auto answer = [&](int code) {
+    SipMessage response = responseSkeleton(code);
+    // Their offer is still open (RFC 3311): try again shortly.
+    if (code == 500) response.header(h_RetryAfter).value() = 1;
+    decorate(response);
+    dum::TagList tags(response, {Headers::To, Headers::From, Headers::Contact});
+    nua_respond(mDialogSet.handle(), code, response.header(h_StatusLine).reason().c_str(),
+                NUTAG_WITH_SAVED(saved->get()), TAG_NEXT(tags.get()));
+  };
+  if (!update) {
+    answer(400);
+    return;
+  }
+  if (update->getRawBody().empty()) {
+    answer(200);
+    if (h) h->onUpdateWithNoContent(self, *update);
+    return;
+  }
+  std::unique_ptr<SdpContents> offer = SdpOf(*update);
+  if (!offer || !h) {
+    answer(offer ? 500 : 400);
+    return;
+  }
+  // Our own offer is open (glare), or the early dialog's offer/answer is
+  // not ours to change here.
+  if (state_ == SentReinvite || state_ == Calling || state_ == Cancelling) {
+    answer(491);
+    return;
+  }
+  if (state_ != Connected) {
+    answer(500);
+    return;
+  }
+  state_ = ReceivedReinvite;
+  offeredSdp_ = std::move(offer);
+  pendingUpdate_ = std::move(saved);
+  h->onOffer(self, *update, *offeredSdp_);
+}
+
+void InviteSession::onMessageRequest() {
+  // acceptNIT answers the MESSAGE while the handler has it; an INFO still
+  // unanswered waits meanwhile.
+  std::unique_ptr<dum::SavedEvent> info = std::move(pendingInfo_);
+  pendingInfo_ = std::make_unique<dum::SavedEvent>(mDum.manager().nua());
+  std::unique_ptr<SipMessage> message = dum::MessageOf(*pendingInfo_);
+  const InviteSessionHandle self = getSessionHandle();
+  if (InviteSessionHandler* h = handler(); h && message) h->onMessage(self, *message);
+  if (!self.isValid()) return;
+  if (pendingInfo_) {
+    nua_respond(mDialogSet.handle(), SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(pendingInfo_->get()), TAG_END());
+  }
+  pendingInfo_ = std::move(info);
 }
 
 }  // namespace resip

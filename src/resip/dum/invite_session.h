@@ -22,6 +22,7 @@ class WarningCategory;
 namespace dum {
 class Manager;
 class SavedEvent;
+class TagList;
 }  // namespace dum
 
 // One INVITE dialog with its offer/answer state. sofia runs the
@@ -110,6 +111,15 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // The final answer to our re-INVITE closes the exchange.
   void onReinviteResponse(const sofia::Event& event);
   void sendInfo();
+  // UPDATE: without a body answered 200 at once; with SDP an offer, like a
+  // re-INVITE's.
+  void onUpdate();
+  // A MESSAGE inside the call: the handler may answer it (acceptNIT); 405
+  // when it does not.
+  void onMessageRequest();
+  // The answer to the open offer, on the UPDATE that made it or else on the
+  // re-INVITE.
+  void respondToOffer(int code, const char* phrase, const dum::TagList& tags);
   void rememberPeer(const SipMessage& msg);
   static std::unique_ptr<SdpContents> SdpOf(const SipMessage& msg);
 
@@ -129,6 +139,7 @@ class InviteSession : public BaseUsage, public DialogUsage {
   std::deque<std::unique_ptr<Contents>> infoQueue_;
   bool infoOutstanding_ = false;
   std::unique_ptr<dum::SavedEvent> pendingInfo_;
+  std::unique_ptr<dum::SavedEvent> pendingUpdate_;  // the UPDATE whose offer is open
   Tokens peerSupported_;
   // The To-tag of the peer's dialog when sofia's handle may name another
   // (the early dialogs of a forked INVITE).

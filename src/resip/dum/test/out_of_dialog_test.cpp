@@ -52,4 +52,12 @@ TEST_F(OutOfDialogTest, ABodyOfAnUnacceptedTypeIsAnswered415) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+TEST_F(OutOfDialogTest, RequestsNeedingAnExtensionOrAMethodTheProfileLacksAreRefused) {
+  // A MESSAGE requiring an unknown extension (420 naming it), then a
+  // PUBLISH, which the profile does not allow (405 with Allow).
+  sipfixture::SippPeer sipp("uac_refused_requests.xml", {Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 }  // namespace

@@ -1,0 +1,85 @@
+#include "resip/dum/dialog_set_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dum_rig.h"
+#include "resip/dum/invite_session.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using resip::InviteSessionHandler;
+
+// One log of what the dialog set and the session were told, in order.
+class SetupLog : public InviteSessionHandler, public resip::DialogSetHandler {
+ public:
+  std::vector<std::string> events;
+  resip::AppDialogSetHandle trying;
+
+  void onTrying(resip::AppDialogSetHandle h, const resip::SipMessage& msg) override {
+    trying = h;
+    events.push_back("trying " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+  void onNonDialogCreatingProvisional(resip::AppDialogSetHandle, const resip::SipMessage& msg) override {
+    events.push_back("no dialog " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+
+  void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
+  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage& msg) override {
+    events.push_back("session " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override { events.push_back("failure"); }
+  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
+    events.push_back("provisional " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }
+  void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
+    events.push_back("connected");
+    if (trying.isValid() && h->getAppDialogSet() == trying) events.push_back("same set");
+    h->end();
+  }
+  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {
+    events.push_back("terminated");
+  }
+  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
+  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+};
+
+TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNotASession) {
+  for (const bool installed : {true, false}) {
+    dumtest::DumRig rig;
+    SetupLog log;
+    rig.dum.setInviteSessionHandler(&log);
+    if (installed) rig.dum.setDialogSetHandler(&log);
+    rig.dum.process();
+    sipfixture::SippPeer sipp("uas_trying.xml");
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+        resip::Contents::createContents(resip::Mime("application", "sdp"),
+                                        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                        "m=audio 40000 RTP/AVP 0\r\n")
+            .get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << installed;
+    EXPECT_TRUE(sipp.Passed()) << installed << sipp.Messages() << sipp.Errors();
+    std::vector<std::string> expected = {"session 180", "provisional 180", "connected", "terminated"};
+    if (installed) {
+      expected.insert(expected.begin(), {"trying 100", "no dialog 180"});
+      expected.insert(expected.end() - 1, "same set");
+    }
+    EXPECT_EQ(log.events, expected) << installed;
+  }
+}
+
+}  // namespace
