@@ -236,6 +236,11 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
                     TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
                     TAG_IF(tls, TPTAG_TLS_VERIFY_POLICY(policy)),
+                    // A connection that closes under a request fails it
+                    // at once (503, as a refused connection does) instead
+                    // of at its transaction timeout: a TLS handshake whose
+                    // server certificate was refused ends that way.
+                    TPTAG_SDWN_ERROR(1),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

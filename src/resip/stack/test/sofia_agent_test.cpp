@@ -29,9 +29,9 @@ class AnswerSink : public resip::sofia::EventSink {
 // Asks a TLS peer for OPTIONS through a stack with the given security and
 // returns the final status (0: none within the time).
 int OptionsOverTls(resip::Security& security, int tlsPort) {
-  // A refused certificate closes the connection without failing the
-  // request, which then ends at its transaction timeout: keep that short.
-  const tagi_t params[] = {{NTATAG_SIP_T1X64(2000)}, {TAG_END()}};
+  // The program's T1: a request that is not failed at once would only end
+  // at its transaction timeout, 32 s later, past the wait below.
+  const tagi_t params[] = {{NTATAG_SIP_T1(500)}, {TAG_END()}};
   resip::SipStack stack(&security);
   const int base = testsupport::FreeTcpPorts(2);
   stack.addTransport(resip::TCP, base, resip::V4, resip::StunDisabled, "127.0.0.1");
@@ -41,7 +41,7 @@ int OptionsOverTls(resip::Security& security, int tlsPort) {
   const std::string target = "sip:127.0.0.1:" + std::to_string(tlsPort) + ";transport=tls";
   nua_handle_t* nh = nua_handle(stack.agent().nua(), nullptr, SIPTAG_TO_STR(target.c_str()), TAG_END());
   nua_options(nh, NUTAG_URL(target.c_str()), TAG_END());
-  testsupport::RunLoopUntil([&] { return sink.status != 0; }, std::chrono::milliseconds(10000));
+  testsupport::RunLoopUntil([&] { return sink.status != 0; }, std::chrono::milliseconds(5000));
   nua_handle_destroy(nh);
   return sink.status;
 }
@@ -78,13 +78,19 @@ TEST_F(SofiaAgentTlsTest, AServerOfAForeignAuthorityIsRefusedAndReportedWhileVer
   sipfixture::KamailioPeer kamailio({pki_.ForeignCert(), pki_.ForeignKey()});
   RecordingSecurity security("HIGH:-COMPLEMENTOFDEFAULT");
   security.setPeerVerification(true, pki_.CaDir().string());
-  const int status = OptionsOverTls(security, kamailio.TlsPort());
-  EXPECT_GE(status, 400);
+  // Failed at once, with the code a refused connection gets.
+  EXPECT_EQ(OptionsOverTls(security, kamailio.TlsPort()), 503);
   EXPECT_EQ(kamailio.Log().find("REQ OPTIONS"), std::string::npos);
   ASSERT_EQ(security.failures.size(), 1u);
   EXPECT_EQ(security.failures[0].error, 20);  // unable to get local issuer certificate
   EXPECT_EQ(security.failures[0].depth, 0);
   EXPECT_EQ(security.failures[0].subject, "/O=VozeRudiv tests/CN=localhost");
+}
+
+TEST_F(SofiaAgentTlsTest, ARefusedConnectionFailsTheRequestAtOnce) {
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki_.CaDir().string());
+  EXPECT_EQ(OptionsOverTls(security, testsupport::FreeTcpPort()), 503);
 }
 
 TEST_F(SofiaAgentTlsTest, WithoutVerificationASelfSignedServerIsAccepted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "../../../brisolutils/test/log_capture.h"
 #include "engine/cert_store.h"
@@ -20,6 +21,7 @@
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -167,6 +169,56 @@ TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNoth
     return AnyLineHas(capture.Lines(), "RegistrationHandler::onSuccess: respCallID: ");
   }, 10s));
   EXPECT_FALSE(heard);
+}
+
+// A registrar whose certificate no trusted authority signed: with validation
+// on the REGISTER fails at once, as for a refused connection, and the reason
+// is logged; with validation off the same registrar is accepted silently.
+TEST_F(UserAgentTest, AForeignServerCertificateFailsTheRegistrationAtOnceOnlyWhileValidating) {
+  testsupport::TestPki pki(dir_.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ForeignCert(), pki.ForeignKey()});
+  const std::string refusal =
+      "Error when verifying peer's chain of certificates: unable to get local issuer certificate, "
+      "depth=0 /O=VozeRudiv tests/CN=localhost";
+  const resip::NameAddr aor(
+      resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls>"));
+
+  for (const bool validate : {true, false}) {
+    SCOPED_TRACE(validate ? "validating" : "not validating");
+    mdl::CertStore certs((dir_.Path() / (validate ? "on" : "off")).wstring(), validate);
+    mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs, "tests");
+    auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+    profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+    auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+    std::vector<int> registered, failed;
+    auto ok = manager->ConnectRegistered([&](const resip::SipMessage& r) {
+      registered.push_back(r.header(resip::h_StatusLine).responseCode());
+    });
+    auto ko = manager->ConnectRegistrationFailed([&](const resip::SipMessage& r) {
+      failed.push_back(r.header(resip::h_StatusLine).responseCode());
+    });
+    testsupport::LogCapture capture;
+
+    const auto start = std::chrono::steady_clock::now();
+    manager->Register(profile, "acct-tls", "", "", "", aor);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      ua.Process();
+      return !registered.empty() || !failed.empty();
+    }, 20s)) << kamailio.Log();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    if (validate) {
+      // The transaction would only time out after 64 x T1 = 32 s.
+      EXPECT_LT(took, 5s);
+      EXPECT_EQ(failed, std::vector<int>{503});
+      EXPECT_TRUE(registered.empty());
+      EXPECT_TRUE(AnyLineHas(capture.Lines(), refusal));
+      EXPECT_EQ(kamailio.Log().find("REQ REGISTER"), std::string::npos);
+    } else {
+      EXPECT_EQ(registered, std::vector<int>{200}) << kamailio.Log();
+      EXPECT_FALSE(AnyLineHas(capture.Lines(), "Error when verifying peer's chain of certificates"));
+    }
+  }
 }
 
 }  // namespace
