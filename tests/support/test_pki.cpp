@@ -44,7 +44,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 // Signs `key`'s certificate with `issuerKey`; a null issuer makes it
 // self-signed.
 Cert MakeCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
-              bool isCa, long serial) {
+              bool isCa, long serial,
+              const char* altNames = "DNS:localhost,DNS:127.0.0.1,DNS:::1,IP:127.0.0.1,IP:::1") {
   Cert cert(X509_new());
   Check(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
@@ -66,8 +67,7 @@ Cert MakeCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* iss
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyAgreement");
     AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
-    AddExtension(cert.get(), signer, NID_subject_alt_name,
-                 "DNS:localhost,IP:127.0.0.1,IP:::1");
+    AddExtension(cert.get(), signer, NID_subject_alt_name, altNames);
   }
   AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer) AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
@@ -113,6 +113,18 @@ TestPki::TestPki(const boost::filesystem::path& folder) : folder_(folder) {
   Cert server = MakeCert("localhost", serverKey.get(), ca.get(), caKey.get(), false, 2);
   WriteCert(ServerCert(), server.get());
   WriteKey(ServerKey(), serverKey.get());
+
+  Key elsewhereKey = MakeKey();
+  Cert elsewhere = MakeCert("sip.elsewhere.invalid", elsewhereKey.get(), ca.get(), caKey.get(), false, 4,
+                            "DNS:sip.elsewhere.invalid,IP:192.0.2.1");
+  WriteCert(ElsewhereCert(), elsewhere.get());
+  WriteKey(ElsewhereKey(), elsewhereKey.get());
+
+  Key addressKey = MakeKey();
+  Cert address = MakeCert("VozeRudiv test server", addressKey.get(), ca.get(), caKey.get(), false, 5,
+                          "IP:127.0.0.1,IP:::1");
+  WriteCert(AddressOnlyCert(), address.get());
+  WriteKey(AddressOnlyKey(), addressKey.get());
 
   Key foreignCaKey = MakeKey();
   Cert foreignCa =
