@@ -22,6 +22,9 @@ class BaseSecurity {
   virtual void onReadPEM() {}
   virtual void onWritePEM() {}
 
+  // Kept but not applied: sofia 1.12.11 has no cipher setting and gives
+  // OpenSSL its own list, "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH", for TLS up
+  // to 1.2 (TLS 1.3 suites are OpenSSL's defaults either way).
   const std::string& cipherList() const { return cipherList_; }
 
   // Peer verification on: chains are checked against the hashed
