@@ -42,7 +42,7 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // The server names of a leaf certificate.
-const char kLoopbackNames[] = "DNS:localhost,IP:127.0.0.1,IP:::1";
+const char kLoopbackNames[] = "DNS:localhost,DNS:127.0.0.1,DNS:::1,IP:127.0.0.1,IP:::1";
 
 // Signs `key`'s certificate with `issuerKey`; a null issuer makes it
 // self-signed. A leaf certificate names `altNames`.
@@ -116,11 +116,17 @@ TestPki::TestPki(const boost::filesystem::path& folder) : folder_(folder) {
   WriteCert(ServerCert(), server.get());
   WriteKey(ServerKey(), serverKey.get());
 
-  Key otherHostKey = MakeKey();
-  Cert otherHost = MakeCert("elsewhere.invalid", otherHostKey.get(), ca.get(), caKey.get(), false, 4,
-                            "DNS:elsewhere.invalid");
-  WriteCert(OtherHostCert(), otherHost.get());
-  WriteKey(OtherHostKey(), otherHostKey.get());
+  Key elsewhereKey = MakeKey();
+  Cert elsewhere = MakeCert("sip.elsewhere.invalid", elsewhereKey.get(), ca.get(), caKey.get(), false, 4,
+                            "DNS:sip.elsewhere.invalid,IP:192.0.2.1");
+  WriteCert(ElsewhereCert(), elsewhere.get());
+  WriteKey(ElsewhereKey(), elsewhereKey.get());
+
+  Key addressKey = MakeKey();
+  Cert address = MakeCert("VozeRudiv test server", addressKey.get(), ca.get(), caKey.get(), false, 5,
+                          "IP:127.0.0.1,IP:::1");
+  WriteCert(AddressOnlyCert(), address.get());
+  WriteKey(AddressOnlyKey(), addressKey.get());
 
   Key foreignCaKey = MakeKey();
   Cert foreignCa =

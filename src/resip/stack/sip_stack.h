@@ -45,6 +45,11 @@ class SipStack {
   // when the same type already listens on another port of the other family
   // (sofia serves both families of one type on one port). Only before the
   // stack starts, that is before the dialog usage manager first runs.
+  // `transportFlags` is not applied: the transport listens even with
+  // RESIP_TRANSPORT_FLAG_NOBIND, since sofia binds its outward connections
+  // to the listener's address (a loopback listener could reach no other
+  // host) and without a listener names an unreachable host in Via and
+  // Contact.
   Transport* addTransport(TransportType type, int port, IpVersion version = V4,
                           StunSetting stun = StunDisabled, const std::string& ipInterface = std::string(),
                           const std::string& sipDomainname = std::string(),

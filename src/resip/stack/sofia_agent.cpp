@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <glib.h>
+#include <openssl/x509_vfy.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/su_glib.h>
 #include <sofia-sip/su_log.h>
@@ -43,9 +44,16 @@ int g_libraryUsers = 0;
 std::mutex g_observersMutex;
 std::vector<Security*> g_observers;
 
+void ReportVerificationFailure(long error, int depth, const std::string& subject) {
+  std::lock_guard<std::mutex> lock(g_observersMutex);
+  for (Security* security : g_observers) security->onVerificationFailure(error, depth, subject);
+}
+
 // sofia reports a refused certificate only in its log, as
 //   "-Error with certificate at depth: 0", "  issuer   = …",
 //   "  subject  = /O=…/CN=…", "  err 20:unable to get local issuer certificate"
+// and a verified certificate that does not name the server it was asked for
+// as "tls_post_connection_check(0x…): Peer Subject Mismatch (<server>)",
 // so those lines are read back into a report to the securities.
 void WatchForVerificationFailure(const std::string& line) {
   thread_local int depth = -1;
@@ -53,15 +61,18 @@ void WatchForVerificationFailure(const std::string& line) {
   static const std::string kDepth = "-Error with certificate at depth: ";
   static const std::string kSubject = "  subject  = ";
   static const std::string kError = "  err ";
-  if (line.compare(0, kDepth.size(), kDepth) == 0) {
+  static const std::string kMismatch = ": Peer Subject Mismatch (";
+  const std::string::size_type mismatch = line.find(kMismatch);
+  if (mismatch != std::string::npos && line.back() == ')') {
+    const std::string::size_type from = mismatch + kMismatch.size();
+    ReportVerificationFailure(X509_V_ERR_HOSTNAME_MISMATCH, 0, line.substr(from, line.size() - 1 - from));
+  } else if (line.compare(0, kDepth.size(), kDepth) == 0) {
     depth = std::atoi(line.c_str() + kDepth.size());
     subject.clear();
   } else if (depth >= 0 && line.compare(0, kSubject.size(), kSubject) == 0) {
     subject = line.substr(kSubject.size());
   } else if (depth >= 0 && line.compare(0, kError.size(), kError) == 0) {
-    const long error = std::atol(line.c_str() + kError.size());
-    std::lock_guard<std::mutex> lock(g_observersMutex);
-    for (Security* security : g_observers) security->onVerificationFailure(error, depth, subject);
+    ReportVerificationFailure(std::atol(line.c_str() + kError.size()), depth, subject);
     depth = -1;
   }
 }
@@ -223,7 +234,11 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   const std::string certificates = security_ && !security_->caDirectory().empty()
                                        ? security_->caDirectory()
                                        : std::string("/nonexistent");
-  const unsigned policy = security_ && security_->verifiesPeer() ? TPTLS_VERIFY_OUT : TPTLS_VERIFY_NONE;
+  // Verifying means the chain and the name: the server's certificate must
+  // name (subject alternative name, or common name) the host or address the
+  // request went to, so a certificate of any other server fails.
+  const unsigned policy =
+      security_ && security_->verifiesPeer() ? TPTLS_VERIFY_SUBJECTS_OUT : TPTLS_VERIFY_NONE;
 
   // With no TCP transport sofia would bind its defaults (UDP included), so
   // the TLS URL then takes the first place.
@@ -236,6 +251,11 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
                     TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
                     TAG_IF(tls, TPTAG_TLS_VERIFY_POLICY(policy)),
+                    // A connection that closes under a request fails it
+                    // at once (503, as a refused connection does) instead
+                    // of at its transaction timeout: a TLS handshake whose
+                    // server certificate was refused ends that way.
+                    TPTAG_SDWN_ERROR(1),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

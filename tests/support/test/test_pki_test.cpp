@@ -47,8 +47,8 @@ TEST(TestPkiTest, TheServerCertificateVerifiesForEveryLoopbackNameAndTheOthersDo
   for (const char* host : {"localhost", "127.0.0.1", "::1"}) {
     EXPECT_EQ(Verify(pki, pki.ServerCert(), host), X509_V_OK) << host;
   }
-  EXPECT_EQ(Verify(pki, pki.OtherHostCert(), "elsewhere.invalid"), X509_V_OK);
-  EXPECT_EQ(Verify(pki, pki.OtherHostCert(), "localhost"), X509_V_ERR_HOSTNAME_MISMATCH);
+  EXPECT_EQ(Verify(pki, pki.ElsewhereCert(), "sip.elsewhere.invalid"), X509_V_OK);
+  EXPECT_EQ(Verify(pki, pki.ElsewhereCert(), "localhost"), X509_V_ERR_HOSTNAME_MISMATCH);
   EXPECT_EQ(Verify(pki, pki.ForeignCert(), "localhost"),
             X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
   EXPECT_EQ(Verify(pki, pki.SelfSignedCert(), "localhost"),

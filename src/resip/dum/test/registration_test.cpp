@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "dum_rig.h"
@@ -103,23 +104,30 @@ TEST(RegistrationTest, AWrongPasswordFailsAfterTheSecondChallenge) {
   EXPECT_TRUE(handler.successes.empty());
 }
 
-TEST(RegistrationTest, RegistersOverTlsWithTheServerCertificateChecked) {
+TEST(RegistrationTest, RegistersOverTlsOnEitherFamilyWithTheServerCertificateChecked) {
   testsupport::TempDir dir;
   testsupport::TestPki pki(dir.Path() / "pki");
   sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
   resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
   security.setPeerVerification(true, pki.CaDir().string());
-  dumtest::DumRig rig(dumtest::DumRig::V4, &security);
-  RecordingHandler handler;
-  rig.dum.setClientRegistrationHandler(&handler);
+  for (const auto& [family, host] : {std::pair{dumtest::DumRig::V4, "127.0.0.1"}, std::pair{dumtest::DumRig::V6, "[::1]"}}) {
+    SCOPED_TRACE(host);
+    dumtest::DumRig rig(family, &security);
+    RecordingHandler handler;
+    rig.dum.setClientRegistrationHandler(&handler);
 
-  rig.dum.send(rig.dum.makeRegistration(
-      resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TlsPort(), "tls"))), rig.profile));
+    rig.dum.send(rig.dum.makeRegistration(
+        resip::NameAddr(resip::Data(Aor(host, kamailio.TlsPort(), "tls"))), rig.profile));
 
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
-      << kamailio.Log();
-  EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
-  EXPECT_NE(kamailio.Log().find("proto=tls"), std::string::npos);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+        << kamailio.Log();
+    EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+    const std::string from = family == dumtest::DumRig::V4 ? "from 127.0.0.1:" : "from ::1:";
+    const std::string log = kamailio.Log();
+    EXPECT_NE(log.find("REQ REGISTER sip:" + std::string(host)), std::string::npos) << log;
+    EXPECT_NE(log.find(from), std::string::npos) << log;
+    EXPECT_NE(log.find("proto=tls"), std::string::npos);
+  }
 }
 
 }  // namespace

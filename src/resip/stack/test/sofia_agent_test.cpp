@@ -6,6 +6,9 @@
 #include <sofia-sip/sip_status.h>
 
 #include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "kamailio_peer.h"
 #include "resip/stack/security.h"
@@ -26,39 +29,6 @@ class AnswerSink : public resip::sofia::EventSink {
   int status = 0;
 };
 
-// Asks a TLS peer for OPTIONS through a stack with the given security and
-// returns the final status (0: none within the time).
-int OptionsOverTls(resip::Security& security, int tlsPort) {
-  // A refused certificate closes the connection without failing the
-  // request, which then ends at its transaction timeout: keep that short.
-  const tagi_t params[] = {{NTATAG_SIP_T1X64(2000)}, {TAG_END()}};
-  resip::SipStack stack(&security);
-  const int base = testsupport::FreeTcpPorts(2);
-  stack.addTransport(resip::TCP, base, resip::V4, resip::StunDisabled, "127.0.0.1");
-  stack.addTransport(resip::TLS, base + 1, resip::V4, resip::StunDisabled, "127.0.0.1");
-  AnswerSink sink;
-  stack.agent().start(&sink, params);
-  const std::string target = "sip:127.0.0.1:" + std::to_string(tlsPort) + ";transport=tls";
-  nua_handle_t* nh = nua_handle(stack.agent().nua(), nullptr, SIPTAG_TO_STR(target.c_str()), TAG_END());
-  nua_options(nh, NUTAG_URL(target.c_str()), TAG_END());
-  testsupport::RunLoopUntil([&] { return sink.status != 0; }, std::chrono::milliseconds(10000));
-  nua_handle_destroy(nh);
-  return sink.status;
-}
-
-class SofiaAgentTlsTest : public ::testing::Test {
- protected:
-  testsupport::TempDir dir_;
-  testsupport::TestPki pki_{dir_.Path() / "pki"};
-};
-
-TEST_F(SofiaAgentTlsTest, AServerSignedByTheTrustedAuthorityIsAccepted) {
-  sipfixture::KamailioPeer kamailio({pki_.ServerCert(), pki_.ServerKey()});
-  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
-  security.setPeerVerification(true, pki_.CaDir().string());
-  EXPECT_EQ(OptionsOverTls(security, kamailio.TlsPort()), 200);
-}
-
 // Keeps the reports of refused certificates.
 class RecordingSecurity : public resip::Security {
  public:
@@ -70,28 +40,96 @@ class RecordingSecurity : public resip::Security {
     long error;
     int depth;
     std::string subject;
+    bool operator==(const Failure& o) const { return error == o.error && depth == o.depth && subject == o.subject; }
   };
   std::vector<Failure> failures;
 };
 
-TEST_F(SofiaAgentTlsTest, AServerOfAForeignAuthorityIsRefusedAndReportedWhileVerifying) {
-  sipfixture::KamailioPeer kamailio({pki_.ForeignCert(), pki_.ForeignKey()});
-  RecordingSecurity security("HIGH:-COMPLEMENTOFDEFAULT");
-  security.setPeerVerification(true, pki_.CaDir().string());
-  const int status = OptionsOverTls(security, kamailio.TlsPort());
-  EXPECT_GE(status, 400);
-  EXPECT_EQ(kamailio.Log().find("REQ OPTIONS"), std::string::npos);
-  ASSERT_EQ(security.failures.size(), 1u);
-  EXPECT_EQ(security.failures[0].error, 20);  // unable to get local issuer certificate
-  EXPECT_EQ(security.failures[0].depth, 0);
-  EXPECT_EQ(security.failures[0].subject, "/O=VozeRudiv tests/CN=localhost");
+std::ostream& operator<<(std::ostream& out, const RecordingSecurity::Failure& f) {
+  return out << "{" << f.error << ", " << f.depth << ", " << f.subject << "}";
 }
 
-TEST_F(SofiaAgentTlsTest, WithoutVerificationASelfSignedServerIsAccepted) {
-  sipfixture::KamailioPeer kamailio({pki_.SelfSignedCert(), pki_.SelfSignedKey()});
+// Asks a TLS peer on loopback of the given family for OPTIONS through a
+// stack with the given security and returns the final status (0: none
+// within the time).
+int OptionsOverTls(resip::Security& security, int tlsPort, bool v6 = false) {
+  // The program's T1: a request that is not failed at once would only end
+  // at its transaction timeout, 32 s later, past the wait below.
+  const tagi_t params[] = {{NTATAG_SIP_T1(500)}, {TAG_END()}};
+  resip::SipStack stack(&security);
+  const int base = testsupport::FreeTcpPorts(2);
+  const char* address = v6 ? "::1" : "127.0.0.1";
+  const resip::IpVersion version = v6 ? resip::V6 : resip::V4;
+  stack.addTransport(resip::TCP, base, version, resip::StunDisabled, address);
+  stack.addTransport(resip::TLS, base + 1, version, resip::StunDisabled, address);
+  AnswerSink sink;
+  stack.agent().start(&sink, params);
+  const std::string host = v6 ? "[::1]" : "127.0.0.1";
+  const std::string target = "sip:" + host + ":" + std::to_string(tlsPort) + ";transport=tls";
+  nua_handle_t* nh = nua_handle(stack.agent().nua(), nullptr, SIPTAG_TO_STR(target.c_str()), TAG_END());
+  nua_options(nh, NUTAG_URL(target.c_str()), TAG_END());
+  testsupport::RunLoopUntil([&] { return sink.status != 0; }, std::chrono::milliseconds(5000));
+  nua_handle_destroy(nh);
+  return sink.status;
+}
+
+enum class ServerCert { Trusted, TrustedForAnotherServer, TrustedAddressOnly, Foreign, SelfSigned };
+
+struct TlsCase {
+  const char* name;
+  ServerCert cert;
+  bool verify;
+  bool v6;
+  int status;  // 503: failed at once, as a refused connection is
+  std::vector<RecordingSecurity::Failure> failures;
+};
+
+class SofiaAgentTlsTest : public ::testing::TestWithParam<TlsCase> {
+ protected:
+  testsupport::TempDir dir_;
+  testsupport::TestPki pki_{dir_.Path() / "pki"};
+};
+
+TEST_P(SofiaAgentTlsTest, ChecksTheServersChainAndNameOnlyWhileVerifying) {
+  const TlsCase& c = GetParam();
+  const std::pair<boost::filesystem::path, boost::filesystem::path> files[] = {
+      {pki_.ServerCert(), pki_.ServerKey()},
+      {pki_.ElsewhereCert(), pki_.ElsewhereKey()},
+      {pki_.AddressOnlyCert(), pki_.AddressOnlyKey()},
+      {pki_.ForeignCert(), pki_.ForeignKey()},
+      {pki_.SelfSignedCert(), pki_.SelfSignedKey()}};
+  const auto& [cert, key] = files[static_cast<int>(c.cert)];
+  sipfixture::KamailioPeer kamailio({cert, key});
+  RecordingSecurity security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(c.verify, c.verify ? pki_.CaDir().string() : std::string());
+
+  EXPECT_EQ(OptionsOverTls(security, kamailio.TlsPort(), c.v6), c.status);
+  EXPECT_EQ(security.failures, c.failures);
+  EXPECT_EQ(kamailio.Log().find("REQ OPTIONS") != std::string::npos, c.status == 200);
+}
+
+const RecordingSecurity::Failure kNoIssuer{20, 0, "/O=VozeRudiv tests/CN=localhost"};  // unable to get local issuer certificate
+const RecordingSecurity::Failure kNotNamed4{62, 0, "127.0.0.1"};                       // hostname mismatch
+const RecordingSecurity::Failure kNotNamed6{62, 0, "[::1]"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, SofiaAgentTlsTest,
+    ::testing::Values(
+        TlsCase{"Trusted", ServerCert::Trusted, true, false, 200, {}},
+        TlsCase{"TrustedOverIpv6", ServerCert::Trusted, true, true, 200, {}},
+        TlsCase{"TrustedForAnotherServer", ServerCert::TrustedForAnotherServer, true, false, 503, {kNotNamed4}},
+        TlsCase{"TrustedForAnotherServerOverIpv6", ServerCert::TrustedForAnotherServer, true, true, 503, {kNotNamed6}},
+        // sofia reads no IP-address name: an address must be a DNS name or
+        // the common name of the certificate.
+        TlsCase{"TrustedNamingTheAddressOnlyAsIp", ServerCert::TrustedAddressOnly, true, false, 503, {kNotNamed4}},
+        TlsCase{"ForeignAuthority", ServerCert::Foreign, true, false, 503, {kNoIssuer}},
+        TlsCase{"SelfSignedUnverified", ServerCert::SelfSigned, false, false, 200, {}},
+        TlsCase{"AnotherServerUnverified", ServerCert::TrustedForAnotherServer, false, false, 200, {}}),
+    [](const ::testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });
+
+TEST(SofiaAgentTest, ARefusedConnectionFailsTheRequestAtOnce) {
   resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
-  security.setPeerVerification(false, std::string());
-  EXPECT_EQ(OptionsOverTls(security, kamailio.TlsPort()), 200);
+  EXPECT_EQ(OptionsOverTls(security, testsupport::FreeTcpPort()), 503);
 }
 
 TEST(SofiaAgentTest, UdpAndASecondListenerOfOneFamilyAreRefused) {

@@ -58,13 +58,13 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
       {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK},
       {"trusted authority, folder named beyond ASCII", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK,
        "zertifikäte €"},
-      {"trusted authority, issued for another host", true, pki_.OtherHostCert(), pki_.OtherHostKey(),
+      {"trusted authority, issued for another host", true, pki_.ElsewhereCert(), pki_.ElsewhereKey(),
        CURLE_PEER_FAILED_VERIFICATION},
       {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION},
       {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK},
       {"foreign authority, validation off", false, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_OK},
-      {"another host, validation off", false, pki_.OtherHostCert(), pki_.OtherHostKey(), CURLE_OK},
+      {"another host, validation off", false, pki_.ElsewhereCert(), pki_.ElsewhereKey(), CURLE_OK},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
+#include <chrono>
 
 #include "../../../brisolutils/test/log_capture.h"
 #include "engine/cert_store.h"
@@ -20,6 +23,7 @@
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -167,6 +171,72 @@ TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNoth
     return AnyLineHas(capture.Lines(), "RegistrationHandler::onSuccess: respCallID: ");
   }, 10s));
   EXPECT_FALSE(heard);
+}
+
+// Registers over TLS with a registrar of each certificate: while validating,
+// a refused certificate fails the REGISTER at once, as for a refused
+// connection, and the reason is logged; without validation the same
+// registrar is accepted silently. The test's authority is added to the
+// exported store, as a company's own authority would be.
+TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhileValidating) {
+  testsupport::TestPki pki(dir_.Path() / "pki");
+  const std::string reason = "Error when verifying peer's chain of certificates: ";
+  struct Case {
+    const char* name;
+    boost::filesystem::path cert, key;
+    bool validate;
+    const char* logged;  // null: registered, nothing logged
+  };
+  const Case cases[] = {
+      {"foreign authority", pki.ForeignCert(), pki.ForeignKey(), true,
+       "unable to get local issuer certificate, depth=0 /O=VozeRudiv tests/CN=localhost"},
+      {"another server's", pki.ElsewhereCert(), pki.ElsewhereKey(), true, "hostname mismatch, depth=0 127.0.0.1"},
+      {"this server's", pki.ServerCert(), pki.ServerKey(), true, nullptr},
+      {"foreign, not validating", pki.ForeignCert(), pki.ForeignKey(), false, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sipfixture::KamailioPeer kamailio({c.cert, c.key});
+    const boost::filesystem::path store = dir_.Path() / ("store" + std::to_string(n++));
+    mdl::CertStore certs(store.wstring(), c.validate);
+    for (const auto& entry : boost::filesystem::directory_iterator(pki.CaDir())) {
+      boost::filesystem::copy_file(entry.path(), store / entry.path().filename(),
+                                   boost::filesystem::copy_options::overwrite_existing);
+    }
+    mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs, "tests");
+    auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+    profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+    auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+    std::vector<int> registered, failed;
+    auto ok = manager->ConnectRegistered([&](const resip::SipMessage& r) {
+      registered.push_back(r.header(resip::h_StatusLine).responseCode());
+    });
+    auto ko = manager->ConnectRegistrationFailed([&](const resip::SipMessage& r) {
+      failed.push_back(r.header(resip::h_StatusLine).responseCode());
+    });
+    testsupport::LogCapture capture;
+
+    const auto start = std::chrono::steady_clock::now();
+    manager->Register(profile, "acct-tls", "", "", "",
+                      resip::NameAddr(resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TlsPort()) +
+                                                  ";transport=tls>")));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      ua.Process();
+      return !registered.empty() || !failed.empty();
+    }, 20s)) << kamailio.Log();
+
+    if (c.logged) {
+      // The transaction would only time out after 64 x T1 = 32 s.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+      EXPECT_EQ(failed, std::vector<int>{503});
+      EXPECT_TRUE(AnyLineHas(capture.Lines(), reason + c.logged));
+      EXPECT_EQ(kamailio.Log().find("REQ REGISTER"), std::string::npos);
+    } else {
+      EXPECT_EQ(registered, std::vector<int>{200}) << kamailio.Log();
+      EXPECT_FALSE(AnyLineHas(capture.Lines(), reason));
+    }
+  }
 }
 
 }  // namespace
