@@ -377,6 +377,7 @@ void Manager::onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage>
   auto usage = std::unique_ptr<ServerInviteSession>(new ServerInviteSession(dum_, set, *invite));
   ServerInviteSession& session = *usage;
   set.addUsage(std::move(usage));
+  session.keepAliveTowards(*invite);
   const ServerInviteSessionHandle h = session.getHandle();
   std::unique_ptr<SdpContents> offer = InviteSession::SdpOf(*invite);
   inviteSessionHandler->onNewSession(h, offer ? InviteSessionHandler::Offer : InviteSessionHandler::None, *invite);

@@ -421,6 +421,7 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
       return;
     }
     state_ = Connected;
+    keepAliveTowards(response);
     if (remoteSdp_) h->onAnswer(self, response, *remoteSdp_);
     if (self.isValid()) h->onConnected(self, response);
     return;
