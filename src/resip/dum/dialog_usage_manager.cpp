@@ -146,6 +146,11 @@ DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, co
   sender.uri().remove(p_transport);
   const Data callId = RandomHex(16);
   DialogSet& set = createDialogSet(std::move(app), profile, target, sender, callId);
+  // Every request the set sends goes by the profile's outbound proxy.
+  if (profile->hasOutboundProxy()) {
+    const std::string proxy = Data::from(profile->getOutboundProxy()).str();
+    nua_set_hparams(set.handle(), NUTAG_PROXY(proxy.c_str()), TAG_END());
+  }
   request.header(h_RequestLine) = RequestLine(method, target.uri());
   request.header(h_To) = target;
   request.header(h_From) = sender;
