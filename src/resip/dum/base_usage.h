@@ -1,11 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include "resip/dum/handles.h"
 #include "resip/shared_ptr.h"
+#include "resip/tuple.h"
 
 namespace resip {
 
 class DialogUsageManager;
+class SipMessage;
 class UserProfile;
 
 namespace dum {
@@ -34,12 +38,17 @@ class BaseUsage : public Handled {
   virtual void dispatch(const sofia::Event& event) = 0;
   // Deletes this usage (and the set when it was the last).
   void destroy();
+  // The usage depends on the connection `fromPeer` came over: the
+  // keep-alive manager keeps it alive (shared with every other usage
+  // towards it) until the usage ends or its peer moves elsewhere.
+  void keepAliveTowards(const SipMessage& fromPeer);
 
   DialogUsageManager& mDum;
   dum::DialogSet& mDialogSet;
 
  private:
   friend class dum::Manager;
+  std::optional<Tuple> keepAliveTarget_;
 };
 
 }  // namespace resip

@@ -116,12 +116,7 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
         }
       }
     }
-    KeepAliveManager* keepAlive = mDum.getKeepAliveManager();
-    if (keepAlive && !keepAliveTarget_ && !response.getSource().presentationFormat().empty()) {
-      keepAliveTarget_ = response.getSource();
-      keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(),
-                     getUserProfile()->clientOutboundEnabled());
-    }
+    followFlow(response);
     if (handler) handler->onSuccess(self, response);
     return;
   }
@@ -141,6 +136,29 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
   }
   if (handler) handler->onFailure(self, response);
   if (self.isValid()) destroy();
+}
+
+void ClientRegistration::followFlow(const SipMessage& response) {
+  const Tuple& source = response.getSource();
+  if (source.presentationFormat().empty()) return;
+  KeepAliveManager* keepAlive = mDum.getKeepAliveManager();
+  if (keepAlive && !(keepAliveTarget_ && *keepAliveTarget_ == source)) {
+    if (keepAliveTarget_) keepAlive->remove(*keepAliveTarget_);
+    keepAliveTarget_ = source;
+    keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(),
+                   getUserProfile()->clientOutboundEnabled());
+  }
+  if (source.mFlowKey) {
+    flow_ = source;
+    mDum.manager().watchFlows();
+  }
+}
+
+void ClientRegistration::forgetFlow() {
+  flow_ = Tuple();
+  if (!keepAliveTarget_) return;
+  if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
+  keepAliveTarget_.reset();
 }
 
 void ClientRegistration::retryAfter(int seconds) {

@@ -37,6 +37,9 @@ class ClientRegistration : public BaseUsage {
   void stopRegistering();
   void end() override { removeMyBindings(true); }
 
+  // The connection the last 2xx came over; no flow key while none is known.
+  const Tuple& getFlow() const { return flow_; }
+
  private:
   friend class DialogUsageManager;
   friend class dum::Manager;
@@ -46,6 +49,10 @@ class ClientRegistration : public BaseUsage {
   void dispatch(const sofia::Event& event) override;
   void onResponse(const sofia::Event& event, bool removing);
   void retryAfter(int seconds);
+  // Follows the connection `response` came over (and keeps it alive).
+  void followFlow(const SipMessage& response);
+  // The connection has ended: it and its keep-alive are forgotten.
+  void forgetFlow();
 
   SharedPtr<SipMessage> request_;
   std::vector<NameAddr> myContacts_;
@@ -53,6 +60,7 @@ class ClientRegistration : public BaseUsage {
   bool authAnswered_ = false;
   // The registrar connection kept alive for this registration, once known.
   std::optional<Tuple> keepAliveTarget_;
+  Tuple flow_;
   unsigned retryTimer_ = 0;
 };
 

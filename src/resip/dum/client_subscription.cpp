@@ -143,6 +143,7 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
     return;
   }
   const ClientSubscriptionHandle self = getHandle();
+  keepAliveTowards(*notify);
   const char* state = event.sip && event.sip->sip_subscription_state ? event.sip->sip_subscription_state->ss_substate : "";
   if (su_casematch(state, "terminated")) {
     acceptUpdate(200);

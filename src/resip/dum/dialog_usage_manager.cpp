@@ -5,12 +5,16 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/tport_tag.h>
 
+#include <glib.h>
+
 #include <algorithm>
+#include <set>
 
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/client_auth_manager.h"
 #include "resip/dum/client_publication.h"
 #include "resip/dum/client_registration.h"
+#include "resip/dum/client_registration_handler.h"
 #include "resip/dum/client_subscription.h"
 #include "resip/dum/dialog_set_handler.h"
 #include "resip/dum/dialog_usage.h"
@@ -22,6 +26,8 @@
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/pager_message.h"
 #include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/stack/connection_flows.h"
+#include "resip/stack/connection_terminated.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sip_stack.h"
 
@@ -30,6 +36,9 @@ namespace resip {
 namespace {
 
 constexpr int kForcedShutdownMs = 5000;
+// How long a connection may stay silent after a keep-alive before sofia
+// takes it for dead and closes it (outbound's recommended 10 s).
+constexpr unsigned kPongTimeoutMs = 10000;
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
@@ -52,6 +61,7 @@ Manager::Manager(DialogUsageManager& dum, SipStack& stack)
       agent_(stack.agent()) {}
 
 Manager::~Manager() {
+  if (flowTimer_) g_source_remove(flowTimer_);
   sets_.clear();
   agent_.detach();
 }
@@ -112,6 +122,9 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
+    // A registrar that does not answer the keep-alive is dead: its
+    // connection closes, and the registration hears of it.
+    tags.push_back({TPTAG_PINGPONG(kPongTimeoutMs)});
   }
   tags.push_back({TAG_END()});
 }
@@ -136,6 +149,11 @@ DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, co
   sender.uri().remove(p_transport);
   const Data callId = RandomHex(16);
   DialogSet& set = createDialogSet(std::move(app), profile, target, sender, callId);
+  // Every request the set sends goes by the profile's outbound proxy.
+  if (profile->hasOutboundProxy()) {
+    const std::string proxy = Data::from(profile->getOutboundProxy()).str();
+    nua_set_hparams(set.handle(), NUTAG_PROXY(proxy.c_str()), TAG_END());
+  }
   request.header(h_RequestLine) = RequestLine(method, target.uri());
   request.header(h_To) = target;
   request.header(h_From) = sender;
@@ -231,7 +249,53 @@ bool Manager::answerChallenge(DialogSet& set, const sofia::Event& event) {
   return true;
 }
 
+void Manager::checkFlows() {
+  std::vector<std::pair<ClientRegistrationHandle, Tuple>> lost;
+  for (const auto& set : sets_) {
+    for (const auto& usage : set->usages()) {
+      auto* registration = dynamic_cast<ClientRegistration*>(usage.get());
+      if (!registration || !registration->flow_.mFlowKey || flows::IsOpen(registration->flow_.mFlowKey)) continue;
+      lost.emplace_back(registration->getHandle(), registration->flow_);
+      registration->forgetFlow();
+    }
+  }
+  std::set<unsigned long> posted;
+  for (auto& [handle, flow] : lost) {
+    RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
+    if (clientRegistrationHandler && handle.isValid()) clientRegistrationHandler->onFlowTerminated(handle);
+    if (posted.insert(flow.mFlowKey).second) postConnectionTerminated(flow);
+  }
+}
+
+void Manager::postConnectionTerminated(const Tuple& flow) {
+  // A listener may register or unregister others while it is told.
+  const std::vector<Postable*> listeners = connectionTerminationListeners;
+  for (Postable* listener : listeners) {
+    const auto& now = connectionTerminationListeners;
+    if (std::find(now.begin(), now.end(), listener) == now.end()) continue;
+    listener->post(std::make_unique<ConnectionTerminated>(flow));
+  }
+}
+
+void Manager::watchFlows() {
+  if (flowTimer_) return;
+  flowTimer_ = g_timeout_add_seconds(
+      1,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<Manager*>(data);
+        self->checkFlows();
+        for (const auto& set : self->sets_) {
+          const auto* registration = set->find<ClientRegistration>();
+          if (registration && registration->getFlow().mFlowKey) return G_SOURCE_CONTINUE;
+        }
+        self->flowTimer_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void Manager::finish() {
+  if (flowTimer_) g_source_remove(flowTimer_), flowTimer_ = 0;
   sets_.clear();
   agent_.destroy();
   state = Done;
@@ -249,6 +313,9 @@ Uri Manager::contactUri(const Data& user, bool secure) const {
 
 void Manager::onSofiaEvent(const sofia::Event& event) {
   try {
+    // sofia registers again at once when the registrar's connection ends;
+    // that one is reported before the new response.
+    if (event.event == nua_r_register || event.event == nua_r_unregister) checkFlows();
     auto* set = static_cast<DialogSet*>(event.handleMagic);
     if (!set) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
@@ -437,6 +504,7 @@ void Manager::onNewInvite(const sofia::Event& event, std::unique_ptr<SipMessage>
   auto usage = std::unique_ptr<ServerInviteSession>(new ServerInviteSession(dum_, set, *invite));
   ServerInviteSession& session = *usage;
   set.addUsage(std::move(usage));
+  session.keepAliveTowards(*invite);
   const ServerInviteSessionHandle h = session.getHandle();
   std::unique_ptr<SdpContents> offer = InviteSession::SdpOf(*invite);
   inviteSessionHandler->onNewSession(h, offer ? InviteSessionHandler::Offer : InviteSessionHandler::None, *invite);
@@ -482,6 +550,18 @@ void DialogUsageManager::setKeepAliveManager(std::unique_ptr<KeepAliveManager> m
 }
 
 KeepAliveManager* DialogUsageManager::getKeepAliveManager() const { return impl_->keepAliveManager.get(); }
+
+void DialogUsageManager::registerForConnectionTermination(Postable* listener) {
+  auto& listeners = impl_->connectionTerminationListeners;
+  if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
+    listeners.push_back(listener);
+  }
+}
+
+void DialogUsageManager::unRegisterForConnectionTermination(Postable* listener) {
+  auto& listeners = impl_->connectionTerminationListeners;
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
 
 void DialogUsageManager::setClientRegistrationHandler(ClientRegistrationHandler* handler) {
   impl_->clientRegistrationHandler = handler;

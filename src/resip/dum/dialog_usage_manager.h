@@ -25,6 +25,7 @@ class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
+class Postable;
 class SipMessage;
 class SipStack;
 class UserProfile;
@@ -57,6 +58,12 @@ class DialogUsageManager : public HandleManager {
   void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);
   void setKeepAliveManager(std::unique_ptr<KeepAliveManager> manager);
   KeepAliveManager* getKeepAliveManager() const;
+
+  // `listener` is told of every ended connection a registration ran over
+  // (a ConnectionTerminated with its flow key); kept, not owned, until
+  // unregistered.
+  void registerForConnectionTermination(Postable* listener);
+  void unRegisterForConnectionTermination(Postable* listener);
 
   // Handlers are kept, not owned.
   void setClientRegistrationHandler(ClientRegistrationHandler* handler);

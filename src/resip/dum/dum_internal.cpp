@@ -1,6 +1,7 @@
 #include "resip/dum/dum_internal.h"
 
 #include <sofia-sip/msg.h>
+#include <sofia-sip/msg_addr.h>
 #include <sofia-sip/msg_header.h>
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
@@ -12,6 +13,7 @@
 #include "resip/dum/base_usage.h"
 #include "resip/dum/user_profile.h"
 #include "resip/helper.h"
+#include "resip/stack/connection_flows.h"
 
 namespace resip {
 namespace dum {
@@ -55,7 +57,14 @@ std::unique_ptr<SipMessage> MessageOf(const SavedEvent& saved) {
   msg_t* msg = saved.message();
   if (!msg) return nullptr;
   try {
-    return std::make_unique<SipMessage>(sofia::fromSofia(msg));
+    auto message = std::make_unique<SipMessage>(sofia::fromSofia(msg));
+    // The connection it came over, for the usages that depend on it.
+    if (const su_addrinfo_t* ai = msg_addrinfo(msg); ai && ai->ai_addr && !message->getSource().presentationFormat().empty()) {
+      Tuple source = message->getSource();
+      source.mFlowKey = flows::KeyOf(reinterpret_cast<const sockaddr*>(ai->ai_addr), static_cast<socklen_t>(ai->ai_addrlen));
+      message->setSource(source);
+    }
+    return message;
   } catch (const BaseException&) {
     return nullptr;
   }

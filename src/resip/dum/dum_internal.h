@@ -40,7 +40,9 @@ class InviteSessionHandler;
 class KeepAliveManager;
 class MasterProfile;
 class OutOfDialogHandler;
+class Postable;
 class SipStack;
+class Tuple;
 class UserProfile;
 
 namespace dum {
@@ -233,6 +235,16 @@ class Manager : public sofia::EventSink {
   // Requests made but not sent yet, and who sends them.
   std::map<const SipMessage*, BaseUsage*> pending;
 
+  // Who hears of ended connections (ConnectionTerminated); kept, not owned.
+  std::vector<Postable*> connectionTerminationListeners;
+  // Reports every registration whose connection has ended: the handler's
+  // onFlowTerminated, and a ConnectionTerminated to the listeners.
+  void checkFlows();
+  // Checks the registrations' connections every second while any is known
+  // (sofia tells nothing when one ends; it re-registers at once, and that
+  // response is checked too).
+  void watchFlows();
+
   // Event packages this user agent serves (Allow-Events).
   std::vector<Data> allowedEvents() const { return serverEvents; }
   std::vector<Data> serverEvents;
@@ -278,10 +290,12 @@ class Manager : public sofia::EventSink {
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
   void startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const;
+  void postConnectionTerminated(const Tuple& flow);
 
   DialogUsageManager& dum_;
   sofia::Agent& agent_;
   std::vector<std::unique_ptr<DialogSet>> sets_;
+  unsigned flowTimer_ = 0;
 };
 
 }  // namespace dum

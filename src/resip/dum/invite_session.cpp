@@ -617,6 +617,7 @@ void ClientInviteSession::connect(const SipMessage& response) {
     return;
   }
   state_ = Connected;
+  keepAliveTowards(response);
   if (!proposedSdp_) {
     // Our INVITE had no offer: the 2xx carries it.
     onOfferInAnswer(response, std::move(sdp));

@@ -1,8 +1,13 @@
 #include "resip/stack/sip_stack.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <climits>
 
 #include "resip/stack/async_process_handler.h"
+#include "resip/stack/connection_flows.h"
+#include "resip/stack/connection_terminated.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sofia_agent.h"
 
@@ -55,6 +60,39 @@ void SipStack::wakeUp() {
 void SipStack::sendTo(const KeepAliveMessage& /*message*/, const Tuple& target, DialogUsageManager* /*tu*/) {
   ++keepAlivesRequested_;
   RESIP_LOG(Log::Debug, Log::Subsystem::TRANSPORT, "keep-alive for " << target << " left to the connection's schedule");
+}
+
+namespace {
+
+// The connection with the address of `flow`, for a tuple without a key.
+unsigned long KeyByAddress(const Tuple& flow) {
+  const std::string host = flow.presentationFormat().str();
+  sockaddr_storage address{};
+  if (flow.isV6()) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(flow.getPort()));
+    if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) != 1) return 0;
+    return flows::KeyOf(reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+  }
+  auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(static_cast<std::uint16_t>(flow.getPort()));
+  if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) != 1) return 0;
+  return flows::KeyOf(reinterpret_cast<sockaddr*>(&v4), sizeof v4);
+}
+
+}  // namespace
+
+void SipStack::terminateFlow(const Tuple& flow) {
+  const unsigned long key = flow.mFlowKey ? flow.mFlowKey : KeyByAddress(flow);
+  const bool closed = key && flows::Close(key);
+  RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
+            "terminate flow " << flow << (closed ? ": closed" : ": no such connection"));
+}
+
+void SipStack::post(std::unique_ptr<Message> message) {
+  if (const auto* terminate = dynamic_cast<const TerminateFlow*>(message.get())) terminateFlow(terminate->getFlow());
 }
 
 void ConnectionManager::gc(unsigned /*thresholdMs*/, unsigned /*maxToRemove*/) {

@@ -15,6 +15,7 @@ namespace resip {
 class AsyncProcessHandler;
 class DialogUsageManager;
 class KeepAliveMessage;
+class Message;
 class Security;
 
 namespace sofia {
@@ -84,6 +85,14 @@ class SipStack {
   // counted (and logged); the connection's own schedule covers it.
   void sendTo(const KeepAliveMessage& message, const Tuple& target, DialogUsageManager* tu);
   int keepAlivesRequested() const { return keepAlivesRequested_.load(); }
+
+  // Closes the connection `flow` names (its flow key; without one, the
+  // open connection with its address), as a TerminateFlow posted to the
+  // stack asks. Nothing happens when it is gone already. Safe on any thread.
+  void terminateFlow(const Tuple& flow);
+  // A message for the stack; a TerminateFlow closes its connection, others
+  // are ignored.
+  void post(std::unique_ptr<Message> message);
 
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }

@@ -52,6 +52,20 @@ TEST_F(PagerMessageTest, APageIsSentAndAnswered) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+TEST_F(PagerMessageTest, APageFromAProfileWithAnOutboundProxyGoesThroughTheProxy) {
+  sipfixture::SippPeer proxy("uas_message.xml");
+  rig.profile->setOutboundProxy(resip::Uri(resip::Data("sip:" + proxy.Address() + ";transport=tcp")));
+  auto h = rig.dum.makePagerMessage(resip::NameAddr(resip::Data("<sip:bob@far.example.invalid;transport=tcp>")),
+                                    rig.profile);
+  h->page(std::make_unique<resip::PlainContents>("hello over SIP"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return pager.sent == 1 || pager.failed; }, 10s)) << proxy.Messages();
+  EXPECT_EQ(pager.sent, 1);
+  EXPECT_NE(proxy.Messages().find("MESSAGE sip:bob@far.example.invalid;transport=tcp SIP/2.0"), std::string::npos)
+      << proxy.Messages();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !proxy.Running(); }, 5s));
+  EXPECT_TRUE(proxy.Passed()) << proxy.Messages() << proxy.Errors();
+}
+
 TEST_F(PagerMessageTest, AnIncomingMessageReachesTheHandlerAndIsAnswered) {
   sipfixture::SippPeer sipp("uac_message.xml", {"127.0.0.1:" + std::to_string(rig.port)});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "resip/dum/client_registration_handler.h"
 #include "resip/extension_header.h"
 #include "resip/sip_message.h"
+#include "resip/stack/connection_terminated.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
@@ -31,12 +34,24 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
   void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage& response) override {
     failures.push_back(response.header(resip::h_StatusLine).responseCode());
   }
+  // Like the program's handler: only notes it (no REGISTER of its own).
+  void onFlowTerminated(resip::ClientRegistrationHandle) override { ++flowsTerminated; }
 
   resip::ClientRegistrationHandle last;
   std::vector<resip::SipMessage> successes;
   std::vector<int> failures;
   int removed = 0;
   int retries = 0;
+  int flowsTerminated = 0;
+};
+
+// A component listening for ended connections.
+class ConnectionListener : public resip::Postable {
+ public:
+  void post(std::unique_ptr<resip::Message> message) override {
+    if (auto* ended = dynamic_cast<resip::ConnectionTerminated*>(message.get())) keys.push_back(ended->getFlowKey());
+  }
+  std::vector<unsigned long> keys;
 };
 
 std::string Aor(const std::string& host, int port, const char* transport = "tcp") {
@@ -128,6 +143,60 @@ TEST(RegistrationTest, RegistersOverTlsOnEitherFamilyWithTheServerCertificateChe
     EXPECT_NE(log.find(from), std::string::npos) << log;
     EXPECT_NE(log.find("proto=tls"), std::string::npos);
   }
+}
+
+// A registration over TCP, with the connection's flow key taken from its 2xx.
+class RegistrationFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.dum.setClientRegistrationHandler(&handler);
+    rig.dum.registerForConnectionTermination(&listener);
+    rig.dum.registerForConnectionTermination(&gone);
+    rig.dum.unRegisterForConnectionTermination(&gone);
+    rig.dum.send(rig.dum.makeRegistration(
+        resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio->TcpPort()))), rig.profile));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s));
+    ASSERT_EQ(handler.successes.size(), 1u) << kamailio->Log();
+    flow = handler.successes.front().getSource();
+    ASSERT_NE(flow.mFlowKey, 0u) << flow;
+    ASSERT_EQ(handler.last->getFlow(), flow);
+  }
+
+  std::optional<sipfixture::KamailioPeer> kamailio{std::in_place};
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  ConnectionListener listener;
+  ConnectionListener gone;
+  resip::Tuple flow;
+};
+
+TEST_F(RegistrationFlowTest, ARegistrarThatGoesAwayEndsTheFlowOnce) {
+  kamailio.reset();
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated > 0 && !listener.keys.empty(); }, 10s));
+  testsupport::RunLoopFor(1500ms);  // the flow check's next round reports nothing more
+  EXPECT_EQ(handler.flowsTerminated, 1);
+  EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
+  EXPECT_TRUE(gone.keys.empty());
+}
+
+TEST_F(RegistrationFlowTest, TerminatingTheFlowClosesItAndTheRegistrationComesBackOnANewOne) {
+  rig.dum.getSipStack().post(std::make_unique<resip::TerminateFlow>(flow));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1 && handler.successes.size() >= 2; }, 10s))
+      << kamailio->Log();
+  EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
+  const resip::Tuple again = handler.successes.back().getSource();
+  EXPECT_NE(again.mFlowKey, 0u);
+  EXPECT_NE(again.mFlowKey, flow.mFlowKey);
+  EXPECT_EQ(handler.last->getFlow(), again);
+  EXPECT_TRUE(handler.failures.empty());
+
+  // The old connection is gone: terminating it again changes nothing.
+  rig.dum.getSipStack().terminateFlow(flow);
+  testsupport::RunLoopFor(1500ms);
+  EXPECT_EQ(handler.flowsTerminated, 1);
+  EXPECT_EQ(handler.last->getFlow(), again);
 }
 
 }  // namespace

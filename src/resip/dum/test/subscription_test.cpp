@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dum_rig.h"
+#include "resip/dum/keep_alive_manager.h"
 #include "resip/multipart_mixed_contents.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -66,6 +67,70 @@ TEST(SubscriptionTest, APresenceListSubscriptionTakesPidfAndRlmiNotifiesAndEndsW
   EXPECT_EQ(watcher.types[1].rfind("multipart/related", 0), 0u) << watcher.types[1];
   EXPECT_EQ(watcher.parts, 2u);
   EXPECT_TRUE(watcher.byNotify);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// Shows the associations the usages hold.
+class VisibleKeepAlive : public resip::KeepAliveManager {
+ public:
+  const NetworkAssociationMap& associations() const { return mNetworkAssociations; }
+};
+
+// Keeps every subscription until the test ends it.
+class Holder : public Watcher {
+ public:
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    ++updates;
+    h->acceptUpdate(200);
+  }
+  void onNewSubscription(resip::ClientSubscriptionHandle h, const resip::SipMessage&) override { held.push_back(h); }
+  void onTerminated(resip::ClientSubscriptionHandle, const resip::SipMessage*) override { ++ended; }
+
+  std::vector<resip::ClientSubscriptionHandle> held;
+  int updates = 0;
+  int ended = 0;
+};
+
+TEST(SubscriptionTest, TwoSubscriptionsTowardsOnePeerShareOneKeepAliveUntilBothEnd) {
+  dumtest::DumRig rig;
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  for (const char* sub : {"pidf+xml", "rlmi+xml"}) rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", sub));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
+  auto keepAlive = std::make_unique<VisibleKeepAlive>();
+  const VisibleKeepAlive& associations = *keepAlive;
+  rig.dum.setKeepAliveManager(std::move(keepAlive));
+  Holder holder;
+  rig.dum.addClientSubscriptionHandler("presence", &holder);
+  rig.dum.process();
+  sipfixture::SippPeer sipp("uas_events.xml", {"-m", "2"});
+
+  for (const char* list : {"buddies", "team"}) {
+    auto subscribe = rig.dum.makeSubscription(
+        resip::NameAddr(resip::Data("<sip:" + std::string(list) + "@" + sipp.Address() + ";transport=tcp>")),
+        rig.profile, "presence");
+    for (const char* sub : {"pidf+xml", "rlmi+xml"}) subscribe->header(resip::h_Accepts).push_back(resip::Mime("application", sub));
+    subscribe->header(resip::h_Accepts).push_back(resip::Mime("multipart", "related"));
+    subscribe->header(resip::h_Supporteds).push_back(resip::Token("eventlist"));
+    rig.dum.send(subscribe);
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return holder.updates == 4 || holder.ended > 0; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  ASSERT_EQ(holder.held.size(), 2u);
+  ASSERT_EQ(associations.associations().size(), 1u);
+  const auto& [target, info] = *associations.associations().begin();
+  EXPECT_EQ(target.getPort(), sipp.Port());
+  EXPECT_EQ(info.refCount, 2);
+  EXPECT_EQ(info.keepAliveInterval, rig.profile->getKeepAliveTimeForStream());
+
+  holder.held[0]->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return holder.ended == 1; }, 10s)) << sipp.Messages();
+  ASSERT_EQ(associations.associations().size(), 1u);
+  EXPECT_EQ(associations.associations().begin()->second.refCount, 1);
+
+  holder.held[1]->end();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return holder.ended == 2; }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(associations.associations().empty());
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }

@@ -1,0 +1,157 @@
+#include "resip/stack/connection_flows.h"
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace resip {
+namespace flows {
+
+namespace {
+
+struct Flow {
+  int fd;
+  ino_t inode;
+  sockaddr_storage peer;
+};
+
+std::mutex g_mutex;
+std::map<unsigned long, Flow> g_flows;
+unsigned long g_lastKey = 0;
+
+// The address in a form comparable across families: an IPv4-mapped IPv6
+// address (a dual-stack socket's view of an IPv4 peer) as plain IPv4.
+sockaddr_storage Normal(const sockaddr* address, socklen_t length) {
+  sockaddr_storage out{};
+  std::memcpy(&out, address, std::min<std::size_t>(length, sizeof out));
+  if (address->sa_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+      sockaddr_in v4{};
+      v4.sin_family = AF_INET;
+      v4.sin_port = v6->sin6_port;
+      std::memcpy(&v4.sin_addr, v6->sin6_addr.s6_addr + 12, 4);
+      out = {};
+      std::memcpy(&out, &v4, sizeof v4);
+    }
+  }
+  return out;
+}
+
+bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family) return false;
+  if (a.ss_family == AF_INET) {
+    const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+    return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+  }
+  return false;
+}
+
+// The TCP state of `fd` while it is still the socket `inode`; -1 otherwise.
+int StateOf(int fd, ino_t inode) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != inode) return -1;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  return info.tcpi_state;
+}
+
+// A connection that can still carry a message in: up, or closed by the
+// peer only after what it sent last.
+bool Usable(int state) { return state == TCP_ESTABLISHED || state == TCP_CLOSE_WAIT; }
+
+// Looks through this process's sockets for a connection with `peer`.
+bool Find(const sockaddr_storage& peer, Flow& found) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return false;
+  bool any = false;
+  int bestState = -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd == dirfd(dir)) continue;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    if (!SameAddress(Normal(reinterpret_cast<sockaddr*>(&address), length), peer)) continue;
+    const int state = StateOf(fd, st.st_ino);
+    if (!Usable(state) || (any && bestState == TCP_ESTABLISHED)) continue;
+    found = {fd, st.st_ino, peer};
+    bestState = state;
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+}  // namespace
+
+unsigned long KeyOf(const sockaddr* peer, socklen_t length) {
+  if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return 0;
+  const sockaddr_storage wanted = Normal(peer, length);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  unsigned long closing = 0;
+  for (auto it = g_flows.begin(); it != g_flows.end();) {
+    const int state = StateOf(it->second.fd, it->second.inode);
+    if (state < 0) {
+      it = g_flows.erase(it);  // the socket is gone
+      continue;
+    }
+    if (SameAddress(it->second.peer, wanted)) {
+      if (state == TCP_ESTABLISHED) return it->first;
+      if (Usable(state) && !closing) closing = it->first;
+    }
+    ++it;
+  }
+  if (closing) return closing;
+  Flow flow{};
+  if (!Find(wanted, flow)) return 0;
+  for (const auto& [key, known] : g_flows) {
+    if (known.fd == flow.fd && known.inode == flow.inode) return key;
+  }
+  g_flows.emplace(++g_lastKey, flow);
+  return g_lastKey;
+}
+
+bool IsOpen(unsigned long key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_flows.find(key);
+  return it != g_flows.end() && StateOf(it->second.fd, it->second.inode) == TCP_ESTABLISHED;
+}
+
+bool Close(unsigned long key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_flows.find(key);
+  if (it == g_flows.end()) return false;
+  // A duplicate holds the socket while it is checked and shut down, so a
+  // number sofia has closed and reused meanwhile is never touched.
+  const int fd = dup(it->second.fd);
+  if (fd < 0) return false;
+  const bool ours = StateOf(fd, it->second.inode) >= 0;
+  const bool done = ours && shutdown(fd, SHUT_RDWR) == 0;
+  close(fd);
+  return done;
+}
+
+}  // namespace flows
+}  // namespace resip

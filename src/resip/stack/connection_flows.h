@@ -1,0 +1,28 @@
+#pragma once
+// The TCP and TLS connections sofia's transports hold, seen from outside
+// sofia: sofia hands the layer no connection handle, so a connection is
+// found by its socket (the one of this process whose peer sent the
+// message) and named by a key of its own. Internal to the SIP layer.
+
+#include <sys/socket.h>
+
+namespace resip {
+namespace flows {
+
+// The key of the open connection this process holds with `peer` (the
+// address a message came from), made the first time the connection is
+// seen and kept for its life; 0 when there is no such connection. Keys
+// are small positive numbers, never reused.
+unsigned long KeyOf(const sockaddr* peer, socklen_t length);
+
+// Whether the connection of `key` is still up in both directions: false
+// once either side has closed it or its socket is gone.
+bool IsOpen(unsigned long key);
+
+// Shuts the connection of `key` down in both directions; sofia sees it end
+// and closes its transport as for any broken connection. False when the
+// connection is already gone. Safe on any thread.
+bool Close(unsigned long key);
+
+}  // namespace flows
+}  // namespace resip
