@@ -21,6 +21,7 @@
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/pager_message.h"
 #include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/dum/server_subscription.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sip_stack.h"
 
@@ -107,6 +108,10 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
   tags.push_back({NTATAG_SIP_T1(500)});
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
+  // sofia times a REFER's implicit subscription itself, from the REFER on.
+  if (const ServerSubscriptionHandler* refer = serverSubscriptionHandler("refer")) {
+    tags.push_back({NUTAG_REFER_EXPIRES(refer->hasDefaultExpires() ? refer->getDefaultExpires() : 60u)});
+  }
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
   }
