@@ -22,6 +22,8 @@
 #include "resip/dum/pager_message.h"
 #include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/dum/server_subscription.h"
+#include "resip/helper.h"
+#include "resip/sip_frag.h"
 #include "resip/stack/log.h"
 #include "resip/stack/sip_stack.h"
 
@@ -440,6 +442,28 @@ SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& targ
   if (offer) invite.setContents(offer);
   // The session sends its own copy; the caller's changes reach it in `send`.
   return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientInviteSession(*this, set, invite)), invite);
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeInviteSessionFromRefer(
+    const SipMessage& refer, const SharedPtr<UserProfile>& profile, ServerSubscriptionHandle referSub,
+    const Contents* offer, EncryptionLevel, const Contents*, std::unique_ptr<AppDialogSet> appDialogSet) {
+  NameAddr target = refer.header(h_ReferTo);
+  target.uri().removeEmbedded();
+  target.uri().remove(p_method);
+  SipMessage invite;
+  dum::DialogSet& set = impl_->openDialogSet(INVITE, target, profile, std::move(appDialogSet), invite);
+  // Request URI, method and the headers the referrer embedded in the target.
+  invite.mergeUri(refer.header(h_ReferTo).uri());
+  if (refer.exists(h_ReferredBy)) invite.header(h_ReferredBy) = refer.header(h_ReferredBy);
+  if (offer) invite.setContents(offer);
+  auto session = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(*this, set, invite));
+  session->referSub_ = referSub;
+  if (referSub.isValid()) {
+    SipFrag trying;
+    trying.message().header(h_StatusLine) = StatusLine(100, Helper::getResponseCodeReason(100));
+    referSub->update(&trying);
+  }
+  return impl_->keepUntilSent(set, std::move(session), invite);
 }
 
 ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& target,

@@ -80,6 +80,15 @@ class DialogUsageManager : public HandleManager {
   SharedPtr<SipMessage> makeInviteSession(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                           const Contents* offer,
                                           std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // The INVITE a REFER asks for: to its Refer-To target, with the headers
+  // embedded in that URI merged in and the REFER's Referred-By, to change
+  // and then `send`. The call's progress is reported on `referSub` (the
+  // REFER's subscription): "100 Trying" now, each later provisional
+  // response, then the final one, which ends the subscription.
+  SharedPtr<SipMessage> makeInviteSessionFromRefer(const SipMessage& refer, const SharedPtr<UserProfile>& profile,
+                                                   ServerSubscriptionHandle referSub, const Contents* offer,
+                                                   EncryptionLevel level = None, const Contents* alternative = nullptr,
+                                                   std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // A MESSAGE sender to `target`; each page is sent as it comes.
   ClientPagerMessageHandle makePagerMessage(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                             std::unique_ptr<AppDialogSet> appDialogSet = nullptr);

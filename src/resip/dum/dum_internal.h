@@ -129,6 +129,9 @@ class DialogSet {
 // A response with its status line and the standard reason phrase, for the
 // application to add to before it is sent.
 SharedPtr<SipMessage> MakeResponse(int code);
+// A reason phrase that outlives the call: nua_respond reads its phrase
+// later, on sofia's side, so a SipMessage's own text may be gone by then.
+const char* LastingPhrase(const Data& phrase);
 // Sends `response` (all but To and From, which sofia writes) to the request
 // of `saved` on `nh`.
 void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);

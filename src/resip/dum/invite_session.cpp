@@ -9,6 +9,7 @@
 #include "resip/dum/server_subscription.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
+#include "resip/sip_frag.h"
 #include "resip/stack/log.h"
 #include "resip/warning_category.h"
 
@@ -369,6 +370,7 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   const SipMessage response = dum::ResponseOf(saved, event);
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
+  if (state_ == Calling || state_ == Cancelling) notifyReferrer(response);
   if (!h) return;
 
   if (state_ == SentReinvite) {
@@ -434,6 +436,19 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   h->onFailure(self, response);
   if (!self.isValid()) return;
   terminate(event.status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+}
+
+void ClientInviteSession::notifyReferrer(const SipMessage& response) {
+  if (!referSub_.isValid()) return;
+  const int code = response.header(h_StatusLine).responseCode();
+  if (code <= 100) return;
+  SipFrag progress;
+  progress.message().header(h_StatusLine) = response.header(h_StatusLine);
+  if (code < 200) {
+    referSub_->update(&progress);
+  } else {
+    referSub_->end(ServerSubscription::NoResource, &progress);
+  }
 }
 
 ServerInviteSession::ServerInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite)

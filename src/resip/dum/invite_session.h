@@ -131,7 +131,11 @@ class ClientInviteSession : public InviteSession {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onInviteResponse(const sofia::Event& event);
+  // For an INVITE a REFER asked for: the response as a sipfrag NOTIFY on
+  // the REFER's subscription (a final one ends it).
+  void notifyReferrer(const SipMessage& response);
 
+  ServerSubscriptionHandle referSub_;
   bool announced_ = false;
   std::unique_ptr<Contents> earlyMedia_;
 };

@@ -87,7 +87,7 @@ void ServerSubscription::send(SharedPtr<SipMessage> response) {
   const int code = response->header(h_StatusLine).responseCode();
   const StatusLine& status = response->header(h_StatusLine);
   dum::TagList tags(*response, {Headers::To, Headers::From});
-  nua_respond(mDialogSet.handle(), code, status.reason().c_str(), NUTAG_WITH_SAVED(request_->get()),
+  nua_respond(mDialogSet.handle(), code, dum::LastingPhrase(status.reason()), NUTAG_WITH_SAVED(request_->get()),
               TAG_NEXT(tags.get()));
   request_.reset();
   if (code >= 200 && code < 300) {

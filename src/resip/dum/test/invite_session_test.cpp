@@ -352,6 +352,52 @@ TEST_F(InviteSessionTest, AReferSubscriptionLastsItsDefaultIsRefreshedOnceEachTi
   EXPECT_EQ(keeper.ended, 1);
 }
 
+// Takes a transfer: accepts the REFER and calls its target; hangs up once
+// the target answers.
+class TransferMaker : public ScriptedHandler {
+ public:
+  TransferMaker(resip::DialogUsageManager& dum, std::shared_ptr<resip::UserProfile> profile)
+      : dum_(dum), profile_(std::move(profile)) {
+    connected = [](resip::InviteSessionHandle h) {
+      if (dynamic_cast<resip::ClientInviteSession*>(h.get())) h->end();
+    };
+  }
+  void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage& refer) override {
+    sub->send(sub->accept(202));
+    dum_.send(dum_.makeInviteSessionFromRefer(refer, profile_, sub, Sdp("sendrecv").get()));
+  }
+
+ private:
+  resip::DialogUsageManager& dum_;
+  std::shared_ptr<resip::UserProfile> profile_;
+};
+
+TEST_F(InviteSessionTest, AReferredCallGoesToTheTargetAndItsProgressIsNotifiedToTheReferrer) {
+  Referred referred;
+  dumtest::DumRig rig2;
+  TransferMaker maker(rig2.dum, rig2.profile);
+  for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::REFER, resip::NOTIFY}) {
+    rig2.master->addSupportedMethod(m);
+  }
+  rig2.dum.setInviteSessionHandler(&maker);
+  rig2.dum.addServerSubscriptionHandler("refer", &referred);
+  maker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  rig2.dum.process();
+  sipfixture::SippPeer target("uas_referred.xml");
+  sipfixture::SippPeer referrer("uac_refer_call.xml",
+                                {"-key", "transfer_target", target.Address(), "127.0.0.1:" + std::to_string(rig2.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !referrer.Running() && !target.Running(); }, 15s))
+      << referrer.Messages() << target.Messages();
+  EXPECT_TRUE(referrer.Passed()) << referrer.Messages() << referrer.Errors();
+  EXPECT_TRUE(target.Passed()) << target.Messages() << target.Errors();
+  EXPECT_EQ(referred.ended, 1);
+  EXPECT_EQ(std::count(maker.events.begin(), maker.events.end(), "connected-client"), 1);
+}
+
 class Deletable : public resip::DumShutdownHandler {
  public:
   void onDumCanBeDeleted() override { done = true; }
