@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "resip/dum/base_usage.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/name_addr.h"
 #include "resip/tuple.h"
 
@@ -45,7 +46,6 @@ class ClientRegistration : public BaseUsage {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onResponse(const sofia::Event& event, bool removing);
-  void retryAfter(int seconds);
 
   SharedPtr<SipMessage> request_;
   std::vector<NameAddr> myContacts_;
@@ -53,7 +53,7 @@ class ClientRegistration : public BaseUsage {
   bool authAnswered_ = false;
   // The registrar connection kept alive for this registration, once known.
   std::optional<Tuple> keepAliveTarget_;
-  unsigned retryTimer_ = 0;
+  dum::UsageTimer retry_;
 };
 
 }  // namespace resip

@@ -108,7 +108,9 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // Outbound, GRUU and keep-alive are the usages' and the keep-alive
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
-  tags.push_back({NTATAG_SIP_T1(500)});
+  tags.push_back({NTATAG_SIP_T1(sipT1Ms)});
+  // A Retry-After is the handlers' to act on (onRequestRetry), not sofia's.
+  tags.push_back({NUTAG_MAX_RETRY_AFTER(0)});
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
   // sofia times a REFER's implicit subscription itself, from the REFER on.
   if (const ServerSubscriptionHandler* refer = serverSubscriptionHandler("refer")) {
@@ -352,6 +354,8 @@ DialogUsageManager::~DialogUsageManager() = default;
 void DialogUsageManager::setMasterProfile(const SharedPtr<MasterProfile>& profile) { impl_->masterProfile = profile; }
 
 const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { return impl_->masterProfile; }
+
+void DialogUsageManager::setSipT1(unsigned milliseconds) { impl_->sipT1Ms = milliseconds; }
 
 void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
   impl_->appDialogSetFactory = std::move(factory);

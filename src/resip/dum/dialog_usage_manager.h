@@ -51,6 +51,11 @@ class DialogUsageManager : public HandleManager {
   void setMasterProfile(const SharedPtr<MasterProfile>& profile);
   const SharedPtr<MasterProfile>& getMasterProfile() const;
 
+  // The stack's T1 in milliseconds (500 unless set before the first
+  // `process`); it also times the wait for a subscription's first NOTIFY
+  // (128 × T1).
+  void setSipT1(unsigned milliseconds);
+
   // The manager owns these three.
   void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
   void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);

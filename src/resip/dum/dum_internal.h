@@ -229,6 +229,10 @@ class Manager : public sofia::EventSink {
   // A Contact of `user` at this stack's transport.
   Uri contactUri(const Data& user, bool secure) const;
 
+  // The stack's T1 (set before the first `process`); a subscription whose
+  // first NOTIFY has not come 128 × T1 after its 2xx is reported.
+  unsigned sipT1Ms = 500;
+
   enum State { Running, ShuttingDown, Done };
   State state = Running;
   DumShutdownHandler* shutdownHandler = nullptr;
