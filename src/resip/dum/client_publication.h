@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "resip/dum/base_usage.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/sip_message.h"
 
 namespace resip {
@@ -35,6 +36,7 @@ class ClientPublication : public BaseUsage {
 
   SipMessage request_;
   bool authAnswered_ = false;
+  dum::UsageTimer retry_;
 };
 
 class ClientPublicationHandler {
@@ -44,7 +46,7 @@ class ClientPublicationHandler {
   virtual void onRemove(ClientPublicationHandle h, const SipMessage& status) = 0;
   // The publication failed and is gone.
   virtual void onFailure(ClientPublicationHandle h, const SipMessage& status) = 0;
-  // <0 gives up (onFailure follows), 0 sends again now.
+  // <0 gives up (onFailure follows), 0 sends again now, N after N seconds.
   virtual int onRequestRetry(ClientPublicationHandle h, int retrySeconds, const SipMessage& status) = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "resip/dum/client_registration.h"
 
-#include <glib.h>
 #include <sofia-sip/sip_tag.h>
 
 #include <sstream>
@@ -22,7 +21,6 @@ ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& 
     : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)) {}
 
 ClientRegistration::~ClientRegistration() {
-  if (retryTimer_) g_source_remove(retryTimer_);
   if (keepAliveTarget_) {
     if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
   }
@@ -130,7 +128,7 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
       return;
     }
     if (retry > 0) {
-      retryAfter(retry);
+      retry_.start(std::chrono::seconds(retry), [this] { send(); });
       return;
     }
   }
@@ -159,19 +157,6 @@ void ClientRegistration::forgetFlow() {
   if (!keepAliveTarget_) return;
   if (KeepAliveManager* keepAlive = mDum.getKeepAliveManager()) keepAlive->remove(*keepAliveTarget_);
   keepAliveTarget_.reset();
-}
-
-void ClientRegistration::retryAfter(int seconds) {
-  if (retryTimer_) g_source_remove(retryTimer_);
-  retryTimer_ = g_timeout_add_seconds(
-      static_cast<guint>(seconds),
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<ClientRegistration*>(data);
-        self->retryTimer_ = 0;
-        self->send();
-        return G_SOURCE_REMOVE;
-      },
-      this);
 }
 
 }  // namespace resip

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "resip/dum/base_usage.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/name_addr.h"
 #include "resip/tuple.h"
 
@@ -48,7 +49,6 @@ class ClientRegistration : public BaseUsage {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onResponse(const sofia::Event& event, bool removing);
-  void retryAfter(int seconds);
   // Follows the connection `response` came over (and keeps it alive).
   void followFlow(const SipMessage& response);
   // The connection has ended: it and its keep-alive are forgotten.
@@ -61,7 +61,7 @@ class ClientRegistration : public BaseUsage {
   // The registrar connection kept alive for this registration, once known.
   std::optional<Tuple> keepAliveTarget_;
   Tuple flow_;
-  unsigned retryTimer_ = 0;
+  dum::UsageTimer retry_;
 };
 
 }  // namespace resip

@@ -100,7 +100,13 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
                            authAnswered_)) {
     return;
   }
-  if (event.status < 300) return;  // the NOTIFYs tell the rest
+  if (event.status < 300) {
+    // The NOTIFYs tell the rest, and one must come.
+    if (event.event == nua_r_subscribe && !announced_ && !notifyWait_.pending()) {
+      notifyWait_.start(std::chrono::milliseconds(128 * manager.sipT1Ms), [this] { onNotifyMissing(); });
+    }
+    return;
+  }
   if (event.event == nua_r_unsubscribe) {
     finish(&response);
     return;
@@ -114,7 +120,10 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
     send();
     return;
   }
-  // A later retry is the application's to schedule through requestRefresh.
+  if (retry > 0) {
+    retry_.start(std::chrono::seconds(retry), [this] { send(); });
+    return;
+  }
   finish(&response);
 }
 
@@ -133,8 +142,15 @@ void ClientSubscription::onReferAnswer(const sofia::Event& event) {
   if (self.isValid()) destroy();
 }
 
+void ClientSubscription::onNotifyMissing() {
+  if (ClientSubscriptionHandler* h = mDum.manager().clientSubscriptionHandler(event_)) {
+    h->onNotifyNotReceived(getHandle());
+  }
+}
+
 void ClientSubscription::onNotify(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
+  notifyWait_.cancel();
   pendingNotify_ = std::make_unique<dum::SavedEvent>(manager.nua());
   std::unique_ptr<SipMessage> notify = dum::MessageOf(*pendingNotify_);
   ClientSubscriptionHandler* h = manager.clientSubscriptionHandler(event_);

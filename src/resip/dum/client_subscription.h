@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "resip/dum/base_usage.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/sip_message.h"
 
 namespace resip {
@@ -43,6 +44,7 @@ class ClientSubscription : public BaseUsage {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onNotify(const sofia::Event& event);
+  void onNotifyMissing();
   void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
 
@@ -54,6 +56,9 @@ class ClientSubscription : public BaseUsage {
   bool authAnswered_ = false;
   const bool refer_;
   InviteSessionHandle referrer_;
+  dum::UsageTimer retry_;
+  // From a 2xx to the SUBSCRIBE until its first NOTIFY.
+  dum::UsageTimer notifyWait_;
 };
 
 class ClientSubscriptionHandler {

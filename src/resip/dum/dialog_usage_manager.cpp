@@ -26,6 +26,9 @@
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/pager_message.h"
 #include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/dum/server_subscription.h"
+#include "resip/helper.h"
+#include "resip/sip_frag.h"
 #include "resip/stack/connection_flows.h"
 #include "resip/stack/connection_terminated.h"
 #include "resip/stack/log.h"
@@ -116,10 +119,16 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // Outbound, GRUU and keep-alive are the usages' and the keep-alive
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
-  tags.push_back({NTATAG_SIP_T1(500)});
+  tags.push_back({NTATAG_SIP_T1(sipT1Ms)});
   // A 100 (Trying) reaches the dialog set handler; the usages skip it.
   tags.push_back({NTATAG_PASS_100(1)});
+  // A Retry-After is the handlers' to act on (onRequestRetry), not sofia's.
+  tags.push_back({NUTAG_MAX_RETRY_AFTER(0)});
   tags.push_back({NUTAG_SESSION_TIMER(profile.getDefaultSessionTime())});
+  // sofia times a REFER's implicit subscription itself, from the REFER on.
+  if (const ServerSubscriptionHandler* refer = serverSubscriptionHandler("refer")) {
+    tags.push_back({NUTAG_REFER_EXPIRES(refer->hasDefaultExpires() ? refer->getDefaultExpires() : 60u)});
+  }
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
     // A registrar that does not answer the keep-alive is dead: its
@@ -536,6 +545,8 @@ void DialogUsageManager::setMasterProfile(const SharedPtr<MasterProfile>& profil
 
 const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { return impl_->masterProfile; }
 
+void DialogUsageManager::setSipT1(unsigned milliseconds) { impl_->sipT1Ms = milliseconds; }
+
 void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
   impl_->appDialogSetFactory = std::move(factory);
 }
@@ -639,6 +650,28 @@ SharedPtr<SipMessage> DialogUsageManager::makeInviteSession(const NameAddr& targ
   if (offer) invite.setContents(offer);
   // The session sends its own copy; the caller's changes reach it in `send`.
   return impl_->keepUntilSent(set, std::unique_ptr<BaseUsage>(new ClientInviteSession(*this, set, invite)), invite);
+}
+
+SharedPtr<SipMessage> DialogUsageManager::makeInviteSessionFromRefer(
+    const SipMessage& refer, const SharedPtr<UserProfile>& profile, ServerSubscriptionHandle referSub,
+    const Contents* offer, EncryptionLevel, const Contents*, std::unique_ptr<AppDialogSet> appDialogSet) {
+  NameAddr target = refer.header(h_ReferTo);
+  target.uri().removeEmbedded();
+  target.uri().remove(p_method);
+  SipMessage invite;
+  dum::DialogSet& set = impl_->openDialogSet(INVITE, target, profile, std::move(appDialogSet), invite);
+  // Request URI, method and the headers the referrer embedded in the target.
+  invite.mergeUri(refer.header(h_ReferTo).uri());
+  if (refer.exists(h_ReferredBy)) invite.header(h_ReferredBy) = refer.header(h_ReferredBy);
+  if (offer) invite.setContents(offer);
+  auto session = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(*this, set, invite));
+  session->referSub_ = referSub;
+  if (referSub.isValid()) {
+    SipFrag trying;
+    trying.message().header(h_StatusLine) = StatusLine(100, Helper::getResponseCodeReason(100));
+    referSub->update(&trying);
+  }
+  return impl_->keepUntilSent(set, std::move(session), invite);
 }
 
 ClientPagerMessageHandle DialogUsageManager::makePagerMessage(const NameAddr& target,

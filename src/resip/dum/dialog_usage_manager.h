@@ -53,6 +53,11 @@ class DialogUsageManager : public HandleManager {
   void setMasterProfile(const SharedPtr<MasterProfile>& profile);
   const SharedPtr<MasterProfile>& getMasterProfile() const;
 
+  // The stack's T1 in milliseconds (500 unless set before the first
+  // `process`); it also times the wait for a subscription's first NOTIFY
+  // (128 × T1).
+  void setSipT1(unsigned milliseconds);
+
   // The manager owns these three.
   void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
   void setClientAuthManager(std::unique_ptr<ClientAuthManager> manager);
@@ -90,6 +95,15 @@ class DialogUsageManager : public HandleManager {
   SharedPtr<SipMessage> makeInviteSession(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                           const Contents* offer,
                                           std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
+  // The INVITE a REFER asks for: to its Refer-To target, with the headers
+  // embedded in that URI merged in and the REFER's Referred-By, to change
+  // and then `send`. The call's progress is reported on `referSub` (the
+  // REFER's subscription): "100 Trying" now, each later provisional
+  // response, then the final one, which ends the subscription.
+  SharedPtr<SipMessage> makeInviteSessionFromRefer(const SipMessage& refer, const SharedPtr<UserProfile>& profile,
+                                                   ServerSubscriptionHandle referSub, const Contents* offer,
+                                                   EncryptionLevel level = None, const Contents* alternative = nullptr,
+                                                   std::unique_ptr<AppDialogSet> appDialogSet = nullptr);
   // A MESSAGE sender to `target`; each page is sent as it comes.
   ClientPagerMessageHandle makePagerMessage(const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                             std::unique_ptr<AppDialogSet> appDialogSet = nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/base_usage.h"
@@ -145,10 +146,17 @@ SharedPtr<SipMessage> MakeResponse(int code) {
   return response;
 }
 
+const char* LastingPhrase(const Data& phrase) {
+  // Few distinct phrases are ever sent; each is kept for good.
+  static std::set<std::string> phrases;
+  return phrases.insert(phrase.str()).first->c_str();
+}
+
 void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response) {
   const StatusLine& status = response.header(h_StatusLine);
   TagList tags(response, {Headers::To, Headers::From});
-  nua_respond(nh, status.responseCode(), status.reason().c_str(), NUTAG_WITH_SAVED(saved.get()), TAG_NEXT(tags.get()));
+  nua_respond(nh, status.responseCode(), LastingPhrase(status.reason()), NUTAG_WITH_SAVED(saved.get()),
+              TAG_NEXT(tags.get()));
 }
 
 Data RandomHex(std::size_t length) {

@@ -146,6 +146,9 @@ class DialogSet {
 // A response with its status line and the standard reason phrase, for the
 // application to add to before it is sent.
 SharedPtr<SipMessage> MakeResponse(int code);
+// A reason phrase that outlives the call: nua_respond reads its phrase
+// later, on sofia's side, so a SipMessage's own text may be gone by then.
+const char* LastingPhrase(const Data& phrase);
 // Sends `response` (all but To and From, which sofia writes) to the request
 // of `saved` on `nh`.
 void Respond(nua_handle_t* nh, const SavedEvent& saved, const SipMessage& response);
@@ -259,6 +262,10 @@ class Manager : public sofia::EventSink {
   void finish();
   // A Contact of `user` at this stack's transport.
   Uri contactUri(const Data& user, bool secure) const;
+
+  // The stack's T1 (set before the first `process`); a subscription whose
+  // first NOTIFY has not come 128 × T1 after its 2xx is reported.
+  unsigned sipT1Ms = 500;
 
   enum State { Running, ShuttingDown, Done };
   State state = Running;

@@ -9,6 +9,7 @@
 #include "resip/dum/server_subscription.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
+#include "resip/sip_frag.h"
 #include "resip/stack/log.h"
 #include "resip/warning_category.h"
 
@@ -518,6 +519,9 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   if (event.status < 101 || !handler()) return;
   const dum::SavedEvent saved(mDum.manager().nua());
   const SipMessage response = dum::ResponseOf(saved, event);
+  // The INVITE's responses all arrive at its first session, which is the
+  // one a REFER asked for.
+  if (state_ == Calling || state_ == Cancelling) notifyReferrer(response);
   if (event.sip && event.sip->sip_cseq) {
     for (ClientInviteSession* fork : earlyForks()) fork->inviteCseq_ = event.sip->sip_cseq->cs_seq;
   }
@@ -650,6 +654,19 @@ void ClientInviteSession::onFailed(int status, const SipMessage& response) {
   h->onFailure(self, response);
   if (!self.isValid()) return;
   terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+}
+
+void ClientInviteSession::notifyReferrer(const SipMessage& response) {
+  if (!referSub_.isValid()) return;
+  const int code = response.header(h_StatusLine).responseCode();
+  if (code <= 100) return;
+  SipFrag progress;
+  progress.message().header(h_StatusLine) = response.header(h_StatusLine);
+  if (code < 200) {
+    referSub_->update(&progress);
+  } else {
+    referSub_->end(ServerSubscription::NoResource, &progress);
+  }
 }
 
 ServerInviteSession::ServerInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite)

@@ -186,7 +186,11 @@ class ClientInviteSession : public InviteSession {
   // Another early dialog was answered.
   void onForkLost();
   void onFailed(int status, const SipMessage& response);
+  // For an INVITE a REFER asked for: the response as a sipfrag NOTIFY on
+  // the REFER's subscription (a final one ends it).
+  void notifyReferrer(const SipMessage& response);
 
+  ServerSubscriptionHandle referSub_;
   bool announced_ = false;
   std::unique_ptr<Contents> earlyMedia_;
 };

@@ -463,6 +463,108 @@ TEST_F(InviteSessionTest, AnIncomingReferIsAcceptedAndItsProgressNotified) {
   EXPECT_EQ(referred.ended, 1);
 }
 
+// Keeps a REFER's subscription as the program's refer server does: a
+// refresh is accepted and the last sipfrag sent is repeated; refused
+// before there is one.
+class ReferKeeper : public ScriptedHandler, public resip::ServerSubscriptionHandler {
+ public:
+  void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage&) override {
+    sub->send(sub->accept(202));
+    sub->update(resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 100 Trying\r\n").get());
+  }
+  bool hasDefaultExpires() const override { return true; }
+  std::uint32_t getDefaultExpires() const override { return 600; }
+  void onReadyToSend(resip::ServerSubscriptionHandle, resip::SipMessage& notify) override {
+    last = notify.getContents() ? notify.getContents()->clone() : nullptr;
+    states.push_back(resip::Data::from(notify.header(resip::h_SubscriptionState)).str());
+  }
+  void onRefresh(resip::ServerSubscriptionHandle h, const resip::SipMessage& subscribe) override {
+    refreshes.push_back(subscribe.header(resip::h_Expires).value());
+    if (!last) {
+      h->send(h->reject(500));
+      return;
+    }
+    h->send(h->accept(202));
+    h->update(last.get());
+  }
+  void onTerminated(resip::ServerSubscriptionHandle) override { ++ended; }
+
+  std::unique_ptr<resip::Contents> last;
+  std::vector<std::string> states;
+  std::vector<std::uint32_t> refreshes;
+  int ended = 0;
+};
+
+TEST_F(InviteSessionTest, AReferSubscriptionLastsItsDefaultIsRefreshedOnceEachTimeAndEndsWhenItRunsOut) {
+  ReferKeeper keeper;
+  dumtest::DumRig rig2;
+  for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::REFER, resip::NOTIFY}) {
+    rig2.master->addSupportedMethod(m);
+  }
+  rig2.dum.setInviteSessionHandler(&keeper);
+  rig2.dum.addServerSubscriptionHandler("refer", &keeper);
+  keeper.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  rig2.dum.process();
+  sipfixture::SippPeer sipp("uac_refer_refresh.xml", {"127.0.0.1:" + std::to_string(rig2.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 20s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(keeper.refreshes, (std::vector<std::uint32_t>{60, 1}));
+  // sofia repeats the last NOTIFY on a refresh and sends the final one when
+  // the second is up; only the REFER's own NOTIFY is the handler's.
+  EXPECT_EQ(keeper.states, (std::vector<std::string>{"active;expires=600"}));
+  EXPECT_EQ(keeper.ended, 1);
+}
+
+// Takes a transfer: accepts the REFER and calls its target; hangs up once
+// the target answers.
+class TransferMaker : public ScriptedHandler {
+ public:
+  TransferMaker(resip::DialogUsageManager& dum, std::shared_ptr<resip::UserProfile> profile)
+      : dum_(dum), profile_(std::move(profile)) {
+    connected = [](resip::InviteSessionHandle h) {
+      if (dynamic_cast<resip::ClientInviteSession*>(h.get())) h->end();
+    };
+  }
+  void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage& refer) override {
+    sub->send(sub->accept(202));
+    dum_.send(dum_.makeInviteSessionFromRefer(refer, profile_, sub, Sdp("sendrecv").get()));
+  }
+
+ private:
+  resip::DialogUsageManager& dum_;
+  std::shared_ptr<resip::UserProfile> profile_;
+};
+
+TEST_F(InviteSessionTest, AReferredCallGoesToTheTargetAndItsProgressIsNotifiedToTheReferrer) {
+  Referred referred;
+  dumtest::DumRig rig2;
+  TransferMaker maker(rig2.dum, rig2.profile);
+  for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::REFER, resip::NOTIFY}) {
+    rig2.master->addSupportedMethod(m);
+  }
+  rig2.dum.setInviteSessionHandler(&maker);
+  rig2.dum.addServerSubscriptionHandler("refer", &referred);
+  maker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  rig2.dum.process();
+  sipfixture::SippPeer target("uas_referred.xml");
+  sipfixture::SippPeer referrer("uac_refer_call.xml",
+                                {"-key", "transfer_target", target.Address(), "127.0.0.1:" + std::to_string(rig2.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !referrer.Running() && !target.Running(); }, 15s))
+      << referrer.Messages() << target.Messages();
+  EXPECT_TRUE(referrer.Passed()) << referrer.Messages() << referrer.Errors();
+  EXPECT_TRUE(target.Passed()) << target.Messages() << target.Errors();
+  EXPECT_EQ(referred.ended, 1);
+  EXPECT_EQ(std::count(maker.events.begin(), maker.events.end(), "connected-client"), 1);
+}
+
 class Deletable : public resip::DumShutdownHandler {
  public:
   void onDumCanBeDeleted() override { done = true; }

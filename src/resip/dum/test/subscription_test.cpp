@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "dum_rig.h"
 #include "resip/dum/keep_alive_manager.h"
 #include "resip/multipart_mixed_contents.h"
@@ -131,6 +133,50 @@ TEST(SubscriptionTest, TwoSubscriptionsTowardsOnePeerShareOneKeepAliveUntilBothE
   holder.held[1]->end();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return holder.ended == 2; }, 10s)) << sipp.Messages();
   EXPECT_TRUE(associations.associations().empty());
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// Retries when the notifier says when, and reports a NOTIFY that does not
+// follow the 2xx.
+class PatientWatcher : public Watcher {
+ public:
+  int onRequestRetry(resip::ClientSubscriptionHandle, int seconds, const resip::SipMessage&) override {
+    asked.push_back(seconds);
+    failedAt = std::chrono::steady_clock::now();
+    return seconds;
+  }
+  void onNotifyNotReceived(resip::ClientSubscriptionHandle h) override {
+    ++missing;
+    missingAt = std::chrono::steady_clock::now();
+    resip::ClientSubscriptionHandler::onNotifyNotReceived(h);
+  }
+  std::vector<int> asked;
+  int missing = 0;
+  std::chrono::steady_clock::time_point failedAt, missingAt;
+};
+
+TEST(SubscriptionTest, ARetryAfterNSecondsIsSentThenAMissingNotifyIsReportedAfter128T1) {
+  dumtest::DumRig rig;
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  rig.dum.setSipT1(20);  // the NOTIFY wait is 128 x 20 ms
+  PatientWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("presence", &watcher);
+  rig.dum.process();
+  sipfixture::SippPeer sipp("uas_subscribe_silent.xml");
+
+  const auto start = std::chrono::steady_clock::now();
+  rig.dum.send(rig.dum.makeSubscription(
+      resip::NameAddr(resip::Data("<sip:buddy@" + sipp.Address() + ";transport=tcp>")), rig.profile, "presence"));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watcher.terminated; }, 15s)) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(watcher.asked, std::vector<int>{1});
+  EXPECT_EQ(watcher.missing, 1);
+  EXPECT_FALSE(watcher.byNotify);
+  EXPECT_EQ(watcher.started, 0);
+  // One second to the retry, then 2.56 s for the NOTIFY.
+  EXPECT_GE(watcher.missingAt - start, 1000ms + 2560ms);
+  EXPECT_LT(watcher.missingAt - watcher.failedAt, 1000ms + 2560ms + 1500ms);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
