@@ -157,7 +157,10 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.state = false;
     } else if (name == L"identity") {
-      if (in_.identity && !text.empty()) Side()->identity = StringToUriOr(text, "Invalid uri");
+      // A dialog element nested in the identity closes the dialog it
+      // belonged to: the text then has no side left to go to.
+      auto* side = Side();
+      if (side && in_.identity && !text.empty()) side->identity = StringToUriOr(text, "Invalid uri");
       in_.identity = false;
     } else if (name == L"duration") {
       if (in_.duration && dialog_ && !text.empty()) {

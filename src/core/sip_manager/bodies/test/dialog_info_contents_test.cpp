@@ -145,6 +145,24 @@ TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
   EXPECT_EQ(d.local.targetParameters, (std::map<std::wstring, std::wstring>{{L"b", L"2"}}));
   EXPECT_FALSE(d.remote.target);
   EXPECT_TRUE(d.remote.targetParameters.empty());
+
+  // A dialog nested in a side closes the dialog around it (the nested one
+  // replaces it as the current dialog): what follows has no side to go to.
+  const std::vector<std::string> sidesOfAClosedDialog = {
+      "<local><identity><dialog id='b'/>sip:x@example.com</identity></local>",
+      "<remote><identity display-name='X'><dialog id='b'/>sip:x@example.com</identity></remote>",
+      "<local><dialog id='b'/><identity display-name='X'>sip:x@example.com</identity>"
+      "<target uri='sip:t@example.com'><param pname='p' pval='1'/></target></local>",
+  };
+  for (const auto& side : sidesOfAClosedDialog) {
+    const auto nested = Dialogs(DialogInfoDocument("<dialog id='a'>" + side + "</dialog>"));
+    ASSERT_EQ(nested.size(), 1u) << side;
+    const auto& b = nested.at(L"b");
+    EXPECT_FALSE(b.local.identity || b.remote.identity || b.local.target) << side;
+    EXPECT_EQ(b.local.displayName, std::nullopt) << side;
+    EXPECT_EQ(b.remote.displayName, std::nullopt) << side;
+    EXPECT_TRUE(b.local.targetParameters.empty()) << side;
+  }
 }
 
 TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
