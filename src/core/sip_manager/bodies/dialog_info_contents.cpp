@@ -54,6 +54,8 @@ constexpr std::array<const wchar_t*, 5> kEntryNames = {L"no-answer", L"diverted-
 constexpr std::array<Entry::Kind, 5> kEntryKinds = {Entry::noAnswer, Entry::divertedBy, Entry::pickedUpFrom,
                                                     Entry::parked, Entry::parked};
 
+}  // namespace
+
 // Written against the SAX callbacks with a flag per open element, as the
 // dialog-info vocabulary nests only a few levels deep.
 class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
@@ -244,8 +246,6 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   std::array<std::optional<std::wstring>, kEntryNames.size()> pendingEntries_;
   std::wstring text_;
 };
-
-}  // namespace
 
 const resip::Mime& DialogInfoContents::getStaticType() {
   static const resip::Mime type("application", "dialog-info+xml");

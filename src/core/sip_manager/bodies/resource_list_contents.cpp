@@ -18,6 +18,8 @@ const wchar_t kRlmiNamespace[] = L"urn:ietf:params:xml:ns:rlmi";
 
 using RlmiDocument = ResourceListContents::Document;
 
+}  // namespace
+
 class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
  public:
   explicit ResourceListContentsHandler(RlmiDocument& document) : document_(document) {}
@@ -101,8 +103,6 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
   std::wstring text_;
   std::optional<RlmiResource> resource_;
 };
-
-}  // namespace
 
 const resip::Mime& ResourceListContents::getStaticType() {
   static const resip::Mime type("application", "rlmi+xml");
