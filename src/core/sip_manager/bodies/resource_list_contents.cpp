@@ -114,6 +114,8 @@ bool ResourceListContents::init() {
   return true;
 }
 
+ResourceListContents::ResourceListContents() : Contents(getStaticType()) {}
+
 ResourceListContents::ResourceListContents(const resip::HeaderFieldValue& raw, const resip::Mime& type)
     : Contents(raw, type) {}
 
