@@ -1,6 +1,7 @@
 #include "sip_manager/bodies/dialog_info_contents.h"
 
 #include <array>
+#include <vector>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
@@ -64,7 +65,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
 
   void StartElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
-    text_.clear();
+    texts_.emplace_back();
     if (namespaceUri == kDialogInfoNamespace) {
       StartDialogInfoElement(name, attributes);
     } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
@@ -73,8 +74,11 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   }
 
   void EndElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&) override {
-    // The whole text of the element, however the parser cut it up.
-    const std::wstring text = XMLSAX::TrimWhiteSpace(text_);
+    // The whole text directly inside the element, however the parser cut it
+    // up and wherever its child elements stand.
+    if (texts_.empty()) return;  // the parser never ends more elements than it started
+    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_.back());
+    texts_.pop_back();
     if (namespaceUri == kDialogInfoNamespace) {
       EndDialogInfoElement(name, text);
     } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
@@ -82,7 +86,9 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
     }
   }
 
-  void Characters(const std::wstring& chunk) override { text_ += chunk; }
+  void Characters(const std::wstring& chunk) override {
+    if (!texts_.empty()) texts_.back() += chunk;
+  }
 
  private:
   void StartDialogInfoElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
@@ -244,7 +250,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   std::optional<DialogInfo::History> history_;
   // The display name of each history entry element's latest start tag.
   std::array<std::optional<std::wstring>, kEntryNames.size()> pendingEntries_;
-  std::wstring text_;
+  std::vector<std::wstring> texts_;  // one per open element, the innermost last
 };
 
 const resip::Mime& DialogInfoContents::getStaticType() {

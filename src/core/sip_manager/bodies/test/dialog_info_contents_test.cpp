@@ -175,6 +175,22 @@ TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
   EXPECT_EQ(d.duration, 274);
 }
 
+TEST(DialogInfoContentsTest, TextAroundAChildElementStaysWithItsElement) {
+  const auto dialogs = Dialogs(DialogInfoDocument(
+      "<dialog id='d'><state>confirmed<x:note xmlns:x='urn:other'>early</x:note></state>"
+      "<local><identity>sip:a@example.com<x:note xmlns:x='urn:other'>sip:b@example.com</x:note></identity></local>"
+      "<duration>2<x:n xmlns:x='urn:other'>9</x:n>74</duration></dialog>"
+      "<h:history ref='d'><h:parked>sip:p@example.com<h:x>y</h:x></h:parked></h:history>"));
+  const auto& d = dialogs.at(L"d");
+  EXPECT_EQ(d.state, DialogInfo::confirmed);
+  ASSERT_TRUE(d.local.identity);
+  EXPECT_EQ(Text(*d.local.identity), "sip:a@example.com");
+  EXPECT_EQ(d.duration, 274);
+  ASSERT_TRUE(d.history);
+  ASSERT_EQ(d.history->entries.size(), 1u);
+  EXPECT_EQ(d.history->entries[0].party->uri().user(), "p");
+}
+
 TEST(DialogInfoContentsTest, History) {
   const auto dialogs = Dialogs(
       DialogInfoDocument("<h:history ref='d'><h:no-answer display-name='Early'>sip:early@example.com</h:no-answer></h:history>"
