@@ -7,7 +7,9 @@
 #
 # Default: 60 s for every target. A crash, leak or sanitizer report stops
 # the run with the reproducer in build-fuzz/artifacts/; replay it with
-# build-fuzz/<path>/<target> <file>.
+# build-fuzz/<path>/<target> <file>. A target whose seed folder has a
+# dictionary beside it (corpus/<target>.dict: the names of its vocabulary)
+# runs with it, so that the fuzzer finds the nestings of the document.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds="${1:-60}"
@@ -29,8 +31,10 @@ while read -r fuzzer seeds; do
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
   work="$fuzz_dir/corpus/$name"
   mkdir -p "$work"
-  echo "fuzz: $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  dict=()
+  if [ -f "$seeds.dict" ]; then dict=("-dict=$seeds.dict"); fi
+  echo "fuzz: $name for ${seconds}s${dict:+ with its dictionary}"
+  if ! "$fuzzer" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$fuzz_dir/artifacts/$name-" "$work" "$seeds" > "$fuzz_dir/$name.log" 2>&1; then
     echo "fuzz: $name FAILED, see $fuzz_dir/$name.log"
     tail -n 40 "$fuzz_dir/$name.log"

@@ -6,37 +6,58 @@
 #include "sip_manager/bodies/decimal_text.h"
 #include "sip_manager/bodies/string_to_uri.h"
 
+// One token class per element; each namespace below is the element path of
+// the tokens in it. The text elements are SaxTextTokens that store their
+// text where their element says.
 namespace xml::conferenceinfo {
-namespace {
 
 using mdl::AdHocConfEvent;
 using Element = XMLSAX::Element;
 using Token = std::unique_ptr<SaxToken>;
 
-Token Text(std::function<void(const std::wstring&)> onText) {
-  return std::make_unique<SaxTextToken>(std::move(onText));
-}
+namespace {
 
 // Counts: empty text is 0, a decimal number itself, anything else changes nothing.
-Token Count(std::function<void(std::int32_t)> set) {
-  return Text([set = std::move(set)](const std::wstring& text) {
+std::function<void(const std::wstring&)> CountText(std::function<void(std::int32_t)> set) {
+  return [set = std::move(set)](const std::wstring& text) {
     if (text.empty()) {
       set(0);
     } else if (const auto count = mdl::ParseDecimalInt32(text)) {
       set(*count);
     }
-  });
+  };
 }
+
+}  // namespace
+
+namespace users::user::endpoint::callinfo::sip {
+
+class CallIdElement final : public SaxTextToken {
+ public:
+  explicit CallIdElement(mdl::ConferenceEndpoint& endpoint) : SaxTextToken(endpoint.callId) {}
+};
+
+class FromTagElement final : public SaxTextToken {
+ public:
+  explicit FromTagElement(mdl::ConferenceEndpoint& endpoint) : SaxTextToken(endpoint.fromTag) {}
+};
+
+class ToTagElement final : public SaxTextToken {
+ public:
+  explicit ToTagElement(mdl::ConferenceEndpoint& endpoint) : SaxTextToken(endpoint.toTag) {}
+};
+
+}  // namespace users::user::endpoint::callinfo::sip
 
 namespace users::user::endpoint::callinfo {
 
-class SipElement : public SaxToken {
+class SipElement final : public SaxToken {
  public:
   explicit SipElement(mdl::ConferenceEndpoint& endpoint) : endpoint_(endpoint) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"call-id") return Text([this](const std::wstring& t) { endpoint_.callId = t; });
-    if (child.localName == L"from-tag") return Text([this](const std::wstring& t) { endpoint_.fromTag = t; });
-    if (child.localName == L"to-tag") return Text([this](const std::wstring& t) { endpoint_.toTag = t; });
+    if (child.localName == L"call-id") return std::make_unique<sip::CallIdElement>(endpoint_);
+    if (child.localName == L"from-tag") return std::make_unique<sip::FromTagElement>(endpoint_);
+    if (child.localName == L"to-tag") return std::make_unique<sip::ToTagElement>(endpoint_);
     return nullptr;
   }
 
@@ -48,7 +69,12 @@ class SipElement : public SaxToken {
 
 namespace users::user::endpoint {
 
-class CallInfoElement : public SaxToken {
+class StatusElement final : public SaxTextToken {
+ public:
+  explicit StatusElement(mdl::ConferenceEndpoint& endpoint) : SaxTextToken(endpoint.status) {}
+};
+
+class CallInfoElement final : public SaxToken {
  public:
   explicit CallInfoElement(mdl::ConferenceEndpoint& endpoint) : endpoint_(endpoint) {}
   Token CreateChild(const Element& child) override {
@@ -64,13 +90,18 @@ class CallInfoElement : public SaxToken {
 
 namespace users::user {
 
-class EndPointElement : public SaxToken {
+class DisplaytextElement final : public SaxTextToken {
+ public:
+  explicit DisplaytextElement(mdl::ConferenceUser& user) : SaxTextToken(user.displayText) {}
+};
+
+class EndPointElement final : public SaxToken {
  public:
   EndPointElement(mdl::ConferenceUser& user, std::wstring entity) : user_(user) {
     endpoint_.entity = std::move(entity);
   }
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"status") return Text([this](const std::wstring& t) { endpoint_.status = t; });
+    if (child.localName == L"status") return std::make_unique<endpoint::StatusElement>(endpoint_);
     if (child.localName == L"call-info") return std::make_unique<endpoint::CallInfoElement>(endpoint_);
     return nullptr;
   }
@@ -85,11 +116,11 @@ class EndPointElement : public SaxToken {
 
 namespace users {
 
-class UserElement : public SaxToken {
+class UserElement final : public SaxToken {
  public:
   UserElement(AdHocConfEvent& event, std::wstring entity) : event_(event) { user_.entity = std::move(entity); }
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"display-text") return Text([this](const std::wstring& t) { user_.displayText = t; });
+    if (child.localName == L"display-text") return std::make_unique<user::DisplaytextElement>(user_);
     if (child.localName == L"endpoint") {
       return std::make_unique<user::EndPointElement>(user_, child.attributes.Value(L"entity"));
     }
@@ -104,7 +135,7 @@ class UserElement : public SaxToken {
 
 }  // namespace users
 
-class UsersElement : public SaxToken {
+class UsersElement final : public SaxToken {
  public:
   explicit UsersElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
@@ -116,14 +147,36 @@ class UsersElement : public SaxToken {
   AdHocConfEvent& event_;
 };
 
-class ConferenceStateElement : public SaxToken {
+namespace conferencestate {
+
+class UserCountElement final : public SaxTextToken {
+ public:
+  explicit UserCountElement(AdHocConfEvent& event)
+      : SaxTextToken(CountText([&event](std::int32_t n) { event.SetUserCount(n); })) {}
+};
+
+class ActiveElement final : public SaxTextToken {
+ public:
+  explicit ActiveElement(AdHocConfEvent& event)
+      : SaxTextToken([&event](const std::wstring& text) { event.SetActive(text); }) {}
+};
+
+class RecordingStateElement final : public SaxTextToken {
+ public:
+  explicit RecordingStateElement(AdHocConfEvent& event)
+      : SaxTextToken([&event](const std::wstring& text) { event.SetRecordingState(text); }) {}
+};
+
+}  // namespace conferencestate
+
+class ConferenceStateElement final : public SaxToken {
  public:
   explicit ConferenceStateElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"user-count") return Count([this](std::int32_t n) { event_.SetUserCount(n); });
-    if (child.localName == L"active") return Text([this](const std::wstring& t) { event_.SetActive(t); });
+    if (child.localName == L"user-count") return std::make_unique<conferencestate::UserCountElement>(event_);
+    if (child.localName == L"active") return std::make_unique<conferencestate::ActiveElement>(event_);
     if (child.localName == L"recording-state" && child.namespaceUri == AdHocConfEvent::kConferenceInfoNamespace) {
-      return Text([this](const std::wstring& t) { event_.SetRecordingState(t); });
+      return std::make_unique<conferencestate::RecordingStateElement>(event_);
     }
     return nullptr;
   }
@@ -132,47 +185,61 @@ class ConferenceStateElement : public SaxToken {
   AdHocConfEvent& event_;
 };
 
-namespace conferencedescription {
+namespace conferencedescription::confuris::entry {
 
-class ConfUrisElement : public SaxToken {
+class UriElement final : public SaxTextToken {
  public:
-  explicit ConfUrisElement(AdHocConfEvent& event) : event_(event) {}
-  Token CreateChild(const Element& child) override;
-
- private:
-  AdHocConfEvent& event_;
+  explicit UriElement(AdHocConfEvent& event)
+      : SaxTextToken([&event](const std::wstring& text) { event.AddConfUri(text); }) {}
 };
 
-namespace confuris {
+}  // namespace conferencedescription::confuris::entry
 
-class EntryElement : public SaxToken {
+namespace conferencedescription::confuris {
+
+class EntryElement final : public SaxToken {
  public:
   explicit EntryElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
     if (child.localName != L"uri") return nullptr;
-    return Text([this](const std::wstring& t) { event_.AddConfUri(t); });
+    return std::make_unique<entry::UriElement>(event_);
   }
 
  private:
   AdHocConfEvent& event_;
 };
 
-}  // namespace confuris
+}  // namespace conferencedescription::confuris
 
-Token ConfUrisElement::CreateChild(const Element& child) {
-  if (child.localName != L"entry") return nullptr;
-  return std::make_unique<confuris::EntryElement>(event_);
-}
+namespace conferencedescription {
+
+class ConfUrisElement final : public SaxToken {
+ public:
+  explicit ConfUrisElement(AdHocConfEvent& event) : event_(event) {}
+  Token CreateChild(const Element& child) override {
+    if (child.localName != L"entry") return nullptr;
+    return std::make_unique<confuris::EntryElement>(event_);
+  }
+
+ private:
+  AdHocConfEvent& event_;
+};
+
+class MaxUserCountElement final : public SaxTextToken {
+ public:
+  explicit MaxUserCountElement(AdHocConfEvent& event)
+      : SaxTextToken(CountText([&event](std::int32_t n) { event.SetMaxUserCount(n); })) {}
+};
 
 }  // namespace conferencedescription
 
-class ConferenceDescriptionElement : public SaxToken {
+class ConferenceDescriptionElement final : public SaxToken {
  public:
   explicit ConferenceDescriptionElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
     if (child.localName == L"conf-uris") return std::make_unique<conferencedescription::ConfUrisElement>(event_);
     if (child.localName == L"maximum-user-count") {
-      return Count([this](std::int32_t n) { event_.SetMaxUserCount(n); });
+      return std::make_unique<conferencedescription::MaxUserCountElement>(event_);
     }
     return nullptr;
   }
@@ -181,7 +248,7 @@ class ConferenceDescriptionElement : public SaxToken {
   AdHocConfEvent& event_;
 };
 
-class ConferenceInfoElement : public SaxToken {
+class ConferenceInfoElement final : public SaxToken {
  public:
   explicit ConferenceInfoElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
@@ -194,8 +261,6 @@ class ConferenceInfoElement : public SaxToken {
  private:
   AdHocConfEvent& event_;
 };
-
-}  // namespace
 
 std::unique_ptr<SaxToken> XmlDocumentToken::CreateChild(const Element& child) {
   if (child.localName != L"conference-info") return nullptr;

@@ -1,6 +1,7 @@
 #include "sip_manager/bodies/dialog_info_contents.h"
 
 #include <array>
+#include <vector>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
@@ -54,6 +55,8 @@ constexpr std::array<const wchar_t*, 5> kEntryNames = {L"no-answer", L"diverted-
 constexpr std::array<Entry::Kind, 5> kEntryKinds = {Entry::noAnswer, Entry::divertedBy, Entry::pickedUpFrom,
                                                     Entry::parked, Entry::parked};
 
+}  // namespace
+
 // Written against the SAX callbacks with a flag per open element, as the
 // dialog-info vocabulary nests only a few levels deep.
 class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
@@ -62,7 +65,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
 
   void StartElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
-    text_.clear();
+    texts_.emplace_back();
     if (namespaceUri == kDialogInfoNamespace) {
       StartDialogInfoElement(name, attributes);
     } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
@@ -71,8 +74,11 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   }
 
   void EndElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&) override {
-    // The whole text of the element, however the parser cut it up.
-    const std::wstring text = XMLSAX::TrimWhiteSpace(text_);
+    // The whole text directly inside the element, however the parser cut it
+    // up and wherever its child elements stand.
+    if (texts_.empty()) return;  // the parser never ends more elements than it started
+    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_.back());
+    texts_.pop_back();
     if (namespaceUri == kDialogInfoNamespace) {
       EndDialogInfoElement(name, text);
     } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
@@ -80,7 +86,9 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
     }
   }
 
-  void Characters(const std::wstring& chunk) override { text_ += chunk; }
+  void Characters(const std::wstring& chunk) override {
+    if (!texts_.empty()) texts_.back() += chunk;
+  }
 
  private:
   void StartDialogInfoElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
@@ -157,7 +165,10 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       }
       in_.state = false;
     } else if (name == L"identity") {
-      if (in_.identity && !text.empty()) Side()->identity = StringToUriOr(text, "Invalid uri");
+      // A dialog element nested in the identity closes the dialog it
+      // belonged to: the text then has no side left to go to.
+      auto* side = Side();
+      if (side && in_.identity && !text.empty()) side->identity = StringToUriOr(text, "Invalid uri");
       in_.identity = false;
     } else if (name == L"duration") {
       if (in_.duration && dialog_ && !text.empty()) {
@@ -239,10 +250,8 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   std::optional<DialogInfo::History> history_;
   // The display name of each history entry element's latest start tag.
   std::array<std::optional<std::wstring>, kEntryNames.size()> pendingEntries_;
-  std::wstring text_;
+  std::vector<std::wstring> texts_;  // one per open element, the innermost last
 };
-
-}  // namespace
 
 const resip::Mime& DialogInfoContents::getStaticType() {
   static const resip::Mime type("application", "dialog-info+xml");

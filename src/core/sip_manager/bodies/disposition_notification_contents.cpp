@@ -14,23 +14,99 @@
 
 namespace {
 
-using Status = DispositionNotificationContents::DispositionStatus;
-using ImdnDocument = DispositionNotificationContents::Document;
-
 const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:imdn";
 // Indexed by DispositionStatus.
 const wchar_t* const kStatusNames[] = {L"delivered", L"displayed", L"failed", L"processed",
                                        L"stored",    L"forbidden", L"error"};
 
-// Element names are matched as written, prefix included.
-class NotificationToken : public SaxToken {
+}  // namespace
+
+// How a status element tells the notification around it what it holds.
+class DispositionNotificationStatusHandler {
+ public:
+  virtual ~DispositionNotificationStatusHandler() = default;
+  virtual void Report(DispositionNotificationContents::DispositionStatus status) = 0;
+};
+
+// Reads a delivery notification document into the body. Element names are
+// matched as written, prefix included; an element no token names is ignored
+// with all inside it (the plain Token).
+class DispositionNotificationContentsHandler final : public SaxTokenHandler {
+ public:
+  using Document = DispositionNotificationContents::Document;
+  using Status = DispositionNotificationContents::DispositionStatus;
+  using Token = SaxToken;
+  class Xml;
+  class ImdnToken;
+  class MessageIdToken;
+  class DateTimeToken;
+  class RecipientUriToken;
+  class OriginalRecipientUriToken;
+  class SubjectToken;
+  class NotificationToken;
+  class DeliveryNotificationToken;
+  class ProcessingNotificationToken;
+  class DisplayNotificationToken;
+  class StatusToken;
+
+  explicit DispositionNotificationContentsHandler(Document& document);
+};
+
+using ImdnHandler = DispositionNotificationContentsHandler;
+
+class ImdnHandler::MessageIdToken final : public SaxTextToken {
+ public:
+  explicit MessageIdToken(Document& document) : SaxTextToken(document.messageId) {}
+};
+
+class ImdnHandler::DateTimeToken final : public SaxTextToken {
+ public:
+  explicit DateTimeToken(Document& document) : SaxTextToken(document.datetime) {}
+};
+
+class ImdnHandler::RecipientUriToken final : public SaxTextToken {
+ public:
+  explicit RecipientUriToken(Document& document) : SaxTextToken(document.recipientUri) {}
+};
+
+class ImdnHandler::OriginalRecipientUriToken final : public SaxTextToken {
+ public:
+  explicit OriginalRecipientUriToken(Document& document) : SaxTextToken(document.originalRecipientUri) {}
+};
+
+class ImdnHandler::SubjectToken final : public SaxTextToken {
+ public:
+  explicit SubjectToken(Document& document) : SaxTextToken(document.subject) {}
+};
+
+// Every child of a status element is a status name or ignored.
+class ImdnHandler::StatusToken final : public SaxToken {
+ public:
+  explicit StatusToken(DispositionNotificationStatusHandler& notification) : notification_(notification) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    for (std::size_t status = 0; status < std::size(kStatusNames); ++status) {
+      if (child.qualifiedName == kStatusNames[status]) notification_.Report(static_cast<Status>(status));
+    }
+    return nullptr;
+  }
+
+ private:
+  DispositionNotificationStatusHandler& notification_;
+};
+
+// A notification keeps the last status it accepts.
+class ImdnHandler::NotificationToken : public SaxToken, public DispositionNotificationStatusHandler {
  public:
   NotificationToken(std::optional<Status>& notification, std::initializer_list<Status> accepted)
       : notification_(notification), accepted_(accepted) {}
 
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override;
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    if (child.qualifiedName != L"status") return nullptr;
+    return std::make_unique<StatusToken>(*this);
+  }
 
-  void Report(Status status) {
+  void Report(Status status) override {
     for (const Status a : accepted_) {
       if (a == status) notification_ = status;
     }
@@ -41,64 +117,69 @@ class NotificationToken : public SaxToken {
   std::vector<Status> accepted_;
 };
 
-// Every child of a status element is a status name or ignored.
-class StatusToken : public SaxToken {
+class ImdnHandler::DeliveryNotificationToken final : public NotificationToken {
  public:
-  explicit StatusToken(NotificationToken& notification) : notification_(notification) {}
-
-  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    for (std::size_t status = 0; status < std::size(kStatusNames); ++status) {
-      if (child.qualifiedName == kStatusNames[status]) notification_.Report(static_cast<Status>(status));
-    }
-    return nullptr;
-  }
-
- private:
-  NotificationToken& notification_;
+  explicit DeliveryNotificationToken(Document& document)
+      : NotificationToken(document.delivery, {DispositionNotificationContents::delivered,
+                                              DispositionNotificationContents::failed,
+                                              DispositionNotificationContents::forbidden,
+                                              DispositionNotificationContents::error}) {}
 };
 
-std::unique_ptr<SaxToken> NotificationToken::CreateChild(const XMLSAX::Element& child) {
-  if (child.qualifiedName != L"status") return nullptr;
-  return std::make_unique<StatusToken>(*this);
-}
-
-class ImdnToken : public SaxToken {
+class ImdnHandler::ProcessingNotificationToken final : public NotificationToken {
  public:
-  explicit ImdnToken(ImdnDocument& document) : document_(document) {}
+  explicit ProcessingNotificationToken(Document& document)
+      : NotificationToken(document.processing, {DispositionNotificationContents::processed,
+                                                DispositionNotificationContents::stored,
+                                                DispositionNotificationContents::forbidden,
+                                                DispositionNotificationContents::error}) {}
+};
+
+class ImdnHandler::DisplayNotificationToken final : public NotificationToken {
+ public:
+  explicit DisplayNotificationToken(Document& document)
+      : NotificationToken(document.display, {DispositionNotificationContents::displayed,
+                                             DispositionNotificationContents::forbidden,
+                                             DispositionNotificationContents::error}) {}
+};
+
+class ImdnHandler::ImdnToken final : public SaxToken {
+ public:
+  explicit ImdnToken(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     const std::wstring& name = child.qualifiedName;
-    if (auto* field = TextField(name)) return std::make_unique<SaxTextToken>(*field);
-    using D = DispositionNotificationContents;
-    if (name == L"delivery-notification") {
-      return std::make_unique<NotificationToken>(
-          document_.delivery, std::initializer_list<Status>{D::delivered, D::failed, D::forbidden, D::error});
-    }
-    if (name == L"display-notification") {
-      return std::make_unique<NotificationToken>(document_.display,
-                                                 std::initializer_list<Status>{D::displayed, D::forbidden, D::error});
-    }
-    if (name == L"processing-notification") {
-      return std::make_unique<NotificationToken>(
-          document_.processing, std::initializer_list<Status>{D::processed, D::stored, D::forbidden, D::error});
-    }
+    if (name == L"message-id") return std::make_unique<MessageIdToken>(document_);
+    if (name == L"datetime") return std::make_unique<DateTimeToken>(document_);
+    if (name == L"recipient-uri") return std::make_unique<RecipientUriToken>(document_);
+    if (name == L"original-recipient-uri") return std::make_unique<OriginalRecipientUriToken>(document_);
+    if (name == L"subject") return std::make_unique<SubjectToken>(document_);
+    if (name == L"delivery-notification") return std::make_unique<DeliveryNotificationToken>(document_);
+    if (name == L"processing-notification") return std::make_unique<ProcessingNotificationToken>(document_);
+    if (name == L"display-notification") return std::make_unique<DisplayNotificationToken>(document_);
     return nullptr;
   }
 
  private:
-  std::wstring* TextField(const std::wstring& name) {
-    if (name == L"message-id") return &document_.messageId;
-    if (name == L"datetime") return &document_.datetime;
-    if (name == L"recipient-uri") return &document_.recipientUri;
-    if (name == L"original-recipient-uri") return &document_.originalRecipientUri;
-    if (name == L"subject") return &document_.subject;
-    return nullptr;
-  }
-
-  ImdnDocument& document_;
+  Document& document_;
 };
 
-}  // namespace
+// The document: it takes an imdn root only.
+class ImdnHandler::Xml final : public SaxToken {
+ public:
+  explicit Xml(Document& document) : document_(document) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    if (child.qualifiedName != L"imdn") return nullptr;
+    return std::make_unique<ImdnToken>(document_);
+  }
+
+ private:
+  Document& document_;
+};
+
+DispositionNotificationContentsHandler::DispositionNotificationContentsHandler(Document& document)
+    : SaxTokenHandler(std::make_unique<Xml>(document)) {}
 
 const resip::Mime& DispositionNotificationContents::getStaticType() {
   static const resip::Mime type("message", "imdn+xml");
@@ -124,9 +205,7 @@ void DispositionNotificationContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
   BLOG_TRACE(brisol::log_channel::subscription)
       << L"DispositionNotificationContents::parse, " << brisol::Utf8ToWide(document.str());
-  SaxTokenHandler handler(std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) {
-    return child.qualifiedName == L"imdn" ? std::make_unique<ImdnToken>(document_) : nullptr;
-  }));
+  DispositionNotificationContentsHandler handler(document_);
   try {
     // A notice that is not well-formed keeps what was read before the error.
     XMLSAX::Parse(document.view(), handler);
@@ -148,7 +227,7 @@ std::ostream& DispositionNotificationContents::encodeParsed(std::ostream& out) c
   for (const auto& [name, text] : texts) {
     if (!text->empty()) root.AppendElement(name).AppendText(*text);
   }
-  const std::pair<const wchar_t*, const std::optional<Status>*> notifications[] = {
+  const std::pair<const wchar_t*, const std::optional<DispositionStatus>*> notifications[] = {
       {L"delivery-notification", &document_.delivery},
       {L"display-notification", &document_.display},
       {L"processing-notification", &document_.processing}};

@@ -15,24 +15,79 @@ namespace {
 const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
 constexpr std::int32_t kDefaultRefresh = 120;
 
-using IsComposingDocument = IsComposingContents::Document;
-
-// The token of the isComposing element: each child it knows fills one text.
-// Element names are matched as written, prefix included.
-std::unique_ptr<SaxToken> IsComposingToken(IsComposingDocument& document) {
-  return std::make_unique<SaxRouterToken>([&document](const XMLSAX::Element& child) -> std::unique_ptr<SaxToken> {
-    const std::pair<const wchar_t*, std::wstring*> fields[] = {{L"state", &document.state},
-                                                               {L"lastactive", &document.lastactive},
-                                                               {L"contenttype", &document.contenttype},
-                                                               {L"refresh", &document.refresh}};
-    for (const auto& [name, field] : fields) {
-      if (child.qualifiedName == name) return std::make_unique<SaxTextToken>(*field);
-    }
-    return nullptr;
-  });
-}
-
 }  // namespace
+
+// Reads a typing notice into the body's texts. Element names are matched as
+// written, prefix included; an element no token names is ignored with all
+// inside it (the plain Token).
+class IsComposingContentsHandler final : public SaxTokenHandler {
+ public:
+  using Document = IsComposingContents::Document;
+  using Token = SaxToken;
+  class Xml;
+  class IsComposingToken;
+  class StateToken;
+  class LastActiveToken;
+  class ContentTypeToken;
+  class RefreshToken;
+
+  explicit IsComposingContentsHandler(Document& document);
+};
+
+// Each text element fills one text of the body.
+class IsComposingContentsHandler::StateToken final : public SaxTextToken {
+ public:
+  explicit StateToken(Document& document) : SaxTextToken(document.state) {}
+};
+
+class IsComposingContentsHandler::LastActiveToken final : public SaxTextToken {
+ public:
+  explicit LastActiveToken(Document& document) : SaxTextToken(document.lastactive) {}
+};
+
+class IsComposingContentsHandler::ContentTypeToken final : public SaxTextToken {
+ public:
+  explicit ContentTypeToken(Document& document) : SaxTextToken(document.contenttype) {}
+};
+
+class IsComposingContentsHandler::RefreshToken final : public SaxTextToken {
+ public:
+  explicit RefreshToken(Document& document) : SaxTextToken(document.refresh) {}
+};
+
+class IsComposingContentsHandler::IsComposingToken final : public SaxToken {
+ public:
+  explicit IsComposingToken(Document& document) : document_(document) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    const std::wstring& name = child.qualifiedName;
+    if (name == L"state") return std::make_unique<StateToken>(document_);
+    if (name == L"lastactive") return std::make_unique<LastActiveToken>(document_);
+    if (name == L"contenttype") return std::make_unique<ContentTypeToken>(document_);
+    if (name == L"refresh") return std::make_unique<RefreshToken>(document_);
+    return nullptr;
+  }
+
+ private:
+  Document& document_;
+};
+
+// The document: it takes an isComposing root only.
+class IsComposingContentsHandler::Xml final : public SaxToken {
+ public:
+  explicit Xml(Document& document) : document_(document) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    if (child.qualifiedName != L"isComposing") return nullptr;
+    return std::make_unique<IsComposingToken>(document_);
+  }
+
+ private:
+  Document& document_;
+};
+
+IsComposingContentsHandler::IsComposingContentsHandler(Document& document)
+    : SaxTokenHandler(std::make_unique<Xml>(document)) {}
 
 const resip::Mime& IsComposingContents::getStaticType() {
   static const resip::Mime type("application", "im-iscomposing+xml");
@@ -57,9 +112,7 @@ void IsComposingContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
   BLOG_TRACE(brisol::log_channel::subscription)
       << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
-  SaxTokenHandler handler(std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) {
-    return child.qualifiedName == L"isComposing" ? IsComposingToken(document_) : nullptr;
-  }));
+  IsComposingContentsHandler handler(document_);
   try {
     // A notice that is not well-formed keeps what was read before the error.
     XMLSAX::Parse(document.view(), handler);

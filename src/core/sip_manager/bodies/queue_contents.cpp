@@ -10,14 +10,48 @@
 #include "sip_manager/xml/sax_token.h"
 
 namespace mdl {
-namespace {
-
-using QueueDocument = QueueContents::Document;
-
-// Element names are matched as written, prefix included.
-class QueueToken : public SaxToken {
+// Reads the queue statistics document into the body. Element names are
+// matched as written, prefix included; an element no token names is ignored
+// with all inside it (the plain Token).
+class QueueContentsHandler final : public SaxTokenHandler {
  public:
-  QueueToken(QueueDocument& document, const XMLSAX::Attributes& attributes) : document_(document) {
+  using Document = QueueContents::Document;
+  using Token = SaxToken;
+  class Xml;
+  class QueuesToken;
+  class QueueToken;
+  class QueueDescriptionToken;
+  class QueueStatisticsToken;
+
+  explicit QueueContentsHandler(Document& document);
+};
+
+// The description arrives whole, however the parser cut up its text.
+class QueueContentsHandler::QueueDescriptionToken final : public SaxTextToken {
+ public:
+  explicit QueueDescriptionToken(QueueInfo& queue)
+      : SaxTextToken([&queue](const std::wstring& text) { queue.description += text; }) {}
+};
+
+// Its attributes fill the queue's statistics; throws
+// boost::bad_lexical_cast for a missing or bad length.
+class QueueContentsHandler::QueueStatisticsToken final : public SaxToken {
+ public:
+  QueueStatisticsToken(const XMLSAX::Attributes& attributes, QueueInfo& queue) {
+    queue.length = boost::lexical_cast<std::int32_t>(attributes.Value(L"length"));
+    queue.next = attributes.Value(L"next");
+    queue.last = attributes.Value(L"last");
+    if (const auto agents = ParseDecimalInt32(attributes.Value(L"agents"))) {
+      queue.agents = *agents;
+      if (const auto freeAgents = ParseDecimalInt32(attributes.Value(L"free-agents"))) queue.freeAgents = *freeAgents;
+    }
+  }
+};
+
+// A queue enters the body at its end tag.
+class QueueContentsHandler::QueueToken final : public SaxToken {
+ public:
+  QueueToken(Document& document, const XMLSAX::Attributes& attributes) : document_(document) {
     queue_.id = attributes.Value(L"id");
     queue_.domain = attributes.Value(L"domain");
     queue_.active = attributes.Value(L"active") != L"false";
@@ -27,33 +61,21 @@ class QueueToken : public SaxToken {
   }
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName == L"description") {
-      return std::make_unique<SaxTextToken>([this](const std::wstring& text) { queue_.description += text; });
-    }
-    if (child.qualifiedName == L"statistics") ReadStatistics(child.attributes);
+    if (child.qualifiedName == L"description") return std::make_unique<QueueDescriptionToken>(queue_);
+    if (child.qualifiedName == L"statistics") return std::make_unique<QueueStatisticsToken>(child.attributes, queue_);
     return nullptr;
   }
 
   void OnEnd() override { document_.queues.push_back(queue_); }
 
  private:
-  void ReadStatistics(const XMLSAX::Attributes& attributes) {
-    queue_.length = boost::lexical_cast<std::int32_t>(attributes.Value(L"length"));
-    queue_.next = attributes.Value(L"next");
-    queue_.last = attributes.Value(L"last");
-    if (const auto agents = ParseDecimalInt32(attributes.Value(L"agents"))) {
-      queue_.agents = *agents;
-      if (const auto freeAgents = ParseDecimalInt32(attributes.Value(L"free-agents"))) queue_.freeAgents = *freeAgents;
-    }
-  }
-
-  QueueDocument& document_;
+  Document& document_;
   QueueInfo queue_;
 };
 
-class QueuesToken : public SaxToken {
+class QueueContentsHandler::QueuesToken final : public SaxToken {
  public:
-  explicit QueuesToken(QueueDocument& document) : document_(document) {}
+  explicit QueuesToken(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     if (child.qualifiedName != L"queue") return nullptr;
@@ -61,10 +83,25 @@ class QueuesToken : public SaxToken {
   }
 
  private:
-  QueueDocument& document_;
+  Document& document_;
 };
 
-}  // namespace
+// The document: it takes a queues root only, with its time stamp.
+class QueueContentsHandler::Xml final : public SaxToken {
+ public:
+  explicit Xml(Document& document) : document_(document) {}
+
+  std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
+    if (child.qualifiedName != L"queues") return nullptr;
+    document_.timestamp = child.attributes.Value(L"timestamp");
+    return std::make_unique<QueuesToken>(document_);
+  }
+
+ private:
+  Document& document_;
+};
+
+QueueContentsHandler::QueueContentsHandler(Document& document) : SaxTokenHandler(std::make_unique<Xml>(document)) {}
 
 const resip::Mime& QueueContents::getStaticType() {
   static const resip::Mime type("application", "brisol-queue-statistics+xml");
@@ -81,12 +118,7 @@ QueueContents::QueueContents(const resip::HeaderFieldValue& raw, const resip::Mi
 std::unique_ptr<resip::Contents> QueueContents::clone() const { return std::make_unique<QueueContents>(*this); }
 
 void QueueContents::parse(resip::ParseBuffer& pb) {
-  SaxTokenHandler handler(
-      std::make_unique<SaxRouterToken>([this](const XMLSAX::Element& child) -> std::unique_ptr<SaxToken> {
-        if (child.qualifiedName != L"queues") return nullptr;
-        document_.timestamp = child.attributes.Value(L"timestamp");
-        return std::make_unique<QueuesToken>(document_);
-      }));
+  QueueContentsHandler handler(document_);
   ParseXmlBodyOrThrow<Exception, Exception>(
       {L"QueueContents", L"QueueContents::parse, ", brisol::log_channel::sipmanager}, pb.takeRest(), handler);
 }

@@ -18,6 +18,8 @@ const wchar_t kRlmiNamespace[] = L"urn:ietf:params:xml:ns:rlmi";
 
 using RlmiDocument = ResourceListContents::Document;
 
+}  // namespace
+
 class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
  public:
   explicit ResourceListContentsHandler(RlmiDocument& document) : document_(document) {}
@@ -102,8 +104,6 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
   std::optional<RlmiResource> resource_;
 };
 
-}  // namespace
-
 const resip::Mime& ResourceListContents::getStaticType() {
   static const resip::Mime type("application", "rlmi+xml");
   return type;
@@ -113,6 +113,8 @@ bool ResourceListContents::init() {
   static const resip::ContentsFactory<ResourceListContents> factory;
   return true;
 }
+
+ResourceListContents::ResourceListContents() : Contents(getStaticType()) {}
 
 ResourceListContents::ResourceListContents(const resip::HeaderFieldValue& raw, const resip::Mime& type)
     : Contents(raw, type) {}

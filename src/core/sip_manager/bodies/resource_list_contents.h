@@ -24,6 +24,8 @@ class ResourceListContents : public resip::Contents {
   static const resip::Mime& getStaticType();
   static bool init();
 
+  // An empty list the program fills itself.
+  ResourceListContents();
   ResourceListContents(const resip::HeaderFieldValue& raw, const resip::Mime& type);
 
   std::unique_ptr<resip::Contents> clone() const override;

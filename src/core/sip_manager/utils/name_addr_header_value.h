@@ -11,8 +11,8 @@ class NameAddrHeaderValue {
  public:
   explicit NameAddrHeaderValue(const resip::StringCategory& raw) : raw_(raw) {}
 
-  // Reads the text on the first call only; throws resip::ParseException
-  // when it is not a name-address.
+  // Reads the text on the first call that succeeds; throws
+  // resip::ParseException on every call when it is not a name-address.
   const resip::NameAddr& GetNameAddr();
 
  private:

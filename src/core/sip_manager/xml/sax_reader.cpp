@@ -1,6 +1,10 @@
 #include "sip_manager/xml/sax_reader.h"
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -29,12 +33,39 @@ constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 std::string Utf8Message(const XMLCh* message) { return brisol::WideToUtf8(ToWide(message)); }
 
-// Xerces is initialised once, on first use, and terminated at exit. Every
-// Xerces object of the library lives inside one Parse call, so none outlives
-// the termination.
+class SecureReader;
+
+// Xerces is initialised once, on first use, and terminated at exit. The
+// readers that threads keep between parses are Xerces objects that may
+// outlive the termination (a worker thread can end after it), so each reader
+// signs in here and the termination releases their Xerces parts first. It
+// also waits for the parses under way, and a parse after it is refused.
 class XercesPlatform {
  public:
-  static void Use() { static XercesPlatform platform; }
+  // Initialises Xerces on the first call.
+  static XercesPlatform& Instance() {
+    // Never destroyed: a reader whose thread ends after the termination
+    // still signs off here.
+    static XercesPlatform& platform = *new XercesPlatform;
+    return platform;
+  }
+
+  // Held for the length of a parse; throws InternalException once Xerces is
+  // terminated.
+  std::shared_lock<std::shared_mutex> Enter() {
+    std::shared_lock inUse(inUse_);
+    if (terminated_) throw InternalException("The XML parser has been shut down");
+    return inUse;
+  }
+
+  void SignIn(SecureReader& reader) {
+    const std::lock_guard lock(readersMutex_);
+    readers_.insert(&reader);
+  }
+  void SignOff(SecureReader& reader) {
+    const std::lock_guard lock(readersMutex_);
+    readers_.erase(&reader);
+  }
 
  private:
   XercesPlatform() {
@@ -43,8 +74,17 @@ class XercesPlatform {
     } catch (const xercesc::XMLException& e) {
       throw InternalException(Utf8Message(e.getMessage()));
     }
+    // At exit, before the static objects made before this point are
+    // destroyed, as a static object's destructor would be.
+    std::atexit([] { Instance().Terminate(); });
   }
-  ~XercesPlatform() { xercesc::XMLPlatformUtils::Terminate(); }
+
+  void Terminate();
+
+  std::shared_mutex inUse_;  // shared by the parses, exclusive for the termination
+  bool terminated_ = false;
+  std::mutex readersMutex_;
+  std::set<SecureReader*> readers_;
 };
 
 class AttributesView final : public Attributes {
@@ -100,8 +140,14 @@ class Bridge final : public xercesc::DefaultHandler {
 // A Xerces reader set up safely once, lent to one parse at a time.
 class SecureReader {
  public:
+  SecureReader() { XercesPlatform::Instance().SignIn(*this); }
+  ~SecureReader() { XercesPlatform::Instance().SignOff(*this); }
+  SecureReader(const SecureReader&) = delete;
+  SecureReader& operator=(const SecureReader&) = delete;
+
   bool Busy() const { return busy_; }
 
+  // Called with the platform entered.
   void Parse(std::string_view document, Bridge& bridge) {
     if (!reader_) {
       auto reader = std::unique_ptr<xercesc::SAX2XMLReader>(xercesc::XMLReaderFactory::createXMLReader());
@@ -127,11 +173,29 @@ class SecureReader {
     reader_->parse(input);
   }
 
+  // Destroys the Xerces reader; called by the termination, while no parse
+  // runs.
+  void ReleaseXerces() { reader_.reset(); }
+
  private:
   xercesc::SecurityManager securityManager_;  // outlives the reader that points to it
   std::unique_ptr<xercesc::SAX2XMLReader> reader_;
   bool busy_ = false;
 };
+
+// Whether this thread is inside a parse.
+thread_local bool t_parsing = false;
+
+void XercesPlatform::Terminate() {
+  // A thread that exits from inside a parse never returns to it; waiting for
+  // that parse would hang the exit, and leaving Xerces as it is costs nothing.
+  if (t_parsing) return;
+  const std::unique_lock noParse(inUse_);
+  const std::lock_guard lock(readersMutex_);
+  for (auto* reader : readers_) reader->ReleaseXerces();
+  terminated_ = true;
+  xercesc::XMLPlatformUtils::Terminate();
+}
 
 }  // namespace
 
@@ -161,12 +225,25 @@ void ApplySecureSettings(xercesc::SAX2XMLReader& reader, xercesc::SecurityManage
 }
 
 std::optional<std::string> Parse(std::string_view document, ContentHandler& handler) {
-  XercesPlatform::Use();
-  // Setting up a reader costs far more than reading a SIP body, so each
-  // thread keeps one; a parse started from inside another gets its own.
+  // Setting up a reader costs twice as much as reading a typing notice, so
+  // each thread keeps one; a parse started from inside another gets its own
+  // and runs within the outer one's use of the platform.
   thread_local SecureReader threadReader;
   std::optional<SecureReader> nestedReader;
-  SecureReader& reader = threadReader.Busy() ? nestedReader.emplace() : threadReader;
+  std::shared_lock<std::shared_mutex> inUse;
+  if (threadReader.Busy()) {
+    nestedReader.emplace();
+  } else {
+    inUse = XercesPlatform::Instance().Enter();
+  }
+  SecureReader& reader = nestedReader ? *nestedReader : threadReader;
+  const struct Parsing {
+    bool outer = !t_parsing;
+    Parsing() { t_parsing = true; }
+    ~Parsing() {
+      if (outer) t_parsing = false;
+    }
+  } parsing;
   Bridge bridge(handler);
   try {
     reader.Parse(document, bridge);

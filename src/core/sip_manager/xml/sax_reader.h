@@ -18,8 +18,9 @@ namespace XMLSAX {
 // Returns the parser's message when the document is not well-formed (the
 // parse stops at the first such error), nothing when it was read to its end.
 // Throws InternalException, without parsing, when the parser cannot be set up
-// that way. An exception thrown by the handler ends the parse and reaches the
-// caller.
+// that way, and once the parser library has been shut down at exit. An
+// exception thrown by the handler ends the parse and reaches the caller.
+// Any thread may parse; the shutdown at exit waits for the parses under way.
 std::optional<std::string> Parse(std::string_view document, ContentHandler& handler);
 
 }  // namespace XMLSAX

@@ -59,8 +59,9 @@ class SaxToken {
 };
 
 // The content handler that drives the tokens. It holds the root token, which
-// receives the document element as its child.
-class SaxTokenHandler final : public XMLSAX::ContentHandler {
+// receives the document element as its child. A reader may name its handler
+// by deriving one that makes its root token.
+class SaxTokenHandler : public XMLSAX::ContentHandler {
  public:
   explicit SaxTokenHandler(std::unique_ptr<SaxToken> root);
   ~SaxTokenHandler() override;

@@ -145,6 +145,24 @@ TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
   EXPECT_EQ(d.local.targetParameters, (std::map<std::wstring, std::wstring>{{L"b", L"2"}}));
   EXPECT_FALSE(d.remote.target);
   EXPECT_TRUE(d.remote.targetParameters.empty());
+
+  // A dialog nested in a side closes the dialog around it (the nested one
+  // replaces it as the current dialog): what follows has no side to go to.
+  const std::vector<std::string> sidesOfAClosedDialog = {
+      "<local><identity><dialog id='b'/>sip:x@example.com</identity></local>",
+      "<remote><identity display-name='X'><dialog id='b'/>sip:x@example.com</identity></remote>",
+      "<local><dialog id='b'/><identity display-name='X'>sip:x@example.com</identity>"
+      "<target uri='sip:t@example.com'><param pname='p' pval='1'/></target></local>",
+  };
+  for (const auto& side : sidesOfAClosedDialog) {
+    const auto nested = Dialogs(DialogInfoDocument("<dialog id='a'>" + side + "</dialog>"));
+    ASSERT_EQ(nested.size(), 1u) << side;
+    const auto& b = nested.at(L"b");
+    EXPECT_FALSE(b.local.identity || b.remote.identity || b.local.target) << side;
+    EXPECT_EQ(b.local.displayName, std::nullopt) << side;
+    EXPECT_EQ(b.remote.displayName, std::nullopt) << side;
+    EXPECT_TRUE(b.local.targetParameters.empty()) << side;
+  }
 }
 
 TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
@@ -155,6 +173,22 @@ TEST(DialogInfoContentsTest, TextSplitByEntityReferencesArrivesWhole) {
   ASSERT_TRUE(d.local.identity);
   EXPECT_EQ(d.local.identity->param(resip::ExtensionParameter("x")), "1&y=2");
   EXPECT_EQ(d.duration, 274);
+}
+
+TEST(DialogInfoContentsTest, TextAroundAChildElementStaysWithItsElement) {
+  const auto dialogs = Dialogs(DialogInfoDocument(
+      "<dialog id='d'><state>confirmed<x:note xmlns:x='urn:other'>early</x:note></state>"
+      "<local><identity>sip:a@example.com<x:note xmlns:x='urn:other'>sip:b@example.com</x:note></identity></local>"
+      "<duration>2<x:n xmlns:x='urn:other'>9</x:n>74</duration></dialog>"
+      "<h:history ref='d'><h:parked>sip:p@example.com<h:x>y</h:x></h:parked></h:history>"));
+  const auto& d = dialogs.at(L"d");
+  EXPECT_EQ(d.state, DialogInfo::confirmed);
+  ASSERT_TRUE(d.local.identity);
+  EXPECT_EQ(Text(*d.local.identity), "sip:a@example.com");
+  EXPECT_EQ(d.duration, 274);
+  ASSERT_TRUE(d.history);
+  ASSERT_EQ(d.history->entries.size(), 1u);
+  EXPECT_EQ(d.history->entries[0].party->uri().user(), "p");
 }
 
 TEST(DialogInfoContentsTest, History) {

@@ -85,17 +85,29 @@ TEST(DispositionNotificationContentsTest, ProcessingAndDisplayNotificationsAreRe
       Received<Body>(ImdnDocument(Notification("processing", "<stored/>") + Notification("display", "<displayed/>") +
                               Notification("delivery", "<error/>") + "<subject>after</subject>"));
   EXPECT_EQ(body.GetSubject(), L"after");
-  // A copy keeps all three: the copy writes the delivery notification,
-  // and without it the display one.
-  auto copy = body.clone();
-  auto& notice = dynamic_cast<Body&>(*copy);
-  notice.SetSubject(L"s");
-  EXPECT_THAT(Sent(notice), testing::HasSubstr("<delivery-notification><status><error/></status>"));
-  const auto withoutDelivery =
-      Received<Body>(ImdnDocument(Notification("processing", "<stored/>") + Notification("display", "<displayed/>")));
-  auto second = withoutDelivery.clone();
-  dynamic_cast<Body&>(*second).SetSubject(L"s");
-  EXPECT_THAT(Sent(*second), testing::HasSubstr("<display-notification><status><displayed/></status>"));
+  // A copy keeps all three. It writes the delivery notification, else the
+  // display one, else the processing one, so each shows in a copy of a body
+  // without those before it.
+  struct Case {
+    std::string notifications;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {Notification("processing", "<stored/>") + Notification("display", "<displayed/>") +
+           Notification("delivery", "<error/>"),
+       "<delivery-notification><status><error/></status></delivery-notification></imdn>"},
+      {Notification("processing", "<stored/>") + Notification("display", "<displayed/>"),
+       "<display-notification><status><displayed/></status></display-notification></imdn>"},
+      {Notification("processing", "<stored/>"),
+       "<processing-notification><status><stored/></status></processing-notification></imdn>"},
+  };
+  for (const auto& c : cases) {
+    const auto received = Received<Body>(ImdnDocument(c.notifications));
+    auto copy = received.clone();
+    auto& notice = dynamic_cast<Body&>(*copy);
+    notice.SetSubject(L"s");  // written from what the copy holds, not sent as it came
+    EXPECT_THAT(Sent(notice), testing::EndsWith("<subject>s</subject>" + c.written)) << c.notifications;
+  }
 }
 
 TEST(DispositionNotificationContentsTest, TextsAreTrimmedAndPrefixedNamesIgnored) {

@@ -64,6 +64,33 @@ const char kRpidExample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </dm:person>
 </presence>)";
 
+// RFC 3863, section 6: tuples only, with a status extension of another
+// namespace, notes and time stamps the program does not read.
+const char kPidfExample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<presence xmlns="urn:ietf:params:xml:ns:pidf"
+    xmlns:im="urn:ietf:params:xml:ns:pidf:im"
+    xmlns:myex="http://id.example.com/presence/"
+    entity="pres:someone@example.com">
+  <tuple id="bs35r9">
+    <status>
+      <basic>open</basic>
+      <im:im>busy</im:im>
+      <myex:location>home</myex:location>
+    </status>
+    <contact priority="0.8">im:someone@mobilecarrier.net</contact>
+    <note xml:lang="en">Don't Disturb Please!</note>
+    <note xml:lang="fr">Ne derangez pas, s'il vous plait</note>
+    <timestamp>2001-10-27T16:49:29Z</timestamp>
+  </tuple>
+  <tuple id="eg92n8">
+    <status>
+      <basic>open</basic>
+    </status>
+    <contact priority="1.0">mailto:someone@example.com</contact>
+  </tuple>
+  <note>I'll be in Tokyo next week</note>
+</presence>)";
+
 std::string WithPerson(const std::string& person, const std::string& extra = "") {
   return std::string(
              "<presence xmlns='urn:ietf:params:xml:ns:pidf' xmlns:dm='urn:ietf:params:xml:ns:pidf:data-model'"
@@ -116,6 +143,27 @@ TEST(PidfContentsTest, ReadsTheRpidExample) {
   EXPECT_EQ(Get<std::wstring>(person, &PidfPresence::GetActivity), std::nullopt);
   EXPECT_EQ(Get<std::wstring>(person, &PidfPresence::GetCard), L"http://example.com/~someone/card.vcd");
   EXPECT_EQ(Get<bool>(person, &PidfPresence::GetAddable), true);
+}
+
+TEST(PidfContentsTest, ReadsThePidfExample) {
+  const auto body = Received<PidfContents>(kPidfExample);
+  EXPECT_EQ(body.GetPresence(), nullptr);
+  EXPECT_EQ(Uri(body.GetEntity()), "pres:someone@example.com");
+  const auto& tuples = body.GetTuples();
+  ASSERT_EQ(tuples.size(), 2u);
+  const std::pair<const wchar_t*, const char*> contacts[] = {{L"bs35r9", "im:someone@mobilecarrier.net"},
+                                                             {L"eg92n8", "mailto:someone@example.com"}};
+  for (const auto& [id, uri] : contacts) {
+    const auto& tuple = tuples.at(id);
+    bool open = false;
+    EXPECT_TRUE(tuple.GetOpen(open) && open) << uri;
+    resip::Uri contact;
+    ASSERT_TRUE(tuple.GetContact(contact)) << uri;
+    EXPECT_EQ(Uri(contact), uri);
+    bool message = false;
+    EXPECT_FALSE(tuple.GetMessage(message)) << uri;
+  }
+  EXPECT_TRUE(body.GetDevices().empty());
 }
 
 TEST(PidfContentsTest, ReadsTheProgramsOwnElements) {

@@ -162,6 +162,27 @@ TEST(ResourceListContentsTest, ResourcesAndInstances) {
   EXPECT_TRUE(outside.GetResources().empty());
 }
 
+TEST(ResourceListContentsTest, ADefaultListHoldsWhatIsAdded) {
+  ResourceListContents list;
+  EXPECT_EQ(list.getType(), ResourceListContents::getStaticType());
+  EXPECT_EQ(list.GetVersion(), 0);
+  resip::Uri related;
+  EXPECT_FALSE(list.GetRelated(related));
+  EXPECT_TRUE(list.GetResources().empty());
+
+  mdl::RlmiResource first(resip::Uri("sip:a@example.com"));
+  first.SetName(L"first");
+  list.AddResource(first);
+  list.AddResource(mdl::RlmiResource(resip::Uri("sip:a@example.com")));
+  list.AddResource(mdl::RlmiResource(resip::Uri("sip:b@example.com")));
+  ASSERT_EQ(list.GetResources().size(), 2u);
+  std::wstring name;
+  EXPECT_TRUE(list.GetResources().at(resip::Uri("sip:a@example.com")).GetName(name));
+  EXPECT_EQ(name, L"first");
+  const auto copy = list.clone();
+  EXPECT_EQ(dynamic_cast<ResourceListContents&>(*copy).GetResources().size(), 2u);
+}
+
 TEST(ResourceListContentsTest, ACopyKeepsTheResources) {
   auto body = Received<ResourceListContents>(kFullList);
   body.GetVersion();

@@ -51,6 +51,8 @@ TEST(NameAddrHeaderValueTest, ReadsOnDemand) {
 
   mdl::NameAddrHeaderValue bad(resip::StringCategory("<sip:unclosed@example.com"));
   EXPECT_THROW(bad.GetNameAddr(), resip::ParseException);
+  // Asked again, it still refuses rather than answering an empty name-address.
+  EXPECT_THROW(bad.GetNameAddr(), resip::ParseException);
 }
 
 TEST(DataLogOutputTest, WidensEveryByte) {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <boost/filesystem/fstream.hpp>
@@ -230,6 +233,61 @@ TEST(SaxReaderTest, AParseFromInsideAnotherGetsItsOwnReader) {
   EXPECT_EQ(handler.inner, std::nullopt);
   EXPECT_EQ(handler.innerHandler.Text(), L"x");
   EXPECT_EQ(handler.Text(), L"y");
+}
+
+// A worker thread that parses on request and ends when it is destroyed.
+class ParsingThread {
+ public:
+  ParsingThread() : thread_([this] { Run(); }) {}
+  ~ParsingThread() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  bool Parses(const std::string& document) {
+    std::unique_lock lock(mutex_);
+    document_ = document;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !document_; });
+    return parsed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return stop_ || document_; });
+      if (stop_) return;
+      RecordingHandler handler;
+      parsed_ = !XMLSAX::Parse(*document_, handler);
+      document_.reset();
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::string> document_;
+  bool parsed_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+TEST(SaxReaderDeathTest, AThreadThatEndsAfterTheParserIsShutDownLeavesNothingBehind) {
+  // A process of its own, in which the parser has not been used yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Made before the parser's first use, so destroyed after the parser
+        // library is shut down at exit: its thread's reader goes last.
+        static ParsingThread worker;
+        std::exit(worker.Parses("<a>x</a>") ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(SaxReaderTest, ThreadsParseAtTheSameTime) {
