@@ -13,7 +13,10 @@
 namespace resip {
 namespace {
 
-constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;?/";
+// RFC 3261 allows '?' unescaped in a user part, but the parser (as any reader
+// that looks for the headers before the '@') would take it as the start of
+// the embedded headers, so it is written escaped.
+constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;/";
 constexpr const char* kPasswordAllowed = "-_.!~*'()&=+$,";
 constexpr const char* kHeaderAllowed = "-_.!~*'()[]/?:+$";
 

@@ -33,6 +33,9 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       {"sip:alice@example.com", "sip:alice@example.com"},
       {"sip:%61lice@example.com", "sip:alice@example.com"},
       {"sip:a%20b%40c@example.com", "sip:a%20b%40c@example.com"},
+      // Written bare, the '?' would start embedded headers: "sip:a?b@example.com" is host "a".
+      {"sip:a%3Fb@example.com", "sip:a%3Fb@example.com"},
+      {"sip:a%3fb:pw@example.com?Subject=x", "sip:a%3Fb:pw@example.com?Subject=x"},
       {"sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone", "sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone"},
       {"sip:[2001:db8::10]:5070;transport=TLS", "sip:[2001:db8::10]:5070;transport=TLS"},
       {"sip:user@[::ffff:192.0.2.1]", "sip:user@[::ffff:192.0.2.1]"},
@@ -41,7 +44,15 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       {"urn:service:sos", "urn:service:sos"},
       {"SIP:host.example.com", "sip:host.example.com"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(Data::from(Uri(in)), Data(out)) << in;
+  for (const auto& [in, out] : cases) {
+    const Uri uri(in);
+    EXPECT_EQ(Data::from(uri), Data(out)) << in;
+    const Uri reread(Data::from(uri));
+    EXPECT_EQ(reread, uri) << in;
+    EXPECT_EQ(reread.user(), uri.user()) << in;
+    EXPECT_EQ(reread.host(), uri.host()) << in;
+  }
+  EXPECT_EQ(Uri("sip:a%3Fb@example.com").user(), Data("a?b"));
 }
 
 TEST(Uri, RejectsWhatTheGrammarDoesNot) {
