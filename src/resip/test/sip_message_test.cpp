@@ -260,6 +260,83 @@ TEST(SipMessage, MergeUriTakesTargetMethodAndEmbeddedHeaders) {
   EXPECT_EQ(notify.header(h_RequestLine).method(), REFER);
 }
 
+// A Refer-To comes from the peer: what it embeds may add to our INVITE what
+// the transfer needs, but must not change who we are, where the request goes,
+// where we say we are or what we say we can do (RFC 3261 19.1.5).
+TEST(SipMessage, MergeUriTakesOnlyHeadersThatCannotSteerOurRequest) {
+  const auto withHeaders = [](std::initializer_list<std::pair<const char*, const char*>> headers) {
+    std::string text = "sip:carol@example.com";
+    char separator = '?';
+    for (const auto& [name, value] : headers) {
+      text += separator + std::string(name) + "=" + escape(Data(value), "").c_str();
+      separator = '&';
+    }
+    return Uri(Data(text));
+  };
+  const auto ours = [] {
+    return SipMessage::parse(::resip::invite({"Route: <sip:proxy.example.com;lr>", "Contact: <sip:alice@client.example.com>",
+                                              "Allow: INVITE, ACK, BYE", "Supported: replaces", "User-Agent: ours"}));
+  };
+  const auto encoded = [](const SipMessage& m) {
+    std::ostringstream out;
+    m.encode(out);
+    return out.str();
+  };
+  SipMessage plain = ours();
+  plain.mergeUri(Uri("sip:carol@example.com"));
+  const std::string expected = encoded(plain);
+
+  const std::pair<const char*, const char*> dropped[] = {
+      {"From", "<sip:mallory@evil.example.com>;tag=1"},
+      {"f", "<sip:mallory@evil.example.com>;tag=1"},
+      {"To", "<sip:mallory@evil.example.com>"},
+      {"Call-ID", "evil"},
+      {"i", "evil"},
+      {"CSeq", "99 INVITE"},
+      {"Via", "SIP/2.0/UDP evil.example.com;branch=z9hG4bKevil"},
+      {"v", "SIP/2.0/UDP evil.example.com;branch=z9hG4bKevil"},
+      {"Record-Route", "<sip:evil.example.com;lr>"},
+      {"Route", "<sip:evil.example.com;lr>"},
+      {"Contact", "<sip:mallory@evil.example.com>"},
+      {"m", "<sip:mallory@evil.example.com>"},
+      {"Max-Forwards", "1"},
+      {"Content-Length", "1000"},
+      {"l", "1000"},
+      {"Content-Type", "application/sdp"},
+      {"Allow", "MESSAGE"},
+      {"Supported", "100rel"},
+      {"k", "100rel"},
+      {"Require", "100rel"},
+      {"Accept", "text/html"},
+      {"Accept-Encoding", "gzip"},
+      {"Accept-Language", "fr"},
+      {"Accept-Contact", "*;audio"},
+      {"User-Agent", "theirs"},
+  };
+  for (const auto& header : dropped) {
+    SipMessage merged = ours();
+    merged.mergeUri(withHeaders({header}));
+    EXPECT_EQ(encoded(merged), expected) << header.first;
+  }
+
+  SipMessage merged = ours();
+  merged.mergeUri(withHeaders({{"Brisol-ACD-Support", "<sip:queue@example.com>"},
+                               {"X-Brisol-Service", "attendant"},
+                               {"Diversion", "<sip:d@example.com>;reason=no-answer"},
+                               {"History-Info", "<sip:h@example.com>;index=1"},
+                               {"Replaces", "c1;to-tag=t;from-tag=f"},
+                               {"Call-ID", "evil"},
+                               {"Contact", "<sip:mallory@evil.example.com>"}}));
+  EXPECT_EQ(merged.header(ExtensionHeader("Brisol-ACD-Support")).front().value(), Data("<sip:queue@example.com>"));
+  EXPECT_EQ(merged.header(ExtensionHeader("X-Brisol-Service")).front().value(), Data("attendant"));
+  EXPECT_EQ(Data::from(merged.header(h_Diversions).front()), Data("<sip:d@example.com>;reason=no-answer"));
+  EXPECT_EQ(Data::from(merged.header(h_HistoryInfos).front()), Data("<sip:h@example.com>;index=1"));
+  EXPECT_EQ(merged.header(h_Replaces).param(p_fromTag), Data("f"));
+  EXPECT_EQ(merged.header(h_CallId).value(), Data("3848276298220188511@client.example.com"));
+  ASSERT_EQ(merged.header(h_Contacts).size(), 1u);
+  EXPECT_EQ(merged.header(h_Contacts).front().uri().host(), Data("client.example.com"));
+}
+
 TEST(SipMessage, ResponsesAndFragments) {
   const SipMessage frag = SipMessage::parseFragment(Data("SIP/2.0 180 Ringing\r\n"));
   EXPECT_EQ(frag.header(h_StatusLine).responseCode(), 180);
