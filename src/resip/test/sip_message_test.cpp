@@ -166,7 +166,13 @@ TEST(SipMessageTorture, AcceptsValidButUnusualMessages) {
 
 // Invalid messages (RFC 4475 section 3.1.2 and 3.3): each must be refused.
 TEST(SipMessageTorture, RejectsInvalidMessages) {
-  const std::pair<const char*, Data> cases[] = {
+  struct Case {
+    const char* name;
+    Data text;
+    // A header value is parsed when it is read: the header that must fail.
+    void (*read)(const SipMessage&) = nullptr;
+  };
+  const Case cases[] = {
       {"no Call-ID", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, "CSeq: 1 INVITE"})},
       {"no From", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kTo, kCallId, "CSeq: 1 INVITE"})},
       {"no CSeq", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, kCallId})},
@@ -196,8 +202,23 @@ TEST(SipMessageTorture, RejectsInvalidMessages) {
       {"empty", Data()},
       {"CSeq without method", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1"})},
       {"NUL in a header", Data(std::string("INVITE sip:bob@example.com SIP/2.0\r\nVia: a\0b\r\n\r\n", 46))},
+      {"headers in the Request-URI (RFC 4475 3.1.2.11)",
+       wire({"INVITE sip:user@example.com?Route=%3Csip:example.com%3E SIP/2.0", kVia, kFrom, kTo, kCallId,
+             "CSeq: 1 INVITE"})},
+      {"headers in a Contact without brackets (RFC 4475 3.1.2.12)",
+       wire({"REGISTER sip:example.com SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1 REGISTER",
+             "Contact: sip:user@example.com?Route=%3Csip:sip.example.com%3E"}),
+       [](const SipMessage& m) { m.header(h_Contacts); }},
   };
-  for (const auto& [name, text] : cases) EXPECT_THROW(SipMessage::parse(text), ParseException) << name;
+  for (const auto& c : cases) {
+    EXPECT_THROW(
+        {
+          const SipMessage m = SipMessage::parse(c.text);
+          if (c.read) c.read(m);
+        },
+        ParseException)
+        << c.name;
+  }
 }
 
 TEST(SipMessage, HeaderValuesThatDoNotParseFailOnAccessOnly) {

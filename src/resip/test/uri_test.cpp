@@ -130,7 +130,7 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
 
 TEST(NameAddr, RejectsBrokenAddresses) {
   for (const char* bad : {"", "\"unterminated <sip:a@b>", "\"Name\" sip:a@b", "<sip:a@b", "<sip:a@b> junk",
-                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>"}) {
+                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>", "sip:a@b?Subject=x"}) {
     EXPECT_THROW(NameAddr{Data(bad)}, ParseException) << bad;
   }
 }
