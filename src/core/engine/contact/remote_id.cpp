@@ -63,13 +63,15 @@ bool RemoteId::operator==(const RemoteId& other) const {
   return false;
 }
 
+// Identities are map keys, so this must be a strict weak ordering. Comparing
+// addresses whenever both have one, also when only one of them has a number,
+// gives cycles ({1, z} < {2, -} < {3, a} < {-, m} < {1, z}). So: identities
+// with a number come first, ordered by number; those without are ordered by
+// address (an empty one first).
 bool RemoteId::operator<(const RemoteId& other) const {
-  if (!phoneNumber_.empty() && !other.phoneNumber_.empty()) return phoneNumber_ < other.phoneNumber_;
-  if (!address_.empty() && !other.address_.empty()) return address_ < other.address_;
-  // Nothing in common: an identity with a number before one without; among
-  // those without, by address (an empty one first).
-  if (phoneNumber_.empty() != other.phoneNumber_.empty()) return !phoneNumber_.empty();
-  return address_ < other.address_;
+  const bool hasNumber = !phoneNumber_.empty();
+  if (hasNumber != !other.phoneNumber_.empty()) return hasNumber;
+  return hasNumber ? phoneNumber_ < other.phoneNumber_ : address_ < other.address_;
 }
 
 bool RemoteId::IsIdenticalTo(const RemoteId& other) const {
