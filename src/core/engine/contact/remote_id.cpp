@@ -105,16 +105,25 @@ void RemoteId::UpdateFromMessage(const resip::SipMessage& message) {
     try {
       for (const auto& privacy : message.header(resip::h_Privacys))
         for (const auto& value : privacy.value())
-          if (value != "none") anonymous_ = true;
+          if (!value.isEqualNoCase("none")) anonymous_ = true;  // RFC 3323 values ignore case
     } catch (const resip::ParseException&) {
       anonymous_ = true;  // privacy asked for, if unreadably
     }
   }
-  if (message.exists(resip::h_PAssertedIdentities) && !message.header(resip::h_PAssertedIdentities).empty()) {
+  const resip::H_PAssertedIdentities::Type* assertedIds = nullptr;
+  if (message.exists(resip::h_PAssertedIdentities)) {
+    try {
+      assertedIds = &message.header(resip::h_PAssertedIdentities);
+    } catch (const resip::ParseException&) {
+      // Nothing we cannot read is trusted: the identity comes from From/To
+      // and is not asserted.
+    }
+  }
+  if (assertedIds && !assertedIds->empty()) {
     phoneNumber_.clear();
     address_.clear();
     displayName_.clear();
-    for (const auto& identity : message.header(resip::h_PAssertedIdentities)) SetNameAddr(identity);
+    for (const auto& identity : *assertedIds) SetNameAddr(identity);
     asserted_ = true;
   } else {
     SetNameAddr(message.isRequest() ? message.header(resip::h_From) : message.header(resip::h_To));

@@ -41,9 +41,18 @@ TEST(RemoteId, ReadsIdentityHeadersAsTheRulesSay) {
       {"Privacy none only", {"Privacy: none"}, "<sip:bob@example.com>", L"", L"bob@example.com", L"", false, false},
       {"Privacy none then user", {"Privacy: none", "Privacy: user"}, "<sip:bob@example.com>", L"", L"bob@example.com",
        L"", false, true},
+      {"Privacy NONE in capitals", {"Privacy: NONE"}, "<sip:bob@example.com>", L"", L"bob@example.com", L"", false,
+       false},
       {"P-Asserted-Identity tel then sip replaces From",
        {"P-Asserted-Identity: <tel:+4930999>, \"Carol\" <sip:carol@example.com>"},
        "\"Bob\" <sip:bob@example.com>", L"+4930999", L"carol@example.com", L"Carol", true, false},
+      {"unreadable P-Asserted-Identity: From, not asserted", {"P-Asserted-Identity: <sip:carol@example.com"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"bob@example.com", L"Bob", false, false},
+      {"Diversion leaves the identity to From", {"Diversion: <sip:dave@example.com>;reason=no-answer;counter=1"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"bob@example.com", L"Bob", false, false},
+      {"Diversion leaves the identity to P-Asserted-Identity",
+       {"Diversion: <tel:+4930111>;reason=unconditional", "P-Asserted-Identity: <sip:carol@example.com>"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"carol@example.com", L"", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
