@@ -58,7 +58,8 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
 TEST(Uri, RejectsWhatTheGrammarDoesNot) {
   for (const char* bad : {"", "alice@example.com", "sip:", "sip:@example.com", "sip:alice@", "sip:[2001:db8::10",
                           "sip:host:99999", "sip:host:x", "sip:ho st", "sip:host;", "tel:", "tel:12ab#q", "1sip:host",
-                          "urn:"}) {
+                          "urn:", "sip:a b@example.com", "sip:a@example.com ;lr", "sip:a@example.com;transport=tcp ?",
+                          "sip:a@example.com;x=\t1", "tel:+1 ;ext=2"}) {
     EXPECT_THROW(Uri{Data(bad)}, ParseException) << bad;
   }
 }
@@ -130,7 +131,9 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
 
 TEST(NameAddr, RejectsBrokenAddresses) {
   for (const char* bad : {"", "\"unterminated <sip:a@b>", "\"Name\" sip:a@b", "<sip:a@b", "<sip:a@b> junk",
-                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>", "sip:a@b?Subject=x"}) {
+                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>", "sip:a@b?Subject=x",
+                          // Written back as <sip:bob@example.com;transport=tcp>, it would lose the blanks.
+                          "<sip:bob@example.com;transport=tcp    ?    >"}) {
     EXPECT_THROW(NameAddr{Data(bad)}, ParseException) << bad;
   }
 }
