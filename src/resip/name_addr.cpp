@@ -1,5 +1,6 @@
 #include "resip/name_addr.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "resip/parse_buffer.h"
@@ -57,6 +58,10 @@ void NameAddr::parse(ParseBuffer& pb) {
     // Without brackets, parameters belong to the header value, not the URI.
     const char* from = pb.position();
     pb.skipToOneOf("; \t\r\n");
+    // A URI with headers must be in brackets (RFC 3261 20): written back, it
+    // would get them and mean something else.
+    if (std::memchr(from, '?', static_cast<std::size_t>(pb.position() - from)) != nullptr)
+      pb.fail(__FILE__, __LINE__, "'?' in an address without brackets");
     ParseBuffer uriBuffer(from, static_cast<std::size_t>(pb.position() - from), "NameAddr URI");
     uri_.parse(uriBuffer);
   }

@@ -378,17 +378,61 @@ void SipMessage::mergeUri(const Uri& target) {
   if (target.hasEmbedded()) mergeHeaders(target.embedded());
 }
 
+namespace {
+
+// The headers of a peer's URI (a Refer-To) that must not steer our request
+// (RFC 3261 19.1.5): they would change the dialog's identity, its route,
+// where we say we are or what we say we can do, or describe a body that is
+// never taken from the URI.
+bool isMergeable(Headers::Type type) {
+  switch (type) {
+    case Headers::From:
+    case Headers::To:
+    case Headers::CallID:
+    case Headers::CSeq:
+    case Headers::Via:
+    case Headers::RecordRoute:
+    case Headers::Route:
+    case Headers::Contact:
+    case Headers::MaxForwards:
+    case Headers::Allow:
+    case Headers::Supported:
+    case Headers::Require:
+    case Headers::Accept:
+    case Headers::AcceptEncoding:
+    case Headers::AcceptLanguage:
+    case Headers::UserAgent:
+    case Headers::Server:
+    case Headers::ContentDisposition:
+    case Headers::ContentTransferEncoding:
+    case Headers::ContentId:
+    case Headers::ContentType:
+    case Headers::ContentLength:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Accept-Contact, Accept-Resource-Priority and the like state our
+// capabilities as much as Accept does.
+bool isMergeableExtension(const Data& name) { return !Data(name).lowercase().prefix("accept"); }
+
+}  // namespace
+
 void SipMessage::mergeHeaders(const SipMessage& fragment) {
   const auto texts = [](const HeaderSlot& s) { return s.parsed ? s.parsed->valueTexts() : s.raw; };
   for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
     const auto& from = fragment.known_[i];
-    if (!from) continue;
     const auto type = static_cast<Headers::Type>(i);
+    if (!from || !isMergeable(type)) continue;
     if (!Headers::isMulti(type)) known_[i].reset();
     for (const Data& value : texts(*from)) addHeader(from->name, value);
   }
-  for (const auto& from : fragment.extensions_)
+  for (const auto& from : fragment.extensions_) {
+    if (!isMergeableExtension(from.name)) continue;
     for (const Data& value : texts(from)) addHeader(from.name, value);
+  }
 }
 
 void SipMessage::encodeHeaders(std::ostream& out, const Data* bodyForLength) const {

@@ -105,7 +105,11 @@ class SipMessage {
   // Makes this request go to `target` as RFC 3261 19.1.5 describes: the
   // request URI without its headers and method parameter, the method from
   // "method", and the URI's embedded headers merged into the message
-  // (single-valued ones replace, the others are added).
+  // (single-valued ones replace, the others are added). Headers that would
+  // change the dialog's identity, route, our location or capabilities, or
+  // describe a body (From, To, Call-ID, CSeq, Via, Route, Record-Route,
+  // Contact, Max-Forwards, Allow, Supported, Require, Accept*, User-Agent,
+  // Server, Content-*) are not taken from the URI.
   void mergeUri(const Uri& target);
 
   // Wire text, with a Content-Length that matches the body.

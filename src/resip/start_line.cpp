@@ -1,5 +1,6 @@
 #include "resip/start_line.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "resip/parameter_list.h"
@@ -40,6 +41,10 @@ void RequestLine::parse(ParseBuffer& pb) {
   pb.skipNonWhitespace();
   ParseBuffer uriBuffer(from, static_cast<std::size_t>(pb.position() - from), "Request-URI");
   uri_.parse(uriBuffer);
+  // Headers belong to a URI that says how to form a request, never to the
+  // request itself (RFC 3261 19.1.1).
+  if (std::memchr(from, '?', static_cast<std::size_t>(pb.position() - from)) != nullptr)
+    pb.fail(__FILE__, __LINE__, "headers in the Request-URI");
   pb.skipChar(' ');
   parseVersion(pb, version_);
   if (!pb.eof()) pb.fail(__FILE__, __LINE__, "unexpected text after the SIP version");

@@ -13,7 +13,10 @@
 namespace resip {
 namespace {
 
-constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;?/";
+// RFC 3261 allows '?' unescaped in a user part, but the parser (as any reader
+// that looks for the headers before the '@') would take it as the start of
+// the embedded headers, so it is written escaped.
+constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;/";
 constexpr const char* kPasswordAllowed = "-_.!~*'()&=+$,";
 constexpr const char* kHeaderAllowed = "-_.!~*'()[]/?:+$";
 
@@ -191,6 +194,11 @@ void Uri::parse(ParseBuffer& pb) {
     pb.skipChar();
   scheme_ = lower(pb.data(from));
   pb.skipChar(':');
+  // A SIP or tel URI holds no white space (RFC 3261 25.1). A parameter value
+  // would otherwise take it in and lose it when written in brackets.
+  if (isSip() || scheme_ == "tel")
+    for (const char* p = pb.position(); p < pb.end(); ++p)
+      if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') pb.fail(__FILE__, __LINE__, "white space in URI");
 
   if (scheme_ == "tel") {
     from = pb.position();

@@ -4,18 +4,13 @@
 #include "brisolutils/text_conversions.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/dialog_usage_manager.h"
-#include "resip/extension_header.h"
 #include "resip/sip_message.h"
 #include "sip_manager/registration_app_dialog_set.h"
+#include "sip_manager/sip_vocabulary.h"
 
 namespace mdl {
 
 namespace {
-
-const resip::ExtensionParameter p_tinstance("tinstance");
-const resip::ExtensionParameter p_pnUri("pn-uri");
-const resip::ExtensionParameter p_authToken("auth-token");
-const resip::ExtensionHeader h_XBrisolSessionId("X-Brisol-Session-Id");
 
 std::wstring CallIdOf(const resip::SipMessage& message) {
   if (!message.exists(resip::h_CallId)) return std::wstring();

@@ -114,7 +114,10 @@ void ParseAndEncodeRlmiNotify100(benchmark::State& state) {
   for (auto _ : state) {
     resip::SipMessage notify = resip::SipMessage::parse(wire);
     auto& multipart = dynamic_cast<resip::MultipartMixedContents&>(*notify.getContents());
-    benchmark::DoNotOptimize(multipart.parts().size());  // split into typed parts
+    // Split into parts, which stay raw here: this layer has no RLMI or PIDF
+    // class (the program registers them), so the XML is not read; reading
+    // it is measured by sip_bodies_benchmarks.
+    benchmark::DoNotOptimize(multipart.parts().size());
     std::ostringstream out;
     notify.encode(out);
     benchmark::DoNotOptimize(out.str().size());

@@ -166,7 +166,13 @@ TEST(SipMessageTorture, AcceptsValidButUnusualMessages) {
 
 // Invalid messages (RFC 4475 section 3.1.2 and 3.3): each must be refused.
 TEST(SipMessageTorture, RejectsInvalidMessages) {
-  const std::pair<const char*, Data> cases[] = {
+  struct Case {
+    const char* name;
+    Data text;
+    // A header value is parsed when it is read: the header that must fail.
+    void (*read)(const SipMessage&) = nullptr;
+  };
+  const Case cases[] = {
       {"no Call-ID", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, "CSeq: 1 INVITE"})},
       {"no From", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kTo, kCallId, "CSeq: 1 INVITE"})},
       {"no CSeq", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, kCallId})},
@@ -196,8 +202,23 @@ TEST(SipMessageTorture, RejectsInvalidMessages) {
       {"empty", Data()},
       {"CSeq without method", wire({"INVITE sip:bob@example.com SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1"})},
       {"NUL in a header", Data(std::string("INVITE sip:bob@example.com SIP/2.0\r\nVia: a\0b\r\n\r\n", 46))},
+      {"headers in the Request-URI (RFC 4475 3.1.2.11)",
+       wire({"INVITE sip:user@example.com?Route=%3Csip:example.com%3E SIP/2.0", kVia, kFrom, kTo, kCallId,
+             "CSeq: 1 INVITE"})},
+      {"headers in a Contact without brackets (RFC 4475 3.1.2.12)",
+       wire({"REGISTER sip:example.com SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1 REGISTER",
+             "Contact: sip:user@example.com?Route=%3Csip:sip.example.com%3E"}),
+       [](const SipMessage& m) { m.header(h_Contacts); }},
   };
-  for (const auto& [name, text] : cases) EXPECT_THROW(SipMessage::parse(text), ParseException) << name;
+  for (const auto& c : cases) {
+    EXPECT_THROW(
+        {
+          const SipMessage m = SipMessage::parse(c.text);
+          if (c.read) c.read(m);
+        },
+        ParseException)
+        << c.name;
+  }
 }
 
 TEST(SipMessage, HeaderValuesThatDoNotParseFailOnAccessOnly) {
@@ -258,6 +279,83 @@ TEST(SipMessage, MergeUriTakesTargetMethodAndEmbeddedHeaders) {
   SipMessage notify = SipMessage::parse(::resip::invite({}));
   notify.mergeUri(Uri("sip:x@example.com;method=REFER"));
   EXPECT_EQ(notify.header(h_RequestLine).method(), REFER);
+}
+
+// A Refer-To comes from the peer: what it embeds may add to our INVITE what
+// the transfer needs, but must not change who we are, where the request goes,
+// where we say we are or what we say we can do (RFC 3261 19.1.5).
+TEST(SipMessage, MergeUriTakesOnlyHeadersThatCannotSteerOurRequest) {
+  const auto withHeaders = [](std::initializer_list<std::pair<const char*, const char*>> headers) {
+    std::string text = "sip:carol@example.com";
+    char separator = '?';
+    for (const auto& [name, value] : headers) {
+      text += separator + std::string(name) + "=" + escape(Data(value), "").c_str();
+      separator = '&';
+    }
+    return Uri(Data(text));
+  };
+  const auto ours = [] {
+    return SipMessage::parse(::resip::invite({"Route: <sip:proxy.example.com;lr>", "Contact: <sip:alice@client.example.com>",
+                                              "Allow: INVITE, ACK, BYE", "Supported: replaces", "User-Agent: ours"}));
+  };
+  const auto encoded = [](const SipMessage& m) {
+    std::ostringstream out;
+    m.encode(out);
+    return out.str();
+  };
+  SipMessage plain = ours();
+  plain.mergeUri(Uri("sip:carol@example.com"));
+  const std::string expected = encoded(plain);
+
+  const std::pair<const char*, const char*> dropped[] = {
+      {"From", "<sip:mallory@evil.example.com>;tag=1"},
+      {"f", "<sip:mallory@evil.example.com>;tag=1"},
+      {"To", "<sip:mallory@evil.example.com>"},
+      {"Call-ID", "evil"},
+      {"i", "evil"},
+      {"CSeq", "99 INVITE"},
+      {"Via", "SIP/2.0/UDP evil.example.com;branch=z9hG4bKevil"},
+      {"v", "SIP/2.0/UDP evil.example.com;branch=z9hG4bKevil"},
+      {"Record-Route", "<sip:evil.example.com;lr>"},
+      {"Route", "<sip:evil.example.com;lr>"},
+      {"Contact", "<sip:mallory@evil.example.com>"},
+      {"m", "<sip:mallory@evil.example.com>"},
+      {"Max-Forwards", "1"},
+      {"Content-Length", "1000"},
+      {"l", "1000"},
+      {"Content-Type", "application/sdp"},
+      {"Allow", "MESSAGE"},
+      {"Supported", "100rel"},
+      {"k", "100rel"},
+      {"Require", "100rel"},
+      {"Accept", "text/html"},
+      {"Accept-Encoding", "gzip"},
+      {"Accept-Language", "fr"},
+      {"Accept-Contact", "*;audio"},
+      {"User-Agent", "theirs"},
+  };
+  for (const auto& header : dropped) {
+    SipMessage merged = ours();
+    merged.mergeUri(withHeaders({header}));
+    EXPECT_EQ(encoded(merged), expected) << header.first;
+  }
+
+  SipMessage merged = ours();
+  merged.mergeUri(withHeaders({{"Brisol-ACD-Support", "<sip:queue@example.com>"},
+                               {"X-Brisol-Service", "attendant"},
+                               {"Diversion", "<sip:d@example.com>;reason=no-answer"},
+                               {"History-Info", "<sip:h@example.com>;index=1"},
+                               {"Replaces", "c1;to-tag=t;from-tag=f"},
+                               {"Call-ID", "evil"},
+                               {"Contact", "<sip:mallory@evil.example.com>"}}));
+  EXPECT_EQ(merged.header(ExtensionHeader("Brisol-ACD-Support")).front().value(), Data("<sip:queue@example.com>"));
+  EXPECT_EQ(merged.header(ExtensionHeader("X-Brisol-Service")).front().value(), Data("attendant"));
+  EXPECT_EQ(Data::from(merged.header(h_Diversions).front()), Data("<sip:d@example.com>;reason=no-answer"));
+  EXPECT_EQ(Data::from(merged.header(h_HistoryInfos).front()), Data("<sip:h@example.com>;index=1"));
+  EXPECT_EQ(merged.header(h_Replaces).param(p_fromTag), Data("f"));
+  EXPECT_EQ(merged.header(h_CallId).value(), Data("3848276298220188511@client.example.com"));
+  ASSERT_EQ(merged.header(h_Contacts).size(), 1u);
+  EXPECT_EQ(merged.header(h_Contacts).front().uri().host(), Data("client.example.com"));
 }
 
 TEST(SipMessage, ResponsesAndFragments) {

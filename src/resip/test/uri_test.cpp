@@ -33,6 +33,9 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       {"sip:alice@example.com", "sip:alice@example.com"},
       {"sip:%61lice@example.com", "sip:alice@example.com"},
       {"sip:a%20b%40c@example.com", "sip:a%20b%40c@example.com"},
+      // Written bare, the '?' would start embedded headers: "sip:a?b@example.com" is host "a".
+      {"sip:a%3Fb@example.com", "sip:a%3Fb@example.com"},
+      {"sip:a%3fb:pw@example.com?Subject=x", "sip:a%3Fb:pw@example.com?Subject=x"},
       {"sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone", "sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone"},
       {"sip:[2001:db8::10]:5070;transport=TLS", "sip:[2001:db8::10]:5070;transport=TLS"},
       {"sip:user@[::ffff:192.0.2.1]", "sip:user@[::ffff:192.0.2.1]"},
@@ -41,13 +44,22 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       {"urn:service:sos", "urn:service:sos"},
       {"SIP:host.example.com", "sip:host.example.com"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(Data::from(Uri(in)), Data(out)) << in;
+  for (const auto& [in, out] : cases) {
+    const Uri uri(in);
+    EXPECT_EQ(Data::from(uri), Data(out)) << in;
+    const Uri reread(Data::from(uri));
+    EXPECT_EQ(reread, uri) << in;
+    EXPECT_EQ(reread.user(), uri.user()) << in;
+    EXPECT_EQ(reread.host(), uri.host()) << in;
+  }
+  EXPECT_EQ(Uri("sip:a%3Fb@example.com").user(), Data("a?b"));
 }
 
 TEST(Uri, RejectsWhatTheGrammarDoesNot) {
   for (const char* bad : {"", "alice@example.com", "sip:", "sip:@example.com", "sip:alice@", "sip:[2001:db8::10",
                           "sip:host:99999", "sip:host:x", "sip:ho st", "sip:host;", "tel:", "tel:12ab#q", "1sip:host",
-                          "urn:"}) {
+                          "urn:", "sip:a b@example.com", "sip:a@example.com ;lr", "sip:a@example.com;transport=tcp ?",
+                          "sip:a@example.com;x=\t1", "tel:+1 ;ext=2"}) {
     EXPECT_THROW(Uri{Data(bad)}, ParseException) << bad;
   }
 }
@@ -119,7 +131,9 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
 
 TEST(NameAddr, RejectsBrokenAddresses) {
   for (const char* bad : {"", "\"unterminated <sip:a@b>", "\"Name\" sip:a@b", "<sip:a@b", "<sip:a@b> junk",
-                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>"}) {
+                          "Name <>", "<sip:a@b>;", "<sip:a@[::1>", "sip:a@b?Subject=x",
+                          // Written back as <sip:bob@example.com;transport=tcp>, it would lose the blanks.
+                          "<sip:bob@example.com;transport=tcp    ?    >"}) {
     EXPECT_THROW(NameAddr{Data(bad)}, ParseException) << bad;
   }
 }

@@ -63,13 +63,15 @@ bool RemoteId::operator==(const RemoteId& other) const {
   return false;
 }
 
+// Identities are map keys, so this must be a strict weak ordering. Comparing
+// addresses whenever both have one, also when only one of them has a number,
+// gives cycles ({1, z} < {2, -} < {3, a} < {-, m} < {1, z}). So: identities
+// with a number come first, ordered by number; those without are ordered by
+// address (an empty one first).
 bool RemoteId::operator<(const RemoteId& other) const {
-  if (!phoneNumber_.empty() && !other.phoneNumber_.empty()) return phoneNumber_ < other.phoneNumber_;
-  if (!address_.empty() && !other.address_.empty()) return address_ < other.address_;
-  // Nothing in common: an identity with a number before one without; among
-  // those without, by address (an empty one first).
-  if (phoneNumber_.empty() != other.phoneNumber_.empty()) return !phoneNumber_.empty();
-  return address_ < other.address_;
+  const bool hasNumber = !phoneNumber_.empty();
+  if (hasNumber != !other.phoneNumber_.empty()) return hasNumber;
+  return hasNumber ? phoneNumber_ < other.phoneNumber_ : address_ < other.address_;
 }
 
 bool RemoteId::IsIdenticalTo(const RemoteId& other) const {
@@ -103,16 +105,25 @@ void RemoteId::UpdateFromMessage(const resip::SipMessage& message) {
     try {
       for (const auto& privacy : message.header(resip::h_Privacys))
         for (const auto& value : privacy.value())
-          if (value != "none") anonymous_ = true;
+          if (!value.isEqualNoCase("none")) anonymous_ = true;  // RFC 3323 values ignore case
     } catch (const resip::ParseException&) {
       anonymous_ = true;  // privacy asked for, if unreadably
     }
   }
-  if (message.exists(resip::h_PAssertedIdentities) && !message.header(resip::h_PAssertedIdentities).empty()) {
+  const resip::H_PAssertedIdentities::Type* assertedIds = nullptr;
+  if (message.exists(resip::h_PAssertedIdentities)) {
+    try {
+      assertedIds = &message.header(resip::h_PAssertedIdentities);
+    } catch (const resip::ParseException&) {
+      // Nothing we cannot read is trusted: the identity comes from From/To
+      // and is not asserted.
+    }
+  }
+  if (assertedIds && !assertedIds->empty()) {
     phoneNumber_.clear();
     address_.clear();
     displayName_.clear();
-    for (const auto& identity : message.header(resip::h_PAssertedIdentities)) SetNameAddr(identity);
+    for (const auto& identity : *assertedIds) SetNameAddr(identity);
     asserted_ = true;
   } else {
     SetNameAddr(message.isRequest() ? message.header(resip::h_From) : message.header(resip::h_To));

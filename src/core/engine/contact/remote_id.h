@@ -35,8 +35,8 @@ class RemoteId {
   // Same number, or else (when this has an address) the same address.
   bool operator==(const RemoteId& other) const;
   bool operator!=(const RemoteId& other) const { return !(*this == other); }
-  // By number when both have one, else by address when both have one;
-  // otherwise identities with a number come first.
+  // A strict weak ordering for map keys: identities with a number first,
+  // by number; then those without, by address.
   bool operator<(const RemoteId& other) const;
   // Number, address, display name, name-address and asserted flag equal.
   bool IsIdenticalTo(const RemoteId& other) const;

@@ -2,8 +2,11 @@
 
 #include <exception>
 
+#include <boost/exception/diagnostic_information.hpp>
+
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
 #include "resip/dum/dialog_usage.h"
 
 namespace mdl {
@@ -31,21 +34,26 @@ void SafeSessionModification::ScheduleRetry() {
 
 void SafeSessionModification::OnTimer() {
   try {
-    modification_();
-  } catch (const resip::DialogUsage::Exception&) {
-    if (retryCount_ < kMaxRetries) {
-      ScheduleRetry();
+    try {
+      modification_();
       return;
+    } catch (const resip::DialogUsage::Exception&) {
+      if (retryCount_ < kMaxRetries) {
+        ScheduleRetry();
+        return;
+      }
+      BLOG_WARNING(brisol::log_channel::session) << L"SafeSessionModification::OnTimer, Giving up.";
     }
-    BLOG_WARNING(brisol::log_channel::session) << L"SafeSessionModification::OnTimer, Giving up.";
-    failureAction_();
-  } catch (const std::exception& e) {
-    // Nobody waits on a retry's exception: without the failure action the
+  } catch (...) {
+    // Whatever else a retry throws (a std::exception, an AsyncExecException
+    // that is only a boost::exception, a timer that cannot be armed for the
+    // next retry): nobody waits on it, and without the failure action the
     // caller would never learn that its change was lost.
-    BLOG_ERROR(brisol::log_channel::session) << L"SafeSessionModification::OnTimer, Exception caught: " << e.what()
+    BLOG_ERROR(brisol::log_channel::session) << L"SafeSessionModification::OnTimer, Exception caught: "
+                                             << brisol::Utf8ToWide(boost::current_exception_diagnostic_information())
                                              << L". Giving up.";
-    failureAction_();
   }
+  failureAction_();
 }
 
 }  // namespace mdl

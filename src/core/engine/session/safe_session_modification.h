@@ -13,7 +13,7 @@ namespace mdl {
 // resume) at once and, while the dialog usage refuses it because of the
 // session's state, again after 200, 400, … 25600 ms. After the eighth retry
 // it gives up and runs the failure action, and so it does when a retry
-// fails in any other way. Keep the object until the change is done or
+// fails in any other way (any exception, std or not). Keep the object until the change is done or
 // given up: destroying it cancels a pending retry. GUI thread only.
 class SafeSessionModification : private boost::noncopyable {
  public:

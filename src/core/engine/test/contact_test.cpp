@@ -14,6 +14,7 @@ class TestContact : public mdl::Contact {
   using mdl::Contact::EmitChanged;
   using mdl::Contact::EmitStateChanged;
   using mdl::Contact::SetContactInfo;
+  using mdl::Contact::SetSecondaryRemoteId;
 };
 
 boost::shared_ptr<TestContact> contact(const wchar_t* address, bool anonymous = false, bool asserted = false) {
@@ -39,6 +40,46 @@ TEST(Contact, AnswersForAnonymousAndAssertedIdentities) {
   EXPECT_EQ(asserted->GetDisplayName(), L"Display");
   mdl::RemoteId secondary;
   EXPECT_FALSE(asserted->GetSecondaryRemoteId(secondary));
+}
+
+TEST(Contact, ADisplayNameFallsBackToTheNumberThenTheAddress) {
+  struct Case {
+    const char* name;
+    const wchar_t* number;
+    const wchar_t* address;
+    const wchar_t* displayName;
+    bool emptyRecord;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {"number and address", L"+4930123", L"n@example.com", L"", false, L"+4930123"},
+      {"address only", L"", L"a@example.com", L"", false, L"a@example.com"},
+      {"number only, a record without a name", L"+4930123", L"", L"", true, L"+4930123"},
+      {"a display name wins over both", L"+4930123", L"n@example.com", L"Nina", true, L"Nina"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mdl::RemoteId id(c.number, c.address, c.displayName, L"", false);
+    id.SetAsserted(false);
+    TestContact contact(id);
+    if (c.emptyRecord) contact.SetContactInfo(std::make_unique<mdl::ContactInfo>());
+    EXPECT_EQ(contact.GetDisplayName(), c.expected);
+  }
+}
+
+TEST(Contact, GivesItsSecondIdentityWhenItHasOne) {
+  auto called = contact(L"called@example.com");
+  const mdl::RemoteId referrer(L"+4930999", L"ref@example.com", L"Referrer", L"", false);
+  called->SetSecondaryRemoteId(referrer);
+  mdl::RemoteId out;
+  ASSERT_TRUE(called->GetSecondaryRemoteId(out));
+  EXPECT_TRUE(out.IsIdenticalTo(referrer));
+  EXPECT_EQ(called->GetRemoteId().GetAddress(), L"called@example.com");  // the first identity stays
+
+  mdl::IContact handle(called);
+  mdl::RemoteId throughHandle;
+  ASSERT_TRUE(handle.GetSecondaryRemoteId(throughHandle));
+  EXPECT_EQ(throughHandle.GetDisplayName(), L"Referrer");
 }
 
 TEST(IContact, ForwardsChangesAndNotifiesOnceShortlyAfterASwap) {

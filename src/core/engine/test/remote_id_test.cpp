@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,18 @@ TEST(RemoteId, ReadsIdentityHeadersAsTheRulesSay) {
       {"Privacy none only", {"Privacy: none"}, "<sip:bob@example.com>", L"", L"bob@example.com", L"", false, false},
       {"Privacy none then user", {"Privacy: none", "Privacy: user"}, "<sip:bob@example.com>", L"", L"bob@example.com",
        L"", false, true},
+      {"Privacy NONE in capitals", {"Privacy: NONE"}, "<sip:bob@example.com>", L"", L"bob@example.com", L"", false,
+       false},
       {"P-Asserted-Identity tel then sip replaces From",
        {"P-Asserted-Identity: <tel:+4930999>, \"Carol\" <sip:carol@example.com>"},
        "\"Bob\" <sip:bob@example.com>", L"+4930999", L"carol@example.com", L"Carol", true, false},
+      {"unreadable P-Asserted-Identity: From, not asserted", {"P-Asserted-Identity: <sip:carol@example.com"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"bob@example.com", L"Bob", false, false},
+      {"Diversion leaves the identity to From", {"Diversion: <sip:dave@example.com>;reason=no-answer;counter=1"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"bob@example.com", L"Bob", false, false},
+      {"Diversion leaves the identity to P-Asserted-Identity",
+       {"Diversion: <tel:+4930111>;reason=unconditional", "P-Asserted-Identity: <sip:carol@example.com>"},
+       "\"Bob\" <sip:bob@example.com>", L"", L"carol@example.com", L"", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +128,44 @@ TEST(RemoteId, ComparesByNumberThenAddressAndServesAsAMapKey) {
   EXPECT_EQ(byId[other], 4);
   EXPECT_FALSE(addressOnly < addressOnly);
   EXPECT_NE(numberOnly < addressOnly, addressOnly < numberOnly);
+}
+
+// std::map needs a strict weak ordering: irreflexive, transitive, and
+// transitive in equivalence, over identities that mix numbers and addresses.
+TEST(RemoteId, OrderingIsAStrictWeakOrderingOverMixedIdentities) {
+  const std::vector<mdl::RemoteId> ids = {
+      {L"1", L"z@x", L"", L"", false}, {L"2", L"", L"", L"", false},  {L"3", L"a@x", L"", L"", false},
+      {L"", L"m@x", L"", L"", false},  {L"1", L"", L"", L"", false},  {L"", L"a@x", L"", L"", false},
+      {L"2", L"m@x", L"", L"", false}, {L"", L"z@x", L"", L"", false}, {L"3", L"a@x", L"Copy", L"", false},
+  };
+  const auto equivalent = [](const mdl::RemoteId& a, const mdl::RemoteId& b) { return !(a < b) && !(b < a); };
+  for (const auto& a : ids) {
+    EXPECT_FALSE(a < a) << a.ToString();
+    for (const auto& b : ids) {
+      EXPECT_FALSE(a < b && b < a) << a.ToString() << " " << b.ToString();
+      for (const auto& c : ids) {
+        if (a < b && b < c) {
+          EXPECT_TRUE(a < c) << a.ToString() << " < " << b.ToString() << " < " << c.ToString();
+        }
+        if (equivalent(a, b) && equivalent(b, c)) {
+          EXPECT_TRUE(equivalent(a, c));
+        }
+      }
+    }
+  }
+  // The cycle the rules "numbers if both have one, else addresses if both
+  // have one" gave: {1, z@x} < {2} < {3, a@x} < {m@x} < {1, z@x}.
+  EXPECT_TRUE(ids[0] < ids[1]);
+  EXPECT_TRUE(ids[1] < ids[2]);
+  EXPECT_TRUE(ids[2] < ids[3]);
+  EXPECT_FALSE(ids[3] < ids[0]);
+
+  std::map<mdl::RemoteId, int> byId;
+  for (std::size_t i = 0; i < ids.size(); ++i) byId[mdl::RemoteId(ids[i])] = static_cast<int>(i);
+  // Equal numbers, and among number-less identities equal addresses, are one key.
+  EXPECT_EQ(byId.size(), 6u);
+  EXPECT_EQ(byId.at(ids[4]), 4);  // {1} took the place of {1, z@x}
+  EXPECT_EQ(byId.at(ids[2]), 8);
 }
 
 TEST(RemoteId, FromTextsIsAssertedAndFromAUriIsNot) {
