@@ -411,19 +411,26 @@ void RefreshFailuresBackOff(Test& t) {
   EXPECT_EQ(t.timers_.NextDueIn(), 1620000u);
 }
 
-void ReconfigureFallbackOnce(Test& t) {
+// A document that moves the client to `reconfigure`, which fails once the
+// refresh goes there; the fallback to the initial address is armed.
+void MoveToAFailingAddress(Test& t, const std::string& reconfigure) {
   StoreActivation(t, L"ACT");
-  const std::string reconfigure = "/reconf/userinfo.xml";
   Document document;
   document.reconfigureUrl = t.server_.Url(reconfigure);
   t.SetDocument(document);
   t.server_.Script("GET", reconfigure, FakeAnswer(503));
   t.GetConfig(t.ConfigUrl());
   ASSERT_TRUE(t.WaitForOutcomes(1));
-
-  // The refresh goes to the new address, with the version and the ticket.
   ASSERT_TRUE(t.FireTimer());
   ASSERT_TRUE(testsupport::RunLoopUntil([&t] { return t.timers_.NextDueIn() == 500u; }));
+}
+
+void ReconfigureFallbackOnce(Test& t) {
+  const std::string reconfigure = "/reconf/userinfo.xml";
+  MoveToAFailingAddress(t, reconfigure);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // The refresh went to the new address, with the version and the ticket.
   const std::vector<RecordedRequest> moved = t.server_.RequestsTo(reconfigure);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].query, "version=" + t.Version() + "&t=ACT");
@@ -441,16 +448,9 @@ void ReconfigureFallbackOnce(Test& t) {
 }
 
 void ReconfigureFallbackThenFailure(Test& t) {
-  StoreActivation(t, L"ACT");
   const std::string reconfigure = "/reconf/userinfo.xml";
-  Document document;
-  document.reconfigureUrl = t.server_.Url(reconfigure);
-  t.SetDocument(document);
-  t.server_.Script("GET", reconfigure, FakeAnswer(503));
-  t.GetConfig(t.ConfigUrl());
-  ASSERT_TRUE(t.WaitForOutcomes(1));
-  ASSERT_TRUE(t.FireTimer());
-  ASSERT_TRUE(testsupport::RunLoopUntil([&t] { return t.timers_.NextDueIn() == 500u; }));
+  MoveToAFailingAddress(t, reconfigure);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_EQ(t.server_.RequestsTo(reconfigure).size(), 1u);
 
   // The initial address fails as well: no second fallback, the fetch fails.
