@@ -188,7 +188,7 @@ void InviteSession::reject(int statusCode, WarningCategory* warning) {
   offeredSdp_.reset();
   state_ = Connected;
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
-  respondToOffer(statusCode, refusal.header(h_StatusLine).reason().c_str(), tags);
+  respondToOffer(statusCode, dum::LastingPhrase(refusal.header(h_StatusLine).reason()), tags);
 }
 
 void InviteSession::end() {
@@ -243,7 +243,7 @@ void InviteSession::acceptNIT(int statusCode) {
   SipMessage answer = responseSkeleton(statusCode);
   decorate(answer);
   dum::TagList tags(answer, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), statusCode, answer.header(h_StatusLine).reason().c_str(),
+  nua_respond(mDialogSet.handle(), statusCode, dum::LastingPhrase(answer.header(h_StatusLine).reason()),
               NUTAG_WITH_SAVED(pendingInfo_->get()), TAG_NEXT(tags.get()));
   pendingInfo_.reset();
 }
@@ -704,7 +704,7 @@ void ServerInviteSession::respond(int code, const Contents* body) {
   decorate(response);
   const StatusLine& status = response.header(h_StatusLine);
   dum::TagList tags(response, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), TAG_NEXT(tags.get()));
+  nua_respond(mDialogSet.handle(), status.responseCode(), dum::LastingPhrase(status.reason()), TAG_NEXT(tags.get()));
 }
 
 void ServerInviteSession::provisional(int code, bool earlyFlag) {
@@ -738,7 +738,7 @@ void ServerInviteSession::reject(int statusCode, WarningCategory* warning) {
   decorate(refusal);
   const StatusLine& status = refusal.header(h_StatusLine);
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), TAG_NEXT(tags.get()));
+  nua_respond(mDialogSet.handle(), status.responseCode(), dum::LastingPhrase(status.reason()), TAG_NEXT(tags.get()));
   terminate(InviteSessionHandler::Rejected, nullptr);
 }
 
@@ -762,7 +762,7 @@ void InviteSession::onUpdate() {
     if (code == 500) response.header(h_RetryAfter).value() = 1;
     decorate(response);
     dum::TagList tags(response, {Headers::To, Headers::From, Headers::Contact});
-    nua_respond(mDialogSet.handle(), code, response.header(h_StatusLine).reason().c_str(),
+    nua_respond(mDialogSet.handle(), code, dum::LastingPhrase(response.header(h_StatusLine).reason()),
                 NUTAG_WITH_SAVED(saved->get()), TAG_NEXT(tags.get()));
   };
   if (!update) {

@@ -178,6 +178,22 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+// The reason phrases of our responses are read by sofia after the call that
+// sent them has returned; they must still be the ones we gave.
+TEST_F(InviteSessionTest, ARefusedIncomingCallKeepsTheReasonPhrasesOfItsResponses) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provisional(180);
+    h->reject(486);
+  };
+  sipfixture::SippPeer sipp("uac_call_rejected.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::Rejected);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 TEST_F(InviteSessionTest, TheAnsweringSideHoldsAndResumesAnIncomingCall) {
   handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
     h->provideAnswer(*Sdp("sendrecv"));
