@@ -584,6 +584,7 @@ bool ClientInviteSession::announce(const SipMessage& response) {
 void ClientInviteSession::onEarlyResponse(const SipMessage& response) {
   rememberPeer(response);
   if (!announce(response)) return;
+  awaitFinalResponse();
   InviteSessionHandler* h = handler();
   std::unique_ptr<SdpContents> early = SdpOf(response);
   if (early) {
@@ -608,6 +609,7 @@ void ClientInviteSession::onAnswered(const SipMessage& response) {
 }
 
 void ClientInviteSession::connect(const SipMessage& response) {
+  staleCall_.cancel();
   rememberPeer(response);
   if (!announce(response)) return;
   InviteSessionHandler* h = handler();
@@ -642,6 +644,7 @@ void ClientInviteSession::onForkLost() {
 }
 
 void ClientInviteSession::onFailed(int status, const SipMessage& response) {
+  staleCall_.cancel();
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
   if (state_ == Cancelling) {
@@ -654,6 +657,19 @@ void ClientInviteSession::onFailed(int status, const SipMessage& response) {
   h->onFailure(self, response);
   if (!self.isValid()) return;
   terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+}
+
+void ClientInviteSession::awaitFinalResponse() {
+  const std::chrono::seconds wait(getUserProfile()->getDefaultStaleCallTime());
+  staleCall_.start(wait, [this] { onStaleCall(); });
+}
+
+void ClientInviteSession::onStaleCall() {
+  if (state_ != Calling) return;
+  RESIP_LOG(Log::Info, Log::Subsystem::DUM, "no final response to the INVITE in time; cancelling it");
+  const ClientInviteSessionHandle self = getHandle();
+  if (InviteSessionHandler* h = handler()) h->onStaleCallTimeout(self);
+  if (self.isValid() && state_ == Calling) end();
 }
 
 void ClientInviteSession::notifyReferrer(const SipMessage& response) {
