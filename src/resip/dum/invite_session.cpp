@@ -188,7 +188,7 @@ void InviteSession::reject(int statusCode, WarningCategory* warning) {
   offeredSdp_.reset();
   state_ = Connected;
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
-  respondToOffer(statusCode, refusal.header(h_StatusLine).reason().c_str(), tags);
+  respondToOffer(statusCode, dum::LastingPhrase(refusal.header(h_StatusLine).reason()), tags);
 }
 
 void InviteSession::end() {
@@ -243,7 +243,7 @@ void InviteSession::acceptNIT(int statusCode) {
   SipMessage answer = responseSkeleton(statusCode);
   decorate(answer);
   dum::TagList tags(answer, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), statusCode, answer.header(h_StatusLine).reason().c_str(),
+  nua_respond(mDialogSet.handle(), statusCode, dum::LastingPhrase(answer.header(h_StatusLine).reason()),
               NUTAG_WITH_SAVED(pendingInfo_->get()), TAG_NEXT(tags.get()));
   pendingInfo_.reset();
 }
@@ -584,6 +584,7 @@ bool ClientInviteSession::announce(const SipMessage& response) {
 void ClientInviteSession::onEarlyResponse(const SipMessage& response) {
   rememberPeer(response);
   if (!announce(response)) return;
+  awaitFinalResponse();
   InviteSessionHandler* h = handler();
   std::unique_ptr<SdpContents> early = SdpOf(response);
   if (early) {
@@ -608,6 +609,7 @@ void ClientInviteSession::onAnswered(const SipMessage& response) {
 }
 
 void ClientInviteSession::connect(const SipMessage& response) {
+  staleCall_.cancel();
   rememberPeer(response);
   if (!announce(response)) return;
   InviteSessionHandler* h = handler();
@@ -642,6 +644,7 @@ void ClientInviteSession::onForkLost() {
 }
 
 void ClientInviteSession::onFailed(int status, const SipMessage& response) {
+  staleCall_.cancel();
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
   if (state_ == Cancelling) {
@@ -654,6 +657,19 @@ void ClientInviteSession::onFailed(int status, const SipMessage& response) {
   h->onFailure(self, response);
   if (!self.isValid()) return;
   terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
+}
+
+void ClientInviteSession::awaitFinalResponse() {
+  const std::chrono::seconds wait(getUserProfile()->getDefaultStaleCallTime());
+  staleCall_.start(wait, [this] { onStaleCall(); });
+}
+
+void ClientInviteSession::onStaleCall() {
+  if (state_ != Calling) return;
+  RESIP_LOG(Log::Info, Log::Subsystem::DUM, "no final response to the INVITE in time; cancelling it");
+  const ClientInviteSessionHandle self = getHandle();
+  if (InviteSessionHandler* h = handler()) h->onStaleCallTimeout(self);
+  if (self.isValid() && state_ == Calling) end();
 }
 
 void ClientInviteSession::notifyReferrer(const SipMessage& response) {
@@ -704,7 +720,7 @@ void ServerInviteSession::respond(int code, const Contents* body) {
   decorate(response);
   const StatusLine& status = response.header(h_StatusLine);
   dum::TagList tags(response, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), TAG_NEXT(tags.get()));
+  nua_respond(mDialogSet.handle(), status.responseCode(), dum::LastingPhrase(status.reason()), TAG_NEXT(tags.get()));
 }
 
 void ServerInviteSession::provisional(int code, bool earlyFlag) {
@@ -738,7 +754,7 @@ void ServerInviteSession::reject(int statusCode, WarningCategory* warning) {
   decorate(refusal);
   const StatusLine& status = refusal.header(h_StatusLine);
   dum::TagList tags(refusal, {Headers::To, Headers::From, Headers::Contact});
-  nua_respond(mDialogSet.handle(), status.responseCode(), status.reason().c_str(), TAG_NEXT(tags.get()));
+  nua_respond(mDialogSet.handle(), status.responseCode(), dum::LastingPhrase(status.reason()), TAG_NEXT(tags.get()));
   terminate(InviteSessionHandler::Rejected, nullptr);
 }
 
@@ -762,7 +778,7 @@ void InviteSession::onUpdate() {
     if (code == 500) response.header(h_RetryAfter).value() = 1;
     decorate(response);
     dum::TagList tags(response, {Headers::To, Headers::From, Headers::Contact});
-    nua_respond(mDialogSet.handle(), code, response.header(h_StatusLine).reason().c_str(),
+    nua_respond(mDialogSet.handle(), code, dum::LastingPhrase(response.header(h_StatusLine).reason()),
                 NUTAG_WITH_SAVED(saved->get()), TAG_NEXT(tags.get()));
   };
   if (!update) {

@@ -10,6 +10,7 @@
 #include "resip/dum/dialog_usage.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/invite_session_handler.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
 
@@ -186,6 +187,11 @@ class ClientInviteSession : public InviteSession {
   // Another early dialog was answered.
   void onForkLost();
   void onFailed(int status, const SipMessage& response);
+  // A provisional response (re)starts the wait for the final one; when it
+  // runs out the handler hears onStaleCallTimeout and the INVITE is
+  // cancelled unless the handler ended it itself.
+  void awaitFinalResponse();
+  void onStaleCall();
   // For an INVITE a REFER asked for: the response as a sipfrag NOTIFY on
   // the REFER's subscription (a final one ends it).
   void notifyReferrer(const SipMessage& response);
@@ -193,6 +199,7 @@ class ClientInviteSession : public InviteSession {
   ServerSubscriptionHandle referSub_;
   bool announced_ = false;
   std::unique_ptr<Contents> earlyMedia_;
+  dum::UsageTimer staleCall_;
 };
 
 class ServerInviteSession : public InviteSession {

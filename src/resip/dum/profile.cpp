@@ -15,6 +15,7 @@ bool Profile::hasUserAgent() const { return !getUserAgent().empty(); }
 std::uint32_t Profile::getDefaultSubscriptionTime() const { return lookup(&Profile::subscriptionTime_, 3600u); }
 std::uint32_t Profile::getDefaultSessionTime() const { return lookup(&Profile::sessionTime_, 1800u); }
 std::uint32_t Profile::getDefaultRegistrationTime() const { return lookup(&Profile::registrationTime_, 3600u); }
+std::uint32_t Profile::getDefaultStaleCallTime() const { return lookup(&Profile::staleCallTime_, 180u); }
 Profile::SessionTimerMode Profile::getDefaultSessionTimerMode() const {
   return lookup(&Profile::sessionTimerMode_, PreferCallerRefreshes);
 }

@@ -36,6 +36,10 @@ class Profile {
   std::uint32_t getDefaultRegistrationTime() const;
   void setDefaultSessionTimerMode(SessionTimerMode mode) { sessionTimerMode_ = mode; }
   SessionTimerMode getDefaultSessionTimerMode() const;
+  // How long an outgoing INVITE may ring (after a provisional response)
+  // without a final one before the manager gives up on it.
+  void setDefaultStaleCallTime(std::uint32_t secs) { staleCallTime_ = secs; }
+  std::uint32_t getDefaultStaleCallTime() const;
 
   void setKeepAliveTimeForDatagram(int secs) { keepAliveDatagram_ = secs; }
   int getKeepAliveTimeForDatagram() const;
@@ -81,6 +85,7 @@ class Profile {
   std::optional<std::uint32_t> sessionTime_;
   std::optional<std::uint32_t> registrationTime_;
   std::optional<SessionTimerMode> sessionTimerMode_;
+  std::optional<std::uint32_t> staleCallTime_;
   std::optional<int> keepAliveDatagram_;
   std::optional<int> keepAliveStream_;
   std::optional<ReliableProvisionalMode> uacPrack_;

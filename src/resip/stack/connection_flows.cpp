@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace resip {
 namespace flows {
@@ -69,6 +72,31 @@ int StateOf(int fd, ino_t inode) {
   socklen_t length = sizeof info;
   if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
   return info.tcpi_state;
+}
+
+// How long `fd` (while it is still the socket `inode`) has carried no data
+// in either direction, in milliseconds; -1 when it is not an open
+// connection.
+long long IdleMs(int fd, ino_t inode) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != inode) return -1;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  if (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT) return -1;
+  return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
+}
+
+// Shuts the connection of `flow` down through a duplicate of its socket, so
+// a number sofia has closed and reused meanwhile is never touched.
+bool ShutDown(const Flow& flow) {
+  const int fd = dup(flow.fd);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ours = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == flow.inode;
+  const bool done = ours && shutdown(fd, SHUT_RDWR) == 0;
+  close(fd);
+  return done;
 }
 
 // A connection that can still carry a message in: up, or closed by the
@@ -143,14 +171,21 @@ bool Close(unsigned long key) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto it = g_flows.find(key);
   if (it == g_flows.end()) return false;
-  // A duplicate holds the socket while it is checked and shut down, so a
-  // number sofia has closed and reused meanwhile is never touched.
-  const int fd = dup(it->second.fd);
-  if (fd < 0) return false;
-  const bool ours = StateOf(fd, it->second.inode) >= 0;
-  const bool done = ours && shutdown(fd, SHUT_RDWR) == 0;
-  close(fd);
-  return done;
+  return ShutDown(it->second);
+}
+
+unsigned CloseIdle(unsigned idleMs, unsigned max) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<std::pair<long long, const Flow*>> idle;
+  for (const auto& [key, flow] : g_flows) {
+    const long long ms = IdleMs(flow.fd, flow.inode);
+    if (ms > static_cast<long long>(idleMs)) idle.emplace_back(ms, &flow);
+  }
+  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (max && idle.size() > max) idle.resize(max);
+  unsigned closed = 0;
+  for (const auto& [ms, flow] : idle) closed += ShutDown(*flow) ? 1 : 0;
+  return closed;
 }
 
 }  // namespace flows

@@ -24,5 +24,11 @@ bool IsOpen(unsigned long key);
 // connection is already gone. Safe on any thread.
 bool Close(unsigned long key);
 
+// Shuts down the known connections (those KeyOf has named) that carried no
+// data either way for more than `idleMs`, the longest idle first and at
+// most `max` of them (0: no limit). Returns how many it shut down. Safe on
+// any thread.
+unsigned CloseIdle(unsigned idleMs, unsigned max);
+
 }  // namespace flows
 }  // namespace resip

@@ -95,11 +95,13 @@ void SipStack::post(std::unique_ptr<Message> message) {
   if (const auto* terminate = dynamic_cast<const TerminateFlow*>(message.get())) terminateFlow(terminate->getFlow());
 }
 
-void ConnectionManager::gc(unsigned /*thresholdMs*/, unsigned /*maxToRemove*/) {
-  // sofia closes its connections itself (idle or broken); see
-  // Agent::retireConnections.
+void ConnectionManager::gc(unsigned thresholdMs, unsigned maxToRemove) {
   stack_.agent().retireConnections();
-  RESIP_LOG(Log::Debug, Log::Subsystem::TRANSPORT, "connection recycling requested; sofia closes them when idle");
+  // sofia sees each one end as a broken connection and opens a new one
+  // for the next request.
+  const unsigned closed = flows::CloseIdle(thresholdMs, maxToRemove);
+  RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
+            "closed " << closed << " connection(s) idle for more than " << thresholdMs << " ms");
 }
 
 void DnsStub::reloadDnsServers() {

@@ -78,9 +78,8 @@ class Agent {
   int contactPort(bool secure) const { return portOf(secure ? TLS : TCP) ? portOf(secure ? TLS : TCP) : portOf(TCP); }
   std::string contactHost() const;
 
-  // Requests to retire the connections. sofia's transports belong to its
-  // own thread and it offers no way to close them from outside: they close
-  // when idle or broken, so a request is only counted.
+  // Counts the requests to retire idle connections (ConnectionManager::gc
+  // closes them through their sockets: sofia offers no way of its own).
   void retireConnections() { ++connectionEpoch_; }
   unsigned connectionEpoch() const { return connectionEpoch_; }
 

@@ -27,9 +27,12 @@ class SipStack;
 class ConnectionManager {
  public:
   explicit ConnectionManager(SipStack& stack) : stack_(stack) {}
-  // Asks to retire every connection not used within `thresholdMs`
-  // (`maxToRemove` 0: no limit). Over sofia only recorded: its connections
-  // close when idle or broken. Safe to call from the stack thread.
+  // Closes the connections that carried no data for more than
+  // `thresholdMs`, the longest idle first, at most `maxToRemove` of them
+  // (0: no limit). sofia's transports share their connections and hand out
+  // no handle, so this acts on every connection of the stack that has
+  // carried a message in, whichever transport it is called on. Safe to
+  // call from the stack thread.
   void gc(unsigned thresholdMs, unsigned maxToRemove);
 
  private:

@@ -22,7 +22,7 @@ struct DumRig {
       : stack(security), port(testsupport::FreeTcpPorts(2)) {
     const char* address = family == V4 ? "127.0.0.1" : "::1";
     const resip::IpVersion version = family == V4 ? resip::V4 : resip::V6;
-    stack.addTransport(resip::TCP, port, version, resip::StunDisabled, address);
+    tcp = dynamic_cast<resip::TcpBaseTransport*>(stack.addTransport(resip::TCP, port, version, resip::StunDisabled, address));
     if (security) stack.addTransport(resip::TLS, port + 1, version, resip::StunDisabled, address);
     master->setUserAgent("VozeRudiv tests");
     dum.setMasterProfile(master);
@@ -32,6 +32,7 @@ struct DumRig {
   resip::SipStack stack;
   // TCP listens here, TLS on the port above.
   const int port;
+  resip::TcpBaseTransport* tcp = nullptr;
   resip::DialogUsageManager dum{stack};
   std::shared_ptr<resip::MasterProfile> master = std::make_shared<resip::MasterProfile>();
   std::shared_ptr<resip::UserProfile> profile = std::make_shared<resip::UserProfile>(master);

@@ -77,6 +77,7 @@ class ScriptedHandler : public InviteSessionHandler {
     ended.push_back(h);
   }
   void onForkDestroyed(resip::ClientInviteSessionHandle) override { events.push_back("fork-destroyed"); }
+  void onStaleCallTimeout(resip::ClientInviteSessionHandle) override { events.push_back("stale-call"); }
   void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("answer");
@@ -174,6 +175,22 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "terminated"};
   EXPECT_EQ(handler.events, expected);
   EXPECT_EQ(lookups, (std::vector<int>{200, 486, 481}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// The reason phrases of our responses are read by sofia after the call that
+// sent them has returned; they must still be the ones we gave.
+TEST_F(InviteSessionTest, ARefusedIncomingCallKeepsTheReasonPhrasesOfItsResponses) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provisional(180);
+    h->reject(486);
+  };
+  sipfixture::SippPeer sipp("uac_call_rejected.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::Rejected);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
@@ -323,6 +340,22 @@ TEST_F(InviteSessionTest, EndingTheDialogSetOfARingingForkedInviteCancelsEveryFo
   EXPECT_EQ(remoteTags, (std::vector<std::string>{"forkA", "forkB"}));
   EXPECT_EQ(handler.terminations,
             (std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalCancel, InviteSessionHandler::LocalCancel}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, ACallThatRingsTooLongWithoutAnswerIsCancelled) {
+  rig.profile->setDefaultStaleCallTime(1);
+  sipfixture::SippPeer sipp("uas_ringing.xml");
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  const std::vector<std::string> expected = {"new-client", "provisional", "stale-call", "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::LocalCancel);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }

@@ -11,7 +11,9 @@
 #include "resip/dum/client_registration_handler.h"
 #include "resip/extension_header.h"
 #include "resip/sip_message.h"
+#include "resip/stack/connection_flows.h"
 #include "resip/stack/connection_terminated.h"
+#include "resip/stack/transport.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
@@ -197,6 +199,28 @@ TEST_F(RegistrationFlowTest, TerminatingTheFlowClosesItAndTheRegistrationComesBa
   testsupport::RunLoopFor(1500ms);
   EXPECT_EQ(handler.flowsTerminated, 1);
   EXPECT_EQ(handler.last->getFlow(), again);
+}
+
+TEST_F(RegistrationFlowTest, IdleConnectionsAreClosedAndTheNextRequestOpensANewOne) {
+  ASSERT_NE(rig.tcp, nullptr);
+  testsupport::RunLoopFor(50ms);
+  // Not idle long enough: it stays.
+  rig.tcp->getConnectionManager().gc(60000, 0);
+  EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
+
+  rig.tcp->getConnectionManager().gc(1, 0);
+  EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1; }, 10s));
+  EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
+
+  const std::size_t before = handler.successes.size();
+  handler.last->requestRefresh();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() > before; }, 10s)) << kamailio->Log();
+  const resip::Tuple again = handler.successes.back().getSource();
+  EXPECT_NE(again.mFlowKey, 0u);
+  EXPECT_NE(again.mFlowKey, flow.mFlowKey);
+  EXPECT_TRUE(resip::flows::IsOpen(again.mFlowKey));
+  EXPECT_TRUE(handler.failures.empty());
 }
 
 }  // namespace
