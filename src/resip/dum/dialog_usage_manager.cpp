@@ -43,6 +43,20 @@ constexpr int kForcedShutdownMs = 5000;
 // takes it for dead and closes it (outbound's recommended 10 s).
 constexpr unsigned kPongTimeoutMs = 10000;
 
+int RefresherFor(Profile::SessionTimerMode mode, bool caller) {
+  switch (mode) {
+    case Profile::PreferLocalRefreshes:
+      return nua_local_refresher;
+    case Profile::PreferRemoteRefreshes:
+      return nua_remote_refresher;
+    case Profile::PreferCallerRefreshes:
+      return caller ? nua_local_refresher : nua_remote_refresher;
+    case Profile::PreferCalleeRefreshes:
+      return caller ? nua_remote_refresher : nua_local_refresher;
+  }
+  return nua_any_refresher;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) {
@@ -76,8 +90,26 @@ nua_t* Manager::nua() {
     std::vector<tagi_t> tags;
     startParameters(texts, tags);
     agent_.start(this, tags.data());
+    appliedKeepAlive_ = masterProfile->getKeepAliveTimeForStream();
   }
   return agent_.nua();
+}
+
+void Manager::applyKeepAliveTime() {
+  if (!agent_.started() || appliedKeepAlive_ < 0) return;
+  const int secs = masterProfile->getKeepAliveTimeForStream();
+  if (secs == appliedKeepAlive_) return;
+  appliedKeepAlive_ = secs;
+  // 0 stops the keep-alives (and with them the pong check).
+  const unsigned ms = secs > 0 ? static_cast<unsigned>(secs) * 1000u : 0u;
+  nua_set_params(agent_.nua(), TPTAG_KEEPALIVE(ms), TPTAG_PINGPONG(secs > 0 ? kPongTimeoutMs : 0u), TAG_END());
+}
+
+void Manager::applyProfile(nua_handle_t* nh, const UserProfile& profile, bool caller) {
+  const std::string userAgent = profile.getUserAgent().str();
+  const int refresher = RefresherFor(profile.getDefaultSessionTimerMode(), caller);
+  nua_set_hparams(nh, NUTAG_SESSION_TIMER(profile.getDefaultSessionTime()), NUTAG_SESSION_REFRESHER(refresher),
+                  TAG_IF(!userAgent.empty(), SIPTAG_USER_AGENT_STR(userAgent.c_str())), TAG_END());
 }
 
 void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const {
@@ -146,6 +178,7 @@ DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr
                                 SIPTAG_CALL_ID_STR(callId.c_str()), TAG_END());
   if (!nh) throw DialogUsage::Exception("the stack is not running", __FILE__, __LINE__);
   app->profile_ = profile;
+  if (profile) applyProfile(nh, *profile, true);
   sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
   return *sets_.back();
 }
@@ -529,6 +562,7 @@ DialogSet& Manager::adoptIncoming(nua_handle_t* nh, const SipMessage& request) {
   std::unique_ptr<AppDialogSet> app = appDialogSetFactory->createAppDialogSet(dum_, request);
   app->profile_ = app->selectUASUserProfile(request);
   SharedPtr<UserProfile> profile = app->profile_;
+  applyProfile(nh, profile ? *profile : *defaultUserProfile(), false);
   sets_.push_back(std::make_unique<DialogSet>(dum_, nh, std::move(app), std::move(profile)));
   DialogSet& set = *sets_.back();
   set.setId(DialogSetId(request));
@@ -761,7 +795,10 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
 bool DialogUsageManager::process() {
   dum::Manager& d = *impl_;
   if (std::this_thread::get_id() != d.owner || d.state == dum::Manager::Done) return false;
-  if (d.state == dum::Manager::Running) d.nua();
+  if (d.state == dum::Manager::Running) {
+    d.nua();
+    d.applyKeepAliveTime();
+  }
   const bool handled = d.agent().started() && d.agent().step() > 0;
   if (d.state == dum::Manager::ShuttingDown && (!d.agent().started() || d.agent().shutdownDone())) {
     d.finish();

@@ -267,6 +267,10 @@ class Manager : public sofia::EventSink {
   // first NOTIFY has not come 128 × T1 after its 2xx is reported.
   unsigned sipT1Ms = 500;
 
+  // Puts the master profile's stream keep-alive time into sofia's
+  // transports when it changed since sofia last had it.
+  void applyKeepAliveTime();
+
   enum State { Running, ShuttingDown, Done };
   State state = Running;
   DumShutdownHandler* shutdownHandler = nullptr;
@@ -297,12 +301,18 @@ class Manager : public sofia::EventSink {
   // A dialog set for a new incoming request on sofia's handle `nh`.
   DialogSet& adoptIncoming(nua_handle_t* nh, const SipMessage& request);
   void startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const;
+  // The profile's User-Agent, session time and refresher preference on one
+  // handle: sofia's own parameters are the master profile's, set at start.
+  // `caller` for a handle that sends the INVITE.
+  static void applyProfile(nua_handle_t* nh, const UserProfile& profile, bool caller);
   void postConnectionTerminated(const Tuple& flow);
 
   DialogUsageManager& dum_;
   sofia::Agent& agent_;
   std::vector<std::unique_ptr<DialogSet>> sets_;
   unsigned flowTimer_ = 0;
+  // The keep-alive time (s) sofia's transports have; -1 before start.
+  int appliedKeepAlive_ = -1;
 };
 
 }  // namespace dum

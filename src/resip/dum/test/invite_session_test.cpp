@@ -598,6 +598,72 @@ TEST_F(InviteSessionTest, AReferredCallGoesToTheTargetAndItsProgressIsNotifiedTo
   EXPECT_EQ(std::count(maker.events.begin(), maker.events.end(), "connected-client"), 1);
 }
 
+// An account of its own: its User-Agent, a shorter session, and the caller
+// refreshing it, whichever side this user agent is.
+std::shared_ptr<resip::UserProfile> AccountProfile(const std::shared_ptr<resip::MasterProfile>& master) {
+  auto account = std::make_shared<resip::UserProfile>(master);
+  account->setUserAgent("Account agent");
+  account->setDefaultSessionTime(1200);
+  account->setDefaultSessionTimerMode(resip::Profile::PreferCallerRefreshes);
+  return account;
+}
+
+// Answers every incoming set with the account profile.
+class AccountSetFactory : public resip::AppDialogSetFactory {
+ public:
+  explicit AccountSetFactory(std::shared_ptr<resip::UserProfile> account) : account_(std::move(account)) {}
+  std::unique_ptr<resip::AppDialogSet> createAppDialogSet(resip::DialogUsageManager& dum,
+                                                           const resip::SipMessage&) override {
+    struct Set : resip::AppDialogSet {
+      Set(resip::DialogUsageManager& dum, std::shared_ptr<resip::UserProfile> account)
+          : resip::AppDialogSet(dum), account(std::move(account)) {}
+      resip::SharedPtr<resip::UserProfile> selectUASUserProfile(const resip::SipMessage&) override { return account; }
+      std::shared_ptr<resip::UserProfile> account;
+    };
+    return std::make_unique<Set>(dum, account_);
+  }
+
+ private:
+  std::shared_ptr<resip::UserProfile> account_;
+};
+
+// A manager that supports session timers (set before sofia starts).
+struct TimerRig : dumtest::DumRig {
+  explicit TimerRig(InviteSessionHandler& handler) {
+    master->addSupportedOptionTag(resip::Token("timer"));
+    dum.setInviteSessionHandler(&handler);
+    dum.process();
+  }
+};
+
+TEST_F(InviteSessionTest, AnAccountsUserAgentAndSessionTimerGoOnItsOutgoingInvite) {
+  TimerRig rig(handler);
+  sipfixture::SippPeer sipp("uas_session_profile.xml");
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), AccountProfile(rig.master),
+      Sdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, TheAnsweringAccountsUserAgentIsOnItsAnswerAndTheCallerRefreshes) {
+  TimerRig rig(handler);
+  rig.dum.setAppDialogSetFactory(std::make_unique<AccountSetFactory>(AccountProfile(rig.master)));
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  sipfixture::SippPeer sipp("uac_session_profile.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 class Deletable : public resip::DumShutdownHandler {
  public:
   void onDumCanBeDeleted() override { done = true; }

@@ -1,6 +1,11 @@
 #include "resip/dum/pager_message.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "dum_rig.h"
 #include "resip/plain_contents.h"
@@ -71,6 +76,66 @@ TEST_F(PagerMessageTest, AnIncomingMessageReachesTheHandlerAndIsAnswered) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   EXPECT_EQ(pager.text, "hi there\r\n");
+}
+
+// A bare TCP listener on loopback that keeps what its one connection sends.
+class RawListener {
+ public:
+  RawListener() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~RawListener() {
+    if (peer_ >= 0) ::close(peer_);
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  // Takes the connection and what has arrived so far, without waiting.
+  const std::string& Received() {
+    if (peer_ < 0) peer_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK);
+    char buffer[4096];
+    ssize_t n = 0;
+    while (peer_ >= 0 && (n = ::recv(peer_, buffer, sizeof buffer, 0)) > 0) received_.append(buffer, n);
+    return received_;
+  }
+
+ private:
+  int listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int peer_ = -1;
+  int port_ = 0;
+  std::string received_;
+};
+
+// What follows the first message in `bytes`, or nothing while it is incomplete.
+std::string AfterFirstMessage(const std::string& bytes) {
+  const auto end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return {};
+  const auto length = bytes.find("Content-Length: ");
+  const std::size_t body = length < end ? std::stoul(bytes.substr(length + 16)) : 0;
+  const std::size_t next = end + 4 + body;
+  return bytes.size() > next ? bytes.substr(next) : std::string();
+}
+
+TEST_F(PagerMessageTest, AKeepAliveTimeChangedAfterStartIsUsedOnTheNextConnection) {
+  RawListener peer;
+  // sofia started with the profile's 180 s; a CRLF after the page within
+  // a few seconds is the new time at work.
+  rig.master->setKeepAliveTimeForStream(1);
+  rig.dum.process();
+  auto h = rig.dum.makePagerMessage(
+      resip::NameAddr(resip::Data("<sip:bob@127.0.0.1:" + std::to_string(peer.Port()) + ";transport=tcp>")),
+      rig.profile);
+  h->page(std::make_unique<resip::PlainContents>("hello over SIP"));
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return AfterFirstMessage(peer.Received()).find("\r\n") != std::string::npos; }, 5s))
+      << peer.Received();
+  EXPECT_EQ(AfterFirstMessage(peer.Received()).substr(0, 2), "\r\n") << peer.Received();
 }
 
 }  // namespace
