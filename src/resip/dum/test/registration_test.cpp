@@ -7,6 +7,7 @@
 
 #include "dum_rig.h"
 #include "kamailio_peer.h"
+#include "sipp_peer.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
 #include "resip/extension_header.h"
@@ -29,8 +30,9 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
     successes.push_back(response);
   }
   void onRemoved(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++removed; }
-  int onRequestRetry(resip::ClientRegistrationHandle, int, const resip::SipMessage&) override {
+  int onRequestRetry(resip::ClientRegistrationHandle, int seconds, const resip::SipMessage&) override {
     ++retries;
+    retryAfter = seconds;
     return -1;
   }
   void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage& response) override {
@@ -44,6 +46,7 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
   std::vector<int> failures;
   int removed = 0;
   int retries = 0;
+  int retryAfter = -1;
   int flowsTerminated = 0;
 };
 
@@ -90,7 +93,7 @@ TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
   EXPECT_FALSE(handler.last.isValid());
 }
 
-TEST(RegistrationTest, AnA1HashCredentialRegistersOverIpv6) {
+TEST(RegistrationTest, AnA1HashCredentialRegistersOverIpv6AndIsRefreshed) {
   sipfixture::KamailioPeer kamailio;
   dumtest::DumRig rig(dumtest::DumRig::V6);
   RecordingHandler handler;
@@ -98,12 +101,35 @@ TEST(RegistrationTest, AnA1HashCredentialRegistersOverIpv6) {
   // MD5("alice:[::1]:secret"): the registrar's realm is the AOR's domain.
   rig.profile->clearDigestCredentials();
   rig.profile->setDigestCredential("[::1]", "alice", "3b2c62e38e991775f11dbdc4b983bbf0", true);
+  rig.profile->setDefaultRegistrationTime(5);
 
   rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(Aor("[::1]", kamailio.TcpPort()))), rig.profile));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s));
   EXPECT_EQ(handler.successes.size(), 1u) << kamailio.Log();
   EXPECT_NE(kamailio.Log().find("REQ REGISTER"), std::string::npos);
+  // The refresh before the 5 s run out answers the registrar's new
+  // challenge with the hash too.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() >= 2; }, 10s)) << kamailio.Log();
+  EXPECT_TRUE(handler.failures.empty());
+}
+
+TEST(RegistrationTest, ARetryAfterTheHandlerDeclinesIsReportedAsAFailure) {
+  sipfixture::SippPeer registrar("uas_register_retry.xml");
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  const std::string aor = "<sip:alice@" + registrar.Address() + ";transport=tcp>";
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.failures.empty(); }, 10s)) << registrar.Messages();
+  EXPECT_EQ(handler.retries, 1);
+  EXPECT_EQ(handler.retryAfter, 30);
+  EXPECT_EQ(handler.failures, std::vector<int>{503});
+  EXPECT_TRUE(handler.successes.empty());
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !registrar.Running(); }, 5s));
+  EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
 }
 
 TEST(RegistrationTest, AWrongPasswordFailsAfterTheSecondChallenge) {
