@@ -105,6 +105,12 @@ class ScriptedHandler : public InviteSessionHandler {
   void onReferAccepted(resip::InviteSessionHandle, resip::ClientSubscriptionHandle, const resip::SipMessage&) override {
     events.push_back("refer-accepted");
   }
+  void onHoldNotifyEventReceived(resip::InviteSessionHandle, const resip::SipMessage& notify) override {
+    events.push_back("hold-notify " + notify.header(resip::h_Event).value().str());
+  }
+  void onTalkNotifyEventReceived(resip::InviteSessionHandle, const resip::SipMessage& notify) override {
+    events.push_back("talk-notify " + notify.header(resip::h_Event).value().str());
+  }
 };
 
 struct InviteSessionTest : ::testing::Test {
@@ -191,6 +197,24 @@ TEST_F(InviteSessionTest, ARefusedIncomingCallKeepsTheReasonPhrasesOfItsResponse
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
   EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::Rejected);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, HoldAndTalkNotifiesInACallAreAnsweredAndReported) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provisional(180);
+    h->provideAnswer(*Sdp("sendrecv"));
+    h->accept(200);
+  };
+  sipfixture::SippPeer sipp("uac_hold_talk.xml", {"127.0.0.1:" + std::to_string(rig.port)});
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  // The scenario checks the answers: 200, 200, and 489 for the other event.
+  const std::vector<std::string> expected = {"new-server", "offer", "connected-server", "hold-notify hold",
+                                             "talk-notify talk", "terminated"};
+  EXPECT_EQ(handler.events, expected);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
