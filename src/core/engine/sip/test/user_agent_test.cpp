@@ -13,13 +13,17 @@
 #include "engine/sip/registration_manager.h"
 #include "kamailio_peer.h"
 #include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/invite_session.h"
+#include "resip/dum/invite_session_handler.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
 #include "resip/extension_header.h"
+#include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
 #include "resip/stack/log.h"
 #include "sip_manager/iuser_profile_selector.h"
 #include "sip_manager/registration_handler.h"
+#include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -53,6 +57,28 @@ class StackLog : public resip::Log::ExternalLogger {
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
+
+// Counts the calls that come up; nothing else.
+class CallCounter : public resip::InviteSessionHandler {
+ public:
+  void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
+  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
+  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override { ++connected; }
+  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {}
+  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
+  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  int connected = 0;
+};
 
 class UserAgentTest : public ::testing::Test {
  protected:
@@ -237,6 +263,29 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
       EXPECT_FALSE(AnyLineHas(capture.Lines(), reason));
     }
   }
+}
+
+TEST_F(UserAgentTest, DestroyedWithACallUpItHangsTheCallUp) {
+  sipfixture::SippPeer peer("uas_answer.xml");  // answers, then expects our BYE
+  CallCounter calls;  // outlives the user agent
+  auto ua = std::make_unique<mdl::UserAgent>(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  ua->GetDum()->setInviteSessionHandler(&calls);
+  const auto offer = resip::Contents::createContents(
+      resip::Mime("application", "sdp"),
+      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"));
+  auto profile = std::make_shared<resip::UserProfile>(ua->GetMasterProfile());
+  ua->GetDum()->send(ua->GetDum()->makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + peer.Address() + ";transport=tcp>")), profile, offer.get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua->Process();
+    return calls.connected == 1;
+  }, 10s)) << peer.Messages();
+
+  // The stack thread's forced shutdown hangs up before the stack goes.
+  ua.reset();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !peer.Running(); }, 5s));
+  EXPECT_TRUE(peer.Passed()) << peer.Messages() << peer.Errors();
 }
 
 }  // namespace
