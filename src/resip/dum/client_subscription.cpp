@@ -68,8 +68,12 @@ void ClientSubscription::end(bool immediate) {
 
 void ClientSubscription::acceptUpdate(int statusCode) {
   if (!pendingNotify_) return;
-  nua_respond(mDialogSet.handle(), statusCode, statusCode < 300 ? "OK" : "Refused",
-              NUTAG_WITH_SAVED(pendingNotify_->get()), TAG_END());
+  // Answering a NOTIFY sofia has answered already would reach whichever
+  // request of the dialog is pending now (an INFO got our 200 that way).
+  if (!notifyAnswered_) {
+    nua_respond(mDialogSet.handle(), statusCode, statusCode < 300 ? "OK" : "Refused",
+                NUTAG_WITH_SAVED(pendingNotify_->get()), TAG_END());
+  }
   pendingNotify_.reset();
 }
 
@@ -152,6 +156,7 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
   notifyWait_.cancel();
   pendingNotify_ = std::make_unique<dum::SavedEvent>(manager.nua());
+  notifyAnswered_ = event.status >= 200;
   std::unique_ptr<SipMessage> notify = dum::MessageOf(*pendingNotify_);
   ClientSubscriptionHandler* h = manager.clientSubscriptionHandler(event_);
   if (!notify || !h) {

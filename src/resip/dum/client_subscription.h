@@ -51,6 +51,9 @@ class ClientSubscription : public BaseUsage {
   SipMessage request_;
   Data event_;
   std::unique_ptr<dum::SavedEvent> pendingNotify_;
+  // sofia has answered the pending NOTIFY itself (it answers every NOTIFY of
+  // a subscription it knows 200 before the layer sees it).
+  bool notifyAnswered_ = false;
   bool announced_ = false;
   bool ending_ = false;
   bool authAnswered_ = false;
