@@ -21,13 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using resip::InviteSessionHandler;
 
-std::unique_ptr<resip::Contents> DigestSdp(const std::string& direction) {
-  return resip::Contents::createContents(
-      resip::Mime("application", "sdp"),
-      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
-}
-
 // The standard answer, recording which requests it was asked about.
 class CountingAuthManager : public resip::ClientAuthManager {
  public:
@@ -122,7 +115,7 @@ TEST_F(DigestTest, ACallAndAPageThroughAnAuthenticatingProxyReachARegisteredPeer
                                            ";transport=tcp>"));
   resip::InviteSessionHandle call;
   calls.connected = [&](resip::InviteSessionHandle h) { call = h; };
-  rig.dum.send(rig.dum.makeInviteSession(target, rig.profile, DigestSdp("sendrecv").get()));
+  rig.dum.send(rig.dum.makeInviteSession(target, rig.profile, dumtest::AudioSdp("sendrecv").get()));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.isValid() || !calls.terminations.empty(); }, 15s))
       << kamailio.Log() << carol.Log();
   ASSERT_TRUE(call.isValid()) << ::testing::PrintToString(calls.events) << kamailio.Log();
@@ -156,14 +149,14 @@ TEST_F(DigestTest, ChallengesInsideACallAreAnsweredAndARefusedAnswerEndsTheReque
   calls.connected = [](resip::InviteSessionHandle h) {
     h->info(resip::PlainContents("Signal=5\r\nDuration=160\r\n", resip::Mime("application", "dtmf-relay")));
   };
-  calls.infoDone = [](resip::InviteSessionHandle h) { h->provideOffer(*DigestSdp("sendonly")); };
+  calls.infoDone = [](resip::InviteSessionHandle h) { h->provideOffer(*dumtest::AudioSdp("sendonly")); };
   int answers = 0;
   calls.answered = [&](resip::InviteSessionHandle h) {
     if (++answers == 2) h->end();  // the first answer came with the call's 200
   };
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      DigestSdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !calls.terminations.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "resip/contents.h"
 #include "resip/dum/app_dialog_set.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
@@ -14,6 +15,15 @@
 #include "support/free_port.h"
 
 namespace dumtest {
+
+// An audio offer or answer on loopback (PCMU) with the direction attribute
+// `direction` ("sendrecv", "sendonly", ...).
+inline std::unique_ptr<resip::Contents> AudioSdp(const std::string& direction) {
+  return resip::Contents::createContents(
+      resip::Mime("application", "sdp"),
+      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
+}
 
 struct DumRig {
   enum Family { V4, V6 };

@@ -17,13 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using resip::InviteSessionHandler;
 
-std::unique_ptr<resip::Contents> AnswerSdp(const std::string& direction) {
-  return resip::Contents::createContents(
-      resip::Mime("application", "sdp"),
-      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
-}
-
 // Answers an incoming call and every later offer (recvonly), recording the
 // callbacks.
 class AnsweringHandler : public InviteSessionHandler {
@@ -60,11 +53,11 @@ class AnsweringHandler : public InviteSessionHandler {
   void onOffer(resip::InviteSessionHandle h, const resip::SipMessage& msg, const resip::SdpContents&) override {
     events.push_back("offer " + resip::getMethodName(msg.header(resip::h_RequestLine).method()).str());
     if (server.isValid() && !server->isAccepted()) {
-      server->provideAnswer(*AnswerSdp("sendrecv"));
+      server->provideAnswer(*dumtest::AudioSdp("sendrecv"));
       server->accept(200);
       return;
     }
-    h->provideAnswer(*AnswerSdp("recvonly"));
+    h->provideAnswer(*dumtest::AudioSdp("recvonly"));
   }
   void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
@@ -116,7 +109,7 @@ TEST_F(InDialogRequestTest, EveryRequestInsideACallIsAnswered) {
 }
 
 TEST_F(InDialogRequestTest, AnUpdateOfferCrossingOurReinviteIsRefused491) {
-  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*AnswerSdp("sendonly")); };
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*dumtest::AudioSdp("sendonly")); };
   sipfixture::SippPeer sipp("uac_update_glare.xml", {Target()});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();

@@ -22,13 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using resip::InviteSessionHandler;
 
-std::unique_ptr<resip::Contents> Sdp(const std::string& direction) {
-  return resip::Contents::createContents(
-      resip::Mime("application", "sdp"),
-      resip::Data("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                  "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n"));
-}
-
 // Records the callbacks by name; each step of a scenario hangs off one.
 class ScriptedHandler : public InviteSessionHandler {
  public:
@@ -131,7 +124,7 @@ struct InviteSessionTest : ::testing::Test {
 
 TEST_F(InviteSessionTest, AnOutgoingCallIsHeldSendsInfoAndHangsUp) {
   sipfixture::SippPeer sipp("uas_call.xml");
-  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*dumtest::AudioSdp("sendonly")); };
   handler.answered = [&](resip::InviteSessionHandle h) {
     if (!h->isConnected() || handler.events.size() < 4) return;  // the first answer came with the 200
     h->info(resip::PlainContents("Signal=5\r\nDuration=160\r\n", resip::Mime("application", "dtmf-relay")));
@@ -140,7 +133,7 @@ TEST_F(InviteSessionTest, AnOutgoingCallIsHeldSendsInfoAndHangsUp) {
 
   auto invite = rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      Sdp("sendrecv").get());
+      dumtest::AudioSdp("sendrecv").get());
   rig.dum.send(invite);
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
@@ -156,7 +149,7 @@ TEST_F(InviteSessionTest, AnOutgoingCallIsHeldSendsInfoAndHangsUp) {
 TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
     h->provisional(180);
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   // While it is up, a Replaces naming it finds it, unless early-only.
@@ -204,7 +197,7 @@ TEST_F(InviteSessionTest, ARefusedIncomingCallKeepsTheReasonPhrasesOfItsResponse
 TEST_F(InviteSessionTest, HoldAndTalkNotifiesInACallAreAnsweredAndReported) {
   handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
     h->provisional(180);
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   sipfixture::SippPeer sipp("uac_hold_talk.xml", {"127.0.0.1:" + std::to_string(rig.port)});
@@ -221,16 +214,16 @@ TEST_F(InviteSessionTest, HoldAndTalkNotifiesInACallAreAnsweredAndReported) {
 
 TEST_F(InviteSessionTest, TheAnsweringSideHoldsAndResumesAnIncomingCall) {
   handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
-  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*Sdp("sendonly")); };
+  handler.connected = [](resip::InviteSessionHandle h) { h->provideOffer(*dumtest::AudioSdp("sendonly")); };
   // Each answer closes the exchange: the next offer is allowed at once.
   std::vector<std::string> remoteDirections;
   handler.answered = [&](resip::InviteSessionHandle h) {
     const auto& media = h->getRemoteSdp().session().media();
     remoteDirections.push_back(media.empty() ? "" : media.front().exists("recvonly") ? "recvonly" : "other");
-    if (remoteDirections.size() == 1) h->provideOffer(*Sdp("sendrecv"));
+    if (remoteDirections.size() == 1) h->provideOffer(*dumtest::AudioSdp("sendrecv"));
   };
   sipfixture::SippPeer sipp("uac_call_held.xml", {"127.0.0.1:" + std::to_string(rig.port)});
 
@@ -261,7 +254,7 @@ TEST_F(InviteSessionTest, AnInviteWithoutOfferTakesThePeersOfferFromThe2xxAndAns
   std::vector<std::string> negotiated;
   handler.reoffered = [&](resip::InviteSessionHandle h, const resip::SdpContents& offer) {
     const bool first = negotiated.empty();
-    h->provideAnswer(*Sdp(first ? "sendrecv" : "recvonly"));
+    h->provideAnswer(*dumtest::AudioSdp(first ? "sendrecv" : "recvonly"));
     negotiated.push_back(DirectionOf(h->getRemoteSdp()) + "/" + DirectionOf(h->getLocalSdp()));
     EXPECT_EQ(DirectionOf(offer), first ? "sendrecv" : "sendonly");
     if (!first) h->end();
@@ -285,10 +278,10 @@ TEST_F(InviteSessionTest, AnIncomingInviteWithoutOfferGetsOursAndTheAnswerFromTh
   std::vector<std::string> answers;
   handler.offerRequired = [&](resip::InviteSessionHandle h) {
     if (handler.server.isValid() && !handler.server->isAccepted()) {
-      handler.server->provideOffer(*Sdp("sendrecv"));
+      handler.server->provideOffer(*dumtest::AudioSdp("sendrecv"));
       handler.server->accept();
     } else {
-      h->provideOffer(*Sdp("sendonly"));
+      h->provideOffer(*dumtest::AudioSdp("sendonly"));
     }
   };
   handler.answered = [&](resip::InviteSessionHandle h) {
@@ -316,7 +309,7 @@ TEST_F(InviteSessionTest, AForkedInviteHasAnEarlyDialogPerForkAndOneAnsweredDial
   };
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      Sdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
@@ -354,7 +347,7 @@ TEST_F(InviteSessionTest, EndingTheDialogSetOfARingingForkedInviteCancelsEveryFo
   };
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      Sdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 15s))
       << sipp.Messages() << sipp.Errors();
@@ -373,7 +366,7 @@ TEST_F(InviteSessionTest, ACallThatRingsTooLongWithoutAnswerIsCancelled) {
   sipfixture::SippPeer sipp("uas_ringing.xml");
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      Sdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
@@ -389,7 +382,7 @@ TEST_F(InviteSessionTest, ASecondUserAgentAnswersWithMediaAndTakesTheBye) {
   resip::InviteSessionHandle call;
   handler.connected = [&](resip::InviteSessionHandle h) { call = h; };
   rig.dum.send(rig.dum.makeInviteSession(resip::NameAddr(resip::Data(baresip.Uri())), rig.profile,
-                                         Sdp("sendrecv").get()));
+                                         dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.isValid() || !handler.terminations.empty(); }, 10s))
       << baresip.Log();
@@ -435,7 +428,7 @@ TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
   };
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      Sdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
@@ -462,7 +455,7 @@ TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
   for (sipfixture::SippPeer* peer : {&consulted, &transferee}) {
     rig.dum.send(rig.dum.makeInviteSession(
         resip::NameAddr(resip::Data("<sip:service@" + peer->Address() + ";transport=tcp>")), rig.profile,
-        Sdp("sendrecv").get()));
+        dumtest::AudioSdp("sendrecv").get()));
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return calls.size() == (peer == &consulted ? 1u : 2u); }, 10s));
   }
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !transferee.Running(); }, 15s));
@@ -508,7 +501,7 @@ TEST_F(InviteSessionTest, AnIncomingReferIsAcceptedAndItsProgressNotified) {
   rig2.dum.setInviteSessionHandler(&taker);
   rig2.dum.addServerSubscriptionHandler("refer", &referred);
   taker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   rig2.dum.process();
@@ -561,7 +554,7 @@ TEST_F(InviteSessionTest, AReferSubscriptionLastsItsDefaultIsRefreshedOnceEachTi
   rig2.dum.setInviteSessionHandler(&keeper);
   rig2.dum.addServerSubscriptionHandler("refer", &keeper);
   keeper.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   rig2.dum.process();
@@ -588,7 +581,7 @@ class TransferMaker : public ScriptedHandler {
   }
   void onRefer(resip::InviteSessionHandle, resip::ServerSubscriptionHandle sub, const resip::SipMessage& refer) override {
     sub->send(sub->accept(202));
-    dum_.send(dum_.makeInviteSessionFromRefer(refer, profile_, sub, Sdp("sendrecv").get()));
+    dum_.send(dum_.makeInviteSessionFromRefer(refer, profile_, sub, dumtest::AudioSdp("sendrecv").get()));
   }
 
  private:
@@ -606,7 +599,7 @@ TEST_F(InviteSessionTest, AReferredCallGoesToTheTargetAndItsProgressIsNotifiedTo
   rig2.dum.setInviteSessionHandler(&maker);
   rig2.dum.addServerSubscriptionHandler("refer", &referred);
   maker.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   rig2.dum.process();
@@ -665,7 +658,7 @@ TEST_F(InviteSessionTest, AnAccountsUserAgentAndSessionTimerGoOnItsOutgoingInvit
   sipfixture::SippPeer sipp("uas_session_profile.xml");
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), AccountProfile(rig.master),
-      Sdp("sendrecv").get()));
+      dumtest::AudioSdp("sendrecv").get()));
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.terminations.empty(); }, 10s)) << sipp.Messages();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
@@ -676,7 +669,7 @@ TEST_F(InviteSessionTest, TheAnsweringAccountsUserAgentIsOnItsAnswerAndTheCaller
   TimerRig rig(handler);
   rig.dum.setAppDialogSetFactory(std::make_unique<AccountSetFactory>(AccountProfile(rig.master)));
   handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
-    h->provideAnswer(*Sdp("sendrecv"));
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
     h->accept(200);
   };
   sipfixture::SippPeer sipp("uac_session_profile.xml", {"127.0.0.1:" + std::to_string(rig.port)});
@@ -702,7 +695,7 @@ TEST_F(InviteSessionTest, ShuttingDownWithACallUpSendsItsBye) {
     sipfixture::SippPeer sipp("uas_answer.xml");
     rig.dum.send(rig.dum.makeInviteSession(
         resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-        Sdp("sendrecv").get()));
+        dumtest::AudioSdp("sendrecv").get()));
     ASSERT_TRUE(testsupport::RunLoopUntil(
         [&] { return std::count(calls.events.begin(), calls.events.end(), "connected-client") == 1; }, 10s));
 
