@@ -1,8 +1,12 @@
 #include "resip/sip_message.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "resip/octet_contents.h"
 #include "resip/parse_buffer.h"
@@ -403,6 +407,8 @@ bool isMergeable(Headers::Type type) {
     case Headers::AcceptLanguage:
     case Headers::UserAgent:
     case Headers::Server:
+    case Headers::PAssertedIdentity:
+    case Headers::AllowEvents:
     case Headers::ContentDisposition:
     case Headers::ContentTransferEncoding:
     case Headers::ContentId:
@@ -415,8 +421,28 @@ bool isMergeable(Headers::Type type) {
 }
 
 // Accept-Contact, Accept-Resource-Priority and the like state our
-// capabilities as much as Accept does.
-bool isMergeableExtension(const Data& name) { return !Data(name).lowercase().prefix("accept"); }
+// capabilities as much as Accept does; credentials, asserted identities and
+// the proxies' requirements are never a peer's to give.
+// A compact form the table does not know ("a" for Accept-Contact, "e" for
+// Content-Encoding) would be read as its full header by the receiver.
+bool isMergeableExtension(const Data& name) {
+  const Data lower = Data(name).lowercase();
+  return lower.size() > 1 && !lower.prefix("accept") && !lower.prefix("content-") && !lower.prefix("mime-") &&
+         !lower.prefix("proxy-") && !lower.prefix("p-") && lower != "authorization";
+}
+
+// What a peer wrote into a URI is taken only as one well-formed header line:
+// a name of token characters, a value without line breaks or NUL (which
+// would add headers or a body of the peer's choosing to our request).
+bool isSafeHeaderText(const Data& name, const Data& value) {
+  static const std::string_view kTokenExtras = "-.!%*_+`'~";
+  if (name.empty()) return false;
+  for (const char c : std::string_view(name.c_str(), name.size())) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && kTokenExtras.find(c) == std::string_view::npos) return false;
+  }
+  return std::string_view(value.c_str(), value.size()).find_first_of(std::string_view("\r\n\0", 3)) ==
+         std::string_view::npos;
+}
 
 }  // namespace
 
@@ -426,12 +452,18 @@ void SipMessage::mergeHeaders(const SipMessage& fragment) {
     const auto& from = fragment.known_[i];
     const auto type = static_cast<Headers::Type>(i);
     if (!from || !isMergeable(type)) continue;
+    const std::vector<Data> values = texts(*from);
+    if (std::any_of(values.begin(), values.end(), [&](const Data& v) { return !isSafeHeaderText(from->name, v); })) {
+      continue;
+    }
     if (!Headers::isMulti(type)) known_[i].reset();
-    for (const Data& value : texts(*from)) addHeader(from->name, value);
+    for (const Data& value : values) addHeader(from->name, value);
   }
   for (const auto& from : fragment.extensions_) {
     if (!isMergeableExtension(from.name)) continue;
-    for (const Data& value : texts(from)) addHeader(from.name, value);
+    for (const Data& value : texts(from)) {
+      if (isSafeHeaderText(from.name, value)) addHeader(from.name, value);
+    }
   }
 }
 

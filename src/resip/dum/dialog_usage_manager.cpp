@@ -325,7 +325,12 @@ void Manager::watchFlows() {
       1,
       [](gpointer data) -> gboolean {
         auto* self = static_cast<Manager*>(data);
-        self->checkFlows();
+        // Nothing may unwind through GLib's C frames.
+        try {
+          self->checkFlows();
+        } catch (const std::exception& e) {
+          RESIP_LOG(Log::Err, Log::Subsystem::DUM, "flow check failed: " << e.what());
+        }
         for (const auto& set : self->sets_) {
           const auto* registration = set->find<ClientRegistration>();
           if (registration && registration->getFlow().mFlowKey) return G_SOURCE_CONTINUE;
@@ -429,20 +434,24 @@ void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
       dispatchToUsages(set, event);
       return;
   }
+  // sofia answers some requests itself before they reach us (a NOTIFY of a
+  // subscription it knows): answering again would reach whichever request
+  // of the dialog is pending then.
+  const bool answered = event.status >= 200;
   std::unique_ptr<SipMessage> request = PeekMessage(event.sip);
-  if (request && !bodyAccepted(*request)) {
+  if (!answered && request && !bodyAccepted(*request)) {
     const SavedEvent saved(agent_.nua());
     rejectBody(event.handle, *request, saved);
     return;
   }
-  if (event.event == nua_i_options && request) {
+  if (!answered && event.event == nua_i_options && request) {
     const SavedEvent saved(agent_.nua());
     Respond(event.handle, saved, *OptionsAnswer(dum_));
     return;
   }
   const std::uint64_t taken = SavedEvent::taken();
   dispatchToUsages(set, event);
-  if (SavedEvent::taken() != taken) return;
+  if (answered || SavedEvent::taken() != taken) return;
   // A set its usages ended has let go of sofia's handle: nothing can be
   // answered on it any more.
   if (std::none_of(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == &set; })) return;

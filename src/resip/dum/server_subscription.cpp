@@ -107,7 +107,11 @@ void ServerSubscription::notify(const char* state, const Contents* contents) {
   message.header(h_RequestLine) = RequestLine(NOTIFY, Uri());
   if (contents) message.setContents(contents);
   message.header(h_SubscriptionState).value() = Data(state);
-  if (std::string_view(state) == "active") message.header(h_SubscriptionState).param(p_expires) = getTimeLeft();
+  // Before the subscription is accepted it has no time left to tell, and
+  // sofia would take expires=0 for its end.
+  if (std::string_view(state) == "active" && getTimeLeft() > 0) {
+    message.header(h_SubscriptionState).param(p_expires) = getTimeLeft();
+  }
   if (ServerSubscriptionHandler* h = mDum.manager().serverSubscriptionHandler(event_)) {
     h->onReadyToSend(getHandle(), message);
   }
@@ -119,8 +123,9 @@ void ServerSubscription::notify(const char* state, const Contents* contents) {
 }
 
 void ServerSubscription::update(const Contents* contents) {
-  const Data body = contents ? contents->getBodyData() : Data();
-  if (refreshAnsweredBySofia_ && body == lastBody_) return;
+  // sofia has sent the last NOTIFY again for the refresh: only a new body
+  // is worth another.
+  if (refreshAnsweredBySofia_ && (!contents || contents->getBodyData() == lastBody_)) return;
   notify("active", contents);
 }
 

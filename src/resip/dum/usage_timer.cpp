@@ -2,6 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <exception>
+
+#include "resip/stack/log.h"
+
 namespace resip {
 namespace dum {
 
@@ -10,7 +15,10 @@ UsageTimer::~UsageTimer() { cancel(); }
 void UsageTimer::start(std::chrono::milliseconds delay, std::function<void()> action) {
   cancel();
   action_ = std::move(action);
-  const auto ms = delay.count() < 0 ? 0 : static_cast<guint>(delay.count());
+  // GLib counts in 32-bit milliseconds: a longer wait (a peer's huge
+  // Expires or Retry-After) is cut to the longest it can keep, never wrapped
+  // round into a short one.
+  const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
   source_ = g_timeout_add(ms, reinterpret_cast<GSourceFunc>(&UsageTimer::Fire), this);
 }
 
@@ -24,7 +32,14 @@ int UsageTimer::Fire(void* data) {
   self->source_ = 0;
   // The action may delete the timer's owner: keep it off the object first.
   std::function<void()> action = std::move(self->action_);
-  action();
+  // Nothing may unwind through GLib's C frames.
+  try {
+    action();
+  } catch (const std::exception& e) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "timer action failed: " << e.what());
+  } catch (...) {
+    RESIP_LOG(Log::Err, Log::Subsystem::DUM, "timer action failed");
+  }
   return G_SOURCE_REMOVE;
 }
 

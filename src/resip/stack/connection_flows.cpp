@@ -151,9 +151,11 @@ unsigned long KeyOf(const sockaddr* peer, socklen_t length) {
     }
     ++it;
   }
-  if (closing) return closing;
+  // A connection the peer has half closed is taken only when there is no
+  // fresh one with it (a registrar that dropped the old connection while
+  // sofia opened a new one).
   Flow flow{};
-  if (!Find(wanted, flow)) return 0;
+  if (!Find(wanted, flow)) return closing;
   for (const auto& [key, known] : g_flows) {
     if (known.fd == flow.fd && known.inode == flow.inode) return key;
   }

@@ -333,6 +333,19 @@ TEST(SipMessage, MergeUriTakesOnlyHeadersThatCannotSteerOurRequest) {
       {"Accept-Language", "fr"},
       {"Accept-Contact", "*;audio"},
       {"User-Agent", "theirs"},
+      {"P-Asserted-Identity", "<sip:ceo@example.com>"},
+      {"P-Preferred-Identity", "<sip:ceo@example.com>"},
+      {"Authorization", "Digest username=\"alice\""},
+      {"Proxy-Authorization", "Digest username=\"alice\""},
+      {"Proxy-Require", "sec-agree"},
+      {"Allow-Events", "dialog"},
+      {"a", "*;audio"},
+      {"e", "gzip"},
+      {"Content-Language", "fr"},
+      {"MIME-Version", "1.0"},
+      // Line breaks would add headers of the peer's choosing.
+      {"Subject", "hi\r\nVia: SIP/2.0/UDP evil.example.com"},
+      {"X-Brisol-Service", "camp-on\r\nContact: <sip:mallory@evil.example.com>"},
   };
   for (const auto& header : dropped) {
     SipMessage merged = ours();

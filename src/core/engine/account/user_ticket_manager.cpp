@@ -174,7 +174,12 @@ void UserTicketManager::ClearStoredTickets(SettingsBatch& batch) {
   }
 }
 
-void UserTicketManager::Start() { running_ = true; }
+// A stop not yet reported is over once the manager runs again or is
+// forced to stop.
+void UserTicketManager::Start() {
+  pendingStopReport_.reset();
+  running_ = true;
+}
 
 // A container waits for the report, so there is one for every stop; it
 // comes from the loop, never from inside Stop. Stops before it share it.
@@ -188,6 +193,7 @@ void UserTicketManager::Stop() {
 void UserTicketManager::ForceStop() {
   request_.reset();
   pendingFailure_.reset();
+  pendingStopReport_.reset();
   running_ = false;
 }
 

@@ -62,10 +62,7 @@ class XercesPlatform {
     const std::lock_guard lock(readersMutex_);
     readers_.insert(&reader);
   }
-  void SignOff(SecureReader& reader) {
-    const std::lock_guard lock(readersMutex_);
-    readers_.erase(&reader);
-  }
+  void SignOff(SecureReader& reader);
 
  private:
   XercesPlatform() {
@@ -185,6 +182,14 @@ class SecureReader {
 
 // Whether this thread is inside a parse.
 thread_local bool t_parsing = false;
+
+void XercesPlatform::SignOff(SecureReader& reader) {
+  const std::lock_guard lock(readersMutex_);
+  // Under the lock Terminate takes: a thread ending while the process exits
+  // never destroys its reader after Xerces has gone.
+  reader.ReleaseXerces();
+  readers_.erase(&reader);
+}
 
 void XercesPlatform::Terminate() {
   // A thread that exits from inside a parse never returns to it; waiting for
