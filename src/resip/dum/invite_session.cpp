@@ -503,6 +503,12 @@ std::vector<ClientInviteSession*> ClientInviteSession::earlyForks() const {
 }
 
 void ClientInviteSession::dispatch(const sofia::Event& event) {
+  // While an INVITE has several early dialogs they share sofia's handle: a
+  // request from the peer belongs to the one its From-tag names.
+  if (nua_event_is_incoming_request(event.event) && !remoteTag_.empty() && event.sip && event.sip->sip_from &&
+      event.sip->sip_from->a_tag && remoteTag_ != Data(event.sip->sip_from->a_tag)) {
+    return;
+  }
   // The answers to the INVITE that made the session; those to a re-INVITE
   // are the common part's.
   if (event.event == nua_r_invite && (state_ == Calling || state_ == Cancelling)) {
@@ -584,7 +590,9 @@ bool ClientInviteSession::announce(const SipMessage& response) {
 void ClientInviteSession::onEarlyResponse(const SipMessage& response) {
   rememberPeer(response);
   if (!announce(response)) return;
-  awaitFinalResponse();
+  // One wait for the whole INVITE (its CANCEL ends every fork), kept by its
+  // first dialog and restarted by a sign of life from any of them.
+  earlyForks().front()->awaitFinalResponse();
   InviteSessionHandler* h = handler();
   std::unique_ptr<SdpContents> early = SdpOf(response);
   if (early) {
