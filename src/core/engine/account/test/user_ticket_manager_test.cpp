@@ -229,6 +229,21 @@ TEST_F(UserTicketManagerTest, StartAndStopOnlySwitchTheRunningFlagAndTheStopIsTo
   }
   testsupport::RunLoopFor(50ms);
   EXPECT_EQ(stoppedBeforeGoing, 0);
+
+  // A stop overtaken by a new start, or by a forced stop, is not told.
+  for (const bool forced : {false, true}) {
+    stopped = 0;
+    manager_.Start();
+    manager_.Stop();
+    if (forced) {
+      manager_.ForceStop();
+    } else {
+      manager_.Start();
+    }
+    testsupport::RunLoopFor(50ms);
+    EXPECT_EQ(stopped, 0) << (forced ? "forced stop" : "started again");
+    EXPECT_EQ(manager_.IsRunning(), !forced);
+  }
 }
 
 }  // namespace
