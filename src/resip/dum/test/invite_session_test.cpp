@@ -37,6 +37,8 @@ class ScriptedHandler : public InviteSessionHandler {
   // Outgoing dialogs as they were announced, and the sessions as they ended.
   std::vector<resip::ClientInviteSessionHandle> clients;
   std::vector<resip::InviteSessionHandle> ended;
+  // The remote tag of each dialog an INFO reached.
+  std::vector<std::string> infoDialogs;
 
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-server");
@@ -89,7 +91,10 @@ class ScriptedHandler : public InviteSessionHandler {
     if (offerRequired) offerRequired(h);
   }
   void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override { events.push_back("offer-rejected"); }
-  void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override { h->acceptNIT(200); }
+  void onInfo(resip::InviteSessionHandle h, const resip::SipMessage&) override {
+    infoDialogs.push_back(h->getId().getRemoteTag().str());
+    h->acceptNIT(200);
+  }
   void onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage&) override {
     events.push_back("info-ok");
     if (infoDone) infoDone(h);
@@ -334,6 +339,18 @@ TEST_F(InviteSessionTest, AForkedInviteHasAnEarlyDialogPerForkAndOneAnsweredDial
   answered->end();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 10s));
   EXPECT_EQ(handler.terminations.back(), InviteSessionHandler::LocalBye);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, ARequestInAnEarlyDialogOfAForkedInviteReachesThatDialogOnly) {
+  sipfixture::SippPeer sipp("uas_fork_info.xml");
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.infoDialogs, std::vector<std::string>{"forkB"});
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
