@@ -55,14 +55,7 @@ void ClientPublication::dispatch(const sofia::Event& event) {
   const int seconds = response.exists(h_RetryAfter) ? static_cast<int>(response.header(h_RetryAfter).value()) : 0;
   const int retry = h && event.event == nua_r_publish ? h->onRequestRetry(self, seconds, response) : -1;
   if (!self.isValid()) return;
-  if (retry == 0) {
-    send();
-    return;
-  }
-  if (retry > 0) {
-    retry_.start(std::chrono::seconds(retry), [this] { send(); });
-    return;
-  }
+  if (dum::RetryAsAsked(retry, retry_, [this] { send(); })) return;
   if (h) h->onFailure(self, response);
   if (self.isValid()) destroy();
 }

@@ -123,14 +123,7 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
     const int seconds = response.exists(h_RetryAfter) ? static_cast<int>(response.header(h_RetryAfter).value()) : 0;
     const int retry = handler->onRequestRetry(self, seconds, response);
     if (!self.isValid()) return;
-    if (retry == 0) {
-      send();
-      return;
-    }
-    if (retry > 0) {
-      retry_.start(std::chrono::seconds(retry), [this] { send(); });
-      return;
-    }
+    if (dum::RetryAsAsked(retry, retry_, [this] { send(); })) return;
   }
   if (handler) handler->onFailure(self, response);
   if (self.isValid()) destroy();

@@ -120,14 +120,7 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   const int seconds = response.exists(h_RetryAfter) ? static_cast<int>(response.header(h_RetryAfter).value()) : 0;
   const int retry = h ? h->onRequestRetry(self, seconds, response) : -1;
   if (!self.isValid()) return;
-  if (retry == 0) {
-    send();
-    return;
-  }
-  if (retry > 0) {
-    retry_.start(std::chrono::seconds(retry), [this] { send(); });
-    return;
-  }
+  if (dum::RetryAsAsked(retry, retry_, [this] { send(); })) return;
   finish(&response);
 }
 

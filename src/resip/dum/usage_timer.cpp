@@ -43,5 +43,17 @@ int UsageTimer::Fire(void* data) {
   return G_SOURCE_REMOVE;
 }
 
+bool RetryAsAsked(int retry, UsageTimer& timer, const std::function<void()>& send) {
+  if (retry == 0) {
+    send();
+    return true;
+  }
+  if (retry > 0) {
+    timer.start(std::chrono::seconds(retry), send);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace dum
 }  // namespace resip

@@ -29,5 +29,9 @@ class UsageTimer {
   std::function<void()> action_;
 };
 
+// Carries out a handler's answer to onRequestRetry: 0 sends again now, N > 0
+// after N seconds on `timer`. False for any other answer (give up).
+bool RetryAsAsked(int retry, UsageTimer& timer, const std::function<void()>& send);
+
 }  // namespace dum
 }  // namespace resip
