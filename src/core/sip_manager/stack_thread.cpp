@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned kMaxWaitMs = 10000;
 
-struct TransportSpec {
+struct TransportKind {
   resip::TransportType type;
   resip::IpVersion version;
   int portOffset;
@@ -20,7 +20,7 @@ struct TransportSpec {
 };
 
 // In the order of StackThread's port and transport arrays.
-constexpr TransportSpec kTransports[4] = {
+constexpr TransportKind kTransports[4] = {
     {resip::TCP, resip::V4, 0, L"TCP transport (IPv4)"},
     {resip::TLS, resip::V4, 1, L"TLS transport (IPv4)"},
     {resip::TCP, resip::V6, 0, L"TCP transport (IPv6)"},
@@ -88,12 +88,12 @@ StackThread::~StackThread() {
 void StackThread::EnableRequiredTransports(int basePort) {
   for (int i = 0; i < 4; ++i) {
     if (ports_[i] != 0) continue;
-    const TransportSpec& spec = kTransports[i];
-    int port = basePort + spec.portOffset;
+    const TransportKind& kind = kTransports[i];
+    int port = basePort + kind.portOffset;
     for (; port < 65535; port += 2) {
       try {
         resip::Transport* transport = stack_.addTransport(
-            spec.type, port, spec.version, resip::StunDisabled, "", "", "", resip::SecurityTypes::SSLv23,
+            kind.type, port, kind.version, resip::StunDisabled, "", "", "", resip::SecurityTypes::SSLv23,
             resip::RESIP_TRANSPORT_FLAG_NOBIND, "", "", resip::SecurityTypes::None, false, nullptr, nullptr, "");
         transports_[i] = static_cast<resip::TcpBaseTransport*>(transport);
         break;
@@ -104,10 +104,10 @@ void StackThread::EnableRequiredTransports(int basePort) {
     if (port < 65535) {
       ports_[i] = static_cast<std::uint16_t>(port);
       BLOG_INFO(brisol::log_channel::sipmanager)
-          << L"StackThread::EnableRequiredTransportsImpl. Added " << spec.name << L", port=" << port;
+          << L"StackThread::EnableRequiredTransportsImpl. Added " << kind.name << L", port=" << port;
     } else {
       BLOG_ERROR(brisol::log_channel::sipmanager)
-          << L"StackThread::EnableRequiredTransportsImpl. Failed to add " << spec.name << L"!";
+          << L"StackThread::EnableRequiredTransportsImpl. Failed to add " << kind.name << L"!";
     }
   }
 }
