@@ -1,4 +1,4 @@
-#include "platform/linux/xdg_folders.h"
+#include "platform/user_folders.h"
 #include "settings/settings_manager.h"
 
 namespace mdl {

@@ -24,7 +24,7 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/url_builder.h"
 #include "engine/date_time_text.h"
-#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "platform/platform_utils.h"
 

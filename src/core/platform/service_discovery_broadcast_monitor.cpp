@@ -4,7 +4,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "platform/linux/discovery_bus.h"
+#include "platform/discovery_bus.h"
 
 namespace mdl {
 

@@ -20,7 +20,7 @@ class IServiceDiscoveryBroadcastMonitor {
 
 // The web server makes a new one each time it has bound its port and destroys the one before,
 // so that listeners see the old port's shutdown and then the new port's start-up, normally under
-// the same instance id. The protocol on the bus is described in "platform/linux/discovery_bus.h".
+// the same instance id. The protocol on the bus is described in "platform/discovery_bus.h".
 //
 // Without a reachable bus nothing is announced; the reason is logged and nothing throws.
 // Create, use and destroy on the GUI thread.

@@ -1,4 +1,4 @@
-#include "platform/linux/discovery_bus.h"
+#include "platform/discovery_bus.h"
 
 #include <mutex>
 #include <utility>

@@ -18,7 +18,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "platform/linux/xdg_folders.h"
+#include "platform/user_folders.h"
 
 namespace mdl {
 

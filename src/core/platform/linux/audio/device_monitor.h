@@ -10,7 +10,7 @@
 #include "brisolutils/thread_switcher.h"
 #include "platform/linux/audio/isound_device_source.h"
 #include "platform/linux/audio/sound_server.h"
-#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/wave_device_ids.h"
 
 namespace mdl {
 class AsyncExec;

@@ -7,7 +7,7 @@
 #include "platform/linux/audio/audio_log.h"
 #include "platform/linux/audio/pulse_connection.h"
 #include "platform/linux/audio/pulse_wave_stream.h"
-#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/wave_device_ids.h"
 
 namespace wave {
 

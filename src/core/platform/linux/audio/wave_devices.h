@@ -7,7 +7,7 @@
 
 #include "brisolutils/signal.h"
 #include "platform/linux/audio/sound_server.h"
-#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/wave_device_ids.h"
 
 namespace audio {
 class DeviceMonitor;

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../brisolutils/test/log_capture.h"
-#include "platform/linux/discovery_bus.h"
+#include "platform/discovery_bus.h"
 #include "private_session_bus.h"
 #include "support/scoped_env.h"
 #include "support/glib_loop.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.h"
-#include "platform/linux/audio/wave_device_ids.h"
+#include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
 #include "support/scoped_env.h"

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The per-user folders of the freedesktop.org XDG base directories, each with
+// The per-user folders (on Linux those of the freedesktop.org XDG base directories), each with
 // the application's own subfolder ("VozeRudiv"). Nothing is created here.
 //   configuration: $XDG_CONFIG_HOME or ~/.config      (config.dat, key file)
 //   data:          $XDG_DATA_HOME or ~/.local/share   (caches, downloads)
