@@ -138,6 +138,10 @@ TEST_F(DeviceActivationManagerTest, OnlyAnAnswerWithATicketActivates) {
        200},
       {"no record at all", L"12 34&5", FakeAnswer(204), 204},
       {"created, not JSON", L"12 34&5", FakeAnswer(201, "activated"), 201},
+      {"nested deeper than JSON is read",
+       L"12 34&5",
+       FakeAnswer(200).Json(std::string(1001, '[') + std::string(1001, ']')),
+       200},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
