@@ -39,7 +39,8 @@ while read -r fuzzer seeds; do
   if [ -f "$seeds.options" ]; then read -r -a options < "$seeds.options"; fi
   echo "fuzz: $name for ${seconds}s${dict:+ with its dictionary}"
   if ! "$fuzzer" "${dict[@]}" "${options[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$fuzz_dir/artifacts/$name-" "$work" "$seeds" > "$fuzz_dir/$name.log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$fuzz_dir/artifacts/$name-" "$work" "$seeds" \
+      > "$fuzz_dir/$name.log" 2>&1; then
     echo "fuzz: $name FAILED, see $fuzz_dir/$name.log"
     tail -n 40 "$fuzz_dir/$name.log"
     status=1

@@ -99,6 +99,8 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
 
  private:
   typedef std::unique_ptr<rsmfsm::RemoteSettingsManagerFsm> Machine;
+  // What the manager waits for: a fetch under way, or what the timer is for.
+  enum class Next { kNothing, kFetch, kRefresh, kRetry, kRefetch };
 
   // A new machine for a download from BuildConfigUrl.
   void StartFetch(bool force);
@@ -106,9 +108,6 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   void OnExpires();
   // A refresh, retry or re-download of the manager's own.
   void StartOwnFetch();
-  // What the manager waits for: a fetch under way, or what the timer is for.
-  enum class Next { kNothing, kFetch, kRefresh, kRetry, kRefetch };
-
   void ScheduleGet(std::int64_t seconds);
   void ArmTimer(Next next, std::int64_t delayMs, const boost::function<void()>& function);
   void RecordFailure(std::unique_ptr<RemoteSettingsFailure> failure);
