@@ -9,7 +9,9 @@
 # the run with the reproducer in build-fuzz/artifacts/; replay it with
 # build-fuzz/<path>/<target> <file>. A target whose seed folder has a
 # dictionary beside it (corpus/<target>.dict: the names of its vocabulary)
-# runs with it, so that the fuzzer finds the nestings of the document.
+# runs with it, so that the fuzzer finds the nestings of the document; one
+# with an options file beside it (corpus/<target>.options: libFuzzer flags,
+# such as -max_len for a target that must reach large inputs) gets those.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds="${1:-60}"
@@ -33,9 +35,12 @@ while read -r fuzzer seeds; do
   mkdir -p "$work"
   dict=()
   if [ -f "$seeds.dict" ]; then dict=("-dict=$seeds.dict"); fi
+  options=()
+  if [ -f "$seeds.options" ]; then read -r -a options < "$seeds.options"; fi
   echo "fuzz: $name for ${seconds}s${dict:+ with its dictionary}"
-  if ! "$fuzzer" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$fuzz_dir/artifacts/$name-" "$work" "$seeds" > "$fuzz_dir/$name.log" 2>&1; then
+  if ! "$fuzzer" "${dict[@]}" "${options[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$fuzz_dir/artifacts/$name-" "$work" "$seeds" \
+      > "$fuzz_dir/$name.log" 2>&1; then
     echo "fuzz: $name FAILED, see $fuzz_dir/$name.log"
     tail -n 40 "$fuzz_dir/$name.log"
     status=1

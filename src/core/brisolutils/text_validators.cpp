@@ -2,13 +2,12 @@
 
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/regex.hpp>
 
+#include "brisolutils/json_input.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 
@@ -72,9 +71,7 @@ bool SplitHttpUrl(const std::wstring& url, std::wstring& scheme, std::wstring& h
 
 bool IsDeviceInfoContent(const std::wstring& json) {
   try {
-    std::wistringstream in(json);
-    boost::property_tree::wptree document;
-    boost::property_tree::read_json(in, document);
+    const boost::property_tree::wptree document = ReadJsonTree(json);
     const auto changedField = document.get_optional<std::wstring>(L"changedField");
     return changedField && *changedField == L"DEVICE_INFO";
   } catch (const std::exception& e) {

@@ -179,12 +179,14 @@ TEST(IsDeviceInfoContentTest, MalformedJsonIsFalseAndLogged) {
   const std::vector<std::wstring> texts = {
       L"not json", L"", L"{\"changedField\":\"DEVICE_INFO\"", L"{\"changedField\":DEVICE_INFO}",
       L"{\"changedField\":\"DEVICE_INFO\"} trailing",
+      // Nested deeper than a reader's stack would take.
+      L"{\"changedField\":\"DEVICE_INFO\",\"x\":" + std::wstring(150000, L'['),
   };
   for (const std::wstring& text : texts) {
     testsupport::LogCapture capture;
-    EXPECT_FALSE(brisol::IsDeviceInfoContent(text)) << Show(text);
+    EXPECT_FALSE(brisol::IsDeviceInfoContent(text)) << Show(text.substr(0, 40));
     const std::vector<std::string> lines = capture.Lines();
-    ASSERT_EQ(lines.size(), 1u) << Show(text);
+    ASSERT_EQ(lines.size(), 1u) << Show(text.substr(0, 40));
     EXPECT_THAT(lines[0], HasSubstr("|engine|"));
     EXPECT_THAT(lines[0], HasSubstr("Got JSON Parsing Exception: "));
   }

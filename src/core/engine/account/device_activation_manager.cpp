@@ -13,6 +13,8 @@ namespace mdl {
 
 namespace {
 
+brisol::LogChannel s_channel(L"deviceactivmgr");
+
 const wchar_t kActivationPath[] = L"/api/device/activation";
 
 // The server address as the user gave it, "https://" in front unless it has
@@ -138,16 +140,16 @@ void DeviceActivationManager::Cancel(Exchange& exchange) {
 
 // Whether the server sent a code is told by the response code alone.
 void DeviceActivationManager::OnCodeRequestDone(long responseCode, long curlCode) {
-  BLOG_INFO(brisol::log_channel::useraccount) << L"DeviceActivationManager::OnCodeRequestDone: resp: "
-                                              << responseCode << L", curlCode: " << curlCode;
+  BLOG_INFO(s_channel) << L"DeviceActivationManager::OnCodeRequestDone: resp: " << responseCode
+                       << L", curlCode: " << curlCode;
   Finish(codeRequest_, responseCode, curlCode);
 }
 
 void DeviceActivationManager::OnDeviceActivationRequestDone(long responseCode, long curlCode,
                                                             const boost::shared_ptr<IHttpRequest>& httpRequest) {
   // The answer is not logged: it carries the ticket.
-  BLOG_INFO(brisol::log_channel::useraccount) << L"DeviceActivationManager::OnDeviceActivationRequestDone: resp: "
-                                              << responseCode << L", curlCode: " << curlCode;
+  BLOG_INFO(s_channel) << L"DeviceActivationManager::OnDeviceActivationRequestDone: resp: " << responseCode
+                       << L", curlCode: " << curlCode;
   if (responseCode >= 200 && responseCode <= 299 && httpRequest) {
     try {
       const ActivationData data = ParseActivationData(httpRequest->GetResponse());
@@ -155,11 +157,10 @@ void DeviceActivationManager::OnDeviceActivationRequestDone(long responseCode, l
         SetActivationData(data);
       }
     } catch (const ActivationDataException& e) {
-      BLOG_WARNING(brisol::log_channel::useraccount)
-          << L"The activation answer is no activation record: " << brisol::Utf8ToWide(e.what());
+      BLOG_WARNING(s_channel) << L"The activation answer is no activation record: " << brisol::Utf8ToWide(e.what());
     }
     if (!hasActivationData_) {
-      BLOG_WARNING(brisol::log_channel::useraccount) << L"The activation answer gave no ticket: not activated";
+      BLOG_WARNING(s_channel) << L"The activation answer gave no ticket: not activated";
     }
   }
   Finish(activation_, responseCode, curlCode);

@@ -37,8 +37,11 @@ class IUserTicketManager {
   virtual std::wstring GetTicket(std::int32_t type) = 0;
   // Fires each time a fetch ends.
   virtual TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) = 0;
+  // A fetch is under way: its end will be told.
   virtual bool IsFetching() const = 0;
-  // Starts a new fetch; its end is told through the tickets-fetched signal.
+  // Starts a new fetch unless one is under way; its end is told through the
+  // tickets-fetched signal. While the device is activated nothing is
+  // fetched, nor told, and IsFetching stays false.
   virtual void FetchTickets() = 0;
   // Whom the next fetch asks tickets for, and where.
   virtual void SetAccountInfo(const std::wstring& userId, const std::wstring& domain,

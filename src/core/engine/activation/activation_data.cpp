@@ -1,14 +1,13 @@
 #include "engine/activation/activation_data.h"
 
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include <boost/exception/get_error_info.hpp>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "brisolutils/exceptions.h"
+#include "brisolutils/json_input.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/json_object_text.h"
 
@@ -38,12 +37,11 @@ const char* ActivationDataException::what() const noexcept {
 }
 
 ActivationData ParseActivationData(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-    MDL_THROW(ActivationDataException() << err_msg("The activation record is not JSON: " + errors));
+  try {
+    ReadJson(text, root);
+  } catch (const brisol::JsonInputException& e) {
+    MDL_THROW(ActivationDataException() << err_msg(std::string("The activation record is not JSON: ") + e.what()));
   }
   if (!root.isObject()) {
     MDL_THROW(ActivationDataException() << err_msg("The activation record is not a JSON object"));

@@ -1,25 +1,14 @@
 #include "engine/moxtra/moxtra_documents.h"
 
-#include <sstream>
-
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include "brisolutils/json_input.h"
 
 namespace mdl {
 namespace moxtra {
-namespace {
-
-boost::property_tree::wptree Parse(const std::wstring& json) {
-  std::wistringstream in(json);
-  boost::property_tree::wptree tree;
-  boost::property_tree::read_json(in, tree);
-  return tree;
-}
-
-}  // namespace
 
 IMoxtra::Credentials ReadCredentials(const std::wstring& json) {
-  const boost::property_tree::wptree tree = Parse(json);
+  const boost::property_tree::wptree tree = brisol::ReadJsonTree(json);
   IMoxtra::Credentials credentials;
   credentials.clientId = tree.get<std::wstring>(L"clientId");
   credentials.clientSecret = tree.get<std::wstring>(L"clientSecret");
@@ -40,7 +29,7 @@ IMoxtra::Credentials ReadCredentials(const std::wstring& json) {
 }
 
 IMoxtra::AccessToken ReadAccessToken(const std::wstring& json) {
-  const boost::property_tree::wptree tree = Parse(json);
+  const boost::property_tree::wptree tree = brisol::ReadJsonTree(json);
   IMoxtra::AccessToken token;
   token.accessToken = tree.get<std::wstring>(L"access_token");
   token.tokenType = tree.get<std::wstring>(L"token_type");

@@ -8,8 +8,8 @@ namespace mdl {
 namespace moxtra {
 
 // The telephony server's JSON answers for the collaboration service. Each
-// throws (std::exception) when the text is not JSON or a required key is
-// missing or unreadable.
+// throws (std::exception) when the text is not JSON within the bounds of
+// brisolutils/json_input.h or a required key is missing or unreadable.
 
 // Requires "clientId", "clientSecret", "orgId" and "mode"; "apiUrl",
 // "appUrl", "jsUrl" and "wssUrl" may be missing. Each child of

@@ -109,9 +109,13 @@ void ApiRequest::OnFailure(int transferCode, long responseCode) {
     if (retry_.Schedule()) return;
     if (ticketSource_ && !ticketRefreshRequested_) {
       ticketRefreshRequested_ = true;
-      waitingForTickets_ = true;
       ticketSource_->FetchTickets();
-      return;
+      // A source that fetches nothing (an activated device's ticket is the
+      // only one) tells no end either: the refusal stands now.
+      if (ticketSource_->IsFetching()) {
+        waitingForTickets_ = true;
+        return;
+      }
     }
   }
   Report(responseCode, transferCode);

@@ -26,7 +26,8 @@ class ApiRequestQueue;
 // A request of an ApiRequestQueue. A 403 answer is retried once after 10 s;
 // refused again, a request with a ticket source has the tickets fetched anew
 // and is sent once more when they have come (a fetch that fails reports its
-// status and transfer code). It reports only the final outcome.
+// status and transfer code; a source that starts no fetch has the 403
+// reported at once). It reports only the final outcome, and always reports.
 class ApiRequest : private boost::noncopyable,
                    public boost::enable_shared_from_this<ApiRequest>,
                    public IApiRequest {

@@ -85,6 +85,7 @@ void RemoteSettingsManager::Stop() {
 void RemoteSettingsManager::ForceStop() {
   pendingSignOut_.reset();
   timer_.reset();
+  next_ = Next::kNothing;
   ticketManager_.ForceStop();
   EndMachine();
   ownFetch_ = false;
@@ -166,7 +167,7 @@ void RemoteSettingsManager::FallBackToInitialUrl() {
   failedReconfigureUrl_ = reconfigureUrl_;
   reconfigureUrl_.clear();
   usingReconfigureUrl_ = false;
-  ArmTimer(kFallbackDelayMs, boost::bind(&RemoteSettingsManager::OnExpires, this));
+  ArmTimer(Next::kRetry, kFallbackDelayMs, boost::bind(&RemoteSettingsManager::OnExpires, this));
 }
 
 void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr<RSMData>& data,
@@ -229,19 +230,25 @@ void RemoteSettingsManager::RecordFailure(std::unique_ptr<RemoteSettingsFailure>
   }
   MDL_CATCH_ALL
   // A listener that stopped us or began another fetch has taken over.
-  if (CalledByCurrentMachine() && ownFetch_) {
-    ++ownFetchFailures_;
-    const std::int64_t seconds = RetryDelaySeconds(ownFetchFailures_);
-    BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
-        << L"RemoteSettingsManager: fetch " << ownFetchFailures_ << L" failed, trying again in " << seconds << L" s";
-    ArmTimer(seconds * 1000, boost::bind(&RemoteSettingsManager::StartOwnFetch, this));
+  if (!CalledByCurrentMachine()) {
+    return;
   }
+  if (!ownFetch_) {
+    next_ = Next::kNothing;
+    return;
+  }
+  ++ownFetchFailures_;
+  const std::int64_t seconds = RetryDelaySeconds(ownFetchFailures_);
+  BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
+      << L"RemoteSettingsManager: fetch " << ownFetchFailures_ << L" failed, trying again in " << seconds << L" s";
+  ArmTimer(Next::kRetry, seconds * 1000, boost::bind(&RemoteSettingsManager::StartOwnFetch, this));
 }
 
 bool RemoteSettingsManager::CalledByCurrentMachine() const { return fsm_ && fsm_->IsDispatching(); }
 
 void RemoteSettingsManager::StartFetch(bool force) {
   EndMachine();
+  next_ = Next::kFetch;
   fsm_ = std::make_unique<rsmfsm::RemoteSettingsManagerFsm>(*this, *account_.GetSettingsManager(), ticketManager_,
                                                             phoneLabelManager_);
   fsm_->initiate();
@@ -267,12 +274,13 @@ void RemoteSettingsManager::StartOwnFetch() {
 
 void RemoteSettingsManager::ScheduleGet(std::int64_t seconds) {
   BLOG_INFO(brisol::log_channel::remotesettingsmanager) << L"RemoteSettingsManager::ScheduleGet: " << seconds;
-  ArmTimer(seconds > INT64_MAX / 1000 ? INT64_MAX : seconds * 1000,
+  ArmTimer(Next::kRefresh, seconds > INT64_MAX / 1000 ? INT64_MAX : seconds * 1000,
            boost::bind(&RemoteSettingsManager::StartOwnFetch, this));
 }
 
-void RemoteSettingsManager::ArmTimer(std::int64_t delayMs, const boost::function<void()>& function) {
+void RemoteSettingsManager::ArmTimer(Next next, std::int64_t delayMs, const boost::function<void()>& function) {
   timer_.reset();
+  next_ = next;
   // The timers count in 32 bits; a longer wait is cut to about 24 days,
   // after which the document is simply fetched again.
   const auto clamped = static_cast<unsigned>(std::clamp<std::int64_t>(delayMs, 0, INT_MAX));
@@ -286,9 +294,14 @@ void RemoteSettingsManager::WatchDocument() {
 }
 
 void RemoteSettingsManager::OnSettingNotFound(const std::wstring& kind, const std::wstring& key) {
+  // A fetch under way, a retry or an earlier re-download brings a fresher
+  // document anyway; arming again would put it off with every lookup.
+  if (!started_ || (next_ != Next::kNothing && next_ != Next::kRefresh)) {
+    return;
+  }
   BLOG_INFO(brisol::log_channel::remotesettingsmanager) << L"RemoteSettingsManager::OnSettingNotFound: " << kind
                                                          << L": " << key << L". Scheduling new config download";
-  ArmTimer(kSettingNotFoundDelayMs, boost::bind(&RemoteSettingsManager::StartOwnFetch, this));
+  ArmTimer(Next::kRefetch, kSettingNotFoundDelayMs, boost::bind(&RemoteSettingsManager::StartOwnFetch, this));
 }
 
 void RemoteSettingsManager::EndMachine() {

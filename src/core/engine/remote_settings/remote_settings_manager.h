@@ -99,6 +99,8 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
 
  private:
   typedef std::unique_ptr<rsmfsm::RemoteSettingsManagerFsm> Machine;
+  // What the manager waits for: a fetch under way, or what the timer is for.
+  enum class Next { kNothing, kFetch, kRefresh, kRetry, kRefetch };
 
   // A new machine for a download from BuildConfigUrl.
   void StartFetch(bool force);
@@ -107,13 +109,15 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   // A refresh, retry or re-download of the manager's own.
   void StartOwnFetch();
   void ScheduleGet(std::int64_t seconds);
-  void ArmTimer(std::int64_t delayMs, const boost::function<void()>& function);
+  void ArmTimer(Next next, std::int64_t delayMs, const boost::function<void()>& function);
   void RecordFailure(std::unique_ptr<RemoteSettingsFailure> failure);
   // Calls from a machine that has been ended in the meantime (its reaction
   // still running) change nothing: only one machine is dispatching at a
   // time, and an ended one is no longer current.
   bool CalledByCurrentMachine() const;
-  // A lookup the document in force cannot answer fetches a fresher one soon.
+  // A lookup the document in force cannot answer fetches a fresher one
+  // soon, unless one is on its way already (a fetch, retry or fallback) or
+  // the manager is stopped.
   void WatchDocument();
   void OnSettingNotFound(const std::wstring& kind, const std::wstring& key);
   // Ends the current machine now, or once its reaction is over when the
@@ -143,6 +147,7 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   std::wstring password_;
   std::unique_ptr<RemoteSettingsFailure> lastFailure_;
   std::unique_ptr<IOneShotTimer> timer_;
+  Next next_ = Next::kNothing;
   Machine fsm_;
   // Machines ended from inside their own reaction, freed from the loop.
   std::vector<Machine> endedMachines_;

@@ -3,14 +3,13 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "brisolutils/crypto.h"
+#include "brisolutils/json_input.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/json_object_text.h"
 #include "engine/settings/isettings_manager.h"
@@ -67,12 +66,14 @@ boost::shared_ptr<RSMData> RSMData::Load(const ISettingsManager& settings, const
 }
 
 boost::shared_ptr<RSMData> RSMData::FromJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
-    throw std::runtime_error("The cached configuration is no JSON object: " + errors);
+  try {
+    ReadJson(text, root);
+  } catch (const brisol::JsonInputException& e) {
+    throw std::runtime_error(std::string("The cached configuration is no JSON object: ") + e.what());
+  }
+  if (!root.isObject()) {
+    throw std::runtime_error("The cached configuration is no JSON object");
   }
   const auto data = boost::make_shared<RSMData>();
   for (const Member& member : kMembers) {

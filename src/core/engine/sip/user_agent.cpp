@@ -14,6 +14,7 @@
 #include "sip_manager/local_host_name_resolver.h"
 #include "sip_manager/registration_handler.h"
 #include "sip_manager/session_factory.h"
+#include "sip_manager/sip_vocabulary.h"
 #include "sip_manager/stack_thread.h"
 
 namespace mdl {
@@ -106,7 +107,7 @@ UserAgent::~UserAgent() {
 void UserAgent::ConfigureMasterProfile(const std::string& userAgent) {
   resip::MasterProfile& profile = *masterProfile_;
   profile.setUserAgent(userAgent);
-  for (const char* tag : {"timer", "gruu", "join", "collaboration", "replaces", "path", "outbound"}) {
+  for (const char* tag : {"timer", "gruu", "join", kOptionTagCollaboration, "replaces", "path", "outbound"}) {
     profile.addSupportedOptionTag(resip::Token(tag));
   }
   profile.clientOutboundEnabled() = true;

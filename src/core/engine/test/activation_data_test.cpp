@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brisolutils/json_input.h"
 #include "brisolutils/text_conversions.h"
 
 namespace {
@@ -21,16 +22,28 @@ TEST(ActivationDataTest, ReadsTheFourMembers) {
 }
 
 TEST(ActivationDataTest, RefusesWhatIsNoRecord) {
+  const std::string record = R"({"userId":"a","ticket":"t","baseUrl":"b","domain":"d","extra":)";
   const std::vector<std::string> texts = {
       "",
       "not json",
       "[\"userId\"]",
       "{\"userId\":\"a\",\"ticket\":\"t\",\"baseUrl\":\"b\"}",
       "{\"userId\":\"a\",\"ticket\":7,\"baseUrl\":\"b\",\"domain\":\"d\"}",
+      // Deeper than JsonCpp's own limit, which it enforces by throwing.
+      std::string(1001, '[') + std::string(1001, ']'),
+      // A record, but nested or long beyond what is read from outside.
+      record + std::string(brisol::kJsonMaxDepth, '[') + std::string(brisol::kJsonMaxDepth, ']') + "}",
+      record + "\"" + std::string(brisol::kJsonMaxLength, 'x') + "\"}",
+      // Past a comment's quote, JsonCpp's limit still holds.
+      record + "/* \" */" + std::string(brisol::kJsonMaxDepth, '[') + std::string(brisol::kJsonMaxDepth, ']') + "}",
   };
   for (const std::string& text : texts) {
-    EXPECT_THROW(mdl::ParseActivationData(text), mdl::ActivationDataException) << text;
+    EXPECT_THROW(mdl::ParseActivationData(text), mdl::ActivationDataException) << text.substr(0, 80);
   }
+  // As deep as JSON from outside may nest, with or without a comment.
+  const std::string deepest = std::string(brisol::kJsonMaxDepth - 1, '[') + std::string(brisol::kJsonMaxDepth - 1, ']');
+  EXPECT_EQ(mdl::ParseActivationData(record + deepest + "}").domain, L"d");
+  EXPECT_EQ(mdl::ParseActivationData(record + "/* \" */" + deepest + "}").domain, L"d");
 }
 
 TEST(ActivationDataTest, SerialisedRecordReadsBackTheSameFourTexts) {

@@ -1,12 +1,11 @@
 #include "sip_manager/bodies/cti_call_info_contents_handler.h"
 
 #include <initializer_list>
-#include <sstream>
 #include <utility>
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "brisolutils/json_input.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "sip_manager/bodies/cti_call_info_contents.h"
@@ -82,9 +81,9 @@ void ForEachMember(const wptree& object, const wchar_t* unknown, Read read) {
 void CTICallInfoContentsHandler::Parse(const std::wstring& document) {
   BLOG_DEBUG(brisol::log_channel::sipmanager) << L"Received CTICallInfo Msg  : " << document;
   try {
-    wptree root;
-    std::wistringstream in(document);
-    boost::property_tree::read_json(in, root);
+    // Bounded before it is read: the reader and every copy of the tree
+    // (each call keeps its own) recurse once per level.
+    const wptree root = brisol::ReadJsonTree(document);
     if (root.empty()) return;
     BLOG_TRACE(brisol::log_channel::sipmanager) << L"!!!!Parsing Start!!!!";
     if (const auto version = root.get_optional<std::int32_t>(L"version")) body_.version_ = *version;

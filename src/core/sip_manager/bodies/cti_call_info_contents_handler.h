@@ -1,8 +1,8 @@
 #pragma once
 // Reads the JSON of a CTI call information body into the body. Every failure
 // is logged on "sipmanager" and ends only the part it happened in: a member
-// that does not convert is skipped, a document that is not JSON leaves the
-// body as it was.
+// that does not convert is skipped, a document that is not JSON, or nests or
+// runs beyond the bounds of JSON from outside, leaves the body as it was.
 
 #include <map>
 #include <string>

@@ -10,7 +10,7 @@ namespace mdl {
 namespace {
 
 // The lines of the text; CR LF, LF and CR each end one line, so an empty
-// line (the start of the message headers) stays visible.
+// line (which may start the message headers) stays visible.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -22,6 +22,16 @@ std::vector<std::string> Lines(const std::string& text) {
     }
   }
   return lines;
+}
+
+// "Voice-Message: 2/8 (0/2)": after the colon only counts and their
+// punctuation. No message header reads so.
+bool IsSummaryLine(const std::string& line) {
+  const auto colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string value = line.substr(colon + 1);
+  return value.find_first_of("0123456789") != std::string::npos &&
+         value.find_first_not_of("0123456789/() \t") == std::string::npos;
 }
 
 // The trimmed text after the line's first colon; throws `error` without one.
@@ -47,7 +57,11 @@ MwiContents::MwiContents(const resip::HeaderFieldValue& raw, const resip::Mime& 
 
 std::unique_ptr<resip::Contents> MwiContents::clone() const { return std::make_unique<MwiContents>(*this); }
 
+// The message headers begin at the first line after a blank one that is no
+// summary line: blank lines before or among the summary lines (a stray CR
+// makes one too) leave them summary lines.
 void MwiContents::parse(resip::ParseBuffer& pb) {
+  bool afterBlankLine = false;
   bool inHeaders = false;
   std::vector<std::string> block;
   for (const auto& line : Lines(pb.takeRest().str())) {
@@ -55,17 +69,17 @@ void MwiContents::parse(resip::ParseBuffer& pb) {
       messagesWaiting_ = ValueAfterColon(line, "Invalid Message Waiting Line") == "yes";
     } else if (line.find("Message-Account") != std::string::npos) {
       ValueAfterColon(line, "Invalid Message Account Line");
-    } else if (!line.empty()) {
-      if (inHeaders) {
-        block.push_back(line);
-      } else {
-        ReadSummary(line);
+    } else if (line.empty()) {
+      afterBlankLine = true;
+      if (!block.empty()) {
+        headerBlocks_.push_back(std::move(block));
+        block.clear();
       }
-    } else if (inHeaders && !block.empty()) {
-      headerBlocks_.push_back(std::move(block));
-      block.clear();
-    } else {
+    } else if (inHeaders || (afterBlankLine && !IsSummaryLine(line))) {
       inHeaders = true;
+      block.push_back(line);
+    } else {
+      ReadSummary(line);
     }
   }
   if (!block.empty()) headerBlocks_.push_back(std::move(block));

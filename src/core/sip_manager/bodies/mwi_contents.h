@@ -34,7 +34,9 @@ class MwiContents : public resip::Contents {
   MwiContents(const resip::HeaderFieldValue& raw, const resip::Mime& type);
 
   std::unique_ptr<resip::Contents> clone() const override;
-  // Throws MwiParseException for a line without its colon and
+  // Blank lines before and among the summary lines are skipped; the message
+  // headers of RFC 3842 begin at the first line after a blank one that is no
+  // summary line. Throws MwiParseException for a line without its colon and
   // boost::bad_lexical_cast for a count that is not a number; the lines
   // before it stay read.
   void parse(resip::ParseBuffer& pb) override;

@@ -13,6 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/cert_store.h"
 #include "engine/http/http_manager.h"
@@ -26,6 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 using testsupport::FakeAnswer;
 typedef mdl::IDeviceActivationManager Manager;
 typedef std::tuple<Manager::Status, long, long> Emission;
@@ -138,6 +141,10 @@ TEST_F(DeviceActivationManagerTest, OnlyAnAnswerWithATicketActivates) {
        200},
       {"no record at all", L"12 34&5", FakeAnswer(204), 204},
       {"created, not JSON", L"12 34&5", FakeAnswer(201, "activated"), 201},
+      {"nested deeper than JSON is read",
+       L"12 34&5",
+       FakeAnswer(200).Json(std::string(1001, '[') + std::string(1001, ']')),
+       200},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -157,6 +164,23 @@ TEST_F(DeviceActivationManagerTest, OnlyAnAnswerWithATicketActivates) {
     EXPECT_FALSE(manager_->HasActivationData());
     EXPECT_EQ(manager_->GetActivationData(), mdl::ActivationData());
   }
+}
+
+TEST_F(DeviceActivationManagerTest, LogsOnItsOwnChannelAndNeverTheTicket) {
+  testsupport::LogCapture log;
+  manager_->Activate(Address(), L"+4712345678", L"i", L"VOZERUDIV", L"12 34&5", false);
+  ASSERT_TRUE(WaitForActivation());
+  manager_->RequestActivationCode(Address(), L"+4712345678", L"i", L"VOZERUDIV");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return listener_.codeRequest.size() == 2; }));
+  std::size_t own = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("DeviceActivationManager::") != std::string::npos) {
+      ++own;
+      EXPECT_THAT(line, HasSubstr("|deviceactivmgr|"));
+    }
+    EXPECT_THAT(line, Not(HasSubstr("ACT-t0k"))) << "the ticket";
+  }
+  EXPECT_EQ(own, 2u);
 }
 
 TEST_F(DeviceActivationManagerTest, AServerOutOfReachCompletesWithTheTransferCode) {

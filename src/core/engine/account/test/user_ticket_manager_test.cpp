@@ -15,11 +15,13 @@
 #include "engine/activation/activation_data.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/ihttp_manager.h"
+#include "engine/orvelapi/api_request_queue.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -191,6 +193,35 @@ TEST_F(UserTicketManagerTest, ActivatedDeviceFetchesNothingAndAnswersTheActivati
   for (const std::int32_t type : {0, 1, 3, 9, 42}) {
     EXPECT_EQ(manager_.GetTicket(type), L"ACT") << type;
   }
+}
+
+// The queue's second 403 asks for tickets; an activated device fetches none,
+// so the refusal is the request's outcome, and the queue goes on.
+TEST_F(UserTicketManagerTest, OnAnActivatedDeviceARequestRefusedTwiceReportsTheRefusalAndTheQueueGoesOn) {
+  settings_.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({L"alice", L"ACT", L"https://pbx.example.org", L"example.org"}));
+  server_.Script("GET", "/api/a", FakeAnswer(403));
+  server_.Script("GET", "/api/b", FakeAnswer(200));
+  testsupport::ManualTimerSource timers;
+  const auto queue = mdl::orvelapi::ApiRequestQueue::Create(http_, &manager_, timers);
+  std::vector<std::pair<std::string, long>> reports;
+  std::vector<mdl::orvelapi::ApiRequestPtr> requests;
+  for (const std::string path : {"/api/a", "/api/b"}) {
+    requests.push_back(queue->CreateRequest(brisol::Utf8ToWide(server_.Url(path)), mdl::TicketContact));
+    requests.back()->ConnectCompleted(
+        [&reports, path](const mdl::orvelapi::ApiRequestPtr&, long responseCode, long, const mdl::HttpRequestPtr&) {
+          reports.emplace_back(path, responseCode);
+        });
+    requests.back()->Get();
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return timers.Pending() == 1; }));
+  timers.Advance(10000);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return reports.size() == 2; }));
+  EXPECT_THAT(reports, ElementsAre(std::make_pair(std::string("/api/a"), 403L),
+                                   std::make_pair(std::string("/api/b"), 200L)));
+  EXPECT_EQ(server_.RequestsTo("/api/a").size(), 2u);
+  EXPECT_EQ(server_.RequestsTo("/api/a")[1].QueryValue("t"), "ACT");
+  EXPECT_TRUE(server_.RequestsTo("/api/tickets/example.org/alice").empty());
 }
 
 TEST_F(UserTicketManagerTest, SecondFetchWhileFetchingAndForceStopSendAndReportNothing) {

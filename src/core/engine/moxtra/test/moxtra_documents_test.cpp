@@ -42,9 +42,11 @@ TEST(MoxtraDocumentsTest, RefusesCredentialsWithoutARequiredKey) {
       LR"({"clientId": "i", "clientSecret": "s", "mode": "m"})",
       LR"({"clientId": "i", "clientSecret": "s", "orgId": "o"})",
       L"not json",
+      // Nested deeper than the reader's stack would take.
+      L"{\"clientId\": " + std::wstring(150000, L'['),
   };
   for (const std::wstring& document : documents) {
-    EXPECT_ANY_THROW(ReadCredentials(document)) << brisol::WideToUtf8(document);
+    EXPECT_ANY_THROW(ReadCredentials(document)) << brisol::WideToUtf8(document.substr(0, 80));
   }
   EXPECT_TRUE(ReadCredentials(LR"({"clientId": "i", "clientSecret": "s", "orgId": "o", "mode": "m",
                                    "linkedOrganisations": {}})")
@@ -67,9 +69,10 @@ TEST(MoxtraDocumentsTest, ReadsTheTokenWithAnIntegerLifetimeOnly) {
       LR"({"access_token": "tok", "token_type": "bearer", "scope": "all", "expires_in": "soon"})",
       LR"({"access_token": "tok", "token_type": "bearer", "scope": "all", "expires_in": 36.5})",
       LR"({"error": "server error"})",
+      L"{\"access_token\": " + std::wstring(150000, L'['),
   };
   for (const std::wstring& document : refused) {
-    EXPECT_ANY_THROW(ReadAccessToken(document)) << brisol::WideToUtf8(document);
+    EXPECT_ANY_THROW(ReadAccessToken(document)) << brisol::WideToUtf8(document.substr(0, 80));
   }
 }
 

@@ -22,6 +22,7 @@ class FakeTicketSource : public mdl::IUserTicketManager {
   std::wstring ticket = L"ticket";
   std::vector<std::int32_t> asked;
   int fetches = 0;
+  bool fetching = false;
 
   std::wstring GetTicket(std::int32_t type) override {
     asked.push_back(type);
@@ -30,11 +31,17 @@ class FakeTicketSource : public mdl::IUserTicketManager {
   TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) override {
     return fetched_.Connect(slot);
   }
-  bool IsFetching() const override { return false; }
-  void FetchTickets() override { ++fetches; }
+  bool IsFetching() const override { return fetching; }
+  void FetchTickets() override {
+    ++fetches;
+    fetching = true;
+  }
   void SetAccountInfo(const std::wstring&, const std::wstring&, const std::wstring&) override {}
   void ForceStop() override {}
-  void Fetched(long status, long transferCode) { fetched_(status, transferCode); }
+  void Fetched(long status, long transferCode) {
+    fetching = false;
+    fetched_(status, transferCode);
+  }
 
  private:
   TicketsFetchedSignal fetched_;

@@ -769,6 +769,57 @@ TEST_F(RemoteSettingsManagerTest, ListenersMayStopOrFetchAgainFromInsideTheSigna
   EXPECT_EQ(changes_ + failures_, 3);
 }
 
+// A lookup the document in force cannot answer.
+void LookUpWhatIsMissing(Test& t) {
+  mdl::IRemoteSettings::Activity activity;
+  EXPECT_FALSE(t.Manager().GetRemoteSettings()->FindActivity(L"lunch", activity));
+}
+
+void LookupsAgainDoNotPutTheDownloadOff(Test& t) {
+  FetchValidFor(t, 1800);
+  LookUpWhatIsMissing(t);
+  t.timers_.Advance(3000);
+  LookUpWhatIsMissing(t);
+  EXPECT_EQ(t.timers_.NextDueIn(), 2000u);
+}
+
+void LookupDuringTheBackOff(Test& t) {
+  FetchValidFor(t, 1800);
+  t.server_.Script("GET", t.ConfigPath(), FakeAnswer(500));
+  ASSERT_TRUE(t.FireTimer());
+  ASSERT_TRUE(t.WaitForOutcomes(2));
+  ASSERT_EQ(t.timers_.NextDueIn(), 30000u);
+  LookUpWhatIsMissing(t);
+  EXPECT_EQ(t.timers_.NextDueIn(), 30000u);
+}
+
+void LookupDuringAFetch(Test& t) {
+  t.server_.Script("GET", t.ConfigPath(), FakeAnswer(500).Delay(200));
+  t.GetConfig(t.TicketedUrl());
+  LookUpWhatIsMissing(t);
+  EXPECT_FALSE(t.timers_.NextDueIn());
+  ASSERT_TRUE(t.WaitForOutcomes(1));
+  EXPECT_FALSE(t.timers_.NextDueIn()) << "the account's fetch is the account's to retry";
+}
+
+void LookupAfterStop(Test& t) {
+  FetchValidFor(t, 1800);
+  t.Manager().Stop();
+  LookUpWhatIsMissing(t);
+  EXPECT_FALSE(t.timers_.NextDueIn());
+}
+
+// What a lookup that fails does to what the manager is waiting for.
+const Scenario kLookupScenarios[] = {
+    {"LookupsAgainDoNotPutTheDownloadOff", LookupsAgainDoNotPutTheDownloadOff},
+    {"LookupDuringTheBackOff", LookupDuringTheBackOff},
+    {"LookupDuringAFetch", LookupDuringAFetch},
+    {"LookupAfterStop", LookupAfterStop},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lookups, RemoteSettingsScenarioTest, ::testing::ValuesIn(kLookupScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
 TEST_F(RemoteSettingsManagerTest, ALookupTheDocumentCannotAnswerFetchesItAgainSoon) {
   FetchTicketed(*this);
   mdl::IRemoteSettings::Activity activity;

@@ -3,6 +3,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "body_test_util.h"
+#include "brisolutils/json_input.h"
 #include "brisolutils/test/log_capture.h"
 
 namespace {
@@ -181,6 +182,36 @@ TEST(CTICallInfoContentsTest, DocumentsThatHoldNoCalls) {
   bool fullState = false;
   EXPECT_FALSE(notJson.GetFullState(fullState));
   EXPECT_TRUE(notJson.GetCalls().empty());
+}
+
+// Each call keeps its tree: a document deep enough to overflow the stack
+// while the reader or a copy recurses is refused before it is read.
+TEST(CTICallInfoContentsTest, DocumentsBeyondTheBoundsAreRefusedWhole) {
+  const auto callWith = [](const std::string& member) {
+    return R"({"version":5,"calls":[{"callId":"c1","x":)" + member + "}]}";
+  };
+  // The root, "calls" and the call take three levels.
+  const std::size_t inner = brisol::kJsonMaxDepth - 3;
+  struct Case {
+    const char* what;
+    std::string document;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"as deep as allowed", callWith(std::string(inner, '[') + std::string(inner, ']')), true},
+      {"one level deeper", callWith(std::string(inner + 1, '[') + std::string(inner + 1, ']')), false},
+      {"deep enough to break the copy", callWith(std::string(35000, '[') + std::string(35000, ']')), false},
+      {"deep enough to break the reader", callWith(std::string(120000, '[')), false},
+      {"longer than allowed", callWith('"' + std::string(brisol::kJsonMaxLength, 'x') + '"'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LogCapture log;
+    const auto body = Received<CTICallInfoContents>(c.document);
+    EXPECT_EQ(body.GetVersion(), c.read ? 5 : -1);
+    EXPECT_EQ(body.GetCalls().size(), c.read ? 1u : 0u);
+    EXPECT_EQ(Logged(log, "!!!Got JSON Parsing Exception: "), !c.read);
+  }
 }
 
 TEST(CTICallInfoContentsTest, ACopyOfAParsedBodyHasTheSameCalls) {

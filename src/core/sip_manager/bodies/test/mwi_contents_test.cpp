@@ -59,6 +59,37 @@ TEST(MwiContentsTest, MessageHeadersAfterTheBlankLineAreNotSummaries) {
   ExpectCounts(*voice, 4, 8, 1, 2);
 }
 
+// A blank line starts the message headers only where a line follows it
+// that is no summary line.
+TEST(MwiContentsTest, BlankLinesBeforeOrAmongTheSummaryLinesKeepThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool voice;  // 2/8 (0/2) read
+    bool fax;    // 1/0 read
+  };
+  const std::vector<Case> cases = {
+      {"a leading line break", "\r\nVoice-Message: 2/8 (0/2)\r\nFax-Message: 1/0", true, true},
+      {"blank lines first", "\r\n\n\r\nMessages-Waiting: yes\r\nVoice-Message: 2/8 (0/2)", true, false},
+      {"a stray CR after the status", "Messages-Waiting: yes\r\r\nVoice-Message: 2/8 (0/2)\r\n", true, false},
+      {"a blank line among the summaries", "Voice-Message: 2/8 (0/2)\r\n\r\nFax-Message: 1/0\r\n", true, true},
+      {"headers after a stray CR", "Voice-Message: 2/8 (0/2)\r\r\n\r\nTo: <sip:alice@example.com>\r\n", true,
+       false},
+      {"a header block holds what follows", "Voice-Message: 2/8 (0/2)\r\n\r\nSubject: hi\r\nFax-Message: 1/0",
+       true, false},
+      {"headers first", "\r\nTo: <sip:alice@example.com>\r\nVoice-Message: 2/8 (0/2)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto body = Received<MwiContents>(c.text);
+    const auto voice = Voice(body);
+    ASSERT_EQ(voice.has_value(), c.voice);
+    if (voice) ExpectCounts(*voice, 2, 8, 0, 2);
+    mdl::MessageSummary fax;
+    EXPECT_EQ(body.GetFaxMessages(fax), c.fax);
+  }
+}
+
 TEST(MwiContentsTest, EveryClassAndLineEnd) {
   const auto body = Received<MwiContents>(
       "Messages-Waiting: no\nVoice-Message: 3/4\nFax-Message: 1/0\rMissed-Calls-Message: 5/6 (7/8)\r\n"
@@ -112,9 +143,6 @@ TEST(MwiContentsTest, EdgesOfTheText) {
   const auto empty = Received<MwiContents>("");
   EXPECT_FALSE(empty.HasMessagesWaiting());
   EXPECT_FALSE(Voice(empty));
-  // A leading line break starts the headers at once.
-  const auto headersFirst = Received<MwiContents>("\r\nVoice-Message: 1/1");
-  EXPECT_FALSE(Voice(headersFirst));
   // The text ends at its first NUL byte.
   const auto withNul = Received<MwiContents>(std::string("Voice-Message: 1/1\0garbage", 26));
   ASSERT_TRUE(Voice(withNul));
