@@ -45,6 +45,13 @@ std::unique_ptr<pa_proplist, ProplistFree> ClientProperties() {
   return properties;
 }
 
+void CloseContext(pa_context* context) {
+  pa_context_set_state_callback(context, nullptr, nullptr);
+  pa_context_set_subscribe_callback(context, nullptr, nullptr);
+  pa_context_disconnect(context);
+  pa_context_unref(context);
+}
+
 PortKind KindOf(std::uint32_t type) {
   switch (type) {
     case PA_DEVICE_PORT_TYPE_SPEAKER:
@@ -313,10 +320,7 @@ class PulseClient::Impl {
   // Under the loop lock.
   void DropContext() {
     if (context_) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      CloseContext(context_);
       context_ = nullptr;
     }
     {

@@ -2,6 +2,7 @@
 // What the audio layer's clients of libpulse share. For their sources only: it brings in libpulse's
 // headers.
 
+#include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
@@ -42,6 +43,10 @@ class LoopLock {
 
 // The program's own properties for every connection it makes.
 std::unique_ptr<pa_proplist, ProplistFree> ClientProperties();
+
+// Under the loop's lock: drops a context for good, its callbacks first, so that none of them runs
+// for it any more.
+void CloseContext(pa_context* context);
 
 PortKind KindOf(std::uint32_t portType);
 

@@ -162,10 +162,7 @@ class ServerWatch::Impl {
 
   void DropContext() {
     if (context_) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      CloseContext(context_);
       context_ = nullptr;
     }
     // Operations of a context that has gone are never answered.

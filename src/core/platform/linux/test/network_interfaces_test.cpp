@@ -65,6 +65,21 @@ Checked Check(const std::wstring& target, const std::string& held = "") {
 
 std::string Show(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+// What a check towards the target gives.
+struct CheckCase {
+  std::wstring target;
+  ConnectionState state;
+  std::string address;
+};
+
+void ExpectChecks(const std::vector<CheckCase>& cases) {
+  for (const CheckCase& c : cases) {
+    const Checked checked = Check(c.target);
+    EXPECT_EQ(checked.state, c.state) << Show(c.target);
+    EXPECT_EQ(checked.address, c.address) << Show(c.target);
+  }
+}
+
 // Runs iproute2's ip in the calling thread's network namespace; true when it succeeded.
 bool Ip(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -176,12 +191,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
       EXPECT_EQ(source.LocalAddressTowards(unroutable), std::nullopt) << unroutable;
     }
 
-    struct Case {
-      std::wstring target;
-      ConnectionState state;
-      std::string address;
-    };
-    std::vector<Case> cases = {
+    std::vector<CheckCase> cases = {
         {L"127.0.0.1", mdl::network::Connected, "127.0.0.1"},
         {L"localhost", mdl::network::Connected, "127.0.0.1"},
         {L"127.0.0.2", mdl::network::NotConnected, ""},
@@ -193,11 +203,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
     if (ipv6) {
       cases.push_back({L"::1", mdl::network::Connected, "::1"});
     }
-    for (const Case& c : cases) {
-      const Checked checked = Check(c.target);
-      EXPECT_EQ(checked.state, c.state) << Show(c.target);
-      EXPECT_EQ(checked.address, c.address) << Show(c.target);
-    }
+    ExpectChecks(cases);
     return "";
   });
   if (!skipped.empty()) {
@@ -293,21 +299,11 @@ TEST(NetworkMonitorLiveTest, ReachesTheServerOverIpv6OnANetworkWithoutIpv4) {
       return "the resolver did not read the thread's own hosts file";
     }
 
-    struct Case {
-      std::wstring target;
-      ConnectionState state;
-      std::string address;
-    };
-    const Case cases[] = {
+    ExpectChecks({
         {L"dual.test", mdl::network::Connected, "2001:db8:9::2"},
         {L"nat64.test", mdl::network::Connected, "2001:db8:9::2"},
         {L"v4only.test", mdl::network::NoRoute, ""},
-    };
-    for (const Case& c : cases) {
-      const Checked checked = Check(c.target);
-      EXPECT_EQ(checked.state, c.state) << Show(c.target);
-      EXPECT_EQ(checked.address, c.address) << Show(c.target);
-    }
+    });
     return "";
   });
   if (!skipped.empty()) {
