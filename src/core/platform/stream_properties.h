@@ -7,8 +7,8 @@
 // server act on other programs' sound. A "phone" stream would have PulseAudio's module-role-cork
 // (loaded by Debian's default configuration) pause and mute every music and video stream while a
 // call lasts, and its companions route such a stream to another device and put the server's echo
-// canceller in front of it. The program pauses media players itself, through MPRIS when a call
-// begins (wave::VoiceEnvironment), and only so.
+// canceller in front of it. The program pauses media players itself, through MPRIS, when its
+// voice environment is made (wave::VoiceEnvironment), and only so.
 
 #include <string>
 #include <utility>
