@@ -32,6 +32,9 @@ class SpawnedProcess {
   // Ends the child now and waits for it.
   void Stop();
 
+  // The child's process id, for signals of the test's own (SIGSTOP, SIGCONT); -1 once it was stopped.
+  pid_t Pid() const { return pid_; }
+
   // The program's full path when it is on $PATH, else empty.
   static std::string Find(const std::string& program);
 

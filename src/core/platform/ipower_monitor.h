@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "brisolutils/signal.h"
 
 // The machine's power events as the engine sees them: it is going to sleep
@@ -9,6 +11,11 @@
 class IPowerMonitor {
  public:
   typedef Signal<void()> PowerSignal;
+  // Held by whoever must finish something before the machine goes on.
+  typedef std::shared_ptr<void> ReadyDelay;
+
+  // How long the system waits at most for the delays taken on one event.
+  static constexpr unsigned kReadyTimeoutMs = 3000;
 
   virtual ~IPowerMonitor() = default;
 
@@ -27,6 +34,14 @@ class IPowerMonitor {
   }
 
   virtual bool DefaultQuery() { return false; }
+
+  // Called inside a slot of suspend or of query end session by a subscriber
+  // that finishes later (an account that signs out asynchronously): the
+  // system does not go on to sleep or shut down until every delay taken on
+  // the event has been dropped, or kReadyTimeoutMs have passed. Drop it on the
+  // GUI thread. Outside those slots, and where the system does not wait, it is
+  // empty and delays nothing.
+  virtual ReadyDelay DelayUntilReady() { return nullptr; }
 
  private:
   PowerSignal suspend_;

@@ -16,7 +16,12 @@ namespace wave {
 // device or the speaker of a playback device, named by wave device id. The signals tell of every
 // change, whoever made it (the program or the user in the desktop's sound settings), on the
 // thread that created the control; a change the program makes is told when the sound server
-// confirms it. Create, use and destroy on the GUI thread. Failures throw MixerException.
+// confirms it. Create, use and destroy on the GUI thread.
+//
+// Nothing here waits for the sound server: reads come from the state last reported, and a change
+// is sent and read back at once as asked for. The control follows its device through a restart of
+// the server, and a state that changed meanwhile is signalled once the server is back. While the
+// server or the device is not there, the operations throw MixerException.
 class LineControl : private boost::noncopyable {
  public:
   typedef Signal<void(bool)> MuteChangedSignal;
@@ -24,7 +29,8 @@ class LineControl : private boost::noncopyable {
 
   // `isOutput`: the speaker line, else the microphone line. Throws MixerException, with
   // "VistaGetAudioEndpoint, unknown sound device id" and the id as err_code when no device
-  // present has the id.
+  // present has the id. While the server has not answered yet (or is away) the ids given so far
+  // decide: a device numbered before gets a control whose state is signalled when it is known.
   static std::unique_ptr<LineControl> Create(bool isOutput, int waveDeviceId);
   static std::unique_ptr<LineControl> Create(bool isOutput, int waveDeviceId,
                                              const std::shared_ptr<audio::SoundServer>& server);

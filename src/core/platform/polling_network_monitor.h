@@ -23,10 +23,18 @@ class NetworkMonitorFsm;
 // interruptions pass unnoticed.
 //
 // Start returns at once: its first check runs on the worker thread (name resolution may take
-// seconds) and its result arrives, with the signals, as soon as the check is done; until then the
-// state is NotConnected. After that a check runs at every tick of the interval unless one is still
-// under way, and every result emits OnConnectionStateChanged, changed or not. A result of a check
-// made before the latest Start is dropped: it answers for a machine that no longer exists.
+// seconds, and the owner thread is the GUI thread) and its result arrives, with the signals, as soon
+// as the check is done; until then the state is NotConnected and the address empty. After that a
+// check runs at every tick of the interval unless one is still under way, and every result emits
+// OnConnectionStateChanged, changed or not. A result of a check made before the latest Start is
+// dropped: it answers for a machine that no longer exists.
+//
+// So a caller learns the first state and address from the signals, never by reading them right
+// after Start: the first result of every Start emits OnConnectionStateChanged with its state and,
+// when it found an address, OnIpChanged with it. What GetConnectionState and GetLocalIp give
+// between Start and that result is the new machine's "nothing checked yet", not a loss of the
+// network; a caller that handed it on as a state would report a disconnection that never was (and,
+// on a Start while connected, drop and take again the address it holds).
 //
 // A derived class supplies CheckInterfaces and calls StopChecks first thing in its destructor, so
 // that no check runs on a half-destroyed object.

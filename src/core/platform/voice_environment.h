@@ -5,29 +5,25 @@
 
 #include <boost/noncopyable.hpp>
 
-namespace audio {
-class SoundServer;
-}
-
 namespace wave {
 
 // Makes the desktop ready for voice calls. Creating it asks the media players that are playing
-// to pause; SetSoundDevices keeps the program's call sound on the output device from ducking the
-// other programs' sound. The voice engine keeps one for its lifetime; create, use and destroy it
-// on the GUI thread.
+// to pause (over MPRIS, see PauseMediaPlayers); nothing else pauses or lowers them: the program's
+// call streams declare no role that would have the sound server do so on its own
+// (platform/stream_properties.h). The voice engine keeps one for its lifetime; create, use and
+// destroy it on the GUI thread.
 class VoiceEnvironment : private boost::noncopyable {
  public:
-  // The user's session bus and sound server.
+  // The user's session bus.
   static std::unique_ptr<VoiceEnvironment> Create();
   // `sessionBusAddress` empty: the user's session bus.
-  static std::unique_ptr<VoiceEnvironment> Create(const std::shared_ptr<audio::SoundServer>& server,
-                                                  const std::string& sessionBusAddress);
+  static std::unique_ptr<VoiceEnvironment> Create(const std::string& sessionBusAddress);
 
   virtual ~VoiceEnvironment() = default;
 
-  // The input device is not used. Does nothing (and logs so) when no sound server can be reached.
-  // Throws MixerException "VistaGetAudioEndpoint, unknown sound device id" (the id as err_code)
-  // when no playback device has the output id; the devices set before stay set then.
+  // The devices a call's sound goes to. No device ducks other programs' sound for the program's
+  // streams, so there is nothing to opt out of: the ids are not used, the sound server is not
+  // asked, and nothing is thrown.
   virtual void SetSoundDevices(int inputWaveDeviceId, int outputWaveDeviceId) = 0;
 };
 

@@ -18,6 +18,7 @@ const char kLogindPath[] = "/org/freedesktop/login1";
 const char kManagerInterface[] = "org.freedesktop.login1.Manager";
 const char kPrepareForSleep[] = "PrepareForSleep";
 const char kPrepareForShutdown[] = "PrepareForShutdown";
+const char kSessionRemoved[] = "SessionRemoved";
 
 using ContextPtr = glib::ContextPtr;
 using ConnectionPtr = glib::ObjectPtr<GDBusConnection>;
@@ -75,11 +76,16 @@ struct LogindPowerSource::Core : std::enable_shared_from_this<Core> {
   static void OnClosed(GDBusConnection* connection, gboolean remotePeerVanished, GError* error,
                        gpointer data);
   static void OnLockGranted(GObject* source, GAsyncResult* result, gpointer data);
+  static void OnSessionFound(GObject* source, GAsyncResult* result, gpointer data);
 
   void Subscribe();
+  guint SubscribeTo(const char* member);
   void HandleSignal(const gchar* member, GVariant* parameters);
+  void HandleSessionRemoved(GVariant* parameters);
   void Deliver(void (IPowerEventSink::*event)());
+  void Deliver(void (IPowerEventSink::*event)(IPowerEventSink::Ready), bool waitedFor);
   void RequestDelayLock();
+  void FindSession();
 
   IPowerEventSink* sink;
   // Where the events are handed out: the one of the thread that made the source.
@@ -89,10 +95,16 @@ struct LogindPowerSource::Core : std::enable_shared_from_this<Core> {
   ConnectionPtr connection;
   guint sleepSubscription = 0;
   guint shutdownSubscription = 0;
+  guint sessionSubscription = 0;
   gulong closedHandler = 0;
   UniqueFd delayLock;
   bool lockRequested = false;
   bool lockFailureLogged = false;
+  // Counts the events the lock was held for, so that the sink's late word on one of them never
+  // lets go of a lock taken since.
+  unsigned event = 0;
+  // The login session the program runs in (or the user's graphical one), as logind names it.
+  std::string sessionPath;
 };
 
 void LogindPowerSource::Core::Connect(const std::string& busAddress) {
@@ -134,17 +146,49 @@ void LogindPowerSource::Core::OnConnected(GObject*, GAsyncResult* result, gpoint
 void LogindPowerSource::Core::Subscribe() {
   // GDBus hands signals to the context that is the thread's default at subscription.
   g_main_context_push_thread_default(context.get());
-  // Only logind's own signals count: anyone on the bus may send one of these.
-  sleepSubscription = g_dbus_connection_signal_subscribe(
-      connection.get(), kLogindName, kManagerInterface, kPrepareForSleep, kLogindPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &Core::OnSignal, this, nullptr);
-  shutdownSubscription = g_dbus_connection_signal_subscribe(
-      connection.get(), kLogindName, kManagerInterface, kPrepareForShutdown, kLogindPath, nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE, &Core::OnSignal, this, nullptr);
+  sleepSubscription = SubscribeTo(kPrepareForSleep);
+  shutdownSubscription = SubscribeTo(kPrepareForShutdown);
+  sessionSubscription = SubscribeTo(kSessionRemoved);
   closedHandler = g_signal_connect(connection.get(), "closed", G_CALLBACK(&Core::OnClosed), this);
   g_main_context_pop_thread_default(context.get());
   // Sent after the subscriptions, so logind's answer also tells they are in place.
   RequestDelayLock();
+  FindSession();
+}
+
+guint LogindPowerSource::Core::SubscribeTo(const char* member) {
+  // Only logind's own signals count: anyone on the bus may send one of these.
+  return g_dbus_connection_signal_subscribe(connection.get(), kLogindName, kManagerInterface, member, kLogindPath,
+                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Core::OnSignal, this, nullptr);
+}
+
+void LogindPowerSource::Core::FindSession() {
+  // "auto" is the caller's session or, for a program the desktop started outside it (in a unit of
+  // the user's service manager), the user's graphical session.
+  g_main_context_push_thread_default(context.get());
+  g_dbus_connection_call(connection.get(), kLogindName, kLogindPath, kManagerInterface, "GetSession",
+                         g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         cancellable.get(), &Core::OnSessionFound, new Ticket{weak_from_this()});
+  g_main_context_pop_thread_default(context.get());
+}
+
+void LogindPowerSource::Core::OnSessionFound(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+  GError* rawError = nullptr;
+  const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError));
+  const ErrorPtr error(rawError);
+  const std::shared_ptr<Core> core = ticket->core.lock();
+  if (!core) return;
+  if (!reply) {
+    BLOG_INFO(brisol::log_channel::power)
+        << L"PowerMonitor: no login session of this program's, the end of the desktop session goes unnoticed: "
+        << Message(error);
+    return;
+  }
+  const gchar* path = nullptr;
+  g_variant_get(reply.get(), "(&o)", &path);
+  core->sessionPath = path;
+  BLOG_DEBUG(brisol::log_channel::power) << L"PowerMonitor: the login session is " << brisol::Utf8ToWide(path);
 }
 
 void LogindPowerSource::Core::OnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -158,24 +202,53 @@ void LogindPowerSource::Core::OnSignal(GDBusConnection*, const gchar*, const gch
 }
 
 void LogindPowerSource::Core::HandleSignal(const gchar* member, GVariant* parameters) {
+  if (std::strcmp(member, kSessionRemoved) == 0) {
+    HandleSessionRemoved(parameters);
+    return;
+  }
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
   gboolean starting = FALSE;
   g_variant_get(parameters, "(b)", &starting);
   const bool sleep = std::strcmp(member, kPrepareForSleep) == 0;
+  ++event;
   if (starting) {
-    Deliver(sleep ? &IPowerEventSink::OnSuspending : &IPowerEventSink::OnSessionEnding);
-    // Heard: the system need not wait for us any longer.
-    delayLock.Reset();
+    Deliver(sleep ? &IPowerEventSink::OnSuspending : &IPowerEventSink::OnSessionEnding, true);
   } else {
     if (sleep) Deliver(&IPowerEventSink::OnResumed);
     RequestDelayLock();
   }
 }
 
-void LogindPowerSource::Core::Deliver(void (IPowerEventSink::*event)()) {
+void LogindPowerSource::Core::HandleSessionRemoved(GVariant* parameters) {
+  if (sessionPath.empty() || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(so)"))) return;
+  const gchar* path = nullptr;
+  g_variant_get(parameters, "(&s&o)", nullptr, &path);
+  if (sessionPath != path) return;
+  sessionPath.clear();
+  // The desktop session has ended (the user logged out); logind waits for nobody here.
+  Deliver(&IPowerEventSink::OnSessionEnding, false);
+}
+
+void LogindPowerSource::Core::Deliver(void (IPowerEventSink::*handler)()) {
   if (!sink) return;
   try {
-    (sink->*event)();
+    (sink->*handler)();
+  }
+  MDL_CATCH_ALL
+}
+
+void LogindPowerSource::Core::Deliver(void (IPowerEventSink::*handler)(IPowerEventSink::Ready), bool waitedFor) {
+  if (!sink) return;
+  IPowerEventSink::Ready ready = [] {};
+  if (waitedFor) {
+    ready = [weak = weak_from_this(), heldFor = event] {
+      const std::shared_ptr<Core> core = weak.lock();
+      // Ready: the system need not wait for us any longer.
+      if (core && core->event == heldFor) core->delayLock.Reset();
+    };
+  }
+  try {
+    (sink->*handler)(std::move(ready));
   }
   MDL_CATCH_ALL
 }
@@ -238,6 +311,7 @@ void LogindPowerSource::Core::Shutdown() {
   if (connection) {
     if (sleepSubscription) g_dbus_connection_signal_unsubscribe(connection.get(), sleepSubscription);
     if (shutdownSubscription) g_dbus_connection_signal_unsubscribe(connection.get(), shutdownSubscription);
+    if (sessionSubscription) g_dbus_connection_signal_unsubscribe(connection.get(), sessionSubscription);
     if (closedHandler) g_signal_handler_disconnect(connection.get(), closedHandler);
     connection.reset();
   }

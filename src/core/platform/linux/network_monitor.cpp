@@ -25,16 +25,21 @@ bool IsOnUsableAdapter(const std::vector<Adapter>& adapters, const std::string& 
 
 bool IsUnspecified(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
 
-// IPv4 first, as the server is reached over IPv4 where it can be; IPv6 for hosts that have nothing else.
-const ResolvedAddress* PreferredAddress(const std::vector<ResolvedAddress>& resolved) {
+bool IsLoopback(const std::string& address) { return address == "127.0.0.1" || address == "::1"; }
+
+// IPv4 first, as the server is reached over IPv4 where it can be; its IPv6 addresses are for a
+// machine without an IPv4 route (an IPv6-only network, or one whose NAT64 gateway the name server
+// points to) and for hosts that have nothing else. Within a family, the resolver's order.
+std::vector<std::string> ByPreference(const std::vector<ResolvedAddress>& resolved) {
+  std::vector<std::string> ordered;
   for (const AddressFamily family : {AddressFamily::IPv4, AddressFamily::IPv6}) {
     for (const ResolvedAddress& address : resolved) {
       if (address.family == family) {
-        return &address;
+        ordered.push_back(address.text);
       }
     }
   }
-  return nullptr;
+  return ordered;
 }
 
 }  // namespace
@@ -57,9 +62,8 @@ ConnectionState NetworkMonitor::CheckInterfaces(const std::wstring& probeTarget,
 
 ConnectionState NetworkMonitor::CheckInterfaces(INetworkSource& source, const std::wstring& probeTarget,
                                                 std::string& localAddress) {
-  const std::vector<ResolvedAddress> resolved = source.Resolve(brisol::Narrow(probeTarget));
-  const ResolvedAddress* preferred = PreferredAddress(resolved);
-  if (preferred == nullptr) {
+  const std::vector<std::string> targets = ByPreference(source.Resolve(brisol::Narrow(probeTarget)));
+  if (targets.empty()) {
     const std::vector<Adapter> adapters = source.Adapters();
     for (const char* fallback : kFallbackProbeAddresses) {
       const std::optional<std::string> local = source.LocalAddressTowards(fallback);
@@ -70,9 +74,8 @@ ConnectionState NetworkMonitor::CheckInterfaces(INetworkSource& source, const st
     return NotConnected;
   }
 
-  const std::string target = preferred->text;
-  if (target == "127.0.0.1" || target == "::1") {
-    localAddress = target;
+  if (IsLoopback(targets.front())) {
+    localAddress = targets.front();
     return Connected;
   }
 
@@ -81,20 +84,25 @@ ConnectionState NetworkMonitor::CheckInterfaces(INetworkSource& source, const st
     // The address in use has gone (a new lease, the cable out): connections made from it are dead.
     return NotConnected;
   }
-  if (IsOnUsableAdapter(adapters, target)) {
-    localAddress = target;
+  // The first of the server's addresses that the machine has a working route to, of either family.
+  bool routedThroughNothingUsable = false;
+  for (const std::string& target : targets) {
+    if (IsOnUsableAdapter(adapters, target)) {
+      localAddress = target;
+      return Connected;
+    }
+    const std::optional<std::string> local = source.LocalAddressTowards(target);
+    if (!local) {
+      continue;
+    }
+    if (IsUnspecified(*local) || !IsOnUsableAdapter(adapters, *local)) {
+      routedThroughNothingUsable = true;
+      continue;
+    }
+    localAddress = *local;
     return Connected;
   }
-
-  const std::optional<std::string> local = source.LocalAddressTowards(target);
-  if (!local) {
-    return NoRoute;
-  }
-  if (IsUnspecified(*local) || !IsOnUsableAdapter(adapters, *local)) {
-    return NotConnected;
-  }
-  localAddress = *local;
-  return Connected;
+  return routedThroughNothingUsable ? NotConnected : NoRoute;
 }
 
 }  // namespace network

@@ -123,6 +123,20 @@ int DeviceIdMap::Id(bool isOutput, const std::string& name) {
   return id;
 }
 
+std::optional<std::string> DeviceIdMap::Name(bool isOutput, int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!loaded_) {
+    Load();
+    loaded_ = true;
+  }
+  for (const auto& [name, known] : directions_[isOutput ? 1 : 0].ids) {
+    if (known == id) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
 void DeviceIdMap::Load() {
   boost::system::error_code error;
   const fs::file_status status = fs::status(file_, error);

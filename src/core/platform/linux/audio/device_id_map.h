@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <boost/filesystem/path.hpp>
@@ -28,6 +29,8 @@ class DeviceIdMap {
 
   // The id of the device name, given now when the name is new.
   int Id(bool isOutput, const std::string& name);
+  // The name that has the id, nothing when no name has it (yet).
+  std::optional<std::string> Name(bool isOutput, int id);
 
   const boost::filesystem::path& File() const { return file_; }
 

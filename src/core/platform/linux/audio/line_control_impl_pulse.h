@@ -1,22 +1,29 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "brisolutils/thread_switcher.h"
 #include "platform/line_control.h"
-#include "platform/linux/audio/pulse_client.h"
+#include "platform/linux/audio/server_watch.h"
+
+namespace audio {
+class SoundServer;
+}
 
 namespace wave {
 
-// A line control over the volume and mute state of one sink or source of the sound server. The
-// server reports that the device changed; the control reads its state and signals what differs
-// from the state it saw last.
+// A line control over the volume and mute state of one sink or source, by its name, as the sound
+// server's watch (audio::ServerWatch) keeps it: reads and changes never wait for the server, and
+// the control follows the device through restarts of the server and through the device going and
+// coming back. When the watch reports a change, the control signals what differs from the state
+// it saw last.
 class LineControlImplPulse : public LineControl {
  public:
-  LineControlImplPulse(const std::shared_ptr<audio::SoundServer>& server, bool isOutput, int waveDeviceId);
+  // A device whose state the watch does not have yet has it signalled when it comes.
+  LineControlImplPulse(std::shared_ptr<audio::SoundServer> server, bool isOutput, std::string name);
   ~LineControlImplPulse() override;
 
   bool HasMuteControl() override { return true; }
@@ -30,23 +37,24 @@ class LineControlImplPulse : public LineControl {
   void OnVolumeNotification(bool muted, int volume);
 
  private:
-  void OnNotice(const audio::ServerNotice& notice);
+  // The device as the watch has it; throws MixerException when the server or the device is not
+  // there now.
+  audio::SoundDevice Current() const;
   void OnChangeReport();
-  audio::SoundDevice Read();
 
   ThreadSwitcher switcher_;
+  const std::shared_ptr<audio::SoundServer> server_;
+  audio::ServerWatch& watch_;
   const bool isOutput_;
-  std::string name_;
-  // The device's index on the server, for telling its reports from those of other devices.
-  std::atomic<std::uint32_t> index_;
-  // One read is enough for any number of reports that came before it.
+  const std::string name_;
+  // One look at the watch is enough for any number of reports that came before it.
   std::atomic<bool> reportPending_{false};
-  bool cachedMute_ = false;
-  int cachedVolume_ = 0;
+  std::optional<bool> cachedMute_;
+  std::optional<int> cachedVolume_;
   // A slot may delete the control while it is told of a change.
   std::shared_ptr<bool> alive_;
-  // Last, so that its thread has stopped before anything it reports to goes.
-  audio::PulseClient client_;
+  // Last, so that no report arrives at a control half gone.
+  std::unique_ptr<audio::ServerWatch::Subscription> subscription_;
 };
 
 }  // namespace wave

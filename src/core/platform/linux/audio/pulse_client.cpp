@@ -20,6 +20,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "platform/linux/audio/audio_log.h"
+#include "platform/linux/audio/pulse_support.h"
 #include "platform/mixer_exception.h"
 
 namespace audio {
@@ -30,33 +31,25 @@ namespace {
 // GUI thread must not wait on it for longer.
 constexpr std::chrono::milliseconds kCallTimeout(3000);
 
-struct MainloopFree {
-  void operator()(pa_threaded_mainloop* loop) const { pa_threaded_mainloop_free(loop); }
-};
-struct ProplistFree {
-  void operator()(pa_proplist* list) const { pa_proplist_free(list); }
-};
-struct OperationUnref {
-  void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
-typedef std::unique_ptr<pa_operation, OperationUnref> Operation;
-
-// The client library's callbacks run on the loop thread with this lock held; holding it on the
-// calling thread keeps them out.
-class LoopLock {
- public:
-  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-  LoopLock(const LoopLock&) = delete;
-  LoopLock& operator=(const LoopLock&) = delete;
-
- private:
-  pa_threaded_mainloop* loop_;
-};
-
 [[noreturn]] void Fail(const char* what, int error) {
   MDL_THROW(MixerException() << mdl::err_msg(std::string(what) + ": " + pa_strerror(error))
                              << mdl::err_code(error));
+}
+
+}  // namespace
+
+std::unique_ptr<pa_proplist, ProplistFree> ClientProperties() {
+  std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
+  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "VozeRudiv");
+  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "vozerudiv");
+  return properties;
+}
+
+void CloseContext(pa_context* context) {
+  pa_context_set_state_callback(context, nullptr, nullptr);
+  pa_context_set_subscribe_callback(context, nullptr, nullptr);
+  pa_context_disconnect(context);
+  pa_context_unref(context);
 }
 
 PortKind KindOf(std::uint32_t type) {
@@ -83,33 +76,6 @@ PortKind KindOf(std::uint32_t type) {
       return PortKind::Unknown;
   }
 }
-
-bool IsMonitor(const pa_sink_info&) { return false; }
-bool IsMonitor(const pa_source_info& info) { return info.monitor_of_sink != PA_INVALID_INDEX; }
-
-template <typename Info>
-SoundDevice ToDevice(const Info& info) {
-  SoundDevice device;
-  device.name = info.name ? info.name : "";
-  device.description = brisol::Utf8ToWide(info.description ? info.description : device.name);
-  device.index = info.index;
-  device.muted = info.mute != 0;
-  device.volume = pa_cvolume_max(&info.volume);
-  for (std::uint32_t i = 0; i < info.n_ports; ++i) {
-    if (info.ports[i] && info.ports[i]->name) {
-      device.ports.push_back(SoundPort{info.ports[i]->name, KindOf(info.ports[i]->type)});
-    }
-  }
-  if (info.active_port && info.active_port->name) {
-    device.activePort = info.active_port->name;
-  }
-  if (const char* formFactor = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_FORM_FACTOR)) {
-    device.formFactor = formFactor;
-  }
-  return device;
-}
-
-}  // namespace
 
 class PulseClient::Impl {
  public:
@@ -173,9 +139,7 @@ class PulseClient::Impl {
     {
       LoopLock lock(loop_.get());
       DropContext();
-      std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
-      pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "VozeRudiv");
-      pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "vozerudiv");
+      const auto properties = ClientProperties();
       context_ =
           pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_.get()), nullptr, properties.get());
       if (!context_) {
@@ -356,10 +320,7 @@ class PulseClient::Impl {
   // Under the loop lock.
   void DropContext() {
     if (context_) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      CloseContext(context_);
       context_ = nullptr;
     }
     {

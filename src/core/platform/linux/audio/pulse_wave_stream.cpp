@@ -14,6 +14,7 @@
 #include "brisolutils/log.h"
 #include "platform/linux/audio/audio_log.h"
 #include "platform/linux/audio/pulse_connection.h"
+#include "platform/stream_properties.h"
 
 namespace wave {
 
@@ -77,9 +78,11 @@ int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std
     return kWaveNoServer;
   }
   std::unique_ptr<pa_proplist, ProplistFree> properties(pa_proplist_new());
-  pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
-  pa_proplist_sets(properties.get(), PA_PROP_MEDIA_NAME, "VozeRudiv sound");
-  self->stream_.reset(pa_stream_new_with_proplist(connection->Context(), "VozeRudiv sound", &sampleSpec, nullptr,
+  for (const auto& [key, value] : audio::StreamPropertiesFor(audio::StreamUse::Sound)) {
+    pa_proplist_sets(properties.get(), key.c_str(), value.c_str());
+  }
+  // The stream's name is its media.name.
+  self->stream_.reset(pa_stream_new_with_proplist(connection->Context(), nullptr, &sampleSpec, nullptr,
                                                   properties.get()));
   if (!self->stream_) {
     return pa_context_errno(connection->Context());

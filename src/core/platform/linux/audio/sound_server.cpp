@@ -4,12 +4,23 @@
 
 #include "brisolutils/exceptions.h"
 #include "platform/linux/audio/device_id_map.h"
+#include "platform/linux/audio/server_watch.h"
 #include "platform/mixer_exception.h"
 
 namespace audio {
 
 SoundServer::SoundServer(std::string address, std::shared_ptr<wave::DeviceIdMap> ids)
     : address_(std::move(address)), ids_(std::move(ids)) {}
+
+SoundServer::~SoundServer() = default;
+
+ServerWatch& SoundServer::Watch() {
+  std::lock_guard<std::mutex> lock(watchMutex_);
+  if (!watch_) {
+    watch_ = std::make_unique<ServerWatch>(address_);
+  }
+  return *watch_;
+}
 
 std::shared_ptr<SoundServer> SoundServer::Default() {
   static const std::shared_ptr<SoundServer> server = std::make_shared<SoundServer>(

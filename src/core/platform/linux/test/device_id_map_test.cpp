@@ -1,5 +1,6 @@
 #include "platform/linux/audio/device_id_map.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,11 @@ TEST(DeviceIdMapTest, IdsStayWithTheirNamesAcrossRunsAndAreNeverReused) {
     EXPECT_EQ(map.Id(kIn, "alsa_input.usb-headset"), 0);
   }
   DeviceIdMap again(file);
+  // Ids name what they were given to, from the file; an id not given yet names nothing.
+  EXPECT_EQ(again.Name(kIn, 1), std::optional<std::string>("alsa_input.pci.analog-stereo"));
+  EXPECT_EQ(again.Name(kOut, 0), std::optional<std::string>("alsa_output.pci.analog-stereo"));
+  EXPECT_EQ(again.Name(kOut, 1), std::nullopt);
+  EXPECT_EQ(again.Name(kIn, -1), std::nullopt);
   // A name first seen in the new run gets an id after all the old ones, the old names their ids.
   EXPECT_EQ(again.Id(kIn, "bluez_input.00_11_22_33_44_55"), 2);
   EXPECT_EQ(again.Id(kIn, "alsa_input.pci.analog-stereo"), 1);

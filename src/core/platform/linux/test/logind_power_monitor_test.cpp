@@ -21,6 +21,7 @@
 #include "support/scoped_env.h"
 #include "support/spawned_process.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -90,12 +91,19 @@ ConnectionPtr Connect(const std::string& address) {
   return connection;
 }
 
-void Emit(GDBusConnection* connection, const char* member, bool starting) {
+void EmitManagerSignal(GDBusConnection* connection, const char* member, GVariant* parameters) {
   GError* error = nullptr;
-  ASSERT_TRUE(g_dbus_connection_emit_signal(connection, nullptr, kLogindPath, kManager, member,
-                                            g_variant_new("(b)", starting), &error))
+  ASSERT_TRUE(g_dbus_connection_emit_signal(connection, nullptr, kLogindPath, kManager, member, parameters, &error))
       << error->message;
   ASSERT_TRUE(g_dbus_connection_flush_sync(connection, nullptr, nullptr));
+}
+
+void Emit(GDBusConnection* connection, const char* member, bool starting) {
+  EmitManagerSignal(connection, member, g_variant_new("(b)", starting));
+}
+
+void EmitSessionRemoved(GDBusConnection* connection, const char* id, const char* path) {
+  EmitManagerSignal(connection, "SessionRemoved", g_variant_new("(so)", id, path));
 }
 
 // Returns once the bus has handled everything this connection sent before.
@@ -107,21 +115,27 @@ void RoundTrip(GDBusConnection* connection) {
   g_variant_unref(reply);
 }
 
-// Plays systemd-logind: owns its name, answers Inhibit and sends its signals.
-// A granted lock is the write end of a pipe; the monitor holds it until it
-// closes it, which the read end kept here tells.
+// The login session the fake logind places the monitor in, as "auto".
+const char kOwnSessionId[] = "4";
+const char kOwnSessionPath[] = "/org/freedesktop/login1/session/_34";
+
+// Plays systemd-logind: owns its name, answers Inhibit and GetSession and
+// sends its signals. A granted lock is the write end of a pipe; the monitor
+// holds it until it closes it, which the read end kept here tells.
 class FakeLogind {
  public:
   struct Request {
     std::string what, who, why, mode;
   };
 
-  FakeLogind(const std::string& address, bool grantLocks)
-      : connection_(Connect(address)), grantLocks_(grantLocks) {
+  // `inSession`: whether GetSession("auto") finds a session.
+  FakeLogind(const std::string& address, bool grantLocks, bool inSession = true)
+      : connection_(Connect(address)), grantLocks_(grantLocks), inSession_(inSession) {
     static const char kIntrospection[] =
         "<node><interface name='org.freedesktop.login1.Manager'>"
         "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
         "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='h' direction='out'/></method>"
+        "<method name='GetSession'><arg type='s' direction='in'/><arg type='o' direction='out'/></method>"
         "</interface></node>";
     node_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable kVTable = {&FakeLogind::OnCall, nullptr, nullptr, {}};
@@ -143,6 +157,10 @@ class FakeLogind {
 
   void Emit(const char* member, bool starting) { ::Emit(connection_.get(), member, starting); }
 
+  void EmitSessionRemoved(const char* id, const char* path) { ::EmitSessionRemoved(connection_.get(), id, path); }
+
+  int SessionLookups() const { return sessionLookups_; }
+
   const std::vector<Request>& Requests() const { return requests_; }
   int LocksGranted() const { return static_cast<int>(locks_.size()); }
   // The monitor still holds the lock granted as the given one (from 1).
@@ -158,9 +176,21 @@ class FakeLogind {
   }
 
  private:
-  static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+  static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<FakeLogind*>(data);
+    if (g_strcmp0(method, "GetSession") == 0) {
+      const gchar* id = nullptr;
+      g_variant_get(parameters, "(&s)", &id);
+      ++self->sessionLookups_;
+      if (!self->inSession_ || g_strcmp0(id, "auto") != 0) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.login1.NoSuchSession",
+                                                   "Caller does not belong to any known session");
+      } else {
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kOwnSessionPath));
+      }
+      return;
+    }
     const gchar* what = nullptr;
     const gchar* who = nullptr;
     const gchar* why = nullptr;
@@ -183,6 +213,8 @@ class FakeLogind {
 
   ConnectionPtr connection_;
   bool grantLocks_;
+  bool inSession_;
+  int sessionLookups_ = 0;
   GDBusNodeInfo* node_ = nullptr;
   guint registration_ = 0;
   std::vector<Request> requests_;
@@ -256,6 +288,97 @@ TEST_F(LogindPowerMonitorTest, FollowsLogindOnTheSystemBusAndHoldsItBackMeanwhil
     })) << "heard \""
         << heard_ << "\", " << logind.LocksGranted() << " locks";
     for (int lock = 1; lock < logind.LocksGranted(); ++lock) EXPECT_FALSE(logind.Holds(lock)) << lock;
+  }
+}
+
+TEST_F(LogindPowerMonitorTest, KeepsTheSystemWaitingUntilTheSubscribersAreReady) {
+  struct Case {
+    const char* member;
+    const char* heard;
+    bool dropped;  // by the subscriber, else kept past the time the system waits at most
+  };
+  const Case cases[] = {
+      {"PrepareForSleep", "S", true},
+      {"PrepareForSleep", "S", false},
+      {"PrepareForShutdown", "Q", true},
+      {"PrepareForShutdown", "Q", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.member << (c.dropped ? ", dropped" : ", kept"));
+    testsupport::TempDir folder;
+    BusDaemon bus(folder.Path());
+    testsupport::ManualTimerSource timers;
+    FakeLogind logind(bus.Address(), true);
+    heard_.clear();
+    Listen(PowerMonitor::Create(bus.Address(), timers));
+    // An account that signs out asynchronously.
+    IPowerMonitor::ReadyDelay signingOut;
+    const auto account = c.heard[0] == 'S'
+                             ? monitor_->ConnectOnSuspend([&] { signingOut = monitor_->DelayUntilReady(); })
+                             : monitor_->ConnectOnQueryEndSession([&] { signingOut = monitor_->DelayUntilReady(); });
+    WaitUntilListening(logind);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return logind.LocksGranted() == 1; }));
+
+    logind.Emit(c.member, true);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard_ == c.heard; }));
+    testsupport::RunLoopFor(milliseconds(20));
+    EXPECT_TRUE(logind.Holds(1)) << "let go while the account was still signing out";
+
+    if (c.dropped) {
+      signingOut.reset();
+    } else {
+      timers.Advance(IPowerMonitor::kReadyTimeoutMs - 1);
+      testsupport::RunLoopFor(milliseconds(10));
+      EXPECT_TRUE(logind.Holds(1));
+      timers.Advance(1);
+    }
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return logind.HoldsNone(); }));
+
+    // After the wake (or a shutdown called off) the next event is held for again.
+    logind.Emit(c.member, false);
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return logind.LocksGranted() == 2 && logind.Holds(2); }));
+    signingOut.reset();
+    testsupport::RunLoopFor(milliseconds(20));
+    EXPECT_TRUE(logind.Holds(2)) << "the late word on the last event let go of the new lock";
+    connections_.clear();
+    monitor_.reset();
+  }
+}
+
+TEST_F(LogindPowerMonitorTest, TakesTheRemovalOfItsLoginSessionAsTheSessionsEnd) {
+  struct Case {
+    const char* what;
+    bool inSession;
+    const char* heard;
+    bool loggedNoSession;
+  };
+  const Case cases[] = {
+      {"in a session", true, "Q", false},
+      {"outside any session", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir folder;
+    BusDaemon bus(folder.Path());
+    testsupport::LogCapture capture;
+    FakeLogind logind(bus.Address(), true, c.inSession);
+    heard_.clear();
+    Listen(PowerMonitor::Create(bus.Address()));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return logind.SessionLookups() == 1; }));
+    const ConnectionPtr impostor = Connect(bus.Address());
+    EmitSessionRemoved(impostor.get(), kOwnSessionId, kOwnSessionPath);
+    RoundTrip(impostor.get());
+    logind.EmitSessionRemoved("7", "/org/freedesktop/login1/session/_37");  // another user's
+    logind.EmitSessionRemoved(kOwnSessionId, kOwnSessionPath);
+    logind.EmitSessionRemoved(kOwnSessionId, kOwnSessionPath);  // told once
+    // Signals arrive in order: once a sleep is heard, the removals before it were handled.
+    logind.Emit("PrepareForSleep", true);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !heard_.empty() && heard_.back() == 'S'; }));
+    EXPECT_EQ(heard_, std::string(c.heard) + "S");
+    EXPECT_EQ(PowerLines(capture, "PowerMonitor: no login session of this program's").size(),
+              c.loggedNoSession ? 1u : 0u);
+    connections_.clear();
+    monitor_.reset();
   }
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "platform/linux/network_monitor.h"
 #include "support/glib_loop.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -61,6 +64,21 @@ Checked Check(const std::wstring& target, const std::string& held = "") {
 }
 
 std::string Show(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// What a check towards the target gives.
+struct CheckCase {
+  std::wstring target;
+  ConnectionState state;
+  std::string address;
+};
+
+void ExpectChecks(const std::vector<CheckCase>& cases) {
+  for (const CheckCase& c : cases) {
+    const Checked checked = Check(c.target);
+    EXPECT_EQ(checked.state, c.state) << Show(c.target);
+    EXPECT_EQ(checked.address, c.address) << Show(c.target);
+  }
+}
 
 // Runs iproute2's ip in the calling thread's network namespace; true when it succeeded.
 bool Ip(const std::vector<std::string>& arguments) {
@@ -173,12 +191,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
       EXPECT_EQ(source.LocalAddressTowards(unroutable), std::nullopt) << unroutable;
     }
 
-    struct Case {
-      std::wstring target;
-      ConnectionState state;
-      std::string address;
-    };
-    std::vector<Case> cases = {
+    std::vector<CheckCase> cases = {
         {L"127.0.0.1", mdl::network::Connected, "127.0.0.1"},
         {L"localhost", mdl::network::Connected, "127.0.0.1"},
         {L"127.0.0.2", mdl::network::NotConnected, ""},
@@ -190,11 +203,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
     if (ipv6) {
       cases.push_back({L"::1", mdl::network::Connected, "::1"});
     }
-    for (const Case& c : cases) {
-      const Checked checked = Check(c.target);
-      EXPECT_EQ(checked.state, c.state) << Show(c.target);
-      EXPECT_EQ(checked.address, c.address) << Show(c.target);
-    }
+    ExpectChecks(cases);
     return "";
   });
   if (!skipped.empty()) {
@@ -248,6 +257,53 @@ TEST(NetworkMonitorLiveTest, FollowsACableBeingPulledAndPluggedBackIn) {
       return kNoIp;
     }
     EXPECT_TRUE(reports(mdl::network::Connected, "10.9.9.2")) << "the cable's return went unreported";
+    return "";
+  });
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+// Gives the calling thread a mount namespace of its own in which /etc/hosts reads `entries`, so that
+// names resolve there as a name server would answer them. Returns why that could not be had.
+std::string ResolveNamesFrom(const testsupport::TempDir& folder, const std::string& entries) {
+  const std::string file = (folder.Path() / "hosts").string();
+  std::ofstream(file) << entries;
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(file.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+    return std::string("a mount namespace of its own is needed for a hosts file (") + std::strerror(errno) + ")";
+  }
+  return "";
+}
+
+TEST(NetworkMonitorLiveTest, ReachesTheServerOverIpv6OnANetworkWithoutIpv4) {
+  testsupport::TempDir folder;
+  const std::string skipped = InIsolatedNetwork([&]() -> std::string {
+    const std::string names = ResolveNamesFrom(folder,
+                                               "10.9.9.1 dual.test v4only.test nat64.test\n"
+                                               "2001:db8:9::1 dual.test\n"
+                                               "64:ff9b::a09:901 nat64.test\n");
+    if (!names.empty()) {
+      return names;
+    }
+    // A cable with IPv6 only, and the NAT64 gateway's prefix routed through the peer.
+    if (!Ip({"link", "set", "lo", "up"}) || !Ip({"link", "add", "near", "type", "veth", "peer", "name", "far"}) ||
+        !Ip({"-6", "addr", "add", "2001:db8:9::2/64", "dev", "near", "nodad"}) || !Ip({"link", "set", "near", "up"}) ||
+        !Ip({"link", "set", "far", "up"}) || !Ip({"-6", "route", "add", "64:ff9b::/96", "via", "2001:db8:9::1"})) {
+      return "a pair of virtual Ethernet interfaces with IPv6 is needed (iproute2's ip, veth support)";
+    }
+    if (!WaitForAdapter("near", true)) {
+      return "the virtual cable got no carrier";
+    }
+    if (SystemNetworkSource().Resolve("dual.test").size() != 2) {
+      return "the resolver did not read the thread's own hosts file";
+    }
+
+    ExpectChecks({
+        {L"dual.test", mdl::network::Connected, "2001:db8:9::2"},
+        {L"nat64.test", mdl::network::Connected, "2001:db8:9::2"},
+        {L"v4only.test", mdl::network::NoRoute, ""},
+    });
     return "";
   });
   if (!skipped.empty()) {

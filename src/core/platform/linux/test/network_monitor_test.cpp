@@ -207,6 +207,19 @@ TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
   Situation nameServerDownCableOut = CableOut();
   nameServerDownCableOut.resolved.clear();
   Situation nothingAtAll;
+  // A server with both families, seen from networks that route one of them or none.
+  const std::vector<ResolvedAddress> dualStack = {V6("2001:db8::10"), V4(kServer)};
+  Situation dualStackOnIpv6Only = resolvingTo(ipv6Only, dualStack);
+  Situation dualStackOnDualStack = resolvingTo(Reachable(kAddressA), dualStack);
+  dualStackOnDualStack.adapters.back().addresses.push_back("2001:db8::5");
+  dualStackOnDualStack.defaultRouteV6 = "2001:db8::5";
+  Situation ipv4CableOutIpv6OnWlan = resolvingTo(CableOut(), dualStack);
+  ipv4CableOutIpv6OnWlan.adapters.push_back(Plugged("wlan0", {"2001:db8::5"}));
+  ipv4CableOutIpv6OnWlan.defaultRouteV6 = "2001:db8::5";
+  Situation dualStackNoRoute = resolvingTo(NoRouteToServer(), dualStack);
+  // An IPv4-only server behind the IPv6 network's NAT64 gateway: the name server adds an address
+  // in the gateway's prefix.
+  Situation nat64 = resolvingTo(ipv6Only, {V4(kServer), V6("64:ff9b::a01:101")});
 
   const std::vector<Case> cases = {
       {"loopback target", L"127.0.0.1", "", resolvingTo(loopbackOnly, {V4("127.0.0.1")}),
@@ -238,6 +251,17 @@ TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
       {"name server down, cable out", L"pbx.example.com", "", nameServerDownCableOut, mdl::network::NotConnected,
        ""},
       {"nothing at all", L"pbx.example.com", "", nothingAtAll, mdl::network::NotConnected, ""},
+      {"dual-stack server, IPv6-only network", L"pbx.example.com", "", dualStackOnIpv6Only,
+       mdl::network::Connected, "2001:db8::5"},
+      {"dual-stack server, IPv6-only network, address held", L"pbx.example.com", "2001:db8::5",
+       dualStackOnIpv6Only, mdl::network::Connected, "2001:db8::5"},
+      {"NAT64", L"pbx.example.com", "", nat64, mdl::network::Connected, "2001:db8::5"},
+      {"dual-stack server, dual-stack network: IPv4", L"pbx.example.com", "", dualStackOnDualStack,
+       mdl::network::Connected, kAddressA},
+      {"dual-stack server, IPv4 through an unplugged cable, IPv6 on the radio", L"pbx.example.com", "",
+       ipv4CableOutIpv6OnWlan, mdl::network::Connected, "2001:db8::5"},
+      {"dual-stack server, no route of either family", L"pbx.example.com", "", dualStackNoRoute,
+       mdl::network::NoRoute, ""},
   };
   for (const Case& c : cases) {
     FakeNetworkSource source({c.situation});

@@ -1,6 +1,7 @@
 #include "pulse_daemon.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -110,8 +111,22 @@ bool PulseDaemon::Start() {
 }
 
 void PulseDaemon::Stop() {
+  Resume();
   process_.reset();
   started_ = false;
+}
+
+void PulseDaemon::Pause() {
+  if (process_ && !paused_ && ::kill(process_->Pid(), SIGSTOP) == 0) {
+    paused_ = true;
+  }
+}
+
+void PulseDaemon::Resume() {
+  if (process_ && paused_) {
+    ::kill(process_->Pid(), SIGCONT);
+  }
+  paused_ = false;
 }
 
 std::string PulseDaemon::Pactl(const std::vector<std::string>& arguments) const {

@@ -36,6 +36,12 @@ class PulseDaemon {
   // ...and starts it again on the same socket.
   bool Start();
 
+  // Stops the daemon in its tracks, as a server that hangs: connections stay open and nothing is
+  // answered...
+  void Pause();
+  // ...until it goes on.
+  void Resume();
+
   // Runs pactl against the daemon and returns what it printed; throws std::runtime_error when it
   // fails.
   std::string Pactl(const std::vector<std::string>& arguments) const;
@@ -47,6 +53,7 @@ class PulseDaemon {
   std::string socket_;
   std::unique_ptr<SpawnedProcess> process_;
   bool started_ = false;
+  bool paused_ = false;
   std::string whyNot_;
 };
 

@@ -2,21 +2,16 @@
 
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "audio_test_support.h"
-#include "brisolutils/test/log_capture.h"
 #include "platform/linux/audio/media_players.h"
-#include "platform/linux/audio/stream_role.h"
-#include "platform/mixer_exception.h"
 #include "private_session_bus.h"
-#include "pulse_daemon.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 
@@ -110,64 +105,19 @@ TEST(MediaPlayersTest, NoBusOrNoPlayersPausesNothingAndStillFinishes) {
   }
 }
 
-class VoiceEnvironmentTest : public ::testing::Test {
- protected:
-  testsupport::PulseDaemon daemon_;
-  testsupport::TempDir folder_;
-};
-
 TEST(VoiceEnvironmentCreateTest, CreatingItPausesThePlayingPlayers) {
   testsupport::PrivateSessionBus bus;
-  testsupport::TempDir folder;
   FakePlayer playing(bus.Address(), "org.mpris.MediaPlayer2.music", "Playing");
-  auto environment = wave::VoiceEnvironment::Create(testsupport::ServerAt("", folder), bus.Address());
+  auto environment = wave::VoiceEnvironment::Create(bus.Address());
   EXPECT_TRUE(RunLoopUntil([&] { return playing.pauses == 1; }));
 }
 
-TEST_F(VoiceEnvironmentTest, TheCallSoundHasItsRoleOnTheLastOutputSetOnly) {
-  SKIP_WITHOUT_PULSE(daemon_);
-  daemon_.Pactl({"load-module", "module-null-sink", "sink_name=headset"});
-  auto server = testsupport::ServerAt(daemon_.Address(), folder_);
-  ASSERT_EQ(server->Ids().Id(true, "speakers"), 0);
-  ASSERT_EQ(server->Ids().Id(true, "headset"), 1);
-  const auto roles = [] {
-    return std::vector<std::string>{audio::CallStreamRole("speakers"), audio::CallStreamRole("headset")};
-  };
-  using Roles = std::vector<std::string>;
-
-  {
-    auto environment = wave::VoiceEnvironment::Create(server, "unix:path=/nonexistent");
-    EXPECT_EQ(roles(), (Roles{"", ""}));
-    environment->SetSoundDevices(0, 0);
-    EXPECT_EQ(roles(), (Roles{"phone", ""}));
-    environment->SetSoundDevices(0, 1);
-    EXPECT_EQ(roles(), (Roles{"", "phone"}));
-    // The same device again stays opted out.
-    environment->SetSoundDevices(5, 1);
-    EXPECT_EQ(roles(), (Roles{"", "phone"}));
-    try {
-      environment->SetSoundDevices(0, 9);
-      ADD_FAILURE() << "no exception";
-    } catch (const MixerException& e) {
-      EXPECT_EQ(testsupport::Detail(e), "VistaGetAudioEndpoint, unknown sound device id");
-      EXPECT_EQ(testsupport::Code(e), 9);
-    }
-    EXPECT_EQ(roles(), (Roles{"", "phone"}));
+TEST(VoiceEnvironmentCreateTest, SettingDevicesNeedsNoSoundServerAndNeverFails) {
+  // The sound server (the user's, wherever that is) is not asked: ids of no device are fine too.
+  auto environment = wave::VoiceEnvironment::Create("unix:path=/nonexistent");
+  for (const auto& [input, output] : std::vector<std::pair<int, int>>{{0, 0}, {0, 9}, {5, 1}, {-1, -1}}) {
+    EXPECT_NO_THROW(environment->SetSoundDevices(input, output)) << input << ", " << output;
   }
-  EXPECT_EQ(roles(), (Roles{"", ""}));
-}
-
-TEST(VoiceEnvironmentCreateTest, WithoutASoundServerSettingDevicesDoesNothingButSaySo) {
-  testsupport::TempDir folder;
-  auto environment = wave::VoiceEnvironment::Create(
-      testsupport::ServerAt("unix:" + (folder.Path() / "no-server").string(), folder),
-      "unix:path=/nonexistent");
-  testsupport::LogCapture capture;
-  EXPECT_NO_THROW(environment->SetSoundDevices(0, 0));
-  const std::vector<std::string> lines = capture.Lines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find("No sound server, so no stream role for the call sound") != std::string::npos;
-  }));
 }
 
 }  // namespace

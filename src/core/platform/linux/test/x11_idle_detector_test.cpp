@@ -21,6 +21,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -49,31 +50,42 @@ class Xvfb {
  public:
   // Nothing when the server could not be started.
   static std::unique_ptr<Xvfb> Start(const std::vector<std::string>& options, const std::string& logFile) {
-    const std::string program = testsupport::SpawnedProcess::Find("Xvfb");
     for (int number = FreeDisplayNumber(FirstCandidate()), attempt = 0; attempt < 20;
          number = FreeDisplayNumber(number), ++attempt) {
-      std::vector<std::string> argv = {program,      ":" + std::to_string(number),
-                                       "-nolisten",  "tcp",
-                                       "-displayfd", std::to_string(testsupport::SpawnedProcess::kNotifyFd)};
-      argv.insert(argv.end(), options.begin(), options.end());
-      auto process = std::make_unique<testsupport::SpawnedProcess>(argv, logFile);
-      // The server names its display once it accepts clients; a server that
-      // lost the display to another one ends without a word.
-      const std::optional<std::string> ready = process->ReadLine(milliseconds(10000));
-      if (ready == std::to_string(number) && Exists("/tmp/.X11-unix/X" + *ready)) {
-        return std::unique_ptr<Xvfb>(new Xvfb(std::move(process), ":" + *ready));
+      if (auto server = StartOn(number, options, logFile)) {
+        return server;
       }
     }
     return nullptr;
   }
 
+  // On the given display number; nothing when another server has it.
+  static std::unique_ptr<Xvfb> StartOn(int number, const std::vector<std::string>& options,
+                                       const std::string& logFile) {
+    const std::string program = testsupport::SpawnedProcess::Find("Xvfb");
+    std::vector<std::string> argv = {program,      ":" + std::to_string(number),
+                                     "-nolisten",  "tcp",
+                                     "-displayfd", std::to_string(testsupport::SpawnedProcess::kNotifyFd)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    auto process = std::make_unique<testsupport::SpawnedProcess>(argv, logFile);
+    // The server names its display once it accepts clients; a server that
+    // lost the display to another one ends without a word.
+    const std::optional<std::string> ready = process->ReadLine(milliseconds(10000));
+    if (ready == std::to_string(number) && Exists("/tmp/.X11-unix/X" + *ready)) {
+      return std::unique_ptr<Xvfb>(new Xvfb(std::move(process), number));
+    }
+    return nullptr;
+  }
+
   const std::string& Display() const { return display_; }
+  int Number() const { return number_; }
 
  private:
-  Xvfb(std::unique_ptr<testsupport::SpawnedProcess> process, std::string display)
-      : process_(std::move(process)), display_(std::move(display)) {}
+  Xvfb(std::unique_ptr<testsupport::SpawnedProcess> process, int number)
+      : process_(std::move(process)), number_(number), display_(":" + std::to_string(number)) {}
 
   std::unique_ptr<testsupport::SpawnedProcess> process_;
+  int number_;
   std::string display_;
 };
 
@@ -145,6 +157,48 @@ TEST_F(X11IdleDetectorTest, ServerWithoutTheExtensionMeansNeverIdle) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], HasSubstr("has no MIT-SCREEN-SAVER extension; the user never counts as idle"));
   EXPECT_THAT(lines[0], HasSubstr(server->Display()));
+}
+
+TEST_F(X11IdleDetectorTest, OutlivesItsXServerAndConnectsAgainOnceOneIsBack) {
+  auto server = StartServer();
+  ASSERT_NE(server, nullptr);
+  const int number = server->Number();
+  testsupport::LogCapture capture;
+  X11IdleClock eager(server->Display(), milliseconds(0));
+  X11IdleClock patient(server->Display());
+  std::uint32_t lastInput = 0;
+  ASSERT_TRUE(eager.LastInputTime(lastInput));
+  ASSERT_TRUE(patient.LastInputTime(lastInput));
+
+  // The server goes from under the clocks, as a crashing Xwayland does; Xlib would end the process.
+  server.reset();
+  for (int reading = 0; reading < 3; ++reading) {
+    EXPECT_FALSE(eager.LastInputTime(lastInput)) << reading;
+    EXPECT_FALSE(patient.LastInputTime(lastInput)) << reading;
+  }
+  EXPECT_FALSE(eager.IsAvailable());
+  EXPECT_FALSE(patient.IsAvailable());
+  const auto lost = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : IdleDetectorLines(capture)) {
+      if (line.find("Lost the connection to the X display \"" + std::string(":") + std::to_string(number)) !=
+          std::string::npos)
+        lines.push_back(line);
+    }
+    return lines;
+  };
+  ASSERT_EQ(lost().size(), 2u) << "once per clock";
+  EXPECT_THAT(lost()[0], HasSubstr("the user's idle time is unknown until it comes back"));
+
+  server = Xvfb::StartOn(number, {}, (temp_.Path() / "xvfb-again.log").string());
+  ASSERT_NE(server, nullptr) << "display " << number << " was taken meanwhile";
+  // The eager clock tries at every reading; the other waits out its retry interval first.
+  EXPECT_TRUE(eager.LastInputTime(lastInput));
+  EXPECT_FALSE(patient.LastInputTime(lastInput));
+  EXPECT_TRUE(eager.IsAvailable());
+  EXPECT_FALSE(patient.IsAvailable());
+  EXPECT_EQ(lost().size(), 2u);
+  EXPECT_THAT(IdleDetectorLines(capture), Contains(HasSubstr("answers again; the user's idle time is known again")));
 }
 
 // Needs no server, so it runs without Xvfb too.
