@@ -40,6 +40,13 @@ namespace {
 
 constexpr int kForcedShutdownMs = 5000;
 
+// The largest body of a request the program takes. What it receives is far
+// smaller: a presence-list NOTIFY of 100 members is about 110 KB with
+// presence documents of 800 bytes and stays under 400 KB with documents
+// several times richer; a body over the limit is a peer gone wrong,
+// answered 413 before anything reads it.
+constexpr std::size_t kMaxBodyBytes = 1u << 20;
+
 int RefresherFor(Profile::SessionTimerMode mode, bool caller) {
   switch (mode) {
     case Profile::PreferLocalRefreshes:
@@ -395,6 +402,7 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
       checkFlows();
       if (set && !owns(set)) return;
     }
+    if (refuseOversized(set, event)) return;
     if (!set) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
       return;
@@ -412,6 +420,20 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
   } catch (const std::exception& e) {
     RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
   }
+}
+
+bool Manager::refuseOversized(DialogSet* set, const sofia::Event& event) {
+  // BYE, CANCEL and PRACK sofia has answered itself.
+  const bool ours = nua_event_is_incoming_request(event.event) && event.event != nua_i_bye &&
+                    event.event != nua_i_cancel && event.event != nua_i_prack && event.status < 200;
+  const sip_payload_t* body = event.sip ? event.sip->sip_payload : nullptr;
+  if (!ours || !event.handle || !body || body->pl_len <= kMaxBodyBytes) return false;
+  RESIP_LOG(Log::Warning, Log::Subsystem::DUM,
+            nua_event_name(event.event) << " refused: its body of " << body->pl_len << " bytes is over the limit");
+  const SavedEvent saved(agent_.nua());
+  nua_respond(event.handle, SIP_413_REQUEST_TOO_LARGE, NUTAG_WITH_SAVED(saved.get()), TAG_END());
+  if (!set) nua_handle_destroy(event.handle);
+  return true;
 }
 
 void Manager::dispatchToUsages(DialogSet& set, const sofia::Event& event) {

@@ -291,6 +291,9 @@ class Manager : public sofia::EventSink {
   const std::thread::id owner = std::this_thread::get_id();
 
  private:
+  // Answers 413 to a request whose body is over the limit (a new one's
+  // handle is let go); true when it did.
+  bool refuseOversized(DialogSet* set, const sofia::Event& event);
   void onNewRequest(const sofia::Event& event);
   // Answers a 401/407 to a request of a session or a page with the client
   // auth manager's credential (registrations, subscriptions and

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 #include <openssl/x509_vfy.h>
+#include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/su_glib.h>
 #include <sofia-sip/su_log.h>
@@ -34,6 +35,13 @@ namespace resip {
 namespace sofia {
 
 namespace {
+
+// The largest message sofia reads whole. One over it is answered 413 as
+// soon as its headers are in, and sofia then reads nothing more on that
+// connection (it cannot find the next message without the body it will not
+// keep); one below it is read whole, so a request the dialog usage manager
+// refuses for its body (over 1 MiB) leaves the connection in step.
+constexpr unsigned kMaxMessageBytes = 2u << 20;
 
 // sofia's library state is process-wide: the first agent starts it, the
 // last one ends it, and sofia's log output goes to the layer's log.
@@ -282,6 +290,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     // of at its transaction timeout: a TLS handshake whose
                     // server certificate was refused ends that way.
                     TPTAG_SDWN_ERROR(1),
+                    NTATAG_MAXSIZE(kMaxMessageBytes),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,
