@@ -43,7 +43,7 @@ void BaseUsage::destroy() {
   dum::Manager& manager = mDum.manager();
   dum::DialogSet& set = mDialogSet;
   set.removeUsage(this);  // deletes this
-  if (set.usages().empty()) manager.destroyDialogSet(&set);
+  if (set.usages().empty() && !set.awaitingUnregister()) manager.destroyDialogSet(&set);
 }
 
 }  // namespace resip

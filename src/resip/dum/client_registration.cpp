@@ -13,9 +13,7 @@
 
 namespace resip {
 
-void ClientRegistrationHandler::onFlowTerminated(ClientRegistrationHandle h) {
-  if (h.isValid()) h->requestRefresh();
-}
+void ClientRegistrationHandler::onFlowTerminated(ClientRegistrationHandle) {}
 
 ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request)
     : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)) {}
@@ -43,6 +41,16 @@ void ContactParameters(const NameAddr& contact, std::string& uriParams, std::str
     headerParams += p.name.str();
     if (p.hasValue) headerParams += p.quoted ? "=\"" + p.value.str() + "\"" : "=" + p.value.str();
   }
+}
+
+// Whether the option tags of `header` (Supported or Require) name outbound.
+template <class HeaderType>
+bool NamesOutbound(const SipMessage& message, const HeaderType& header) {
+  if (!message.exists(header)) return false;
+  for (const Token& tag : message.header(header)) {
+    if (tag.value().isEqualNoCase("outbound")) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -132,12 +140,12 @@ void ClientRegistration::onResponse(const sofia::Event& event, bool removing) {
 void ClientRegistration::followFlow(const SipMessage& response) {
   const Tuple& source = response.getSource();
   if (source.presentationFormat().empty()) return;
+  registrarAnswersKeepAlives_ = NamesOutbound(response, h_Supporteds) || NamesOutbound(response, h_Requires);
   KeepAliveManager* keepAlive = mDum.getKeepAliveManager();
   if (keepAlive && !(keepAliveTarget_ && *keepAliveTarget_ == source)) {
     if (keepAliveTarget_) keepAlive->remove(*keepAliveTarget_);
     keepAliveTarget_ = source;
-    keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(),
-                   getUserProfile()->clientOutboundEnabled());
+    keepAlive->add(*keepAliveTarget_, getUserProfile()->getKeepAliveTimeForStream(), registrarAnswersKeepAlives_);
   }
   if (source.mFlowKey) {
     flow_ = source;

@@ -60,6 +60,9 @@ class ClientRegistration : public BaseUsage {
   bool authAnswered_ = false;
   // The registrar connection kept alive for this registration, once known.
   std::optional<Tuple> keepAliveTarget_;
+  // The last 2xx said the registrar supports outbound (RFC 5626), so it
+  // answers keep-alives on the flow; others are not expected to.
+  bool registrarAnswersKeepAlives_ = false;
   Tuple flow_;
   dum::UsageTimer retry_;
 };

@@ -18,8 +18,10 @@ class ClientRegistrationHandler {
   virtual int onRequestRetry(ClientRegistrationHandle h, int retrySeconds, const SipMessage& response) = 0;
   // The registration failed for good; it is gone after this.
   virtual void onFailure(ClientRegistrationHandle h, const SipMessage& response) = 0;
-  // The connection the registration used broke. The default registers
-  // again at once.
+  // The connection the registration used broke. The registration ends
+  // right after this call (its bindings are removed, and the handle is
+  // invalid from then on); registering again is the caller's to do. The
+  // default does nothing.
   virtual void onFlowTerminated(ClientRegistrationHandle h);
 };
 

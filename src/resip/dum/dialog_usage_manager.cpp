@@ -39,9 +39,13 @@ namespace resip {
 namespace {
 
 constexpr int kForcedShutdownMs = 5000;
-// How long a connection may stay silent after a keep-alive before sofia
-// takes it for dead and closes it (outbound's recommended 10 s).
-constexpr unsigned kPongTimeoutMs = 10000;
+
+// The largest body of a request the program takes. What it receives is far
+// smaller: a presence-list NOTIFY of 100 members is about 110 KB with
+// presence documents of 800 bytes and stays under 400 KB with documents
+// several times richer; a body over the limit is a peer gone wrong,
+// answered 413 before anything reads it.
+constexpr std::size_t kMaxBodyBytes = 1u << 20;
 
 int RefresherFor(Profile::SessionTimerMode mode, bool caller) {
   switch (mode) {
@@ -100,9 +104,9 @@ void Manager::applyKeepAliveTime() {
   const int secs = masterProfile->getKeepAliveTimeForStream();
   if (secs == appliedKeepAlive_) return;
   appliedKeepAlive_ = secs;
-  // 0 stops the keep-alives (and with them the pong check).
+  // 0 stops the keep-alives (and with them the check for answers).
   const unsigned ms = secs > 0 ? static_cast<unsigned>(secs) * 1000u : 0u;
-  nua_set_params(agent_.nua(), TPTAG_KEEPALIVE(ms), TPTAG_PINGPONG(secs > 0 ? kPongTimeoutMs : 0u), TAG_END());
+  nua_set_params(agent_.nua(), TPTAG_KEEPALIVE(ms), TAG_END());
 }
 
 void Manager::applyProfile(nua_handle_t* nh, const UserProfile& profile, bool caller) {
@@ -163,10 +167,11 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   }
   if (profile.getKeepAliveTimeForStream() > 0) {
     tags.push_back({TPTAG_KEEPALIVE(static_cast<unsigned>(profile.getKeepAliveTimeForStream()) * 1000u)});
-    // A registrar that does not answer the keep-alive is dead: its
-    // connection closes, and the registration hears of it.
-    tags.push_back({TPTAG_PINGPONG(kPongTimeoutMs)});
   }
+  // sofia's own check would close every connection whose peer leaves a
+  // keep-alive unanswered, and only servers that support outbound answer
+  // them: the registrations' flow check expects answers of those alone.
+  tags.push_back({TPTAG_PINGPONG(0)});
   tags.push_back({TAG_END()});
 }
 
@@ -212,6 +217,10 @@ SharedPtr<SipMessage> Manager::keepUntilSent(DialogSet& set, std::unique_ptr<Bas
   pending[made.get()] = usage.get();
   set.addUsage(std::move(usage));
   return made;
+}
+
+bool Manager::owns(const DialogSet* set) const {
+  return std::any_of(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == set; });
 }
 
 void Manager::destroyDialogSet(DialogSet* set) {
@@ -292,11 +301,25 @@ bool Manager::answerChallenge(DialogSet& set, const sofia::Event& event) {
 }
 
 void Manager::checkFlows() {
+  // A flow answers keep-alives within its round trip: silence past the
+  // keep-alive time and the timeout means the registrar is gone.
+  const long long silenceLimitMs =
+      appliedKeepAlive_ > 0 ? static_cast<long long>(appliedKeepAlive_) * 1000 + pongTimeoutMs : -1;
   std::vector<std::pair<ClientRegistrationHandle, Tuple>> lost;
   for (const auto& set : sets_) {
     for (const auto& usage : set->usages()) {
       auto* registration = dynamic_cast<ClientRegistration*>(usage.get());
-      if (!registration || !registration->flow_.mFlowKey || flows::IsOpen(registration->flow_.mFlowKey)) continue;
+      if (!registration || !registration->flow_.mFlowKey) continue;
+      const unsigned long key = registration->flow_.mFlowKey;
+      if (registration->registrarAnswersKeepAlives_ && silenceLimitMs > 0) {
+        const long long silentMs = flows::SilentMs(key);
+        if (silentMs > silenceLimitMs) {
+          RESIP_LOG(Log::Info, Log::Subsystem::DUM,
+                    "no answer to keep-alives for " << silentMs << " ms, closing " << registration->flow_);
+          flows::Close(key);
+        }
+      }
+      if (flows::IsOpen(key)) continue;
       lost.emplace_back(registration->getHandle(), registration->flow_);
       registration->forgetFlow();
     }
@@ -306,7 +329,18 @@ void Manager::checkFlows() {
     RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
     if (clientRegistrationHandler && handle.isValid()) clientRegistrationHandler->onFlowTerminated(handle);
     if (posted.insert(flow.mFlowKey).second) postConnectionTerminated(flow);
+    if (handle.isValid()) endRegistration(*handle);
   }
+}
+
+void Manager::endRegistration(ClientRegistration& registration) {
+  // sofia sends a REGISTER of its own on a new connection once the old one
+  // is gone; the un-REGISTER follows it (or replaces it, when it is not
+  // sent yet), so no binding of this registration is left behind.
+  DialogSet& set = registration.mDialogSet;
+  registration.removeMyBindings();
+  set.keepUntilUnregistered();
+  registration.destroy();
 }
 
 void Manager::postConnectionTerminated(const Tuple& flow) {
@@ -360,12 +394,21 @@ Uri Manager::contactUri(const Data& user, bool secure) const {
 
 void Manager::onSofiaEvent(const sofia::Event& event) {
   try {
-    // sofia registers again at once when the registrar's connection ends;
-    // that one is reported before the new response.
-    if (event.event == nua_r_register || event.event == nua_r_unregister) checkFlows();
     auto* set = static_cast<DialogSet*>(event.handleMagic);
+    // sofia registers again by itself when the registrar's connection
+    // ends; that REGISTER's response must not revive the registration, so
+    // the lost flow is found (and the registration ended) first.
+    if (event.event == nua_r_register || event.event == nua_r_unregister) {
+      checkFlows();
+      if (set && !owns(set)) return;
+    }
+    if (refuseOversized(set, event)) return;
     if (!set) {
       if (event.handle && nua_event_is_incoming_request(event.event)) onNewRequest(event);
+      return;
+    }
+    if (set->awaitingUnregister() && set->usages().empty()) {
+      if (event.event == nua_r_unregister && event.status >= 200) destroyDialogSet(set);
       return;
     }
     if (answerChallenge(*set, event) || onDialogSetProvisional(*set, event)) return;
@@ -377,6 +420,20 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
   } catch (const std::exception& e) {
     RESIP_LOG(Log::Err, Log::Subsystem::DUM, "event " << nua_event_name(event.event) << " failed: " << e.what());
   }
+}
+
+bool Manager::refuseOversized(DialogSet* set, const sofia::Event& event) {
+  // BYE, CANCEL and PRACK sofia has answered itself.
+  const bool ours = nua_event_is_incoming_request(event.event) && event.event != nua_i_bye &&
+                    event.event != nua_i_cancel && event.event != nua_i_prack && event.status < 200;
+  const sip_payload_t* body = event.sip ? event.sip->sip_payload : nullptr;
+  if (!ours || !event.handle || !body || body->pl_len <= kMaxBodyBytes) return false;
+  RESIP_LOG(Log::Warning, Log::Subsystem::DUM,
+            nua_event_name(event.event) << " refused: its body of " << body->pl_len << " bytes is over the limit");
+  const SavedEvent saved(agent_.nua());
+  nua_respond(event.handle, SIP_413_REQUEST_TOO_LARGE, NUTAG_WITH_SAVED(saved.get()), TAG_END());
+  if (!set) nua_handle_destroy(event.handle);
+  return true;
 }
 
 void Manager::dispatchToUsages(DialogSet& set, const sofia::Event& event) {
@@ -454,7 +511,7 @@ void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
   if (answered || SavedEvent::taken() != taken) return;
   // A set its usages ended has let go of sofia's handle: nothing can be
   // answered on it any more.
-  if (std::none_of(sets_.begin(), sets_.end(), [&](const auto& s) { return s.get() == &set; })) return;
+  if (!owns(&set)) return;
   const SavedEvent saved(agent_.nua());
   if (request && !masterProfile->isMethodSupported(request->method())) {
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()), TAG_END());
@@ -589,6 +646,8 @@ void DialogUsageManager::setMasterProfile(const SharedPtr<MasterProfile>& profil
 const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { return impl_->masterProfile; }
 
 void DialogUsageManager::setSipT1(unsigned milliseconds) { impl_->sipT1Ms = milliseconds; }
+
+void DialogUsageManager::setKeepAlivePongTimeout(unsigned milliseconds) { impl_->pongTimeoutMs = milliseconds; }
 
 void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
   impl_->appDialogSetFactory = std::move(factory);

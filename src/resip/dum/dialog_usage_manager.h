@@ -57,6 +57,10 @@ class DialogUsageManager : public HandleManager {
   // `process`); it also times the wait for a subscription's first NOTIFY
   // (128 × T1).
   void setSipT1(unsigned milliseconds);
+  // How long a registrar whose 2xx says it supports outbound may leave a
+  // keep-alive unanswered (10 s unless set): its flow is then closed and
+  // reported like any lost one. Other peers are never expected to answer.
+  void setKeepAlivePongTimeout(unsigned milliseconds);
 
   // The manager owns these three.
   void setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory);
@@ -66,7 +70,8 @@ class DialogUsageManager : public HandleManager {
 
   // `listener` is told of every ended connection a registration ran over
   // (a ConnectionTerminated with its flow key); kept, not owned, until
-  // unregistered.
+  // unregistered. The registration itself ends with its connection: this
+  // layer never registers again on its own.
   void registerForConnectionTermination(Postable* listener);
   void unRegisterForConnectionTermination(Postable* listener);
 

@@ -27,6 +27,7 @@ class AppDialogSet;
 class AppDialogSetFactory;
 class BaseUsage;
 class ClientAuthManager;
+class ClientRegistration;
 class ClientRegistrationHandler;
 class ClientPagerMessageHandler;
 class ClientPublicationHandler;
@@ -121,6 +122,10 @@ class DialogSet {
   // Deletes the usage; the manager deletes the set when none is left.
   void removeUsage(BaseUsage* usage);
   const std::vector<std::unique_ptr<BaseUsage>>& usages() const { return usages_; }
+  // A set whose registration has ended but whose un-REGISTER sofia has not
+  // been answered yet: it stays, without usages, until that answer.
+  void keepUntilUnregistered() { awaitingUnregister_ = true; }
+  bool awaitingUnregister() const { return awaitingUnregister_; }
   // The realms whose challenges were answered on this handle. sofia then
   // answers their later challenges itself, with the same credential; one it
   // hands on after that means the credential was refused.
@@ -141,6 +146,7 @@ class DialogSet {
   DialogSetId id_;
   std::vector<std::unique_ptr<BaseUsage>> usages_;
   std::set<std::string> answeredRealms_;
+  bool awaitingUnregister_ = false;
 };
 
 // A response with its status line and the standard reason phrase, for the
@@ -223,6 +229,8 @@ class Manager : public sofia::EventSink {
   DialogSet& createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr<UserProfile> profile,
                              const NameAddr& to, const NameAddr& from, const Data& callId);
   void destroyDialogSet(DialogSet* set);
+  // Whether `set` is still one of this manager's (its usages may have ended it).
+  bool owns(const DialogSet* set) const;
 
   // A new outgoing dialog set and the request that opens it: start line,
   // To, From (`from`, else the profile's default From, else an anonymous
@@ -240,12 +248,15 @@ class Manager : public sofia::EventSink {
 
   // Who hears of ended connections (ConnectionTerminated); kept, not owned.
   std::vector<Postable*> connectionTerminationListeners;
-  // Reports every registration whose connection has ended: the handler's
-  // onFlowTerminated, and a ConnectionTerminated to the listeners.
+  // Closes the flow of every registration whose registrar supports outbound
+  // and has left keep-alives unanswered, then ends every registration whose
+  // connection has ended: the handler's onFlowTerminated first, a
+  // ConnectionTerminated to the listeners, then the registration goes
+  // (nothing registers again; its binding is removed).
   void checkFlows();
   // Checks the registrations' connections every second while any is known
-  // (sofia tells nothing when one ends; it re-registers at once, and that
-  // response is checked too).
+  // (sofia tells nothing when one ends; it sends a REGISTER of its own on
+  // a new connection at its next second, whose response is checked too).
   void watchFlows();
 
   // Event packages this user agent serves (Allow-Events).
@@ -266,6 +277,9 @@ class Manager : public sofia::EventSink {
   // The stack's T1 (set before the first `process`); a subscription whose
   // first NOTIFY has not come 128 × T1 after its 2xx is reported.
   unsigned sipT1Ms = 500;
+  // How long a registrar that supports outbound may leave a keep-alive
+  // unanswered before its flow is taken for dead (outbound's 10 s).
+  unsigned pongTimeoutMs = 10000;
 
   // Puts the master profile's stream keep-alive time into sofia's
   // transports when it changed since sofia last had it.
@@ -277,6 +291,9 @@ class Manager : public sofia::EventSink {
   const std::thread::id owner = std::this_thread::get_id();
 
  private:
+  // Answers 413 to a request whose body is over the limit (a new one's
+  // handle is let go); true when it did.
+  bool refuseOversized(DialogSet* set, const sofia::Event& event);
   void onNewRequest(const sofia::Event& event);
   // Answers a 401/407 to a request of a session or a page with the client
   // auth manager's credential (registrations, subscriptions and
@@ -306,6 +323,10 @@ class Manager : public sofia::EventSink {
   // `caller` for a handle that sends the INVITE.
   static void applyProfile(nua_handle_t* nh, const UserProfile& profile, bool caller);
   void postConnectionTerminated(const Tuple& flow);
+  // Ends a registration whose flow was lost without registering again:
+  // its bindings are removed (queued behind any REGISTER sofia sent of its
+  // own accord) and the registration is gone at once.
+  void endRegistration(ClientRegistration& registration);
 
   DialogUsageManager& dum_;
   sofia::Agent& agent_;

@@ -64,25 +64,26 @@ bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b) {
   return false;
 }
 
+// The TCP state and timings of `fd` while it is still the socket `inode`.
+bool ReadInfo(int fd, ino_t inode, tcp_info& info) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != inode) return false;
+  socklen_t length = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0;
+}
+
 // The TCP state of `fd` while it is still the socket `inode`; -1 otherwise.
 int StateOf(int fd, ino_t inode) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != inode) return -1;
   tcp_info info{};
-  socklen_t length = sizeof info;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
-  return info.tcpi_state;
+  return ReadInfo(fd, inode, info) ? info.tcpi_state : -1;
 }
 
 // How long `fd` (while it is still the socket `inode`) has carried no data
 // in either direction, in milliseconds; -1 when it is not an open
 // connection.
 long long IdleMs(int fd, ino_t inode) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != inode) return -1;
   tcp_info info{};
-  socklen_t length = sizeof info;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  if (!ReadInfo(fd, inode, info)) return -1;
   if (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT) return -1;
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
@@ -167,6 +168,17 @@ bool IsOpen(unsigned long key) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto it = g_flows.find(key);
   return it != g_flows.end() && StateOf(it->second.fd, it->second.inode) == TCP_ESTABLISHED;
+}
+
+long long SilentMs(unsigned long key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_flows.find(key);
+  tcp_info info{};
+  if (it == g_flows.end() || !ReadInfo(it->second.fd, it->second.inode, info) ||
+      info.tcpi_state != TCP_ESTABLISHED) {
+    return -1;
+  }
+  return info.tcpi_last_data_recv;
 }
 
 bool Close(unsigned long key) {

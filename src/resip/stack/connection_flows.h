@@ -19,6 +19,10 @@ unsigned long KeyOf(const sockaddr* peer, socklen_t length);
 // once either side has closed it or its socket is gone.
 bool IsOpen(unsigned long key);
 
+// How long, in milliseconds, nothing has arrived on the connection of
+// `key`; -1 when it is not up.
+long long SilentMs(unsigned long key);
+
 // Shuts the connection of `key` down in both directions; sofia sees it end
 // and closes its transport as for any broken connection. False when the
 // connection is already gone. Safe on any thread.

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 #include <openssl/x509_vfy.h>
+#include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/su_glib.h>
 #include <sofia-sip/su_log.h>
@@ -34,6 +35,13 @@ namespace resip {
 namespace sofia {
 
 namespace {
+
+// The largest message sofia reads whole. One over it is answered 413 as
+// soon as its headers are in, and sofia then reads nothing more on that
+// connection (it cannot find the next message without the body it will not
+// keep); one below it is read whole, so a request the dialog usage manager
+// refuses for its body (over 1 MiB) leaves the connection in step.
+constexpr unsigned kMaxMessageBytes = 2u << 20;
 
 // sofia's library state is process-wide: the first agent starts it, the
 // last one ends it, and sofia's log output goes to the layer's log.
@@ -106,11 +114,12 @@ void ReleaseLibrary() {
   su_deinit();
 }
 
-// Binds and listens on the port the way sofia will, then lets it go again.
-bool PortIsFree(IpVersion version, int port, const std::string& ipInterface) {
+}  // namespace
+
+PortHold::PortHold(IpVersion version, int port, const std::string& ipInterface) {
   const int family = version == V4 ? AF_INET : AF_INET6;
   const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return;
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   bool ok = false;
@@ -132,12 +141,32 @@ bool PortIsFree(IpVersion version, int port, const std::string& ipInterface) {
       ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
   }
-  ok = ok && listen(fd, 1) == 0;
-  close(fd);
-  return ok;
+  // Listening is what keeps others off: a port that is only bound can be
+  // bound again by any program that asks for address reuse.
+  if (ok && listen(fd, 1) == 0) {
+    fd_ = fd;
+  } else {
+    close(fd);
+  }
 }
 
-}  // namespace
+PortHold::~PortHold() { release(); }
+
+PortHold::PortHold(PortHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+PortHold& PortHold::operator=(PortHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void PortHold::release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
 
 Agent::Agent(Security* security) : security_(security) {
   AcquireLibrary();
@@ -179,10 +208,11 @@ void Agent::addTransport(TransportType type, IpVersion version, int port, const 
       throw Transport::Exception("this transport listens on another port of the other family", __FILE__, __LINE__);
     }
   }
-  if (!PortIsFree(version, port, ipInterface)) {
+  PortHold hold(version, port, ipInterface);
+  if (!hold.held()) {
     throw Transport::Exception("port " + std::to_string(port) + " cannot be bound", __FILE__, __LINE__);
   }
-  listeners_.push_back({type, version, port, ipInterface});
+  listeners_.push_back({type, version, port, ipInterface, std::move(hold)});
 }
 
 int Agent::portOf(TransportType type) const {
@@ -246,6 +276,10 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   const char* second = tcp && tls ? tlsUrl.c_str() : nullptr;
   if (!first) throw Transport::Exception("no transport to start", __FILE__, __LINE__);
 
+  // sofia cannot take over a socket: the ports are let go just before it
+  // binds them again.
+  for (Listener& l : listeners_) l.hold.release();
+
   nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(this),
                     NUTAG_URL(first),
                     TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
@@ -256,6 +290,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     // of at its transaction timeout: a TLS handshake whose
                     // server certificate was refused ends that way.
                     TPTAG_SDWN_ERROR(1),
+                    NTATAG_MAXSIZE(kMaxMessageBytes),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

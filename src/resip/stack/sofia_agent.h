@@ -28,6 +28,27 @@ struct Event {
   tagi_t* tags;
 };
 
+// A listening socket that keeps a port taken, from the moment a transport is
+// added until sofia binds its own socket to the port at start.
+class PortHold {
+ public:
+  // Binds and listens the way sofia's transport will (address reuse on, an
+  // IPv6 socket for IPv6 only); `held` is false when that fails.
+  PortHold(IpVersion version, int port, const std::string& ipInterface);
+  ~PortHold();
+  PortHold(PortHold&& other) noexcept;
+  PortHold& operator=(PortHold&& other) noexcept;
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  // Lets the port go.
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
 class EventSink {
  public:
   virtual ~EventSink() = default;
@@ -43,8 +64,9 @@ class Agent {
   Agent(const Agent&) = delete;
   Agent& operator=(const Agent&) = delete;
 
-  // Records a listening transport after checking that its port can be
-  // bound; throws Transport::Exception otherwise.
+  // Records a listening transport and takes its port at once (held until
+  // `start` hands it to sofia, so no other program can take it meanwhile);
+  // throws Transport::Exception when the port cannot be bound.
   void addTransport(TransportType type, IpVersion version, int port, const std::string& ipInterface);
   // The port a transport type listens on, 0 when it has none.
   int portOf(TransportType type) const;
@@ -92,6 +114,7 @@ class Agent {
     IpVersion version;
     int port;
     std::string ipInterface;
+    PortHold hold;
   };
 
   static void Callback(nua_event_t event, int status, const char* phrase, nua_t* nua, nua_magic_t* magic,

@@ -10,7 +10,8 @@ class IKeepAliveManager {
   // The master profile's keep-alive interval for TCP and TLS, in seconds.
   virtual int GetKeepAliveTime() = 0;
   virtual void SetKeepAliveTime(int seconds) = 0;
-  // A keep-alive to every current association, now.
+  // Asks for a keep-alive to every current association now. sofia sends
+  // keep-alives only on its own schedule, so each is logged and left to it.
   virtual void RefreshKeepAlives() = 0;
 };
 

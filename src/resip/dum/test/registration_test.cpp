@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -198,7 +199,7 @@ class RegistrationFlowTest : public ::testing::Test {
   resip::Tuple flow;
 };
 
-TEST_F(RegistrationFlowTest, ARegistrarThatGoesAwayEndsTheFlowOnce) {
+TEST_F(RegistrationFlowTest, ARegistrarThatGoesAwayEndsTheFlowAndTheRegistrationOnce) {
   kamailio.reset();
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated > 0 && !listener.keys.empty(); }, 10s));
@@ -206,24 +207,43 @@ TEST_F(RegistrationFlowTest, ARegistrarThatGoesAwayEndsTheFlowOnce) {
   EXPECT_EQ(handler.flowsTerminated, 1);
   EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
   EXPECT_TRUE(gone.keys.empty());
+  EXPECT_FALSE(handler.last.isValid());
+  // sofia's own REGISTER to the vanished registrar is not reported either.
+  EXPECT_EQ(handler.successes.size(), 1u);
+  EXPECT_TRUE(handler.failures.empty());
 }
 
-TEST_F(RegistrationFlowTest, TerminatingTheFlowClosesItAndTheRegistrationComesBackOnANewOne) {
+TEST_F(RegistrationFlowTest, TerminatingTheFlowEndsTheRegistrationAndTheAccountRegistersOnceMore) {
+  const std::string aor = "alice@127.0.0.1";
+  ASSERT_EQ(kamailio->Bindings(aor).size(), 1u);
   rig.dum.getSipStack().post(std::make_unique<resip::TerminateFlow>(flow));
 
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1 && handler.successes.size() >= 2; }, 10s))
-      << kamailio->Log();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1; }, 10s)) << kamailio->Log();
   EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
+  EXPECT_FALSE(handler.last.isValid());
+  // The REGISTER sofia sends of its own accord on a new connection is
+  // never reported, and the binding it renewed is removed.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return kamailio->Bindings(aor).empty(); }, 10s)) << kamailio->Log();
+  EXPECT_EQ(handler.successes.size(), 1u);
+  EXPECT_TRUE(handler.failures.empty());
+  EXPECT_EQ(handler.removed, 0);
+
+  // The account registers again: one registration, on a new flow.
+  rig.dum.send(rig.dum.makeRegistration(
+      resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio->TcpPort()))), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() == 2; }, 10s)) << kamailio->Log();
   const resip::Tuple again = handler.successes.back().getSource();
   EXPECT_NE(again.mFlowKey, 0u);
   EXPECT_NE(again.mFlowKey, flow.mFlowKey);
   EXPECT_EQ(handler.last->getFlow(), again);
-  EXPECT_TRUE(handler.failures.empty());
+  testsupport::RunLoopFor(1500ms);
+  EXPECT_EQ(kamailio->Bindings(aor).size(), 1u);
 
   // The old connection is gone: terminating it again changes nothing.
   rig.dum.getSipStack().terminateFlow(flow);
   testsupport::RunLoopFor(1500ms);
   EXPECT_EQ(handler.flowsTerminated, 1);
+  EXPECT_TRUE(handler.last.isValid());
   EXPECT_EQ(handler.last->getFlow(), again);
 }
 
@@ -238,15 +258,87 @@ TEST_F(RegistrationFlowTest, IdleConnectionsAreClosedAndTheNextRequestOpensANewO
   EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1; }, 10s));
   EXPECT_EQ(listener.keys, std::vector<unsigned long>{flow.mFlowKey});
+  EXPECT_FALSE(handler.last.isValid());
 
   const std::size_t before = handler.successes.size();
-  handler.last->requestRefresh();
+  rig.dum.send(rig.dum.makeRegistration(
+      resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio->TcpPort()))), rig.profile));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() > before; }, 10s)) << kamailio->Log();
   const resip::Tuple again = handler.successes.back().getSource();
   EXPECT_NE(again.mFlowKey, 0u);
   EXPECT_NE(again.mFlowKey, flow.mFlowKey);
   EXPECT_TRUE(resip::flows::IsOpen(again.mFlowKey));
   EXPECT_TRUE(handler.failures.empty());
+}
+
+// A registrar whose 2xx says it supports outbound must answer keep-alives;
+// others (sipp never answers) keep their flow however long they stay silent.
+struct KeepAliveCase {
+  const char* name;
+  const char* optionHeader;
+  bool flowClosed;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeepAliveCase& c) { return out << c.name; }
+
+class RegistrarKeepAliveTest : public ::testing::TestWithParam<KeepAliveCase> {};
+
+TEST_P(RegistrarKeepAliveTest, OnlyARegistrarThatSupportsOutboundMustAnswerKeepAlives) {
+  sipfixture::SippPeer registrar("uas_register_silent.xml", {"-key", "options", GetParam().optionHeader});
+  dumtest::DumRig rig;
+  // A keep-alive each second, answered within one: silence past 2 s is a
+  // dead flow.
+  rig.master->setKeepAliveTimeForStream(1);
+  rig.dum.setKeepAlivePongTimeout(1000);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  const std::string aor = "<sip:alice@" + registrar.Address() + ";transport=tcp>";
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << registrar.Messages();
+  ASSERT_EQ(handler.successes.size(), 1u) << registrar.Messages();
+  const resip::Tuple flow = handler.last->getFlow();
+  ASSERT_NE(flow.mFlowKey, 0u);
+
+  if (GetParam().flowClosed) {
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1; }, 10s)) << registrar.Messages();
+    EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
+    EXPECT_FALSE(handler.last.isValid());
+  } else {
+    testsupport::RunLoopFor(5s);
+    EXPECT_EQ(handler.flowsTerminated, 0);
+    EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
+    EXPECT_TRUE(handler.last.isValid());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registrars, RegistrarKeepAliveTest,
+    ::testing::Values(KeepAliveCase{"WithoutOutbound", "Supported: path", false},
+                      KeepAliveCase{"SupportingOutbound", "Supported: path, outbound", true},
+                      KeepAliveCase{"RequiringOutbound", "Require: outbound", true}),
+    [](const ::testing::TestParamInfo<KeepAliveCase>& info) { return std::string(info.param.name); });
+
+TEST(RegistrationTest, ARegistrarThatSupportsOutboundAndAnswersKeepAlivesKeepsItsFlow) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig;
+  rig.master->setKeepAliveTimeForStream(1);
+  rig.dum.setKeepAlivePongTimeout(1000);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  const std::string aor = "<sip:outbound@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << kamailio.Log();
+  ASSERT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  ASSERT_TRUE(handler.successes.front().exists(resip::h_Supporteds));
+  const resip::Tuple flow = handler.last->getFlow();
+
+  testsupport::RunLoopFor(5s);
+  EXPECT_EQ(handler.flowsTerminated, 0);
+  EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
 }
 
 }  // namespace

@@ -142,4 +142,27 @@ TEST(SofiaAgentTest, UdpAndASecondListenerOfOneFamilyAreRefused) {
   EXPECT_NO_THROW(stack.addTransport(resip::TCP, port, resip::V6));
 }
 
+TEST(SofiaAgentTest, ATransportHoldsItsPortFromTheMomentItIsAddedUntilSofiaHasIt) {
+  struct Family {
+    resip::IpVersion version;
+    const char* address;
+  };
+  for (const Family family : {Family{resip::V4, "127.0.0.1"}, Family{resip::V6, "::1"}}) {
+    SCOPED_TRACE(family.address);
+    resip::SipStack stack;
+    const int port = testsupport::FreeTcpPort();
+    stack.addTransport(resip::TCP, port, family.version, resip::StunDisabled, family.address);
+
+    // Another program that wants the port before the stack starts, and
+    // would keep it.
+    const resip::sofia::PortHold other(family.version, port, family.address);
+    EXPECT_FALSE(other.held());
+
+    AnswerSink sink;
+    EXPECT_NO_THROW(stack.agent().start(&sink, nullptr));
+    EXPECT_TRUE(stack.agent().started());
+    EXPECT_FALSE(resip::sofia::PortHold(family.version, port, family.address).held());
+  }
+}
+
 }  // namespace

@@ -150,13 +150,15 @@ TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::MakeRegistration: sip:alice@127.0.0.1"));
   EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::onSuccess: respCallID: "));
 
-  // One association, towards the registrar, refreshed on request.
+  // One association, towards the registrar, refreshed on request; its 2xx
+  // names no outbound, so no answer to keep-alives is expected of it.
   {
     StackLog log;
     ua->GetKeepAliveManager()->RefreshKeepAlives();
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].rfind("Forcing refresh of keepalive for id=1: ", 0) == 0) << log.lines[0];
-    EXPECT_NE(log.lines[0].find(", interval=30s, supportsOutbound=true, refCount=1"), std::string::npos);
+    EXPECT_NE(log.lines[0].find(", interval=30s, supportsOutbound=false, refCount=1"), std::string::npos)
+        << log.lines[0];
   }
 
   // Destroyed with the registration up: the forced shutdown ends it.
