@@ -18,7 +18,10 @@ namespace audio {
 
 enum class StreamUse {
   Call,   // the voice of a call, either way: no media.role
-  Sound,  // ring tones, alerts and the other sounds the wave player plays: media.role "event"
+  // Ring tones, alerts and the other sounds the wave player plays: no media.role either. Desktops
+  // give "event" streams the volume of their system sounds, and a user who silences those must
+  // still hear the phone ring.
+  Sound,
 };
 
 // Keys and values, in the order a stream's property list takes them ("media.name", …).

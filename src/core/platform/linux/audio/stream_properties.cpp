@@ -11,7 +11,7 @@ StreamProperties StreamPropertiesFor(StreamUse use) {
     case StreamUse::Sound:
       break;
   }
-  return {{PA_PROP_MEDIA_NAME, "VozeRudiv sound"}, {PA_PROP_MEDIA_ROLE, "event"}};
+  return {{PA_PROP_MEDIA_NAME, "VozeRudiv sound"}};
 }
 
 }  // namespace audio
