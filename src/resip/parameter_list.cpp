@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "resip/parse_buffer.h"
+#include "resip/uri.h"
 
 namespace resip {
 
@@ -12,6 +13,24 @@ bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          (c != '\0' && std::strchr("-.!%*_+`'~", c) != nullptr);
 }
+
+namespace {
+
+// The characters a URI parameter value may hold bare (RFC 3261 25.1,
+// paramchar, besides letters and digits); ';', '?', '=' and the rest would
+// end or split it.
+constexpr const char* kUriValueAllowed = "[]/:&+$-_.!~*'()";
+
+// gen-value = token / host / quoted-string: a value of only token
+// characters, or a host (an IPv6 reference or address included), stays bare.
+bool fitsBareHeaderValue(const Data& value) {
+  for (char c : value.view()) {
+    if (!isTokenChar(c) && c != ':' && c != '[' && c != ']') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 const ParameterList::Parameter* ParameterList::find(std::string_view name) const {
   for (const auto& p : items_)
@@ -33,7 +52,7 @@ void ParameterList::remove(std::string_view name) {
   std::erase_if(items_, [name](const Parameter& p) { return isEqualNoCase(p.name.view(), name); });
 }
 
-void ParameterList::parse(ParseBuffer& pb, char separator, const char* stops) {
+void ParameterList::parse(ParseBuffer& pb, char separator, const char* stops, Form form) {
   for (;;) {
     pb.skipLWS();
     if (pb.eof() || *pb.position() != separator) return;
@@ -57,14 +76,14 @@ void ParameterList::parse(ParseBuffer& pb, char separator, const char* stops) {
       } else {
         const char* valueStart = pb.position();
         pb.skipToOneOf(stops);
-        p.value = pb.data(valueStart);
+        p.value = form == Form::Uri ? unescape(pb.data(valueStart)) : pb.data(valueStart);
       }
     }
     items_.push_back(std::move(p));
   }
 }
 
-void ParameterList::encode(std::ostream& out, char separator) const {
+void ParameterList::encode(std::ostream& out, char separator, Form form) const {
   for (const auto& p : items_) {
     out << separator << p.name;
     // An empty text value is written as a parameter without value
@@ -73,8 +92,12 @@ void ParameterList::encode(std::ostream& out, char separator) const {
     out << '=';
     if (p.quoted)
       encodeQuoted(out, p.value);
-    else
+    else if (form == Form::Uri)
+      out << escape(p.value, kUriValueAllowed);
+    else if (fitsBareHeaderValue(p.value))
       out << p.value;
+    else
+      encodeQuoted(out, p.value);
   }
 }
 

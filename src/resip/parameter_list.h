@@ -11,9 +11,15 @@ namespace resip {
 class ParseBuffer;
 
 // The parameters of one URI or header value, in the order they were
-// written. Names compare without regard to case, as SIP requires.
+// written. Names compare without regard to case, as SIP requires. Values are
+// held as they mean, neither escaped nor quoted; the form they are written
+// and read in is the grammar of where they stand.
 class ParameterList {
  public:
+  // A header value's parameters take a token, a host or a quoted string; a
+  // URI's take only the characters of its grammar, others percent-escaped.
+  enum class Form { Header, Uri };
+
   struct Parameter {
     Data name;
     Data value;
@@ -32,11 +38,12 @@ class ParameterList {
 
   // Reads ";name[=value]" repeatedly while the cursor is on `separator`. A
   // value is a quoted string (kept unquoted) or the bytes up to one of
-  // `stops`; names are tokens.
-  void parse(ParseBuffer& pb, char separator, const char* stops);
+  // `stops`, unescaped in the URI form; names are tokens.
+  void parse(ParseBuffer& pb, char separator, const char* stops, Form form = Form::Header);
   // Writes every parameter with its separator before it; an empty,
-  // unquoted value is written without '='.
-  void encode(std::ostream& out, char separator) const;
+  // unquoted value is written without '='. A value the form cannot carry
+  // bare is quoted (header) or escaped (URI), so that it reads back the same.
+  void encode(std::ostream& out, char separator, Form form = Form::Header) const;
 
   friend bool operator==(const ParameterList& a, const ParameterList& b);
 

@@ -114,10 +114,14 @@ bool Uri::isSip() const { return scheme_ == "sip" || scheme_ == "sips"; }
 Uri Uri::fromTel(const Uri& tel, const Uri& hostUri) {
   Uri sip;
   sip.scheme_ = hostUri.scheme_.empty() ? Data("sip") : hostUri.scheme_;
-  std::ostringstream user;
-  user << tel.user_;
-  tel.params_.encode(user, ';');
-  sip.user_ = Data(user.str());
+  // The user part is held unescaped and escaped as a whole when written, so
+  // the number's parameters go in as they mean.
+  std::string user = tel.user_.str();
+  for (const ParameterList::Parameter& p : tel.params_.items()) {
+    user += ';' + p.name.str();
+    if (p.hasValue && !p.value.empty()) user += '=' + p.value.str();
+  }
+  sip.user_ = Data(std::move(user));
   sip.host_ = hostUri.host_;
   sip.port_ = hostUri.port_;
   sip.param(p_user) = "phone";
@@ -208,7 +212,7 @@ void Uri::parse(ParseBuffer& pb) {
     for (char c : user_.view())
       if (!std::isxdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.()*#pwxPWX", c))
         pb.fail(__FILE__, __LINE__, "bad character in telephone number");
-    params_.parse(pb, ';', ";?");
+    params_.parse(pb, ';', ";?", ParameterList::Form::Uri);
   } else if (isSip()) {
     const char* questionMark = find(pb.position(), pb.end(), '?');
     const char* at = find(pb.position(), questionMark, '@');
@@ -241,7 +245,7 @@ void Uri::parse(ParseBuffer& pb) {
       if (port > 65535) pb.fail(__FILE__, __LINE__, "port out of range");
       port_ = static_cast<int>(port);
     }
-    params_.parse(pb, ';', ";?");
+    params_.parse(pb, ';', ";?", ParameterList::Form::Uri);
   } else {
     from = pb.position();
     while (!pb.eof() && isOpaqueChar(*pb.position())) pb.skipChar();
@@ -274,7 +278,7 @@ std::ostream& Uri::encodeParsed(std::ostream& out) const {
       out << host_;
     if (port_ != 0) out << ':' << port_;
   }
-  params_.encode(out, ';');
+  params_.encode(out, ';', ParameterList::Form::Uri);
   if (embedded_) {
     if (embedded_->hasHeaders()) {
       out << '?';
@@ -308,7 +312,7 @@ bool operator==(const Uri& a, const Uri& b) {
 bool operator<(const Uri& a, const Uri& b) {
   const auto params = [](const Uri& u) {
     std::ostringstream out;
-    u.params_.encode(out, ';');
+    u.params_.encode(out, ';', ParameterList::Form::Uri);
     return out.str();
   };
   return std::forward_as_tuple(a.scheme_, lower(a.host_), a.user_, a.port_, a.password_, a.opaque_, params(a)) <

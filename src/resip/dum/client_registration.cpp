@@ -27,20 +27,22 @@ ClientRegistration::~ClientRegistration() {
 namespace {
 
 // The Contact's URI parameters (but its transport) as sofia's
-// "name=value;…" text, and its header parameters likewise.
+// "name=value;…" text, and its header parameters likewise, each written in
+// the form of where it stands so that what sofia puts on the wire reads
+// back to the same values.
+std::string ParametersText(const ParameterList& all, std::string_view left, ParameterList::Form form) {
+  ParameterList kept = all;
+  kept.remove(left);
+  std::ostringstream out;
+  kept.encode(out, ';', form);
+  std::string text = out.str();
+  if (!text.empty()) text.erase(0, 1);
+  return text;
+}
+
 void ContactParameters(const NameAddr& contact, std::string& uriParams, std::string& headerParams) {
-  for (const ParameterList::Parameter& p : contact.uri().parameters().items()) {
-    if (p.name.isEqualNoCase("transport")) continue;
-    if (!uriParams.empty()) uriParams += ';';
-    uriParams += p.name.str();
-    if (p.hasValue) uriParams += "=" + p.value.str();
-  }
-  for (const ParameterList::Parameter& p : contact.parameters().items()) {
-    if (p.name.isEqualNoCase("expires")) continue;
-    if (!headerParams.empty()) headerParams += ';';
-    headerParams += p.name.str();
-    if (p.hasValue) headerParams += p.quoted ? "=\"" + p.value.str() + "\"" : "=" + p.value.str();
-  }
+  uriParams = ParametersText(contact.uri().parameters(), "transport", ParameterList::Form::Uri);
+  headerParams = ParametersText(contact.parameters(), "expires", ParameterList::Form::Header);
 }
 
 // Whether the option tags of `header` (Supported or Require) name outbound.

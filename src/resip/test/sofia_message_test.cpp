@@ -3,7 +3,12 @@
 #include <sofia-sip/msg.h>
 #include <sofia-sip/sip.h>
 #include <sofia-sip/sip_header.h>
+#include <sofia-sip/url.h>
 
+#include <sstream>
+#include <string>
+
+#include "resip/name_addr.h"
 #include "resip/plain_contents.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
@@ -65,6 +70,71 @@ TEST(SofiaMessage, AMessageSofiaParsedItselfIsRead) {
   EXPECT_EQ(response.method(), REGISTER);
   EXPECT_EQ(response.header(h_To).param(p_tag), Data("2"));
   EXPECT_EQ(response.header(ExtensionHeader("X-Brisol-Location")).front().value(), Data("Berlin"));
+}
+
+// A Contact parameter's value, whatever it holds, goes out in a form that
+// both the program's parser and sofia's read back to that value: a URI
+// parameter escaped, a header parameter bare only where it is a token.
+TEST(SofiaMessage, ContactParameterValuesReadBackTheSameThroughBothParsers) {
+  const ExtensionParameter uriParam("pn-uri");
+  const ExtensionParameter headerParam("x-push");
+  const char* values[] = {
+      "https://push.example/v1?app=vr;dev=7;auth-token=c2VjcmV0+dG9rZW4=",
+      "c2VjcmV0+dG9rZW4=",
+      "a b\"c\\d",
+      "x,y<z>@w&v%41",
+      "J\xc3\xbcrgen",
+      "[2001:db8::1]:5061",
+      "acct-7",
+  };
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    SipMessage request = SipMessage::parse(Data(
+        "REGISTER sip:example.com SIP/2.0\r\n"
+        "Via: SIP/2.0/TCP 192.0.2.10:5061;branch=z9hG4bK776\r\n"
+        "From: <sip:alice@example.com>;tag=1\r\n"
+        "To: <sip:alice@example.com>\r\n"
+        "Call-ID: reg-1\r\n"
+        "CSeq: 1 REGISTER\r\n"
+        "Contact: <sip:alice@192.0.2.10:5061;transport=tls>\r\n"
+        "Content-Length: 0\r\n\r\n"));
+    NameAddr& contact = request.header(h_Contacts).front();
+    contact.uri().param(uriParam) = value;
+    contact.param(headerParam) = value;
+    std::ostringstream wire;
+    request.encode(wire);
+
+    const SipMessage ours = SipMessage::parse(Data(wire.str()));
+    const NameAddr& read = ours.header(h_Contacts).front();
+    EXPECT_EQ(read.uri().param(uriParam), Data(value)) << wire.str();
+    EXPECT_EQ(read.param(headerParam), Data(value)) << wire.str();
+    EXPECT_EQ(read.uri().param(p_transport), Data("tls"));
+
+    sofia::MsgPtr msg = sofia::toSofia(request);
+    const sip_t* sip = sip_object(msg.get());
+    ASSERT_TRUE(sip && sip->sip_contact && sip->sip_contact->m_url) << wire.str();
+    ASSERT_EQ(sip->sip_contact->m_next, nullptr) << wire.str();
+    std::string param(std::string(value).size() * 3 + 1, '\0');
+    ASSERT_GT(url_param(sip->sip_contact->m_url->url_params, "pn-uri", param.data(), param.size()), 0u)
+        << wire.str();
+    url_unescape(param.data(), param.data());
+    EXPECT_STREQ(param.c_str(), value) << wire.str();
+    EXPECT_GT(url_param(sip->sip_contact->m_url->url_params, "transport", param.data(), param.size()), 0u);
+    const char* header = msg_params_find(sip->sip_contact->m_params, "x-push=");
+    ASSERT_NE(header, nullptr) << wire.str();
+    std::string unquoted(header);
+    if (header[0] == '"') msg_unquote(unquoted.data(), header);
+    EXPECT_STREQ(unquoted.c_str(), value) << wire.str();
+  }
+}
+
+TEST(SofiaMessage, APushUriGoesOutEscapedAsAUriParameter) {
+  NameAddr contact(Data("<sip:alice@192.0.2.10:5061;transport=tls>"));
+  contact.uri().param(ExtensionParameter("pn-uri")) = "https://push.example/v1?app=vr;dev=7;auth-token=c2VjcmV0+dG9rZW4=";
+  contact.param(ExtensionParameter("x-push")) = "a b";
+  EXPECT_EQ(Data::from(contact),
+            Data("<sip:alice@192.0.2.10:5061;transport=tls;"
+                 "pn-uri=https://push.example/v1%3Fapp%3Dvr%3Bdev%3D7%3Bauth-token%3Dc2VjcmV0+dG9rZW4%3D>;x-push=\"a b\""));
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       {"http://www.example.com/ring.wav", "http://www.example.com/ring.wav"},
       {"urn:service:sos", "urn:service:sos"},
       {"SIP:host.example.com", "sip:host.example.com"},
+      // Parameter values are read unescaped and escaped only where the grammar needs it.
+      {"sip:h;x=%61b%3b;y=%5B1%5D:2", "sip:h;x=ab%3B;y=[1]:2"},
   };
   for (const auto& [in, out] : cases) {
     const Uri uri(in);
@@ -53,6 +55,7 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
     EXPECT_EQ(reread.host(), uri.host()) << in;
   }
   EXPECT_EQ(Uri("sip:a%3Fb@example.com").user(), Data("a?b"));
+  EXPECT_EQ(Uri("sip:h;x=a%3Bb%3Dc").param(ExtensionParameter("x")), Data("a;b=c"));
 }
 
 TEST(Uri, RejectsWhatTheGrammarDoesNot) {

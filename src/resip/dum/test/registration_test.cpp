@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sofia-sip/msg.h>
+#include <sofia-sip/msg_header.h>
+#include <sofia-sip/sip.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/url.h>
+
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +20,7 @@
 #include "resip/dum/client_registration_handler.h"
 #include "resip/extension_header.h"
 #include "resip/sip_message.h"
+#include "resip/sofia_message.h"
 #include "resip/stack/connection_flows.h"
 #include "resip/stack/connection_terminated.h"
 #include "resip/stack/transport.h"
@@ -92,6 +100,45 @@ TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
   handler.last->removeMyBindings(true);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.removed == 1; }, 10s)) << kamailio.Log();
   EXPECT_FALSE(handler.last.isValid());
+}
+
+// The Contact's parameters reach the wire through sofia, which writes the
+// Contact itself: what arrives reads back to the values set, through
+// sofia's parser and the program's own.
+TEST(RegistrationTest, ContactParameterValuesReachTheWireAsTheyWereSet) {
+  const char kPush[] = "https://push.example/v1?app=vr;dev=7;auth-token=c2VjcmV0+dG9rZW4=";
+  const char kFeature[] = "say \"hi\"; a\\b";
+  sipfixture::SippPeer registrar("uas_register_ok.xml");
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  auto reg = rig.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + registrar.Address() +
+                                                                  ";transport=tcp>")), rig.profile);
+  resip::NameAddr& contact = reg->header(resip::h_Contacts).front();
+  contact.uri().param(resip::ExtensionParameter("pn-uri")) = kPush;
+  contact.param(resip::ExtensionParameter("x-feature")) = kFeature;
+  rig.dum.send(reg);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << registrar.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !registrar.Running(); }, 5s));
+  const std::string wire = registrar.FirstReceived();
+
+  const resip::SipMessage ours = resip::SipMessage::parse(resip::Data(wire));
+  const resip::NameAddr& sent = ours.header(resip::h_Contacts).front();
+  EXPECT_EQ(sent.uri().param(resip::ExtensionParameter("pn-uri")), kPush) << wire;
+  EXPECT_EQ(sent.param(resip::ExtensionParameter("x-feature")), kFeature) << wire;
+
+  resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), 0, wire.data(), static_cast<ssize_t>(wire.size())));
+  const sip_t* sip = msg ? sip_object(msg.get()) : nullptr;
+  ASSERT_TRUE(sip && sip->sip_contact && !sip->sip_contact->m_next) << wire;
+  char value[256] = {};
+  ASSERT_GT(url_param(sip->sip_contact->m_url->url_params, "pn-uri", value, sizeof value), 0u) << wire;
+  url_unescape(value, value);
+  EXPECT_STREQ(value, kPush) << wire;
+  const char* feature = msg_params_find(sip->sip_contact->m_params, "x-feature=");
+  ASSERT_TRUE(feature && feature[0] == '"') << wire;
+  ASSERT_LT(std::strlen(feature), sizeof value);
+  EXPECT_STREQ(msg_unquote(value, feature), kFeature) << wire;
 }
 
 TEST(RegistrationTest, AnA1HashCredentialRegistersOverIpv6AndIsRefreshed) {
