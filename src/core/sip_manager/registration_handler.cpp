@@ -1,6 +1,7 @@
 #include "sip_manager/registration_handler.h"
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -17,7 +18,11 @@ std::wstring CallIdOf(const resip::SipMessage& message) {
   return brisol::Utf8ToWide(message.header(resip::h_CallId).value().str());
 }
 
-std::wstring Text(const resip::Uri& uri) { return brisol::Utf8ToWide(resip::Data::from(uri).str()); }
+// A URI as the log may show it: the push token and other credentials of
+// an own Contact are masked.
+std::wstring Logged(const resip::Uri& uri) {
+  return brisol::Utf8ToWide(brisol::MaskCredentials(resip::Data::from(uri).str()));
+}
 
 // The manager named by the registration's dialog set, if it still lives.
 boost::shared_ptr<IRegistrationManager> ManagerOf(resip::ClientRegistrationHandle h) {
@@ -29,7 +34,7 @@ boost::shared_ptr<IRegistrationManager> ManagerOf(resip::ClientRegistrationHandl
 
 void LogOwnContact(resip::ClientRegistrationHandle h, const wchar_t* prefix) {
   if (h.isValid() && !h->myContacts().empty()) {
-    BLOG_INFO(brisol::log_channel::registration) << prefix << Text(h->myContacts().front().uri());
+    BLOG_INFO(brisol::log_channel::registration) << prefix << Logged(h->myContacts().front().uri());
   }
 }
 
@@ -45,7 +50,7 @@ void RegistrationHandler::MakeRegistration(const resip::SharedPtr<resip::UserPro
   contact.param(p_tinstance) = instance;
   if (!pushNotificationUri.empty()) contact.param(p_pnUri) = pushNotificationUri;
   if (!authToken.empty()) contact.param(p_authToken) = authToken;
-  BLOG_INFO(brisol::log_channel::registration) << L"RegistrationHandler::MakeRegistration: " << Text(target.uri())
+  BLOG_INFO(brisol::log_channel::registration) << L"RegistrationHandler::MakeRegistration: " << Logged(target.uri())
                                                << L", callID: " << CallIdOf(*request);
   if (!sessionId.empty()) request->header(h_XBrisolSessionId).push_back(resip::StringCategory(sessionId));
   dum_.send(request);

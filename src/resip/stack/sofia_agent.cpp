@@ -1,3 +1,4 @@
+#include "brisolutils/log_mask.h"
 #include "resip/stack/sofia_agent.h"
 
 #include <arpa/inet.h>
@@ -97,7 +98,8 @@ void Redirect(void* /*stream*/, const char* format, va_list args) {
     pending.erase(0, end + 1);
     if (line.empty()) continue;
     WatchForVerificationFailure(line);
-    RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, line);
+    // sofia's lines carry whole messages when it dumps them.
+    RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, brisol::MaskCredentials(line));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
@@ -65,14 +66,14 @@ HttpRequestBase::HttpRequestBase(IUserAccount& account, const std::wstring& url,
     SetCredentials(user, settings.GetString(L"/server/user-pwd", L""));
   }
   SetCommonOptions();
-  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << url_.base();
+  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << brisol::MaskCredentials(url_.base());
 }
 
 HttpRequestBase::HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, const std::wstring& url,
                                  const std::wstring& user, const std::wstring& password,
                                  const SuccessCallback& onSuccess, const FailureCallback& onFailure)
     : HttpRequestBase(manager, url, onSuccess, onFailure) {
-  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << url_.base();
+  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << brisol::MaskCredentials(url_.base());
   SetCommonOptions();
   SetCredentials(user, password);
 }
@@ -123,7 +124,7 @@ void HttpRequestBase::Delete() {
 void HttpRequestBase::Post() {
   EnsureNotStarted("Post");
   handle_->setOpt(curlpp::options::Post(true));
-  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << url_.base();
+  BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << brisol::MaskCredentials(url_.base());
   SetBodyOptions();
   Start("Post");
 }
@@ -181,14 +182,14 @@ void HttpRequestBase::SetInfo(int curlCode, long responseCode) {
 
   // A slot or callback may release the request: only copies are used after it.
   if (curlCode == CURLE_OK && responseCode / 100 == 2) {
-    BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << url_.base() << L", response: "
-                                                 << responseCode << L", curlCode: " << curlCode;
+    BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << brisol::MaskCredentials(url_.base())
+                                                 << L", response: " << responseCode << L", curlCode: " << curlCode;
     const SuccessCallback callback = onSuccess_;
     successSignal_(responseCode);
     if (callback) callback(responseCode);
   } else {
-    BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Url = " << url_.base() << L", response: " << responseCode
-                                                 << L", curlCode: " << curlCode;
+    BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Url = " << brisol::MaskCredentials(url_.base())
+                                                 << L", response: " << responseCode << L", curlCode: " << curlCode;
     const FailureCallback callback = onFailure_;
     failureSignal_(curlCode, responseCode);
     if (callback) callback(curlCode, responseCode);

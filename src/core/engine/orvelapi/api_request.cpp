@@ -7,6 +7,7 @@
 #include <boost/exception/diagnostic_information.hpp>
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
 #include "engine/http/ihttp_manager.h"
@@ -82,7 +83,8 @@ void ApiRequest::Send() {
   }
   const boost::shared_ptr<IHttpManager> manager = httpManager_.lock();
   if (!manager) {
-    BLOG_ERROR(brisol::log_channel::httpmanager) << L"ApiRequest: no HTTP manager for " << url_builder(url_).base();
+    BLOG_ERROR(brisol::log_channel::httpmanager)
+        << L"ApiRequest: no HTTP manager for " << brisol::MaskCredentials(url_builder(url_).base());
     Report(0, kHttpTransferNotStarted);
     return;
   }
@@ -145,8 +147,9 @@ void ApiRequest::Report(long responseCode, long transferCode) {
     completed_(self, responseCode, transferCode, httpRequest);
   } catch (...) {
     // The answer may carry credentials and the query a ticket: neither is logged.
-    BLOG_ERROR(brisol::log_channel::engine) << L"Unhandled exception in ApiRequest: " << url_builder(url_).base()
-                                            << L": " << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
+    BLOG_ERROR(brisol::log_channel::engine)
+        << L"Unhandled exception in ApiRequest: " << brisol::MaskCredentials(url_builder(url_).base()) << L": "
+        << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_validators.h"
 #include "engine/date_time_text.h"
 #include "engine/remote_settings/feature_names.h"
@@ -70,7 +71,7 @@ std::wstring RemoteSettings::GetServerBaseUrl(const std::wstring& fallback) cons
   std::wstring rest;
   if (!brisol::SplitHttpUrl(url, scheme, host, rest)) {
     BLOG_WARNING(brisol::log_channel::engine)
-        << L"Could not extract base server url from GetSetPresenceUrl:" << WithoutQuery(url);
+        << L"Could not extract base server url from GetSetPresenceUrl:" << brisol::MaskCredentials(WithoutQuery(url));
     return fallback;
   }
   return scheme + L"://" + host;

@@ -7,6 +7,7 @@
 
 #include "brisolutils/json_input.h"
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "sip_manager/bodies/cti_call_info_contents.h"
 
@@ -79,7 +80,7 @@ void ForEachMember(const wptree& object, const wchar_t* unknown, Read read) {
 }  // namespace
 
 void CTICallInfoContentsHandler::Parse(const std::wstring& document) {
-  BLOG_DEBUG(brisol::log_channel::sipmanager) << L"Received CTICallInfo Msg  : " << document;
+  BLOG_DEBUG(brisol::log_channel::sipmanager) << L"Received CTICallInfo Msg  : " << brisol::MaskCredentials(document);
   try {
     // Bounded before it is read: the reader and every copy of the tree
     // (each call keeps its own) recurse once per level.

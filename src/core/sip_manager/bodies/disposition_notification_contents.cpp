@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "resip/contents_factory.h"
 #include "resip/parse_buffer.h"
@@ -204,7 +205,8 @@ std::unique_ptr<resip::Contents> DispositionNotificationContents::clone() const 
 void DispositionNotificationContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
   BLOG_TRACE(brisol::log_channel::subscription)
-      << L"DispositionNotificationContents::parse, " << brisol::Utf8ToWide(document.str());
+      << L"DispositionNotificationContents::parse, "
+      << brisol::Utf8ToWide(brisol::MaskCredentials(document.view()));
   DispositionNotificationContentsHandler handler(document_);
   try {
     // A notice that is not well-formed keeps what was read before the error.

@@ -1,6 +1,7 @@
 #include "sip_manager/bodies/is_composing_contents.h"
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "resip/contents_factory.h"
 #include "resip/parse_buffer.h"
@@ -111,7 +112,7 @@ std::unique_ptr<resip::Contents> IsComposingContents::clone() const {
 void IsComposingContents::parse(resip::ParseBuffer& pb) {
   const resip::Data document = pb.takeRest();
   BLOG_TRACE(brisol::log_channel::subscription)
-      << L"IsComposingContents::parse, " << brisol::Utf8ToWide(document.str());
+      << L"IsComposingContents::parse, " << brisol::Utf8ToWide(brisol::MaskCredentials(document.view()));
   IsComposingContentsHandler handler(document_);
   try {
     // A notice that is not well-formed keeps what was read before the error.

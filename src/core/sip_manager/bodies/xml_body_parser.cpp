@@ -1,6 +1,7 @@
 #include "sip_manager/bodies/xml_body_parser.h"
 
 #include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
 #include "sip_manager/xml/sax_reader.h"
 #include "sip_manager/xml/xml_exceptions.h"
@@ -9,7 +10,7 @@ namespace mdl {
 
 std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip::Data& body,
                                            XMLSAX::ContentHandler& handler) {
-  BLOG_TRACE(how.traceChannel) << how.traceText << brisol::Utf8ToWide(body.str());
+  BLOG_TRACE(how.traceChannel) << how.traceText << brisol::Utf8ToWide(brisol::MaskCredentials(body.view()));
   std::optional<std::string> error;
   try {
     error = XMLSAX::Parse(body.view(), handler);
@@ -21,7 +22,7 @@ std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip:
   if (!error) return std::nullopt;
   BLOG_ERROR(brisol::log_channel::sipmanager)
       << how.className << L"::parse, Got SAXParseException: " << brisol::Utf8ToWide(*error) << L"\nWhen parsing:\n"
-      << brisol::Utf8ToWide(body.str());
+      << brisol::Utf8ToWide(brisol::MaskCredentials(body.view()));
   return XmlBodyFailure{XmlBodyFailure::malformed, *error};
 }
 

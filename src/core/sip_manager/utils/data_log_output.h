@@ -1,6 +1,7 @@
 #pragma once
 // Writes a byte string of the SIP layer into a log record, each byte as the
-// character of its value:  BLOG_DEBUG(channel) << L"Contact " << data;
+// character of its value and credentials masked (brisolutils/log_mask.h):
+//   BLOG_DEBUG(channel) << L"Contact " << data;
 
 #include <ostream>
 

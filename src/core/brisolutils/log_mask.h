@@ -1,0 +1,26 @@
+#pragma once
+// Text bound for a log with the credentials in it masked: every log record
+// that carries a URI, a URL, a header or a message of the outside world
+// passes it through here first.
+//
+//   BLOG_INFO(channel) << L"Contact " << brisol::MaskCredentials(contactText);
+//
+// What is masked (each value becomes "***", the rest stays as it was):
+//  - credential parameters of URIs, headers and URL queries ("auth-token",
+//    "access-token", "token", "password", "passwd", "pwd", "secret",
+//    "ticket"), after ';', '?' or '&', bare, quoted or percent-escaped
+//    (a push URI carried escaped inside a Contact parameter included);
+//  - the ticket "t" of a URL query;
+//  - the password of a URI's user information ("sip:alice:pw@host",
+//    "https://user:pw@host/");
+//  - SDES keys ("inline:" up to the lifetime or the end of the key).
+
+#include <string>
+#include <string_view>
+
+namespace brisol {
+
+std::string MaskCredentials(std::string_view text);
+std::wstring MaskCredentials(std::wstring_view text);
+
+}  // namespace brisol
