@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "../../../brisolutils/test/log_capture.h"
 #include "engine/cert_store.h"
@@ -38,21 +40,45 @@ class NoAccounts : public mdl::IUserProfileSelector {
   resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
 };
 
-// The SIP layer's own records while it exists.
+// The SIP layer's own records of one subsystem while it exists.
 class StackLog : public resip::Log::ExternalLogger {
  public:
-  StackLog() { resip::Log::initialize(resip::Log::Cerr, resip::Log::Debug, "tests", nullptr, this); }
+  explicit StackLog(resip::Log::Level level = resip::Log::Debug, std::string subsystem = "RESIP:DUM")
+      : subsystem_(std::move(subsystem)) {
+    resip::Log::initialize(resip::Log::Cerr, level, "tests", nullptr, this);
+  }
   ~StackLog() override {
     resip::Log::reset();
     resip::Log::setLevel(resip::Log::Warning);
   }
   bool operator()(resip::Log::Level, const resip::Log::Subsystem& subsystem, const std::string&, const char*, int,
                   const std::string& message, const std::string&) override {
-    if (subsystem.getSubsystem() == "RESIP:DUM") lines.push_back(message);
+    if (subsystem.getSubsystem() == subsystem_) lines.push_back(message);
     return false;
   }
   std::vector<std::string> lines;
+
+ private:
+  std::string subsystem_;
 };
+
+// sofia writes every message it sends or receives into its log while
+// TPORT_LOG is set when its transports are made.
+class SofiaMessageLog {
+ public:
+  SofiaMessageLog() { setenv("TPORT_LOG", "1", 1); }
+  ~SofiaMessageLog() { unsetenv("TPORT_LOG"); }
+};
+
+// A push address whose query holds every character that ends or splits a
+// URI parameter, and a token with base64's '+' and '='.
+const char kPushUri[] = "https://push.example/v1?app=vr;dev=7;auth-token=c2VjcmV0+dG9rZW4=";
+const char kPushUriOnTheWire[] = "pn-uri=https://push.example/v1%3Fapp%3Dvr%3Bdev%3D7%3Bauth-token%3Dc2VjcmV0+dG9rZW4%3D";
+const char kToken[] = "c2VjcmV0+dG9rZW4=";
+const char kTokenOnTheWire[] = "auth-token=c2VjcmV0+dG9rZW4%3D";
+const resip::ExtensionParameter kPnUri("pn-uri");
+const resip::ExtensionParameter kAuthToken("auth-token");
+const resip::ExtensionHeader kSessionHeader("X-Brisol-Session-Id");
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -137,15 +163,19 @@ TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   testsupport::LogCapture capture;
 
   const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
-  manager->Register(profile, "acct-7", "", "", "session-9", resip::NameAddr(resip::Data(aor)));
+  manager->Register(profile, "acct-7", kPushUri, kToken, "session-9", resip::NameAddr(resip::Data(aor)));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     ua->Process();
     return !registered.empty();
   }, 10s)) << kamailio.Log();
 
+  // The registrar keeps the binding with the push parameters as they were
+  // meant, and its 200 gives them back so.
   const resip::NameAddr& binding = registered.front().header(resip::h_Contacts).front();
   EXPECT_EQ(binding.uri().param(resip::ExtensionParameter("tinstance")), "acct-7");
-  EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("pn-uri")));
+  EXPECT_EQ(binding.uri().param(kPnUri), resip::Data(kPushUri)) << resip::Data::from(binding);
+  EXPECT_EQ(binding.uri().param(kAuthToken), resip::Data(kToken)) << resip::Data::from(binding);
+  EXPECT_FALSE(binding.uri().hasEmbedded()) << resip::Data::from(binding);
   const auto lines = capture.Lines();
   EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::MakeRegistration: sip:alice@127.0.0.1"));
   EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::onSuccess: respCallID: "));
@@ -164,6 +194,95 @@ TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   // Destroyed with the registration up: the forced shutdown ends it.
   ua.reset();
   EXPECT_TRUE(AnyLineHas(capture.Lines(), "Shutting down stack thread"));
+}
+
+// What the REGISTER carries on the wire, read from the registrar's side:
+// the instance always, the push address and token escaped as URI
+// parameters and the session header only when given.
+TEST_F(UserAgentTest, TheRegisterCarriesThePushParametersAndTheSessionOnTheWire) {
+  struct Case {
+    const char* name;
+    const char* instance;
+    const char* pushUri;
+    const char* token;
+    const char* session;
+    std::vector<const char*> onTheWire;  // texts of the REGISTER
+  };
+  const Case cases[] = {
+      {"push and session", "acct-7", kPushUri, kToken, "session-9",
+       {kPushUriOnTheWire, kTokenOnTheWire, "\r\nX-Brisol-Session-Id: session-9\r\n", ";tinstance=acct-7"}},
+      {"a token only", "acct-8", "", "tok", "", {";auth-token=tok", ";tinstance=acct-8"}},
+      {"nothing but an empty instance", "", "", "", "", {";tinstance"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sipfixture::SippPeer registrar("uas_register_ok.xml");
+    mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+    auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+    auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+    std::vector<resip::SipMessage> registered;
+    auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
+    manager->Register(profile, c.instance, c.pushUri, c.token, c.session,
+                      resip::NameAddr(resip::Data("<sip:alice@" + registrar.Address() + ";transport=tcp>")));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      ua.Process();
+      return !registered.empty();
+    }, 10s)) << registrar.Messages();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !registrar.Running(); }, 5s));
+    EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
+
+    const std::string wire = registrar.FirstReceived();
+    ASSERT_EQ(wire.rfind("REGISTER ", 0), 0u) << registrar.Messages();
+    for (const char* text : c.onTheWire) EXPECT_NE(wire.find(text), std::string::npos) << text << "\n" << wire;
+    const resip::SipMessage request = resip::SipMessage::parse(resip::Data(wire));
+    const resip::Uri& contact = request.header(resip::h_Contacts).front().uri();
+    EXPECT_EQ(contact.param(resip::ExtensionParameter("tinstance")), resip::Data(c.instance));
+    EXPECT_EQ(contact.exists(kPnUri), *c.pushUri != '\0') << wire;
+    if (*c.pushUri) {
+      EXPECT_EQ(contact.param(kPnUri), resip::Data(c.pushUri));
+    }
+    EXPECT_EQ(contact.exists(kAuthToken), *c.token != '\0') << wire;
+    if (*c.token) {
+      EXPECT_EQ(contact.param(kAuthToken), resip::Data(c.token));
+    }
+    EXPECT_FALSE(contact.hasEmbedded()) << wire;
+    ASSERT_EQ(request.exists(kSessionHeader), *c.session != '\0') << wire;
+    if (*c.session) {
+      EXPECT_EQ(request.header(kSessionHeader).front().value(), resip::Data(c.session));
+    }
+  }
+}
+
+// The push token is a credential: neither the registration's own records
+// (its contact on success and failure) nor sofia's copy of the messages
+// show it.
+TEST_F(UserAgentTest, NoLogRecordShowsThePushToken) {
+  sipfixture::SippPeer registrar("uas_register_retry.xml");  // answers 503
+  SofiaMessageLog dumps;
+  StackLog transport(resip::Log::Stack, "RESIP:TRANSPORT");
+  testsupport::LogCapture capture;
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  std::vector<int> failed;
+  auto connection = manager->ConnectRegistrationFailed([&](const resip::SipMessage& r) {
+    failed.push_back(r.header(resip::h_StatusLine).responseCode());
+  });
+  manager->Register(profile, "acct-7", kPushUri, kToken, "",
+                    resip::NameAddr(resip::Data("<sip:alice@" + registrar.Address() + ";transport=tcp>")));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    return !failed.empty();
+  }, 10s)) << registrar.Messages();
+
+  const auto lines = capture.Lines();
+  EXPECT_TRUE(AnyLineHas(lines, "RegistrationHandler::onFailure:sip:"));
+  EXPECT_TRUE(AnyLineHas(lines, ";auth-token=***"));
+  EXPECT_TRUE(AnyLineHas(transport.lines, "REGISTER sip:")) << "sofia wrote no message";
+  EXPECT_TRUE(AnyLineHas(transport.lines, ";auth-token=***"));
+  std::vector<std::string> all = lines;
+  all.insert(all.end(), transport.lines.begin(), transport.lines.end());
+  for (const std::string& line : all) EXPECT_EQ(line.find("c2VjcmV0"), std::string::npos) << line;
 }
 
 TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNothing) {
@@ -185,7 +304,6 @@ TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNoth
   const resip::NameAddr& binding = registered.front().header(resip::h_Contacts).front();
   EXPECT_TRUE(binding.uri().exists(resip::ExtensionParameter("tinstance")));
   EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("auth-token")));
-  EXPECT_FALSE(registered.front().exists(resip::ExtensionHeader("X-Brisol-Session-Id")));
 
   // The account goes while its REGISTER is out: the answer reaches no one.
   auto gone = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());

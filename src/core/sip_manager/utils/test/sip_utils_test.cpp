@@ -61,4 +61,10 @@ TEST(DataLogOutputTest, WidensEveryByte) {
   EXPECT_EQ(out.str(), L"sip:\u00C3\u00A9@x");
 }
 
+TEST(DataLogOutputTest, MasksCredentials) {
+  std::wostringstream out;
+  out << resip::Data("<sip:a@x;auth-token=c2VjcmV0>");
+  EXPECT_EQ(out.str(), L"<sip:a@x;auth-token=***>");
+}
+
 }  // namespace
