@@ -82,21 +82,35 @@ TEST_F(HttpRequestTest, TextBeyondAsciiLeavesAsUtf8) {
 
 TEST_F(HttpRequestTest, LogLinesShowNeitherTheQueryNorTheBodies) {
   server_.Script("POST", "/login", FakeAnswer(200, "token=answer-secret"));
-  testsupport::LogCapture capture;
-  Outcome outcome;
-  mdl::HttpRequestPtr request = Watch(
-      boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url("/login?t=query-secret")), L"anna",
-                                              L"password-secret", outcome.OnSuccess(), outcome.OnFailure()),
-      outcome);
-  request->SetBody("pwd=body-secret");
-  request->Post();
-  ASSERT_TRUE(Wait(outcome));
-  request.reset();
+  // A URL's user information as the log shows it.
+  const auto withUser = [](std::string url, const std::string& userInfo) {
+    return url.insert(url.find("://") + 3, userInfo);
+  };
+  const struct {
+    std::string url;
+    std::string logged;
+  } cases[] = {
+      {server_.Url("/login?t=query-secret"), server_.Url("/login")},
+      {withUser(server_.Url("/login?t=query-secret"), "anna:url-secret@"), withUser(server_.Url("/login"), "anna:***@")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    testsupport::LogCapture capture;
+    Outcome outcome;
+    mdl::HttpRequestPtr request =
+        Watch(boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(c.url), L"anna", L"password-secret",
+                                                      outcome.OnSuccess(), outcome.OnFailure()),
+              outcome);
+    request->SetBody("pwd=body-secret");
+    request->Post();
+    ASSERT_TRUE(Wait(outcome));
+    request.reset();
 
-  const std::vector<std::string> lines = capture.Lines();
-  EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("Stripped Url = " + server_.Url("/login") + ", response: 200")));
-  for (const std::string& line : lines) {
-    EXPECT_THAT(line, testing::Not(testing::HasSubstr("secret"))) << line;
+    const std::vector<std::string> lines = capture.Lines();
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("Stripped Url = " + c.logged + ", response: 200")));
+    for (const std::string& line : lines) {
+      EXPECT_THAT(line, testing::Not(testing::HasSubstr("secret"))) << line;
+    }
   }
 }
 
