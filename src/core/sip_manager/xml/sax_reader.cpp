@@ -9,6 +9,7 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/ContentHandler.hpp>
@@ -99,6 +100,15 @@ class AttributesView final : public Attributes {
   const xercesc::Attributes& attributes_;
 };
 
+// Thrown by the bridge to end a parse whose fatal error it has recorded.
+struct ParseStopped {};
+
+std::string Position(const xercesc::Locator* locator) {
+  if (locator == nullptr) return std::string();
+  return " (line " + std::to_string(locator->getLineNumber()) + ", column " +
+         std::to_string(locator->getColumnNumber()) + ")";
+}
+
 // Bridges Xerces' callbacks to the program's handler, keeps the first fatal
 // error and gives every outside resource an empty document.
 class Bridge final : public xercesc::DefaultHandler {
@@ -107,11 +117,19 @@ class Bridge final : public xercesc::DefaultHandler {
 
   const std::optional<std::string>& FatalError() const { return fatalError_; }
 
+  void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
+
   void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
                     const xercesc::Attributes& attributes) override {
+    if (++depth_ > kMaxDepth) {
+      // Xerces has no way to stop a parse but an exception; it reaches Parse.
+      fatalError_ = "Elements are nested deeper than " + std::to_string(kMaxDepth) + " levels" + Position(locator_);
+      throw ParseStopped();
+    }
     handler_.StartElement(ToWide(uri), ToWide(localName), ToWide(qName), AttributesView(attributes));
   }
   void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override {
+    --depth_;
     handler_.EndElement(ToWide(uri), ToWide(localName), ToWide(qName));
   }
   void characters(const XMLCh* chars, const XMLSize_t length) override {
@@ -132,6 +150,8 @@ class Bridge final : public xercesc::DefaultHandler {
  private:
   XMLSAX::ContentHandler& handler_;
   std::optional<std::string> fatalError_;
+  const xercesc::Locator* locator_ = nullptr;
+  int depth_ = 0;
 };
 
 // A Xerces reader set up safely once, lent to one parse at a time.
@@ -252,6 +272,8 @@ std::optional<std::string> Parse(std::string_view document, ContentHandler& hand
   Bridge bridge(handler);
   try {
     reader.Parse(document, bridge);
+  } catch (const ParseStopped&) {
+    return bridge.FatalError();
   } catch (const xercesc::OutOfMemoryException&) {
     throw InternalException("The XML parser ran out of memory");
   } catch (const xercesc::XMLException& e) {

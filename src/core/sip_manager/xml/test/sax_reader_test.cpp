@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -193,6 +194,60 @@ TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
       EXPECT_FALSE(error->empty());
     }
   }
+}
+
+std::string Repeated(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// Elements nested `depth` deep and closed again, with text in the innermost.
+std::string Nested(int depth, const std::string& open = "<a>", const std::string& close = "</a>") {
+  return Repeated(open, depth) + "x" + Repeated(close, depth);
+}
+
+TEST(SaxReaderTest, ElementsNestedPastTheLimitEndTheParseBeforeTheHandlerSeesThem) {
+  struct Case {
+    const char* what;
+    std::string document;
+  };
+  const std::string prefixed = "<p:a xmlns:p='urn:p'>";
+  const std::vector<Case> cases = {
+      {"one level too deep", Nested(XMLSAX::kMaxDepth + 1)},
+      {"one level too deep, each with a namespace of its own", Nested(XMLSAX::kMaxDepth + 1, prefixed, "</p:a>")},
+      {"too deep after a full-depth sibling",
+       "<r>" + Nested(XMLSAX::kMaxDepth - 1) + Nested(XMLSAX::kMaxDepth) + "</r>"},
+      // 300 KB from a peer: without the limit the parser's work grows with
+      // the square of the depth, and this took seconds.
+      {"100 000 elements never closed", Repeated("<a>", 100000)},
+      {"a default namespace, 200 000 never closed", "<r xmlns='urn:x'>" + Repeated("<a>", 200000)},
+  };
+  for (const auto& c : cases) {
+    RecordingHandler handler;
+    const auto error = XMLSAX::Parse(c.document, handler);
+    ASSERT_TRUE(error.has_value()) << c.what;
+    EXPECT_THAT(*error, testing::HasSubstr("nested deeper than 64 levels")) << c.what;
+    const auto starts = std::count_if(handler.events.begin(), handler.events.end(),
+                                      [](const std::wstring& event) { return event.starts_with(L"start"); });
+    const auto ends = static_cast<long>(handler.events.size()) - starts;
+    EXPECT_EQ(starts - ends, XMLSAX::kMaxDepth) << c.what;
+    EXPECT_TRUE(handler.Text().empty() || handler.Text() == L"x") << c.what;
+  }
+}
+
+TEST(SaxReaderTest, ElementsNestedToTheLimitAreRead) {
+  for (const auto& document : {Nested(XMLSAX::kMaxDepth), "<r>" + Repeated(Nested(XMLSAX::kMaxDepth - 1), 3) + "</r>"}) {
+    RecordingHandler handler;
+    EXPECT_EQ(XMLSAX::Parse(document, handler), std::nullopt);
+    EXPECT_THAT(handler.Text(), testing::StartsWith(L"x"));
+  }
+  // The depth is the document's own: a refused one leaves nothing for the next.
+  RecordingHandler tooDeep;
+  ASSERT_TRUE(XMLSAX::Parse(Nested(XMLSAX::kMaxDepth + 1), tooDeep).has_value());
+  RecordingHandler next;
+  EXPECT_EQ(XMLSAX::Parse(Nested(XMLSAX::kMaxDepth), next), std::nullopt);
+  EXPECT_EQ(next.Text(), L"x");
 }
 
 TEST(SaxReaderTest, AnExceptionFromTheHandlerEndsTheParse) {
