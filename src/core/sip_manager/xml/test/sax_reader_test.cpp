@@ -163,6 +163,50 @@ TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
   } handler;
   ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' empty=''/>", handler), std::nullopt);
   EXPECT_THAT(handler.values, testing::ElementsAre(L"7", L"up", L"up", L"", L""));
+  // Names that only begin or end like an attribute's are other names.
+  struct Prefixes : RecordingHandler {
+    void StartElement(const std::wstring&, const std::wstring&, const std::wstring&,
+                      const XMLSAX::Attributes& a) override {
+      values = {a.Value(L"i"), a.Value(L"idx"), a.Value(L"x:re"), a.Value(L"urn:x", L"relation"),
+                a.Value(L"urn:xy", L"rel"), a.Value(L"\u00E9t\u00E9")};
+    }
+    std::vector<std::wstring> values;
+  } prefixes;
+  ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' \xC3\xA9t\xC3\xA9='summer'/>", prefixes), std::nullopt);
+  EXPECT_THAT(prefixes.values, testing::ElementsAre(L"", L"", L"", L"", L"", L"summer"));
+}
+
+TEST(SaxReaderTest, NamesAreEachDocumentsOwnWhateverTheReaderReadBefore) {
+  // Each thread's reader keeps the names it has seen; the same names in later
+  // documents, bound to other namespaces or none, must come out as written.
+  std::string manyNames = "<r>";
+  for (int i = 0; i < 5000; ++i) manyNames += "<n" + std::to_string(i) + "/>";
+  manyNames += "</r>";
+  struct Case {
+    std::string document;
+    std::vector<std::wstring> events;
+  };
+  const std::vector<Case> cases = {
+      {"<p:r xmlns:p='urn:one'><p:x a='1'/></p:r>", {L"start {urn:one}r p:r", L"start {urn:one}x p:x", L"end x", L"end r"}},
+      {"<p:r xmlns:p='urn:two'><p:x xmlns:p='urn:three'/></p:r>",
+       {L"start {urn:two}r p:r", L"start {urn:three}x p:x", L"end x", L"end r"}},
+      {"<r><x/></r>", {L"start {}r r", L"start {}x x", L"end x", L"end r"}},
+      {manyNames, {}},
+      {"<q:r xmlns:q='urn:one'><x xmlns='urn:d'/></q:r>",
+       {L"start {urn:one}r q:r", L"start {urn:d}x x", L"end x", L"end r"}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      RecordingHandler handler;
+      ASSERT_EQ(XMLSAX::Parse(c.document, handler), std::nullopt) << c.document.substr(0, 40);
+      if (c.events.empty()) {
+        EXPECT_EQ(handler.events.size(), 10002u);
+        EXPECT_EQ(handler.events.at(3999), L"start {}n1999 n1999");
+      } else {
+        EXPECT_EQ(handler.events, c.events) << c.document;
+      }
+    }
+  }
 }
 
 TEST(SaxReaderTest, DetectsTheEncoding) {
