@@ -26,11 +26,11 @@ inline constexpr wchar_t kCurlCode[] = L"curlCode";
 inline constexpr wchar_t kUrl[] = L"url";
 }  // namespace httpcompleted
 
-// The most of an answer a request keeps in memory for GetResponse: far above
-// the largest document the server hands out (a configuration document is
-// tens of KB). A longer answer's transfer is stopped when the bound is
-// passed, and the request fails with kHttpAnswerTooLong and no status.
-// Answers that data slots take are not kept and not bounded.
+// The most of an answer a request keeps in memory for GetResponse, far above
+// the largest document the server hands out. A longer answer's transfer is
+// stopped when the bound is passed, and the request fails with
+// kHttpAnswerTooLong and no status. Answers that data slots take are not
+// kept and not bounded.
 inline constexpr std::size_t kHttpMaxKeptAnswer = 4 * 1024 * 1024;
 // libcurl's CURLE_FILESIZE_EXCEEDED.
 inline constexpr int kHttpAnswerTooLong = 63;
