@@ -30,9 +30,10 @@ fuzz_tools=(
 
 # Test frameworks and the real peers the tests start: a session D-Bus, an X
 # server without a screen, a sound server with null devices, Python for the
-# fake telephony server.
+# fake telephony server. libxml2 only for the XML body benchmark's rows
+# beside the program's readers.
 test_tools=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
   dbus dbus-bin xvfb xauth pulseaudio pulseaudio-utils
   iproute2 python3
   kamailio kamailio-tls-modules sip-tester baresip-core

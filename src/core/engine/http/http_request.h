@@ -26,7 +26,10 @@ class HttpRequest : public HttpRequestBase, public StorePolicy {
     StorePolicy::SetBody(body);
   }
   void OnData(const std::vector<char>& bytes) override {
-    if (!EmitData(bytes)) StorePolicy::OnWrite(bytes);
+    if (EmitData(bytes)) return;
+    // False once the request has failed for an answer too long, and it may
+    // be released by then.
+    if (KeepAnswerBytes(bytes.size())) StorePolicy::OnWrite(bytes);
   }
   std::string GetBody() override { return StorePolicy::OnRead(); }
 };

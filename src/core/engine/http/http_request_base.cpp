@@ -27,6 +27,8 @@ namespace {
 
 typedef curlpp::OptionTrait<long, CURLOPT_POSTREDIR> PostRedir;
 
+static_assert(kHttpAnswerTooLong == CURLE_FILESIZE_EXCEEDED);
+
 const long kDefaultTimeoutS = 120;
 const long kConnectTimeoutS = 60;
 
@@ -207,6 +209,18 @@ bool HttpRequestBase::EmitData(const std::vector<char>& bytes) {
   if (!dataSignal_.HasConnections()) return false;
   dataSignal_(bytes);
   return true;
+}
+
+bool HttpRequestBase::KeepAnswerBytes(std::size_t size) {
+  keptAnswer_ += size;
+  if (keptAnswer_ <= kHttpMaxKeptAnswer) return true;
+  BLOG_WARNING(brisol::log_channel::httpmanager) << L"Url = " << url_.base() << L", the answer is longer than "
+                                                 << kHttpMaxKeptAnswer << L" bytes: the request fails";
+  // The transfer's later reports find no request and are dropped, so this
+  // failure is its one completion.
+  if (const boost::shared_ptr<HttpManager> manager = manager_.lock()) manager->RemoveRequest(this);
+  SetInfo(kHttpAnswerTooLong, 0);
+  return false;
 }
 
 void HttpRequestBase::SetCredentials(const std::wstring& user, const std::wstring& password) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <list>
 #include <string>
@@ -82,6 +83,11 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   void EnsureNotStarted(const char* operation) const;
   // Passes received bytes to the data signal's slots; false without slots.
   bool EmitData(const std::vector<char>& bytes);
+  // Counts bytes of the answer about to be kept: true while the answer is
+  // within kHttpMaxKeptAnswer. Past it, stops the transfer and reports the
+  // failure (kHttpAnswerTooLong, no status), after which the request may be
+  // gone, and returns false.
+  bool KeepAnswerBytes(std::size_t size);
 
  private:
   HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, const std::wstring& url,
@@ -103,6 +109,7 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   boost::shared_ptr<curlpp::Easy> handle_;
   // The request's own lines until a verb, the answer's from then on.
   std::list<std::string> headers_;
+  std::size_t keptAnswer_ = 0;
 };
 
 }  // namespace mdl

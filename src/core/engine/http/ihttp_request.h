@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ inline constexpr wchar_t kCurlCode[] = L"curlCode";
 // std::string: the full URL with its query, UTF-8.
 inline constexpr wchar_t kUrl[] = L"url";
 }  // namespace httpcompleted
+
+// The most of an answer a request keeps in memory for GetResponse, far above
+// the largest document the server hands out. A longer answer's transfer is
+// stopped when the bound is passed, and the request fails with
+// kHttpAnswerTooLong and no status. Answers that data slots take are not
+// kept and not bounded.
+inline constexpr std::size_t kHttpMaxKeptAnswer = 4 * 1024 * 1024;
+// libcurl's CURLE_FILESIZE_EXCEEDED.
+inline constexpr int kHttpAnswerTooLong = 63;
 
 // One HTTP exchange of the engine. Set the options, start it with exactly one
 // verb, and keep it until it has reported: success (a transfer without error

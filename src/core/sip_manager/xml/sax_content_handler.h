@@ -4,6 +4,7 @@
 // the qualified name is the name exactly as written.
 
 #include <string>
+#include <string_view>
 
 namespace XMLSAX {
 
@@ -12,9 +13,9 @@ class Attributes {
   virtual ~Attributes() = default;
   // The value of the attribute written with this qualified name (prefix
   // included, as in the document), or empty when there is none.
-  virtual std::wstring Value(const std::wstring& qualifiedName) const = 0;
+  virtual std::wstring Value(std::wstring_view qualifiedName) const = 0;
   // The value of the attribute with this namespace URI and local name, or empty.
-  virtual std::wstring Value(const std::wstring& namespaceUri, const std::wstring& localName) const = 0;
+  virtual std::wstring Value(std::wstring_view namespaceUri, std::wstring_view localName) const = 0;
 };
 
 class ContentHandler {

@@ -5,10 +5,14 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/ContentHandler.hpp>
@@ -84,38 +88,134 @@ class XercesPlatform {
   std::set<SecureReader*> readers_;
 };
 
+// Finds attributes by comparing their names as Xerces has them, and converts
+// only the value asked for.
 class AttributesView final : public Attributes {
  public:
   explicit AttributesView(const xercesc::Attributes& attributes) : attributes_(attributes) {}
 
-  std::wstring Value(const std::wstring& qualifiedName) const override {
-    return ToWide(attributes_.getValue(ToXerces(qualifiedName).c_str()));
+  std::wstring Value(std::wstring_view qualifiedName) const override {
+    for (XMLSize_t i = 0, count = attributes_.getLength(); i < count; ++i) {
+      if (SameText(attributes_.getQName(i), qualifiedName)) return ToWide(attributes_.getValue(i));
+    }
+    return std::wstring();
   }
-  std::wstring Value(const std::wstring& namespaceUri, const std::wstring& localName) const override {
-    return ToWide(attributes_.getValue(ToXerces(namespaceUri).c_str(), ToXerces(localName).c_str()));
+  std::wstring Value(std::wstring_view namespaceUri, std::wstring_view localName) const override {
+    for (XMLSize_t i = 0, count = attributes_.getLength(); i < count; ++i) {
+      if (SameText(attributes_.getLocalName(i), localName) && SameText(attributes_.getURI(i), namespaceUri)) {
+        return ToWide(attributes_.getValue(i));
+      }
+    }
+    return std::wstring();
   }
 
  private:
   const xercesc::Attributes& attributes_;
 };
 
+// The names of a reader's documents as the handlers get them, each made once:
+// a document names a few elements and namespaces many times, and a reader
+// reads one vocabulary. The entries stay put while the table grows, so the
+// open elements of a parse keep pointing to theirs.
+class NameTable {
+ public:
+  struct ElementName {
+    std::wstring qualified;
+    std::wstring local;
+  };
+
+  // Called between parses: a table grown past its bound by some document
+  // starts afresh, so that no sequence of documents makes it grow for ever.
+  void Trim() {
+    if (elements_.size() + uris_.size() > kMaxEntries) {
+      elements_.clear();
+      uris_.clear();
+    }
+  }
+
+  // Found by the qualified name, which determines the local one.
+  const ElementName& Element(const XMLCh* qualifiedName, const XMLCh* localName) {
+    const std::u16string_view key = View(qualifiedName);
+    auto found = elements_.find(key);
+    if (found == elements_.end()) {
+      found = elements_.emplace(std::u16string(key), ElementName{ToWide(key.data(), key.size()), ToWide(localName)})
+                  .first;
+    }
+    return found->second;
+  }
+
+  const std::wstring& Uri(const XMLCh* uri) {
+    const std::u16string_view key = View(uri);
+    if (key.empty()) return empty_;
+    auto found = uris_.find(key);
+    if (found == uris_.end()) found = uris_.emplace(std::u16string(key), ToWide(key.data(), key.size())).first;
+    return found->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  template <class Value>
+  using Table = std::unordered_map<std::u16string, Value, Hash, std::equal_to<>>;
+
+  static std::u16string_view View(const XMLCh* text) {
+    return text == nullptr ? std::u16string_view() : std::u16string_view(text);
+  }
+
+  Table<ElementName> elements_;
+  Table<std::wstring> uris_;
+  const std::wstring empty_;
+};
+
+// Thrown by the bridge to end a parse whose fatal error it has recorded.
+struct ParseStopped {};
+
+std::string Position(const xercesc::Locator* locator) {
+  if (locator == nullptr) return std::string();
+  return " (line " + std::to_string(locator->getLineNumber()) + ", column " +
+         std::to_string(locator->getColumnNumber()) + ")";
+}
+
 // Bridges Xerces' callbacks to the program's handler, keeps the first fatal
 // error and gives every outside resource an empty document.
 class Bridge final : public xercesc::DefaultHandler {
  public:
-  explicit Bridge(XMLSAX::ContentHandler& handler) : handler_(handler) {}
+  Bridge(XMLSAX::ContentHandler& handler, NameTable& names) : handler_(handler), names_(names) {
+    open_.reserve(kMaxDepth);
+  }
 
   const std::optional<std::string>& FatalError() const { return fatalError_; }
 
+  void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
+
   void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
                     const xercesc::Attributes& attributes) override {
-    handler_.StartElement(ToWide(uri), ToWide(localName), ToWide(qName), AttributesView(attributes));
+    if (++depth_ > kMaxDepth) {
+      // Xerces has no way to stop a parse but an exception; it reaches Parse.
+      fatalError_ = "Elements are nested deeper than " + std::to_string(kMaxDepth) + " levels" + Position(locator_);
+      throw ParseStopped();
+    }
+    const NameTable::ElementName& name = names_.Element(qName, localName);
+    const std::wstring& namespaceUri = names_.Uri(uri);
+    open_.push_back({&namespaceUri, &name});
+    handler_.StartElement(namespaceUri, name.local, name.qualified, AttributesView(attributes));
   }
-  void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override {
-    handler_.EndElement(ToWide(uri), ToWide(localName), ToWide(qName));
+  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
+    --depth_;
+    // The names of the element's start: Xerces ends only elements it started.
+    if (open_.empty()) return;
+    const Open open = open_.back();
+    open_.pop_back();
+    handler_.EndElement(*open.namespaceUri, open.name->local, open.name->qualified);
   }
   void characters(const XMLCh* chars, const XMLSize_t length) override {
-    if (length > 0) handler_.Characters(ToWide(chars, length));
+    if (length == 0) return;
+    AssignWide(chunk_, chars, length);
+    handler_.Characters(chunk_);
   }
 
   void warning(const xercesc::SAXParseException&) override {}
@@ -130,8 +230,18 @@ class Bridge final : public xercesc::DefaultHandler {
   }
 
  private:
+  struct Open {
+    const std::wstring* namespaceUri;
+    const NameTable::ElementName* name;
+  };
+
   XMLSAX::ContentHandler& handler_;
+  NameTable& names_;
+  std::vector<Open> open_;
+  std::wstring chunk_;  // reused for every chunk of text
   std::optional<std::string> fatalError_;
+  const xercesc::Locator* locator_ = nullptr;
+  int depth_ = 0;
 };
 
 // A Xerces reader set up safely once, lent to one parse at a time.
@@ -143,6 +253,7 @@ class SecureReader {
   SecureReader& operator=(const SecureReader&) = delete;
 
   bool Busy() const { return busy_; }
+  NameTable& Names() { return names_; }
 
   // Called with the platform entered.
   void Parse(std::string_view document, Bridge& bridge) {
@@ -167,6 +278,7 @@ class SecureReader {
     } release{*this};
     const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
                                            u"document", false);
+    names_.Trim();
     reader_->parse(input);
   }
 
@@ -177,6 +289,7 @@ class SecureReader {
  private:
   xercesc::SecurityManager securityManager_;  // outlives the reader that points to it
   std::unique_ptr<xercesc::SAX2XMLReader> reader_;
+  NameTable names_;
   bool busy_ = false;
 };
 
@@ -249,9 +362,11 @@ std::optional<std::string> Parse(std::string_view document, ContentHandler& hand
       if (outer) t_parsing = false;
     }
   } parsing;
-  Bridge bridge(handler);
+  Bridge bridge(handler, reader.Names());
   try {
     reader.Parse(document, bridge);
+  } catch (const ParseStopped&) {
+    return bridge.FatalError();
   } catch (const xercesc::OutOfMemoryException&) {
     throw InternalException("The XML parser ran out of memory");
   } catch (const xercesc::XMLException& e) {

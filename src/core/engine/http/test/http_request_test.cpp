@@ -261,6 +261,64 @@ TEST_F(HttpRequestTest, DataSlotsTakeTheAnswerInsteadOfTheStore) {
   EXPECT_EQ("", request->GetResponse());
 }
 
+TEST_F(HttpRequestTest, AnAnswerLongerThanAnswersAreKeptFailsTheRequestOnce) {
+  const std::size_t bound = mdl::kHttpMaxKeptAnswer;
+  struct Case {
+    const char* what;
+    FakeAnswer answer;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"as long as the bound", FakeAnswer(200, std::string(bound, 'k')), true},
+      {"one byte longer", FakeAnswer(200, std::string(bound + 1, 'k')), false},
+      // Stopped once past the bound, not at the end of the exchange.
+      {"one that never ends", FakeAnswer(200, std::string(bound + 1000000, 'k')).StallAfter(bound + 100000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/long/" + std::to_string(&c - cases.data());
+    server_.Script("GET", path, c.answer);
+    testsupport::LogCapture capture;
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Watch(
+        boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url(path)), L"", L"", outcome.OnSuccess(),
+                                                outcome.OnFailure()),
+        outcome);
+    const std::size_t completedBefore = completed_.Payloads().size();
+    request->SetTimeout(60);
+    request->Get();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&outcome] { return outcome.Done(); }, std::chrono::seconds(20)));
+    testsupport::RunLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(1, outcome.callbacks);
+    EXPECT_EQ(1u, completed_.Payloads().size() - completedBefore);
+    if (c.kept) {
+      EXPECT_EQ(1, outcome.successes);
+      EXPECT_EQ(bound, request->GetResponse().size());
+    } else {
+      EXPECT_EQ(1, outcome.failures);
+      EXPECT_EQ(mdl::kHttpAnswerTooLong, outcome.curlCode);
+      EXPECT_EQ(0, outcome.responseCode);
+      EXPECT_LE(request->GetResponse().size(), bound);
+      EXPECT_THAT(capture.Lines(),
+                  testing::Contains(testing::HasSubstr("Url = " + server_.Url(path) + ", the answer is longer than " +
+                                                       std::to_string(bound) + " bytes: the request fails")));
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, DataSlotsTakeAnswersOfAnyLength) {
+  const std::string answer(mdl::kHttpMaxKeptAnswer + 100000, 'z');
+  server_.Script("GET", "/stream", FakeAnswer(200, answer));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/stream"), outcome);
+  std::size_t streamed = 0;
+  const auto connection = request->ConnectOnData([&streamed](const std::vector<char>& bytes) { streamed += bytes.size(); });
+  request->Get();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&outcome] { return outcome.Done(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(1, outcome.successes);
+  EXPECT_EQ(answer.size(), streamed);
+}
+
 TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {
   server_.Script("GET", "/slow", FakeAnswer(200, std::string(100, 'x')).StallAfter(5));
   Outcome outcome;

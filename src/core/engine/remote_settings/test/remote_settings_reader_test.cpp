@@ -318,6 +318,12 @@ TEST(RemoteSettingsReaderTest, EmptyDocumentsAndForeignRootsGiveNothing) {
   ExpectNothingRead(mdl::RemoteSettings());
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(RemoteSettingsReaderTest, DocumentsThatCannotBeReadThrow) {
   const std::string documents[] = {
       "",
@@ -332,10 +338,17 @@ TEST(RemoteSettingsReaderTest, DocumentsThatCannotBeReadThrow) {
       UserInfo("<user-settings><activities>Away\\xBusy</activities></user-settings>"),
       UserInfo("<user-settings><activities>Away\\</activities></user-settings>"),
       UserInfo("<user-settings><roles>Admin\\t</roles></user-settings>"),
+      // Unknown elements nested past the depth any document is read to
+      // (user-info and its section are two of the 65 levels).
+      UserInfo("<user-settings>" + Repeat("<unknown>", 63) + Repeat("</unknown>", 63) + "</user-settings>"),
+      UserInfo("<user-settings>" + Repeat("<unknown>", 300000) + "</user-settings>"),
   };
   for (const std::string& document : documents) {
-    EXPECT_THROW(mdl::RemoteSettings{document}, mdl::SettingsException) << document;
+    EXPECT_THROW(mdl::RemoteSettings{document}, mdl::SettingsException) << document.substr(0, 200);
   }
+  // One level less is read.
+  EXPECT_NO_THROW(mdl::RemoteSettings{
+      UserInfo("<user-settings>" + Repeat("<unknown>", 62) + Repeat("</unknown>", 62) + "</user-settings>")});
 }
 
 TEST(RemoteSettingsReaderTest, EveryRequiredNumberRejectsText) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -162,6 +163,50 @@ TEST(SaxReaderTest, ReadsAttributesByQualifiedNameAndByNamespace) {
   } handler;
   ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' empty=''/>", handler), std::nullopt);
   EXPECT_THAT(handler.values, testing::ElementsAre(L"7", L"up", L"up", L"", L""));
+  // Names that only begin or end like an attribute's are other names.
+  struct Prefixes : RecordingHandler {
+    void StartElement(const std::wstring&, const std::wstring&, const std::wstring&,
+                      const XMLSAX::Attributes& a) override {
+      values = {a.Value(L"i"), a.Value(L"idx"), a.Value(L"x:re"), a.Value(L"urn:x", L"relation"),
+                a.Value(L"urn:xy", L"rel"), a.Value(L"\u00E9t\u00E9")};
+    }
+    std::vector<std::wstring> values;
+  } prefixes;
+  ASSERT_EQ(XMLSAX::Parse("<a xmlns:x='urn:x' id='7' x:rel='up' \xC3\xA9t\xC3\xA9='summer'/>", prefixes), std::nullopt);
+  EXPECT_THAT(prefixes.values, testing::ElementsAre(L"", L"", L"", L"", L"", L"summer"));
+}
+
+TEST(SaxReaderTest, NamesAreEachDocumentsOwnWhateverTheReaderReadBefore) {
+  // Each thread's reader keeps the names it has seen; the same names in later
+  // documents, bound to other namespaces or none, must come out as written.
+  std::string manyNames = "<r>";
+  for (int i = 0; i < 5000; ++i) manyNames += "<n" + std::to_string(i) + "/>";
+  manyNames += "</r>";
+  struct Case {
+    std::string document;
+    std::vector<std::wstring> events;
+  };
+  const std::vector<Case> cases = {
+      {"<p:r xmlns:p='urn:one'><p:x a='1'/></p:r>", {L"start {urn:one}r p:r", L"start {urn:one}x p:x", L"end x", L"end r"}},
+      {"<p:r xmlns:p='urn:two'><p:x xmlns:p='urn:three'/></p:r>",
+       {L"start {urn:two}r p:r", L"start {urn:three}x p:x", L"end x", L"end r"}},
+      {"<r><x/></r>", {L"start {}r r", L"start {}x x", L"end x", L"end r"}},
+      {manyNames, {}},
+      {"<q:r xmlns:q='urn:one'><x xmlns='urn:d'/></q:r>",
+       {L"start {urn:one}r q:r", L"start {urn:d}x x", L"end x", L"end r"}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      RecordingHandler handler;
+      ASSERT_EQ(XMLSAX::Parse(c.document, handler), std::nullopt) << c.document.substr(0, 40);
+      if (c.events.empty()) {
+        EXPECT_EQ(handler.events.size(), 10002u);
+        EXPECT_EQ(handler.events.at(3999), L"start {}n1999 n1999");
+      } else {
+        EXPECT_EQ(handler.events, c.events) << c.document;
+      }
+    }
+  }
 }
 
 TEST(SaxReaderTest, DetectsTheEncoding) {
@@ -193,6 +238,60 @@ TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
       EXPECT_FALSE(error->empty());
     }
   }
+}
+
+std::string Repeated(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// Elements nested `depth` deep and closed again, with text in the innermost.
+std::string Nested(int depth, const std::string& open = "<a>", const std::string& close = "</a>") {
+  return Repeated(open, depth) + "x" + Repeated(close, depth);
+}
+
+TEST(SaxReaderTest, ElementsNestedPastTheLimitEndTheParseBeforeTheHandlerSeesThem) {
+  struct Case {
+    const char* what;
+    std::string document;
+  };
+  const std::string prefixed = "<p:a xmlns:p='urn:p'>";
+  const std::vector<Case> cases = {
+      {"one level too deep", Nested(XMLSAX::kMaxDepth + 1)},
+      {"one level too deep, each with a namespace of its own", Nested(XMLSAX::kMaxDepth + 1, prefixed, "</p:a>")},
+      {"too deep after a full-depth sibling",
+       "<r>" + Nested(XMLSAX::kMaxDepth - 1) + Nested(XMLSAX::kMaxDepth) + "</r>"},
+      // 300 KB from a peer: without the limit the parser's work grows with
+      // the square of the depth, and this took seconds.
+      {"100 000 elements never closed", Repeated("<a>", 100000)},
+      {"a default namespace, 200 000 never closed", "<r xmlns='urn:x'>" + Repeated("<a>", 200000)},
+  };
+  for (const auto& c : cases) {
+    RecordingHandler handler;
+    const auto error = XMLSAX::Parse(c.document, handler);
+    ASSERT_TRUE(error.has_value()) << c.what;
+    EXPECT_THAT(*error, testing::HasSubstr("nested deeper than 64 levels")) << c.what;
+    const auto starts = std::count_if(handler.events.begin(), handler.events.end(),
+                                      [](const std::wstring& event) { return event.starts_with(L"start"); });
+    const auto ends = static_cast<long>(handler.events.size()) - starts;
+    EXPECT_EQ(starts - ends, XMLSAX::kMaxDepth) << c.what;
+    EXPECT_TRUE(handler.Text().empty() || handler.Text() == L"x") << c.what;
+  }
+}
+
+TEST(SaxReaderTest, ElementsNestedToTheLimitAreRead) {
+  for (const auto& document : {Nested(XMLSAX::kMaxDepth), "<r>" + Repeated(Nested(XMLSAX::kMaxDepth - 1), 3) + "</r>"}) {
+    RecordingHandler handler;
+    EXPECT_EQ(XMLSAX::Parse(document, handler), std::nullopt);
+    EXPECT_THAT(handler.Text(), testing::StartsWith(L"x"));
+  }
+  // The depth is the document's own: a refused one leaves nothing for the next.
+  RecordingHandler tooDeep;
+  ASSERT_TRUE(XMLSAX::Parse(Nested(XMLSAX::kMaxDepth + 1), tooDeep).has_value());
+  RecordingHandler next;
+  EXPECT_EQ(XMLSAX::Parse(Nested(XMLSAX::kMaxDepth), next), std::nullopt);
+  EXPECT_EQ(next.Text(), L"x");
 }
 
 TEST(SaxReaderTest, AnExceptionFromTheHandlerEndsTheParse) {

@@ -1,8 +1,11 @@
 #include "sip_manager/xml/sax_token.h"
 
+#include <locale>
 #include <map>
 
+#include "brisolutils/text_conversions.h"
 #include "sip_manager/xml/sax_reader.h"
+#include "sip_manager/xml/sax_text.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
 namespace {
@@ -47,6 +50,28 @@ TEST(SaxTokenTest, EmptyAndBlankElementsDeliverEmptyText) {
 
 TEST(SaxTokenTest, TextIsTrimmedOutsideAndKeptInside) {
   EXPECT_THAT(Read("<a> x <b>y</b> z </a>"), testing::ElementsAre(L"/a/b=y", L"/a/b end", L"/a=x  z", L"/a end"));
+}
+
+TEST(SaxTextTest, WhiteSpaceIsWhatTheGlobalLocaleSaysItIs) {
+  struct Case {
+    const char* locale;
+    std::wstring text;
+    std::wstring trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"C", L" \t\n\v\f\r x y \r\n", L"x y"},
+      {"C", L"\x1F x \x7F", L"\x1F x \x7F"},
+      {"C", L"\u3000x\u00A0", L"\u3000x\u00A0"},
+      {"C.UTF-8", L"\u3000\u2003x y\u3000 ", L"x y"},
+      {"C.UTF-8", L"\u00E9\u3000", L"\u00E9"},
+      {"C.UTF-8", L"\u00A0x", L"\u00A0x"},  // no-break space is no white space to glibc
+  };
+  const std::locale before = std::locale::global(std::locale::classic());
+  for (const auto& c : cases) {
+    std::locale::global(std::locale(c.locale));
+    EXPECT_EQ(XMLSAX::TrimWhiteSpace(c.text), c.trimmed) << c.locale << " " << brisol::WideToUtf8(c.text);
+  }
+  std::locale::global(before);
 }
 
 TEST(SaxTokenTest, TextSplitByReferencesAndCdataArrivesWhole) {
