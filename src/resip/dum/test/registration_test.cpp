@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "raw_peer.h"
 #include "kamailio_peer.h"
 #include "sipp_peer.h"
 #include "resip/dum/client_registration.h"
@@ -339,6 +340,61 @@ TEST(RegistrationTest, ARegistrarThatSupportsOutboundAndAnswersKeepAlivesKeepsIt
   testsupport::RunLoopFor(5s);
   EXPECT_EQ(handler.flowsTerminated, 0);
   EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
+}
+
+// A registrar that sends bytes the stack cannot read as SIP: the stack
+// cannot tell where its next message begins, so the connection is closed,
+// the registration ends with it and the account registers anew over a new
+// connection, on which the registrar is heard again.
+TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegistrationMadeAnewOnANewOne) {
+  dumtest::RawRegistrar registrar;
+  dumtest::DumRig rig;
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  const std::string aor = Aor("127.0.0.1", registrar.Port());
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return !handler.successes.empty() || !handler.failures.empty();
+  }, 10s));
+  ASSERT_EQ(handler.successes.size(), 1u);
+  const resip::Tuple flow = handler.last->getFlow();
+  ASSERT_NE(flow.mFlowKey, 0u);
+  ASSERT_EQ(registrar.Connections(), 1u);
+
+  const std::string options =
+      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1;branch=z9hG4bK-o1\r\nMax-Forwards: 70\r\n"
+      "From: <sip:registrar@127.0.0.1>;tag=r1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: o1@127.0.0.1\r\n"
+      "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+  // A status line whose code is no number.
+  registrar.Connection(0).Send("SIP/2.0 2OO OK\r\nContent-Length: 0\r\n\r\n" + options);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return registrar.Connection(0).Closed() && handler.flowsTerminated == 1;
+  }, 5s)) << registrar.Connection(0).Received();
+  EXPECT_FALSE(handler.last.isValid());
+  EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
+  EXPECT_TRUE(registrar.Connection(0).Statuses().empty()) << registrar.Connection(0).Received();
+
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return handler.successes.size() == 2 || !handler.failures.empty();
+  }, 10s));
+  ASSERT_EQ(handler.successes.size(), 2u);
+  const resip::Tuple again = handler.last->getFlow();
+  EXPECT_NE(again.mFlowKey, 0u);
+  EXPECT_NE(again.mFlowKey, flow.mFlowKey);
+  EXPECT_TRUE(resip::flows::IsOpen(again.mFlowKey));
+  ASSERT_GE(registrar.Connections(), 2u);
+
+  // The registrar is heard on the new connection.
+  dumtest::RawClient& now = registrar.Connection(registrar.Connections() - 1);
+  now.Send(options);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return !now.Statuses().empty();
+  }, 5s)) << now.Received();
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Bytes from a peer that the stack cannot read as SIP, sent raw over TCP.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dum_rig.h"
+#include "raw_peer.h"
+#include "resip/dum/out_of_dialog_handler.h"
+#include "resip/dum/server_out_of_dialog_req.h"
+#include "resip/sip_message.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class WireOptionsAnswerer : public resip::OutOfDialogHandler {
+ public:
+  void onSuccess(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
+  void onFailure(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
+  void onReceivedRequest(resip::ServerOutOfDialogReqHandle h, const resip::SipMessage&) override {
+    ++received;
+    h->send(h->answerOptions());
+  }
+  int received = 0;
+};
+
+// A request to alice with no body; `id` tells it apart.
+std::string RawRequest(const std::string& method, const std::string& id) {
+  return method + " sip:alice@127.0.0.1 SIP/2.0\r\n"
+         "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-" + id + "\r\n"
+         "Max-Forwards: 70\r\nFrom: <sip:bob@127.0.0.1>;tag=" + id + "\r\nTo: <sip:alice@127.0.0.1>\r\n"
+         "Call-ID: " + id + "@127.0.0.1\r\nCSeq: 1 " + method + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+// The headers of a request or response after its start line.
+const char kRawHeaders[] =
+    "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-bad\r\nMax-Forwards: 70\r\n"
+    "From: <sip:bob@127.0.0.1>;tag=bad\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: bad@127.0.0.1\r\n"
+    "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+
+struct WireInputTest : ::testing::Test {
+  WireInputTest() {
+    rig.master->clearSupportedMethods();
+    for (resip::MethodTypes m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS}) {
+      rig.master->addSupportedMethod(m);
+    }
+    rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+    rig.dum.process();
+  }
+  dumtest::DumRig rig;
+  WireOptionsAnswerer answerer;
+};
+
+struct StreamCase {
+  const char* name;
+  std::string bytes;
+  // The stack cannot find where the next message begins.
+  bool unreadable;
+  // What the peer is answered, the OPTIONS that follows included.
+  std::vector<int> statuses;
+};
+
+std::ostream& operator<<(std::ostream& out, const StreamCase& c) { return out << c.name; }
+
+class StreamInputTest : public WireInputTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamInputTest, AConnectionThatCannotBeReadOnIsClosedAndTheNextOneServed) {
+  const StreamCase& c = GetParam();
+  dumtest::RawClient peer(rig.port);
+  ASSERT_TRUE(peer.Connected());
+  peer.Send(c.bytes + RawRequest("OPTIONS", "after"));
+  if (c.unreadable) {
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+      peer.Pump();
+      return peer.Closed();
+    }, 5s)) << peer.Received();
+  } else {
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(c.statuses.size()); }, 5s)) << peer.Received();
+    testsupport::RunLoopFor(200ms);
+    peer.Pump();
+    EXPECT_FALSE(peer.Closed());
+  }
+  EXPECT_EQ(peer.Statuses(), c.statuses) << peer.Received();
+
+  dumtest::RawClient next(rig.port);
+  next.Send(RawRequest("OPTIONS", "next"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return next.Exchange(1); }, 10s));
+  EXPECT_EQ(next.Statuses(), std::vector<int>{200}) << next.Received();
+}
+
+std::string WithBadContentLength() {
+  std::string request = RawRequest("OPTIONS", "bad");
+  return request.replace(request.find("Content-Length: 0"), 17, "Content-Length: x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, StreamInputTest,
+    ::testing::Values(
+        StreamCase{"NotSip", "\x01\x02 hello there\r\n\r\n", true, {}},
+        StreamCase{"RequestLineWithoutVersion", std::string("OPTIONS sip:alice@127.0.0.1\r\n") + kRawHeaders, true, {}},
+        StreamCase{"SpaceEndingTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1 \r\n") + kRawHeaders, true, {}},
+        StreamCase{"SpaceInTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1 x SIP/2.0\r\n") + kRawHeaders, true, {}},
+        StreamCase{"StatusCodeBeyondAnyNumber", std::string("SIP/2.0 20000000000 OK\r\n") + kRawHeaders, true, {}},
+        // sofia answers 400 and closes the connection itself.
+        StreamCase{"BadContentLength", WithBadContentLength(), true, {400}},
+        // Framed, though wrong or unusual: dropped or answered, and the
+        // connection goes on.
+        StreamCase{"StatusCodeOver699", std::string("SIP/2.0 700 Odd\r\n") + kRawHeaders, false, {200}},
+        StreamCase{"StatusCodeUnder100", std::string("SIP/2.0 99 Odd\r\n") + kRawHeaders, false, {200}},
+        StreamCase{"TwoSpacesAfterTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1  SIP/2.0\r\n") + kRawHeaders,
+                   false, {200, 200}},
+        StreamCase{"SpaceAfterTheVersion", std::string("OPTIONS sip:alice@127.0.0.1 SIP/2.0 \r\n") + kRawHeaders, false,
+                   {200, 200}}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST(StreamInputOverIpv6Test, AConnectionThatCannotBeReadOnIsClosed) {
+  dumtest::DumRig rig(dumtest::DumRig::V6);
+  WireOptionsAnswerer answerer;
+  rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+  rig.dum.process();
+  dumtest::RawClient peer(rig.port, true);
+  ASSERT_TRUE(peer.Connected());
+  peer.Send("SIP/2.0 2OO OK\r\nContent-Length: 0\r\n\r\n" + RawRequest("OPTIONS", "after"));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    peer.Pump();
+    return peer.Closed();
+  }, 5s)) << peer.Received();
+  EXPECT_TRUE(peer.Statuses().empty()) << peer.Received();
+}
+
+}  // namespace
