@@ -25,6 +25,7 @@
 #include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
+#include "resip/stack/sip_message_class.h"
 
 extern "C" {
 extern su_log_t tport_log[];
@@ -355,6 +356,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     // server certificate was refused ends that way.
                     TPTAG_SDWN_ERROR(1),
                     NTATAG_MAXSIZE(kMaxMessageBytes),
+                    NTATAG_MCLASS(MessageClass()),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

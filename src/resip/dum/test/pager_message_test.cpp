@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dum_rig.h"
-#include "raw_peer.h"
+#include "raw_sip_peer.h"
 #include "resip/plain_contents.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -165,7 +165,7 @@ class MessageSizeTest : public PagerMessageTest, public ::testing::WithParamInte
 
 TEST_P(MessageSizeTest, ABodyOverTheLimitIsRefusedAndTheStackGoesOn) {
   const SizeCase& c = GetParam();
-  dumtest::RawClient peer(rig.port);
+  sipfixture::RawClient peer(rig.port);
   ASSERT_TRUE(peer.Connected());
   peer.Send(Page(1, c.bodyBytes) + Page(2, 5));
   const std::size_t expected = c.nextAnswered ? 2 : 1;
@@ -176,7 +176,7 @@ TEST_P(MessageSizeTest, ABodyOverTheLimitIsRefusedAndTheStackGoesOn) {
   EXPECT_EQ(pager.text, c.nextAnswered ? "xxxxx" : std::string(c.status == 200 ? c.bodyBytes : 0, 'x'));
 
   // A new connection is served as ever.
-  dumtest::RawClient next(rig.port);
+  sipfixture::RawClient next(rig.port);
   next.Send(Page(3, 3));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return next.Exchange(1); }, 10s));
   EXPECT_EQ(next.Statuses(), std::vector<int>{200});

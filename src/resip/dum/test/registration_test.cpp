@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dum_rig.h"
-#include "raw_peer.h"
 #include "kamailio_peer.h"
+#include "raw_sip_peer.h"
 #include "sipp_peer.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
@@ -347,7 +347,7 @@ TEST(RegistrationTest, ARegistrarThatSupportsOutboundAndAnswersKeepAlivesKeepsIt
 // the registration ends with it and the account registers anew over a new
 // connection, on which the registrar is heard again.
 TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegistrationMadeAnewOnANewOne) {
-  dumtest::RawRegistrar registrar;
+  sipfixture::RawRegistrar registrar;
   dumtest::DumRig rig;
   RecordingHandler handler;
   rig.dum.setClientRegistrationHandler(&handler);
@@ -389,7 +389,7 @@ TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegis
   ASSERT_GE(registrar.Connections(), 2u);
 
   // The registrar is heard on the new connection.
-  dumtest::RawClient& now = registrar.Connection(registrar.Connections() - 1);
+  sipfixture::RawClient& now = registrar.Connection(registrar.Connections() - 1);
   now.Send(options);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] {
     registrar.Pump();

@@ -1,4 +1,5 @@
-// Bytes from a peer that the stack cannot read as SIP, sent raw over TCP.
+// Bytes from a peer that the stack cannot read as SIP, and requests that
+// are valid SIP however unusual, sent raw over TCP.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "dum_rig.h"
-#include "raw_peer.h"
+#include "raw_sip_peer.h"
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/sip_message.h"
@@ -70,7 +71,7 @@ class StreamInputTest : public WireInputTest, public ::testing::WithParamInterfa
 
 TEST_P(StreamInputTest, AConnectionThatCannotBeReadOnIsClosedAndTheNextOneServed) {
   const StreamCase& c = GetParam();
-  dumtest::RawClient peer(rig.port);
+  sipfixture::RawClient peer(rig.port);
   ASSERT_TRUE(peer.Connected());
   peer.Send(c.bytes + RawRequest("OPTIONS", "after"));
   if (c.unreadable) {
@@ -86,7 +87,7 @@ TEST_P(StreamInputTest, AConnectionThatCannotBeReadOnIsClosedAndTheNextOneServed
   }
   EXPECT_EQ(peer.Statuses(), c.statuses) << peer.Received();
 
-  dumtest::RawClient next(rig.port);
+  sipfixture::RawClient next(rig.port);
   next.Send(RawRequest("OPTIONS", "next"));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return next.Exchange(1); }, 10s));
   EXPECT_EQ(next.Statuses(), std::vector<int>{200}) << next.Received();
@@ -104,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"RequestLineWithoutVersion", std::string("OPTIONS sip:alice@127.0.0.1\r\n") + kRawHeaders, true, {}},
         StreamCase{"SpaceEndingTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1 \r\n") + kRawHeaders, true, {}},
         StreamCase{"SpaceInTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1 x SIP/2.0\r\n") + kRawHeaders, true, {}},
+        StreamCase{"MethodThatIsNoToken", std::string("FOO@BAR sip:alice@127.0.0.1 SIP/2.0\r\n") + kRawHeaders, true, {}},
         StreamCase{"StatusCodeBeyondAnyNumber", std::string("SIP/2.0 20000000000 OK\r\n") + kRawHeaders, true, {}},
         // sofia answers 400 and closes the connection itself.
         StreamCase{"BadContentLength", WithBadContentLength(), true, {400}},
@@ -122,7 +124,7 @@ TEST(StreamInputOverIpv6Test, AConnectionThatCannotBeReadOnIsClosed) {
   WireOptionsAnswerer answerer;
   rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
   rig.dum.process();
-  dumtest::RawClient peer(rig.port, true);
+  sipfixture::RawClient peer(rig.port, true);
   ASSERT_TRUE(peer.Connected());
   peer.Send("SIP/2.0 2OO OK\r\nContent-Length: 0\r\n\r\n" + RawRequest("OPTIONS", "after"));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] {
@@ -131,5 +133,21 @@ TEST(StreamInputOverIpv6Test, AConnectionThatCannotBeReadOnIsClosed) {
   }, 5s)) << peer.Received();
   EXPECT_TRUE(peer.Statuses().empty()) << peer.Received();
 }
+
+class TokenMethodTest : public WireInputTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TokenMethodTest, IsAnswered501WithAllowAndTheConnectionGoesOn) {
+  sipfixture::RawClient peer(rig.port);
+  peer.Send(RawRequest(GetParam(), "odd") + RawRequest("OPTIONS", "after"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(2); }, 5s)) << peer.Received();
+  EXPECT_EQ(peer.Statuses(), (std::vector<int>{501, 200})) << peer.Received();
+  const std::vector<std::string> messages = peer.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(sipfixture::RawClient::Header(messages.front(), "Allow"), "INVITE, ACK, BYE, CANCEL, OPTIONS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, TokenMethodTest,
+                         ::testing::Values("X-FOO", "FOO.BAR", "FOO!", "FOO%", "FOO*", "FOO_", "FOO+", "FOO`", "FOO'",
+                                           "FOO~", "1+1"));
 
 }  // namespace
