@@ -1,14 +1,18 @@
-// Bytes from a peer that the stack cannot read as SIP, and requests that
-// are valid SIP however unusual, sent raw over TCP.
+// Bytes from a peer that the stack cannot read as SIP, requests that are
+// valid SIP however unusual, and requests the stack refuses, sent raw over
+// TCP.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dum_rig.h"
 #include "raw_sip_peer.h"
+#include "resip/dum/invite_session.h"
+#include "resip/dum/invite_session_handler.h"
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/sip_message.h"
@@ -46,7 +50,9 @@ const char kRawHeaders[] =
 struct WireInputTest : ::testing::Test {
   WireInputTest() {
     rig.master->clearSupportedMethods();
-    for (resip::MethodTypes m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS}) {
+    // REGISTER first, as in the program's profile.
+    for (resip::MethodTypes m :
+         {resip::REGISTER, resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS}) {
       rig.master->addSupportedMethod(m);
     }
     rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
@@ -149,5 +155,103 @@ TEST_P(TokenMethodTest, IsAnswered501WithAllowAndTheConnectionGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Methods, TokenMethodTest,
                          ::testing::Values("X-FOO", "FOO.BAR", "FOO!", "FOO%", "FOO*", "FOO_", "FOO+", "FOO`", "FOO'",
                                            "FOO~", "1+1"));
+
+// Turns every call away (486) and counts those it was told of.
+class CallRefuser : public resip::InviteSessionHandler {
+ public:
+  void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
+    ++calls;
+    h->reject(486);
+  }
+  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
+  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {}
+  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
+  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
+  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
+  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
+  int calls = 0;
+};
+
+// An INVITE with an audio offer and the given Accept line (none when empty).
+std::string RawInvite(const std::string& accept) {
+  const std::string sdp =
+      "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+  return "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n"
+         "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-inv\r\nMax-Forwards: 70\r\n"
+         "From: <sip:bob@127.0.0.1>;tag=inv\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: inv@127.0.0.1\r\n"
+         "CSeq: 1 INVITE\r\nContact: <sip:bob@127.0.0.1:5999;transport=tcp>\r\n" +
+         (accept.empty() ? std::string() : accept + "\r\n") +
+         "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string request;
+  int status;
+  // The application hears of it (and turns the call away).
+  bool reachesApplication;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
+
+class RefusalTest : public WireInputTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  RefusalTest() { rig.dum.setInviteSessionHandler(&calls); }
+  CallRefuser calls;
+};
+
+TEST_P(RefusalTest, IsAnsweredBeforeTheApplicationWhenTheStackCannotServeIt) {
+  const RefusalCase& c = GetParam();
+  sipfixture::RawClient peer(rig.port);
+  peer.Send(c.request);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    peer.Pump();
+    const std::vector<int> statuses = peer.Statuses();
+    return peer.Closed() || std::any_of(statuses.begin(), statuses.end(), [](int s) { return s >= 200; });
+  }, 5s)) << peer.Received();
+  std::vector<int> finals;
+  for (int s : peer.Statuses()) {
+    if (s >= 200) finals.push_back(s);
+  }
+  EXPECT_EQ(finals, std::vector<int>{c.status}) << peer.Received();
+  EXPECT_EQ(calls.calls, c.reachesApplication ? 1 : 0);
+  for (const std::string& m : peer.Messages()) {
+    const std::string allow = sipfixture::RawClient::Header(m, "Allow");
+    if (!allow.empty()) EXPECT_EQ(allow, "INVITE, ACK, BYE, CANCEL, OPTIONS") << m;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusalTest,
+    ::testing::Values(
+        // A user agent takes no REGISTER, whatever its profile says.
+        RefusalCase{"Register", RawRequest("REGISTER", "reg"), 405, false},
+        RefusalCase{"MethodOutsideTheProfile", RawRequest("SUBSCRIBE", "sub"), 405, false},
+        RefusalCase{"InviteAcceptingTextOnly", RawInvite("Accept: text/plain"), 406, false},
+        RefusalCase{"InviteAcceptingSdpAtQualityZero", RawInvite("Accept: application/sdp;q=0, text/plain"), 406, false},
+        RefusalCase{"InviteAcceptingMultipartOnly", RawInvite("Accept: multipart/mixed"), 406, false},
+        RefusalCase{"InviteAcceptingNoBody", RawInvite("Accept:"), 406, false},
+        RefusalCase{"InviteWithoutAccept", RawInvite(""), 486, true},
+        RefusalCase{"InviteAcceptingSdp", RawInvite("Accept: text/plain, APPLICATION/SDP;level=1"), 486, true},
+        RefusalCase{"InviteAcceptingAnyApplicationType", RawInvite("Accept: application/*;q=0.5"), 486, true},
+        RefusalCase{"InviteAcceptingAnything", RawInvite("Accept: */*"), 486, true}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WireInputTest, OptionsAreAnsweredWithTheMethodsTheStackTakes) {
+  sipfixture::RawClient peer(rig.port);
+  peer.Send(RawRequest("OPTIONS", "allow"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 5s)) << peer.Received();
+  ASSERT_EQ(peer.Statuses(), std::vector<int>{200}) << peer.Received();
+  EXPECT_EQ(sipfixture::RawClient::Header(peer.Messages().front(), "Allow"), "INVITE, ACK, BYE, CANCEL, OPTIONS");
+}
 
 }  // namespace
