@@ -1,12 +1,15 @@
 #include "resip/stack/sip_message_class.h"
 
 #include <sofia-sip/bnf.h>
+#include <sofia-sip/msg_addr.h>
 #include <sofia-sip/msg_mclass.h>
 #include <sofia-sip/msg_parser.h>
 #include <sofia-sip/sip_hclasses.h>
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_parser.h>
 #include <sofia-sip/url.h>
+
+#include "resip/stack/unreadable_streams.h"
 
 namespace resip {
 namespace sofia {
@@ -52,6 +55,20 @@ issize_t ParseCSeq(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t /*slen
   return TakeUnknownMethod(s, cs->cs_method, cs->cs_method_name) ? 0 : -1;
 }
 
+// sofia's reader of a message's body, which every message runs through
+// once its headers are in.
+issize_t ExtractBody(msg_t* msg, msg_pub_t* pub, char b[], isize_t bsiz, int eos) {
+  const issize_t extracted = sip_extract_body(msg, reinterpret_cast<sip_t*>(pub), b, bsiz, eos);
+  // A response whose end cannot be found: sofia answers nothing and reads
+  // no more of its connection (a request it answers, and closes that
+  // connection itself).
+  const bool response = reinterpret_cast<const sip_t*>(pub)->sip_status != nullptr;
+  if (response && (extracted < 0 || msg_get_flags(msg, MSG_FLG_ERROR | MSG_FLG_TOOLARGE))) {
+    if (su_sockaddr_t* peer = msg_addr(msg)) CloseUnreadableStream(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
+  }
+  return extracted;
+}
+
 msg_hclass_s WithParser(msg_hclass_t* base, msg_parse_f* parse) {
   msg_hclass_s copy = *base;
   copy.hc_parse = parse;
@@ -69,6 +86,7 @@ const msg_mclass_t* Make() {
   msg_mclass_t* mclass = sofiaCSeq ? msg_mclass_clone(base, 0, 1) : nullptr;
   if (!mclass) return base;
   mclass->mc_request->hr_class = &requestLine;
+  mclass->mc_extract_body = ExtractBody;
   // sofia finds a header's place in a message by the header's class, and
   // makes CSeq headers of its own class: that class stays in the table,
   // after this one, which is found first by name and so reads every CSeq.

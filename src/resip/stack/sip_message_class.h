@@ -7,12 +7,17 @@
 namespace resip {
 namespace sofia {
 
-// sofia's SIP message class with one change: a request line's method may
-// be any token RFC 3261 allows. sofia's own parser takes only URL
-// characters in a method it does not know, so a request whose method holds
-// a '+' or a '`' was read as no SIP at all, never answered, and the rest of
-// its connection went unread; with this class it gets the 501 (with Allow)
-// of any method the stack does not know. Made once, kept for the process.
+// sofia's SIP message class with two changes:
+// - a request line's (and CSeq's) method may be any token RFC 3261 allows.
+//   sofia's own parser takes only URL characters in a method it does not
+//   know, so a request whose method holds a '+' or a '`' was read as no SIP
+//   at all, never answered, and the rest of its connection went unread;
+//   with this class it gets the 501 (with Allow) of any method the stack
+//   does not know;
+// - a response whose end cannot be found (no Content-Length, or one that
+//   cannot be read or is over the largest message sofia reads) has its
+//   connection closed (unreadable_streams.h).
+// Made once, kept for the process.
 const msg_mclass_t* MessageClass();
 
 }  // namespace sofia

@@ -17,15 +17,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdarg>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 
-#include "resip/stack/connection_flows.h"
 #include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
 #include "resip/stack/sip_message_class.h"
+#include "resip/stack/unreadable_streams.h"
 
 extern "C" {
 extern su_log_t tport_log[];
@@ -86,61 +85,6 @@ void WatchForVerificationFailure(const std::string& line) {
     ReportVerificationFailure(std::atol(line.c_str() + kError.size()), depth, subject);
     depth = -1;
   }
-}
-
-// The peer of a "tcp/<host>:<port>" or "tls/[<host>]:<port>" transport
-// name; false when the text names none.
-bool PeerOf(const std::string& name, sockaddr_storage& peer, socklen_t& length) {
-  const std::string::size_type slash = name.find('/');
-  if (slash == std::string::npos) return false;
-  const std::string proto = name.substr(0, slash);
-  if (proto != "tcp" && proto != "tls") return false;
-  const std::string::size_type colon = name.rfind(':');
-  if (colon == std::string::npos || colon <= slash + 1) return false;
-  std::string host = name.substr(slash + 1, colon - slash - 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  char* end = nullptr;
-  const unsigned long port = std::strtoul(name.c_str() + colon + 1, &end, 10);
-  if (end == name.c_str() + colon + 1 || port == 0 || port > 65535 || (*end && *end != ';' && *end != '/')) return false;
-  peer = {};
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
-  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v4;
-    return true;
-  }
-  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v6;
-    return true;
-  }
-  return false;
-}
-
-// Once sofia has taken bytes on a TCP or TLS connection for a message whose
-// start line it cannot read, it cannot tell where the next message begins
-// and reads nothing more there; it answers nothing and leaves the
-// connection open, so whatever the peer sends on it later (a registrar's
-// incoming call) goes unheard. sofia names the connection only in its log,
-//   "nta_agent: received garbage from tcp/127.0.0.1:5060"
-// so that line has the connection closed, as sofia closes one itself after
-// answering 400 to a request it could not read whole: the peer sees the
-// close, and a registration over it ends and is made anew on a new one.
-void WatchForUnreadableStream(const std::string& line) {
-  static const std::string kGarbage = "received garbage from ";
-  const std::string::size_type at = line.find(kGarbage);
-  if (at == std::string::npos || line.compare(0, 4, "nta_") != 0) return;
-  const std::string name = line.substr(at + kGarbage.size());
-  sockaddr_storage peer{};
-  socklen_t length = 0;
-  if (!PeerOf(name, peer, length)) return;
-  const bool closed = flows::CloseWith(reinterpret_cast<const sockaddr*>(&peer), length);
-  RESIP_LOG(Log::Warning, Log::Subsystem::TRANSPORT,
-            (closed ? "closed the connection with " : "no connection left with ")
-                << name << ": what it sent cannot be read as SIP");
 }
 
 void Redirect(void* /*stream*/, const char* format, va_list args) {

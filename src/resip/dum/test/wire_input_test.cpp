@@ -99,6 +99,14 @@ TEST_P(StreamInputTest, AConnectionThatCannotBeReadOnIsClosedAndTheNextOneServed
   EXPECT_EQ(next.Statuses(), std::vector<int>{200}) << next.Received();
 }
 
+// A 200 to an OPTIONS nobody sent, with `length` (a Content-Length line or
+// none) as its last header.
+std::string RawResponse(const std::string& length) {
+  return "SIP/2.0 200 OK\r\nVia: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-none\r\n"
+         "From: <sip:alice@127.0.0.1>;tag=a\r\nTo: <sip:bob@127.0.0.1>;tag=b\r\nCall-ID: none@127.0.0.1\r\n"
+         "CSeq: 1 OPTIONS\r\n" + length + "\r\n";
+}
+
 std::string WithBadContentLength() {
   std::string request = RawRequest("OPTIONS", "bad");
   return request.replace(request.find("Content-Length: 0"), 17, "Content-Length: x");
@@ -113,10 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"SpaceInTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1 x SIP/2.0\r\n") + kRawHeaders, true, {}},
         StreamCase{"MethodThatIsNoToken", std::string("FOO@BAR sip:alice@127.0.0.1 SIP/2.0\r\n") + kRawHeaders, true, {}},
         StreamCase{"StatusCodeBeyondAnyNumber", std::string("SIP/2.0 20000000000 OK\r\n") + kRawHeaders, true, {}},
+        StreamCase{"ResponseWithAnUnreadableContentLength", RawResponse("Content-Length: x\r\n"), true, {}},
+        StreamCase{"ResponseWithoutContentLength", RawResponse(""), true, {}},
+        StreamCase{"ResponseOverWhatTheStackReadsWhole", RawResponse("Content-Length: 3000000\r\n"), true, {}},
         // sofia answers 400 and closes the connection itself.
         StreamCase{"BadContentLength", WithBadContentLength(), true, {400}},
         // Framed, though wrong or unusual: dropped or answered, and the
         // connection goes on.
+        StreamCase{"ResponseToNoRequest", RawResponse("Content-Length: 0\r\n"), false, {200}},
         StreamCase{"StatusCodeOver699", std::string("SIP/2.0 700 Odd\r\n") + kRawHeaders, false, {200}},
         StreamCase{"StatusCodeUnder100", std::string("SIP/2.0 99 Odd\r\n") + kRawHeaders, false, {200}},
         StreamCase{"TwoSpacesAfterTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1  SIP/2.0\r\n") + kRawHeaders,
