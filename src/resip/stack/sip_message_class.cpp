@@ -46,7 +46,8 @@ issize_t ParseCSeq(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t /*slen
   auto* cs = reinterpret_cast<sip_cseq_t*>(h);
   if (msg_uint32_d(&s, &cs->cs_seq) < 0 || !*s) return -1;
   char* rest = s;
-  if ((cs->cs_method = sip_method_d(&rest, &cs->cs_method_name)) >= 0) return 0;
+  // sofia's own reading would take line-end characters for an empty name.
+  if ((cs->cs_method = sip_method_d(&rest, &cs->cs_method_name)) >= 0) return *cs->cs_method_name ? 0 : -1;
   const isize_t end = span_token(s);
   for (isize_t i = end; s[i]; ++i) {
     if (!IS_LWS(s[i])) return -1;
