@@ -346,12 +346,22 @@ TEST(RegistrationTest, ARegistrarThatSupportsOutboundAndAnswersKeepAlivesKeepsIt
 // cannot tell where its next message begins, so the connection is closed,
 // the registration ends with it and the account registers anew over a new
 // connection, on which the registrar is heard again.
-TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegistrationMadeAnewOnANewOne) {
-  sipfixture::RawRegistrar registrar;
-  dumtest::DumRig rig;
+class UnreadableRegistrarTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnreadableRegistrarTest, ItsConnectionIsClosedAndTheRegistrationMadeAnewOnANewOne) {
+  const bool tls = std::string(GetParam()) == "tls";
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  std::unique_ptr<sipfixture::RawRegistrar> made =
+      tls ? std::make_unique<sipfixture::RawRegistrar>(pki.ServerCert().string(), pki.ServerKey().string())
+          : std::make_unique<sipfixture::RawRegistrar>();
+  sipfixture::RawRegistrar& registrar = *made;
+  dumtest::DumRig rig(dumtest::DumRig::V4, tls ? &security : nullptr);
   RecordingHandler handler;
   rig.dum.setClientRegistrationHandler(&handler);
-  const std::string aor = Aor("127.0.0.1", registrar.Port());
+  const std::string aor = Aor("127.0.0.1", registrar.Port(), GetParam());
   rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     registrar.Pump();
@@ -363,7 +373,8 @@ TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegis
   ASSERT_EQ(registrar.Connections(), 1u);
 
   const std::string options =
-      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1;branch=z9hG4bK-o1\r\nMax-Forwards: 70\r\n"
+      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/" + std::string(tls ? "TLS" : "TCP") +
+      " 127.0.0.1;branch=z9hG4bK-o1\r\nMax-Forwards: 70\r\n"
       "From: <sip:registrar@127.0.0.1>;tag=r1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: o1@127.0.0.1\r\n"
       "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
   // A status line whose code is no number.
@@ -396,5 +407,7 @@ TEST(RegistrationTest, ARegistrarConnectionThatCannotBeReadOnIsClosedAndTheRegis
     return !now.Statuses().empty();
   }, 5s)) << now.Received();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, UnreadableRegistrarTest, ::testing::Values("tcp", "tls"));
 
 }  // namespace
