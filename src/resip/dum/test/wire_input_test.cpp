@@ -236,9 +236,12 @@ TEST_P(RefusalTest, IsAnsweredBeforeTheApplicationWhenTheStackCannotServeIt) {
   }
   EXPECT_EQ(finals, std::vector<int>{c.status}) << peer.Received();
   EXPECT_EQ(calls.calls, c.reachesApplication ? 1 : 0);
+  // A 405 must say what is allowed; whatever names methods names these.
   for (const std::string& m : peer.Messages()) {
     const std::string allow = sipfixture::RawClient::Header(m, "Allow");
-    if (!allow.empty()) EXPECT_EQ(allow, "INVITE, ACK, BYE, CANCEL, OPTIONS") << m;
+    if (!allow.empty() || m.compare(0, 12, "SIP/2.0 405 ") == 0) {
+      EXPECT_EQ(allow, "INVITE, ACK, BYE, CANCEL, OPTIONS") << m;
+    }
   }
 }
 
