@@ -3,11 +3,13 @@
 #include <sofia-sip/nta_tag.h>
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_string.h>
 #include <sofia-sip/tport_tag.h>
 
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "resip/dum/app_dialog_set.h"
@@ -59,6 +61,22 @@ int RefresherFor(Profile::SessionTimerMode mode, bool caller) {
       return caller ? nua_remote_refresher : nua_local_refresher;
   }
   return nua_any_refresher;
+}
+
+// Whether an Accept header takes application/sdp: a type that names it,
+// "application/*" or "*/*", with a quality above 0. No Accept at all means
+// SDP (RFC 3261 20.1); an empty one means no body at all.
+bool AcceptsSdp(const sip_accept_t* accept) {
+  if (!accept) return true;
+  for (; accept; accept = accept->ac_next) {
+    if (!accept->ac_type) continue;
+    if (accept->ac_q && std::strtod(accept->ac_q, nullptr) <= 0.0) continue;
+    const char* type = accept->ac_type;
+    if (su_casematch(type, "application/sdp") || su_casematch(type, "application/*") || su_casematch(type, "*/*")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -116,10 +134,27 @@ void Manager::applyProfile(nua_handle_t* nh, const UserProfile& profile, bool ca
                   TAG_IF(!userAgent.empty(), SIPTAG_USER_AGENT_STR(userAgent.c_str())), TAG_END());
 }
 
+std::vector<MethodTypes> Manager::allowedMethods() const {
+  std::vector<MethodTypes> methods;
+  for (MethodTypes m : masterProfile->getSupportedMethods()) {
+    if (m != REGISTER) methods.push_back(m);
+  }
+  return methods;
+}
+
+bool Manager::isAllowed(MethodTypes method) const {
+  const std::vector<MethodTypes> methods = allowedMethods();
+  return std::find(methods.begin(), methods.end(), method) != methods.end();
+}
+
+std::string Manager::allowHeader() const {
+  std::vector<std::string> names;
+  for (MethodTypes m : allowedMethods()) names.push_back(getMethodName(m).str());
+  return Joined(names);
+}
+
 void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_t>& tags) const {
   const MasterProfile& profile = *masterProfile;
-  std::vector<std::string> methods;
-  for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
   std::vector<std::string> optionTags;
   for (const Token& tag : profile.getSupportedOptionTags()) optionTags.push_back(tag.value().str());
   if (profile.getUacReliableProvisionalMode() != Profile::Never ||
@@ -130,7 +165,7 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   for (const Data& event : serverEvents) events.push_back(event.str());
   // The texts must stay put while sofia reads the tags.
   texts.reserve(8);
-  texts.push_back(Joined(methods));
+  texts.push_back(allowHeader());
   texts.push_back(Joined(optionTags));
   texts.push_back(Joined(events));
   texts.push_back(profile.getUserAgent().str());
@@ -513,7 +548,7 @@ void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
   // answered on it any more.
   if (!owns(&set)) return;
   const SavedEvent saved(agent_.nua());
-  if (request && !masterProfile->isMethodSupported(request->method())) {
+  if (request && !isAllowed(request->method())) {
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()), TAG_END());
   } else {
     nua_respond(event.handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_SAVED(saved.get()), TAG_END());
@@ -523,10 +558,8 @@ void Manager::onDialogRequest(DialogSet& set, const sofia::Event& event) {
 bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved) {
   const MasterProfile& profile = *masterProfile;
   const MethodTypes method = request.method();
-  if (!profile.isMethodSupported(method)) {
-    std::vector<std::string> methods;
-    for (MethodTypes m : profile.getSupportedMethods()) methods.push_back(getMethodName(m).str());
-    const std::string allow = Joined(methods);
+  if (!isAllowed(method)) {
+    const std::string allow = allowHeader();
     nua_respond(event.handle, SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(saved.get()),
                 SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
     return true;
@@ -548,6 +581,10 @@ bool Manager::rejectUnacceptable(const sofia::Event& event, const SipMessage& re
                   SIPTAG_UNSUPPORTED_STR(list.c_str()), TAG_END());
       return true;
     }
+  }
+  if (method == INVITE && event.sip && !AcceptsSdp(event.sip->sip_accept)) {
+    nua_respond(event.handle, SIP_406_NOT_ACCEPTABLE, NUTAG_WITH_SAVED(saved.get()), TAG_END());
+    return true;
   }
   return false;
 }

@@ -259,6 +259,15 @@ class Manager : public sofia::EventSink {
   // a new connection at its next second, whose response is checked too).
   void watchFlows();
 
+  // The methods this user agent takes as requests, in the master profile's
+  // order: the profile's supported methods but REGISTER, since the layer
+  // has no registrar side. They are what Allow lists, in OPTIONS answers,
+  // 405s and every message sofia sends; a REGISTER is answered 405.
+  std::vector<MethodTypes> allowedMethods() const;
+  bool isAllowed(MethodTypes method) const;
+  // The same as an Allow header's value ("INVITE, ACK, ...").
+  std::string allowHeader() const;
+
   // Event packages this user agent serves (Allow-Events).
   std::vector<Data> allowedEvents() const { return serverEvents; }
   std::vector<Data> serverEvents;
@@ -300,7 +309,9 @@ class Manager : public sofia::EventSink {
   // publications answer their own); true when it did.
   bool answerChallenge(DialogSet& set, const sofia::Event& event);
   // Answers 405, 415 or 420 when the profile does not allow the request's
-  // method, body type or required extensions; true when it answered.
+  // method, body type or required extensions, and 406 to an INVITE whose
+  // Accept leaves out SDP, which every answer to it carries; true when it
+  // answered.
   bool rejectUnacceptable(const sofia::Event& event, const SipMessage& request, const SavedEvent& saved);
   bool bodyAccepted(const SipMessage& request) const;
   void rejectBody(nua_handle_t* nh, const SipMessage& request, const SavedEvent& saved);

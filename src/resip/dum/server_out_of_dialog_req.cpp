@@ -13,7 +13,9 @@ namespace resip {
 SharedPtr<SipMessage> dum::OptionsAnswer(DialogUsageManager& manager) {
   SharedPtr<SipMessage> response = MakeResponse(200);
   const MasterProfile& profile = *manager.getMasterProfile();
-  for (MethodTypes method : profile.getSupportedMethods()) response->header(h_Allows).push_back(Token(getMethodName(method)));
+  for (MethodTypes method : manager.manager().allowedMethods()) {
+    response->header(h_Allows).push_back(Token(getMethodName(method)));
+  }
   std::set<Data> seen;
   for (int m = UNKNOWN + 1; m < MAX_METHODS; ++m) {
     for (const Mime& mime : profile.getSupportedMimeTypes(static_cast<MethodTypes>(m))) {

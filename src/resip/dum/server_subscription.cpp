@@ -7,7 +7,6 @@
 
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
-#include "resip/dum/master_profile.h"
 
 namespace resip {
 
@@ -56,9 +55,8 @@ ServerSubscription::ServerSubscription(DialogUsageManager& dum, dum::DialogSet& 
   granted_ = defaultExpires();
   // Refreshes come as SUBSCRIBEs in this dialog, which sofia turns away
   // unless the dialog allows them.
-  std::string allow;
-  for (MethodTypes m : mDum.getMasterProfile()->getSupportedMethods()) allow += getMethodName(m).str() + ", ";
-  allow += "SUBSCRIBE";
+  const std::string methods = mDum.manager().allowHeader();
+  const std::string allow = methods.empty() ? "SUBSCRIBE" : methods + ", SUBSCRIBE";
   nua_set_hparams(mDialogSet.handle(), SIPTAG_ALLOW_STR(allow.c_str()), TAG_END());
 }
 

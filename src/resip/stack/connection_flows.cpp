@@ -188,6 +188,12 @@ bool Close(unsigned long key) {
   return ShutDown(it->second);
 }
 
+bool CloseWith(const sockaddr* peer, socklen_t length) {
+  if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return false;
+  Flow flow{};
+  return Find(Normal(peer, length), flow) && ShutDown(flow);
+}
+
 unsigned CloseIdle(unsigned idleMs, unsigned max) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<std::pair<long long, const Flow*>> idle;

@@ -28,6 +28,11 @@ long long SilentMs(unsigned long key);
 // connection is already gone. Safe on any thread.
 bool Close(unsigned long key);
 
+// Shuts this process's connection with `peer` down in both directions,
+// known or not (sofia's transport then closes as for any broken one). False
+// when there is no such connection. Safe on any thread.
+bool CloseWith(const sockaddr* peer, socklen_t length);
+
 // Shuts down the known connections (those KeyOf has named) that carried no
 // data either way for more than `idleMs`, the longest idle first and at
 // most `max` of them (0: no limit). Returns how many it shut down. Safe on

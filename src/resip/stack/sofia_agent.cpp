@@ -24,6 +24,8 @@
 #include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
+#include "resip/stack/sip_message_class.h"
+#include "resip/stack/unreadable_streams.h"
 
 extern "C" {
 extern su_log_t tport_log[];
@@ -98,6 +100,7 @@ void Redirect(void* /*stream*/, const char* format, va_list args) {
     pending.erase(0, end + 1);
     if (line.empty()) continue;
     WatchForVerificationFailure(line);
+    WatchForUnreadableStream(line);
     // sofia's lines carry whole messages when it dumps them.
     RESIP_LOG(Log::Stack, Log::Subsystem::TRANSPORT, brisol::MaskCredentials(line));
   }
@@ -108,6 +111,12 @@ void AcquireLibrary() {
   if (g_libraryUsers++ > 0) return;
   su_init();
   for (su_log_t* log : {su_log_default, tport_log, nta_log, nua_log}) su_log_redirect(log, Redirect, nullptr);
+  // The line naming a connection that cannot be read any further is on
+  // level 3 of sofia's transaction log (its default); a quieter level
+  // asked for by environment would leave such connections open.
+  su_log_init(nta_log);
+  const unsigned level = nta_log->log_init > 1 ? nta_log->log_level : su_log_default->log_level;
+  if (level < 3) su_log_set_level(nta_log, 3);
 }
 
 void ReleaseLibrary() {
@@ -293,6 +302,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     // server certificate was refused ends that way.
                     TPTAG_SDWN_ERROR(1),
                     NTATAG_MAXSIZE(kMaxMessageBytes),
+                    NTATAG_MCLASS(MessageClass()),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

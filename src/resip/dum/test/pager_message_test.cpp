@@ -1,17 +1,16 @@
 #include "resip/dum/pager_message.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dum_rig.h"
+#include "raw_sip_peer.h"
 #include "resip/plain_contents.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -142,54 +141,6 @@ TEST_F(PagerMessageTest, AKeepAliveTimeChangedAfterStartIsUsedOnTheNextConnectio
   EXPECT_EQ(AfterFirstMessage(peer.Received()).substr(0, 2), "\r\n") << peer.Received();
 }
 
-// A peer that connects to the stack and sends raw bytes.
-class RawClient {
- public:
-  explicit RawClient(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-  }
-  ~RawClient() { ::close(fd_); }
-  bool Connected() const { return connected_; }
-  void Send(const std::string& bytes) { pending_ += bytes; }
-  // Sends what it can and reads what has come, without waiting; true once
-  // everything is sent and `count` responses have come or the stack closed.
-  bool Exchange(std::size_t count) {
-    while (!pending_.empty()) {
-      const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL);
-      if (n <= 0) {
-        if (n < 0 && errno != EAGAIN) pending_.clear();
-        break;
-      }
-      pending_.erase(0, static_cast<std::size_t>(n));
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) received_.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0) closed_ = true;
-    return (pending_.empty() && Statuses().size() >= count) || closed_;
-  }
-  // The status codes of the responses so far, in order.
-  std::vector<int> Statuses() const {
-    std::vector<int> codes;
-    for (auto at = received_.find("SIP/2.0 "); at != std::string::npos; at = received_.find("SIP/2.0 ", at + 1)) {
-      codes.push_back(std::stoi(received_.substr(at + 8, 3)));
-    }
-    return codes;
-  }
-
- private:
-  int fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  bool connected_ = false;
-  bool closed_ = false;
-  std::string pending_;
-  std::string received_;
-};
-
 // A MESSAGE to alice with a plain-text body of `size` bytes.
 std::string Page(int n, std::size_t size) {
   const std::string id = std::to_string(n);
@@ -214,7 +165,7 @@ class MessageSizeTest : public PagerMessageTest, public ::testing::WithParamInte
 
 TEST_P(MessageSizeTest, ABodyOverTheLimitIsRefusedAndTheStackGoesOn) {
   const SizeCase& c = GetParam();
-  RawClient peer(rig.port);
+  sipfixture::RawClient peer(rig.port);
   ASSERT_TRUE(peer.Connected());
   peer.Send(Page(1, c.bodyBytes) + Page(2, 5));
   const std::size_t expected = c.nextAnswered ? 2 : 1;
@@ -225,7 +176,7 @@ TEST_P(MessageSizeTest, ABodyOverTheLimitIsRefusedAndTheStackGoesOn) {
   EXPECT_EQ(pager.text, c.nextAnswered ? "xxxxx" : std::string(c.status == 200 ? c.bodyBytes : 0, 'x'));
 
   // A new connection is served as ever.
-  RawClient next(rig.port);
+  sipfixture::RawClient next(rig.port);
   next.Send(Page(3, 3));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return next.Exchange(1); }, 10s));
   EXPECT_EQ(next.Statuses(), std::vector<int>{200});

@@ -15,6 +15,7 @@
 
 #include "dum_rig.h"
 #include "kamailio_peer.h"
+#include "raw_sip_peer.h"
 #include "sipp_peer.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
@@ -387,5 +388,73 @@ TEST(RegistrationTest, ARegistrarThatSupportsOutboundAndAnswersKeepAlivesKeepsIt
   EXPECT_EQ(handler.flowsTerminated, 0);
   EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
 }
+
+// A registrar that sends bytes the stack cannot read as SIP: the stack
+// cannot tell where its next message begins, so the connection is closed,
+// the registration ends with it and the account registers anew over a new
+// connection, on which the registrar is heard again.
+class UnreadableRegistrarTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnreadableRegistrarTest, ItsConnectionIsClosedAndTheRegistrationMadeAnewOnANewOne) {
+  const bool tls = std::string(GetParam()) == "tls";
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  std::unique_ptr<sipfixture::RawRegistrar> made =
+      tls ? std::make_unique<sipfixture::RawRegistrar>(pki.ServerCert().string(), pki.ServerKey().string())
+          : std::make_unique<sipfixture::RawRegistrar>();
+  sipfixture::RawRegistrar& registrar = *made;
+  dumtest::DumRig rig(dumtest::DumRig::V4, tls ? &security : nullptr);
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+  const std::string aor = Aor("127.0.0.1", registrar.Port(), GetParam());
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return !handler.successes.empty() || !handler.failures.empty();
+  }, 10s));
+  ASSERT_EQ(handler.successes.size(), 1u);
+  const resip::Tuple flow = handler.last->getFlow();
+  ASSERT_NE(flow.mFlowKey, 0u);
+  ASSERT_EQ(registrar.Connections(), 1u);
+
+  const std::string options =
+      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/" + std::string(tls ? "TLS" : "TCP") +
+      " 127.0.0.1;branch=z9hG4bK-o1\r\nMax-Forwards: 70\r\n"
+      "From: <sip:registrar@127.0.0.1>;tag=r1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: o1@127.0.0.1\r\n"
+      "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+  // A status line whose code is no number.
+  registrar.Connection(0).Send("SIP/2.0 2OO OK\r\nContent-Length: 0\r\n\r\n" + options);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return registrar.Connection(0).Closed() && handler.flowsTerminated == 1;
+  }, 5s)) << registrar.Connection(0).Received();
+  EXPECT_FALSE(handler.last.isValid());
+  EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
+  EXPECT_TRUE(registrar.Connection(0).Statuses().empty()) << registrar.Connection(0).Received();
+
+  rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return handler.successes.size() == 2 || !handler.failures.empty();
+  }, 10s));
+  ASSERT_EQ(handler.successes.size(), 2u);
+  const resip::Tuple again = handler.last->getFlow();
+  EXPECT_NE(again.mFlowKey, 0u);
+  EXPECT_NE(again.mFlowKey, flow.mFlowKey);
+  EXPECT_TRUE(resip::flows::IsOpen(again.mFlowKey));
+  ASSERT_GE(registrar.Connections(), 2u);
+
+  // The registrar is heard on the new connection.
+  sipfixture::RawClient& now = registrar.Connection(registrar.Connections() - 1);
+  now.Send(options);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    registrar.Pump();
+    return !now.Statuses().empty();
+  }, 5s)) << now.Received();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, UnreadableRegistrarTest, ::testing::Values("tcp", "tls"));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/sip/ikeep_alive_manager.h"
 #include "engine/sip/registration_manager.h"
 #include "kamailio_peer.h"
+#include "raw_sip_peer.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/invite_session.h"
 #include "resip/dum/invite_session_handler.h"
@@ -87,7 +88,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
 // Counts the calls that come up; nothing else.
 class CallCounter : public resip::InviteSessionHandler {
  public:
-  void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
+  void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override { ++offered; }
   void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
   void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
@@ -104,6 +105,7 @@ class CallCounter : public resip::InviteSessionHandler {
   void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   int connected = 0;
+  int offered = 0;
 };
 
 class UserAgentTest : public ::testing::Test {
@@ -406,6 +408,45 @@ TEST_F(UserAgentTest, DestroyedWithACallUpItHangsTheCallUp) {
   ua.reset();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !peer.Running(); }, 5s));
   EXPECT_TRUE(peer.Passed()) << peer.Messages() << peer.Errors();
+}
+
+// A request to the program from bob over TCP; `extra` are further header
+// lines, each ending in CRLF.
+std::string RequestToProgram(const std::string& method, const std::string& id, const std::string& extra = "",
+                             const std::string& sdp = "") {
+  return method + " sip:alice@127.0.0.1 SIP/2.0\r\n"
+         "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-" + id + "\r\nMax-Forwards: 70\r\n"
+         "From: <sip:bob@127.0.0.1>;tag=" + id + "\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: " + id + "@127.0.0.1\r\n"
+         "CSeq: 1 " + method + "\r\nContact: <sip:bob@127.0.0.1:5999;transport=tcp>\r\n" + extra +
+         (sdp.empty() ? std::string() : "Content-Type: application/sdp\r\n") +
+         "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+
+TEST_F(UserAgentTest, AdvertisesNoRegisterAndRefusesACallWhoseCallerAcceptsNoSdp) {
+  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  CallCounter calls;
+  ua.GetDum()->setInviteSessionHandler(&calls);
+  ua.Process();
+  sipfixture::RawClient peer(base_);
+  ASSERT_TRUE(peer.Connected());
+  const std::string offer =
+      "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n";
+  peer.Send(RequestToProgram("OPTIONS", "o1") + RequestToProgram("REGISTER", "r1") +
+            RequestToProgram("INVITE", "i1", "Accept: text/plain\r\n", offer));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ua.Process();
+    peer.Pump();
+    return !peer.FinalResponseTo("INVITE").empty() || peer.Closed();
+  }, 10s)) << peer.Received();
+  const std::string options = peer.FinalResponseTo("OPTIONS");
+  const std::string registered = peer.FinalResponseTo("REGISTER");
+  EXPECT_EQ(options.substr(0, 12), "SIP/2.0 200 ") << peer.Received();
+  EXPECT_EQ(registered.substr(0, 12), "SIP/2.0 405 ") << peer.Received();
+  EXPECT_EQ(peer.FinalResponseTo("INVITE").substr(0, 12), "SIP/2.0 406 ") << peer.Received();
+  const std::string allow = "MESSAGE, NOTIFY, REFER, INFO, ACK, BYE, INVITE, OPTIONS, CANCEL, UPDATE, PRACK";
+  EXPECT_EQ(sipfixture::RawClient::Header(options, "Allow"), allow) << options;
+  EXPECT_EQ(sipfixture::RawClient::Header(registered, "Allow"), allow) << registered;
+  EXPECT_EQ(calls.offered, 0);
 }
 
 }  // namespace

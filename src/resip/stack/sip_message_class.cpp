@@ -1,0 +1,108 @@
+#include "resip/stack/sip_message_class.h"
+
+#include <sofia-sip/bnf.h>
+#include <sofia-sip/msg_addr.h>
+#include <sofia-sip/msg_mclass.h>
+#include <sofia-sip/msg_parser.h>
+#include <sofia-sip/sip_hclasses.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/sip_parser.h>
+#include <sofia-sip/url.h>
+
+#include "resip/stack/unreadable_streams.h"
+
+namespace resip {
+namespace sofia {
+
+namespace {
+
+// A method name sofia's own reading refuses (it takes only URL characters
+// in a name it does not know) is a method it does not know when the whole
+// of it is a token of RFC 3261: letters, digits and - . ! % * _ + ` ' ~.
+bool TakeUnknownMethod(char* name, sip_method_t& method, const char*& methodName) {
+  if (!*name || name[span_token(name)]) return false;
+  method = sip_method_unknown;
+  methodName = name;
+  return true;
+}
+
+// sofia's request-line parser, with methods read as above.
+issize_t ParseRequestLine(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t /*slen*/) {
+  auto* rq = reinterpret_cast<sip_request_t*>(h);
+  char* uri = nullptr;
+  char* version = nullptr;
+  // Splits the line at its white space; `s` is the method from then on.
+  if (msg_firstline_d(s, &uri, &version) < 0 || !uri || !version) return -1;
+  char* rest = s;
+  rq->rq_method = sip_method_d(&rest, &rq->rq_method_name);
+  if ((rq->rq_method < 0 || *rest) && !TakeUnknownMethod(s, rq->rq_method, rq->rq_method_name)) return -1;
+  if (url_d(rq->rq_url, uri) < 0 || sip_version_d(&version, &rq->rq_version) < 0 || *version) return -1;
+  return 0;
+}
+
+// sofia's CSeq parser, with the method read as above: the request's CSeq
+// names the same method.
+issize_t ParseCSeq(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t /*slen*/) {
+  auto* cs = reinterpret_cast<sip_cseq_t*>(h);
+  if (msg_uint32_d(&s, &cs->cs_seq) < 0 || !*s) return -1;
+  char* rest = s;
+  // sofia's own reading would take line-end characters for an empty name.
+  if ((cs->cs_method = sip_method_d(&rest, &cs->cs_method_name)) >= 0) return *cs->cs_method_name ? 0 : -1;
+  const isize_t end = span_token(s);
+  for (isize_t i = end; s[i]; ++i) {
+    if (!IS_LWS(s[i])) return -1;
+  }
+  s[end] = '\0';
+  return TakeUnknownMethod(s, cs->cs_method, cs->cs_method_name) ? 0 : -1;
+}
+
+// sofia's reader of a message's body, which every message runs through
+// once its headers are in.
+issize_t ExtractBody(msg_t* msg, msg_pub_t* pub, char b[], isize_t bsiz, int eos) {
+  const issize_t extracted = sip_extract_body(msg, reinterpret_cast<sip_t*>(pub), b, bsiz, eos);
+  // A response whose end cannot be found: sofia answers nothing and reads
+  // no more of its connection (a request it answers, and closes that
+  // connection itself).
+  const bool response = reinterpret_cast<const sip_t*>(pub)->sip_status != nullptr;
+  if (response && (extracted < 0 || msg_get_flags(msg, MSG_FLG_ERROR | MSG_FLG_TOOLARGE))) {
+    if (su_sockaddr_t* peer = msg_addr(msg)) CloseUnreadableStream(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
+  }
+  return extracted;
+}
+
+msg_hclass_s WithParser(msg_hclass_t* base, msg_parse_f* parse) {
+  msg_hclass_s copy = *base;
+  copy.hc_parse = parse;
+  return copy;
+}
+
+const msg_mclass_t* Make() {
+  const msg_mclass_t* base = sip_default_mclass();
+  static msg_hclass_s requestLine = WithParser(sip_request_class, ParseRequestLine);
+  static msg_hclass_s cseq = WithParser(sip_cseq_class, ParseCSeq);
+  const msg_href_t* sofiaCSeq = nullptr;
+  for (short i = 0; i < base->mc_hash_size; ++i) {
+    if (base->mc_hash[i].hr_class == sip_cseq_class) sofiaCSeq = &base->mc_hash[i];
+  }
+  msg_mclass_t* mclass = sofiaCSeq ? msg_mclass_clone(base, 0, 1) : nullptr;
+  if (!mclass) return base;
+  mclass->mc_request->hr_class = &requestLine;
+  mclass->mc_extract_body = ExtractBody;
+  // sofia finds a header's place in a message by the header's class, and
+  // makes CSeq headers of its own class: that class stays in the table,
+  // after this one, which is found first by name and so reads every CSeq.
+  const msg_href_t ours = {&cseq, sofiaCSeq->hr_offset, sofiaCSeq->hr_flags};
+  msg_mclass_insert(mclass, &ours);
+  for (short i = 0; i < base->mc_hash_size; ++i) msg_mclass_insert(mclass, &base->mc_hash[i]);
+  return mclass;
+}
+
+}  // namespace
+
+const msg_mclass_t* MessageClass() {
+  static const msg_mclass_t* const mclass = Make();
+  return mclass;
+}
+
+}  // namespace sofia
+}  // namespace resip
