@@ -132,7 +132,9 @@ int VoiceChannelTransport::SendTo(int fd, const void* data, std::size_t len, boo
   if (fd < 0 || !haveDestination_) return -1;
   const sockaddr_storage& to = rtcp ? destination_->rtcp : destination_->rtp;
   ssize_t n = sendto(fd, data, len, 0, reinterpret_cast<const sockaddr*>(&to), destination_->length);
-  return n < 0 ? -1 : static_cast<int>(n);
+  if (n < 0) return -1;
+  ++sent_;
+  return static_cast<int>(n);
 }
 
 int VoiceChannelTransport::SendRaw(const std::int8_t* data, std::size_t len, int isRtcp) {
@@ -172,7 +174,10 @@ void VoiceChannelTransport::ReadSocket(int fd, bool rtcp) {
     socklen_t fromLength = sizeof from;
     ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) return;  // nothing more to read now
-    if (static_cast<std::size_t>(n) > kMaxPacketBytes) continue;  // truncated: not ours
+    if (static_cast<std::size_t>(n) > kMaxPacketBytes) {  // truncated: not ours
+      ++handled_;
+      continue;
+    }
     char ip[INET6_ADDRSTRLEN] = "";
     std::uint16_t port = 0;
     if (from.ss_family == AF_INET6) {
@@ -188,6 +193,7 @@ void VoiceChannelTransport::ReadSocket(int fd, bool rtcp) {
       IncomingRTCPPacket(buffer, static_cast<std::size_t>(n), ip, port);
     else
       IncomingRTPPacket(buffer, static_cast<std::size_t>(n), ip, port);
+    ++handled_;
   }
 }
 

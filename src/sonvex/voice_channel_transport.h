@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,10 @@ class VoiceChannelTransport : public webrtc::test::UdpTransportData, private web
                           std::uint16_t fromPort) override;
 
   int Channel() const { return channel_; }
+  // Datagrams sent (RTP, RTCP and raw) and datagrams read whose receive
+  // entry has returned.
+  std::uint64_t DatagramsSent() const { return sent_.load(); }
+  std::uint64_t DatagramsHandled() const { return handled_.load(); }
 
  private:
   int SendPacket(int channel, const void* data, std::size_t len) override;
@@ -62,6 +67,8 @@ class VoiceChannelTransport : public webrtc::test::UdpTransportData, private web
   bool haveDestination_ = false;
   struct Destination;
   std::unique_ptr<Destination> destination_;
+  std::atomic<std::uint64_t> sent_{0};
+  std::atomic<std::uint64_t> handled_{0};
 };
 
 }  // namespace sonvex
