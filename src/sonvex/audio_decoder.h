@@ -18,6 +18,12 @@ class AudioDecoder {
   // Fills in `samples` samples for audio that did not arrive; returns the
   // number written (silence is a valid answer).
   virtual int Conceal(std::int16_t* audio, std::size_t samples) = 0;
+  // Rebuilds lost audio from the redundancy of the packet after it (Opus
+  // FEC); -1 when the codec has none.
+  virtual int DecodeRedundant(const std::uint8_t* nextPayload, std::size_t bytes, std::int16_t* audio,
+                              std::size_t samples) {
+    return -1;
+  }
 };
 
 }  // namespace webrtc

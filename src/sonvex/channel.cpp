@@ -562,6 +562,7 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     jitter_ = std::make_unique<JitterBuffer>(codec->rtpRate, minimumJitterDelayMs_);
     stats_.ClockChanged();
     lastCodec_ = nullptr;
+    lastSpan_ = 0;
   }
   if (!jitter_) return;
   std::uint32_t span = static_cast<std::uint32_t>(jitter_->RtpRate() / 100);
@@ -594,7 +595,11 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
   int decoderRate = kEngineRateHz;
   std::size_t n = 0;
   JitterBuffer::Packet packet;
-  bool got = jitter_->Get(packet);
+  // A missing packet is filled in as a whole: concealment over the packet's
+  // length sounds better than in 10 ms pieces.
+  std::uint32_t missingSpan = lastSpan_ ? lastSpan_ : jitter_->Step();
+  std::uint32_t pointer = jitter_->PointerTimestamp();
+  bool got = jitter_->Get(packet, missingSpan);
   if (got && cnTypes_.count(static_cast<int>(packet.tag))) {
     comfortNoise_ = true;
     int dbov = packet.payload.empty() ? 127 : (packet.payload[0] & 0x7F);
@@ -606,6 +611,7 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
     if (decoder) {
       comfortNoise_ = false;
       lastCodec_ = codec;
+      lastSpan_ = packet.span;
       decoderRate = decoder->SampleRateHz();
       int r = decoder->Decode(packet.payload.data(), packet.payload.size(), pcm, kMaxDecodedSamples);
       if (r > 0) {
@@ -628,8 +634,15 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
     }
     if (last) {
       decoderRate = last->SampleRateHz();
-      n = static_cast<std::size_t>(decoderRate / 100);
-      int r = last->Conceal(pcm, n);
+      n = static_cast<std::size_t>(static_cast<std::uint64_t>(missingSpan) * static_cast<std::uint64_t>(decoderRate) /
+                                   static_cast<std::uint64_t>(jitter_->RtpRate()));
+      n = std::min(n, kMaxDecodedSamples);
+      // The packet after the lost one may carry it again (Opus FEC).
+      const JitterBuffer::Packet* next = jitter_->Peek(pointer + missingSpan);
+      int r = -1;
+      if (next && ReceiveCodecLocked(static_cast<int>(next->tag)) == lastCodec_)
+        r = last->DecodeRedundant(next->payload.data(), next->payload.size(), pcm, n);
+      if (r != static_cast<int>(n)) r = last->Conceal(pcm, n);
       if (r < static_cast<int>(n)) std::fill(pcm + std::max(r, 0), pcm + n, std::int16_t{0});
     } else {
       out48.insert(out48.end(), kFrameSamples, std::int16_t{0});
@@ -661,7 +674,11 @@ bool Channel::ProcessPlayout(std::int32_t* mix) {
     playPcm_.erase(playPcm_.begin(), playPcm_.begin() + static_cast<std::ptrdiff_t>(take));
     std::uint32_t remaining = static_cast<std::uint32_t>(playPcm_.size() * static_cast<std::size_t>(jitter_->RtpRate()) /
                                                          static_cast<std::size_t>(kEngineRateHz));
-    jitter_->Tick(remaining);
+    if (jitter_->Tick(remaining)) {
+      JitterBuffer::Packet dropped;
+      jitter_->Get(dropped, jitter_->Step());
+      jitter_->Tick(remaining);
+    }
     audio = true;
   }
   if (!playing_) return false;

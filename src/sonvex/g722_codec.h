@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sonvex/audio_decoder.h"
-#include "sonvex/concealer.h"
+#include "sonvex/pitch_concealer.h"
 #include "sonvex/audio_encoder.h"
 
 struct g722_encode_state_s;
@@ -34,7 +34,7 @@ class G722Decoder : public webrtc::AudioDecoder {
 
  private:
   g722_decode_state_s* state_;
-  Concealer plc_;
+  PitchConcealer plc_{16000};
 };
 
 }  // namespace sonvex

@@ -1,5 +1,7 @@
 #include "sonvex/jitter_buffer.h"
 
+#include <algorithm>
+
 #include <speex/speex_jitter.h>
 
 namespace sonvex {
@@ -8,6 +10,7 @@ JitterBuffer::JitterBuffer(int rtpRate, int minimumDelayMs)
     : rtpRate_(rtpRate), step_(static_cast<std::uint32_t>(rtpRate / 100)), state_(jitter_buffer_init(static_cast<int>(step_))),
       scratch_(4096) {
   spx_int32_t margin = static_cast<spx_int32_t>(minimumDelayMs) * rtpRate / 1000;
+  margin_ = static_cast<std::uint32_t>(margin);
   jitter_buffer_ctl(state_, JITTER_BUFFER_SET_MARGIN, &margin);
 }
 
@@ -23,6 +26,15 @@ void JitterBuffer::Put(const std::uint8_t* payload, std::size_t bytes, std::uint
   p.sequence = sequence;
   p.user_data = tag;
   jitter_buffer_put(state_, &p);
+  Packet& copy = recent_[timestamp];
+  copy.payload.assign(payload, payload + bytes);
+  copy.span = span;
+  copy.tag = tag;
+  // Only what may still be played is kept.
+  std::uint32_t pointer = PointerTimestamp();
+  for (auto it = recent_.begin(); it != recent_.end();)
+    it = static_cast<std::int32_t>(it->first + it->second.span - pointer) <= 0 || recent_.size() > 64 ? recent_.erase(it)
+                                                                                                    : std::next(it);
   std::uint32_t end = timestamp + span;
   if (!haveNewest_ || static_cast<std::int32_t>(end - newestEnd_) > 0) {
     newestEnd_ = end;
@@ -30,12 +42,12 @@ void JitterBuffer::Put(const std::uint8_t* payload, std::size_t bytes, std::uint
   }
 }
 
-bool JitterBuffer::Get(Packet& packet) {
+bool JitterBuffer::Get(Packet& packet, std::uint32_t desiredSpan) {
   JitterBufferPacket p{};
   p.data = scratch_.data();
   p.len = static_cast<spx_uint32_t>(scratch_.size());
   spx_int32_t offset = 0;
-  int r = jitter_buffer_get(state_, &p, static_cast<spx_int32_t>(step_), &offset);
+  int r = jitter_buffer_get(state_, &p, static_cast<spx_int32_t>(desiredSpan), &offset);
   if (r != JITTER_BUFFER_OK) return false;
   packet.payload.assign(p.data, p.data + p.len);
   packet.span = p.span;
@@ -43,9 +55,27 @@ bool JitterBuffer::Get(Packet& packet) {
   return true;
 }
 
-void JitterBuffer::Tick(std::uint32_t remaining) {
+bool JitterBuffer::Tick(std::uint32_t remaining) {
   jitter_buffer_remaining_span(state_, remaining);
   jitter_buffer_tick(state_);
+  if (!haveNewest_) return false;
+  // Headroom: audio held beyond the step being played.
+  std::int64_t headroom = static_cast<std::int32_t>(newestEnd_ - PointerTimestamp()) - static_cast<std::int64_t>(step_);
+  minHeadroom_ = std::min(minHeadroom_, headroom);
+  if (++ticks_ < 200) return false;
+  bool shrink = minHeadroom_ > static_cast<std::int64_t>(margin_ + 2 * step_);
+  ticks_ = 0;
+  minHeadroom_ = INT64_MAX;
+  return shrink;
+}
+
+std::uint32_t JitterBuffer::PointerTimestamp() const {
+  return static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_));
+}
+
+const JitterBuffer::Packet* JitterBuffer::Peek(std::uint32_t timestamp) const {
+  auto it = recent_.find(timestamp);
+  return it == recent_.end() ? nullptr : &it->second;
 }
 
 int JitterBuffer::DelayMs() const {

@@ -16,7 +16,6 @@ OpusVoiceEncoder::OpusVoiceEncoder(std::size_t samplesPerPacket, int bitrate) : 
   opus_encoder_ctl(state_, OPUS_SET_BITRATE(bitrate > 0 ? bitrate : 32000));
   opus_encoder_ctl(state_, OPUS_SET_INBAND_FEC(1));
   opus_encoder_ctl(state_, OPUS_SET_PACKET_LOSS_PERC(5));
-  opus_encoder_ctl(state_, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
 }
 
 OpusVoiceEncoder::~OpusVoiceEncoder() {
@@ -52,6 +51,18 @@ int OpusVoiceDecoder::Conceal(std::int16_t* audio, std::size_t samples) {
     n = static_cast<int>(samples);
   }
   return n;
+}
+
+}  // namespace sonvex
+
+namespace sonvex {
+
+int OpusVoiceDecoder::DecodeRedundant(const std::uint8_t* nextPayload, std::size_t bytes, std::int16_t* audio,
+                                      std::size_t samples) {
+  if (!state_) return -1;
+  // Without redundancy in the packet Opus conceals, which is the fallback anyway.
+  int n = opus_decode(state_, nextPayload, static_cast<opus_int32>(bytes), audio, static_cast<int>(samples), 1);
+  return n < 0 ? -1 : n;
 }
 
 }  // namespace sonvex

@@ -31,6 +31,8 @@ class OpusVoiceDecoder : public webrtc::AudioDecoder {
   int SampleRateHz() const override { return 48000; }
   int Decode(const std::uint8_t* payload, std::size_t bytes, std::int16_t* audio, std::size_t maxSamples) override;
   int Conceal(std::int16_t* audio, std::size_t samples) override;
+  int DecodeRedundant(const std::uint8_t* nextPayload, std::size_t bytes, std::int16_t* audio,
+                      std::size_t samples) override;
 
  private:
   OpusDecoder* state_ = nullptr;

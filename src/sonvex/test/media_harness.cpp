@@ -40,6 +40,11 @@ void TestTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, 
     arrived_.emplace_back(data, data + len);
     std::uint64_t n = count_++;
     if (drop && drop(n)) return;
+    int delay = delayFrames ? delayFrames(n) : 0;
+    if (delay > 0) {
+      delayed_.push_back({frame_ + static_cast<std::uint64_t>(delay), false, std::vector<std::uint8_t>(data, data + len)});
+      return;
+    }
     if (held_.empty() && swap && swap(n)) {
       held_.assign(data, data + len);
       return;
@@ -50,6 +55,37 @@ void TestTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, 
   if (!deliverAfter.empty())
     VoiceChannelTransport::IncomingRTPPacket(reinterpret_cast<const std::int8_t*>(deliverAfter.data()),
                                              deliverAfter.size(), ip, port);
+}
+
+void TestTransport::IncomingRTCPPacket(const std::int8_t* data, std::size_t len, const char* ip, std::uint16_t port) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (rtcpDelayFrames > 0) {
+      delayed_.push_back({frame_ + static_cast<std::uint64_t>(rtcpDelayFrames), true,
+                          std::vector<std::uint8_t>(data, data + len)});
+      return;
+    }
+  }
+  VoiceChannelTransport::IncomingRTCPPacket(data, len, ip, port);
+}
+
+void TestTransport::Tick() {
+  std::vector<Held> due;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++frame_;
+    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Held& x, const Held& y) { return x.due < y.due; });
+    auto split = std::find_if(delayed_.begin(), delayed_.end(), [&](const Held& h) { return h.due > frame_; });
+    due.assign(std::make_move_iterator(delayed_.begin()), std::make_move_iterator(split));
+    delayed_.erase(delayed_.begin(), split);
+  }
+  for (Held& h : due) {
+    auto* p = reinterpret_cast<const std::int8_t*>(h.bytes.data());
+    if (h.rtcp)
+      VoiceChannelTransport::IncomingRTCPPacket(p, h.bytes.size(), "127.0.0.1", 0);
+    else
+      VoiceChannelTransport::IncomingRTPPacket(p, h.bytes.size(), "127.0.0.1", 0);
+  }
 }
 
 std::vector<std::vector<std::uint8_t>> TestTransport::Arrived() {
@@ -122,6 +158,8 @@ void RunLockstep(Peer& a, Peer& b, int frames) {
       }
       std::this_thread::yield();
     }
+    a.transport->Tick();
+    b.transport->Tick();
   }
 }
 

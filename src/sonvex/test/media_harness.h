@@ -58,16 +58,31 @@ class TestTransport : public sonvex::VoiceChannelTransport {
   std::function<bool(std::uint64_t)> drop;
   // Asked for each incoming RTP datagram kept: deliver it after the next one?
   std::function<bool(std::uint64_t)> swap;
+  // Asked for each incoming RTP datagram kept: hold it this many frames.
+  std::function<int(std::uint64_t)> delayFrames;
+  // Frames every incoming RTCP datagram is held.
+  int rtcpDelayFrames = 0;
+  // Ends a frame: hands over what was held long enough (on the caller's
+  // thread, as the receive thread would).
+  void Tick();
   // Every RTP datagram as it arrived (before any drop), for inspection.
   std::vector<std::vector<std::uint8_t>> Arrived();
 
   void IncomingRTPPacket(const std::int8_t* data, std::size_t len, const char* ip, std::uint16_t port) override;
+  void IncomingRTCPPacket(const std::int8_t* data, std::size_t len, const char* ip, std::uint16_t port) override;
 
  private:
   std::mutex mutex_;
   std::uint64_t count_ = 0;
   std::vector<std::uint8_t> held_;
   std::vector<std::vector<std::uint8_t>> arrived_;
+  struct Held {
+    std::uint64_t due;
+    bool rtcp;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Held> delayed_;
+  std::uint64_t frame_ = 0;
 };
 
 // One engine with one channel and its transport on 127.0.0.1.
