@@ -564,7 +564,11 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     lastCodec_ = nullptr;
     lastSpan_ = 0;
   }
-  if (!jitter_) return;
+  if (!jitter_) {
+    // Comfort noise before any speech: the buffer runs on the noise's clock.
+    if (cn == cnTypes_.end()) return;
+    jitter_ = std::make_unique<JitterBuffer>(rate, minimumJitterDelayMs_);
+  }
   std::uint32_t span = static_cast<std::uint32_t>(jitter_->RtpRate() / 100);
   if (codec) {
     span = codec->external ? static_cast<std::uint32_t>(codec->rtpRate / 50)

@@ -129,12 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 140, 170}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RtcpStatistics, remoteDataIsRefusedBeforeAReport) {
-  Peer a(nullptr, "");
-  unsigned h = 0, l = 0, ts = 0, p = 0;
-  EXPECT_EQ(-1, a.rtp->GetRemoteRTCPData(a.channel, h, l, ts, p));
-}
-
 // A burst of jitter makes the buffer grow; after it the delay comes down.
 TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
   Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
+#include <random>
 #include <set>
 
 #include "media_harness.h"
@@ -108,6 +110,58 @@ TEST(Hold, stopsSendingKeepsReceivingAndResumesTheSameStream) {
   EXPECT_EQ(1u, ssrcs.size());
   EXPECT_EQ((std::set<int>{0, 111}), types);
   EXPECT_EQ(0, breaks);
+}
+
+}  // namespace
+
+namespace {
+
+class QuietNoise : public sonvex::ICaptureDevice {
+ public:
+  explicit QuietNoise(double rms) : noise_(0.0, rms) {}
+  bool Read(std::int16_t* frame) override {
+    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(std::lround(noise_(random_)));
+    return true;
+  }
+
+ private:
+  std::mt19937 random_{3};
+  std::normal_distribution<double> noise_;
+};
+
+// With voice activity detection a quiet line goes out as comfort noise
+// (PT 13, one packet per 200 ms), which the far end plays at its level.
+TEST(ComfortNoise, replacesSilenceAndIsPlayedAtItsLevel) {
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  Peer a(std::make_unique<QuietNoise>(20), "");
+  Peer b(nullptr, farWave);
+  a.SendTo(b);
+  ASSERT_EQ(0, a.codec->SetVADStatus(a.channel, true));
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 300);
+
+  int cn = 0, speech = 0, level = 0;
+  for (auto& p : b.transport->Arrived()) {
+    sonvex::RtpHeader h;
+    ASSERT_TRUE(sonvex::ParseRtpHeader(p.data(), p.size(), h));
+    if (h.payloadType == 13) {
+      ++cn;
+      EXPECT_EQ(1u, h.payloadBytes);
+      // The noise's level in the codec's band (8 kHz of the 48 kHz noise).
+      level = p[h.headerBytes];
+      EXPECT_NEAR(72, level, 3);
+    } else {
+      ++speech;
+    }
+  }
+  EXPECT_EQ(0, speech);
+  EXPECT_NEAR(15, cn, 1);
+  auto wave = mediatest::ReadWave(farWave);
+  double rms = mediatest::RmsOf(wave.data() + 48000, 96000);
+  double sent = 32768 * std::pow(10.0, -level / 20.0);
+  EXPECT_NEAR(0, 20 * std::log10(rms / sent), 3) << rms << " played for " << sent << " sent";
 }
 
 }  // namespace
