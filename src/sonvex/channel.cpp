@@ -562,7 +562,6 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     jitter_ = std::make_unique<JitterBuffer>(codec->rtpRate, minimumJitterDelayMs_);
     stats_.ClockChanged();
     lastCodec_ = nullptr;
-    lastSpan_ = 0;
   }
   if (!jitter_) {
     // Comfort noise before any speech: the buffer runs on the noise's clock.
@@ -599,9 +598,7 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
   int decoderRate = kEngineRateHz;
   std::size_t n = 0;
   JitterBuffer::Packet packet;
-  // A missing packet is filled in as a whole: concealment over the packet's
-  // length sounds better than in 10 ms pieces.
-  std::uint32_t missingSpan = lastSpan_ ? lastSpan_ : jitter_->Step();
+  std::uint32_t missingSpan = jitter_->Step();
   std::uint32_t pointer = jitter_->PointerTimestamp();
   bool got = jitter_->Get(packet, missingSpan);
   if (got && cnTypes_.count(static_cast<int>(packet.tag))) {
@@ -615,7 +612,6 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
     if (decoder) {
       comfortNoise_ = false;
       lastCodec_ = codec;
-      lastSpan_ = packet.span;
       decoderRate = decoder->SampleRateHz();
       int r = decoder->Decode(packet.payload.data(), packet.payload.size(), pcm, kMaxDecodedSamples);
       if (r > 0) {

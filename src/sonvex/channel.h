@@ -199,7 +199,6 @@ class Channel {
   std::unique_ptr<JitterBuffer> jitter_;
   int lastPayloadType_ = -1;
   ReceiveCodec* lastCodec_ = nullptr;
-  std::uint32_t lastSpan_ = 0;
   std::unique_ptr<Resampler> playResampler_;
   std::vector<std::int16_t> playPcm_;  // decoded, at 48 kHz
   bool comfortNoise_ = false;

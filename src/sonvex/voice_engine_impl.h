@@ -152,7 +152,7 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   bool initialised_ = false;
   bool virtualClock_ = false;
   std::int64_t frames_ = 0;
-  int minimumJitterDelayMs_ = 20;
+  int minimumJitterDelayMs_ = 10;
   bool dtmfFeedback_ = false;
 
   std::mutex channelsMutex_;

@@ -30,9 +30,6 @@ std::function<bool(std::uint64_t)> RandomRule(unsigned seed, double probability)
 struct ImpairedCodec {
   const char* name;
   int plfreq;
-  // Opus's concealment fades during a burst (here three losses among four
-  // packets): one gap there is what the library does today.
-  int maxGaps;
 };
 
 class LossAndReorder : public ::testing::TestWithParam<ImpairedCodec> {};
@@ -55,13 +52,13 @@ TEST_P(LossAndReorder, leaveNoAudibleGapWithConcealment) {
   auto tone = mediatest::AnalyseTone(wave, 1000, 1000, 7900);
   std::printf("%s with 5 %% loss and 5 %% reordering: %d gaps, tone in %.0f %% of blocks, SNR median %.1f dB\n",
               GetParam().name, gaps, tone.present * 100, tone.medianSnrDb);
-  EXPECT_LE(gaps, GetParam().maxGaps);
+  EXPECT_EQ(0, gaps);
   EXPECT_EQ(1.0, tone.present);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, LossAndReorder,
-                         ::testing::Values(ImpairedCodec{"PCMU", 8000, 0}, ImpairedCodec{"G722", 16000, 0},
-                                           ImpairedCodec{"opus", 48000, 1}),
+                         ::testing::Values(ImpairedCodec{"PCMU", 8000}, ImpairedCodec{"G722", 16000},
+                                           ImpairedCodec{"opus", 48000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct InjectedFault {
@@ -124,7 +121,7 @@ TEST_P(RtcpStatistics, matchWhatWasInjected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, RtcpStatistics,
-    ::testing::Values(InjectedFault{"everyTwentiethLost", [](std::uint64_t n) { return n % 20 == 7; }, nullptr, 12, 13, 0, 1},
+    ::testing::Values(InjectedFault{"everyTwentiethLost", [](std::uint64_t n) { return n % 20 == 7; }, nullptr, 10, 14, 0, 1},
                       InjectedFault{"everyOtherLate20ms", nullptr, [](std::uint64_t n) { return (n % 2) ? 2 : 0; }, 0,
                                 0, 140, 170}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -146,18 +146,29 @@ bool Settled(Peer& from, Peer& to) { return to.transport->DatagramsHandled() >= 
 
 }  // namespace
 
+namespace {
+
+void WaitSettled(Peer& from, Peer& to) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Settled(from, to)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "datagrams not delivered on loopback";
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
 void RunLockstep(Peer& a, Peer& b, int frames) {
+  // Each side's datagrams are in before the other runs its frame, so arrival
+  // times (and with them jitter figures) do not depend on thread timing.
   for (int i = 0; i < frames; ++i) {
     a.control->RunFrames(1);
+    WaitSettled(a, b);
     b.control->RunFrames(1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(Settled(a, b) && Settled(b, a))) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "datagrams not delivered on loopback";
-        return;
-      }
-      std::this_thread::yield();
-    }
+    WaitSettled(b, a);
     a.transport->Tick();
     b.transport->Tick();
   }
