@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <random>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -12,11 +15,15 @@
 #include "sonvex/engine_control.h"
 #include "sonvex/pulse_device_layer.h"
 #include "sonvex/sonvex.h"
+#include "sonvex/voe_audio_processing.h"
 #include "sonvex/voe_base.h"
+#include "sonvex/voe_network.h"
+#include "sonvex/voice_channel_transport.h"
 #include "sonvex/voe_file.h"
 #include "sonvex/voe_hardware.h"
 #include "sonvex/voe_volume_control.h"
 #include "sonvex/wave_file.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -108,3 +115,137 @@ TEST(PulseDevices, playoutAndCaptureRunThroughTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Power per second of what passes through a device.
+struct PowerLog {
+  std::mutex mutex;
+  std::vector<double> perSecond;
+  double sum = 0;
+  int frames = 0;
+  void Add(const std::int16_t* frame) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) sum += static_cast<double>(frame[i]) * frame[i];
+    if (++frames == 100) {
+      perSecond.push_back(sum / (100.0 * sonvex::kFrameSamples));
+      sum = 0;
+      frames = 0;
+    }
+  }
+  std::vector<double> Get() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return perSecond;
+  }
+};
+
+class MeasuredCapture : public sonvex::ICaptureDevice {
+ public:
+  MeasuredCapture(std::unique_ptr<sonvex::ICaptureDevice> inner, std::shared_ptr<PowerLog> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
+  bool Read(std::int16_t* frame) override {
+    bool ok = inner_->Read(frame);
+    if (!ok) std::fill(frame, frame + sonvex::kFrameSamples, std::int16_t{0});
+    log_->Add(frame);
+    return ok;
+  }
+  int LatencyMs() const override { return inner_->LatencyMs(); }
+
+ private:
+  std::unique_ptr<sonvex::ICaptureDevice> inner_;
+  std::shared_ptr<PowerLog> log_;
+};
+
+class MeasuredPlayout : public sonvex::IPlayoutDevice {
+ public:
+  explicit MeasuredPlayout(std::shared_ptr<PowerLog> log) : log_(std::move(log)) {}
+  void Write(const std::int16_t* frame) override { log_->Add(frame); }
+
+ private:
+  std::shared_ptr<PowerLog> log_;
+};
+
+class Noise : public sonvex::ICaptureDevice {
+ public:
+  bool Read(std::int16_t* frame) override {
+    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(noise_(random_));
+    return true;
+  }
+
+ private:
+  std::mt19937 random_{9};
+  std::normal_distribution<double> noise_{0.0, 3000.0};
+};
+
+}  // namespace
+
+// The far end's noise played through a null sink with a 40 ms buffer comes
+// back through its monitor; the canceller takes it out of what is sent.
+TEST(PulseDevices, echoThroughANullSinkIsCancelled) {
+  testsupport::PulseDaemon daemon;
+  SKIP_WITHOUT_PULSE(daemon);
+  sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), {}, 40);
+  ASSERT_TRUE(layer.Connected());
+  auto echo = std::make_shared<PowerLog>(), residual = std::make_shared<PowerLog>();
+
+  webrtc::VoiceEngine* farEngine = sonvex::Sonvex::CreateVoiceEngine();
+  webrtc::VoiceEngine* nearEngine = sonvex::Sonvex::CreateVoiceEngine();
+  sonvex::Sonvex::GetEngineControl(farEngine)->SetCaptureDevice(std::make_unique<Noise>());
+  sonvex::Sonvex::GetEngineControl(farEngine)->SetPlayoutDevice(std::make_unique<MeasuredPlayout>(residual));
+  auto speaker = layer.OpenPlayout({"Speakers", "speakers"});
+  auto monitor = layer.OpenRecording({"", "speakers.monitor"});
+  ASSERT_TRUE(speaker && monitor);
+  sonvex::Sonvex::GetEngineControl(nearEngine)->SetPlayoutDevice(std::move(speaker));
+  sonvex::Sonvex::GetEngineControl(nearEngine)->SetCaptureDevice(std::make_unique<MeasuredCapture>(std::move(monitor), echo));
+  ASSERT_EQ(0, sonvex::Sonvex::GetVoEAudioProcessing(nearEngine)->SetEcStatus(true, webrtc::kEcAec));
+
+  std::vector<std::unique_ptr<sonvex::VoiceChannelTransport>> transports;
+  std::vector<std::uint16_t> ports;
+  std::vector<int> channels;
+  for (webrtc::VoiceEngine* e : {farEngine, nearEngine}) {
+    auto base = sonvex::Sonvex::GetVoEBase(e);
+    ASSERT_EQ(0, base->Init());
+    channels.push_back(base->CreateChannel());
+    transports.push_back(std::make_unique<sonvex::VoiceChannelTransport>(sonvex::Sonvex::GetVoENetwork(e).get(),
+                                                                         channels.back(), false));
+    std::uint16_t port = 0;
+    for (int i = 0; i < 50 && !port; ++i) {
+      std::uint16_t p = testsupport::FreeTcpPorts(2);
+      if (transports.back()->SetLocalReceiver(p, "127.0.0.1") == 0) port = p;
+    }
+    ASSERT_NE(0, port);
+    ports.push_back(port);
+  }
+  transports[0]->SetSendDestination("127.0.0.1", ports[1]);
+  transports[1]->SetSendDestination("127.0.0.1", ports[0]);
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto base = sonvex::Sonvex::GetVoEBase(i == 0 ? farEngine : nearEngine);
+    base->StartReceive(channels[i]);
+    base->StartPlayout(channels[i]);
+    base->StartSend(channels[i]);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(7200));
+  transports.clear();
+  sonvex::Sonvex::DeleteVoiceEngine(farEngine);
+  sonvex::Sonvex::DeleteVoiceEngine(nearEngine);
+
+  auto e = echo->Get(), r = residual->Get();
+  std::printf("through the null sink: echo return loss enhancement per second:");
+  // The streams take a moment to start; counted from the first second with
+  // echo in it, the canceller has two seconds.
+  double worstAfterTwo = 1000;
+  int echoFrom = -1, measured = 0;
+  for (std::size_t s = 0; s < std::min(e.size(), r.size()); ++s) {
+    double erle = 10 * std::log10(std::max(e[s], 1e-3) / std::max(r[s], 1e-3));
+    std::printf(" %.1f (echo %.0f dBFS)", erle, 10 * std::log10(std::max(e[s], 1e-3) / (32768.0 * 32768.0)));
+    if (echoFrom < 0 && e[s] > 1e4) echoFrom = static_cast<int>(s);
+    if (echoFrom >= 0 && static_cast<int>(s) >= echoFrom + 2) {
+      worstAfterTwo = std::min(worstAfterTwo, erle);
+      ++measured;
+    }
+  }
+  std::printf(" dB\n");
+  ASSERT_GE(echoFrom, 0) << "no echo came back through the server";
+  ASSERT_GT(measured, 0);
+  EXPECT_GE(worstAfterTwo, 25);
+}
