@@ -9,11 +9,13 @@
 
 #include "media_harness.h"
 #include "sonvex/dtmf_tones.h"
+#include "sonvex/resampler.h"
 #include "sonvex/rtp_packet.h"
 #include "sonvex/telephone_event_observer.h"
 #include "sonvex/voe_base.h"
 #include "sonvex/voe_codec.h"
 #include "sonvex/voe_dtmf.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -141,6 +143,36 @@ TEST(Dtmf, refusedWhileNotSendingAndOutsideItsRange) {
   for (Bad bad : {Bad{16, 160, 10}, Bad{-1, 160, 10}, Bad{1, 99, 10}, Bad{1, 160, 37}})
     EXPECT_EQ(-1, a.dtmf->SendTelephoneEvent(a.channel, bad.code, true, bad.lengthMs, bad.attenuation)) << bad.code;
   EXPECT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, 11, true, 160, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// With feedback on, the digits sent are heard on the local loudspeaker too.
+TEST(DtmfFeedback, playsTheDigitsSentToTheLocalSpeaker) {
+  testsupport::TempDir temp;
+  std::string localWave = (temp.Path() / "local.wav").string();
+  Peer a(std::make_unique<ToneCapture>(0, 0), localWave);
+  Peer b(nullptr, "");
+  a.SendTo(b);
+  ASSERT_EQ(0, a.dtmf->SetDtmfFeedbackStatus(true, false));
+  a.StartAll();
+  b.StartAll();
+  for (int code : {1, 5, 9}) {
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, true, 160, 10));
+    mediatest::RunLockstep(a, b, 30);
+  }
+  auto wave = mediatest::ReadWave(localWave);
+  std::vector<std::int16_t> narrow;
+  sonvex::Resampler down(48000, 8000);
+  down.Process(wave.data(), wave.size(), narrow);
+  std::string heard;
+  sonvex::DtmfToneDetector detector([&](int code, bool end) {
+    if (!end) heard += sonvex::DtmfDigit(code);
+  });
+  detector.Feed(narrow.data(), narrow.size());
+  EXPECT_EQ("159", heard);
 }
 
 }  // namespace

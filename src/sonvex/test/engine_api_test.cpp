@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +237,58 @@ TEST(Transport, noReceiveAfterDestroy) {
   flood.join();
   close(fd);
   EXPECT_EQ(0, t->lateCalls.load());
+}
+
+}  // namespace
+
+namespace {
+
+class Records : public webrtc::TraceCallback {
+ public:
+  void Print(webrtc::TraceLevel level, const char* message, int length) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    levels.push_back(static_cast<unsigned>(level));
+    texts.emplace_back(message, static_cast<std::size_t>(length));
+  }
+  std::mutex mutex;
+  std::vector<unsigned> levels;
+  std::vector<std::string> texts;
+};
+
+// Failures reach the trace callback as API-call records at error level;
+// nothing arrives once the callback is removed or filtered out.
+TEST(Trace, reportsFailedCallsUntilRemoved) {
+  Records records;
+  sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceAll);
+  sonvex::Sonvex::SetVoiceEngineTraceCallback(&records);
+  {
+    Peer p(nullptr, "");
+    p.base->StartSend(p.channel + 5);
+  }
+  bool sawError = false;
+  {
+    std::lock_guard<std::mutex> lock(records.mutex);
+    for (std::size_t i = 0; i < records.levels.size(); ++i)
+      if ((records.levels[i] & webrtc::kTraceApiCall) && (records.levels[i] & webrtc::kTraceError) &&
+          records.texts[i].find("StartSend") != std::string::npos)
+        sawError = true;
+  }
+  EXPECT_TRUE(sawError);
+  sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceNone);
+  std::size_t before = records.levels.size();
+  {
+    Peer p(nullptr, "");
+    p.base->StartSend(p.channel + 5);
+  }
+  EXPECT_EQ(before, records.levels.size());
+  sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceAll);
+  sonvex::Sonvex::SetVoiceEngineTraceCallback(nullptr);
+  {
+    Peer p(nullptr, "");
+    p.base->StartSend(p.channel + 5);
+  }
+  EXPECT_EQ(before, records.levels.size());
+  sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceNone);
 }
 
 }  // namespace

@@ -235,10 +235,12 @@ TEST(PulseDevices, echoThroughANullSinkIsCancelled) {
   // echo in it, the canceller has two seconds.
   double worstAfterTwo = 1000;
   int echoFrom = -1, measured = 0;
+  double loudest = e.empty() ? 0 : *std::max_element(e.begin(), e.end());
   for (std::size_t s = 0; s < std::min(e.size(), r.size()); ++s) {
     double erle = 10 * std::log10(std::max(e[s], 1e-3) / std::max(r[s], 1e-3));
     std::printf(" %.1f (echo %.0f dBFS)", erle, 10 * std::log10(std::max(e[s], 1e-3) / (32768.0 * 32768.0)));
-    if (echoFrom < 0 && e[s] > 1e4) echoFrom = static_cast<int>(s);
+    // The first second with the echo at (nearly) its full level.
+    if (echoFrom < 0 && e[s] > 1e4 && e[s] > loudest / 4) echoFrom = static_cast<int>(s);
     if (echoFrom >= 0 && static_cast<int>(s) >= echoFrom + 2) {
       worstAfterTwo = std::min(worstAfterTwo, erle);
       ++measured;
