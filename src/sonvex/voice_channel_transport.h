@@ -18,6 +18,7 @@ class SocketReactor;
 // on the next. Registers itself as the channel's transport; received
 // datagrams come to the two receive entries on the library's receive thread,
 // which hand RTP and RTCP to the channel and drop anything else (STUN).
+// The network interface must outlive the transport.
 class VoiceChannelTransport : public webrtc::test::UdpTransportData, private webrtc::Transport {
  public:
   VoiceChannelTransport(webrtc::VoENetwork* network, int channel, bool ipv6);
