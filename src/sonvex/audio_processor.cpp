@@ -35,7 +35,10 @@ AudioProcessor::AudioProcessor() {
   if (apm_) {
     apm_->high_pass_filter()->Enable(true);
     apm_->echo_cancellation()->enable_drift_compensation(false);
-    apm_->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression);
+    // High suppression took the near end's voice down by some 35 dB while
+    // the far end talked (a call that is no longer full duplex); low keeps
+    // it within a few dB and still removes the echo once converged.
+    apm_->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kLowSuppression);
     apm_->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
   }
 }
