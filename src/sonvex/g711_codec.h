@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "sonvex/audio_decoder.h"
-#include "sonvex/concealer.h"
 #include "sonvex/audio_encoder.h"
-
+#include "sonvex/pitch_concealer.h"
 
 namespace sonvex {
 
@@ -23,7 +22,9 @@ class G711Encoder : public webrtc::AudioEncoder {
   std::size_t samples_;
 };
 
-// Lost packets are filled in by spandsp's pitch-repeating concealment.
+// Lost packets are filled in by pitch repetition. (spandsp's concealment
+// copied its history onto itself with overlapping memcpy, undefined
+// behaviour the fuzzer's address sanitizer reported.)
 class G711Decoder : public webrtc::AudioDecoder {
  public:
   explicit G711Decoder(G711Law law);
@@ -34,7 +35,7 @@ class G711Decoder : public webrtc::AudioDecoder {
 
  private:
   G711Law law_;
-  Concealer plc_;
+  PitchConcealer plc_{8000};
 };
 
 }  // namespace sonvex
