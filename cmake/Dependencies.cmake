@@ -43,6 +43,22 @@ add_library(dep::srtp ALIAS PkgConfig::SRTP)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 add_library(dep::opus ALIAS PkgConfig::OPUS)
 
+# The media library's signal processing: G.722, concealment and DTMF tones
+# (spandsp), the jitter buffer and resampler (speexdsp), echo cancellation,
+# noise suppression and gain control (webrtc-audio-processing 0.3, whose
+# common_types.h also gives the voice engine's shared types).
+pkg_check_modules(SPANDSP REQUIRED IMPORTED_TARGET spandsp)
+add_library(dep::spandsp ALIAS PkgConfig::SPANDSP)
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+add_library(dep::speexdsp ALIAS PkgConfig::SPEEXDSP)
+pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
+add_library(dep::webrtc_apm ALIAS PkgConfig::WEBRTC_APM)
+# G.729 annex A and AMR for servers that offer them.
+pkg_check_modules(BCG729 REQUIRED IMPORTED_TARGET libbcg729)
+add_library(dep::bcg729 ALIAS PkgConfig::BCG729)
+pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
+add_library(dep::amrnb ALIAS PkgConfig::AMRNB)
+
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 add_library(dep::jsoncpp ALIAS PkgConfig::JSONCPP)
 

@@ -15,6 +15,8 @@ libraries=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libcurlpp-dev
   libssl-dev ca-certificates libc-ares-dev libsrtp2-dev libopus-dev
+  libspandsp-dev libspeexdsp-dev libwebrtc-audio-processing-dev
+  libbcg729-dev libopencore-amrnb-dev
   libjsoncpp-dev libicu-dev
   libthrift-dev thrift-compiler
   libcivetweb-dev civetweb

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonvex {
+
+// The audio thread works in 10 ms frames of 48 kHz mono 16-bit audio.
+inline constexpr int kEngineRateHz = 48000;
+inline constexpr std::size_t kFrameSamples = 480;
+
+// Where the microphone signal comes from. Read is called once per frame on
+// the audio thread; false gives a frame of silence.
+class ICaptureDevice {
+ public:
+  virtual ~ICaptureDevice() = default;
+  virtual bool Read(std::int16_t* frame) = 0;
+  // Audio held between the microphone and Read, for echo alignment.
+  virtual int LatencyMs() const { return 0; }
+};
+
+// Where the mixed output goes; Write is called once per frame.
+class IPlayoutDevice {
+ public:
+  virtual ~IPlayoutDevice() = default;
+  virtual void Write(const std::int16_t* frame) = 0;
+  // Audio held between Write and the loudspeaker, for echo alignment.
+  virtual int LatencyMs() const { return 0; }
+};
+
+struct AudioDeviceInfo {
+  std::string name;  // as shown to the user, UTF-8
+  std::string guid;  // the device's own identifier
+};
+
+// A family of devices (the sound server, the null devices).
+class IDeviceLayer {
+ public:
+  virtual ~IDeviceLayer() = default;
+  virtual std::vector<AudioDeviceInfo> PlayoutDevices() = 0;
+  virtual std::vector<AudioDeviceInfo> RecordingDevices() = 0;
+  // Null when the device cannot be opened.
+  virtual std::unique_ptr<IPlayoutDevice> OpenPlayout(const AudioDeviceInfo& device) = 0;
+  virtual std::unique_ptr<ICaptureDevice> OpenRecording(const AudioDeviceInfo& device) = 0;
+};
+
+}  // namespace sonvex

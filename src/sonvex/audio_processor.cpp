@@ -1,0 +1,95 @@
+#include "sonvex/audio_processor.h"
+
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#include <webrtc/modules/interface/module_common_types.h>
+
+#include "sonvex/audio_device.h"
+
+namespace sonvex {
+namespace {
+
+void Fill(webrtc::AudioFrame& f, const std::int16_t* frame) {
+  f.UpdateFrame(0, 0, frame, kFrameSamples, kEngineRateHz, webrtc::AudioFrame::kNormalSpeech,
+                webrtc::AudioFrame::kVadUnknown, 1);
+}
+
+webrtc::NoiseSuppression::Level NsLevel(webrtc::NsModes mode) {
+  switch (mode) {
+    case webrtc::kNsLowSuppression:
+      return webrtc::NoiseSuppression::kLow;
+    case webrtc::kNsHighSuppression:
+      return webrtc::NoiseSuppression::kHigh;
+    case webrtc::kNsVeryHighSuppression:
+      return webrtc::NoiseSuppression::kVeryHigh;
+    default:
+      return webrtc::NoiseSuppression::kModerate;
+  }
+}
+
+}  // namespace
+
+AudioProcessor::AudioProcessor() {
+  webrtc::Config config;
+  config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+  apm_.reset(webrtc::AudioProcessing::Create(config));
+  if (apm_) {
+    apm_->high_pass_filter()->Enable(true);
+    apm_->echo_cancellation()->enable_drift_compensation(false);
+    // High suppression took the near end's voice down by some 35 dB while
+    // the far end talked (a call that is no longer full duplex); low keeps
+    // it within a few dB and still removes the echo once converged.
+    apm_->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kLowSuppression);
+    apm_->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
+  }
+}
+
+AudioProcessor::~AudioProcessor() = default;
+
+bool AudioProcessor::SetEc(bool enable, webrtc::EcModes mode) {
+  if (!apm_) return false;
+  if (mode == webrtc::kEcAecm) return false;  // the mobile canceller is not offered
+  if (apm_->echo_cancellation()->Enable(enable) != 0) return false;
+  ec_ = enable;
+  if (mode != webrtc::kEcUnchanged) ecMode_ = mode;
+  return true;
+}
+
+bool AudioProcessor::SetNs(bool enable, webrtc::NsModes mode) {
+  if (!apm_) return false;
+  if (mode != webrtc::kNsUnchanged) {
+    if (apm_->noise_suppression()->set_level(NsLevel(mode)) != 0) return false;
+    nsMode_ = mode;
+  }
+  if (apm_->noise_suppression()->Enable(enable) != 0) return false;
+  ns_ = enable;
+  return true;
+}
+
+bool AudioProcessor::SetAgc(bool enable, webrtc::AgcModes mode) {
+  if (!apm_) return false;
+  if (mode == webrtc::kAgcAdaptiveAnalog) return false;  // no analog microphone volume here
+  if (mode == webrtc::kAgcFixedDigital) apm_->gain_control()->set_mode(webrtc::GainControl::kFixedDigital);
+  if (mode == webrtc::kAgcAdaptiveDigital || mode == webrtc::kAgcDefault)
+    apm_->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
+  if (apm_->gain_control()->Enable(enable) != 0) return false;
+  agc_ = enable;
+  if (mode != webrtc::kAgcUnchanged) agcMode_ = mode;
+  return true;
+}
+
+void AudioProcessor::FarEnd(const std::int16_t* frame) {
+  if (!apm_ || !ec_) return;
+  webrtc::AudioFrame f;
+  Fill(f, frame);
+  apm_->AnalyzeReverseStream(&f);
+}
+
+void AudioProcessor::NearEnd(std::int16_t* frame, int delayMs) {
+  if (!apm_ || !Any()) return;
+  webrtc::AudioFrame f;
+  Fill(f, frame);
+  apm_->set_stream_delay_ms(delayMs);
+  if (apm_->ProcessStream(&f) == 0) std::copy(f.data_, f.data_ + kFrameSamples, frame);
+}
+
+}  // namespace sonvex

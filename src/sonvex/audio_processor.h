@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <webrtc/common_types.h>
+
+namespace webrtc {
+class AudioProcessing;
+}
+
+namespace sonvex {
+
+// Echo cancellation, noise suppression and gain control of the microphone
+// signal (webrtc-audio-processing), at the engine's rate, 10 ms at a time.
+// The echo canceller is told the delay between a far-end frame being handed
+// over and its echo being captured, taken from the devices' latencies.
+class AudioProcessor {
+ public:
+  AudioProcessor();
+  ~AudioProcessor();
+  bool Valid() const { return apm_ != nullptr; }
+
+  bool SetEc(bool enable, webrtc::EcModes mode);
+  bool SetNs(bool enable, webrtc::NsModes mode);
+  bool SetAgc(bool enable, webrtc::AgcModes mode);
+  bool Ec() const { return ec_; }
+  bool Ns() const { return ns_; }
+  bool Agc() const { return agc_; }
+  webrtc::EcModes EcMode() const { return ecMode_; }
+  webrtc::NsModes NsMode() const { return nsMode_; }
+  webrtc::AgcModes AgcMode() const { return agcMode_; }
+
+  void FarEnd(const std::int16_t* frame);
+  void NearEnd(std::int16_t* frame, int delayMs);
+
+ private:
+  bool Any() const { return ec_ || ns_ || agc_; }
+  std::unique_ptr<webrtc::AudioProcessing> apm_;
+  bool ec_ = false, ns_ = false, agc_ = false;
+  webrtc::EcModes ecMode_ = webrtc::kEcDefault;
+  webrtc::NsModes nsMode_ = webrtc::kNsDefault;
+  webrtc::AgcModes agcMode_ = webrtc::kAgcDefault;
+};
+
+}  // namespace sonvex

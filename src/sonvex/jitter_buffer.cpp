@@ -1,0 +1,88 @@
+#include "sonvex/jitter_buffer.h"
+
+#include <algorithm>
+
+#include <speex/speex_jitter.h>
+
+namespace sonvex {
+
+JitterBuffer::JitterBuffer(int rtpRate, int minimumDelayMs)
+    : rtpRate_(rtpRate), step_(static_cast<std::uint32_t>(rtpRate / 100)), state_(jitter_buffer_init(static_cast<int>(step_))),
+      scratch_(4096) {
+  spx_int32_t margin = static_cast<spx_int32_t>(minimumDelayMs) * rtpRate / 1000;
+  margin_ = static_cast<std::uint32_t>(margin);
+  jitter_buffer_ctl(state_, JITTER_BUFFER_SET_MARGIN, &margin);
+}
+
+JitterBuffer::~JitterBuffer() { jitter_buffer_destroy(state_); }
+
+void JitterBuffer::Put(const std::uint8_t* payload, std::size_t bytes, std::uint32_t timestamp, std::uint32_t span,
+                       std::uint16_t sequence, std::uint32_t tag) {
+  JitterBufferPacket p{};
+  p.data = const_cast<char*>(reinterpret_cast<const char*>(payload));
+  p.len = static_cast<spx_uint32_t>(bytes);
+  p.timestamp = timestamp;
+  p.span = span;
+  p.sequence = sequence;
+  p.user_data = tag;
+  jitter_buffer_put(state_, &p);
+  Packet& copy = recent_[timestamp];
+  copy.payload.assign(payload, payload + bytes);
+  copy.span = span;
+  copy.tag = tag;
+  // Only what may still be played is kept.
+  std::uint32_t pointer = PointerTimestamp();
+  for (auto it = recent_.begin(); it != recent_.end();)
+    it = static_cast<std::int32_t>(it->first + it->second.span - pointer) <= 0 || recent_.size() > 64 ? recent_.erase(it)
+                                                                                                    : std::next(it);
+  std::uint32_t end = timestamp + span;
+  if (!haveNewest_ || static_cast<std::int32_t>(end - newestEnd_) > 0) {
+    newestEnd_ = end;
+    haveNewest_ = true;
+  }
+}
+
+bool JitterBuffer::Get(Packet& packet, std::uint32_t desiredSpan) {
+  JitterBufferPacket p{};
+  p.data = scratch_.data();
+  p.len = static_cast<spx_uint32_t>(scratch_.size());
+  spx_int32_t offset = 0;
+  int r = jitter_buffer_get(state_, &p, static_cast<spx_int32_t>(desiredSpan), &offset);
+  if (r != JITTER_BUFFER_OK) return false;
+  packet.payload.assign(p.data, p.data + p.len);
+  packet.span = p.span;
+  packet.tag = p.user_data;
+  return true;
+}
+
+bool JitterBuffer::Tick(std::uint32_t remaining) {
+  jitter_buffer_remaining_span(state_, remaining);
+  jitter_buffer_tick(state_);
+  if (!haveNewest_) return false;
+  // Headroom: audio held beyond the step being played.
+  std::int64_t headroom = static_cast<std::int32_t>(newestEnd_ - PointerTimestamp()) - static_cast<std::int64_t>(step_);
+  minHeadroom_ = std::min(minHeadroom_, headroom);
+  if (++ticks_ < 200) return false;
+  bool shrink = minHeadroom_ > static_cast<std::int64_t>(margin_ + 2 * step_);
+  ticks_ = 0;
+  minHeadroom_ = INT64_MAX;
+  return shrink;
+}
+
+std::uint32_t JitterBuffer::PointerTimestamp() const {
+  return static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_));
+}
+
+const JitterBuffer::Packet* JitterBuffer::Peek(std::uint32_t timestamp) const {
+  auto it = recent_.find(timestamp);
+  return it == recent_.end() ? nullptr : &it->second;
+}
+
+int JitterBuffer::DelayMs() const {
+  if (!haveNewest_) return 0;
+  std::int32_t held = static_cast<std::int32_t>(newestEnd_ - static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_)));
+  if (held < 0) held = 0;
+  return static_cast<int>(static_cast<std::int64_t>(held) * 1000 / rtpRate_);
+}
+
+}  // namespace sonvex

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <climits>
+#include <map>
+#include <vector>
+
+struct JitterBuffer_;
+
+namespace sonvex {
+
+// The adaptive jitter buffer of one incoming stream (speexdsp), in units of
+// the stream's RTP clock; it is read in 10 ms steps.
+class JitterBuffer {
+ public:
+  JitterBuffer(int rtpRate, int minimumDelayMs);
+  ~JitterBuffer();
+  JitterBuffer(const JitterBuffer&) = delete;
+  JitterBuffer& operator=(const JitterBuffer&) = delete;
+
+  int RtpRate() const { return rtpRate_; }
+  void Put(const std::uint8_t* payload, std::size_t bytes, std::uint32_t timestamp, std::uint32_t span,
+           std::uint16_t sequence, std::uint32_t tag);
+
+  struct Packet {
+    std::vector<std::uint8_t> payload;
+    std::uint32_t span = 0;
+    std::uint32_t tag = 0;
+  };
+  // One 10 ms step: true with the packet due now, false when the step is to
+  // be filled in (missing, late, or the buffer growing).
+  bool Get(Packet& packet, std::uint32_t desiredSpan);
+  std::uint32_t Step() const { return step_; }
+  // Ends the step; `remaining` is decoded audio not yet played, in RTP units.
+  // True when the buffer has held at least two steps more than it needs for
+  // the last two seconds: the caller then drops a packet to bring the delay
+  // down (the speex buffer grows on jitter by itself but is slow to shrink).
+  bool Tick(std::uint32_t remaining);
+
+  // Where the next step starts, in RTP units.
+  std::uint32_t PointerTimestamp() const;
+  // A packet put and not yet played out, by its timestamp; null when none.
+  const Packet* Peek(std::uint32_t timestamp) const;
+
+  // Audio held between the newest packet and the playout point, in ms.
+  int DelayMs() const;
+
+ private:
+  int rtpRate_;
+  std::uint32_t step_;
+  JitterBuffer_* state_;
+  bool haveNewest_ = false;
+  std::uint32_t newestEnd_ = 0;
+  std::vector<char> scratch_;
+  std::map<std::uint32_t, Packet> recent_;
+  std::uint32_t margin_;
+  std::int64_t minHeadroom_ = INT64_MAX;
+  int ticks_ = 0;
+};
+
+}  // namespace sonvex

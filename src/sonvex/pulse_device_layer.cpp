@@ -1,0 +1,270 @@
+#include "sonvex/pulse_device_layer.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+namespace sonvex {
+namespace {
+
+constexpr std::size_t kFrameBytes = kFrameSamples * 2;
+constexpr auto kWait = std::chrono::seconds(3);
+
+std::string Cut31(const std::string& utf8) {
+  // 31 characters, not bytes: count code points.
+  std::size_t chars = 0, i = 0;
+  for (; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (chars == 31) break;
+      ++chars;
+    }
+  }
+  return utf8.substr(0, i);
+}
+
+pa_sample_spec Spec() {
+  pa_sample_spec s;
+  s.format = PA_SAMPLE_S16LE;
+  s.rate = kEngineRateHz;
+  s.channels = 1;
+  return s;
+}
+
+}  // namespace
+
+struct PulseDeviceLayer::Core {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+
+  struct Lock {
+    explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
+    ~Lock() { pa_threaded_mainloop_unlock(loop); }
+    pa_threaded_mainloop* loop;
+  };
+
+  ~Core() {
+    if (loop) pa_threaded_mainloop_stop(loop);
+    if (context) {
+      pa_context_disconnect(context);
+      pa_context_unref(context);
+    }
+    if (loop) pa_threaded_mainloop_free(loop);
+  }
+
+  bool Ready() {
+    Lock lock(loop);
+    return context && pa_context_get_state(context) == PA_CONTEXT_READY;
+  }
+
+  // Waits (lock held) for the operation, bounded; false when it did not end.
+  bool Finish(pa_operation* op) {
+    if (!op) return false;
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && std::chrono::steady_clock::now() < deadline) {
+      pa_threaded_mainloop_unlock(loop);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pa_threaded_mainloop_lock(loop);
+    }
+    bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    if (!done) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return done;
+  }
+
+  // Waits (lock held) for a stream to be ready, bounded.
+  bool WaitStream(pa_stream* s) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+      pa_stream_state_t st = pa_stream_get_state(s);
+      if (st == PA_STREAM_READY) return true;
+      if (!PA_STREAM_IS_GOOD(st) || std::chrono::steady_clock::now() > deadline) return false;
+      pa_threaded_mainloop_unlock(loop);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pa_threaded_mainloop_lock(loop);
+    }
+  }
+
+  pa_stream* NewStream(const char* name, const Properties& properties) {
+    pa_proplist* list = pa_proplist_new();
+    for (auto& [k, v] : properties) pa_proplist_sets(list, k.c_str(), v.c_str());
+    pa_sample_spec spec = Spec();
+    pa_stream* s = pa_stream_new_with_proplist(context, name, &spec, nullptr, list);
+    pa_proplist_free(list);
+    return s;
+  }
+};
+
+namespace {
+
+class PulsePlayout : public IPlayoutDevice {
+ public:
+  PulsePlayout(std::shared_ptr<PulseDeviceLayer::Core> core, pa_stream* stream, int bufferMs)
+      : core_(std::move(core)), stream_(stream), bufferMs_(bufferMs) {}
+  ~PulsePlayout() override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  void Write(const std::int16_t* frame) override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+    // A full buffer (the server's clock ahead of ours) drops the frame
+    // rather than waiting: the audio thread never blocks on the server.
+    if (pa_stream_writable_size(stream_) < kFrameBytes) return;
+    pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+  }
+  int LatencyMs() const override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) != 0) return bufferMs_;
+    return negative ? 0 : static_cast<int>(usec / 1000);
+  }
+
+ private:
+  std::shared_ptr<PulseDeviceLayer::Core> core_;
+  pa_stream* stream_;
+  int bufferMs_;
+};
+
+class PulseCapture : public ICaptureDevice {
+ public:
+  PulseCapture(std::shared_ptr<PulseDeviceLayer::Core> core, pa_stream* stream)
+      : core_(std::move(core)), stream_(stream) {}
+  ~PulseCapture() override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  // On the loop thread, lock held.
+  static void OnRead(pa_stream* s, std::size_t, void* self) {
+    auto* c = static_cast<PulseCapture*>(self);
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
+      if (data) {
+        const auto* samples = static_cast<const std::int16_t*>(data);
+        c->buffer_.insert(c->buffer_.end(), samples, samples + bytes / 2);
+      } else {
+        c->buffer_.insert(c->buffer_.end(), bytes / 2, std::int16_t{0});  // a hole
+      }
+      pa_stream_drop(s);
+    }
+    // Keep at most 200 ms: after a stall, old audio is worth less than delay.
+    while (c->buffer_.size() > 20 * kFrameSamples) c->buffer_.erase(c->buffer_.begin(), c->buffer_.begin() + kFrameSamples);
+  }
+  bool Read(std::int16_t* frame) override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    if (buffer_.size() < kFrameSamples) return false;
+    std::copy_n(buffer_.begin(), kFrameSamples, frame);
+    buffer_.erase(buffer_.begin(), buffer_.begin() + kFrameSamples);
+    return true;
+  }
+  int LatencyMs() const override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    return static_cast<int>(buffer_.size() * 1000 / kEngineRateHz) + 10;
+  }
+
+ private:
+  std::shared_ptr<PulseDeviceLayer::Core> core_;
+  pa_stream* stream_;
+  std::deque<std::int16_t> buffer_;
+};
+
+}  // namespace
+
+PulseDeviceLayer::PulseDeviceLayer(const char* server, Properties properties, int bufferMs)
+    : core_(std::make_shared<Core>()), properties_(std::move(properties)), bufferMs_(bufferMs) {
+  core_->loop = pa_threaded_mainloop_new();
+  if (!core_->loop) return;
+  core_->context = pa_context_new(pa_threaded_mainloop_get_api(core_->loop), "sonvex");
+  if (!core_->context) return;
+  if (pa_context_connect(core_->context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  if (pa_threaded_mainloop_start(core_->loop) < 0) return;
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  for (;;) {
+    pa_context_state_t st;
+    {
+      Core::Lock lock(core_->loop);
+      st = pa_context_get_state(core_->context);
+    }
+    if (st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st) || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+PulseDeviceLayer::~PulseDeviceLayer() = default;
+
+bool PulseDeviceLayer::Connected() const { return core_->Ready(); }
+
+std::vector<AudioDeviceInfo> PulseDeviceLayer::PlayoutDevices() {
+  std::vector<AudioDeviceInfo> list;
+  if (!core_->Ready()) return list;
+  Core::Lock lock(core_->loop);
+  auto cb = [](pa_context*, const pa_sink_info* info, int eol, void* out) {
+    if (eol || !info) return;
+    static_cast<std::vector<AudioDeviceInfo>*>(out)->push_back(
+        {Cut31(info->description ? info->description : info->name), info->name});
+  };
+  core_->Finish(pa_context_get_sink_info_list(core_->context, cb, &list));
+  return list;
+}
+
+std::vector<AudioDeviceInfo> PulseDeviceLayer::RecordingDevices() {
+  std::vector<AudioDeviceInfo> list;
+  if (!core_->Ready()) return list;
+  Core::Lock lock(core_->loop);
+  auto cb = [](pa_context*, const pa_source_info* info, int eol, void* out) {
+    if (eol || !info || info->monitor_of_sink != PA_INVALID_INDEX) return;
+    static_cast<std::vector<AudioDeviceInfo>*>(out)->push_back(
+        {Cut31(info->description ? info->description : info->name), info->name});
+  };
+  core_->Finish(pa_context_get_source_info_list(core_->context, cb, &list));
+  return list;
+}
+
+std::unique_ptr<IPlayoutDevice> PulseDeviceLayer::OpenPlayout(const AudioDeviceInfo& device) {
+  if (!core_->Ready()) return nullptr;
+  Core::Lock lock(core_->loop);
+  pa_stream* s = core_->NewStream("call playback", properties_);
+  if (!s) return nullptr;
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(bufferMs_ * kEngineRateHz / 1000 * 2);
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(kFrameBytes);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE);
+  const char* name = device.guid.empty() ? nullptr : device.guid.c_str();
+  if (pa_stream_connect_playback(s, name, &attr, flags, nullptr, nullptr) < 0 || !core_->WaitStream(s)) {
+    pa_stream_unref(s);
+    return nullptr;
+  }
+  return std::make_unique<PulsePlayout>(core_, s, bufferMs_);
+}
+
+std::unique_ptr<ICaptureDevice> PulseDeviceLayer::OpenRecording(const AudioDeviceInfo& device) {
+  if (!core_->Ready()) return nullptr;
+  Core::Lock lock(core_->loop);
+  pa_stream* s = core_->NewStream("call capture", properties_);
+  if (!s) return nullptr;
+  auto capture = std::make_unique<PulseCapture>(core_, s);
+  pa_stream_set_read_callback(s, &PulseCapture::OnRead, capture.get());
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.fragsize = static_cast<std::uint32_t>(kFrameBytes);
+  const char* name = device.guid.empty() ? nullptr : device.guid.c_str();
+  if (pa_stream_connect_record(s, name, &attr, PA_STREAM_ADJUST_LATENCY) < 0 || !core_->WaitStream(s)) {
+    pa_stream_set_read_callback(s, nullptr, nullptr);
+    return nullptr;  // the capture object's destructor disconnects and lets go
+  }
+  return capture;
+}
+
+}  // namespace sonvex

@@ -1,0 +1,178 @@
+// DTMF between two engines: RFC 4733 events and tones in the audio, and
+// what the receiving side reports.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "media_harness.h"
+#include "sonvex/dtmf_tones.h"
+#include "sonvex/resampler.h"
+#include "sonvex/rtp_packet.h"
+#include "sonvex/telephone_event_observer.h"
+#include "sonvex/voe_base.h"
+#include "sonvex/voe_codec.h"
+#include "sonvex/voe_dtmf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using mediatest::Peer;
+using mediatest::ToneCapture;
+
+class Collector : public webrtc::TelephoneEventObserver {
+ public:
+  void OnReceivedTelephoneEventOutOfBand(int, int code, bool end) override { Add(outOfBandStarts, outOfBandEnds, code, end); }
+  void OnReceivedTelephoneEventInband(int, int code, bool end) override { Add(inbandStarts, inbandEnds, code, end); }
+  std::string Get(const std::string& s) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return s;
+  }
+  std::mutex mutex;
+  std::string outOfBandStarts, outOfBandEnds, inbandStarts, inbandEnds;
+
+ private:
+  void Add(std::string& starts, std::string& ends, int code, bool end) {
+    std::lock_guard<std::mutex> lock(mutex);
+    (end ? ends : starts) += sonvex::DtmfDigit(code);
+  }
+};
+
+constexpr const char* kDigits = "0123456789*#";
+constexpr int kLengthMs = 120;
+
+struct EventCase {
+  const char* name;
+  const char* codec;
+  int plfreq;
+  int eventRate;
+};
+
+class OutOfBandDtmf : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(OutOfBandDtmf, everyDigitArrivesOnceWithItsEndRepeatedAtTheNegotiatedClock) {
+  const EventCase& c = GetParam();
+  Peer a(std::make_unique<ToneCapture>(0, 0), "");
+  Peer b(std::make_unique<ToneCapture>(0, 0), "");
+  a.SendTo(b);
+  b.SendTo(a);
+  webrtc::CodecInst inst = mediatest::CodecByName(a, c.codec, c.plfreq);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, inst));
+  ASSERT_EQ(0, a.dtmf->SetSendTelephoneEventPayloadType(a.channel, 101, c.eventRate));
+  webrtc::CodecInst event = mediatest::CodecByName(b, "telephone-event", c.eventRate);
+  event.pltype = 101;
+  ASSERT_EQ(0, b.codec->SetRecPayloadType(b.channel, event));
+  Collector collector;
+  ASSERT_EQ(0, b.dtmf->RegisterTelephoneEventObserver(b.channel, collector));
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 10);
+  for (int code = 0; code < 12; ++code) {
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, true, kLengthMs, 10));
+    mediatest::RunLockstep(a, b, 25);
+  }
+  EXPECT_EQ(kDigits, collector.Get(collector.outOfBandStarts));
+  EXPECT_EQ(kDigits, collector.Get(collector.outOfBandEnds));
+
+  // On the wire: per event, the end packet three times with the whole
+  // duration on the event clock, and the marker on the first packet only.
+  std::map<std::uint32_t, int> ends, markers;
+  std::map<std::uint32_t, std::uint32_t> durations;
+  for (auto& p : b.transport->Arrived()) {
+    sonvex::RtpHeader h;
+    ASSERT_TRUE(sonvex::ParseRtpHeader(p.data(), p.size(), h));
+    if (h.payloadType != 101) continue;
+    const std::uint8_t* payload = p.data() + h.headerBytes;
+    if (payload[1] & 0x80) {
+      ++ends[h.timestamp];
+      durations[h.timestamp] = sonvex::Read16(payload + 2);
+    }
+    if (h.marker) ++markers[h.timestamp];
+  }
+  ASSERT_EQ(12u, ends.size());
+  for (auto& [ts, n] : ends) {
+    EXPECT_EQ(3, n);
+    EXPECT_EQ(static_cast<std::uint32_t>(kLengthMs * c.eventRate / 1000), durations[ts]);
+    EXPECT_EQ(1, markers[ts]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, OutOfBandDtmf,
+                         ::testing::Values(EventCase{"pcmuAt8000", "PCMU", 8000, 8000},
+                                           EventCase{"opusAt8000", "opus", 48000, 8000},
+                                           EventCase{"opusAt48000", "opus", 48000, 48000},
+                                           EventCase{"g722At16000", "G722", 16000, 16000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class InbandDtmf : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InbandDtmf, tonesInTheAudioAreDetectedAtTheFarEnd) {
+  Peer a(std::make_unique<ToneCapture>(0, 0), "");
+  Peer b(std::make_unique<ToneCapture>(0, 0), "");
+  a.SendTo(b);
+  b.SendTo(a);
+  webrtc::CodecInst inst = mediatest::CodecByName(a, GetParam(), std::string(GetParam()) == "opus" ? 48000 : 8000);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, inst));
+  Collector collector;
+  ASSERT_EQ(0, b.dtmf->RegisterTelephoneEventObserver(b.channel, collector));
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 10);
+  for (int code = 0; code < 12; ++code) {
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, false, kLengthMs, 10));
+    mediatest::RunLockstep(a, b, 25);
+  }
+  mediatest::RunLockstep(a, b, 10);
+  EXPECT_EQ(kDigits, collector.Get(collector.inbandStarts));
+  EXPECT_EQ(kDigits, collector.Get(collector.inbandEnds));
+  EXPECT_EQ("", collector.Get(collector.outOfBandStarts));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, InbandDtmf, ::testing::Values("PCMU", "PCMA", "opus"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Dtmf, refusedWhileNotSendingAndOutsideItsRange) {
+  Peer a(nullptr, "");
+  EXPECT_EQ(-1, a.dtmf->SendTelephoneEvent(a.channel, 1, true, 160, 10));
+  EXPECT_EQ(0, a.base->StartSend(a.channel));
+  struct Bad {
+    int code, lengthMs, attenuation;
+  };
+  for (Bad bad : {Bad{16, 160, 10}, Bad{-1, 160, 10}, Bad{1, 99, 10}, Bad{1, 160, 37}})
+    EXPECT_EQ(-1, a.dtmf->SendTelephoneEvent(a.channel, bad.code, true, bad.lengthMs, bad.attenuation)) << bad.code;
+  EXPECT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, 11, true, 160, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// With feedback on, the digits sent are heard on the local loudspeaker too.
+TEST(DtmfFeedback, playsTheDigitsSentToTheLocalSpeaker) {
+  testsupport::TempDir temp;
+  std::string localWave = (temp.Path() / "local.wav").string();
+  Peer a(std::make_unique<ToneCapture>(0, 0), localWave);
+  Peer b(nullptr, "");
+  a.SendTo(b);
+  ASSERT_EQ(0, a.dtmf->SetDtmfFeedbackStatus(true, false));
+  a.StartAll();
+  b.StartAll();
+  for (int code : {1, 5, 9}) {
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, true, 160, 10));
+    mediatest::RunLockstep(a, b, 30);
+  }
+  auto wave = mediatest::ReadWave(localWave);
+  std::vector<std::int16_t> narrow;
+  sonvex::Resampler down(48000, 8000);
+  down.Process(wave.data(), wave.size(), narrow);
+  std::string heard;
+  sonvex::DtmfToneDetector detector([&](int code, bool end) {
+    if (!end) heard += sonvex::DtmfDigit(code);
+  });
+  detector.Feed(narrow.data(), narrow.size());
+  EXPECT_EQ("159", heard);
+}
+
+}  // namespace

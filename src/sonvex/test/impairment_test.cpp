@@ -1,0 +1,153 @@
+// Loss, reordering and delay injected between two engines: concealment, the
+// jitter buffer's adaptation, and what RTCP reports of it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "media_harness.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/rtp_packet.h"
+#include "sonvex/voe_base.h"
+#include "sonvex/voe_codec.h"
+#include "sonvex/voe_rtp_rtcp.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using mediatest::Peer;
+using mediatest::ToneCapture;
+
+std::function<bool(std::uint64_t)> RandomRule(unsigned seed, double probability) {
+  auto decisions = std::make_shared<std::vector<bool>>();
+  std::mt19937 random(seed);
+  std::bernoulli_distribution pick(probability);
+  for (int i = 0; i < 100000; ++i) decisions->push_back(pick(random));
+  return [decisions](std::uint64_t n) { return (*decisions)[n % decisions->size()]; };
+}
+
+struct ImpairedCodec {
+  const char* name;
+  int plfreq;
+};
+
+class LossAndReorder : public ::testing::TestWithParam<ImpairedCodec> {};
+
+TEST_P(LossAndReorder, leaveNoAudibleGapWithConcealment) {
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, farWave);
+  a.SendTo(b);
+  b.SendTo(a);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, GetParam().name, GetParam().plfreq)));
+  b.transport->drop = RandomRule(11, 0.05);
+  b.transport->swap = RandomRule(23, 0.05);
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 800);
+  auto wave = mediatest::ReadWave(farWave);
+  int gaps = mediatest::CountGaps(wave, 1000, 7900);
+  auto tone = mediatest::AnalyseTone(wave, 1000, 1000, 7900);
+  std::printf("%s with 5 %% loss and 5 %% reordering: %d gaps, tone in %.0f %% of blocks, SNR median %.1f dB\n",
+              GetParam().name, gaps, tone.present * 100, tone.medianSnrDb);
+  EXPECT_EQ(0, gaps);
+  EXPECT_EQ(1.0, tone.present);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, LossAndReorder,
+                         ::testing::Values(ImpairedCodec{"PCMU", 8000}, ImpairedCodec{"G722", 16000},
+                                           ImpairedCodec{"opus", 48000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct InjectedFault {
+  const char* name;
+  std::function<bool(std::uint64_t)> drop;
+  std::function<int(std::uint64_t)> delay;
+  int minFraction, maxFraction;
+  unsigned minJitter, maxJitter;
+};
+
+class RtcpStatistics : public ::testing::TestWithParam<InjectedFault> {};
+
+// Reports on both sides say what was done to the stream; the round trip is
+// the delay put on one direction's RTCP.
+TEST_P(RtcpStatistics, matchWhatWasInjected) {
+  const InjectedFault& c = GetParam();
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, "");
+  a.SendTo(b);
+  b.SendTo(a);
+  b.transport->drop = c.drop;
+  b.transport->delayFrames = c.delay;
+  b.transport->rtcpDelayFrames = 10;
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 1500);
+
+  webrtc::CallStatistics atB, atA;
+  ASSERT_EQ(0, b.rtp->GetRTCPStatistics(b.channel, atB));
+  ASSERT_EQ(0, a.rtp->GetRTCPStatistics(a.channel, atA));
+  std::printf("%s: fraction lost %u/256, cumulative %u, jitter %u samples, RTT %d ms\n", c.name, atB.fractionLost,
+              atB.cumulativeLost, atB.jitterSamples, atA.rttMs);
+  EXPECT_GE(atB.fractionLost, c.minFraction);
+  EXPECT_LE(atB.fractionLost, c.maxFraction);
+  EXPECT_GE(atB.jitterSamples, c.minJitter);
+  EXPECT_LE(atB.jitterSamples, c.maxJitter);
+
+  // Cumulative loss: exactly the datagrams dropped up to the highest
+  // sequence number the report covers.
+  auto arrived = b.transport->Arrived();
+  unsigned dropped = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < arrived.size() && !found; ++i) {
+    sonvex::RtpHeader h;
+    ASSERT_TRUE(sonvex::ParseRtpHeader(arrived[i].data(), arrived[i].size(), h));
+    if (c.drop && c.drop(i)) ++dropped;
+    found = h.sequence == static_cast<std::uint16_t>(atB.extendedMax);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(dropped, atB.cumulativeLost);
+
+  EXPECT_NEAR(100, atA.rttMs, 10);
+  unsigned ntpHigh = 0, ntpLow = 0, ts = 0, playout = 0, jitter = 0;
+  unsigned short fraction = 0;
+  ASSERT_EQ(0, a.rtp->GetRemoteRTCPData(a.channel, ntpHigh, ntpLow, ts, playout, &jitter, &fraction));
+  EXPECT_GE(fraction, c.minFraction);
+  EXPECT_LE(fraction, c.maxFraction);
+  EXPECT_NE(0u, ntpHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, RtcpStatistics,
+    ::testing::Values(InjectedFault{"everyTwentiethLost", [](std::uint64_t n) { return n % 20 == 7; }, nullptr, 10, 14, 0, 1},
+                      InjectedFault{"everyOtherLate20ms", nullptr, [](std::uint64_t n) { return (n % 2) ? 2 : 0; }, 0,
+                                0, 140, 170}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A burst of jitter makes the buffer grow; after it the delay comes down.
+TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, "");
+  a.SendTo(b);
+  b.SendTo(a);
+  std::mt19937 random(5);
+  auto delays = std::make_shared<std::vector<int>>();
+  for (int i = 0; i < 4000; ++i) delays->push_back(i >= 100 && i < 250 ? static_cast<int>(random() % 7) : 0);
+  b.transport->delayFrames = [delays](std::uint64_t n) { return (*delays)[n]; };
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 200);
+  int before = b.control->JitterDelayMs(b.channel);
+  mediatest::RunLockstep(a, b, 300);
+  int during = b.control->JitterDelayMs(b.channel);
+  mediatest::RunLockstep(a, b, 1500);
+  int after = b.control->JitterDelayMs(b.channel);
+  std::printf("jitter buffer delay: %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 15 s after\n", before,
+              during, after);
+  EXPECT_GT(during, before);
+  EXPECT_LT(after, during);
+}
+
+}  // namespace
