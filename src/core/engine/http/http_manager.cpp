@@ -50,8 +50,13 @@ HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent)
     : HttpManager(certStore, userAgent, &CurlMulti::Create) {}
 
 HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory)
+    : HttpManager(certStore, userAgent, multiFactory, std::make_unique<ThreadSwitcher>()) {}
+
+HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory,
+                         std::unique_ptr<IThreadSwitcher> switcher)
     : wasReset_(true),
       wakeup_(std::make_unique<WakeupEvent>()),
+      switcher_(std::move(switcher)),
       certStore_(certStore),
       userAgent_(userAgent),
       multiFactory_(multiFactory) {
@@ -103,6 +108,9 @@ void HttpManager::thread() {
     try {
       commands_.Drain();
       if (isShutdown()) break;
+      // The last pass's reports and the failures of the commands go out
+      // before the thread sleeps.
+      PostReports();
       if (!Wait()) continue;
       if (multi_) {
         multi_->Perform();
@@ -184,7 +192,7 @@ std::size_t HttpManager::OnWriteData(const WeakHandle& weak, char* data, std::si
   const Handle handle = weak.lock();
   if (!handle) return 0;
   const std::size_t length = size * count;
-  switcher_.Post(boost::bind(&HttpManager::DeliverData, this, handle, std::vector<char>(data, data + length)));
+  reports_.push_back(Report{Report::kData, handle, std::string(), std::vector<char>(data, data + length), 0, 0});
   return length;
 }
 
@@ -192,7 +200,7 @@ std::size_t HttpManager::OnHeaderData(const WeakHandle& weak, char* data, std::s
   const Handle handle = weak.lock();
   if (!handle) return 0;
   const std::size_t length = size * count;
-  switcher_.Post(boost::bind(&HttpManager::DeliverHeader, this, handle, std::string(data, length)));
+  reports_.push_back(Report{Report::kHeader, handle, std::string(data, length), std::vector<char>(), 0, 0});
   return length;
 }
 
@@ -208,48 +216,60 @@ void HttpManager::RecreateMulti() {
 }
 
 void HttpManager::CollectMessages() {
-  Completions completions;
   for (const CurlMulti::Finished& finished : multi_->TakeFinished()) {
     long responseCode = 0;
     if (finished.code == CURLE_OK) {
       curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_RESPONSE_CODE, &responseCode);
     }
-    completions.push_back(Completion{finished.handle, finished.code, responseCode});
+    reports_.push_back(Report{Report::kCompletion, finished.handle, std::string(), std::vector<char>(),
+                              static_cast<int>(finished.code), responseCode});
   }
-  if (!completions.empty()) switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
 }
 
 void HttpManager::Fail(const std::vector<Handle>& handles, int curlCode) {
-  Completions completions;
-  for (const Handle& handle : handles) completions.push_back(Completion{handle, curlCode, 0});
-  switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
+  for (const Handle& handle : handles) {
+    reports_.push_back(Report{Report::kCompletion, handle, std::string(), std::vector<char>(), curlCode, 0});
+  }
+}
+
+void HttpManager::PostReports() {
+  if (reports_.empty()) return;
+  // Shared, so that neither the bind nor the switcher copies the bodies.
+  const auto reports = std::make_shared<const Reports>(std::move(reports_));
+  reports_.clear();
+  switcher_->Post([this, reports] { Deliver(*reports); });
 }
 
 void HttpManager::Interrupt() { wakeup_->Signal(); }
 
 // A request's slots may release the request, other requests, or the manager
-// itself; the manager stays alive until the delivery is over.
-void HttpManager::DeliverData(const Handle& handle, const std::vector<char>& bytes) {
+// itself; the manager stays alive until the delivery is over, and each
+// report finds its request anew.
+void HttpManager::Deliver(const Reports& reports) {
   const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  const auto found = requests_.find(handle.get());
-  if (found != requests_.end()) found->second.request->OnData(bytes);
-}
-
-void HttpManager::DeliverHeader(const Handle& handle, const std::string& line) {
-  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  const auto found = requests_.find(handle.get());
-  if (found != requests_.end()) found->second.request->OnHeader(line);
-}
-
-void HttpManager::ProcessCurlMessages(const Completions& completions) {
-  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: number of messages: "
-                                               << completions.size();
-  for (const Completion& completion : completions) {
-    const auto found = requests_.find(completion.handle.get());
-    if (found != requests_.end()) found->second.request->SetInfo(completion.curlCode, completion.responseCode);
+  const std::size_t completions = static_cast<std::size_t>(std::count_if(
+      reports.begin(), reports.end(), [](const Report& report) { return report.kind == Report::kCompletion; }));
+  if (completions > 0) {
+    BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: number of messages: "
+                                                 << completions;
   }
-  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: Done";
+  for (const Report& report : reports) {
+    const auto found = requests_.find(report.handle.get());
+    if (found == requests_.end()) continue;
+    HttpRequestBase& request = *found->second.request;
+    switch (report.kind) {
+      case Report::kHeader:
+        request.OnHeader(report.line);
+        break;
+      case Report::kData:
+        request.OnData(report.bytes);
+        break;
+      case Report::kCompletion:
+        request.SetInfo(report.curlCode, report.responseCode);
+        break;
+    }
+  }
+  if (completions > 0) BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: Done";
 }
 
 }  // namespace mdl

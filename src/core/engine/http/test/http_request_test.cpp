@@ -1,13 +1,16 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "brisolutils/test/log_capture.h"
+#include "brisolutils/thread_switcher.h"
 #include "engine/http/curl_multi.h"
 #include "http_test_support.h"
 
@@ -245,6 +248,64 @@ TEST_F(HttpRequestTest, DataSlotsTakeTheAnswerInsteadOfTheStore) {
   ASSERT_TRUE(Wait(outcome));
   EXPECT_EQ(std::string(70000, 'z'), streamed);
   EXPECT_EQ("", request->GetResponse());
+}
+
+// A thread switcher of the owner thread that counts what is posted to it.
+class CountingSwitcher : public IThreadSwitcher {
+ public:
+  explicit CountingSwitcher(std::atomic<int>& posts) : posts_(posts) {}
+  bool Post(const boost::function<void()>& function) override {
+    ++posts_;
+    return switcher_.Post(function);
+  }
+  void Close() override { switcher_.Close(); }
+
+ private:
+  ThreadSwitcher switcher_;
+  std::atomic<int>& posts_;
+};
+
+// Each post wakes the GUI thread's loop: an answer that arrives in one read
+// crosses over once, however many header lines it has, and the request
+// still sees every line, then the body, then its completion.
+TEST_F(HttpRequestTest, AnAnswerInOneReadReachesTheOwnerThreadInOnePost) {
+  struct Case {
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {{200, "the body"}, {204, ""}, {500, "went wrong"}};
+  std::atomic<int> posts{0};
+  manager_ = boost::make_shared<mdl::HttpManager>(nullptr, "ua", &mdl::CurlMulti::Create,
+                                                  std::make_unique<CountingSwitcher>(posts));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    FakeAnswer answer(c.status, c.body);
+    for (int i = 0; i < 10; ++i) answer.Header("X-Header-" + std::to_string(i), "value " + std::to_string(i));
+    const std::string path = "/headers/" + std::to_string(c.status);
+    server_.Script("GET", path, answer);
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Request(server_.Url(path), outcome);
+    std::string body;
+    std::vector<std::size_t> linesAtEachChunk;
+    const auto data = request->ConnectOnData([&](const std::vector<char>& bytes) {
+      EXPECT_FALSE(outcome.Done());
+      linesAtEachChunk.push_back(request->GetHeaders().size());
+      body.append(bytes.begin(), bytes.end());
+    });
+    posts = 0;
+    request->Get();
+    ASSERT_TRUE(Wait(outcome));
+
+    EXPECT_EQ(1, posts.load());
+    EXPECT_EQ(c.status, outcome.responseCode);
+    // The status line, ten, Content-Length and the blank line.
+    const std::list<std::wstring> headers = request->GetHeaders();
+    ASSERT_EQ(13u, headers.size());
+    EXPECT_EQ(0u, headers.front().find(L"HTTP/1.1 " + std::to_wstring(c.status)));
+    EXPECT_EQ(L"X-Header-9: value 9\r\n", *std::next(headers.begin(), 10));
+    EXPECT_EQ(c.body, body);
+    for (const std::size_t lines : linesAtEachChunk) EXPECT_EQ(13u, lines);
+  }
 }
 
 TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {
