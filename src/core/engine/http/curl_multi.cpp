@@ -47,9 +47,11 @@ void CurlMulti::Perform() {
   Check(code, "curl_multi_perform");
 }
 
-bool CurlMulti::Poll(int extraFd, int timeoutMs) {
+bool CurlMulti::Poll(int extraFd, int timeoutMs, bool& extraReady) {
   curl_waitfd extra = {extraFd, CURL_WAIT_POLLIN, 0};
-  return curl_multi_poll(multi_, &extra, 1, timeoutMs, nullptr) == CURLM_OK;
+  const bool ok = curl_multi_poll(multi_, &extra, 1, timeoutMs, nullptr) == CURLM_OK;
+  extraReady = ok && (extra.revents & CURL_WAIT_POLLIN) != 0;
+  return ok;
 }
 
 std::vector<CurlMulti::Finished> CurlMulti::TakeFinished() {

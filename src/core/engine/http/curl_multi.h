@@ -40,8 +40,9 @@ class CurlMulti : private boost::noncopyable {
   // Runs the transfers as far as they can go without waiting.
   void Perform();
   // Waits until a transfer's socket or `extraFd` is readable or libcurl's
-  // next time-out, at most `timeoutMs`. False when the wait failed.
-  bool Poll(int extraFd, int timeoutMs);
+  // next time-out, at most `timeoutMs`; `extraReady` tells whether `extraFd`
+  // is readable. False when the wait failed.
+  bool Poll(int extraFd, int timeoutMs, bool& extraReady);
   // The transfers that have ended, taken out of the multi handle.
   std::vector<Finished> TakeFinished();
   // Every handle in it.

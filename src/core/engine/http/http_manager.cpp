@@ -55,6 +55,7 @@ HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, con
 HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory,
                          std::unique_ptr<IThreadSwitcher> switcher)
     : wasReset_(true),
+      interruptPending_(false),
       wakeup_(std::make_unique<WakeupEvent>()),
       switcher_(std::move(switcher)),
       certStore_(certStore),
@@ -87,7 +88,7 @@ void HttpManager::ClearWasReset() { wasReset_ = false; }
 std::string HttpManager::GetUserAgent() { return userAgent_; }
 
 void HttpManager::AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request) {
-  requests_[handle.get()] = Entry{handle, request};
+  requests_[handle.get()] = Entry{handle, request, false};
   commands_.Push(boost::bind(&HttpManager::AddHandle, this, handle));
   Interrupt();
 }
@@ -97,7 +98,10 @@ void HttpManager::RemoveRequest(HttpRequestBase* request) {
                                   [request](const auto& entry) { return entry.second.request == request; });
   if (found == requests_.end()) return;
   const Handle handle = found->second.handle;
+  const bool completed = found->second.completed;
   requests_.erase(found);
+  // Nothing to cancel, and no wake-up of the HTTP thread per request.
+  if (completed) return;
   commands_.Push(boost::bind(&HttpManager::RemoveHandle, this, handle));
   Interrupt();
 }
@@ -106,16 +110,17 @@ void HttpManager::thread() {
   multi_ = MakeMulti(multiFactory_);
   while (!isShutdown()) {
     try {
+      // The commands first, so that libcurl's work of the pass includes
+      // the transfers they add: one wake-up, one perform.
       commands_.Drain();
       if (isShutdown()) break;
-      // The last pass's reports and the failures of the commands go out
-      // before the thread sleeps.
-      PostReports();
-      if (!Wait()) continue;
       if (multi_) {
         multi_->Perform();
         CollectMessages();
       }
+      // Everything gathered goes out before the thread sleeps.
+      PostReports();
+      Wait();
     } catch (const resip::BaseException& e) {
       BLOG_ERROR(brisol::log_channel::httpmanager) << L"ThreadProc__: Caught resip::BaseException: "
                                                    << brisol::Utf8ToWide(e.what());
@@ -131,15 +136,22 @@ void HttpManager::thread() {
   multi_.reset();
 }
 
-bool HttpManager::Wait() {
+void HttpManager::Wait() {
+  bool interrupted = false;
   if (multi_) {
-    if (!multi_->Poll(wakeup_->Fd(), kIdleWaitMs)) return false;
+    if (!multi_->Poll(wakeup_->Fd(), kIdleWaitMs, interrupted)) return;
   } else {
     pollfd wakeup = {wakeup_->Fd(), POLLIN, 0};
-    if (::poll(&wakeup, 1, kIdleWaitMs) < 0) return false;
+    if (::poll(&wakeup, 1, kIdleWaitMs) < 0) return;
+    interrupted = (wakeup.revents & POLLIN) != 0;
   }
-  wakeup_->Consume();
-  return true;
+  if (interrupted) {
+    wakeup_->Consume();
+    // Only after the event is consumed: an Interrupt from here on signals
+    // again, and one before it has pushed its command, which the next
+    // Drain runs.
+    interruptPending_ = false;
+  }
 }
 
 void HttpManager::AddHandle(const Handle& handle) {
@@ -240,7 +252,11 @@ void HttpManager::PostReports() {
   switcher_->Post([this, reports] { Deliver(*reports); });
 }
 
-void HttpManager::Interrupt() { wakeup_->Signal(); }
+// One signal until the HTTP thread has taken it: a burst of commands costs one
+// write and one wake-up.
+void HttpManager::Interrupt() {
+  if (!interruptPending_.exchange(true)) wakeup_->Signal();
+}
 
 // A request's slots may release the request, other requests, or the manager
 // itself; the manager stays alive until the delivery is over, and each
@@ -265,6 +281,8 @@ void HttpManager::Deliver(const Reports& reports) {
         request.OnData(report.bytes);
         break;
       case Report::kCompletion:
+        // Before SetInfo, whose slots may release the request.
+        found->second.completed = true;
         request.SetInfo(report.curlCode, report.responseCode);
         break;
     }

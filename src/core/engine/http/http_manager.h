@@ -106,6 +106,9 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   struct Entry {
     Handle handle;
     HttpRequestBase* request;
+    // Its completion has been delivered: the HTTP thread is done with the
+    // handle, and releasing the request needs no command there.
+    bool completed;
   };
 
   // HTTP thread.
@@ -123,8 +126,9 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   void Fail(const std::vector<Handle>& handles, int curlCode);
   // Hands what was gathered since the last time to the owner thread.
   void PostReports();
-  // False when the wait failed.
-  bool Wait();
+  // Until a transfer's socket or a command needs the thread, or libcurl's
+  // next time-out; a failed wait returns at once.
+  void Wait();
 
   // Owner thread.
   void Interrupt();
@@ -136,6 +140,8 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   // HTTP thread only (made there; destroyed there or, last, by the destructor).
   std::unique_ptr<CurlMulti> multi_;
   std::atomic<bool> wasReset_;
+  // True from an Interrupt's signal until the HTTP thread has consumed it.
+  std::atomic<bool> interruptPending_;
   // HTTP thread only: the reports not posted yet, in libcurl's order.
   Reports reports_;
   const std::unique_ptr<WakeupEvent> wakeup_;
