@@ -247,8 +247,11 @@ void HttpManager::Fail(const std::vector<Handle>& handles, int curlCode) {
 void HttpManager::PostReports() {
   if (reports_.empty()) return;
   // Shared, so that neither the bind nor the switcher copies the bodies.
+  const std::size_t count = reports_.size();
   const auto reports = std::make_shared<const Reports>(std::move(reports_));
   reports_.clear();
+  // The next turn is likely as busy: no regrowing report by report.
+  reports_.reserve(count);
   switcher_->Post([this, reports] { Deliver(*reports); });
 }
 
