@@ -16,7 +16,12 @@ void Check(CURLMcode code, const char* what) {
 
 std::unique_ptr<CurlMulti> CurlMulti::Create() {
   CURLM* multi = curl_multi_init();
-  return multi ? std::unique_ptr<CurlMulti>(new CurlMulti(multi)) : nullptr;
+  if (!multi) return nullptr;
+  // libcurl keeps four idle connections per transfer still in the handle, so
+  // as the last transfers of a burst are taken out it closes nearly all the
+  // others, and the next burst connects (and shakes hands) anew.
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kIdleConnections);
+  return std::unique_ptr<CurlMulti>(new CurlMulti(multi));
 }
 
 CurlMulti::~CurlMulti() {

@@ -29,6 +29,9 @@ class CurlMulti : private boost::noncopyable {
     CURLcode code;
   };
 
+  // The idle connections kept for reuse, however few transfers run.
+  static constexpr long kIdleConnections = 32;
+
   // Null when libcurl cannot make a multi handle.
   static std::unique_ptr<CurlMulti> Create();
   // Takes every handle out first, which ends their transfers.
