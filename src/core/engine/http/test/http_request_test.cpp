@@ -1,9 +1,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +309,32 @@ TEST_F(HttpRequestTest, AnAnswerInOneReadReachesTheOwnerThreadInOnePost) {
     EXPECT_EQ(c.body, body);
     for (const std::size_t lines : linesAtEachChunk) EXPECT_EQ(13u, lines);
   }
+}
+
+// A burst of requests leaves its connections open for the next one, however
+// few transfers still run as it ends: new connections cost a handshake each.
+TEST_F(HttpRequestTest, ABurstOfRequestsKeepsItsConnectionsForTheNext) {
+  // Slow enough that the requests of a burst overlap, one connection each.
+  server_.Script("GET", "/burst", FakeAnswer(200, "ok").Delay(200));
+  const std::size_t kBurst = 8;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Outcome> outcomes(kBurst);
+    std::vector<mdl::HttpRequestPtr> requests;
+    for (Outcome& outcome : outcomes) {
+      requests.push_back(Request(server_.Url("/burst"), outcome));
+      requests.back()->Get();
+    }
+    ASSERT_TRUE(testsupport::RunLoopUntil([&outcomes] {
+      return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.Done(); });
+    }));
+  }
+  const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo("/burst");
+  ASSERT_EQ(2 * kBurst, received.size());
+  std::set<std::uint16_t> first;
+  std::set<std::uint16_t> second;
+  for (std::size_t i = 0; i < received.size(); ++i) (i < kBurst ? first : second).insert(received[i].clientPort);
+  EXPECT_EQ(kBurst, first.size());
+  EXPECT_EQ(first, second);
 }
 
 TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {
