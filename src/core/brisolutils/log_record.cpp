@@ -9,7 +9,12 @@ namespace brisol {
 namespace logging {
 
 Logger& TheLogger() {
-  static Logger logger(boost::log::keywords::severity = 0, boost::log::keywords::channel = nullptr);
+  // The core takes records from its start, and without a sink it prints
+  // them: until the logging facility writes files, records go nowhere.
+  static Logger logger = [] {
+    boost::log::core::get()->set_logging_enabled(false);
+    return Logger(boost::log::keywords::severity = 0, boost::log::keywords::channel = nullptr);
+  }();
   return logger;
 }
 

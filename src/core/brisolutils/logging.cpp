@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <locale>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/attributes/clock.hpp>
@@ -13,6 +16,8 @@
 #include <boost/log/attributes/function.hpp>
 #include <boost/log/attributes/named_scope.hpp>
 #include <boost/log/core.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/regex.hpp>
@@ -50,6 +55,18 @@ boost::regex LogFileExpression(const std::wstring& prefix) {
   return boost::regex(expression);
 }
 
+// Stands for the file sink while the log folder cannot be made: every
+// record fails with the reason.
+class FailedBackend : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
+ public:
+  explicit FailedBackend(std::string reason) : reason_(std::move(reason)) {}
+  void consume(const boost::log::record_view&) { throw std::runtime_error(reason_); }
+
+ private:
+  const std::string reason_;
+};
+using FailedSink = boost::log::sinks::synchronous_sink<FailedBackend>;
+
 }  // namespace
 
 boost::shared_ptr<Logging> Logging::Instance() {
@@ -66,6 +83,9 @@ boost::shared_ptr<Logging> Logging::Instance() {
 
 Logging::Logging() : impl_(boost::make_shared<LoggingImpl>()) {
   namespace attrs = boost::log::attributes;
+  // Made now, so that making it with the first record never switches off
+  // a core that file output has switched on.
+  logging::TheLogger();
   const auto core = boost::log::core::get();
   core->set_logging_enabled(false);
   core->add_global_attribute(logging::attr::kLineId, attrs::counter<unsigned int>(1));
@@ -103,18 +123,27 @@ void Logging::EnableFileOutput(const std::wstring& folder, const std::wstring& p
       keywords::rotation_size = fileSizeMiB_ * kMiB, keywords::auto_flush = false,
       keywords::enable_final_rotation = true);
   backend->set_auto_newline_mode(sinks::disabled_auto_newline);
-  backend->set_file_collector(
-      sinks::file::make_collector(keywords::target = directory, keywords::max_size = totalMiB * kMiB));
-  backend->scan_for_files(sinks::file::scan_matching, true);
-  backend->set_open_handler([header = header_](std::ostream& file) {
-    if (!header.empty()) {
-      file << header << "\r\n";
-    }
-  });
-
-  auto sink = boost::make_shared<FileSink>(backend);
-  sink->set_formatter(&logging::FormatRecord);
-  sink->imbue(std::locale(std::locale::classic(), new LogFacet));
+  boost::shared_ptr<sinks::sink> sink;
+  try {
+    // Makes the folder.
+    backend->set_file_collector(
+        sinks::file::make_collector(keywords::target = directory, keywords::max_size = totalMiB * kMiB));
+    backend->scan_for_files(sinks::file::scan_matching, true);
+    backend->set_open_handler([header = header_](std::ostream& file) {
+      if (!header.empty()) {
+        file << header << "\r\n";
+      }
+    });
+    auto fileSink = boost::make_shared<FileSink>(backend);
+    fileSink->set_formatter(&logging::FormatRecord);
+    fileSink->imbue(std::locale(std::locale::classic(), new LogFacet));
+    sink = fileSink;
+  } catch (const std::exception& error) {
+    // Like every other failure of the log files, this one reaches the core's
+    // exception handler with the records, not the caller; switching file
+    // output off and on again tries anew.
+    sink = boost::make_shared<FailedSink>(boost::make_shared<FailedBackend>(error.what()));
+  }
   impl_->sink = sink;
 
   const auto core = boost::log::core::get();

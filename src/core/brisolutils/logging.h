@@ -27,6 +27,10 @@ class Logging {
   // Writes to <folder>/<prefix>_<date>-<counter>.log; an empty prefix is
   // "app". The header, when not empty, is the first line of every file.
   // The counter continues after the highest one already in the folder.
+  // Failures of the files never reach the caller: like a file that cannot
+  // be written, a folder that cannot be made fails each record in the
+  // logging core, which hands that to its exception handler (the
+  // application's); switching file output off and on again tries anew.
   void EnableFileOutput(const std::wstring& folder, const std::wstring& prefix, const std::string& header);
   void DisableFileOutput();
   void FlushLogFiles();

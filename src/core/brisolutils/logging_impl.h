@@ -14,7 +14,9 @@ struct LoggingImpl {
   // Held for the whole of every Logging operation; the record path never
   // takes it, so the facility can log from inside its own operations.
   std::mutex mutex;
-  boost::shared_ptr<FileSink> sink;  // empty while file output is off
+  // The file sink, or what fails every record while its folder cannot be
+  // made; empty while file output is off.
+  boost::shared_ptr<boost::log::sinks::sink> sink;
 };
 
 }  // namespace brisol

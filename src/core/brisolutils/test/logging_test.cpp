@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -11,6 +14,7 @@
 #include <boost/log/attributes/attribute_value_impl.hpp>
 #include <boost/log/attributes/constant.hpp>
 #include <boost/log/core.hpp>
+#include <boost/log/utility/exception_handler.hpp>
 #include <boost/regex.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -133,6 +137,55 @@ TEST_F(LoggingTest, MissingFolderIsCreated) {
   logging_->EnableFileOutput(Wide(folder), L"app", "");
   logging_->DisableFileOutput();
   EXPECT_EQ(LogFiles(folder).size(), 1u);
+}
+
+// The application's handler of the core's errors, as it installs it.
+class CoreErrors {
+ public:
+  CoreErrors() {
+    boost::log::core::get()->set_exception_handler(boost::log::make_exception_handler<std::exception>(
+        [this](const std::exception& error) { errors_.push_back(error.what()); }));
+  }
+  ~CoreErrors() { boost::log::core::get()->set_exception_handler(boost::log::core::exception_handler_type()); }
+  CoreErrors(const CoreErrors&) = delete;
+  CoreErrors& operator=(const CoreErrors&) = delete;
+
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  std::vector<std::string> errors_;
+};
+
+// A folder that cannot be made is the log files' failure like any other: it
+// reaches the core's exception handler, not the code that switched logging
+// on, and switching on again once the folder can be made writes files.
+TEST_F(LoggingTest, AFolderThatCannotBeMadeGoesToTheCoresHandler) {
+  struct Case {
+    const char* what;
+    fs::path blocker;  // a plain file in the way
+    fs::path folder;
+  };
+  const std::vector<Case> cases = {
+      {"the folder is a file", dir_.Path() / "logs", dir_.Path() / "logs"},
+      {"a parent is a file", dir_.Path() / "state", dir_.Path() / "state" / "logs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(c.blocker.string()) << "not a folder";
+    CoreErrors handler;
+    EXPECT_NO_THROW(logging_->EnableFileOutput(Wide(c.folder), L"app", ""));
+    BLOG_INFO(testChannel) << L"a record meanwhile";
+    EXPECT_GE(handler.Errors().size(), 1u);
+    logging_->DisableFileOutput();
+
+    fs::remove(c.blocker);
+    const std::size_t errors = handler.Errors().size();
+    logging_->EnableFileOutput(Wide(c.folder), L"app", "");
+    logging_->DisableFileOutput();
+    EXPECT_EQ(errors, handler.Errors().size());
+    EXPECT_EQ(LogFiles(c.folder).size(), 1u);
+    fs::remove_all(c.folder);
+  }
 }
 
 TEST_F(LoggingTest, RotatesBySizeKeepsHeaderAndDeletesOldestBeyondTotal) {
@@ -263,6 +316,22 @@ TEST(LoggingInstanceTest, SameObjectWhileHeldNewOneAfterRelease) {
   first.reset();
   EXPECT_TRUE(watch.expired());
   EXPECT_TRUE(brisol::Logging::Instance());
+}
+
+// The core takes records from the start and, without a sink, prints them.
+// Checked in a process of its own, in which nothing has logged yet.
+TEST(LoggingStartTest, RecordsBeforeTheFacilityExistsGoNowhere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        BLOG_ERROR(testChannel) << L"too early to be written";
+        std::cout.flush();
+        std::clog.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), ::testing::Not(HasSubstr("too early")));
 }
 
 struct RemoveCase {

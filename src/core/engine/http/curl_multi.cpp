@@ -16,7 +16,12 @@ void Check(CURLMcode code, const char* what) {
 
 std::unique_ptr<CurlMulti> CurlMulti::Create() {
   CURLM* multi = curl_multi_init();
-  return multi ? std::unique_ptr<CurlMulti>(new CurlMulti(multi)) : nullptr;
+  if (!multi) return nullptr;
+  // libcurl keeps four idle connections per transfer still in the handle, so
+  // as the last transfers of a burst are taken out it closes nearly all the
+  // others, and the next burst connects (and shakes hands) anew.
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kIdleConnections);
+  return std::unique_ptr<CurlMulti>(new CurlMulti(multi));
 }
 
 CurlMulti::~CurlMulti() {
@@ -47,9 +52,11 @@ void CurlMulti::Perform() {
   Check(code, "curl_multi_perform");
 }
 
-bool CurlMulti::Poll(int extraFd, int timeoutMs) {
+bool CurlMulti::Poll(int extraFd, int timeoutMs, bool& extraReady) {
   curl_waitfd extra = {extraFd, CURL_WAIT_POLLIN, 0};
-  return curl_multi_poll(multi_, &extra, 1, timeoutMs, nullptr) == CURLM_OK;
+  const bool ok = curl_multi_poll(multi_, &extra, 1, timeoutMs, nullptr) == CURLM_OK;
+  extraReady = ok && (extra.revents & CURL_WAIT_POLLIN) != 0;
+  return ok;
 }
 
 std::vector<CurlMulti::Finished> CurlMulti::TakeFinished() {

@@ -29,6 +29,9 @@ class CurlMulti : private boost::noncopyable {
     CURLcode code;
   };
 
+  // The idle connections kept for reuse, however few transfers run.
+  static constexpr long kIdleConnections = 32;
+
   // Null when libcurl cannot make a multi handle.
   static std::unique_ptr<CurlMulti> Create();
   // Takes every handle out first, which ends their transfers.
@@ -40,8 +43,9 @@ class CurlMulti : private boost::noncopyable {
   // Runs the transfers as far as they can go without waiting.
   void Perform();
   // Waits until a transfer's socket or `extraFd` is readable or libcurl's
-  // next time-out, at most `timeoutMs`. False when the wait failed.
-  bool Poll(int extraFd, int timeoutMs);
+  // next time-out, at most `timeoutMs`; `extraReady` tells whether `extraFd`
+  // is readable. False when the wait failed.
+  bool Poll(int extraFd, int timeoutMs, bool& extraReady);
   // The transfers that have ended, taken out of the multi handle.
   std::vector<Finished> TakeFinished();
   // Every handle in it.

@@ -50,8 +50,14 @@ HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent)
     : HttpManager(certStore, userAgent, &CurlMulti::Create) {}
 
 HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory)
+    : HttpManager(certStore, userAgent, multiFactory, std::make_unique<ThreadSwitcher>()) {}
+
+HttpManager::HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory,
+                         std::unique_ptr<IThreadSwitcher> switcher)
     : wasReset_(true),
+      interruptPending_(false),
       wakeup_(std::make_unique<WakeupEvent>()),
+      switcher_(std::move(switcher)),
       certStore_(certStore),
       userAgent_(userAgent),
       multiFactory_(multiFactory) {
@@ -82,7 +88,7 @@ void HttpManager::ClearWasReset() { wasReset_ = false; }
 std::string HttpManager::GetUserAgent() { return userAgent_; }
 
 void HttpManager::AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request) {
-  requests_[handle.get()] = Entry{handle, request};
+  requests_[handle.get()] = Entry{handle, request, false};
   commands_.Push(boost::bind(&HttpManager::AddHandle, this, handle));
   Interrupt();
 }
@@ -92,7 +98,10 @@ void HttpManager::RemoveRequest(HttpRequestBase* request) {
                                   [request](const auto& entry) { return entry.second.request == request; });
   if (found == requests_.end()) return;
   const Handle handle = found->second.handle;
+  const bool completed = found->second.completed;
   requests_.erase(found);
+  // Nothing to cancel, and no wake-up of the HTTP thread per request.
+  if (completed) return;
   commands_.Push(boost::bind(&HttpManager::RemoveHandle, this, handle));
   Interrupt();
 }
@@ -101,13 +110,17 @@ void HttpManager::thread() {
   multi_ = MakeMulti(multiFactory_);
   while (!isShutdown()) {
     try {
+      // The commands first, so that libcurl's work of the pass includes
+      // the transfers they add: one wake-up, one perform.
       commands_.Drain();
       if (isShutdown()) break;
-      if (!Wait()) continue;
       if (multi_) {
         multi_->Perform();
         CollectMessages();
       }
+      // Everything gathered goes out before the thread sleeps.
+      PostReports();
+      Wait();
     } catch (const resip::BaseException& e) {
       BLOG_ERROR(brisol::log_channel::httpmanager) << L"ThreadProc__: Caught resip::BaseException: "
                                                    << brisol::Utf8ToWide(e.what());
@@ -123,15 +136,22 @@ void HttpManager::thread() {
   multi_.reset();
 }
 
-bool HttpManager::Wait() {
+void HttpManager::Wait() {
+  bool interrupted = false;
   if (multi_) {
-    if (!multi_->Poll(wakeup_->Fd(), kIdleWaitMs)) return false;
+    if (!multi_->Poll(wakeup_->Fd(), kIdleWaitMs, interrupted)) return;
   } else {
     pollfd wakeup = {wakeup_->Fd(), POLLIN, 0};
-    if (::poll(&wakeup, 1, kIdleWaitMs) < 0) return false;
+    if (::poll(&wakeup, 1, kIdleWaitMs) < 0) return;
+    interrupted = (wakeup.revents & POLLIN) != 0;
   }
-  wakeup_->Consume();
-  return true;
+  if (interrupted) {
+    wakeup_->Consume();
+    // Only after the event is consumed: an Interrupt from here on signals
+    // again, and one before it has pushed its command, which the next
+    // Drain runs.
+    interruptPending_ = false;
+  }
 }
 
 void HttpManager::AddHandle(const Handle& handle) {
@@ -184,7 +204,7 @@ std::size_t HttpManager::OnWriteData(const WeakHandle& weak, char* data, std::si
   const Handle handle = weak.lock();
   if (!handle) return 0;
   const std::size_t length = size * count;
-  switcher_.Post(boost::bind(&HttpManager::DeliverData, this, handle, std::vector<char>(data, data + length)));
+  reports_.push_back(Report{Report::kData, handle, std::string(), std::vector<char>(data, data + length), 0, 0});
   return length;
 }
 
@@ -192,7 +212,7 @@ std::size_t HttpManager::OnHeaderData(const WeakHandle& weak, char* data, std::s
   const Handle handle = weak.lock();
   if (!handle) return 0;
   const std::size_t length = size * count;
-  switcher_.Post(boost::bind(&HttpManager::DeliverHeader, this, handle, std::string(data, length)));
+  reports_.push_back(Report{Report::kHeader, handle, std::string(data, length), std::vector<char>(), 0, 0});
   return length;
 }
 
@@ -208,48 +228,69 @@ void HttpManager::RecreateMulti() {
 }
 
 void HttpManager::CollectMessages() {
-  Completions completions;
   for (const CurlMulti::Finished& finished : multi_->TakeFinished()) {
     long responseCode = 0;
     if (finished.code == CURLE_OK) {
       curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_RESPONSE_CODE, &responseCode);
     }
-    completions.push_back(Completion{finished.handle, finished.code, responseCode});
+    reports_.push_back(Report{Report::kCompletion, finished.handle, std::string(), std::vector<char>(),
+                              static_cast<int>(finished.code), responseCode});
   }
-  if (!completions.empty()) switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
 }
 
 void HttpManager::Fail(const std::vector<Handle>& handles, int curlCode) {
-  Completions completions;
-  for (const Handle& handle : handles) completions.push_back(Completion{handle, curlCode, 0});
-  switcher_.Post(boost::bind(&HttpManager::ProcessCurlMessages, this, completions));
+  for (const Handle& handle : handles) {
+    reports_.push_back(Report{Report::kCompletion, handle, std::string(), std::vector<char>(), curlCode, 0});
+  }
 }
 
-void HttpManager::Interrupt() { wakeup_->Signal(); }
+void HttpManager::PostReports() {
+  if (reports_.empty()) return;
+  // Shared, so that neither the bind nor the switcher copies the bodies.
+  const std::size_t count = reports_.size();
+  const auto reports = std::make_shared<const Reports>(std::move(reports_));
+  reports_.clear();
+  // The next turn is likely as busy: no regrowing report by report.
+  reports_.reserve(count);
+  switcher_->Post([this, reports] { Deliver(*reports); });
+}
+
+// One signal until the HTTP thread has taken it: a burst of commands costs one
+// write and one wake-up.
+void HttpManager::Interrupt() {
+  if (!interruptPending_.exchange(true)) wakeup_->Signal();
+}
 
 // A request's slots may release the request, other requests, or the manager
-// itself; the manager stays alive until the delivery is over.
-void HttpManager::DeliverData(const Handle& handle, const std::vector<char>& bytes) {
+// itself; the manager stays alive until the delivery is over, and each
+// report finds its request anew.
+void HttpManager::Deliver(const Reports& reports) {
   const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  const auto found = requests_.find(handle.get());
-  if (found != requests_.end()) found->second.request->OnData(bytes);
-}
-
-void HttpManager::DeliverHeader(const Handle& handle, const std::string& line) {
-  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  const auto found = requests_.find(handle.get());
-  if (found != requests_.end()) found->second.request->OnHeader(line);
-}
-
-void HttpManager::ProcessCurlMessages(const Completions& completions) {
-  const boost::shared_ptr<HttpManager> self = weak_from_this().lock();
-  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: number of messages: "
-                                               << completions.size();
-  for (const Completion& completion : completions) {
-    const auto found = requests_.find(completion.handle.get());
-    if (found != requests_.end()) found->second.request->SetInfo(completion.curlCode, completion.responseCode);
+  const std::size_t completions = static_cast<std::size_t>(std::count_if(
+      reports.begin(), reports.end(), [](const Report& report) { return report.kind == Report::kCompletion; }));
+  if (completions > 0) {
+    BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: number of messages: "
+                                                 << completions;
   }
-  BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: Done";
+  for (const Report& report : reports) {
+    const auto found = requests_.find(report.handle.get());
+    if (found == requests_.end()) continue;
+    HttpRequestBase& request = *found->second.request;
+    switch (report.kind) {
+      case Report::kHeader:
+        request.OnHeader(report.line);
+        break;
+      case Report::kData:
+        request.OnData(report.bytes);
+        break;
+      case Report::kCompletion:
+        // Before SetInfo, whose slots may release the request.
+        found->second.completed = true;
+        request.SetInfo(report.curlCode, report.responseCode);
+        break;
+    }
+  }
+  if (completions > 0) BLOG_TRACE(brisol::log_channel::httpmanager) << L"HttpManager::ProcessCurlMessages: Done";
 }
 
 }  // namespace mdl

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +37,13 @@ class WakeupEvent;
 // queue and a wake-up event. TLS peers are verified as the certificate store
 // says.
 //
+// Every post wakes the owner's loop, so the HTTP thread gathers what its
+// transfers produce and posts it once, before it waits again: an answer
+// that arrives in one read costs one post for its status line, headers,
+// body and completion together. Each header line and each chunk still
+// reaches its request on its own, and data that comes over several reads
+// goes on as it comes.
+//
 // A transfer always ends in a completion, unless its request is released
 // first or the manager is destroyed: ResetTransfers completes the transfers
 // it drops with CURLE_ABORTED_BY_CALLBACK, and without a multi handle (libcurl
@@ -61,6 +67,10 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   // The same with the maker of the multi handle replaced (for tests of a
   // libcurl that fails).
   HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory);
+  // The same with the way back to the owner thread given too (for tests that
+  // watch what crosses it); the switcher must be bound to this thread.
+  HttpManager(CertStore* certStore, const std::string& userAgent, const MultiFactory& multiFactory,
+              std::unique_ptr<IThreadSwitcher> switcher);
   ~HttpManager() override;
 
   HttpRequestPtr CreateRequest(const std::wstring& url) override;
@@ -82,15 +92,23 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
  private:
   typedef boost::shared_ptr<curlpp::Easy> Handle;
   typedef boost::weak_ptr<curlpp::Easy> WeakHandle;
-  struct Completion {
+  // What a transfer produced, one libcurl callback or its end.
+  struct Report {
+    enum Kind { kHeader, kData, kCompletion };
+    Kind kind;
     Handle handle;
+    std::string line;         // a header line as received
+    std::vector<char> bytes;  // a chunk of the body
     int curlCode;
     long responseCode;
   };
-  typedef std::list<Completion> Completions;
+  typedef std::vector<Report> Reports;
   struct Entry {
     Handle handle;
     HttpRequestBase* request;
+    // Its completion has been delivered: the HTTP thread is done with the
+    // handle, and releasing the request needs no command there.
+    bool completed;
   };
 
   // HTTP thread.
@@ -106,14 +124,15 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   void RecreateMulti();
   void CollectMessages();
   void Fail(const std::vector<Handle>& handles, int curlCode);
-  // False when the wait failed.
-  bool Wait();
+  // Hands what was gathered since the last time to the owner thread.
+  void PostReports();
+  // Until a transfer's socket or a command needs the thread, or libcurl's
+  // next time-out; a failed wait returns at once.
+  void Wait();
 
   // Owner thread.
   void Interrupt();
-  void DeliverData(const Handle& handle, const std::vector<char>& bytes);
-  void DeliverHeader(const Handle& handle, const std::string& line);
-  void ProcessCurlMessages(const Completions& completions);
+  void Deliver(const Reports& reports);
 
   // Owner thread only. The key is the handle's address: every posted report
   // holds its handle, so no other handle can take that address meanwhile.
@@ -121,8 +140,12 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   // HTTP thread only (made there; destroyed there or, last, by the destructor).
   std::unique_ptr<CurlMulti> multi_;
   std::atomic<bool> wasReset_;
+  // True from an Interrupt's signal until the HTTP thread has consumed it.
+  std::atomic<bool> interruptPending_;
+  // HTTP thread only: the reports not posted yet, in libcurl's order.
+  Reports reports_;
   const std::unique_ptr<WakeupEvent> wakeup_;
-  ThreadSwitcher switcher_;
+  const std::unique_ptr<IThreadSwitcher> switcher_;
   JobQueue commands_;
   CertStore* const certStore_;
   const std::string userAgent_;

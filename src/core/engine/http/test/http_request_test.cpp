@@ -1,13 +1,19 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <list>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "brisolutils/test/log_capture.h"
+#include "brisolutils/thread_switcher.h"
 #include "engine/http/curl_multi.h"
 #include "http_test_support.h"
 
@@ -317,6 +323,90 @@ TEST_F(HttpRequestTest, DataSlotsTakeAnswersOfAnyLength) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&outcome] { return outcome.Done(); }, std::chrono::seconds(20)));
   EXPECT_EQ(1, outcome.successes);
   EXPECT_EQ(answer.size(), streamed);
+}
+
+// A thread switcher of the owner thread that counts what is posted to it.
+class CountingSwitcher : public IThreadSwitcher {
+ public:
+  explicit CountingSwitcher(std::atomic<int>& posts) : posts_(posts) {}
+  bool Post(const boost::function<void()>& function) override {
+    ++posts_;
+    return switcher_.Post(function);
+  }
+  void Close() override { switcher_.Close(); }
+
+ private:
+  ThreadSwitcher switcher_;
+  std::atomic<int>& posts_;
+};
+
+// Each post wakes the GUI thread's loop: an answer that arrives in one read
+// crosses over once, however many header lines it has, and the request
+// still sees every line, then the body, then its completion.
+TEST_F(HttpRequestTest, AnAnswerInOneReadReachesTheOwnerThreadInOnePost) {
+  struct Case {
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {{200, "the body"}, {204, ""}, {500, "went wrong"}};
+  std::atomic<int> posts{0};
+  manager_ = boost::make_shared<mdl::HttpManager>(nullptr, "ua", &mdl::CurlMulti::Create,
+                                                  std::make_unique<CountingSwitcher>(posts));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    FakeAnswer answer(c.status, c.body);
+    for (int i = 0; i < 10; ++i) answer.Header("X-Header-" + std::to_string(i), "value " + std::to_string(i));
+    const std::string path = "/headers/" + std::to_string(c.status);
+    server_.Script("GET", path, answer);
+    Outcome outcome;
+    const mdl::HttpRequestPtr request = Request(server_.Url(path), outcome);
+    std::string body;
+    std::vector<std::size_t> linesAtEachChunk;
+    const auto data = request->ConnectOnData([&](const std::vector<char>& bytes) {
+      EXPECT_FALSE(outcome.Done());
+      linesAtEachChunk.push_back(request->GetHeaders().size());
+      body.append(bytes.begin(), bytes.end());
+    });
+    posts = 0;
+    request->Get();
+    ASSERT_TRUE(Wait(outcome));
+
+    EXPECT_EQ(1, posts.load());
+    EXPECT_EQ(c.status, outcome.responseCode);
+    // The status line, ten, Content-Length and the blank line.
+    const std::list<std::wstring> headers = request->GetHeaders();
+    ASSERT_EQ(13u, headers.size());
+    EXPECT_EQ(0u, headers.front().find(L"HTTP/1.1 " + std::to_wstring(c.status)));
+    EXPECT_EQ(L"X-Header-9: value 9\r\n", *std::next(headers.begin(), 10));
+    EXPECT_EQ(c.body, body);
+    for (const std::size_t lines : linesAtEachChunk) EXPECT_EQ(13u, lines);
+  }
+}
+
+// A burst of requests leaves its connections open for the next one, however
+// few transfers still run as it ends: new connections cost a handshake each.
+TEST_F(HttpRequestTest, ABurstOfRequestsKeepsItsConnectionsForTheNext) {
+  // Slow enough that the requests of a burst overlap, one connection each.
+  server_.Script("GET", "/burst", FakeAnswer(200, "ok").Delay(200));
+  const std::size_t kBurst = 8;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Outcome> outcomes(kBurst);
+    std::vector<mdl::HttpRequestPtr> requests;
+    for (Outcome& outcome : outcomes) {
+      requests.push_back(Request(server_.Url("/burst"), outcome));
+      requests.back()->Get();
+    }
+    ASSERT_TRUE(testsupport::RunLoopUntil([&outcomes] {
+      return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.Done(); });
+    }));
+  }
+  const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo("/burst");
+  ASSERT_EQ(2 * kBurst, received.size());
+  std::set<std::uint16_t> first;
+  std::set<std::uint16_t> second;
+  for (std::size_t i = 0; i < received.size(); ++i) (i < kBurst ? first : second).insert(received[i].clientPort);
+  EXPECT_EQ(kBurst, first.size());
+  EXPECT_EQ(first, second);
 }
 
 TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {
