@@ -3,6 +3,8 @@
 // on a signed-in account.
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,8 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/setting_not_found.h"
+#include "resip/dum/user_profile.h"
+#include "resip/name_addr.h"
 
 namespace httptest {
 
@@ -71,6 +75,9 @@ class FakeAccount : public mdl::IUserAccount {
   FakeAccount(mdl::IEngine& engine, mdl::ISettingsManager& settings) : engine_(engine), settings_(settings) {}
 
   boost::shared_ptr<mdl::IRemoteSettings> remoteSettings;
+  std::shared_ptr<resip::UserProfile> profile;
+  std::optional<resip::NameAddr> addressOfRecord;
+  std::wstring accountId = L"account";
 
   mdl::IEngine* GetEngine() override { return &engine_; }
   mdl::ISettingsManager* GetSettingsManager() override { return &settings_; }
@@ -121,13 +128,16 @@ class FakeAccount : public mdl::IUserAccount {
   bool IsConfigurationReceived() override { return false; }
   void NotifyProxySettingsChanged() override {}
   mdl::UserAccountEventPtr GetLastEvent() override { return nullptr; }
-  std::shared_ptr<resip::UserProfile> GetUserProfile() override { return nullptr; }
-  const resip::NameAddr& GetAddressOfRecord() override { throw std::logic_error("no address of record"); }
+  std::shared_ptr<resip::UserProfile> GetUserProfile() override { return profile; }
+  const resip::NameAddr& GetAddressOfRecord() override {
+    if (!addressOfRecord) throw std::logic_error("no address of record");
+    return *addressOfRecord;
+  }
   std::wstring GetLocation() override { return L"Unknown"; }
   mdl::RegistrationManager* GetRegistrationManager() override { return nullptr; }
   void NotifyServiceNodeRestart() override {}
   Network::IServiceManager* GetServiceManager() override { return nullptr; }
-  std::wstring GetAccountId() override { return L"account"; }
+  std::wstring GetAccountId() override { return accountId; }
   void SubscribeApplicationConfiguration() override {}
 
  private:
