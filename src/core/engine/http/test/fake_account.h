@@ -64,9 +64,28 @@ class FakeEngine : public mdl::IEngine {
   boost::shared_ptr<mdl::IHttpManager> GetHttpManager() override { return manager_; }
   boost::shared_ptr<mdl::HttpManager> GetHttpManagerImpl() override { return manager_; }
   boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return nullptr; }
+  void SetSipStackLogging(bool) override {}
+  boost::shared_ptr<mdl::IUserAccount> GetUserAccountByProfile(resip::SharedPtr<resip::UserProfile>) override {
+    return nullptr;
+  }
+  resip::SharedPtr<resip::UserProfile> GetUserProfileForRequest(const resip::SipMessage&) override { return nullptr; }
+  void StartWithOptions(const mdl::EngineOptions&) override {}
+  std::string GetLocalIp() const override { return std::string(); }
+  mdl::IUAServices* GetUserAgent() override { return nullptr; }
+  void SetCertificateDirectory(const std::wstring&) override {}
+  const std::wstring& GetCertificateDirectory() override { return nothing_; }
+  void SetUserAgentString(const std::string&) override {}
+  const std::string& GetUserAgentString() override { return userAgent_; }
+  mdl::IKeepAliveManager* GetKeepAliveManager() override { return nullptr; }
+  IPowerMonitor* GetPowerMonitor() override { return nullptr; }
+  mdl::network::INetworkMonitor* GetNetworkMonitor() override { return nullptr; }
+  boost::shared_ptr<mdl::EngineVersion> GetVersion() override { return nullptr; }
+  UserAccounts GetUserAccounts() override { return UserAccounts(); }
 
  private:
   boost::shared_ptr<mdl::HttpManager> manager_;
+  std::wstring nothing_;
+  std::string userAgent_ = "tests";
 };
 
 // Answers what a request asks of an account; every other getter has nothing.
