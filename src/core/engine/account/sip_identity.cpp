@@ -2,8 +2,10 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/uuid.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "engine/settings/settings_batch.h"
 #include "resip/dum/user_profile.h"
 #include "resip/parse_exception.h"
 
@@ -14,6 +16,16 @@ namespace {
 resip::Data Utf8(const std::wstring& text) { return resip::Data(brisol::WideToUtf8(text)); }
 
 }  // namespace
+
+std::wstring SipInstanceId(ISettingsManager& settings) {
+  const std::wstring stored = settings.GetString(L"/server/instance", L"");
+  if (!stored.empty()) return stored;
+  BLOG_INFO(brisol::log_channel::useraccount) << L"Generated new Instance Id";
+  const std::wstring id = L"<urn:uuid:" + GenerateUuid() + L">";
+  SettingsBatch batch(settings, true);
+  batch.SetString(L"/server/instance", id);
+  return id;
+}
 
 resip::NameAddr ConfigureSipIdentity(resip::UserProfile& profile, const IRemoteSettings& remote,
                                      const ISettingsManager& local, const std::wstring& instanceId) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "../../../brisolutils/test/log_capture.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "platform/linux/user_key_security.h"
 #include "resip/dum/user_profile.h"
+#include "settings/settings_manager.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -87,6 +92,36 @@ TEST(SipIdentityTest, TakesTheIdentityOfEachDocumentAndKeepsNothingOfTheOneBefor
     EXPECT_TRUE(profile.getRinstanceEnabled());
     EXPECT_EQ(profile.getRegId(), 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Made once per installation and read back ever after, also by a settings
+// store opened anew.
+TEST(SipIdentityTest, TheInstanceIdIsMadeOnceAndKeptInTheSettings) {
+  testsupport::TempDir dir;
+  const mdl::SettingsLocation location{dir.Path() / "config.dat", dir.Path() / "data"};
+  const auto security = boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key");
+  std::wstring first;
+  {
+    mdl::SettingsManager settings(location, security);
+    testsupport::LogCapture capture;
+    first = mdl::SipInstanceId(settings);
+    const auto lines = capture.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Generated new Instance Id") != std::string::npos; }),
+              1);
+    ASSERT_EQ(first.size(), 10u + 36u + 1u);
+    EXPECT_EQ(first.substr(0, 10), L"<urn:uuid:");
+    EXPECT_EQ(first.back(), L'>');
+    EXPECT_EQ(settings.GetString(L"server/instance", L""), first);
+  }
+  mdl::SettingsManager again(location, security);
+  testsupport::LogCapture capture;
+  EXPECT_EQ(mdl::SipInstanceId(again), first);
+  EXPECT_TRUE(capture.Lines().empty());
 }
 
 }  // namespace
