@@ -16,7 +16,7 @@ class RegistrationAppDialogSet : public resip::AppDialogSet {
       : resip::AppDialogSet(dum), manager_(std::move(manager)) {}
 
   // The manager, or none once it has gone.
-  boost::shared_ptr<IRegistrationManager> GetRegistrationManager() const { return manager_.lock(); }
+  boost::shared_ptr<IRegistrationManager> GetManager() const { return manager_.lock(); }
 
  private:
   boost::weak_ptr<IRegistrationManager> manager_;

@@ -29,7 +29,7 @@ boost::shared_ptr<IRegistrationManager> ManagerOf(resip::ClientRegistrationHandl
   if (!h.isValid()) return nullptr;
   resip::AppDialogSetHandle set = h->getAppDialogSet();
   auto* registration = set.isValid() ? dynamic_cast<RegistrationAppDialogSet*>(set.get()) : nullptr;
-  return registration ? registration->GetRegistrationManager() : nullptr;
+  return registration ? registration->GetManager() : nullptr;
 }
 
 void LogOwnContact(resip::ClientRegistrationHandle h, const wchar_t* prefix) {

@@ -3,6 +3,8 @@
 // on a signed-in account.
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,8 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/setting_not_found.h"
+#include "resip/dum/user_profile.h"
+#include "resip/name_addr.h"
 
 namespace httptest {
 
@@ -60,9 +64,28 @@ class FakeEngine : public mdl::IEngine {
   boost::shared_ptr<mdl::IHttpManager> GetHttpManager() override { return manager_; }
   boost::shared_ptr<mdl::HttpManager> GetHttpManagerImpl() override { return manager_; }
   boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return nullptr; }
+  void SetSipStackLogging(bool) override {}
+  boost::shared_ptr<mdl::IUserAccount> GetUserAccountByProfile(resip::SharedPtr<resip::UserProfile>) override {
+    return nullptr;
+  }
+  resip::SharedPtr<resip::UserProfile> GetUserProfileForRequest(const resip::SipMessage&) override { return nullptr; }
+  void StartWithOptions(const mdl::EngineOptions&) override {}
+  std::string GetLocalIp() const override { return std::string(); }
+  mdl::IUAServices* GetUserAgent() override { return nullptr; }
+  void SetCertificateDirectory(const std::wstring&) override {}
+  const std::wstring& GetCertificateDirectory() override { return nothing_; }
+  void SetUserAgentString(const std::string&) override {}
+  const std::string& GetUserAgentString() override { return userAgent_; }
+  mdl::IKeepAliveManager* GetKeepAliveManager() override { return nullptr; }
+  IPowerMonitor* GetPowerMonitor() override { return nullptr; }
+  mdl::network::INetworkMonitor* GetNetworkMonitor() override { return nullptr; }
+  boost::shared_ptr<mdl::EngineVersion> GetVersion() override { return nullptr; }
+  UserAccounts GetUserAccounts() override { return UserAccounts(); }
 
  private:
   boost::shared_ptr<mdl::HttpManager> manager_;
+  std::wstring nothing_;
+  std::string userAgent_ = "tests";
 };
 
 // Answers what a request asks of an account; every other getter has nothing.
@@ -71,6 +94,9 @@ class FakeAccount : public mdl::IUserAccount {
   FakeAccount(mdl::IEngine& engine, mdl::ISettingsManager& settings) : engine_(engine), settings_(settings) {}
 
   boost::shared_ptr<mdl::IRemoteSettings> remoteSettings;
+  std::shared_ptr<resip::UserProfile> profile;
+  std::optional<resip::NameAddr> addressOfRecord;
+  std::wstring accountId = L"account";
 
   mdl::IEngine* GetEngine() override { return &engine_; }
   mdl::ISettingsManager* GetSettingsManager() override { return &settings_; }
@@ -121,13 +147,16 @@ class FakeAccount : public mdl::IUserAccount {
   bool IsConfigurationReceived() override { return false; }
   void NotifyProxySettingsChanged() override {}
   mdl::UserAccountEventPtr GetLastEvent() override { return nullptr; }
-  std::shared_ptr<resip::UserProfile> GetUserProfile() override { return nullptr; }
-  const resip::NameAddr& GetAddressOfRecord() override { throw std::logic_error("no address of record"); }
+  std::shared_ptr<resip::UserProfile> GetUserProfile() override { return profile; }
+  const resip::NameAddr& GetAddressOfRecord() override {
+    if (!addressOfRecord) throw std::logic_error("no address of record");
+    return *addressOfRecord;
+  }
   std::wstring GetLocation() override { return L"Unknown"; }
   mdl::RegistrationManager* GetRegistrationManager() override { return nullptr; }
   void NotifyServiceNodeRestart() override {}
   Network::IServiceManager* GetServiceManager() override { return nullptr; }
-  std::wstring GetAccountId() override { return L"account"; }
+  std::wstring GetAccountId() override { return accountId; }
   void SubscribeApplicationConfiguration() override {}
 
  private:

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "../../../brisolutils/test/log_capture.h"
+#include "brisolutils/text_conversions.h"
 #include "engine/cert_store.h"
+#include "engine/http/test/fake_account.h"
 #include "engine/sip/ikeep_alive_manager.h"
 #include "engine/sip/registration_manager.h"
 #include "kamailio_peer.h"
@@ -108,6 +110,24 @@ class CallCounter : public resip::InviteSessionHandler {
   int offered = 0;
 };
 
+// The account a registration manager registers for.
+struct Account {
+  explicit Account(mdl::UserAgent& ua, std::wstring id, std::string aor) {
+    account.profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+    account.profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+    account.addressOfRecord = resip::NameAddr(resip::Data(aor));
+    account.accountId = std::move(id);
+  }
+  // The push address and token the registration manager reads from the settings.
+  void Push(const std::string& uri, const std::string& token) {
+    if (!uri.empty()) settings.values[L"/general/push-notification-uri"] = brisol::Utf8ToWide(uri);
+    if (!token.empty()) settings.values[L"/general/authentication-token"] = brisol::Utf8ToWide(token);
+  }
+  httptest::FakeSettings settings;
+  httptest::FakeEngine engine{nullptr};
+  httptest::FakeAccount account{engine, settings};
+};
+
 class UserAgentTest : public ::testing::Test {
  protected:
   testsupport::TempDir dir_;
@@ -157,15 +177,15 @@ TEST_F(UserAgentTest, AfterShutdownProcessDoesNothingAndTheManagerIsGone) {
 TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   sipfixture::KamailioPeer kamailio;
   auto ua = std::make_unique<mdl::UserAgent>(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
-  auto profile = std::make_shared<resip::UserProfile>(ua->GetMasterProfile());
-  profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
-  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua->GetRegistrationHandler());
+  Account account(*ua, L"acct-7",
+                  "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>");
+  account.Push(kPushUri, kToken);
+  auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua->GetRegistrationHandler());
   std::vector<resip::SipMessage> registered;
   auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
   testsupport::LogCapture capture;
 
-  const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
-  manager->Register(profile, "acct-7", kPushUri, kToken, "session-9", resip::NameAddr(resip::Data(aor)));
+  manager->InitialRegister(L"session-9");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     ua->Process();
     return !registered.empty();
@@ -220,12 +240,12 @@ TEST_F(UserAgentTest, TheRegisterCarriesThePushParametersAndTheSessionOnTheWire)
     SCOPED_TRACE(c.name);
     sipfixture::SippPeer registrar("uas_register_ok.xml");
     mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
-    auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
-    auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+    Account account(ua, brisol::Utf8ToWide(c.instance), "<sip:alice@" + registrar.Address() + ";transport=tcp>");
+    account.Push(c.pushUri, c.token);
+    auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
     std::vector<resip::SipMessage> registered;
     auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
-    manager->Register(profile, c.instance, c.pushUri, c.token, c.session,
-                      resip::NameAddr(resip::Data("<sip:alice@" + registrar.Address() + ";transport=tcp>")));
+    manager->InitialRegister(brisol::Utf8ToWide(c.session));
     ASSERT_TRUE(testsupport::RunLoopUntil([&] {
       ua.Process();
       return !registered.empty();
@@ -264,14 +284,14 @@ TEST_F(UserAgentTest, NoLogRecordShowsThePushToken) {
   StackLog transport(resip::Log::Stack, "RESIP:TRANSPORT");
   testsupport::LogCapture capture;
   mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
-  auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
-  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  Account account(ua, L"acct-7", "<sip:alice@" + registrar.Address() + ";transport=tcp>");
+  account.Push(kPushUri, kToken);
+  auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
   std::vector<int> failed;
   auto connection = manager->ConnectRegistrationFailed([&](const resip::SipMessage& r) {
     failed.push_back(r.header(resip::h_StatusLine).responseCode());
   });
-  manager->Register(profile, "acct-7", kPushUri, kToken, "",
-                    resip::NameAddr(resip::Data("<sip:alice@" + registrar.Address() + ";transport=tcp>")));
+  manager->InitialRegister(L"");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     ua.Process();
     return !failed.empty();
@@ -290,15 +310,13 @@ TEST_F(UserAgentTest, NoLogRecordShowsThePushToken) {
 TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNothing) {
   sipfixture::KamailioPeer kamailio;
   mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
-  auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
-  profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
-  const resip::NameAddr aor(
-      resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>"));
+  const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
+  Account account(ua, L"", aor);
 
-  auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
   std::vector<resip::SipMessage> registered;
   auto connection = manager->ConnectRegistered([&](const resip::SipMessage& ok) { registered.push_back(ok); });
-  manager->Register(profile, "", "", "", "", aor);
+  manager->Start();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     ua.Process();
     return !registered.empty();
@@ -308,11 +326,12 @@ TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNoth
   EXPECT_FALSE(binding.uri().exists(resip::ExtensionParameter("auth-token")));
 
   // The account goes while its REGISTER is out: the answer reaches no one.
-  auto gone = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+  Account other(ua, L"acct-8", aor);
+  auto gone = boost::make_shared<mdl::RegistrationManager>(other.account, *ua.GetRegistrationHandler());
   bool heard = false;
   auto goneConnection = gone->ConnectRegistered([&](const resip::SipMessage&) { heard = true; });
   testsupport::LogCapture capture;
-  gone->Register(profile, "acct-8", "", "", "", aor);
+  gone->Start();
   gone.reset();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] {
     ua.Process();
@@ -353,9 +372,9 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
                                    boost::filesystem::copy_options::overwrite_existing);
     }
     mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs, "tests");
-    auto profile = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
-    profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
-    auto manager = boost::make_shared<mdl::RegistrationManager>(*ua.GetRegistrationHandler());
+    Account account(ua, L"acct-tls",
+                    "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls>");
+    auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
     std::vector<int> registered, failed;
     auto ok = manager->ConnectRegistered([&](const resip::SipMessage& r) {
       registered.push_back(r.header(resip::h_StatusLine).responseCode());
@@ -366,9 +385,7 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
     testsupport::LogCapture capture;
 
     const auto start = std::chrono::steady_clock::now();
-    manager->Register(profile, "acct-tls", "", "", "",
-                      resip::NameAddr(resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TlsPort()) +
-                                                  ";transport=tls>")));
+    manager->Start();
     ASSERT_TRUE(testsupport::RunLoopUntil([&] {
       ua.Process();
       return !registered.empty() || !failed.empty();

@@ -1,0 +1,167 @@
+#include "engine/root/engine.h"
+
+#include "brisolutils/async_exec.h"
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/account/device_activation_manager.h"
+#include "engine/account/iuser_account.h"
+#include "engine/cert_store.h"
+#include "engine/engine_version.h"
+#include "engine/http/http_manager.h"
+#include "engine/root/engine_options.h"
+#include "engine/root/resip_logger.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/sip/user_agent.h"
+#include "platform/system_monitors.h"
+#include "resip/sip_message.h"
+
+namespace mdl {
+
+namespace {
+
+// How often the dialog usage manager is driven at the least; each turn
+// drains whatever work is waiting.
+constexpr int kPumpIntervalMs = 250;
+
+}  // namespace
+
+Engine::Engine(boost::shared_ptr<ISettingsManager> settings) : settings_(std::move(settings)) {}
+
+Engine::~Engine() {
+  // The timer goes first, so nothing drives the dialogs of a user agent on
+  // its way out; the SIP layer forgets the log glue before it goes.
+  version_.reset();
+  pump_.reset();
+  userAgent_.reset();
+  if (resipLogger_) resip::Log::reset();
+}
+
+void Engine::Stop() {
+  BLOG_INFO(brisol::log_channel::engine)
+      << L"Stopping engine not currently supported. This is an empty implementation of Stop()";
+}
+
+void Engine::Start() {
+  if (userAgent_) {
+    BLOG_INFO(brisol::log_channel::engine) << L"Engine was already started";
+    return;
+  }
+  EngineOptions options;
+  options.validateCertificates = settings_ ? settings_->GetBool(L"/ssl/validate-certificates", true) : true;
+  StartWithOptions(options);
+}
+
+void Engine::SetSipStackLogging(bool enabled) {
+  if (!resipLogger_) resipLogger_ = std::make_unique<ResipLogger>();
+  resipLogger_->SetEnabled(enabled);
+}
+
+void Engine::StartWithOptions(const EngineOptions& options) {
+  if (userAgent_) {
+    BLOG_INFO(brisol::log_channel::engine) << L"Engine was already started";
+    return;
+  }
+  BLOG_INFO(brisol::log_channel::engine) << L"Starting up the engine";
+  if (!resipLogger_) resipLogger_ = std::make_unique<ResipLogger>();
+  resip::Log::initialize(resip::Log::VSDebugWindow, resip::Log::Stack, "Brisol Halvex", nullptr, resipLogger_.get(),
+                         "LOG_DAEMON");
+  if (!certStore_) certStore_ = std::make_unique<CertStore>(certificateFolder_, options.validateCertificates);
+  httpManager_ = options.httpManager ? options.httpManager
+                                     : boost::make_shared<HttpManager>(certStore_.get(), userAgentText_);
+  userAgent_ = std::make_unique<UserAgent>(*this, options.sipPort, *certStore_, userAgentText_);
+  powerMonitor_ = options.powerMonitor ? options.powerMonitor() : ::platform::CreateSystemPowerMonitor();
+  version_ = boost::make_shared<EngineVersion>();
+  if (!networkMonitor_) {
+    networkMonitor_ = options.networkMonitor ? options.networkMonitor() : ::platform::CreateSystemNetworkMonitor();
+    stateConnection_ = networkMonitor_->ConnectOnConnectionStateChanged(
+        [this](const network::ConnectionState& state) { NetworkMonitorOnConnectionStateChanged(state); });
+    ipConnection_ =
+        networkMonitor_->ConnectOnIpChanged([this](const std::string& address) { NetworkMonitorOnIpChanged(address); });
+  }
+  pump_ = std::make_unique<AsyncExec>([this] { userAgent_->Process(); }, kPumpIntervalMs, false);
+}
+
+std::string Engine::GetLocalIp() const {
+  BLOG_TRACE(brisol::log_channel::engine) << L"Engine::GetLocalIp: " << brisol::Utf8ToWide(localIp_);
+  return localIp_;
+}
+
+IUAServices* Engine::GetUserAgent() { return userAgent_.get(); }
+
+IKeepAliveManager* Engine::GetKeepAliveManager() {
+  return userAgent_ ? userAgent_->GetKeepAliveManager() : nullptr;
+}
+
+boost::shared_ptr<IHttpManager> Engine::GetHttpManager() { return httpManager_; }
+
+boost::shared_ptr<IDeviceActivationManager> Engine::GetDeviceActivationManager() {
+  if (!deviceActivation_) {
+    deviceActivation_ =
+        boost::make_shared<DeviceActivationManager>(boost::weak_ptr<IHttpManager>(GetHttpManagerImpl()));
+  }
+  return deviceActivation_;
+}
+
+void Engine::AddUserAccount(const boost::shared_ptr<IUserAccount>& account) {
+  accounts_[account->GetAccountId()] = account;
+}
+
+boost::shared_ptr<IUserAccount> Engine::GetUserAccountByProfile(resip::SharedPtr<resip::UserProfile> profile) {
+  boost::shared_ptr<IUserAccount> found;
+  for (const auto& [id, entry] : accounts_) {
+    const boost::shared_ptr<IUserAccount> account = entry.lock();
+    if (account && profile && account->GetUserProfile() == profile) found = account;
+  }
+  return found;
+}
+
+bool Engine::HasUserAccount(const resip::SharedPtr<resip::UserProfile>& profile) const {
+  for (const auto& [id, entry] : accounts_) {
+    const boost::shared_ptr<IUserAccount> account = entry.lock();
+    if (account && profile && account->GetUserProfile() == profile) return true;
+  }
+  return false;
+}
+
+resip::SharedPtr<resip::UserProfile> Engine::GetUserProfileForRequest(const resip::SipMessage& request) {
+  if (!request.isRequest()) return nullptr;
+  const resip::Uri& uri = request.header(resip::h_RequestLine).uri();
+  static const resip::ExtensionParameter tinstance("tinstance");
+  if (!uri.exists(tinstance)) return nullptr;
+  // The registration put the account id there one character a byte.
+  std::wstring id;
+  for (unsigned char c : uri.param(tinstance).str()) id.push_back(static_cast<wchar_t>(c));
+  const auto found = accounts_.find(id);
+  if (found == accounts_.end()) return nullptr;
+  const boost::shared_ptr<IUserAccount> account = found->second.lock();
+  if (!account || account->GetAccountId() != id) return nullptr;
+  return account->GetUserProfile();
+}
+
+void Engine::SetServerUrl(const std::wstring& url) {
+  // The monitor's first check reports the state and the address through the
+  // handlers connected at start.
+  if (networkMonitor_) networkMonitor_->Start(network::ProbeTargetFromUrl(url));
+}
+
+void Engine::NetworkMonitorOnConnectionStateChanged(const network::ConnectionState& state) {
+  if (state == lastConnectionState_) return;
+  BLOG_TRACE(brisol::log_channel::engine) << L"Got state:: " << static_cast<int>(state)
+                                          << L", current state: " << lastConnectionState_;
+  lastConnectionState_ = state;
+  if (state == network::Connected) {
+    localIp_ = networkMonitor_->GetLocalIp();
+    BLOG_TRACE(brisol::log_channel::engine) << L"Connected. localIp_: " << brisol::Utf8ToWide(localIp_);
+  } else {
+    localIp_.clear();
+    BLOG_TRACE(brisol::log_channel::engine) << L"Not connected. localIp_: ";
+  }
+}
+
+void Engine::NetworkMonitorOnIpChanged(const std::string& address) {
+  if (address == localIp_) return;
+  localIp_ = address;
+  if (userAgent_) userAgent_->InitDnsResolver();
+}
+
+}  // namespace mdl

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "engine/iengine.h"
+#include "platform/inetwork_monitor.h"
+#include "sip_manager/iuser_account_lookup.h"
+#include "sip_manager/iuser_profile_selector.h"
+
+namespace mdl {
+
+class AsyncExec;
+class CertStore;
+class ISettingsManager;
+class ResipLogger;
+class UserAgent;
+
+// The root of the telephony engine: one per process, held by the
+// application through a shared pointer. It owns the engine-wide services
+// (certificate store, HTTP manager, SIP user agent and the timer that drives
+// its dialogs on the GUI thread, power and network monitors, version, the
+// SIP layer's log glue) and files the accounts so that incoming SIP requests
+// find theirs. The audio manager and the local web server join the start
+// sequence once they exist. Started once; stopped only by its destructor.
+// GUI thread.
+class Engine : public IEngine, public IUserProfileSelector, public IUserAccountLookup, private boost::noncopyable {
+ public:
+  explicit Engine(boost::shared_ptr<ISettingsManager> settings);
+  ~Engine() override;
+
+  // Logs only: the engine ends with the process.
+  void Stop() override;
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
+  // Starts with the default options, validating certificates as
+  // "/ssl/validate-certificates" says.
+  void Start() override;
+  bool IsRunning() const override { return userAgent_ != nullptr; }
+
+  void SetSipStackLogging(bool enabled) override;
+  boost::shared_ptr<IUserAccount> GetUserAccountByProfile(resip::SharedPtr<resip::UserProfile> profile) override;
+  resip::SharedPtr<resip::UserProfile> GetUserProfileForRequest(const resip::SipMessage& request) override;
+  void StartWithOptions(const EngineOptions& options) override;
+  std::string GetLocalIp() const override;
+  IUAServices* GetUserAgent() override;
+  void SetCertificateDirectory(const std::wstring& folder) override { certificateFolder_ = folder; }
+  const std::wstring& GetCertificateDirectory() override { return certificateFolder_; }
+  void SetUserAgentString(const std::string& userAgent) override { userAgentText_ = userAgent; }
+  const std::string& GetUserAgentString() override { return userAgentText_; }
+  IKeepAliveManager* GetKeepAliveManager() override;
+  boost::shared_ptr<IHttpManager> GetHttpManager() override;
+  boost::shared_ptr<HttpManager> GetHttpManagerImpl() override { return httpManager_; }
+  boost::shared_ptr<IDeviceActivationManager> GetDeviceActivationManager() override;
+  IPowerMonitor* GetPowerMonitor() override { return powerMonitor_.get(); }
+  network::INetworkMonitor* GetNetworkMonitor() override { return networkMonitor_.get(); }
+  boost::shared_ptr<EngineVersion> GetVersion() override { return version_; }
+  UserAccounts GetUserAccounts() override { return accounts_; }
+
+  // Files an account under its id, replacing one filed under the same id.
+  // The engine keeps it weakly: the caller owns it.
+  void AddUserAccount(const boost::shared_ptr<IUserAccount>& account);
+
+  // Watches the network towards the configuration server's host.
+  void SetServerUrl(const std::wstring& url);
+  void NetworkMonitorOnConnectionStateChanged(const network::ConnectionState& state);
+  void NetworkMonitorOnIpChanged(const std::string& address);
+
+  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage& request) override {
+    return GetUserProfileForRequest(request);
+  }
+  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>& profile) const override;
+
+ private:
+  std::unique_ptr<ResipLogger> resipLogger_;
+  UserAccounts accounts_;
+  std::unique_ptr<CertStore> certStore_;
+  std::string localIp_;
+  boost::shared_ptr<ISettingsManager> settings_;
+  std::shared_ptr<network::INetworkMonitor> networkMonitor_;
+  std::shared_ptr<IPowerMonitor> powerMonitor_;
+  boost::shared_ptr<HttpManager> httpManager_;
+  boost::shared_ptr<IDeviceActivationManager> deviceActivation_;
+  std::unique_ptr<UserAgent> userAgent_;
+  int lastConnectionState_ = 0;
+  StoppedSignal stopped_;
+  network::INetworkMonitor::ConnectionStateSignal::Connection stateConnection_;
+  network::INetworkMonitor::IpSignal::Connection ipConnection_;
+  std::wstring certificateFolder_;
+  std::string userAgentText_;
+  std::unique_ptr<AsyncExec> pump_;
+  boost::shared_ptr<EngineVersion> version_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,239 @@
+#include "engine/root/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <boost/make_shared.hpp>
+
+#include "../../../brisolutils/test/log_capture.h"
+#include "engine/cert_store.h"
+#include "engine/http/http_manager.h"
+#include "engine/http/test/fake_account.h"
+#include "engine/root/engine_options.h"
+#include "engine/sip/iua_services.h"
+#include "engine/sip/registration_manager.h"
+#include "kamailio_peer.h"
+#include "platform/ipower_monitor.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/user_profile.h"
+#include "resip/sip_message.h"
+#include "resip/stack/log.h"
+#include "support/free_port.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+std::size_t LinesWith(const std::vector<std::string>& lines, const std::string& text) {
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// A network monitor the test speaks for.
+class ScriptedNetwork : public mdl::network::INetworkMonitor {
+ public:
+  void Start() override { ++starts; }
+  void Start(const std::wstring& target) override {
+    probeTarget = target;
+    ++starts;
+  }
+  int GetDefaultState() const override { return 3; }
+  int GetStoredState() const override { return 3; }
+  void SetStoredState(int) override {}
+  mdl::network::ConnectionState GetConnectionState() const override { return state; }
+  std::string GetLocalIp() const override { return address; }
+
+  void Report(mdl::network::ConnectionState s, const std::string& ip) {
+    state = s;
+    address = ip;
+    OnConnectionStateChanged(s);
+    OnIpChanged(ip);
+  }
+
+  mdl::network::ConnectionState state = mdl::network::NotConnected;
+  std::string address;
+  std::wstring probeTarget;
+  int starts = 0;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() {
+    engine_->SetCertificateDirectory((dir_.Path() / "certs").wstring());
+    engine_->SetUserAgentString("VozeRudiv/1.0 (engine tests)");
+    options_.sipPort = static_cast<std::uint16_t>(testsupport::FreeTcpPorts(6));
+    options_.powerMonitor = [] { return std::make_unique<IPowerMonitor>(); };
+    options_.networkMonitor = [this] {
+      auto network = std::make_unique<ScriptedNetwork>();
+      network_ = network.get();
+      return network;
+    };
+  }
+
+  // An account filed in the engine, with its own profile.
+  boost::shared_ptr<httptest::FakeAccount> AccountWithId(const std::wstring& id) {
+    auto account = boost::make_shared<httptest::FakeAccount>(*engine_, settings_);
+    account->accountId = id;
+    account->profile = std::make_shared<resip::UserProfile>(engine_->GetUserAgent()->GetMasterProfile());
+    engine_->AddUserAccount(account);
+    return account;
+  }
+
+  static resip::SipMessage InviteTo(const std::string& uri) {
+    return resip::SipMessage::parse(resip::Data(
+        "INVITE " + uri + " SIP/2.0\r\n"
+        "Via: SIP/2.0/TCP 127.0.0.1:5070;branch=z9hG4bK-1\r\n"
+        "From: <sip:bob@127.0.0.1>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\n"
+        "Call-ID: engine-test-1\r\nCSeq: 1 INVITE\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n"));
+  }
+
+  testsupport::TempDir dir_;
+  httptest::FakeSettings settings_;
+  boost::shared_ptr<mdl::Engine> engine_ = boost::make_shared<mdl::Engine>(nullptr);
+  mdl::EngineOptions options_;
+  ScriptedNetwork* network_ = nullptr;
+};
+
+TEST_F(EngineTest, StartsOnceWithItsServicesAndTheHttpManagerOfTheOptions) {
+  EXPECT_FALSE(engine_->IsRunning());
+  EXPECT_EQ(engine_->GetUserAgent(), nullptr);
+  mdl::CertStore certs((dir_.Path() / "given").wstring(), true);
+  options_.httpManager = boost::make_shared<mdl::HttpManager>(&certs, "given");
+  testsupport::LogCapture capture;
+
+  engine_->StartWithOptions(options_);
+  ASSERT_TRUE(engine_->IsRunning());
+  EXPECT_EQ(engine_->GetHttpManagerImpl(), options_.httpManager);
+  EXPECT_EQ(engine_->GetHttpManager(), options_.httpManager);
+  ASSERT_NE(engine_->GetUserAgent(), nullptr);
+  EXPECT_EQ(engine_->GetUserAgent()->GetMasterProfile()->getUserAgent(), "VozeRudiv/1.0 (engine tests)");
+  EXPECT_NE(engine_->GetKeepAliveManager(), nullptr);
+  EXPECT_NE(engine_->GetPowerMonitor(), nullptr);
+  EXPECT_EQ(engine_->GetNetworkMonitor(), network_);
+  EXPECT_NE(engine_->GetVersion(), nullptr);
+  EXPECT_EQ(engine_->GetDeviceActivationManager(), engine_->GetDeviceActivationManager());
+  // The monitor waits for the server's address.
+  EXPECT_EQ(network_->starts, 0);
+
+  mdl::IUAServices* ua = engine_->GetUserAgent();
+  engine_->StartWithOptions(options_);
+  engine_->Start();
+  EXPECT_EQ(engine_->GetUserAgent(), ua);
+  const auto lines = capture.Lines();
+  EXPECT_EQ(LinesWith(lines, "Starting up the engine"), 1u);
+  EXPECT_EQ(LinesWith(lines, "Engine was already started"), 2u);
+
+  int stopped = 0;
+  auto connection = engine_->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+  engine_->Stop();
+  EXPECT_TRUE(engine_->IsRunning());
+  EXPECT_EQ(stopped, 0);
+}
+
+TEST_F(EngineTest, FindsTheAccountOfARequestByItsTinstance) {
+  engine_->StartWithOptions(options_);
+  auto first = AccountWithId(L"acct-1");
+  auto other = AccountWithId(L"acct-2");
+  auto replaced = AccountWithId(L"acct-3");
+  auto second = AccountWithId(L"acct-3");  // the same id again: only this one is filed
+  auto gone = AccountWithId(L"acct-4");
+  const auto goneProfile = gone->profile;
+  gone.reset();
+
+  struct Case {
+    const char* uri;
+    resip::SharedPtr<resip::UserProfile> profile;
+  };
+  const Case cases[] = {
+      {"sip:alice@127.0.0.1;transport=tcp;tinstance=acct-1", first->profile},
+      {"sip:alice@127.0.0.1;tinstance=acct-2", other->profile},
+      {"sip:alice@127.0.0.1;tinstance=acct-3", second->profile},
+      {"sip:alice@127.0.0.1;tinstance=acct-4", nullptr},
+      {"sip:alice@127.0.0.1;tinstance=acct-9", nullptr},
+      {"sip:alice@127.0.0.1;tinstance=ACCT-1", nullptr},
+      {"sip:alice@127.0.0.1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(engine_->GetUserProfileForRequest(InviteTo(c.uri)), c.profile);
+    EXPECT_EQ(engine_->SelectUserProfile(InviteTo(c.uri)), c.profile);
+  }
+
+  EXPECT_EQ(engine_->GetUserAccountByProfile(first->profile), first);
+  EXPECT_EQ(engine_->GetUserAccountByProfile(replaced->profile), nullptr);
+  EXPECT_EQ(engine_->GetUserAccountByProfile(goneProfile), nullptr);
+  // An equal profile is not the account's.
+  EXPECT_EQ(engine_->GetUserAccountByProfile(std::make_shared<resip::UserProfile>(*first->profile)), nullptr);
+  EXPECT_TRUE(engine_->HasUserAccount(second->profile));
+  EXPECT_FALSE(engine_->HasUserAccount(replaced->profile));
+  EXPECT_FALSE(engine_->HasUserAccount(nullptr));
+  EXPECT_EQ(engine_->GetUserAccounts().size(), 4u);
+}
+
+TEST_F(EngineTest, FollowsTheNetworkTowardsTheServer) {
+  engine_->StartWithOptions(options_);
+  engine_->SetServerUrl(L"https://pbx.example.com:8443/vozerudiv");
+  EXPECT_EQ(network_->probeTarget, L"pbx.example.com");
+  EXPECT_EQ(engine_->GetLocalIp(), "");
+
+  struct Step {
+    mdl::network::ConnectionState state;
+    const char* address;
+    const char* localIp;  // the engine's afterwards
+    bool dnsAgain;        // name resolution set up anew
+  };
+  const Step steps[] = {
+      {mdl::network::Connected, "192.0.2.10", "192.0.2.10", false},  // the state brought the address first
+      {mdl::network::Connected, "192.0.2.10", "192.0.2.10", false},  // nothing new
+      {mdl::network::Connected, "192.0.2.11", "192.0.2.11", true},
+      {mdl::network::NoRoute, "", "", false},
+      {mdl::network::Connected, "192.0.2.11", "192.0.2.11", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.address);
+    testsupport::LogCapture capture;
+    network_->Report(s.state, s.address);
+    EXPECT_EQ(engine_->GetLocalIp(), s.localIp);
+    EXPECT_EQ(AnyLineHas(capture.Lines(), "UserAgent::InitDnsResolver"), s.dnsAgain);
+  }
+}
+
+// The SIP layer's records reach the log only while its logging is on.
+TEST_F(EngineTest, LeadsTheSipLayersRecordsIntoTheLogOnlyWhileEnabled) {
+  engine_->StartWithOptions(options_);
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    engine_->SetSipStackLogging(enabled);
+    testsupport::LogCapture capture;
+    resip::Log::write(resip::Log::Warning, resip::Log::Subsystem::DUM, "engine_test.cpp", 7, "héllo from the stack");
+    const auto lines = capture.Lines();
+    EXPECT_EQ(AnyLineHas(lines, "|resiprocate|"), enabled);
+    EXPECT_EQ(AnyLineHas(lines, "héllo from the stack"), enabled);
+  }
+}
+
+// No one calls Process here: the engine's own timer drives the dialogs.
+TEST_F(EngineTest, DrivesTheSipDialogsOnTheLoopByItself) {
+  sipfixture::KamailioPeer kamailio;
+  engine_->StartWithOptions(options_);
+  auto account = AccountWithId(L"8d4b7c1e-2f3a-4b5c-9d6e-7f8091a2b3c4");
+  account->profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());
+  account->addressOfRecord = resip::NameAddr(
+      resip::Data("<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>"));
+  auto manager =
+      boost::make_shared<mdl::RegistrationManager>(*account, *engine_->GetUserAgent()->GetRegistrationHandler());
+  int registered = 0;
+  auto connection = manager->ConnectRegistered([&](const resip::SipMessage&) { ++registered; });
+  manager->Start();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registered > 0; }, 10s)) << kamailio.Log();
+  EXPECT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u);
+}
+
+}  // namespace
