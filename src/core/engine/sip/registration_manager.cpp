@@ -15,19 +15,6 @@
 
 namespace mdl {
 
-namespace {
-
-// The registrar's parameters are plain ASCII (a UUID, a URL, a token); the
-// low byte of each character is what goes on the wire.
-std::string Narrow(const std::wstring& text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (wchar_t c : text) bytes.push_back(static_cast<char>(c & 0xFF));
-  return bytes;
-}
-
-}  // namespace
-
 RegistrationManager::RegistrationManager(IUserAccount& account, RegistrationHandler& handler, ITimerSource& timers)
     : account_(account), handler_(handler), timers_(timers) {}
 
@@ -75,8 +62,10 @@ void RegistrationManager::InitialRegister(const std::wstring& sessionId) {
 
   auto set = std::make_unique<RegistrationAppDialogSet>(handler_.Dum(), shared_from_this());
   const resip::AppDialogSetHandle handle = set->getHandle();
-  handler_.MakeRegistration(profile, Narrow(account_.GetAccountId()), Narrow(pushUri), Narrow(token),
-                            Narrow(sessionId), account_.GetAddressOfRecord(), std::move(set));
+  // What goes on the wire is UTF-8; the Contact's writer escapes what must be.
+  handler_.MakeRegistration(profile, brisol::WideToUtf8(account_.GetAccountId()), brisol::WideToUtf8(pushUri),
+                            brisol::WideToUtf8(token), brisol::WideToUtf8(sessionId), account_.GetAddressOfRecord(),
+                            std::move(set));
   current_ = handle;
   pending_ = handle;
 }
