@@ -89,7 +89,13 @@ bool operator==(const ParameterList& a, const ParameterList& b) {
 void encodeQuoted(std::ostream& out, const Data& text) {
   out << '"';
   for (char c : text.view()) {
-    if (c == '"' || c == '\\') out << '\\';
+    // CR and LF have no quoted form; written bare they would end the line.
+    if (c == '\r' || c == '\n') {
+      out << ' ';
+      continue;
+    }
+    // A bare NUL is refused in a header; as a quoted pair it is allowed.
+    if (c == '"' || c == '\\' || c == '\0') out << '\\';
     out << c;
   }
   out << '"';

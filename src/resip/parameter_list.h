@@ -44,7 +44,8 @@ class ParameterList {
   std::vector<Parameter> items_;
 };
 
-// Writes text in double quotes, escaping quote and backslash.
+// Writes text in double quotes, escaping quote, backslash and NUL; CR and LF,
+// which no quoted string can hold, are written as blanks.
 void encodeQuoted(std::ostream& out, const Data& text);
 // Reads a quoted string under the cursor and returns its unescaped text.
 Data parseQuoted(ParseBuffer& pb);

@@ -54,6 +54,20 @@ std::vector<Data> splitAtCommas(const Data& value) {
   return values;
 }
 
+// A NUL may stand in a header only as a quoted pair ("\\" and the byte)
+// inside a quoted string.
+bool nulsOnlyInQuotedPairs(const char* p, const char* end) {
+  bool quoted = false;
+  for (; p < end; ++p) {
+    if (*p == '\0') return false;
+    if (quoted && *p == '\\' && p + 1 < end)
+      ++p;
+    else if (*p == '"')
+      quoted = !quoted;
+  }
+  return true;
+}
+
 Data trimmed(const char* from, const char* to) {
   while (from < to && (*from == ' ' || *from == '\t')) ++from;
   while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
@@ -127,7 +141,8 @@ SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
       bodyStart = next;
       break;
     }
-    if (std::memchr(p, '\0', static_cast<std::size_t>(lineEnd - p))) fail("NUL byte in the header section", __FILE__, __LINE__);
+    if (std::memchr(p, '\0', static_cast<std::size_t>(lineEnd - p)) && !nulsOnlyInQuotedPairs(p, lineEnd))
+      fail("NUL byte in the header section", __FILE__, __LINE__);
     if (*p == ' ' || *p == '\t') {
       // A folded line continues the header before it; a message's start
       // line cannot be folded.

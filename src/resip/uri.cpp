@@ -13,9 +13,9 @@
 namespace resip {
 namespace {
 
-// RFC 3261 allows '?' unescaped in a user part, but the parser (as any reader
-// that looks for the headers before the '@') would take it as the start of
-// the embedded headers, so it is written escaped.
+// RFC 3261 allows '?' unescaped in a user part, and this parser reads it so
+// (see findUriHeaders), but a reader that looks for the headers before the
+// '@' would take it as their start, so it is written escaped.
 constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;/";
 constexpr const char* kPasswordAllowed = "-_.!~*'()&=+$,";
 constexpr const char* kHeaderAllowed = "-_.!~*'()[]/?:+$";
@@ -76,6 +76,17 @@ Data escape(const Data& text, const char* allowed) {
     }
   }
   return Data(std::move(out));
+}
+
+std::string_view::size_type findUriHeaders(std::string_view text) {
+  const auto schemeEnd = text.find(':');
+  if (schemeEnd == std::string_view::npos) return text.find('?');
+  const std::string_view scheme = text.substr(0, schemeEnd);
+  if (!isEqualNoCase(scheme, "sip") && !isEqualNoCase(scheme, "sips")) return text.find('?');
+  // Neither a header name nor a header value holds a bare '@', so a '@' ends
+  // the user part even after a '?', which a user part may hold.
+  const auto at = text.find('@', schemeEnd);
+  return text.find('?', at == std::string_view::npos ? schemeEnd : at);
 }
 
 Uri::Uri() = default;
@@ -210,9 +221,8 @@ void Uri::parse(ParseBuffer& pb) {
         pb.fail(__FILE__, __LINE__, "bad character in telephone number");
     params_.parse(pb, ';', ";?");
   } else if (isSip()) {
-    const char* questionMark = find(pb.position(), pb.end(), '?');
-    const char* at = find(pb.position(), questionMark, '@');
-    if (at < questionMark) {
+    const char* at = find(pb.position(), pb.end(), '@');
+    if (at < pb.end()) {
       const char* colon = find(pb.position(), at, ':');
       user_ = unescape(Data(pb.position(), static_cast<std::size_t>(colon - pb.position())));
       if (colon < at) {
