@@ -39,6 +39,14 @@ constexpr std::array<bool, 256> makeTokenTable() {
 }
 constexpr std::array<bool, 256> kTokenChar = makeTokenTable();
 
+constexpr std::array<bool, 256> makeCommaSpecials() {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("\"\\<>,")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+// The bytes that matter when a line is split at its commas.
+constexpr std::array<bool, 256> kCommaSpecial = makeCommaSpecials();
+
 // Calls `push` with each value of a header line, split at the commas that
 // are not inside quotes or angle brackets; empty values are dropped.
 template <typename Push>
@@ -53,6 +61,7 @@ void forEachCommaValue(std::string_view value, Push&& push) {
   bool quoted = false;
   int angle = 0;
   for (; p < end; ++p) {
+    if (!kCommaSpecial[static_cast<unsigned char>(*p)]) continue;
     if (quoted) {
       if (*p == '\\' && p + 1 < end)
         ++p;
@@ -394,7 +403,10 @@ void SipMessage::addValue(std::string_view name, std::string_view value, bool re
     else
       s->raw.push_back(received ? Text(v) : Text(Data(v)));
   };
-  if (Headers::isCommaTokenizing(type))
+  const bool commas = Headers::isCommaTokenizing(type);
+  if (!s->parsed && s->raw.empty())
+    s->raw.reserve(commas ? 1 + static_cast<std::size_t>(std::count(value.begin(), value.end(), ',')) : 1);
+  if (commas)
     forEachCommaValue(value, add);
   else
     add(value);

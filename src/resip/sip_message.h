@@ -133,13 +133,13 @@ class SipMessage {
    public:
     Text() = default;
     explicit Text(std::string_view received) : view_(received) {}
-    explicit Text(Data own) : own_(std::move(own)), owned_(true) {}
-    std::string_view view() const { return owned_ ? own_.view() : view_; }
+    explicit Text(const Data& own) : own_(std::make_shared<const std::string>(own.str())), view_(*own_) {}
+    std::string_view view() const { return view_; }
 
    private:
+    // Text of its own never changes either, so copies share it.
+    std::shared_ptr<const std::string> own_;
     std::string_view view_;
-    Data own_;
-    bool owned_ = false;
   };
 
   struct HeaderSlot {

@@ -88,6 +88,7 @@ std::string_view::size_type findUriHeaders(std::string_view text);
 
 // Percent-decoding; a '%' not followed by two hex digits stays as it is.
 Data unescape(const Data& text);
+Data unescape(std::string_view text);
 // Percent-encoding of every byte that is not alphanumeric and not in `allowed`.
 Data escape(const Data& text, const char* allowed);
 
