@@ -29,16 +29,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-constexpr std::array<bool, 256> makeTokenTable() {
-  std::array<bool, 256> table{};
-  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c : std::string_view("-.!%*_+`'~")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kTokenChar = makeTokenTable();
-
 constexpr std::array<bool, 256> makeCommaSpecials() {
   std::array<bool, 256> table{};
   for (char c : std::string_view("\"\\<>,")) table[static_cast<unsigned char>(c)] = true;
@@ -234,7 +224,7 @@ SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
     const std::string_view name = trimmed(std::string_view(text.data(), static_cast<std::size_t>(colon - text.data())));
     if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
     for (char c : name)
-      if (!kTokenChar[static_cast<unsigned char>(c)])
+      if (!isTokenChar(c))
         fail("bad character in header name " + std::string(name.substr(0, 60)), __FILE__, __LINE__);
     const char* valueStart = colon + 1;
     message.addValue(name, trimmed(std::string_view(valueStart, static_cast<std::size_t>(text.data() + text.size() - valueStart))),
