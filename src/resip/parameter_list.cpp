@@ -107,7 +107,9 @@ Data parseQuoted(ParseBuffer& pb) {
   std::string text;
   for (const char* p = from + 1; p < pb.position() - 1; ++p) {
     if (*p == '\\' && p + 1 < pb.position() - 1) ++p;
-    text += *p;
+    // A line break inside quotes can only be folding, a blank (and is
+    // written as one).
+    text += *p == '\r' || *p == '\n' ? ' ' : *p;
   }
   return Data(std::move(text));
 }

@@ -150,6 +150,9 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
       {"\"Conference\" <sip:conf@example.com>;isfocus", "Conference", "sip:conf@example.com",
        "\"Conference\" <sip:conf@example.com>;isfocus"},
       {"sip:a?b@example.com;tag=x", "", "sip:a%3Fb@example.com", "<sip:a%3Fb@example.com>;tag=x"},
+      // Text from a URI's headers or the program's own may hold line breaks:
+      // read as they are written, as blanks.
+      {"\"Al\r\nice\\\n\" <sip:a@b>", "Al  ice ", "sip:a@b", "\"Al  ice \" <sip:a@b>"},
   };
   for (const auto& c : cases) {
     const NameAddr na(c.text);
