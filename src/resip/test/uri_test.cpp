@@ -153,6 +153,7 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
       // Text from a URI's headers or the program's own may hold line breaks:
       // read as they are written, as blanks.
       {"\"Al\r\nice\\\n\" <sip:a@b>", "Al  ice ", "sip:a@b", "\"Al  ice \" <sip:a@b>"},
+      {"Bob\rJones <sip:b@c>", "Bob Jones", "sip:b@c", "\"Bob Jones\" <sip:b@c>"},
   };
   for (const auto& c : cases) {
     const NameAddr na(c.text);
