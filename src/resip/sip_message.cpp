@@ -118,14 +118,14 @@ void SipMessage::HeaderSlot::encode(std::ostream& out) const {
     parsed->encode(out, name.view());
     return;
   }
-  for (const Text& value : raw) out << name.view() << ": " << value.view() << "\r\n";
+  raw.forEach([&](const Text& value) { out << name.view() << ": " << value.view() << "\r\n"; });
 }
 
 std::vector<Data> SipMessage::HeaderSlot::texts() const {
   if (parsed) return parsed->valueTexts();
   std::vector<Data> values;
   values.reserve(raw.size());
-  for (const Text& value : raw) values.emplace_back(value.view());
+  raw.forEach([&values](const Text& value) { values.emplace_back(value.view()); });
   return values;
 }
 
@@ -309,7 +309,7 @@ template <typename T>
 ParserContainer<T>& SipMessage::parsed(HeaderSlot& s) const {
   if (!s.parsed) {
     auto container = std::make_unique<ParserContainer<T>>();
-    for (const Text& raw : s.raw) container->parseAndAppend(raw.view(), s.name.view());
+    s.raw.forEach([&](const Text& raw) { container->parseAndAppend(raw.view(), s.name.view()); });
     s.parsed = std::move(container);
     s.raw.clear();
   }

@@ -142,9 +142,38 @@ class SipMessage {
     std::string_view view_;
   };
 
+  // A header's received values; most headers have one, held in place.
+  class RawValues {
+   public:
+    void push_back(Text value) {
+      if (size_ == 0)
+        first_ = std::move(value);
+      else
+        rest_.push_back(std::move(value));
+      ++size_;
+    }
+    void reserve(std::size_t n) {
+      if (n > 1) rest_.reserve(n - 1);
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { *this = RawValues(); }
+    template <typename F>
+    void forEach(F&& f) const {
+      if (size_ == 0) return;
+      f(first_);
+      for (const Text& value : rest_) f(value);
+    }
+
+   private:
+    Text first_;
+    std::vector<Text> rest_;
+    std::size_t size_ = 0;
+  };
+
   struct HeaderSlot {
     Text name;
-    std::vector<Text> raw;
+    RawValues raw;
     std::unique_ptr<ParserContainerBase> parsed;
 
     HeaderSlot() = default;
