@@ -19,10 +19,6 @@
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
 
-#ifndef RESIP_BENCHMARK_RECEIVE_FLAGS
-#define RESIP_BENCHMARK_RECEIVE_FLAGS resip::sofia::kReceiveFlags
-#endif
-
 namespace {
 
 const char kInviteHeaders[] =
@@ -162,7 +158,7 @@ void ProjectParse(benchmark::State& state, Wire which) {
 // The receive path: the program's message from the one sofia parsed.
 void ProjectFromSofia(benchmark::State& state, Wire which) {
   const std::string wire = wireOf(which);
-  const resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), RESIP_BENCHMARK_RECEIVE_FLAGS, wire.data(),
+  const resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), static_cast<int>(resip::sofia::kReceiveFlags), wire.data(),
                                           static_cast<ssize_t>(wire.size())));
   for (auto _ : state) {
     const resip::SipMessage message = resip::sofia::fromSofia(msg.get());
