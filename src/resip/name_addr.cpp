@@ -65,7 +65,8 @@ void NameAddr::parse(ParseBuffer& pb) {
     pb.skipToOneOf("; \t\r\n");
     // A URI with headers must be in brackets (RFC 3261 20): written back, it
     // would get them and mean something else.
-    if (findUriHeaders(std::string_view(from, static_cast<std::size_t>(pb.position() - from))) != std::string_view::npos)
+    const std::string_view address(from, static_cast<std::size_t>(pb.position() - from));
+    if (findUriHeaders(address) != std::string_view::npos)
       pb.fail(__FILE__, __LINE__, "'?' in an address without brackets");
     ParseBuffer uriBuffer(from, static_cast<std::size_t>(pb.position() - from), "NameAddr URI");
     uri_.parse(uriBuffer);

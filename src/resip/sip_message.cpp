@@ -226,9 +226,8 @@ SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
     for (char c : name)
       if (!isTokenChar(c))
         fail("bad character in header name " + std::string(name.substr(0, 60)), __FILE__, __LINE__);
-    const char* valueStart = colon + 1;
-    message.addValue(name, trimmed(std::string_view(valueStart, static_cast<std::size_t>(text.data() + text.size() - valueStart))),
-                     !folded);
+    const std::string_view value = text.substr(static_cast<std::size_t>(colon + 1 - text.data()));
+    message.addValue(name, trimmed(value), !folded);
   }
   if (first) {
     if (mode == Mode::Fragment) return message;

@@ -158,8 +158,8 @@ void ProjectParse(benchmark::State& state, Wire which) {
 // The receive path: the program's message from the one sofia parsed.
 void ProjectFromSofia(benchmark::State& state, Wire which) {
   const std::string wire = wireOf(which);
-  const resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), static_cast<int>(resip::sofia::kReceiveFlags), wire.data(),
-                                          static_cast<ssize_t>(wire.size())));
+  const resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), static_cast<int>(resip::sofia::kReceiveFlags),
+                                          wire.data(), static_cast<ssize_t>(wire.size())));
   for (auto _ : state) {
     const resip::SipMessage message = resip::sofia::fromSofia(msg.get());
     benchmark::DoNotOptimize(message.header(resip::h_From).uri().user().size());
