@@ -126,15 +126,16 @@ Data Data::base64encode() const {
   return Data(std::move(out));
 }
 
+// ASCII letters only: SIP's case rules, whatever the program's locale.
 Data& Data::lowercase() {
-  std::transform(bytes_.begin(), bytes_.end(), bytes_.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : bytes_)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   return *this;
 }
 
 Data& Data::uppercase() {
-  std::transform(bytes_.begin(), bytes_.end(), bytes_.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (char& c : bytes_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
   return *this;
 }
 
@@ -150,9 +151,13 @@ Data Data::substr(std::size_t first, std::size_t count) const {
 std::ostream& operator<<(std::ostream& out, const Data& data) { return out.write(data.data(), static_cast<std::streamsize>(data.size())); }
 
 bool isEqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  // ASCII only, as SIP compares: no locale look-up per byte.
+  const auto lower = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+  };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&lower](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace resip

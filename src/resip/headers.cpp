@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "resip/data.h"
 
 namespace resip::Headers {
 namespace {
@@ -65,20 +64,67 @@ constexpr std::array<Info, MAX_HEADERS> kInfo = {{
     {"Content-Length", 'l', false, false},
 }};
 
+constexpr unsigned lowerAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
+
+// Names are found by a perfect hash over their length and three of their
+// letters (first, middle, last) without regard to case; the factors were
+// chosen so that no two long names share a slot, which the build checks.
+constexpr std::size_t kSlots = 128;
+
+constexpr std::size_t slotOf(std::string_view name) {
+  return (name.size() * 3 + lowerAscii(name.front()) + lowerAscii(name.back()) * 15 +
+          lowerAscii(name[name.size() / 2]) * 25) %
+         kSlots;
+}
+
+struct Lookup {
+  std::array<signed char, kSlots> byName{};
+  std::array<signed char, 26> byCompact{};
+  bool perfect = true;
+};
+
+constexpr Lookup makeLookup() {
+  Lookup lookup;
+  lookup.byName.fill(UNKNOWN);
+  lookup.byCompact.fill(UNKNOWN);
+  for (std::size_t i = 0; i < kInfo.size(); ++i) {
+    signed char& slot = lookup.byName[slotOf(kInfo[i].name)];
+    if (slot != UNKNOWN) lookup.perfect = false;
+    slot = static_cast<signed char>(i);
+    if (kInfo[i].compact) {
+      signed char& compact = lookup.byCompact[static_cast<std::size_t>(kInfo[i].compact - 'a')];
+      if (compact != UNKNOWN) lookup.perfect = false;
+      compact = static_cast<signed char>(i);
+    }
+  }
+  return lookup;
+}
+
+constexpr Lookup kLookup = makeLookup();
+static_assert(kLookup.perfect, "two header names share a slot: choose other factors in slotOf");
+
+bool sameName(std::string_view known, std::string_view name) {
+  if (known.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (lowerAscii(known[i]) != lowerAscii(name[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string_view getName(Type type) { return type >= 0 && type < MAX_HEADERS ? kInfo[type].name : std::string_view(); }
 
 Type getType(std::string_view name) {
+  if (name.empty()) return UNKNOWN;
   if (name.size() == 1) {
-    const char c = static_cast<char>(name[0] | 0x20);
-    for (std::size_t i = 0; i < kInfo.size(); ++i)
-      if (kInfo[i].compact == c) return static_cast<Type>(i);
-    return UNKNOWN;
+    const unsigned c = lowerAscii(name[0]);
+    return c >= 'a' && c <= 'z' ? static_cast<Type>(kLookup.byCompact[c - 'a']) : UNKNOWN;
   }
-  for (std::size_t i = 0; i < kInfo.size(); ++i)
-    if (isEqualNoCase(kInfo[i].name, name)) return static_cast<Type>(i);
-  return UNKNOWN;
+  const int i = kLookup.byName[slotOf(name)];
+  return i != UNKNOWN && sameName(kInfo[static_cast<std::size_t>(i)].name, name) ? static_cast<Type>(i) : UNKNOWN;
 }
 
 bool isCommaTokenizing(Type type) { return type >= 0 && type < MAX_HEADERS && kInfo[type].commaTokenizing; }

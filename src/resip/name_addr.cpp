@@ -1,6 +1,8 @@
 #include "resip/name_addr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <ostream>
 
 #include "resip/parse_buffer.h"
@@ -38,7 +40,10 @@ void NameAddr::parse(ParseBuffer& pb) {
     if (!pb.eof() && *pb.position() == '<') {
       const char* to = pb.position();
       while (to > from && (to[-1] == ' ' || to[-1] == '\t' || to[-1] == '\r' || to[-1] == '\n')) --to;
-      displayName_ = Data(from, static_cast<std::size_t>(to - from));
+      std::string name(from, static_cast<std::size_t>(to - from));
+      // Line breaks are blanks here as in a quoted name (and as written).
+      std::replace_if(name.begin(), name.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      displayName_ = Data(std::move(name));
       bracketed = true;
     } else {
       pb.reset(from);
@@ -60,7 +65,8 @@ void NameAddr::parse(ParseBuffer& pb) {
     pb.skipToOneOf("; \t\r\n");
     // A URI with headers must be in brackets (RFC 3261 20): written back, it
     // would get them and mean something else.
-    if (std::memchr(from, '?', static_cast<std::size_t>(pb.position() - from)) != nullptr)
+    const std::string_view address(from, static_cast<std::size_t>(pb.position() - from));
+    if (findUriHeaders(address) != std::string_view::npos)
       pb.fail(__FILE__, __LINE__, "'?' in an address without brackets");
     ParseBuffer uriBuffer(from, static_cast<std::size_t>(pb.position() - from), "NameAddr URI");
     uri_.parse(uriBuffer);

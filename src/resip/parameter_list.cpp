@@ -10,8 +10,8 @@
 namespace resip {
 
 bool isTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c != '\0' && std::strchr("-.!%*_+`'~", c) != nullptr);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '!' || c == '%' || c == '*' || c == '_' || c == '+' || c == '`' || c == '\'' || c == '~';
 }
 
 namespace {
@@ -112,7 +112,13 @@ bool operator==(const ParameterList& a, const ParameterList& b) {
 void encodeQuoted(std::ostream& out, const Data& text) {
   out << '"';
   for (char c : text.view()) {
-    if (c == '"' || c == '\\') out << '\\';
+    // CR and LF have no quoted form; written bare they would end the line.
+    if (c == '\r' || c == '\n') {
+      out << ' ';
+      continue;
+    }
+    // A bare NUL is refused in a header; as a quoted pair it is allowed.
+    if (c == '"' || c == '\\' || c == '\0') out << '\\';
     out << c;
   }
   out << '"';
@@ -124,7 +130,9 @@ Data parseQuoted(ParseBuffer& pb) {
   std::string text;
   for (const char* p = from + 1; p < pb.position() - 1; ++p) {
     if (*p == '\\' && p + 1 < pb.position() - 1) ++p;
-    text += *p;
+    // A line break inside quotes can only be folding, a blank (and is
+    // written as one).
+    text += *p == '\r' || *p == '\n' ? ' ' : *p;
   }
   return Data(std::move(text));
 }

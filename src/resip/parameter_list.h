@@ -51,9 +51,11 @@ class ParameterList {
   std::vector<Parameter> items_;
 };
 
-// Writes text in double quotes, escaping quote and backslash.
+// Writes text in double quotes, escaping quote, backslash and NUL; CR and LF,
+// which no quoted string can hold, are written as blanks.
 void encodeQuoted(std::ostream& out, const Data& text);
-// Reads a quoted string under the cursor and returns its unescaped text.
+// Reads a quoted string under the cursor and returns its unescaped text,
+// each CR or LF in it as a blank.
 Data parseQuoted(ParseBuffer& pb);
 
 // The characters of the SIP token rule.

@@ -44,13 +44,19 @@ ParseBuffer& ParseBuffer::skipWhitespace() {
   return *this;
 }
 
+namespace {
+
+bool isLWS(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
 ParseBuffer& ParseBuffer::skipLWS() {
-  while (position_ < end_ && std::strchr(" \t\r\n", *position_) && *position_ != '\0') ++position_;
+  while (position_ < end_ && isLWS(*position_)) ++position_;
   return *this;
 }
 
 ParseBuffer& ParseBuffer::skipNonWhitespace() {
-  while (position_ < end_ && !std::strchr(" \t\r\n", *position_)) ++position_;
+  while (position_ < end_ && !isLWS(*position_)) ++position_;
   return *this;
 }
 
@@ -61,7 +67,10 @@ ParseBuffer& ParseBuffer::skipToChar(char c) {
 }
 
 ParseBuffer& ParseBuffer::skipToOneOf(const char* chars) {
-  while (position_ < end_ && (*position_ == '\0' || !std::strchr(chars, *position_))) ++position_;
+  // The stop set is a few bytes, looked up for every byte passed.
+  bool stop[256] = {};
+  for (const char* c = chars; *c; ++c) stop[static_cast<unsigned char>(*c)] = true;
+  while (position_ < end_ && !stop[static_cast<unsigned char>(*position_)]) ++position_;
   return *this;
 }
 

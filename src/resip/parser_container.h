@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "resip/data.h"
@@ -18,9 +19,9 @@ class ParserContainerBase {
   virtual std::unique_ptr<ParserContainerBase> clone() const = 0;
   virtual std::size_t size() const = 0;
   // Parses one more received value and appends it; throws ParseException.
-  virtual void parseAndAppend(const Data& raw, const Data& headerName) = 0;
+  virtual void parseAndAppend(std::string_view raw, std::string_view headerName) = 0;
   // Each value as "Name: value\r\n".
-  virtual void encode(std::ostream& out, const Data& headerName) const = 0;
+  virtual void encode(std::ostream& out, std::string_view headerName) const = 0;
   // Each value's text.
   virtual std::vector<Data> valueTexts() const = 0;
 };
@@ -52,13 +53,13 @@ class ParserContainer : public ParserContainerBase {
   void clear() { items_.clear(); }
 
   std::unique_ptr<ParserContainerBase> clone() const override { return std::make_unique<ParserContainer>(*this); }
-  void parseAndAppend(const Data& raw, const Data& headerName) override {
+  void parseAndAppend(std::string_view raw, std::string_view headerName) override {
     T value;
-    ParseBuffer pb(raw, headerName);
+    ParseBuffer pb(raw.data(), raw.size(), Data(headerName));
     value.parse(pb);
     items_.push_back(std::move(value));
   }
-  void encode(std::ostream& out, const Data& headerName) const override {
+  void encode(std::ostream& out, std::string_view headerName) const override {
     for (const T& value : items_) {
       out << headerName << ": ";
       value.encode(out);

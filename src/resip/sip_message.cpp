@@ -1,6 +1,7 @@
 #include "resip/sip_message.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resip/contents_factory.h"
 #include "resip/octet_contents.h"
 #include "resip/parse_buffer.h"
 #include "resip/parse_exception.h"
@@ -19,14 +21,29 @@ namespace {
   throw ParseException("Malformed SIP message: " + why, file, line);
 }
 
-// Values of one header line split at the commas that are not inside quotes
-// or angle brackets; empty values are dropped.
-std::vector<Data> splitAtCommas(const Data& value) {
-  std::vector<Data> values;
-  const auto push = [&values](const char* from, const char* to) {
-    while (from < to && (*from == ' ' || *from == '\t')) ++from;
-    while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
-    if (to > from) values.emplace_back(from, static_cast<std::size_t>(to - from));
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+constexpr std::array<bool, 256> makeCommaSpecials() {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("\"\\<>,")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+// The bytes that matter when a line is split at its commas.
+constexpr std::array<bool, 256> kCommaSpecial = makeCommaSpecials();
+
+// Calls `push` with each value of a header line, split at the commas that
+// are not inside quotes or angle brackets; empty values are dropped.
+template <typename Push>
+void forEachCommaValue(std::string_view value, Push&& push) {
+  const auto emit = [&push](const char* from, const char* to) {
+    const std::string_view item = trimmed(std::string_view(from, static_cast<std::size_t>(to - from)));
+    if (!item.empty()) push(item);
   };
   const char* p = value.data();
   const char* end = p + value.size();
@@ -34,6 +51,7 @@ std::vector<Data> splitAtCommas(const Data& value) {
   bool quoted = false;
   int angle = 0;
   for (; p < end; ++p) {
+    if (!kCommaSpecial[static_cast<unsigned char>(*p)]) continue;
     if (quoted) {
       if (*p == '\\' && p + 1 < end)
         ++p;
@@ -46,18 +64,39 @@ std::vector<Data> splitAtCommas(const Data& value) {
     } else if (*p == '>' && angle > 0) {
       --angle;
     } else if (*p == ',' && angle == 0) {
-      push(from, p);
+      emit(from, p);
       from = p + 1;
     }
   }
-  push(from, end);
-  return values;
+  emit(from, end);
 }
 
-Data trimmed(const char* from, const char* to) {
-  while (from < to && (*from == ' ' || *from == '\t')) ++from;
-  while (to > from && (to[-1] == ' ' || to[-1] == '\t')) --to;
-  return Data(from, static_cast<std::size_t>(to - from));
+// A NUL may stand in a header only as a quoted pair ("\\" and the byte)
+// inside a quoted string.
+bool nulsOnlyInQuotedPairs(std::string_view text) {
+  bool quoted = false;
+  for (const char* p = text.data(), *end = p + text.size(); p < end; ++p) {
+    if (*p == '\0') return false;
+    if (quoted && *p == '\\' && p + 1 < end)
+      ++p;
+    else if (*p == '"')
+      quoted = !quoted;
+  }
+  return true;
+}
+
+// The line at `p`: its text without CR LF (or LF), and where the next begins.
+struct Line {
+  std::string_view text;
+  const char* next;
+};
+
+Line lineAt(const char* p, const char* end) {
+  const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* next = lineEnd ? lineEnd + 1 : end;
+  if (!lineEnd) lineEnd = end;
+  if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+  return {std::string_view(p, static_cast<std::size_t>(lineEnd - p)), next};
 }
 
 }  // namespace
@@ -76,16 +115,25 @@ SipMessage::HeaderSlot& SipMessage::HeaderSlot::operator=(const HeaderSlot& othe
 
 void SipMessage::HeaderSlot::encode(std::ostream& out) const {
   if (parsed) {
-    parsed->encode(out, name);
+    parsed->encode(out, name.view());
     return;
   }
-  for (const Data& value : raw) out << name << ": " << value << "\r\n";
+  raw.forEach([&](const Text& value) { out << name.view() << ": " << value.view() << "\r\n"; });
+}
+
+std::vector<Data> SipMessage::HeaderSlot::texts() const {
+  if (parsed) return parsed->valueTexts();
+  std::vector<Data> values;
+  values.reserve(raw.size());
+  raw.forEach([&values](const Text& value) { values.emplace_back(value.view()); });
+  return values;
 }
 
 SipMessage::SipMessage() = default;
 
 SipMessage::SipMessage(const SipMessage& other)
-    : requestLine_(other.requestLine_),
+    : wire_(other.wire_),
+      requestLine_(other.requestLine_),
       statusLine_(other.statusLine_),
       known_(other.known_),
       extensions_(other.extensions_),
@@ -105,82 +153,96 @@ SipMessage::SipMessage(SipMessage&& other) noexcept = default;
 SipMessage& SipMessage::operator=(SipMessage&& other) noexcept = default;
 SipMessage::~SipMessage() = default;
 
-SipMessage SipMessage::parse(const Data& wire) { return parseWire(wire, Mode::Message); }
+SipMessage SipMessage::parse(const Data& wire) { return parseWire(std::make_shared<const Data>(wire), Mode::Message); }
 
-SipMessage SipMessage::parseFragment(const Data& wire) { return parseWire(wire, Mode::Fragment); }
+SipMessage SipMessage::parse(Data&& wire) {
+  return parseWire(std::make_shared<const Data>(std::move(wire)), Mode::Message);
+}
 
-SipMessage SipMessage::parseWire(const Data& wire, Mode mode) {
+SipMessage SipMessage::parseFragment(const Data& wire) {
+  return parseWire(std::make_shared<const Data>(wire), Mode::Fragment);
+}
+
+SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
   SipMessage message;
-  const char* p = wire.data();
-  const char* const end = p + wire.size();
+  message.wire_ = std::move(wire);
+  const char* p = message.wire_->data();
+  const char* const end = p + message.wire_->size();
   // Blank lines before the start line are ignored, as on stream transports.
   while (p < end && (*p == '\r' || *p == '\n')) ++p;
 
-  std::vector<Data> lines;
   const char* bodyStart = end;
+  bool first = true;
+  Data joined;
   while (p < end) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* next = lineEnd ? lineEnd + 1 : end;
-    if (!lineEnd) lineEnd = end;
-    if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
-    if (lineEnd == p) {
-      bodyStart = next;
+    const Line line = lineAt(p, end);
+    if (line.text.empty()) {
+      bodyStart = line.next;
       break;
     }
-    if (std::memchr(p, '\0', static_cast<std::size_t>(lineEnd - p))) fail("NUL byte in the header section", __FILE__, __LINE__);
-    if (*p == ' ' || *p == '\t') {
-      // A folded line continues the header before it; a message's start
-      // line cannot be folded.
-      if (lines.empty() || (lines.size() == 1 && mode == Mode::Message))
-        fail("continuation line without a header", __FILE__, __LINE__);
-      lines.back() += ' ';
-      lines.back() += trimmed(p, lineEnd);
-    } else {
-      lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    // Only the first line can begin here with a blank: the others' folds
+    // are taken below.
+    if (isBlank(line.text.front())) fail("continuation line without a header", __FILE__, __LINE__);
+    // A folded line continues the header before it; a message's start
+    // line cannot be folded.
+    const char* next = line.next;
+    bool folded = false;
+    while (next < end && isBlank(*next)) {
+      if (first && mode == Mode::Message) fail("continuation line without a header", __FILE__, __LINE__);
+      const Line more = lineAt(next, end);
+      if (!folded) joined = Data(line.text);
+      folded = true;
+      joined += ' ';
+      const std::string_view rest = trimmed(more.text);
+      joined.append(rest.data(), rest.size());
+      next = more.next;
     }
+    const std::string_view text = folded ? joined.view() : line.text;
     p = next;
+    if (std::memchr(text.data(), '\0', text.size()) && !nulsOnlyInQuotedPairs(text))
+      fail("NUL byte in the header section", __FILE__, __LINE__);
+
+    if (first) {
+      first = false;
+      const bool looksLikeStatus = text.starts_with("SIP/") || text.starts_with("sip/");
+      const bool looksLikeRequest = !looksLikeStatus && text.find(':') != std::string_view::npos && text.size() > 8 &&
+                                    isEqualNoCase(text.substr(text.size() - 8), " SIP/2.0");
+      if (looksLikeStatus) {
+        ParseBuffer pb(text.data(), text.size(), "Status-Line");
+        message.statusLine_.emplace().parse(pb);
+        continue;
+      }
+      if (looksLikeRequest || mode == Mode::Message) {
+        ParseBuffer pb(text.data(), text.size(), "Request-Line");
+        message.requestLine_.emplace().parse(pb);
+        continue;
+      }
+    }
+
+    const char* colon = static_cast<const char*>(std::memchr(text.data(), ':', text.size()));
+    if (!colon) fail("header line without a colon: " + std::string(text.substr(0, 60)), __FILE__, __LINE__);
+    const std::string_view name = trimmed(std::string_view(text.data(), static_cast<std::size_t>(colon - text.data())));
+    if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
+    for (char c : name)
+      if (!isTokenChar(c))
+        fail("bad character in header name " + std::string(name.substr(0, 60)), __FILE__, __LINE__);
+    const std::string_view value = text.substr(static_cast<std::size_t>(colon + 1 - text.data()));
+    message.addValue(name, trimmed(value), !folded);
   }
-  if (lines.empty()) {
+  if (first) {
     if (mode == Mode::Fragment) return message;
     fail("no start line", __FILE__, __LINE__);
   }
 
-  std::size_t first = 0;
-  const Data& startLine = lines.front();
-  const bool looksLikeStatus = startLine.prefix("SIP/") || startLine.prefix("sip/");
-  const bool looksLikeRequest = !looksLikeStatus && startLine.view().find(':') != std::string_view::npos &&
-                                startLine.size() > 8 &&
-                                startLine.substr(startLine.size() - 8).isEqualNoCase(" SIP/2.0");
-  if (looksLikeStatus) {
-    ParseBuffer pb(startLine, "Status-Line");
-    message.statusLine_.emplace().parse(pb);
-    first = 1;
-  } else if (looksLikeRequest || mode == Mode::Message) {
-    ParseBuffer pb(startLine, "Request-Line");
-    message.requestLine_.emplace().parse(pb);
-    first = 1;
-  }
-
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    const Data& line = lines[i];
-    const char* colon = static_cast<const char*>(std::memchr(line.data(), ':', line.size()));
-    if (!colon) fail("header line without a colon: " + line.str().substr(0, 60), __FILE__, __LINE__);
-    const Data name = trimmed(line.data(), colon);
-    if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
-    for (char c : name.view())
-      if (!isTokenChar(c)) fail("bad character in header name " + name.str().substr(0, 60), __FILE__, __LINE__);
-    message.addHeader(name, trimmed(colon + 1, line.data() + line.size()));
-  }
-
   if (mode == Mode::Message) {
-    message.checkWellFormed(bodyStart, end, message.rawBody_);
+    message.checkWellFormed(bodyStart, end);
   } else if (bodyStart < end) {
-    message.rawBody_ = Data(bodyStart, static_cast<std::size_t>(end - bodyStart));
+    message.rawBody_ = Text(std::string_view(bodyStart, static_cast<std::size_t>(end - bodyStart)));
   }
   return message;
 }
 
-void SipMessage::checkWellFormed(const char* bodyStart, const char* end, Data& body) const {
+void SipMessage::checkWellFormed(const char* bodyStart, const char* end) {
   const auto once = [this](Headers::Type type) {
     const auto& s = known_[type];
     if (!s || s->count() == 0) fail("missing " + std::string(Headers::getName(type)), __FILE__, __LINE__);
@@ -190,10 +252,11 @@ void SipMessage::checkWellFormed(const char* bodyStart, const char* end, Data& b
   once(Headers::From);
   once(Headers::CallID);
   once(Headers::CSeq);
-  header(h_To);
-  header(h_From);
-  header(h_CallId);
-  const CSeqCategory& cseq = header(h_CSeq);
+  const SipMessage& self = *this;
+  self.header(h_To);
+  self.header(h_From);
+  self.header(h_CallId);
+  const CSeqCategory& cseq = self.header(h_CSeq);
   if (!known_[Headers::Via] || known_[Headers::Via]->count() == 0) fail("missing Via", __FILE__, __LINE__);
   if (isRequest() && cseq.unknownMethodName() != requestLine_->unknownMethodName())
     fail("CSeq method differs from the request method", __FILE__, __LINE__);
@@ -202,10 +265,10 @@ void SipMessage::checkWellFormed(const char* bodyStart, const char* end, Data& b
   std::size_t length = available;
   if (const auto& s = known_[Headers::ContentLength]) {
     if (s->count() != 1) fail("more than one Content-Length", __FILE__, __LINE__);
-    length = header(h_ContentLength).value();
+    length = self.header(h_ContentLength).value();
     if (length > available) fail("Content-Length larger than the body", __FILE__, __LINE__);
   }
-  body = Data(bodyStart, length);
+  rawBody_ = Text(std::string_view(bodyStart, length));
 }
 
 MethodTypes SipMessage::method() const {
@@ -245,7 +308,7 @@ template <typename T>
 ParserContainer<T>& SipMessage::parsed(HeaderSlot& s) const {
   if (!s.parsed) {
     auto container = std::make_unique<ParserContainer<T>>();
-    for (const Data& raw : s.raw) container->parseAndAppend(raw, s.name);
+    s.raw.forEach([&](const Text& raw) { container->parseAndAppend(raw.view(), s.name.view()); });
     s.parsed = std::move(container);
     s.raw.clear();
   }
@@ -254,7 +317,7 @@ ParserContainer<T>& SipMessage::parsed(HeaderSlot& s) const {
 
 SipMessage::HeaderSlot& SipMessage::slot(Headers::Type type) {
   auto& s = known_[type];
-  if (!s) s.emplace(Data(Headers::getName(type)));
+  if (!s) s.emplace(Text(Headers::getName(type)));
   return *s;
 }
 
@@ -288,46 +351,54 @@ const typename H::Type& SipMessage::header(const H&) const {
 RESIP_HEADER_LIST(RESIP_INSTANTIATE_HEADER)
 #undef RESIP_INSTANTIATE_HEADER
 
-const SipMessage::HeaderSlot* SipMessage::findExtension(const Data& name) const {
+const SipMessage::HeaderSlot* SipMessage::findExtension(std::string_view name) const {
   for (const auto& s : extensions_)
-    if (s.name.isEqualNoCase(name)) return &s;
+    if (isEqualNoCase(s.name.view(), name)) return &s;
   return nullptr;
 }
 
-bool SipMessage::exists(const ExtensionHeader& h) const { return findExtension(h.getName()) != nullptr; }
+bool SipMessage::exists(const ExtensionHeader& h) const { return findExtension(h.getName().view()) != nullptr; }
 
 void SipMessage::remove(const ExtensionHeader& h) {
-  std::erase_if(extensions_, [&h](const HeaderSlot& s) { return s.name.isEqualNoCase(h.getName()); });
+  std::erase_if(extensions_, [&h](const HeaderSlot& s) { return isEqualNoCase(s.name.view(), h.getName().view()); });
 }
 
 StringCategories& SipMessage::header(const ExtensionHeader& h) {
-  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName()));
-  if (!s) s = &extensions_.emplace_back(h.getName());
+  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName().view()));
+  if (!s) s = &extensions_.emplace_back(Text(h.getName()));
   return parsed<StringCategory>(*s);
 }
 
 const StringCategories& SipMessage::header(const ExtensionHeader& h) const {
   static const StringCategories none;
-  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName()));
+  auto* s = const_cast<HeaderSlot*>(findExtension(h.getName().view()));
   return s ? parsed<StringCategory>(*s) : none;
 }
 
-void SipMessage::addHeader(const Data& name, const Data& value) {
-  const Headers::Type type = Headers::getType(name.view());
+void SipMessage::addHeader(const Data& name, const Data& value) { addValue(name.view(), value.view(), false); }
+
+void SipMessage::addValue(std::string_view name, std::string_view value, bool received) {
+  const Headers::Type type = Headers::getType(name);
   HeaderSlot* s = nullptr;
   if (type != Headers::UNKNOWN) {
     s = &slot(type);
   } else {
     s = const_cast<HeaderSlot*>(findExtension(name));
-    if (!s) s = &extensions_.emplace_back(name);
+    if (!s) s = &extensions_.emplace_back(received ? Text(name) : Text(Data(name)));
   }
-  const std::vector<Data> values = Headers::isCommaTokenizing(type) ? splitAtCommas(value) : std::vector<Data>{value};
-  for (const Data& v : values) {
+  const auto add = [s, received](std::string_view v) {
     if (s->parsed)
-      s->parsed->parseAndAppend(v, s->name);
+      s->parsed->parseAndAppend(v, s->name.view());
     else
-      s->raw.push_back(v);
-  }
+      s->raw.push_back(received ? Text(v) : Text(Data(v)));
+  };
+  const bool commas = Headers::isCommaTokenizing(type);
+  if (!s->parsed && s->raw.empty())
+    s->raw.reserve(commas ? 1 + static_cast<std::size_t>(std::count(value.begin(), value.end(), ',')) : 1);
+  if (commas)
+    forEachCommaValue(value, add);
+  else
+    add(value);
 }
 
 bool SipMessage::hasHeaders() const {
@@ -339,7 +410,7 @@ bool SipMessage::hasHeaders() const {
 }
 
 Contents* SipMessage::getContents() const {
-  if (!contents_ && !rawBody_.empty()) {
+  if (!contents_ && !rawBody_.view().empty()) {
     Mime type = OctetContents::getStaticType();
     if (known_[Headers::ContentType]) {
       try {
@@ -348,15 +419,16 @@ Contents* SipMessage::getContents() const {
         // A Content-Type that does not parse leaves the body readable as octets.
       }
     }
-    contents_ = Contents::createContents(type, rawBody_);
+    const std::string_view body = rawBody_.view();
+    contents_ = ContentsFactoryBase::create(type, HeaderFieldValue(body.data(), body.size()));
   }
   return contents_.get();
 }
 
-Data SipMessage::getRawBody() const { return contents_ ? contents_->getBodyData() : rawBody_; }
+Data SipMessage::getRawBody() const { return contents_ ? contents_->getBodyData() : Data(rawBody_.view()); }
 
 void SipMessage::setContents(std::unique_ptr<Contents> contents) {
-  rawBody_.clear();
+  rawBody_ = Text();
   contents_ = std::move(contents);
   if (contents_)
     header(h_ContentType) = contents_->getType();
@@ -368,7 +440,7 @@ void SipMessage::setContents(const Contents* contents) { setContents(contents ? 
 
 std::unique_ptr<Contents> SipMessage::releaseContents() {
   getContents();
-  rawBody_.clear();
+  rawBody_ = Text();
   remove(h_ContentType);
   return std::move(contents_);
 }
@@ -447,22 +519,23 @@ bool isSafeHeaderText(const Data& name, const Data& value) {
 }  // namespace
 
 void SipMessage::mergeHeaders(const SipMessage& fragment) {
-  const auto texts = [](const HeaderSlot& s) { return s.parsed ? s.parsed->valueTexts() : s.raw; };
   for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
     const auto& from = fragment.known_[i];
     const auto type = static_cast<Headers::Type>(i);
     if (!from || !isMergeable(type)) continue;
-    const std::vector<Data> values = texts(*from);
-    if (std::any_of(values.begin(), values.end(), [&](const Data& v) { return !isSafeHeaderText(from->name, v); })) {
+    const Data name(from->name.view());
+    const std::vector<Data> values = from->texts();
+    if (std::any_of(values.begin(), values.end(), [&](const Data& v) { return !isSafeHeaderText(name, v); })) {
       continue;
     }
     if (!Headers::isMulti(type)) known_[i].reset();
-    for (const Data& value : values) addHeader(from->name, value);
+    for (const Data& value : values) addHeader(name, value);
   }
   for (const auto& from : fragment.extensions_) {
-    if (!isMergeableExtension(from.name)) continue;
-    for (const Data& value : texts(from)) {
-      if (isSafeHeaderText(from.name, value)) addHeader(from.name, value);
+    const Data name(from.name.view());
+    if (!isMergeableExtension(name)) continue;
+    for (const Data& value : from.texts()) {
+      if (isSafeHeaderText(name, value)) addHeader(name, value);
     }
   }
 }
@@ -500,8 +573,8 @@ std::ostream& SipMessage::encodeSipFrag(std::ostream& out) const {
 void SipMessage::encodeEmbedded(std::ostream& out, Data (*escapeText)(const Data&)) const {
   bool first = true;
   const auto write = [&](const HeaderSlot& s) {
-    for (const Data& value : s.parsed ? s.parsed->valueTexts() : s.raw) {
-      out << (first ? "" : "&") << escapeText(s.name) << '=' << escapeText(value);
+    for (const Data& value : s.texts()) {
+      out << (first ? "" : "&") << escapeText(Data(s.name.view())) << '=' << escapeText(value);
       first = false;
     }
   };

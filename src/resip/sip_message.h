@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "resip/call_id.h"
@@ -28,9 +29,10 @@
 namespace resip {
 
 // A SIP request or response as a value: copies are deep and own all their
-// bytes. Header values are kept as received and parsed on first access
-// (a value that does not parse throws ParseException from `header`); the
-// body is made into a Contents of its type on first `getContents`.
+// bytes (the received bytes, which never change, are shared among copies).
+// Header values stay where they were received and are parsed on first
+// access (a value that does not parse throws ParseException from `header`);
+// the body is made into a Contents of its type on first `getContents`.
 class SipMessage {
  public:
   SipMessage();
@@ -46,6 +48,8 @@ class SipMessage {
   // equal to its method, a Content-Length that is a number not beyond the
   // bytes that follow (the body is cut to it). Throws ParseException.
   static SipMessage parse(const Data& wire);
+  // The same without a copy of the bytes, which the message keeps.
+  static SipMessage parse(Data&& wire);
   // A message fragment (message/sipfrag): start line optional, nothing
   // mandatory.
   static SipMessage parseFragment(const Data& wire);
@@ -122,37 +126,86 @@ class SipMessage {
   Data brief() const;
 
  private:
+  // Header text: bytes of the received message, which the message keeps
+  // (every copy shares them), or a string of its own (a folded line made
+  // one, a value added by name).
+  class Text {
+   public:
+    Text() = default;
+    explicit Text(std::string_view received) : view_(received) {}
+    explicit Text(const Data& own) : own_(std::make_shared<const std::string>(own.str())), view_(*own_) {}
+    std::string_view view() const { return view_; }
+
+   private:
+    // Text of its own never changes either, so copies share it.
+    std::shared_ptr<const std::string> own_;
+    std::string_view view_;
+  };
+
+  // A header's received values; most headers have one, held in place.
+  class RawValues {
+   public:
+    void push_back(Text value) {
+      if (size_ == 0)
+        first_ = std::move(value);
+      else
+        rest_.push_back(std::move(value));
+      ++size_;
+    }
+    void reserve(std::size_t n) {
+      if (n > 1) rest_.reserve(n - 1);
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { *this = RawValues(); }
+    template <typename F>
+    void forEach(F&& f) const {
+      if (size_ == 0) return;
+      f(first_);
+      for (const Text& value : rest_) f(value);
+    }
+
+   private:
+    Text first_;
+    std::vector<Text> rest_;
+    std::size_t size_ = 0;
+  };
+
   struct HeaderSlot {
-    Data name;
-    std::vector<Data> raw;
+    Text name;
+    RawValues raw;
     std::unique_ptr<ParserContainerBase> parsed;
 
     HeaderSlot() = default;
-    explicit HeaderSlot(const Data& n) : name(n) {}
+    explicit HeaderSlot(Text n) : name(std::move(n)) {}
     HeaderSlot(const HeaderSlot& other);
     HeaderSlot& operator=(const HeaderSlot& other);
     HeaderSlot(HeaderSlot&&) noexcept = default;
     HeaderSlot& operator=(HeaderSlot&&) noexcept = default;
     std::size_t count() const { return parsed ? parsed->size() : raw.size(); }
     void encode(std::ostream& out) const;
+    std::vector<Data> texts() const;
   };
 
   enum class Mode { Message, Fragment };
-  static SipMessage parseWire(const Data& wire, Mode mode);
-  void checkWellFormed(const char* bodyStart, const char* end, Data& body) const;
+  static SipMessage parseWire(std::shared_ptr<const Data> wire, Mode mode);
+  void checkWellFormed(const char* bodyStart, const char* end);
   template <typename T>
   ParserContainer<T>& parsed(HeaderSlot& slot) const;
   HeaderSlot& slot(Headers::Type type);
-  const HeaderSlot* findExtension(const Data& name) const;
+  const HeaderSlot* findExtension(std::string_view name) const;
+  // A header line's value; `received` when name and value lie in wire_.
+  void addValue(std::string_view name, std::string_view value, bool received);
   // With a Content-Length of the body's size when one is given.
   void encodeHeaders(std::ostream& out, const Data* bodyForLength) const;
   void mergeHeaders(const SipMessage& fragment);
 
+  std::shared_ptr<const Data> wire_;
   std::optional<RequestLine> requestLine_;
   std::optional<StatusLine> statusLine_;
   mutable std::array<std::optional<HeaderSlot>, Headers::MAX_HEADERS> known_;
   mutable std::vector<HeaderSlot> extensions_;
-  Data rawBody_;
+  Text rawBody_;
   mutable std::unique_ptr<Contents> contents_;
   Tuple source_;
 };

@@ -7,6 +7,7 @@
 #include <sofia-sip/su_alloc.h>
 
 #include <sstream>
+#include <string>
 
 #include "resip/parse_exception.h"
 #include "resip/sip_message.h"
@@ -38,17 +39,61 @@ Tuple sourceOf(msg_t* msg) {
   return Tuple(host, Data(port).convertInt(), ai->ai_protocol == IPPROTO_UDP ? UDP : TCP);
 }
 
+// The message's text: each header as it arrived where sofia kept it (the
+// stack asks it to, kReceiveFlags), written by sofia where it has not (a
+// header it made or changed, or a message parsed without the flag). A
+// header sofia could not parse is left out, as sofia leaves it out of the
+// message it hands on.
+Data textOf(msg_t* msg) {
+  // Headers sofia added to its message object join the chain of headers in
+  // the order they are sent.
+  if (msg_serialize(msg, nullptr) < 0) throw ParseException("Sofia could not order the message", __FILE__, __LINE__);
+  msg_header_t** chain = msg_chain_head(msg);
+  if (!chain || !*chain) {
+    Home home;
+    std::size_t length = 0;
+    const char* text = msg_as_string(home.get(), msg, nullptr, 0, &length);
+    if (!text) throw ParseException("Sofia could not write the message", __FILE__, __LINE__);
+    return Data(text, length);
+  }
+  std::size_t size = 0;
+  for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
+    if (h->sh_class == sip_error_class) continue;
+    if (h->sh_data) {
+      size += h->sh_len;
+    } else {
+      const issize_t needed = msg_header_e(nullptr, 0, h, 0);
+      if (needed > 0) size += static_cast<std::size_t>(needed);
+    }
+  }
+  std::string text;
+  text.reserve(size + 1);
+  for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
+    if (h->sh_class == sip_error_class) continue;
+    if (h->sh_data) {
+      text.append(static_cast<const char*>(h->sh_data), h->sh_len);
+      continue;
+    }
+    const issize_t needed = msg_header_e(nullptr, 0, h, 0);
+    if (needed <= 0) continue;
+    const std::size_t at = text.size();
+    // sofia ends what it writes with a NUL.
+    text.resize(at + static_cast<std::size_t>(needed) + 1);
+    const issize_t written = msg_header_e(text.data() + at, needed + 1, h, 0);
+    text.resize(at + static_cast<std::size_t>(written > 0 && written <= needed ? written : 0));
+  }
+  return Data(std::move(text));
+}
+
 }  // namespace
+
+const unsigned kReceiveFlags = MSG_DO_CANONIC | MSG_DO_EXTRACT_COPY;
 
 void MsgDeleter::operator()(msg_s* msg) const { msg_destroy(msg); }
 
 SipMessage fromSofia(msg_s* msg) {
   if (!msg) throw ParseException("No sofia message", __FILE__, __LINE__);
-  Home home;
-  std::size_t length = 0;
-  char* text = msg_as_string(home.get(), msg, nullptr, 0, &length);
-  if (!text) throw ParseException("Sofia could not write the message", __FILE__, __LINE__);
-  SipMessage message = SipMessage::parse(Data(text, length));
+  SipMessage message = SipMessage::parse(textOf(msg));
   message.setSource(sourceOf(msg));
   return message;
 }

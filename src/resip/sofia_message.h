@@ -19,6 +19,11 @@ struct MsgDeleter {
 // An owned sofia message (msg_t), destroyed with msg_destroy.
 using MsgPtr = std::unique_ptr<msg_s, MsgDeleter>;
 
+// The parser flags the stack gives sofia (NTATAG_SIPFLAGS): sofia's own,
+// and the text of each received header kept beside its parsed form, from
+// which fromSofia reads the message as it arrived.
+extern const unsigned kReceiveFlags;
+
 // A SipMessage from a sofia message (for example the request or response
 // of a NUA event), with its source address when sofia knows one. The
 // result owns copies of all its bytes and outlives `msg`. Throws

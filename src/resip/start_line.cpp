@@ -43,7 +43,7 @@ void RequestLine::parse(ParseBuffer& pb) {
   uri_.parse(uriBuffer);
   // Headers belong to a URI that says how to form a request, never to the
   // request itself (RFC 3261 19.1.1).
-  if (std::memchr(from, '?', static_cast<std::size_t>(pb.position() - from)) != nullptr)
+  if (findUriHeaders(std::string_view(from, static_cast<std::size_t>(pb.position() - from))) != std::string_view::npos)
     pb.fail(__FILE__, __LINE__, "headers in the Request-URI");
   pb.skipChar(' ');
   parseVersion(pb, version_);

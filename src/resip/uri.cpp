@@ -13,9 +13,9 @@
 namespace resip {
 namespace {
 
-// RFC 3261 allows '?' unescaped in a user part, but the parser (as any reader
-// that looks for the headers before the '@') would take it as the start of
-// the embedded headers, so it is written escaped.
+// RFC 3261 allows '?' unescaped in a user part, and this parser reads it so
+// (see findUriHeaders), but a reader that looks for the headers before the
+// '@' would take it as their start, so it is written escaped.
 constexpr const char* kUserAllowed = "-_.!~*'()&=+$,;/";
 constexpr const char* kPasswordAllowed = "-_.!~*'()&=+$,";
 constexpr const char* kHeaderAllowed = "-_.!~*'()[]/?:+$";
@@ -27,7 +27,11 @@ int hexValue(char c) {
   return -1;
 }
 
-bool isHostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
+
+bool isHostChar(char c) { return isAlnum(c) || c == '-' || c == '.' || c == '_'; }
 
 bool isIpv6Char(char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }
 
@@ -42,8 +46,10 @@ const char* find(const char* from, const char* to, char c) {
 
 }  // namespace
 
-Data unescape(const Data& text) {
-  if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
+Data unescape(const Data& text) { return unescape(text.view()); }
+
+Data unescape(std::string_view text) {
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return Data(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -76,6 +82,17 @@ Data escape(const Data& text, const char* allowed) {
     }
   }
   return Data(std::move(out));
+}
+
+std::string_view::size_type findUriHeaders(std::string_view text) {
+  const auto schemeEnd = text.find(':');
+  if (schemeEnd == std::string_view::npos) return text.find('?');
+  const std::string_view scheme = text.substr(0, schemeEnd);
+  if (!isEqualNoCase(scheme, "sip") && !isEqualNoCase(scheme, "sips")) return text.find('?');
+  // Neither a header name nor a header value holds a bare '@', so a '@' ends
+  // the user part even after a '?', which a user part may hold.
+  const auto at = text.find('@', schemeEnd);
+  return text.find('?', at == std::string_view::npos ? schemeEnd : at);
 }
 
 Uri::Uri() = default;
@@ -191,12 +208,12 @@ void Uri::removeEmbedded() {
 void Uri::parse(ParseBuffer& pb) {
   *this = Uri();
   const char* from = pb.position();
-  if (pb.eof() || !std::isalpha(static_cast<unsigned char>(*pb.position())))
-    pb.fail(__FILE__, __LINE__, "expected a URI scheme");
-  while (!pb.eof() && (std::isalnum(static_cast<unsigned char>(*pb.position())) || *pb.position() == '+' ||
-                       *pb.position() == '-' || *pb.position() == '.'))
+  if (pb.eof() || !isAlpha(*pb.position())) pb.fail(__FILE__, __LINE__, "expected a URI scheme");
+  while (!pb.eof() &&
+         (isAlnum(*pb.position()) || *pb.position() == '+' || *pb.position() == '-' || *pb.position() == '.'))
     pb.skipChar();
-  scheme_ = lower(pb.data(from));
+  scheme_ = pb.data(from);
+  scheme_.lowercase();
   pb.skipChar(':');
   // A SIP or tel URI holds no white space (RFC 3261 25.1). A parameter value
   // would otherwise take it in and lose it when written in brackets.
@@ -214,14 +231,13 @@ void Uri::parse(ParseBuffer& pb) {
         pb.fail(__FILE__, __LINE__, "bad character in telephone number");
     params_.parse(pb, ';', ";?", ParameterList::Form::Uri);
   } else if (isSip()) {
-    const char* questionMark = find(pb.position(), pb.end(), '?');
-    const char* at = find(pb.position(), questionMark, '@');
-    if (at < questionMark) {
+    const char* at = find(pb.position(), pb.end(), '@');
+    if (at < pb.end()) {
       const char* colon = find(pb.position(), at, ':');
-      user_ = unescape(Data(pb.position(), static_cast<std::size_t>(colon - pb.position())));
+      user_ = unescape(std::string_view(pb.position(), static_cast<std::size_t>(colon - pb.position())));
       if (colon < at) {
         hasPassword_ = true;
-        password_ = unescape(Data(colon + 1, static_cast<std::size_t>(at - colon - 1)));
+        password_ = unescape(std::string_view(colon + 1, static_cast<std::size_t>(at - colon - 1)));
       }
       if (user_.empty()) pb.fail(__FILE__, __LINE__, "empty user part");
       pb.reset(at + 1);

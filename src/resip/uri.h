@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "resip/parser_category.h"
 
@@ -80,8 +81,14 @@ class Uri : public ParserCategory {
   mutable std::unique_ptr<SipMessage> embedded_;
 };
 
+// Where the headers of a URI's text begin (its '?'), or npos when it has
+// none. In a sip or sips URI a '?' before the '@' is part of the user, as
+// RFC 3261's grammar reads it: "sip:a?b@example.com" is user "a?b".
+std::string_view::size_type findUriHeaders(std::string_view text);
+
 // Percent-decoding; a '%' not followed by two hex digits stays as it is.
 Data unescape(const Data& text);
+Data unescape(std::string_view text);
 // Percent-encoding of every byte that is not alphanumeric and not in `allowed`.
 Data escape(const Data& text, const char* allowed);
 

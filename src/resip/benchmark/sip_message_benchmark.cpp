@@ -1,14 +1,23 @@
 // Parse and encode throughput of the messages the program handles most:
-// an INVITE with SDP, and a presence-list NOTIFY of 100 resources
-// (multipart/related: the RLMI document and one PIDF document each).
+// an INVITE with SDP, a registrar's REGISTER 200 and a presence-list NOTIFY
+// of 100 resources (multipart/related: the RLMI document and one PIDF
+// document each). The Sofia rows are sofia's own parse of the same bytes
+// (what the stack does before the program sees a message), beside the
+// program's parse of the bytes and its reading of sofia's received message.
 #include <benchmark/benchmark.h>
+#include <sofia-sip/msg.h>
+#include <sofia-sip/sip.h>
+#include <sofia-sip/sip_header.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "resip/multipart_mixed_contents.h"
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
+#include "resip/sofia_message.h"
 
 namespace {
 
@@ -93,6 +102,79 @@ std::string notify100() {
          "Content-Type: multipart/related;type=\"application/rlmi+xml\";start=\"<nXYxAE@pres.example.com>\";boundary=\"" +
          boundary + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
+
+std::string register200() {
+  return "SIP/2.0 200 OK\r\n"
+         "Via: SIP/2.0/TLS 192.0.2.10:5061;branch=z9hG4bK-524287-1---a7e2c4d1f0b3;rport=5061;received=192.0.2.10\r\n"
+         "From: <sip:alice@pbx.example.com>;tag=8a1f2e3d\r\n"
+         "To: <sip:alice@pbx.example.com>;tag=as6f1e2d9c\r\n"
+         "Call-ID: ZjQ2YTZiNjFiNmQ3NGY5MjM3MTQ1NjA4\r\n"
+         "CSeq: 2 REGISTER\r\n"
+         "Contact: <sip:alice@192.0.2.10:5061;transport=TLS;ob;tinstance=8c3d0e2a>;expires=3600;"
+         "+sip.instance=\"<urn:uuid:1c2d3e4f>\";reg-id=1\r\n"
+         "Supported: outbound, path\r\n"
+         "Server: kamailio (5.6.3 (x86_64/linux))\r\n"
+         "Date: Thu, 17 Dec 2026 07:00:00 GMT\r\n"
+         "Content-Length: 0\r\n\r\n";
+}
+
+enum class Wire { Invite, Register200, Notify100 };
+
+std::string wireOf(Wire which) {
+  switch (which) {
+    case Wire::Invite:
+      return invite();
+    case Wire::Register200:
+      return register200();
+    case Wire::Notify100:
+      return notify100();
+  }
+  return {};
+}
+
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// sofia's parse of the bytes into its message: every header taken apart.
+void SofiaParse(benchmark::State& state, Wire which) {
+  const std::string wire = wireOf(which);
+  for (auto _ : state) {
+    msg_t* msg = msg_make(sip_default_mclass(), 0, wire.data(), static_cast<ssize_t>(wire.size()));
+    benchmark::DoNotOptimize(sip_object(msg)->sip_from);
+    msg_destroy(msg);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+
+// The program's parse of the bytes: a message a user agent may act on.
+void ProjectParse(benchmark::State& state, Wire which) {
+  const resip::Data wire(wireOf(which));
+  for (auto _ : state) {
+    const resip::SipMessage message = resip::SipMessage::parse(wire);
+    benchmark::DoNotOptimize(message.header(resip::h_From).uri().user().size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+
+// The receive path: the program's message from the one sofia parsed.
+void ProjectFromSofia(benchmark::State& state, Wire which) {
+  const std::string wire = wireOf(which);
+  const resip::sofia::MsgPtr msg(msg_make(sip_default_mclass(), static_cast<int>(resip::sofia::kReceiveFlags),
+                                          wire.data(), static_cast<ssize_t>(wire.size())));
+  for (auto _ : state) {
+    const resip::SipMessage message = resip::sofia::fromSofia(msg.get());
+    benchmark::DoNotOptimize(message.header(resip::h_From).uri().user().size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+
+#define RESIP_PARSE_ROWS(name)                                                                         \
+  BENCHMARK_CAPTURE(SofiaParse, name, Wire::name)->ComputeStatistics("min", fastest);                 \
+  BENCHMARK_CAPTURE(ProjectParse, name, Wire::name)->ComputeStatistics("min", fastest);               \
+  BENCHMARK_CAPTURE(ProjectFromSofia, name, Wire::name)->ComputeStatistics("min", fastest);
+RESIP_PARSE_ROWS(Invite)
+RESIP_PARSE_ROWS(Register200)
+RESIP_PARSE_ROWS(Notify100)
+#undef RESIP_PARSE_ROWS
 
 void ParseAndEncodeInvite(benchmark::State& state) {
   const resip::Data wire(invite());

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "resip/sofia_message.h"
 #include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
@@ -303,6 +304,9 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                     TPTAG_SDWN_ERROR(1),
                     NTATAG_MAXSIZE(kMaxMessageBytes),
                     NTATAG_MCLASS(MessageClass()),
+                    // The text of each received header is kept, so the
+                    // program reads a message from what arrived.
+                    NTATAG_SIPFLAGS(sofia::kReceiveFlags),
                     TAG_NEXT(params));
   if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
   RESIP_LOG(Log::Info, Log::Subsystem::STACK,

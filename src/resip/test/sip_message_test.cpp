@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,15 @@ TEST(SipMessageTorture, AcceptsValidButUnusualMessages) {
          EXPECT_EQ(m.method(), OPTIONS);
          EXPECT_EQ(m.getRawBody(), Data("body"));
        }},
+      {"a '?' in the user part of the request URI and of an address without brackets",
+       wire({"OPTIONS sip:a?b@example.com SIP/2.0", "To: sip:a?b@example.com", "From: sip:c?d=1@example.com;tag=5",
+             "Call-ID: q.1", "CSeq: 1 OPTIONS", "Via: SIP/2.0/TCP h.example.com;branch=z9hG4bK1", "Content-Length: 0"}),
+       [](const SipMessage& m) {
+         EXPECT_EQ(m.header(h_RequestLine).uri().user(), Data("a?b"));
+         EXPECT_EQ(m.header(h_To).uri().user(), Data("a?b"));
+         EXPECT_EQ(m.header(h_From).uri().user(), Data("c?d=1"));
+         EXPECT_EQ(m.header(h_From).param(p_tag), Data("5"));
+       }},
       {"a long header value",
        invite({("X-Long: " + std::string(20000, 'x')).c_str()}),
        [](const SipMessage& m) { EXPECT_EQ(m.header(ExtensionHeader("X-Long")).front().value().size(), 20000u); }},
@@ -205,6 +215,9 @@ TEST(SipMessageTorture, RejectsInvalidMessages) {
       {"headers in the Request-URI (RFC 4475 3.1.2.11)",
        wire({"INVITE sip:user@example.com?Route=%3Csip:example.com%3E SIP/2.0", kVia, kFrom, kTo, kCallId,
              "CSeq: 1 INVITE"})},
+      {"headers after a '?' in the user part of the Request-URI",
+       wire({"INVITE sip:a?b@example.com?Subject=x SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1 INVITE"})},
+      {"an empty header part in the Request-URI", wire({"INVITE sip:example.com? SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1 INVITE"})},
       {"headers in a Contact without brackets (RFC 4475 3.1.2.12)",
        wire({"REGISTER sip:example.com SIP/2.0", kVia, kFrom, kTo, kCallId, "CSeq: 1 REGISTER",
              "Contact: sip:user@example.com?Route=%3Csip:sip.example.com%3E"}),
@@ -218,6 +231,84 @@ TEST(SipMessageTorture, RejectsInvalidMessages) {
         },
         ParseException)
         << c.name;
+  }
+}
+
+// A quoted string may hold any byte up to 0x7F but CR and LF as a quoted
+// pair (RFC 3261 25.1), NUL among them; a bare NUL stays refused.
+TEST(SipMessage, QuotedPairsInDisplayNamesReadBackTheSame) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\"a\\\0b\"", 6), std::string("a\0b", 3)},
+      {"\"\\\"\"", "\""},
+      {"\"a\\\\\"", "a\\"},
+      {"\"a\\\tb\"", "a\tb"},
+      {"\"a\\\x01" "b\"", "a\x01" "b"},
+      {"\"\\~\\<\\>\"", "~<>"},
+      {"\"a\\\x7f\"", "a\x7f"},
+      {"\"\\,\\;\" ", ",;"},
+  };
+  for (const auto& [quoted, value] : cases) {
+    const std::string address = quoted + " <sip:alice@example.com>";
+    const Data text("INVITE sip:bob@example.com SIP/2.0\r\n" + std::string(kVia) + "\r\nFrom: " + address +
+                    ";tag=1\r\n" + kTo + "\r\n" + kCallId + "\r\nCSeq: 1 INVITE\r\nContact: " + address +
+                    ", <sip:alice@192.0.2.1>\r\n\r\n");
+    try {
+      const SipMessage m = SipMessage::parse(text);
+      EXPECT_EQ(m.header(h_From).displayName(), Data(value)) << quoted;
+      ASSERT_EQ(m.header(h_Contacts).size(), 2u) << quoted;
+      EXPECT_EQ(m.header(h_Contacts).front().displayName(), Data(value)) << quoted;
+      SipMessage changed(m);
+      changed.header(h_To).displayName() = value;
+      const SipMessage again = SipMessage::parse(Data::from(changed));
+      EXPECT_EQ(again.header(h_From).displayName(), Data(value)) << quoted;
+      EXPECT_EQ(again.header(h_To).displayName(), Data(value)) << quoted;
+    } catch (const ParseException& e) {
+      ADD_FAILURE() << quoted << ": " << e.what();
+    }
+  }
+  const std::string bare = std::string(invite({}).view().substr(0, invite({}).size() - 2)) + "Subject: \"a" +
+                           std::string(1, '\0') + "b\"\r\n\r\n";
+  EXPECT_THROW(SipMessage::parse(Data(bare)), ParseException);
+}
+
+// CR and LF have no quoted form: a display name written with them would end
+// the header line and let its text be read as further headers.
+TEST(SipMessage, LineBreaksInADisplayNameAreWrittenAsBlanks) {
+  SipMessage m = SipMessage::parse(invite({}));
+  m.header(h_From).displayName() = "Alice\r\nVia: SIP/2.0/TCP evil.example.com;branch=z9hG4bKevil\nX";
+  const SipMessage again = SipMessage::parse(Data::from(m));
+  EXPECT_EQ(again.header(h_Vias).size(), 1u);
+  EXPECT_EQ(again.header(h_From).displayName(), Data("Alice  Via: SIP/2.0/TCP evil.example.com;branch=z9hG4bKevil X"));
+}
+
+TEST(Headers, FindsEveryNameInAnyCaseAndNothingElse) {
+  for (int i = 0; i < Headers::MAX_HEADERS; ++i) {
+    const auto type = static_cast<Headers::Type>(i);
+    const std::string name(Headers::getName(type));
+    std::string upper = name;
+    std::string lower = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Headers::getType(name), type) << name;
+    EXPECT_EQ(Headers::getType(upper), type) << name;
+    EXPECT_EQ(Headers::getType(lower), type) << name;
+    // One letter changed, one more, one fewer.
+    EXPECT_EQ(Headers::getType(name.substr(0, name.size() - 1) + "#"), Headers::UNKNOWN) << name;
+    EXPECT_EQ(Headers::getType(name + "s"), Headers::UNKNOWN) << name;
+    if (name.size() > 2) EXPECT_EQ(Headers::getType(name.substr(1)), Headers::UNKNOWN) << name;
+  }
+  const std::pair<const char*, Headers::Type> compact[] = {
+      {"v", Headers::Via},          {"t", Headers::To},        {"F", Headers::From},
+      {"i", Headers::CallID},       {"m", Headers::Contact},   {"o", Headers::Event},
+      {"r", Headers::ReferTo},      {"b", Headers::ReferredBy}, {"s", Headers::Subject},
+      {"k", Headers::Supported},    {"u", Headers::AllowEvents}, {"c", Headers::ContentType},
+      {"L", Headers::ContentLength}, {"x", Headers::UNKNOWN},  {"e", Headers::UNKNOWN},
+      {"@", Headers::UNKNOWN},      {"", Headers::UNKNOWN},
+  };
+  for (const auto& [name, type] : compact) EXPECT_EQ(Headers::getType(name), type) << name;
+  for (const char* other : {"Refer-Tp", "Reply-Tp", "Content-Lengt", "X-Brisol-Session-Id", "Session-Expires",
+                            "Via\xc3\xa1", "\xd6ia", "Call\rID", "Call_ID", "ContentType"}) {
+    EXPECT_EQ(Headers::getType(other), Headers::UNKNOWN) << other;
   }
 }
 

@@ -36,6 +36,8 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
       // Written bare, the '?' would start embedded headers: "sip:a?b@example.com" is host "a".
       {"sip:a%3Fb@example.com", "sip:a%3Fb@example.com"},
       {"sip:a%3fb:pw@example.com?Subject=x", "sip:a%3Fb:pw@example.com?Subject=x"},
+      {"sip:a?b@example.com", "sip:a%3Fb@example.com"},
+      {"sip:a?b@example.com?Subject=x", "sip:a%3Fb@example.com?Subject=x"},
       {"sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone", "sip:+1-212-555-1212;phone-context=x@gw.example.com;user=phone"},
       {"sip:[2001:db8::10]:5070;transport=TLS", "sip:[2001:db8::10]:5070;transport=TLS"},
       {"sip:user@[::ffff:192.0.2.1]", "sip:user@[::ffff:192.0.2.1]"},
@@ -56,6 +58,35 @@ TEST(Uri, WritesWhatItReadsEscapingOnlyWhatMustBe) {
   }
   EXPECT_EQ(Uri("sip:a%3Fb@example.com").user(), Data("a?b"));
   EXPECT_EQ(Uri("sip:h;x=a%3Bb%3Dc").param(ExtensionParameter("x")), Data("a;b=c"));
+}
+
+// RFC 3261 allows '?' in a user part and neither '@' nor a header without
+// '=' after it, so the first '@' ends the user part wherever a '?' stands.
+TEST(Uri, AQuestionMarkBeforeTheAtIsPartOfTheUser) {
+  struct Case {
+    const char* text;
+    const char* user;
+    const char* host;
+    const char* subject;  // null: no embedded headers
+  };
+  const Case cases[] = {
+      {"sip:a?b@example.com", "a?b", "example.com", nullptr},
+      {"sip:a?b=c@example.com;transport=tcp?Subject=x", "a?b=c", "example.com", "x"},
+      {"sips:?@example.com", "?", "example.com", nullptr},
+      {"sip:example.com?Subject=x", "", "example.com", "x"},
+      {"sip:bob@example.com?Subject=a%40b", "bob", "example.com", "a@b"},
+      {"sip:bob@example.com?Subject=a@b", "bob", "example.com", "a@b"},
+      // Without a user part a header value may not hold a bare '@': the
+      // grammar reads only a user part here.
+      {"sip:example.com?Subject=a@b", "example.com?Subject=a", "b", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Uri uri{Data(c.text)};
+    EXPECT_EQ(uri.user(), Data(c.user)) << c.text;
+    EXPECT_EQ(uri.host(), Data(c.host)) << c.text;
+    ASSERT_EQ(uri.hasEmbedded(), c.subject != nullptr) << c.text;
+    if (c.subject) EXPECT_EQ(uri.embedded().header(h_Subject).value(), Data(c.subject)) << c.text;
+  }
 }
 
 TEST(Uri, RejectsWhatTheGrammarDoesNot) {
@@ -121,6 +152,11 @@ TEST(NameAddr, ReadsDisplayNamesInEveryForm) {
       {"<name:John_Smith>", "", "name:John_Smith", "<name:John_Smith>"},
       {"\"Conference\" <sip:conf@example.com>;isfocus", "Conference", "sip:conf@example.com",
        "\"Conference\" <sip:conf@example.com>;isfocus"},
+      {"sip:a?b@example.com;tag=x", "", "sip:a%3Fb@example.com", "<sip:a%3Fb@example.com>;tag=x"},
+      // Text from a URI's headers or the program's own may hold line breaks:
+      // read as they are written, as blanks.
+      {"\"Al\r\nice\\\n\" <sip:a@b>", "Al  ice ", "sip:a@b", "\"Al  ice \" <sip:a@b>"},
+      {"Bob\rJones <sip:b@c>", "Bob Jones", "sip:b@c", "\"Bob Jones\" <sip:b@c>"},
   };
   for (const auto& c : cases) {
     const NameAddr na(c.text);
