@@ -28,6 +28,7 @@
 #include "sip_manager/refer_uac.h"
 #include "sip_manager/refer_uas.h"
 #include "sip_manager/session_factory.h"
+#include "baresip_peer.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
@@ -267,7 +268,9 @@ TEST_P(ReplacesTest, TheNamedDialogIsFoundOnlyWhereItMayBeReplaced) {
   EXPECT_TRUE(second.Passed()) << second.Messages() << second.Errors();
   EXPECT_TRUE(SippSaw(second, "SIP/2.0 " + std::to_string(row.replaced ? 486 : row.code) + " ")) << second.Messages();
   EXPECT_EQ(replacedSignals, row.replaced ? 1 : 0);
-  if (row.replaced) EXPECT_EQ(replacedIsJoin, row.replaced == 2);
+  if (row.replaced) {
+    EXPECT_EQ(replacedIsJoin, row.replaced == 2);
+  }
   // A replacing INVITE is no new call.
   EXPECT_EQ(rig.incoming.size(), incomingBefore);
 
@@ -405,6 +408,32 @@ TEST(SessionTest, AHangUpBeforeAnyAnswerEndsEveryDialogThatStillComesUp) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return seen.size() >= 2; }, 5s));
   EXPECT_EQ(seen, (std::vector<std::string>{"trying", "terminated"}));
+}
+
+// A real user agent at the far end: baresip answers at once.
+TEST(SessionTest, ACallToAnotherUserAgentConnectsWithItsMediaAndEndsByOurBye) {
+  SessionRig rig;
+  sipfixture::BaresipPeer carol;
+  boost::shared_ptr<mdl::Session> s =
+      rig.factory.CreateOutgoingSession(rig.profile, resip::NameAddr(resip::Data(carol.Uri())));
+  int connected = 0;
+  std::vector<Reason> ends;
+  std::vector<boost::shared_ptr<void>> kept;
+  kept.push_back(s->SigOutgoingConnected.Connect([&](const resip::SipMessage&) { ++connected; }));
+  kept.push_back(s->SigTerminated.Connect([&](Reason r, const resip::SipMessage*) { ends.push_back(r); }));
+  s->Invite(AudioOffer(), mdl::AnswerModeNormal);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !ends.empty(); }, 10s)) << carol.Log();
+  ASSERT_EQ(connected, 1) << carol.Log();
+  const auto& media = s->GetRemoteSdp().session().media();
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(media.front().name(), "audio");
+  EXPECT_NE(media.front().port(), 0u);
+  // Its Contact: where the call's requests now go.
+  EXPECT_EQ(s->GetRemoteTarget().uri().port(), carol.Port());
+
+  s->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !ends.empty(); }, 10s)) << carol.Log();
+  EXPECT_EQ(ends, std::vector<Reason>{InviteSessionHandler::LocalBye});
 }
 
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
