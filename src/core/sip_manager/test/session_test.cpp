@@ -9,6 +9,8 @@
 
 #include "resip/header_field_value.h"
 #include "resip/dum/app_dialog_set.h"
+#include "resip/dum/client_registration.h"
+#include "resip/dum/client_registration_handler.h"
 #include "resip/dum/client_subscription.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/invite_session.h"
@@ -19,6 +21,7 @@
 #include "resip/sdp_contents.h"
 #include "resip/sip_frag.h"
 #include "resip/sip_message.h"
+#include "resip/stack/security.h"
 #include "resip/stack/sip_stack.h"
 #include "sip_manager/info_transaction_handle.h"
 #include "sip_manager/invite_app_dialog_set.h"
@@ -32,6 +35,9 @@
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
+#include "support/temp_dir.h"
+#include "support/test_pki.h"
+#include "kamailio_peer.h"
 
 namespace {
 
@@ -69,8 +75,12 @@ class SignedInEngine : public mdl::IUserProfileSelector, public mdl::IUserAccoun
 // The SIP layer of the program on loopback: stack, dialog usage manager,
 // session factory, invite session handler and the REFER handlers.
 struct SessionRig {
-  SessionRig() : port(testsupport::FreeTcpPorts(1)) {
+  // With `security`, TLS listens on the port above TCP's.
+  explicit SessionRig(resip::Security* security = nullptr) : stack(security), port(testsupport::FreeTcpPorts(2)) {
     stack.addTransport(resip::TCP, port, resip::V4, resip::StunDisabled, "127.0.0.1");
+    if (security) stack.addTransport(resip::TLS, port + 1, resip::V4, resip::StunDisabled, "127.0.0.1");
+    // The kamailio fixture's password.
+    profile->setDigestCredential("", "alice", "secret");
     master->setUserAgent("VozeRudiv tests");
     master->clearSupportedMethods();
     for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO, resip::REFER,
@@ -436,6 +446,97 @@ TEST(SessionTest, ACallToAnotherUserAgentConnectsWithItsMediaAndEndsByOurBye) {
   EXPECT_EQ(ends, std::vector<Reason>{InviteSessionHandler::LocalBye});
 }
 
+// Calls between the program and baresip through kamailio, which
+// challenges every caller and finds the callee among its registrations.
+struct ProxiedCall {
+  const char* name;
+  bool incoming;
+  const char* transport;  // ours to kamailio
+};
+
+class Registrations : public resip::ClientRegistrationHandler {
+ public:
+  void onSuccess(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++successes; }
+  void onRemoved(resip::ClientRegistrationHandle, const resip::SipMessage&) override {}
+  int onRequestRetry(resip::ClientRegistrationHandle, int, const resip::SipMessage&) override { return -1; }
+  void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++failures; }
+  int successes = 0;
+  int failures = 0;
+};
+
+class ProxiedCallTest : public ::testing::TestWithParam<ProxiedCall> {};
+
+TEST_P(ProxiedCallTest, TheCallConnectsAndEndsByOurBye) {
+  const ProxiedCall& row = GetParam();
+  const bool tls = std::string(row.transport) == "tls";
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  SessionRig rig(tls ? &security : nullptr);
+  const std::string proxy =
+      "127.0.0.1:" + std::to_string(tls ? kamailio.TlsPort() : kamailio.TcpPort()) + ";transport=" + row.transport;
+
+  boost::shared_ptr<mdl::Session> s;
+  std::vector<boost::shared_ptr<void>> kept;
+  int connected = 0;
+  std::vector<Reason> ends;
+  auto follow = [&](mdl::Session& session) {
+    kept.push_back(session.SigOutgoingConnected.Connect([&](const resip::SipMessage&) { ++connected; }));
+    kept.push_back(session.SigIncomingConnected.Connect([&](const resip::SipMessage&) { ++connected; }));
+    kept.push_back(session.SigTerminated.Connect([&](Reason r, const resip::SipMessage*) { ends.push_back(r); }));
+  };
+  std::unique_ptr<sipfixture::BaresipPeer> carol;
+  Registrations registrations;
+  if (row.incoming) {
+    rig.dum.setClientRegistrationHandler(&registrations);
+    rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + proxy + ">")), rig.profile));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registrations.successes + registrations.failures > 0; }, 10s))
+        << kamailio.Log();
+    ASSERT_EQ(registrations.successes, 1) << kamailio.Log();
+    rig.onIncoming = [&](mdl::Session& session) {
+      follow(session);
+      kept.push_back(session.SigOffer.Connect([&session](const resip::SipMessage&, const resip::SdpContents&) {
+        session.ProvideAnswer(AudioOffer());
+        session.Accept();
+      }));
+    };
+    carol = std::make_unique<sipfixture::BaresipPeer>(
+        kamailio.TcpPort(), sipfixture::KamailioPeer::Password(),
+        "sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp");
+  } else {
+    carol = std::make_unique<sipfixture::BaresipPeer>(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
+    s = rig.factory.CreateOutgoingSession(rig.profile, resip::NameAddr(resip::Data("<sip:carol@" + proxy + ">")));
+    follow(*s);
+    s->Invite(AudioOffer(), mdl::AnswerModeNormal);
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !ends.empty(); }, 15s))
+      << kamailio.Log() << carol->Log();
+  ASSERT_EQ(connected, 1) << kamailio.Log() << carol->Log();
+  if (row.incoming) {
+    ASSERT_EQ(rig.incoming.size(), 1u);
+    s = rig.incoming.front();
+    EXPECT_EQ(s->GetRemoteParty().uri().user(), "carol");
+  }
+  const auto& media = s->GetRemoteSdp().session().media();
+  ASSERT_FALSE(media.empty());
+  EXPECT_NE(media.front().port(), 0u);
+
+  s->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !ends.empty(); }, 10s)) << carol->Log();
+  EXPECT_EQ(ends, std::vector<Reason>{InviteSessionHandler::LocalBye});
+  if (tls) {
+    EXPECT_NE(kamailio.Log().find("proto=tls"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughKamailio, ProxiedCallTest,
+                         ::testing::Values(ProxiedCall{"OutOverTcp", false, "tcp"},
+                                           ProxiedCall{"OutOverTls", false, "tls"},
+                                           ProxiedCall{"InOverTcp", true, "tcp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   SessionRig rig;
   sipfixture::SippPeer sipp("uas_fork.xml");
@@ -446,7 +547,10 @@ TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   kept.push_back(s->SigOutgoingConnected.Connect([&](const resip::SipMessage&) { ++connected; }));
   kept.push_back(s->SigTerminated.Connect([&](Reason, const resip::SipMessage*) { ++terminated; }));
   s->Invite(AudioOffer(), mdl::AnswerModeNormal);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return SippSaw(sipp, "BYE sip:forkB@"); }, 15s)) << sipp.Messages();
+  // sofia hangs up the second answer on its own thread: that BYE can be on
+  // the wire before the GUI thread hears of the first answer.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return SippSaw(sipp, "BYE sip:forkB@") && connected > 0; }, 15s))
+      << sipp.Messages();
   EXPECT_EQ(s->GetRemoteTarget().uri().user(), "forkA");
   s->End();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
