@@ -696,6 +696,12 @@ void ClientInviteSession::connect(const SipMessage& response) {
     remoteSdp_ = std::move(sdp);
     localSdp_ = std::move(proposedSdp_);
     h->onAnswer(self, response, *remoteSdp_);
+  } else if (earlyMedia_) {
+    // The first SDP the callee sent is its answer (RFC 3261 13.2.1): a 2xx
+    // after a 183 with SDP need not repeat it.
+    remoteSdp_.reset(static_cast<SdpContents*>(earlyMedia_->clone().release()));
+    localSdp_ = std::move(proposedSdp_);
+    h->onAnswer(self, response, *remoteSdp_);
   }
   if (self.isValid()) h->onConnected(self, response);
 }

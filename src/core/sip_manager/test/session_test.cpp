@@ -537,6 +537,31 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, ProxiedCallTest,
                                            ProxiedCall{"InOverTcp", true, "tcp"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The answer came in the 183: the 200 without SDP keeps it.
+TEST(SessionTest, EarlyMediaIsTheAnswerOfACallWhose200HasNone) {
+  SessionRig rig;
+  sipfixture::SippPeer sipp("uas_early_media.xml");
+  boost::shared_ptr<mdl::Session> s = rig.Call(sipp);
+  std::vector<std::string> seen;
+  std::vector<boost::shared_ptr<void>> kept;
+  kept.push_back(s->SigEarlyMedia.Connect([&](resip::ClientInviteSessionHandle, const resip::SipMessage&,
+                                              const resip::SdpContents&) { seen.push_back("early media"); }));
+  unsigned long remotePort = 0;
+  kept.push_back(s->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    seen.push_back("connected");
+    const auto& media = s->GetRemoteSdp().session().media();
+    if (!media.empty()) remotePort = media.front().port();
+    s->End();
+  }));
+  kept.push_back(s->SigTerminated.Connect([&](Reason, const resip::SipMessage*) { seen.push_back("terminated"); }));
+  s->Invite(AudioOffer(), mdl::AnswerModeNormal);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return seen.size() >= 3; }, 5s));
+  EXPECT_EQ(seen, (std::vector<std::string>{"early media", "connected", "terminated"}));
+  EXPECT_EQ(remotePort, 41234u);
+}
+
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   SessionRig rig;
   sipfixture::SippPeer sipp("uas_fork.xml");
