@@ -562,6 +562,38 @@ TEST(SessionTest, EarlyMediaIsTheAnswerOfACallWhose200HasNone) {
   EXPECT_EQ(remotePort, 41234u);
 }
 
+// The REFER's subscription lives its 600 s; each refresh is answered and
+// the NOTIFY last sent repeated, until the peer lets it run out.
+TEST(SessionTest, AReferSubscriptionIsRefreshedWithItsLastNotify) {
+  SessionRig rig;
+  std::vector<boost::shared_ptr<void>> kept;
+  rig.onIncoming = [&](mdl::Session& session) {
+    kept.push_back(session.SigOffer.Connect([&session](const resip::SipMessage&, const resip::SdpContents&) {
+      session.ProvideAnswer(AudioOffer());
+      session.Accept();
+    }));
+    kept.push_back(session.SigRefer.Connect([](resip::ServerSubscriptionHandle sub, const resip::SipMessage&) {
+      sub->send(sub->accept(202));
+      sub->update(resip::Contents::createContents(resip::SipFrag::getStaticType(), "SIP/2.0 100 Trying\r\n").get());
+    }));
+  };
+  sipfixture::SippPeer sipp("uac_refer_refresh.xml", {rig.Target()});
+  // What a refresh repeats is kept by the session while the subscription
+  // lasts, and dropped with it.
+  bool bodyKept = false;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        if (!rig.incoming.empty() && rig.incoming.front()->GetReferBody()) bodyKept = true;
+        return !sipp.Running();
+      },
+      20s))
+      << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_TRUE(bodyKept);
+  ASSERT_EQ(rig.incoming.size(), 1u);
+  EXPECT_EQ(rig.incoming.front()->GetReferBody(), nullptr);
+}
+
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   SessionRig rig;
   sipfixture::SippPeer sipp("uas_fork.xml");
