@@ -31,6 +31,7 @@
 #include "sip_manager/refer_uac.h"
 #include "sip_manager/refer_uas.h"
 #include "sip_manager/session_factory.h"
+#include "sip_manager/sip_vocabulary.h"
 #include "baresip_peer.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
@@ -60,13 +61,20 @@ resip::SdpContents AudioOffer() {
 class SignedInEngine : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
  public:
   explicit SignedInEngine(resip::SharedPtr<resip::UserProfile> profile) : profile_(std::move(profile)) {}
-  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override {
+  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage& request) override {
+    if (!instance.empty()) {
+      // The account is the one whose registered contact the request names.
+      const resip::Uri& uri = request.header(resip::h_RequestLine).uri();
+      if (!uri.exists(mdl::p_tinstance) || uri.param(mdl::p_tinstance) != instance.c_str()) return nullptr;
+    }
     return signedIn ? profile_ : nullptr;
   }
   bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>& profile) const override {
     return signedIn && profile == profile_;
   }
   bool signedIn = true;
+  // When set, only requests to a contact with this tinstance find the account.
+  std::string instance;
 
  private:
   resip::SharedPtr<resip::UserProfile> profile_;
@@ -491,7 +499,10 @@ TEST_P(ProxiedCallTest, TheCallConnectsAndEndsByOurBye) {
   Registrations registrations;
   if (row.incoming) {
     rig.dum.setClientRegistrationHandler(&registrations);
-    rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + proxy + ">")), rig.profile));
+    rig.engine.instance = "acct-1";
+    auto registration = rig.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + proxy + ">")), rig.profile);
+    registration->header(resip::h_Contacts).front().uri().param(mdl::p_tinstance) = "acct-1";
+    rig.dum.send(registration);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registrations.successes + registrations.failures > 0; }, 10s))
         << kamailio.Log();
     ASSERT_EQ(registrations.successes, 1) << kamailio.Log();
