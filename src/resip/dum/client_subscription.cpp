@@ -51,6 +51,8 @@ void ClientSubscription::requestRefresh(std::uint32_t expires) {
 }
 
 void ClientSubscription::end(bool immediate) {
+  // A handler may end the subscription from its onTerminated: it is over.
+  if (finished_) return;
   if (immediate) {
     finish(nullptr);
     return;
@@ -80,6 +82,8 @@ void ClientSubscription::acceptUpdate(int statusCode) {
 void ClientSubscription::rejectUpdate(int statusCode) { acceptUpdate(statusCode); }
 
 void ClientSubscription::finish(const SipMessage* related) {
+  if (finished_) return;
+  finished_ = true;
   const ClientSubscriptionHandle self = getHandle();
   if (ClientSubscriptionHandler* h = mDum.manager().clientSubscriptionHandler(event_)) h->onTerminated(self, related);
   if (self.isValid()) destroy();

@@ -56,6 +56,8 @@ class ClientSubscription : public BaseUsage {
   bool notifyAnswered_ = false;
   bool announced_ = false;
   bool ending_ = false;
+  // onTerminated has been called (once).
+  bool finished_ = false;
   bool authAnswered_ = false;
   const bool refer_;
   InviteSessionHandle referrer_;

@@ -161,13 +161,10 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
       profile.getUasReliableProvisionalMode() != Profile::Never) {
     optionTags.push_back("100rel");
   }
-  std::vector<std::string> events;
-  for (const Data& event : serverEvents) events.push_back(event.str());
   // The texts must stay put while sofia reads the tags.
   texts.reserve(8);
   texts.push_back(allowHeader());
   texts.push_back(Joined(optionTags));
-  texts.push_back(Joined(events));
   texts.push_back(profile.getUserAgent().str());
 
   // sofia would answer these itself; the usages answer them here (INVITE,
@@ -181,8 +178,10 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   tags.push_back({SIPTAG_ALLOW_STR(texts[0].c_str())});
   // Empty is a valid Supported header, and clears sofia's defaults.
   tags.push_back({SIPTAG_SUPPORTED_STR(texts[1].c_str())});
-  if (!texts[2].empty()) tags.push_back({NUTAG_ALLOW_EVENTS(texts[2].c_str())});
-  if (!texts[3].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[3].c_str())});
+  // No NUTAG_ALLOW_EVENTS: sofia would put its list of these packages into
+  // every INVITE and its answers in place of the Allow-Events the
+  // application writes there (onReadyToSend). OPTIONS answers list them.
+  if (!texts[2].empty()) tags.push_back({SIPTAG_USER_AGENT_STR(texts[2].c_str())});
   tags.push_back({NUTAG_ENABLEMESSAGE(1)});
   tags.push_back({NUTAG_AUTOANSWER(0)});
   tags.push_back({NUTAG_AUTOALERT(0)});
@@ -359,6 +358,21 @@ void Manager::checkFlows() {
       registration->forgetFlow();
     }
   }
+  // A call whose connection is gone is told so; its dialog stays up (the
+  // peer may reach us over a new connection).
+  std::vector<InviteSessionHandle> lostCalls;
+  for (const auto& set : sets_) {
+    for (const auto& usage : set->usages()) {
+      auto* session = dynamic_cast<InviteSession*>(usage.get());
+      if (!session || !session->flow_.mFlowKey || flows::IsOpen(session->flow_.mFlowKey)) continue;
+      RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow of a call terminated: " << session->flow_);
+      session->flow_ = Tuple();
+      lostCalls.push_back(session->getSessionHandle());
+    }
+  }
+  for (const InviteSessionHandle& call : lostCalls) {
+    if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
+  }
   std::set<unsigned long> posted;
   for (auto& [handle, flow] : lost) {
     RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
@@ -403,6 +417,10 @@ void Manager::watchFlows() {
         for (const auto& set : self->sets_) {
           const auto* registration = set->find<ClientRegistration>();
           if (registration && registration->getFlow().mFlowKey) return G_SOURCE_CONTINUE;
+          for (const auto& usage : set->usages()) {
+            const auto* session = dynamic_cast<const InviteSession*>(usage.get());
+            if (session && session->flow_.mFlowKey) return G_SOURCE_CONTINUE;
+          }
         }
         self->flowTimer_ = 0;
         return G_SOURCE_REMOVE;
@@ -864,6 +882,10 @@ std::pair<InviteSessionHandle, int> DialogUsageManager::findInviteSession(const 
       if (session->isTerminated() || (!session->isConnected() && !session->isEarly())) {
         return {InviteSessionHandle(), 481};
       }
+      // Of early dialogs only those we started and still try can be
+      // replaced (RFC 3891 3): an incoming call still ringing, or our own
+      // call being cancelled, cannot.
+      if (session->isEarly() && session->state_ != InviteSession::Calling) return {InviteSessionHandle(), 481};
       if (session->isConnected() && replaces.exists(p_earlyOnly)) return {InviteSessionHandle(), 486};
       return {session->getSessionHandle(), 200};
     }

@@ -42,7 +42,7 @@ void InviteSessionHandler::onTalkNotifyEventReceived(InviteSessionHandle, const 
 
 InviteSession::InviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite,
                              State state)
-    : BaseUsage(dum, dialogSet), invite_(invite), state_(state) {}
+    : BaseUsage(dum, dialogSet), invite_(invite), state_(state), server_(state == Offered) {}
 
 InviteSession::~InviteSession() = default;
 
@@ -71,8 +71,25 @@ DialogId InviteSession::getId() const {
   const Data callId = invite_.exists(h_CallId) ? invite_.header(h_CallId).value() : Data();
   // sofia knows one remote tag per handle; each early dialog of a forked
   // INVITE keeps its own.
+  if (server_) {
+    // sofia's handle of an incoming call names the caller's side as its
+    // local one: the caller's tag is the INVITE's From-tag, ours the one the
+    // caller's requests carry in To.
+    const Data callerTag =
+        invite_.exists(h_From) && invite_.header(h_From).exists(p_tag) ? invite_.header(h_From).param(p_tag) : Data();
+    return DialogId(callId, localTag_, callerTag);
+  }
   const Data remoteTag = !remoteTag_.empty() ? remoteTag_ : Data(remote && remote->a_tag ? remote->a_tag : "");
-  return DialogId(callId, Data(local && local->a_tag ? local->a_tag : ""), remoteTag);
+  const Data localTag = !localTag_.empty() ? localTag_ : Data(local && local->a_tag ? local->a_tag : "");
+  return DialogId(callId, localTag, remoteTag);
+}
+
+void InviteSession::noteLocalTag(const sofia::Event& event) {
+  if (!localTag_.empty() || !event.sip) return;
+  // sofia's handle does not tell the tag it gave our side of the dialog;
+  // the peer's requests carry it in To, the answers to ours in From.
+  const sip_addr_t* ours = event.sip->sip_request ? event.sip->sip_to : event.sip->sip_status ? event.sip->sip_from : nullptr;
+  if (ours && ours->a_tag) localTag_ = ours->a_tag;
 }
 
 SipMessage InviteSession::requestSkeleton(MethodTypes method) const {
@@ -82,10 +99,33 @@ SipMessage InviteSession::requestSkeleton(MethodTypes method) const {
   return msg;
 }
 
-SipMessage InviteSession::responseSkeleton(int code) { return *dum::MakeResponse(code); }
+SipMessage InviteSession::responseSkeleton(int code, const CSeqCategory& answered) {
+  SipMessage response = *dum::MakeResponse(code);
+  // sofia writes the CSeq; the handler's onReadyToSend reads what is answered from it.
+  response.header(h_CSeq) = answered;
+  return response;
+}
 
 void InviteSession::decorate(SipMessage& msg) {
   if (InviteSessionHandler* h = handler()) h->onReadyToSend(getSessionHandle(), msg);
+  // sofia writes Allow-Events into INVITEs and their answers itself, from
+  // the handle's setting, and drops the message's own: the application's
+  // list goes there.
+  if (msg.exists(h_AllowEvents)) {
+    std::string list;
+    for (const Token& event : msg.header(h_AllowEvents)) list += (list.empty() ? "" : ", ") + event.value().str();
+    if (list != allowEvents_) {
+      allowEvents_ = list;
+      nua_set_hparams(mDialogSet.handle(), NUTAG_ALLOW_EVENTS(allowEvents_.c_str()), TAG_END());
+    }
+  }
+}
+
+void InviteSession::followFlow(const SipMessage& fromPeer) {
+  const Tuple& source = fromPeer.getSource();
+  if (!source.mFlowKey) return;
+  flow_ = source;
+  mDum.manager().watchFlows();
 }
 
 void InviteSession::rememberPeer(const SipMessage& msg) {
@@ -117,7 +157,7 @@ void InviteSession::sendReinvite(const Contents* offer) {
 }
 
 void InviteSession::answerReinviteWithOffer(const Contents& offer) {
-  SipMessage ok = responseSkeleton(200);
+  SipMessage ok = responseSkeleton(200, offerRequestCseq_);
   ok.setContents(&offer);
   decorate(ok);
   proposedSdp_.reset(dynamic_cast<SdpContents*>(offer.clone().release()));
@@ -161,7 +201,7 @@ void InviteSession::provideAnswer(const Contents& answer) {
     return;
   }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to answer", __FILE__, __LINE__);
-  SipMessage ok = responseSkeleton(200);
+  SipMessage ok = responseSkeleton(200, offerRequestCseq_);
   ok.setContents(&answer);
   decorate(ok);
   localSdp_.reset(dynamic_cast<SdpContents*>(answer.clone().release()));
@@ -182,7 +222,7 @@ void InviteSession::reject(int statusCode, WarningCategory* warning) {
     return;
   }
   if (state_ != ReceivedReinvite) throw DialogUsage::Exception("no offer to reject", __FILE__, __LINE__);
-  SipMessage refusal = responseSkeleton(statusCode);
+  SipMessage refusal = responseSkeleton(statusCode, offerRequestCseq_);
   if (warning) refusal.header(h_Warnings).push_back(*warning);
   decorate(refusal);
   offeredSdp_.reset();
@@ -240,7 +280,7 @@ void InviteSession::sendInfo() {
 
 void InviteSession::acceptNIT(int statusCode) {
   if (!pendingInfo_) return;
-  SipMessage answer = responseSkeleton(statusCode);
+  SipMessage answer = responseSkeleton(statusCode, nitCseq_);
   decorate(answer);
   dum::TagList tags(answer, {Headers::To, Headers::From, Headers::Contact});
   nua_respond(mDialogSet.handle(), statusCode, dum::LastingPhrase(answer.header(h_StatusLine).reason()),
@@ -294,7 +334,10 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
 void InviteSession::onAck(const SipMessage& ack) {
   const bool initial = state_ == Accepted;
   if (!initial && !answerAwaitedInAck_) return;
-  if (initial) state_ = Connected;
+  if (initial) {
+    state_ = Connected;
+    followFlow(invite_);
+  }
   InviteSessionHandler* h = handler();
   const InviteSessionHandle self = getSessionHandle();
   if (answerAwaitedInAck_) {
@@ -340,6 +383,7 @@ void InviteSession::onReinviteResponse(const sofia::Event& event) {
 }
 
 void InviteSession::dispatch(const sofia::Event& event) {
+  noteLocalTag(event);
   dum::Manager& manager = mDum.manager();
   InviteSessionHandler* h = handler();
   const InviteSessionHandle self = getSessionHandle();
@@ -358,6 +402,7 @@ void InviteSession::dispatch(const sofia::Event& event) {
         return;
       }
       state_ = ReceivedReinvite;
+      offerRequestCseq_ = reinvite->header(h_CSeq);
       offeredSdp_ = SdpOf(*reinvite);
       if (offeredSdp_) {
         h->onOffer(self, *reinvite, *offeredSdp_);
@@ -382,6 +427,7 @@ void InviteSession::dispatch(const sofia::Event& event) {
     case nua_i_info: {
       pendingInfo_ = std::make_unique<dum::SavedEvent>(manager.nua());
       std::unique_ptr<SipMessage> info = dum::MessageOf(*pendingInfo_);
+      if (info) nitCseq_ = info->header(h_CSeq);
       if (info && h) h->onInfo(self, *info);
       return;
     }
@@ -442,7 +488,15 @@ void InviteSession::dispatch(const sofia::Event& event) {
       return;
     }
     case nua_r_bye:
-      if (IsFinal(event.status)) terminate(byeReason_, nullptr);
+      if (!IsFinal(event.status)) return;
+      // A BYE we did not send: sofia ended the call when its session timer
+      // ran out without a refresh.
+      if (state_ != Terminating) {
+        if (h) h->onSessionExpired(self);
+        if (self.isValid()) terminate(InviteSessionHandler::Timeout, nullptr);
+        return;
+      }
+      terminate(byeReason_, nullptr);
       return;
     case nua_i_cancel: {
       const dum::SavedEvent saved(manager.nua());
@@ -503,6 +557,7 @@ std::vector<ClientInviteSession*> ClientInviteSession::earlyForks() const {
 }
 
 void ClientInviteSession::dispatch(const sofia::Event& event) {
+  noteLocalTag(event);
   // While an INVITE has several early dialogs they share sofia's handle: a
   // request from the peer belongs to the one its From-tag names.
   if (nua_event_is_incoming_request(event.event) && !remoteTag_.empty() && event.sip && event.sip->sip_from &&
@@ -567,6 +622,7 @@ ClientInviteSession& ClientInviteSession::forkFor(const Data& tag) {
   auto fork = std::unique_ptr<ClientInviteSession>(new ClientInviteSession(mDum, mDialogSet, invite_));
   fork->state_ = state_;
   fork->remoteTag_ = tag;
+  fork->localTag_ = localTag_;
   fork->autoAck_ = autoAck_;
   fork->inviteCseq_ = inviteCseq_;
   ClientInviteSession& made = *fork;
@@ -632,11 +688,18 @@ void ClientInviteSession::connect(const SipMessage& response) {
   }
   state_ = Connected;
   keepAliveTowards(response);
+  followFlow(response);
   if (!proposedSdp_) {
     // Our INVITE had no offer: the 2xx carries it.
     onOfferInAnswer(response, std::move(sdp));
   } else if (sdp) {
     remoteSdp_ = std::move(sdp);
+    localSdp_ = std::move(proposedSdp_);
+    h->onAnswer(self, response, *remoteSdp_);
+  } else if (earlyMedia_) {
+    // The first SDP the callee sent is its answer (RFC 3261 13.2.1): a 2xx
+    // after a 183 with SDP need not repeat it.
+    remoteSdp_.reset(static_cast<SdpContents*>(earlyMedia_->clone().release()));
     localSdp_ = std::move(proposedSdp_);
     h->onAnswer(self, response, *remoteSdp_);
   }
@@ -723,7 +786,7 @@ void ServerInviteSession::provideAnswer(const Contents& answer) {
 }
 
 void ServerInviteSession::respond(int code, const Contents* body) {
-  SipMessage response = responseSkeleton(code);
+  SipMessage response = responseSkeleton(code, invite_.header(h_CSeq));
   if (body) response.setContents(body);
   decorate(response);
   const StatusLine& status = response.header(h_StatusLine);
@@ -757,7 +820,7 @@ void ServerInviteSession::reject(int statusCode, WarningCategory* warning) {
     InviteSession::reject(statusCode, warning);
     return;
   }
-  SipMessage refusal = responseSkeleton(statusCode);
+  SipMessage refusal = responseSkeleton(statusCode, invite_.header(h_CSeq));
   if (warning) refusal.header(h_Warnings).push_back(*warning);
   decorate(refusal);
   const StatusLine& status = refusal.header(h_StatusLine);
@@ -781,7 +844,7 @@ void InviteSession::onUpdate() {
   InviteSessionHandler* h = handler();
   const InviteSessionHandle self = getSessionHandle();
   const auto answer = [&](int code) {
-    SipMessage response = responseSkeleton(code);
+    SipMessage response = responseSkeleton(code, update ? update->header(h_CSeq) : CSeqCategory(UPDATE, 0));
     // Their offer is still open (RFC 3311): try again shortly.
     if (code == 500) response.header(h_RetryAfter).value() = 1;
     decorate(response);
@@ -814,6 +877,7 @@ void InviteSession::onUpdate() {
     return;
   }
   state_ = ReceivedReinvite;
+  offerRequestCseq_ = update->header(h_CSeq);
   offeredSdp_ = std::move(offer);
   pendingUpdate_ = std::move(saved);
   h->onOffer(self, *update, *offeredSdp_);
@@ -825,6 +889,8 @@ void InviteSession::onMessageRequest() {
   std::unique_ptr<dum::SavedEvent> info = std::move(pendingInfo_);
   pendingInfo_ = std::make_unique<dum::SavedEvent>(mDum.manager().nua());
   std::unique_ptr<SipMessage> message = dum::MessageOf(*pendingInfo_);
+  const CSeqCategory infoCseq = nitCseq_;
+  if (message) nitCseq_ = message->header(h_CSeq);
   const InviteSessionHandle self = getSessionHandle();
   if (InviteSessionHandler* h = handler(); h && message) h->onMessage(self, *message);
   if (!self.isValid()) return;
@@ -832,6 +898,7 @@ void InviteSession::onMessageRequest() {
     nua_respond(mDialogSet.handle(), SIP_405_METHOD_NOT_ALLOWED, NUTAG_WITH_SAVED(pendingInfo_->get()), TAG_END());
   }
   pendingInfo_ = std::move(info);
+  nitCseq_ = infoCseq;
 }
 
 }  // namespace resip

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "resip/dialog_id.h"
@@ -105,7 +106,8 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // The peer's offer came in the 2xx to an INVITE of ours without SDP.
   void onOfferInAnswer(const SipMessage& response, std::unique_ptr<SdpContents> offer);
   SipMessage requestSkeleton(MethodTypes method) const;
-  static SipMessage responseSkeleton(int code);
+  // A response to the request of CSeq `answered`.
+  static SipMessage responseSkeleton(int code, const CSeqCategory& answered);
   // Reports the end (once) and deletes the session.
   void terminate(InviteSessionHandler::TerminatedReason reason, const SipMessage* related);
   void onAck(const SipMessage& ack);
@@ -145,11 +147,27 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // The To-tag of the peer's dialog when sofia's handle may name another
   // (the early dialogs of a forked INVITE).
   Data remoteTag_;
+  // Made by an incoming INVITE.
+  const bool server_;
+  // Our tag in the dialog, as the peer's messages show it.
+  Data localTag_;
+  void noteLocalTag(const sofia::Event& event);
   // The CSeq of the INVITE that made a client session (0: unknown).
   std::uint32_t inviteCseq_ = 0;
+  // The CSeq of the request whose offer is open, and of the INFO or
+  // MESSAGE waiting for its answer.
+  CSeqCategory offerRequestCseq_;
+  CSeqCategory nitCseq_;
+  // The Allow-Events the application last gave sofia for this dialog.
+  std::string allowEvents_;
   bool ended_ = false;
   // The application's object for this dialog, made when the dialog is.
   std::unique_ptr<AppDialog> appDialog_;
+  // The connection the peer's messages of the established dialog come over
+  // (no flow key: not watched); its end is reported once.
+  Tuple flow_;
+  // Watches the connection `fromPeer` came over.
+  void followFlow(const SipMessage& fromPeer);
 
  private:
   friend class DialogUsageManager;

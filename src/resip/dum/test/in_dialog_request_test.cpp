@@ -138,7 +138,9 @@ TEST_F(InDialogRequestTest, ARequestNoUsageOfTheDialogTakesIsAnswered481) {
       resip::NameAddr(resip::Data("<sip:buddy@" + sipp.Address() + ";transport=tcp>")), rig.profile, "presence"));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
-  EXPECT_TRUE(watcher.terminated);
+  // sofia answers the terminating NOTIFY before the GUI thread hears of it:
+  // sipp may be gone first.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return watcher.terminated; }, 5s));
 }
 
 }  // namespace

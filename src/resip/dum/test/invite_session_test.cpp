@@ -37,6 +37,7 @@ class ScriptedHandler : public InviteSessionHandler {
   // Outgoing dialogs as they were announced, and the sessions as they ended.
   std::vector<resip::ClientInviteSessionHandle> clients;
   std::vector<resip::InviteSessionHandle> ended;
+  std::vector<resip::InviteSessionHandle> flowsLost;
   // The remote tag of each dialog an INFO reached.
   std::vector<std::string> infoDialogs;
 
@@ -72,6 +73,7 @@ class ScriptedHandler : public InviteSessionHandler {
     ended.push_back(h);
   }
   void onForkDestroyed(resip::ClientInviteSessionHandle) override { events.push_back("fork-destroyed"); }
+  void onFlowTerminated(resip::InviteSessionHandle h) override { flowsLost.push_back(h); }
   void onStaleCallTimeout(resip::ClientInviteSessionHandle) override { events.push_back("stale-call"); }
   void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
@@ -181,6 +183,23 @@ TEST_F(InviteSessionTest, AnIncomingCallIsAnsweredAndEndsWithTheCallersBye) {
   EXPECT_EQ(lookups, (std::vector<int>{200, 486, 481}));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+TEST_F(InviteSessionTest, ACallWhoseConnectionCloseIsToldSoAndGoesOn) {
+  handler.offered = [](resip::ServerInviteSessionHandle h, const resip::SdpContents&) {
+    h->provideAnswer(*dumtest::AudioSdp("sendrecv"));
+    h->accept(200);
+  };
+  auto sipp = std::make_unique<sipfixture::SippPeer>("uac_call_until_bye.xml",
+                                                     std::vector<std::string>{"127.0.0.1:" + std::to_string(rig.port)});
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return std::count(handler.events.begin(), handler.events.end(), "connected-server") == 1; }, 15s))
+      << sipp->Messages();
+  sipp.reset();  // its connection goes with it
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.flowsLost.empty(); }, 10s));
+  EXPECT_TRUE(handler.flowsLost.front() == resip::InviteSessionHandle(handler.server));
+  EXPECT_TRUE(handler.terminations.empty());
+  handler.server->end();
 }
 
 // The reason phrases of our responses are read by sofia after the call that
