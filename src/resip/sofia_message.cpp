@@ -56,10 +56,20 @@ Data textOf(msg_t* msg) {
     if (!text) throw ParseException("Sofia could not write the message", __FILE__, __LINE__);
     return Data(text, length);
   }
+  // The start line is always sofia's: it reads one with extra blanks
+  // between its parts, which the program's stricter reader would refuse.
+  // (The stack reads messages with classes of its own, so the start line is
+  // known by being the message's, not by its class.)
+  const sip_t* sip = sip_object(msg);
+  const msg_header_t* requestLine = sip ? reinterpret_cast<const msg_header_t*>(sip->sip_request) : nullptr;
+  const msg_header_t* statusLine = sip ? reinterpret_cast<const msg_header_t*>(sip->sip_status) : nullptr;
+  const auto keptAsReceived = [&](const msg_header_t* h) {
+    return h->sh_data && h != requestLine && h != statusLine;
+  };
   std::size_t size = 0;
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
-    if (h->sh_data) {
+    if (keptAsReceived(h)) {
       size += h->sh_len;
     } else {
       const issize_t needed = msg_header_e(nullptr, 0, h, 0);
@@ -70,7 +80,7 @@ Data textOf(msg_t* msg) {
   text.reserve(size + 1);
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
-    if (h->sh_data) {
+    if (keptAsReceived(h)) {
       text.append(static_cast<const char*>(h->sh_data), h->sh_len);
       continue;
     }
