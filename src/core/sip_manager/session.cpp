@@ -218,15 +218,17 @@ void Session::OnInfo(resip::InviteSessionHandle h, const resip::SipMessage& msg)
   SigInfo(msg);
 }
 
+boost::shared_ptr<InfoTransactionHandle> Session::TakeInfoInFlight() {
+  if (infosInFlight_.empty()) return nullptr;
+  const boost::weak_ptr<InfoTransactionHandle> entry = infosInFlight_.front();
+  infosInFlight_.pop_front();
+  return entry.lock();
+}
+
 void Session::OnInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
   const int cseq = static_cast<int>(msg.header(resip::h_CSeq).sequence());
   BLOG_TRACE(brisol::log_channel::session) << L"Session::OnInfoSuccess, cis id=" << h.getId() << L". CSeq=" << cseq;
-  boost::weak_ptr<InfoTransactionHandle> entry;
-  if (!infosInFlight_.empty()) {
-    entry = infosInFlight_.front();
-    infosInFlight_.pop_front();
-  }
-  const boost::shared_ptr<InfoTransactionHandle> handle = entry.lock();
+  const boost::shared_ptr<InfoTransactionHandle> handle = TakeInfoInFlight();
   if (!handle) {
     BLOG_TRACE(brisol::log_channel::session) << L"Session::OnInfoSuccess:  Didnt find handler for this cseq: " << cseq;
     return;
@@ -248,12 +250,7 @@ void Session::OnInfoFailure(resip::InviteSessionHandle h, const resip::SipMessag
   } else {
     BLOG_TRACE(brisol::log_channel::session) << L"Session::OnInfoFailure, cis id=" << h.getId() << L". CSeq=" << cseq;
   }
-  boost::weak_ptr<InfoTransactionHandle> entry;
-  if (!infosInFlight_.empty()) {
-    entry = infosInFlight_.front();
-    infosInFlight_.pop_front();
-  }
-  const boost::shared_ptr<InfoTransactionHandle> handle = entry.lock();
+  const boost::shared_ptr<InfoTransactionHandle> handle = TakeInfoInFlight();
   if (!handle) {
     BLOG_TRACE(brisol::log_channel::session) << L"Session::OnInfoFailure:  Didnt find handler for this cseq: " << cseq;
     return;

@@ -193,6 +193,8 @@ class Session : private boost::noncopyable {
   void StoreUnsupported(const resip::SipMessage& msg);
   void CaptureRecordingRequest(resip::SipMessage& info);
   void Send(resip::SharedPtr<resip::SipMessage> invite);
+  // The handle of the oldest INFO still unanswered, null when nobody kept it.
+  boost::shared_ptr<InfoTransactionHandle> TakeInfoInFlight();
 
   std::map<resip::Handled::Id, resip::ClientInviteSessionHandle> earlyDialogs_;
   // The INFOs sent and not yet answered, oldest first; a recording INFO's
