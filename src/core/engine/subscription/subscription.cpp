@@ -176,10 +176,20 @@ void Subscription::onNotifyNotReceived(resip::ClientSubscriptionHandle) {
   Ended(0, std::wstring());
 }
 
-int Subscription::onRequestRetry(resip::ClientSubscriptionHandle, int retrySeconds, const resip::SipMessage&) {
+int Subscription::onRequestRetry(resip::ClientSubscriptionHandle, int retrySeconds, const resip::SipMessage& response) {
   SUB_LOG(INFO) << L"Subscription::onRequestRetry, resourceUri_=" << UriText();
-  if (!stopping_ && !stopped_flag_) return retrySeconds == 0 ? 10 : retrySeconds;
-  SUB_LOG(INFO) << L"Subscription::onRequestRetry, Stopping or already stopped. Ask resp not to restart subscription.";
+  if (stopping_ || stopped_flag_) {
+    SUB_LOG(INFO) << L"Subscription::onRequestRetry, Stopping or already stopped. Ask resp not to restart subscription.";
+    return -1;
+  }
+  // The SIP layer asks about every failure. Only a server that names a time,
+  // or one that is busy or slow for now, is asked again here; a refusal, or a
+  // dialog the server does not know, goes to the usage's owner, which would
+  // otherwise never hear of it while the same SUBSCRIBE went out every 10 s.
+  const int code = response.isResponse() ? response.header(resip::h_StatusLine).responseCode() : 0;
+  if (retrySeconds > 0) return retrySeconds;
+  if (code == 408 || code == 503) return 10;
+  SUB_LOG(INFO) << L"Subscription::onRequestRetry, not retried after " << code;
   return -1;
 }
 
