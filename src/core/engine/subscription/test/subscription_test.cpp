@@ -17,6 +17,7 @@
 #include "resip/dum/test/dum_rig.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ class PlainUsage : public mdl::SubscriptionUsageBase<mdl::ISubscriptionUsage> {
 // text/plain body on its SUBSCRIBEs, against a sipp notifier.
 class SubscriptionRig {
  public:
-  explicit SubscriptionRig(const std::string& scenario) : sipp(scenario) {
+  explicit SubscriptionRig(const std::string& scenario, mdl::ITimerSource& timers = mdl::GlibTimerSource())
+      : uac(L"app-config-data", rig.dum, timers), sipp(scenario) {
     rig.master->addSupportedMethod(resip::NOTIFY);
     for (const char* sub : {"app-config-data", "unknown"}) {
       rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", sub));
@@ -47,7 +49,7 @@ class SubscriptionRig {
   }
 
   dumtest::DumRig rig;
-  mdl::SubscriptionUac uac{L"app-config-data", rig.dum};
+  mdl::SubscriptionUac uac;
   sipfixture::SippPeer sipp;
 };
 
@@ -95,6 +97,41 @@ TEST(SubscriptionDialogTest, AStopUnsubscribesWithTheBodyAndReportsOnlyOnceTheSe
   EXPECT_FALSE(terminated);
   EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
 }
+
+// A server that never answers the un-SUBSCRIBE: the stop ends by itself
+// after its guard, and a second Stop meanwhile ends it at once.
+class SilentStopTest : public testing::TestWithParam<bool> {};
+
+TEST_P(SilentStopTest, AStopTheServerNeverAnswersEndsAfterItsGuardOrASecondStop) {
+  const bool stopTwice = GetParam();
+  testsupport::ManualTimerSource timers;
+  SubscriptionRig s("uas_subscription_stop_silent.xml", timers);
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  bool notified = false;
+  int stopped = 0;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) { notified = true; });
+  auto done = usage->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notified; }, 15s)) << s.sipp.Messages();
+
+  usage->Stop();
+  testsupport::RunLoopUntil([] { return false; }, 300ms);  // the un-SUBSCRIBE goes out, unanswered
+  if (stopTwice) {
+    usage->Stop();
+    EXPECT_EQ(stopped, 0);
+    timers.Advance(0);
+  } else {
+    timers.Advance(mdl::Subscription::kStopGuardMs - 1);
+    EXPECT_EQ(stopped, 0);
+    timers.Advance(1);
+  }
+  EXPECT_EQ(stopped, 1);
+  timers.Advance(mdl::Subscription::kStopGuardMs);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 10s));
+  EXPECT_EQ(stopped, 1);
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentStopTest, testing::Bool());
 
 // The owner drops the usage from inside its updated signal (the subscription
 // goes with it while its NOTIFY is being handled); the dialog's next NOTIFY
