@@ -21,6 +21,10 @@ Subscription::Subscription(SubscriptionUac& uac, const resip::Uri& resourceUri,
 
 Subscription::~Subscription() {
   SUB_LOG(INFO) << L"Subscription::~Subscription, resourceUri=" << UriText();
+  // sofia answers the NOTIFYs of a dialog it knows and refreshes it on its
+  // own: left to it, a dialog nobody owns would live on for good. Its end is
+  // reported to the handler, which finds no subscription any more.
+  if (client_.isValid()) client_->end(true);
 }
 
 std::wstring Subscription::UriText() const { return brisol::Utf8ToWide(resip::Data::from(resourceUri_).str()); }

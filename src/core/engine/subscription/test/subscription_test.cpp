@@ -134,9 +134,9 @@ TEST_P(SilentStopTest, AStopTheServerNeverAnswersEndsAfterItsGuardOrASecondStop)
 INSTANTIATE_TEST_SUITE_P(Ways, SilentStopTest, testing::Bool());
 
 // The owner drops the usage from inside its updated signal (the subscription
-// goes with it while its NOTIFY is being handled); the dialog's next NOTIFY
-// then reaches nobody.
-TEST(SubscriptionDialogTest, AnOwnerMayDropTheUsageInsideItsUpdatedSignal) {
+// goes with it while its NOTIFY is being handled); the dialog is ended at the
+// server rather than left to sofia, which would refresh it for good.
+TEST(SubscriptionDialogTest, AnOwnerMayDropTheUsageInsideItsUpdatedSignalAndTheDialogEnds) {
   SubscriptionRig s("uas_subscription_orphan.xml");
   std::unique_ptr<PlainUsage> usage = s.Subscribe();
   int bodies = 0;
