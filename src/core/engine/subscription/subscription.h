@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/noncopyable.hpp>
+
+#include "engine/subscription/isubscription.h"
+#include "resip/dum/handles.h"
+#include "resip/uri.h"
+
+namespace resip {
+class SipMessage;
+}  // namespace resip
+
+namespace mdl {
+
+class IOneShotTimer;
+class ITimerSource;
+
+// One client SUBSCRIBE dialog of the dialog usage manager: answers each
+// NOTIFY, turns bodies into the updated signal and the end of the dialog
+// into the terminated signal, and stops politely (un-SUBSCRIBE, at most
+// kStopGuardMs). The client handler forwards the manager's callbacks here.
+class Subscription : public ISubscription, private boost::noncopyable {
+ public:
+  // A stop the server never completes is finished after this long.
+  static constexpr unsigned kStopGuardMs = 5000;
+
+  Subscription(SubscriptionUac& uac, const resip::Uri& resourceUri,
+               const resip::SharedPtr<resip::UserProfile>& profile, ITimerSource& timers);
+  ~Subscription() override;
+
+  void Stop() override;
+  void ForceStop() override;
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
+  UpdatedSignal::Connection ConnectOnUpdated(const UpdatedSignal::Slot& slot) override { return updated_.Connect(slot); }
+  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) override {
+    return terminated_.Connect(slot);
+  }
+  bool RequestRefresh() override;
+  bool IsHandleValid() const override { return client_.isValid(); }
+  const resip::Contents* GetContents() const override { return contents_.get(); }
+  resip::SharedPtr<resip::UserProfile> GetUserProfile() const override { return profile_; }
+  const resip::Uri& GetResourceUri() const override { return resourceUri_; }
+  SubscriptionUac& GetSubscriptionUac() const override { return uac_; }
+
+  // A copy rides on every SUBSCRIBE of the dialog.
+  void SetContents(const resip::Contents* contents);
+  void SetSubsriptionHandle(resip::ClientSubscriptionHandle h) { client_ = h; }
+  resip::ClientSubscriptionHandle GetSubsriptionHandle() const { return client_; }
+  bool IsStopping() const { return stopping_; }
+  bool IsStopped() const { return stopped_flag_; }
+
+  // The manager's callbacks, through the client handler.
+  void onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool outOfOrder);
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool outOfOrder);
+  int onRequestRetry(resip::ClientSubscriptionHandle h, int retrySeconds, const resip::SipMessage& response);
+  void onTerminated(resip::ClientSubscriptionHandle h, const resip::SipMessage* msg);
+  void onNewSubscription(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify);
+  void onReadyToSend(resip::ClientSubscriptionHandle h, resip::SipMessage& msg);
+  void onNotifyNotReceived(resip::ClientSubscriptionHandle h);
+
+  // The answer to a NOTIFY whose reader threw the exception in flight.
+  static int RejectCodeOfCurrentException();
+
+ private:
+  void Ended(long code, const std::wstring& reason);
+  void FireOnStopped();
+  void ForceUsageEnd();
+  std::wstring UriText() const;
+
+  SubscriptionUac& uac_;
+  ITimerSource& timers_;
+  resip::SharedPtr<resip::UserProfile> profile_;
+  resip::ClientSubscriptionHandle client_;
+  resip::Uri resourceUri_;
+  UpdatedSignal updated_;
+  bool refreshPending_ = false;
+  TerminatedSignal terminated_;
+  StoppedSignal stopped_;
+  std::unique_ptr<resip::Contents> contents_;
+  bool stopping_ = false;
+  bool stopped_flag_ = false;
+  std::unique_ptr<IOneShotTimer> forceEnd_;
+};
+
+}  // namespace mdl

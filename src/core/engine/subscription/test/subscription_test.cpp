@@ -1,0 +1,180 @@
+#include "engine/subscription/subscription.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brisolutils/notification_centre.h"
+#include "engine/subscription/isubscription_usage.h"
+#include "engine/subscription/subscription_uac.h"
+#include "engine/subscription/subscription_usage_base.h"
+#include "resip/contents.h"
+#include "resip/parse_exception.h"
+#include "sip_manager/xml/xml_exceptions.h"
+#include "resip/dum/test/dum_rig.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlainUsage : public mdl::SubscriptionUsageBase<mdl::ISubscriptionUsage> {
+ public:
+  using SubscriptionUsageBase::SubscriptionUsageBase;
+};
+
+// A subscriber of "app-config-data" over the real client handler, with a
+// text/plain body on its SUBSCRIBEs, against a sipp notifier.
+class SubscriptionRig {
+ public:
+  explicit SubscriptionRig(const std::string& scenario, mdl::ITimerSource& timers = mdl::GlibTimerSource())
+      : uac(L"app-config-data", rig.dum, timers), sipp(scenario) {
+    rig.master->addSupportedMethod(resip::NOTIFY);
+    for (const char* sub : {"app-config-data", "unknown"}) {
+      rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", sub));
+    }
+    rig.dum.addClientSubscriptionHandler("app-config-data", &uac);
+    rig.dum.process();
+  }
+
+  std::unique_ptr<PlainUsage> Subscribe() {
+    const auto body = resip::Contents::createContents(resip::Mime("text", "plain"), resip::Data("filter"));
+    const resip::Uri target(resip::Data("sip:alice@" + sipp.Address() + ";transport=tcp"));
+    return std::make_unique<PlainUsage>(uac.Subscribe(target, rig.profile, body.get()), mdl::NotificationCentre::Instance());
+  }
+
+  dumtest::DumRig rig;
+  mdl::SubscriptionUac uac;
+  sipfixture::SippPeer sipp;
+};
+
+std::string TypeOf(const resip::Contents& body) { return resip::Data::from(body.getType()).str(); }
+
+TEST(SubscriptionDialogTest, OnlyBodiesItsReaderTookArePassedOnAndTheReasonOfTheEndIsKept) {
+  SubscriptionRig s("uas_subscription_answers.xml");
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  std::vector<std::string> bodies;
+  std::optional<std::pair<long, std::wstring>> ended;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents* body) {
+    ASSERT_TRUE(body);
+    if (TypeOf(*body) != "application/app-config-data") throw mdl::ISubscription::UnknownMediaTypeException();
+    std::string text = body->getBodyData().str();
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    if (text.find('{') == std::string::npos) throw std::runtime_error("not JSON");
+    bodies.push_back(text);
+  });
+  auto terminated = usage->ConnectOnTerminated([&](long code, const std::wstring& reason) { ended.emplace(code, reason); });
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended.has_value(); }, 15s)) << s.sipp.Messages();
+  EXPECT_EQ(ended->first, 0);
+  EXPECT_EQ(ended->second, L"deactivated");
+  EXPECT_EQ(bodies, std::vector<std::string>{"{\"changedField\":\"OTHER\"}"});
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 5s));
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+TEST(SubscriptionDialogTest, AStopUnsubscribesWithTheBodyAndReportsOnlyOnceTheServerHasEndedIt) {
+  SubscriptionRig s("uas_subscription_stop.xml");
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  bool notified = false;
+  int stopped = 0;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) { notified = true; });
+  auto done = usage->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+  bool terminated = false;
+  auto ended = usage->ConnectOnTerminated([&](long, const std::wstring&) { terminated = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notified; }, 15s)) << s.sipp.Messages();
+
+  usage->Stop();
+  EXPECT_EQ(stopped, 0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 10s)) << s.sipp.Messages();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return stopped > 0; }, 2s));
+  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(terminated);
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+// A server that never answers the un-SUBSCRIBE: the stop ends by itself
+// after its guard, and a second Stop meanwhile ends it at once.
+class SilentStopTest : public testing::TestWithParam<bool> {};
+
+TEST_P(SilentStopTest, AStopTheServerNeverAnswersEndsAfterItsGuardOrASecondStop) {
+  const bool stopTwice = GetParam();
+  testsupport::ManualTimerSource timers;
+  SubscriptionRig s("uas_subscription_stop_silent.xml", timers);
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  bool notified = false;
+  int stopped = 0;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) { notified = true; });
+  auto done = usage->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notified; }, 15s)) << s.sipp.Messages();
+
+  usage->Stop();
+  testsupport::RunLoopUntil([] { return false; }, 300ms);  // the un-SUBSCRIBE goes out, unanswered
+  if (stopTwice) {
+    usage->Stop();
+    EXPECT_EQ(stopped, 0);
+    timers.Advance(0);
+  } else {
+    timers.Advance(mdl::Subscription::kStopGuardMs - 1);
+    EXPECT_EQ(stopped, 0);
+    timers.Advance(1);
+  }
+  EXPECT_EQ(stopped, 1);
+  timers.Advance(mdl::Subscription::kStopGuardMs);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 10s));
+  EXPECT_EQ(stopped, 1);
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentStopTest, testing::Bool());
+
+// The owner drops the usage from inside its updated signal (the subscription
+// goes with it while its NOTIFY is being handled); the dialog is ended at the
+// server rather than left to sofia, which would refresh it for good.
+TEST(SubscriptionDialogTest, AnOwnerMayDropTheUsageInsideItsUpdatedSignalAndTheDialogEnds) {
+  SubscriptionRig s("uas_subscription_orphan.xml");
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  int bodies = 0;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) {
+    ++bodies;
+    usage.reset();
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 15s)) << s.sipp.Messages();
+  EXPECT_FALSE(usage);
+  EXPECT_EQ(bodies, 1);
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+struct Thrown {
+  const char* what;
+  void (*raise)();
+  int code;
+};
+
+class RejectCodeTest : public testing::TestWithParam<Thrown> {};
+
+TEST_P(RejectCodeTest, AReaderFailureBecomesItsAnswer) {
+  int code = 0;
+  try {
+    GetParam().raise();
+  } catch (...) {
+    code = mdl::Subscription::RejectCodeOfCurrentException();
+  }
+  EXPECT_EQ(code, GetParam().code) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, RejectCodeTest,
+    testing::Values(Thrown{"unknown type", [] { throw mdl::ISubscription::UnknownMediaTypeException(); }, 415},
+                    Thrown{"xml parse", [] { throw XMLSAX::ParseException("bad"); }, 400},
+                    Thrown{"xml internal", [] { throw XMLSAX::InternalException("setup"); }, 500},
+                    Thrown{"sip parse", [] { throw resip::ParseException("bad", "f", 1); }, 400},
+                    Thrown{"other", [] { throw std::runtime_error("x"); }, 500},
+                    Thrown{"not an exception", [] { throw 7; }, 500}));
+
+}  // namespace
