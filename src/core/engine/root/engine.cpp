@@ -68,7 +68,7 @@ void Engine::StartWithOptions(const EngineOptions& options) {
   if (!certStore_) certStore_ = std::make_unique<CertStore>(certificateFolder_, options.validateCertificates);
   httpManager_ = options.httpManager ? options.httpManager
                                      : boost::make_shared<HttpManager>(certStore_.get(), userAgentText_);
-  userAgent_ = std::make_unique<UserAgent>(*this, options.sipPort, *certStore_, userAgentText_);
+  userAgent_ = std::make_unique<UserAgent>(*this, *this, options.sipPort, *certStore_, userAgentText_);
   powerMonitor_ = options.powerMonitor ? options.powerMonitor() : ::platform::CreateSystemPowerMonitor();
   version_ = boost::make_shared<EngineVersion>();
   if (!networkMonitor_) {

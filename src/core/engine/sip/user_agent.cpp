@@ -11,7 +11,10 @@
 #include "resip/stack/sip_stack.h"
 #include "sip_manager/brisol_out_of_dialog_handler.h"
 #include "sip_manager/invite_app_dialog_set.h"
+#include "sip_manager/invite_session_handler.h"
 #include "sip_manager/local_host_name_resolver.h"
+#include "sip_manager/refer_uac.h"
+#include "sip_manager/refer_uas.h"
 #include "sip_manager/registration_handler.h"
 #include "sip_manager/session_factory.h"
 #include "sip_manager/sip_vocabulary.h"
@@ -23,6 +26,10 @@ namespace {
 
 // RC4 and the other weak suites stay out.
 const char kCipherList[] = "HIGH:-COMPLEMENTOFDEFAULT";
+
+// The implicit subscription of an incoming REFER lasts this long unless the
+// REFER asks otherwise (the stack alone would give 60 s).
+constexpr std::uint32_t kReferExpirySeconds = 600;
 
 struct BodyType {
   resip::MethodTypes method;
@@ -54,8 +61,8 @@ constexpr BodyType kBodyTypes[] = {
 
 }  // namespace
 
-UserAgent::UserAgent(IUserProfileSelector& engine, std::uint16_t port, const CertStore& certStore,
-                     const std::string& userAgent)
+UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
+                     const CertStore& certStore, const std::string& userAgent)
     : port_(port) {
   // The stack asks for the local host's name through the program's query.
   resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
@@ -69,16 +76,23 @@ UserAgent::UserAgent(IUserProfileSelector& engine, std::uint16_t port, const Cer
 
   registrationHandler_ = std::make_unique<RegistrationHandler>(*dum_);
   outOfDialogHandler_ = std::make_unique<BrisolOutOfDialogHandler>();
-  sessionFactory_ = std::make_unique<SessionFactory>(engine, *dum_);
+  referUas_ = std::make_unique<ReferUas>(kReferExpirySeconds);
+  referUac_ = std::make_unique<ReferUac>();
+  sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
+  inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
-  dum_->setAppDialogSetFactory(std::make_unique<AppDialogSetFactory>(engine));
+  dum_->setAppDialogSetFactory(std::make_unique<AppDialogSetFactory>(profiles));
   dum_->setClientAuthManager(std::make_unique<BrisolClientAuthManager>());
 
   ConfigureMasterProfile(userAgent);
 
   dum_->setMasterProfile(masterProfile_);
+  dum_->setInviteSessionHandler(inviteSessionHandler_.get());
+  dum_->setDialogSetHandler(inviteSessionHandler_.get());
   dum_->setClientRegistrationHandler(registrationHandler_.get());
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
+  dum_->addClientSubscriptionHandler("refer", referUac_.get());
+  dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
   keepAliveManager_ = keepAlive.get();
@@ -87,6 +101,11 @@ UserAgent::UserAgent(IUserProfileSelector& engine, std::uint16_t port, const Cer
   stackThread_ = std::make_unique<StackThread>(*stack_, *dum_, *interruptor_);
   stackThread_->EnableRequiredTransports(port_);
   stackThread_->run();
+  // sofia takes the ports over from their holders on the manager's first
+  // step; until then a peer's connection lands on a holder and is reset
+  // when the holder lets go. Take that step now, not on the first tick of
+  // the engine's timer a quarter of a second later.
+  Process();
 }
 
 UserAgent::~UserAgent() {
@@ -95,7 +114,10 @@ UserAgent::~UserAgent() {
   stackThread_.reset();
   masterProfile_.reset();
   shutdownHandler_.reset();
+  inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  referUac_.reset();
+  referUas_.reset();
   outOfDialogHandler_.reset();
   registrationHandler_.reset();
   dum_.reset();

@@ -20,8 +20,12 @@ namespace mdl {
 
 class CertSecurity;
 class CertStore;
+class InviteSessionHandler;
+class IUserAccountLookup;
 class IUserProfileSelector;
 class KeepAliveManager;
+class ReferUac;
+class ReferUas;
 
 // Calls a stored function when the dialog usage manager may be deleted.
 class EngineDumShutdownHandler : public resip::DumShutdownHandler {
@@ -38,11 +42,13 @@ class EngineDumShutdownHandler : public resip::DumShutdownHandler {
 // its transports. Built running; driven by `Process` on the GUI thread.
 class UserAgent : public IUAServices {
  public:
-  // `engine` picks the account that answers an incoming request; `port` is
-  // the base SIP port (TCP from it, TLS from port + 1); the store decides
-  // how TLS servers are checked; `userAgent` is the User-Agent header.
-  UserAgent(IUserProfileSelector& engine, std::uint16_t port, const CertStore& certStore,
-            const std::string& userAgent);
+  // The engine picks the account that answers an incoming request
+  // (`profiles`) and tells whether a profile is still a filed account's
+  // (`accounts`); `port` is the base SIP port (TCP from it, TLS from
+  // port + 1); the store decides how TLS servers are checked; `userAgent` is
+  // the User-Agent header.
+  UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
+            const CertStore& certStore, const std::string& userAgent);
   ~UserAgent() override;
 
   // Runs the dialog usage manager until it has nothing left to do.
@@ -70,7 +76,10 @@ class UserAgent : public IUAServices {
   std::unique_ptr<resip::DialogUsageManager> dum_;
   std::unique_ptr<RegistrationHandler> registrationHandler_;
   std::unique_ptr<BrisolOutOfDialogHandler> outOfDialogHandler_;
+  std::unique_ptr<ReferUas> referUas_;
+  std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<SessionFactory> sessionFactory_;
+  std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;
   std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;
   resip::SharedPtr<resip::MasterProfile> masterProfile_;
   KeepAliveManager* keepAliveManager_ = nullptr;  // the dialog usage manager owns it

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -20,6 +23,10 @@
 #include "resip/dum/user_profile.h"
 #include "resip/sip_message.h"
 #include "resip/stack/log.h"
+#include "sip_manager/session.h"
+#include "sip_manager/session_factory.h"
+#include "sip_manager/sip_vocabulary.h"
+#include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -234,6 +241,52 @@ TEST_F(EngineTest, DrivesTheSipDialogsOnTheLoopByItself) {
   manager->Start();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registered > 0; }, 10s)) << kamailio.Log();
   EXPECT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u);
+}
+
+// A call to the contact an account registered reaches the call layer
+// through the session factory of the engine's user agent; one for an
+// instance the engine has not filed is refused before anyone hears of it.
+// The first call comes as soon as the engine has started: its ports must be
+// sofia's by then.
+TEST_F(EngineTest, AnIncomingCallReachesTheSessionFactoryOnlyForAFiledAccount) {
+  engine_->StartWithOptions(options_);
+  auto account = AccountWithId(L"acct-1");
+  mdl::SessionFactory* factory = engine_->GetUserAgent()->GetSessionFactory();
+  ASSERT_NE(factory, nullptr);
+  std::vector<std::string> announced;  // the tinstance of each announced call
+  boost::shared_ptr<mdl::Session> kept;
+  auto connection = factory->ConnectOnNewSession([&](const resip::SipMessage& invite, boost::shared_ptr<mdl::Session> s) {
+    const resip::Uri& uri = invite.header(resip::h_RequestLine).uri();
+    announced.push_back(uri.exists(mdl::p_tinstance) ? uri.param(mdl::p_tinstance).str() : std::string());
+    kept = std::move(s);
+  });
+
+  struct Case {
+    const char* tinstance;
+    bool announced;
+    const char* status;  // of the final response on the wire
+  };
+  const Case cases[] = {
+      {"acct-1", true, "SIP/2.0 486 "},
+      {"acct-9", false, "SIP/2.0 404 "},
+  };
+  const std::string target = "127.0.0.1:" + std::to_string(options_.sipPort);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tinstance);
+    announced.clear();
+    sipfixture::SippPeer sipp("uac_invite_tinstance.xml", {"-key", "tinstance", c.tinstance, target});
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] {
+          // The account's session refuses once it has been announced.
+          if (kept) std::exchange(kept, nullptr)->Reject(486);
+          return !sipp.Running();
+        },
+        15s))
+        << sipp.Messages();
+    EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+    EXPECT_EQ(announced, c.announced ? std::vector<std::string>{c.tinstance} : std::vector<std::string>{});
+    EXPECT_NE(sipp.Messages().find(c.status), std::string::npos) << sipp.Messages();
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kamailio_peer.h"
 #include "resip/dum/user_profile.h"
 #include "resip/sip_message.h"
+#include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
@@ -26,9 +27,10 @@ namespace registration {
 
 using namespace std::chrono_literals;
 
-class NoAccounts : public mdl::IUserProfileSelector {
+class NoAccounts : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
  public:
   resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
+  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>&) const override { return false; }
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -46,7 +48,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
 class RegistrationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ua_ = std::make_unique<mdl::UserAgent>(selector_, static_cast<std::uint16_t>(testsupport::FreeTcpPorts(6)), certs_,
+    ua_ = std::make_unique<mdl::UserAgent>(selector_, selector_, static_cast<std::uint16_t>(testsupport::FreeTcpPorts(6)), certs_,
                                            "tests");
     account_.profile = std::make_shared<resip::UserProfile>(ua_->GetMasterProfile());
     account_.profile->setDigestCredential("127.0.0.1", "alice", sipfixture::KamailioPeer::Password());

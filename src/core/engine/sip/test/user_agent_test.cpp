@@ -26,6 +26,7 @@
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
 #include "resip/stack/log.h"
+#include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
 #include "sip_manager/registration_handler.h"
 #include "sipp_peer.h"
@@ -38,9 +39,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoAccounts : public mdl::IUserProfileSelector {
+class NoAccounts : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
  public:
   resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
+  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>&) const override { return false; }
 };
 
 // The SIP layer's own records of one subsystem while it exists.
@@ -137,7 +139,7 @@ class UserAgentTest : public ::testing::Test {
 };
 
 TEST_F(UserAgentTest, BuildsRunningWithItsTransportsAndTheProgramsProfile) {
-  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "VozeRudiv/1.0 (tests)");
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "VozeRudiv/1.0 (tests)");
   EXPECT_EQ(ua.TransportPort(0), base_);
   EXPECT_EQ(ua.TransportPort(1), base_ + 1);
   const auto profile = ua.GetMasterProfile();
@@ -161,7 +163,7 @@ TEST_F(UserAgentTest, BuildsRunningWithItsTransportsAndTheProgramsProfile) {
 }
 
 TEST_F(UserAgentTest, AfterShutdownProcessDoesNothingAndTheManagerIsGone) {
-  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   ua.Process();
   testsupport::LogCapture capture;
   ua.Shutdown();
@@ -176,7 +178,7 @@ TEST_F(UserAgentTest, AfterShutdownProcessDoesNothingAndTheManagerIsGone) {
 
 TEST_F(UserAgentTest, RegistersThroughItsHandlerAndKeepsTheRegistrarAlive) {
   sipfixture::KamailioPeer kamailio;
-  auto ua = std::make_unique<mdl::UserAgent>(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto ua = std::make_unique<mdl::UserAgent>(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   Account account(*ua, L"acct-7",
                   "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>");
   account.Push(kPushUri, kToken);
@@ -239,7 +241,7 @@ TEST_F(UserAgentTest, TheRegisterCarriesThePushParametersAndTheSessionOnTheWire)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sipfixture::SippPeer registrar("uas_register_ok.xml");
-    mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+    mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
     Account account(ua, brisol::Utf8ToWide(c.instance), "<sip:alice@" + registrar.Address() + ";transport=tcp>");
     account.Push(c.pushUri, c.token);
     auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
@@ -283,7 +285,7 @@ TEST_F(UserAgentTest, NoLogRecordShowsThePushToken) {
   SofiaMessageLog dumps;
   StackLog transport(resip::Log::Stack, "RESIP:TRANSPORT");
   testsupport::LogCapture capture;
-  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   Account account(ua, L"acct-7", "<sip:alice@" + registrar.Address() + ";transport=tcp>");
   account.Push(kPushUri, kToken);
   auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
@@ -309,7 +311,7 @@ TEST_F(UserAgentTest, NoLogRecordShowsThePushToken) {
 
 TEST_F(UserAgentTest, AnEmptyInstanceStillNamesTinstanceAndAGoneManagerHearsNothing) {
   sipfixture::KamailioPeer kamailio;
-  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   const std::string aor = "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
   Account account(ua, L"", aor);
 
@@ -371,7 +373,7 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
       boost::filesystem::copy_file(entry.path(), store / entry.path().filename(),
                                    boost::filesystem::copy_options::overwrite_existing);
     }
-    mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs, "tests");
+    mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs, "tests");
     Account account(ua, L"acct-tls",
                     "<sip:alice@127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls>");
     auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
@@ -407,7 +409,7 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
 TEST_F(UserAgentTest, DestroyedWithACallUpItHangsTheCallUp) {
   sipfixture::SippPeer peer("uas_answer.xml");  // answers, then expects our BYE
   CallCounter calls;  // outlives the user agent
-  auto ua = std::make_unique<mdl::UserAgent>(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  auto ua = std::make_unique<mdl::UserAgent>(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   ua->GetDum()->setInviteSessionHandler(&calls);
   const auto offer = resip::Contents::createContents(
       resip::Mime("application", "sdp"),
@@ -440,7 +442,7 @@ std::string RequestToProgram(const std::string& method, const std::string& id, c
 }
 
 TEST_F(UserAgentTest, AdvertisesNoRegisterAndRefusesACallWhoseCallerAcceptsNoSdp) {
-  mdl::UserAgent ua(engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
   CallCounter calls;
   ua.GetDum()->setInviteSessionHandler(&calls);
   ua.Process();
