@@ -30,11 +30,7 @@ InviteSessionHandler::InviteSessionHandler(ISessionFactory& factory, resip::Dial
     : factory_(factory), dum_(dum), accounts_(accounts) {}
 
 boost::shared_ptr<Session> InviteSessionHandler::FindSession(resip::InviteSessionHandle h) {
-  if (!h.isValid()) return {};
-  resip::AppDialogSetHandle set = h->getAppDialogSet();
-  if (!set.isValid()) return {};
-  auto* invite = dynamic_cast<InviteAppDialogSet*>(set.get());
-  return invite ? invite->GetSession() : boost::shared_ptr<Session>();
+  return SessionOfUsage(h);
 }
 
 void InviteSessionHandler::onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType,
@@ -307,20 +303,10 @@ void InviteSessionHandler::onMessage(resip::InviteSessionHandle, const resip::Si
 void InviteSessionHandler::onMessageSuccess(resip::InviteSessionHandle, const resip::SipMessage&) {}
 void InviteSessionHandler::onMessageFailure(resip::InviteSessionHandle, const resip::SipMessage&) {}
 
-namespace {
-
-boost::shared_ptr<Session> SessionOfInviteSet(resip::AppDialogSetHandle h) {
-  if (!h.isValid()) return {};
-  auto* set = dynamic_cast<InviteAppDialogSet*>(h.get());
-  return set ? set->GetSession() : boost::shared_ptr<Session>();
-}
-
-}  // namespace
-
 void InviteSessionHandler::onTrying(resip::AppDialogSetHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onTrying.";
   if (!h.isValid() || !dynamic_cast<InviteAppDialogSet*>(h.get())) return;
-  if (boost::shared_ptr<Session> session = SessionOfInviteSet(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfDialogSet(h)) {
     GuardedCall(L"InviteSessionHandler::onTrying", [&] { session->OnTrying(msg); });
   } else {
     BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onTrying, can't find relevant session.";
@@ -329,7 +315,7 @@ void InviteSessionHandler::onTrying(resip::AppDialogSetHandle h, const resip::Si
 
 void InviteSessionHandler::onNonDialogCreatingProvisional(resip::AppDialogSetHandle h, const resip::SipMessage& msg) {
   if (!h.isValid() || !dynamic_cast<InviteAppDialogSet*>(h.get())) return;
-  if (boost::shared_ptr<Session> session = SessionOfInviteSet(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfDialogSet(h)) {
     GuardedCall(L"InviteSessionHandler::onNonDialogCreatingProvisional", [&] { session->OnTrying(msg); });
   } else {
     BLOG_INFO(brisol::log_channel::session)
