@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "inert_invite_handler.h"
 #include "raw_sip_peer.h"
 #include "resip/dum/invite_session.h"
-#include "resip/dum/invite_session_handler.h"
 #include "resip/dum/out_of_dialog_handler.h"
 #include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/sip_message.h"
@@ -169,27 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Methods, TokenMethodTest,
                                            "FOO~", "1+1"));
 
 // Turns every call away (486) and counts those it was told of.
-class CallRefuser : public resip::InviteSessionHandler {
+class CallRefuser : public sipfixture::InertInviteHandler {
  public:
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     ++calls;
     h->reject(486);
   }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {}
-  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
-  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   int calls = 0;
 };
 
