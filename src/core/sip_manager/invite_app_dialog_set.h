@@ -35,6 +35,19 @@ class InviteAppDialogSet : public resip::AppDialogSet {
   boost::weak_ptr<Session> session_;
 };
 
+// The session of a call's dialog set; none when the handle is stale, the set
+// is not a call's, or its session has gone.
+inline boost::shared_ptr<Session> SessionOfDialogSet(resip::AppDialogSetHandle h) {
+  auto* invite = h.isValid() ? dynamic_cast<InviteAppDialogSet*>(h.get()) : nullptr;
+  return invite ? invite->GetSession() : boost::shared_ptr<Session>();
+}
+
+// The same for a usage (invite session, subscription) of a call's dialog.
+template <typename UsageHandle>
+boost::shared_ptr<Session> SessionOfUsage(const UsageHandle& h) {
+  return h.isValid() ? SessionOfDialogSet(h->getAppDialogSet()) : boost::shared_ptr<Session>();
+}
+
 // One dialog of a call; it only marks its life in the log.
 class InviteAppDialog : public resip::AppDialog {
  public:

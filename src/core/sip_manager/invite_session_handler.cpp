@@ -23,6 +23,16 @@ namespace {
 
 std::wstring HandlerText(const char* text) { return brisol::Utf8ToWide(text ? text : ""); }
 
+// Hands a stack callback to the call's session, or logs that it has none.
+template <typename Call>
+void Forward(const wchar_t* where, const boost::shared_ptr<Session>& session, Call&& call) {
+  if (session) {
+    GuardedCall(where, [&] { call(*session); });
+  } else {
+    BLOG_INFO(brisol::log_channel::session) << where << L", can't find relevant session.";
+  }
+}
+
 }  // namespace
 
 InviteSessionHandler::InviteSessionHandler(ISessionFactory& factory, resip::DialogUsageManager& dum,
@@ -30,11 +40,7 @@ InviteSessionHandler::InviteSessionHandler(ISessionFactory& factory, resip::Dial
     : factory_(factory), dum_(dum), accounts_(accounts) {}
 
 boost::shared_ptr<Session> InviteSessionHandler::FindSession(resip::InviteSessionHandle h) {
-  if (!h.isValid()) return {};
-  resip::AppDialogSetHandle set = h->getAppDialogSet();
-  if (!set.isValid()) return {};
-  auto* invite = dynamic_cast<InviteAppDialogSet*>(set.get());
-  return invite ? invite->GetSession() : boost::shared_ptr<Session>();
+  return SessionOfUsage(h);
 }
 
 void InviteSessionHandler::onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType,
@@ -105,32 +111,25 @@ void InviteSessionHandler::onNewSession(resip::ClientInviteSessionHandle h, Offe
   }
 }
 
-#define MDL_FORWARD(callback, call)                                                                   \
-  if (boost::shared_ptr<Session> session = FindSession(h)) {                                           \
-    GuardedCall(L"InviteSessionHandler::" #callback, [&] { call; });                                        \
-  } else {                                                                                              \
-    BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::" #callback ", can't find relevant session."; \
-  }
-
 void InviteSessionHandler::onFailure(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onFailure.";
-  MDL_FORWARD(onFailure, session->OnFailure(h, msg))
+  Forward(L"InviteSessionHandler::onFailure", FindSession(h), [&](Session& s) { s.OnFailure(h, msg); });
 }
 
 void InviteSessionHandler::onEarlyMedia(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg,
                                         const resip::SdpContents& sdp) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onEarlyMedia.";
-  MDL_FORWARD(onEarlyMedia, session->OnEarlyMedia(h, msg, sdp))
+  Forward(L"InviteSessionHandler::onEarlyMedia", FindSession(h), [&](Session& s) { s.OnEarlyMedia(h, msg, sdp); });
 }
 
 void InviteSessionHandler::onProvisional(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onProvisional.";
-  MDL_FORWARD(onProvisional, session->OnProvisional(h, msg))
+  Forward(L"InviteSessionHandler::onProvisional", FindSession(h), [&](Session& s) { s.OnProvisional(h, msg); });
 }
 
 void InviteSessionHandler::onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onConnected-----";
-  MDL_FORWARD(onConnected, session->OnOutgoingConnected(h, msg))
+  Forward(L"InviteSessionHandler::onConnected", FindSession(h), [&](Session& s) { s.OnOutgoingConnected(h, msg); });
 }
 
 void InviteSessionHandler::onConnected(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
@@ -145,23 +144,24 @@ void InviteSessionHandler::onConnected(resip::InviteSessionHandle h, const resip
 }
 
 void InviteSessionHandler::onUpdateWithNoContent(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
-  MDL_FORWARD(onUpdateWithNoContent, session->OnUpdateWithNoContent(h, msg))
+  Forward(L"InviteSessionHandler::onUpdateWithNoContent", FindSession(h),
+          [&](Session& s) { s.OnUpdateWithNoContent(h, msg); });
 }
 
 void InviteSessionHandler::onStaleCallTimeout(resip::ClientInviteSessionHandle h) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onStaleCallTimeout.";
-  MDL_FORWARD(onStaleCallTimeout, session->End())
+  Forward(L"InviteSessionHandler::onStaleCallTimeout", FindSession(h), [&](Session& s) { s.End(); });
 }
 
 void InviteSessionHandler::onTerminated(resip::InviteSessionHandle h, TerminatedReason reason,
                                         const resip::SipMessage* msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onTerminated. reason: " << static_cast<int>(reason);
-  MDL_FORWARD(onTerminated, session->OnTerminated(h, reason, msg))
+  Forward(L"InviteSessionHandler::onTerminated", FindSession(h), [&](Session& s) { s.OnTerminated(h, reason, msg); });
 }
 
 void InviteSessionHandler::onRedirected(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onRedirected-----";
-  MDL_FORWARD(onRedirected, session->onRedirected(h, msg))
+  Forward(L"InviteSessionHandler::onRedirected", FindSession(h), [&](Session& s) { s.onRedirected(h, msg); });
 }
 
 void InviteSessionHandler::onReadyToSend(resip::InviteSessionHandle h, resip::SipMessage& msg) {
@@ -175,13 +175,13 @@ void InviteSessionHandler::onReadyToSend(resip::InviteSessionHandle h, resip::Si
       msg.header(resip::h_From).displayName() = from.displayName();
     });
   }
-  MDL_FORWARD(onReadyToSend, session->OnReadyToSend(h, msg))
+  Forward(L"InviteSessionHandler::onReadyToSend", FindSession(h), [&](Session& s) { s.OnReadyToSend(h, msg); });
 }
 
 void InviteSessionHandler::onAnswer(resip::InviteSessionHandle h, const resip::SipMessage& msg,
                                     const resip::SdpContents& sdp) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onAnswer.";
-  MDL_FORWARD(onAnswer, session->OnAnswer(h, msg, sdp))
+  Forward(L"InviteSessionHandler::onAnswer", FindSession(h), [&](Session& s) { s.OnAnswer(h, msg, sdp); });
 }
 
 void InviteSessionHandler::onOffer(resip::InviteSessionHandle h, const resip::SipMessage& msg,
@@ -217,17 +217,18 @@ void InviteSessionHandler::onOffer(resip::InviteSessionHandle h, const resip::Si
 void InviteSessionHandler::onRemoteSdpChanged(resip::InviteSessionHandle h, const resip::SipMessage& msg,
                                               const resip::SdpContents& sdp) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onRemoteSdpChanged.";
-  MDL_FORWARD(onRemoteSdpChanged, session->OnRemoteSdpChanged(h, msg, sdp))
+  Forward(L"InviteSessionHandler::onRemoteSdpChanged", FindSession(h),
+          [&](Session& s) { s.OnRemoteSdpChanged(h, msg, sdp); });
 }
 
 void InviteSessionHandler::onOfferRequired(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onOfferRequired.";
-  MDL_FORWARD(onOfferRequired, session->OnOfferRequired(h, msg))
+  Forward(L"InviteSessionHandler::onOfferRequired", FindSession(h), [&](Session& s) { s.OnOfferRequired(h, msg); });
 }
 
 void InviteSessionHandler::onOfferRejected(resip::InviteSessionHandle h, const resip::SipMessage* msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onOfferRejected.";
-  MDL_FORWARD(onOfferRejected, session->OnOfferRejected(h, msg))
+  Forward(L"InviteSessionHandler::onOfferRejected", FindSession(h), [&](Session& s) { s.OnOfferRejected(h, msg); });
 }
 
 void InviteSessionHandler::onInfo(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
@@ -243,12 +244,12 @@ void InviteSessionHandler::onInfo(resip::InviteSessionHandle h, const resip::Sip
 
 void InviteSessionHandler::onInfoSuccess(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onInfoSuccess.";
-  MDL_FORWARD(onInfoSuccess, session->OnInfoSuccess(h, msg))
+  Forward(L"InviteSessionHandler::onInfoSuccess", FindSession(h), [&](Session& s) { s.OnInfoSuccess(h, msg); });
 }
 
 void InviteSessionHandler::onInfoFailure(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onInfoFailure.";
-  MDL_FORWARD(onInfoFailure, session->OnInfoFailure(h, msg))
+  Forward(L"InviteSessionHandler::onInfoFailure", FindSession(h), [&](Session& s) { s.OnInfoFailure(h, msg); });
 }
 
 void InviteSessionHandler::onRefer(resip::InviteSessionHandle h, resip::ServerSubscriptionHandle sub,
@@ -266,13 +267,14 @@ void InviteSessionHandler::onRefer(resip::InviteSessionHandle h, resip::ServerSu
 
 void InviteSessionHandler::onReferRejected(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onReferRejected.";
-  MDL_FORWARD(onReferRejected, session->OnReferRejected(h, msg))
+  Forward(L"InviteSessionHandler::onReferRejected", FindSession(h), [&](Session& s) { s.OnReferRejected(h, msg); });
 }
 
 void InviteSessionHandler::onReferAccepted(resip::InviteSessionHandle h, resip::ClientSubscriptionHandle sub,
                                            const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onReferAccepted.";
-  MDL_FORWARD(onReferAccepted, session->OnReferAccepted(h, sub, msg))
+  Forward(L"InviteSessionHandler::onReferAccepted", FindSession(h),
+          [&](Session& s) { s.OnReferAccepted(h, sub, msg); });
 }
 
 void InviteSessionHandler::onHoldNotifyEventReceived(resip::InviteSessionHandle h, const resip::SipMessage& msg) {
@@ -307,20 +309,10 @@ void InviteSessionHandler::onMessage(resip::InviteSessionHandle, const resip::Si
 void InviteSessionHandler::onMessageSuccess(resip::InviteSessionHandle, const resip::SipMessage&) {}
 void InviteSessionHandler::onMessageFailure(resip::InviteSessionHandle, const resip::SipMessage&) {}
 
-namespace {
-
-boost::shared_ptr<Session> SessionOfInviteSet(resip::AppDialogSetHandle h) {
-  if (!h.isValid()) return {};
-  auto* set = dynamic_cast<InviteAppDialogSet*>(h.get());
-  return set ? set->GetSession() : boost::shared_ptr<Session>();
-}
-
-}  // namespace
-
 void InviteSessionHandler::onTrying(resip::AppDialogSetHandle h, const resip::SipMessage& msg) {
   BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onTrying.";
   if (!h.isValid() || !dynamic_cast<InviteAppDialogSet*>(h.get())) return;
-  if (boost::shared_ptr<Session> session = SessionOfInviteSet(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfDialogSet(h)) {
     GuardedCall(L"InviteSessionHandler::onTrying", [&] { session->OnTrying(msg); });
   } else {
     BLOG_INFO(brisol::log_channel::session) << L"InviteSessionHandler::onTrying, can't find relevant session.";
@@ -329,7 +321,7 @@ void InviteSessionHandler::onTrying(resip::AppDialogSetHandle h, const resip::Si
 
 void InviteSessionHandler::onNonDialogCreatingProvisional(resip::AppDialogSetHandle h, const resip::SipMessage& msg) {
   if (!h.isValid() || !dynamic_cast<InviteAppDialogSet*>(h.get())) return;
-  if (boost::shared_ptr<Session> session = SessionOfInviteSet(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfDialogSet(h)) {
     GuardedCall(L"InviteSessionHandler::onNonDialogCreatingProvisional", [&] { session->OnTrying(msg); });
   } else {
     BLOG_INFO(brisol::log_channel::session)

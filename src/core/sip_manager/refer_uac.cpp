@@ -11,23 +11,12 @@
 
 namespace mdl {
 
-namespace {
-
-boost::shared_ptr<Session> SessionOfReferUac(resip::ClientSubscriptionHandle h) {
-  if (!h.isValid()) return {};
-  resip::AppDialogSetHandle set = h->getAppDialogSet();
-  auto* invite = set.isValid() ? dynamic_cast<InviteAppDialogSet*>(set.get()) : nullptr;
-  return invite ? invite->GetSession() : boost::shared_ptr<Session>();
-}
-
-}  // namespace
-
 void ReferUac::onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) {
   if (h.isValid()) h->acceptUpdate(200);
 }
 
 void ReferUac::onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool outOfOrder) {
-  if (boost::shared_ptr<Session> session = SessionOfReferUac(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfUsage(h)) {
     GuardedCall(L"ReferUac::onUpdateActive", [&] { session->OnReferNotify(h, notify, outOfOrder); });
   } else {
     BLOG_WARNING(brisol::log_channel::session) << L"ReferUac::onUpdateActive, can't find relevant session.";
@@ -42,7 +31,7 @@ void ReferUac::onUpdateExtension(resip::ClientSubscriptionHandle h, const resip:
 int ReferUac::onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage&) { return -1; }
 
 void ReferUac::onTerminated(resip::ClientSubscriptionHandle h, const resip::SipMessage* msg) {
-  if (boost::shared_ptr<Session> session = SessionOfReferUac(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfUsage(h)) {
     GuardedCall(L"ReferUac::onTerminated", [&] { session->OnReferSubscriptionTerminated(h, msg); });
   } else {
     BLOG_WARNING(brisol::log_channel::session) << L"ReferUac::onTerminated, can't find relevant session.";
@@ -51,7 +40,7 @@ void ReferUac::onTerminated(resip::ClientSubscriptionHandle h, const resip::SipM
 }
 
 void ReferUac::onNewSubscription(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify) {
-  if (boost::shared_ptr<Session> session = SessionOfReferUac(h)) {
+  if (boost::shared_ptr<Session> session = SessionOfUsage(h)) {
     GuardedCall(L"ReferUac::onNewSubscription", [&] { session->OnReferSubscriptionNew(h, notify); });
   } else {
     BLOG_WARNING(brisol::log_channel::session) << L"ReferUac::onNewSubscription, can't find relevant session.";

@@ -14,19 +14,8 @@
 
 namespace mdl {
 
-namespace {
-
-boost::shared_ptr<Session> SessionOfReferUas(resip::ServerSubscriptionHandle h) {
-  if (!h.isValid()) return {};
-  resip::AppDialogSetHandle set = h->getAppDialogSet();
-  auto* invite = set.isValid() ? dynamic_cast<InviteAppDialogSet*>(set.get()) : nullptr;
-  return invite ? invite->GetSession() : boost::shared_ptr<Session>();
-}
-
-}  // namespace
-
 void ReferUas::onRefresh(resip::ServerSubscriptionHandle h, const resip::SipMessage&) {
-  const boost::shared_ptr<Session> session = SessionOfReferUas(h);
+  const boost::shared_ptr<Session> session = SessionOfUsage(h);
   if (!session || !session->GetReferBody()) {
     BLOG_INFO(brisol::log_channel::session) << L"ReferUas::onRefresh, nothing to notify; refusing the refresh.";
     h->send(h->reject(500));
@@ -40,7 +29,7 @@ void ReferUas::onRefresh(resip::ServerSubscriptionHandle h, const resip::SipMess
 
 void ReferUas::onReadyToSend(resip::ServerSubscriptionHandle h, resip::SipMessage& msg) {
   if (!msg.isRequest()) return;
-  if (const boost::shared_ptr<Session> session = SessionOfReferUas(h)) {
+  if (const boost::shared_ptr<Session> session = SessionOfUsage(h)) {
     try {
       session->SetReferBody(msg.getContents());
     } catch (const std::exception& e) {
@@ -50,7 +39,7 @@ void ReferUas::onReadyToSend(resip::ServerSubscriptionHandle h, resip::SipMessag
 }
 
 void ReferUas::onTerminated(resip::ServerSubscriptionHandle h) {
-  if (const boost::shared_ptr<Session> session = SessionOfReferUas(h)) session->SetReferBody(nullptr);
+  if (const boost::shared_ptr<Session> session = SessionOfUsage(h)) session->SetReferBody(nullptr);
 }
 
 }  // namespace mdl

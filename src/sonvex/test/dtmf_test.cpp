@@ -43,6 +43,18 @@ class Collector : public webrtc::TelephoneEventObserver {
 constexpr const char* kDigits = "0123456789*#";
 constexpr int kLengthMs = 120;
 
+// Starts both sides, then sends every digit from `a`, each with the time to
+// arrive before the next.
+void SendEveryDigit(Peer& a, Peer& b, bool outOfBand) {
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 10);
+  for (int code = 0; code < 12; ++code) {
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, outOfBand, kLengthMs, 10));
+    mediatest::RunLockstep(a, b, 25);
+  }
+}
+
 struct EventCase {
   const char* name;
   const char* codec;
@@ -66,13 +78,7 @@ TEST_P(OutOfBandDtmf, everyDigitArrivesOnceWithItsEndRepeatedAtTheNegotiatedCloc
   ASSERT_EQ(0, b.codec->SetRecPayloadType(b.channel, event));
   Collector collector;
   ASSERT_EQ(0, b.dtmf->RegisterTelephoneEventObserver(b.channel, collector));
-  a.StartAll();
-  b.StartAll();
-  mediatest::RunLockstep(a, b, 10);
-  for (int code = 0; code < 12; ++code) {
-    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, true, kLengthMs, 10));
-    mediatest::RunLockstep(a, b, 25);
-  }
+  ASSERT_NO_FATAL_FAILURE(SendEveryDigit(a, b, true));
   EXPECT_EQ(kDigits, collector.Get(collector.outOfBandStarts));
   EXPECT_EQ(kDigits, collector.Get(collector.outOfBandEnds));
 
@@ -117,13 +123,7 @@ TEST_P(InbandDtmf, tonesInTheAudioAreDetectedAtTheFarEnd) {
   ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, inst));
   Collector collector;
   ASSERT_EQ(0, b.dtmf->RegisterTelephoneEventObserver(b.channel, collector));
-  a.StartAll();
-  b.StartAll();
-  mediatest::RunLockstep(a, b, 10);
-  for (int code = 0; code < 12; ++code) {
-    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, code, false, kLengthMs, 10));
-    mediatest::RunLockstep(a, b, 25);
-  }
+  ASSERT_NO_FATAL_FAILURE(SendEveryDigit(a, b, false));
   mediatest::RunLockstep(a, b, 10);
   EXPECT_EQ(kDigits, collector.Get(collector.inbandStarts));
   EXPECT_EQ(kDigits, collector.Get(collector.inbandEnds));

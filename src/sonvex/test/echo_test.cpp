@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <random>
 
 #include "media_harness.h"
 #include "sonvex/engine_control.h"
@@ -19,18 +18,6 @@
 namespace {
 
 using mediatest::Peer;
-
-class NoiseTalker : public sonvex::ICaptureDevice {
- public:
-  bool Read(std::int16_t* frame) override {
-    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(noise_(random_));
-    return true;
-  }
-
- private:
-  std::mt19937 random_{9};
-  std::normal_distribution<double> noise_{0.0, 3000.0};
-};
 
 // Loudspeaker and microphone of one room: what is played comes back
 // `delayMs` later at half the level. The loudspeaker says it holds that
@@ -92,7 +79,7 @@ TEST(EchoCancellation, removesTheLoudspeakerFromTheMicrophoneAfterTwoSeconds) {
   testsupport::TempDir temp;
   std::string heardByFarEnd = (temp.Path() / "far.wav").string();
   auto room = std::make_shared<Room>(40);
-  Peer far(std::make_unique<NoiseTalker>(), heardByFarEnd);
+  Peer far(std::make_unique<mediatest::NoiseCapture>(), heardByFarEnd);
   Peer near(std::make_unique<RoomMicrophone>(room), "");
   near.control->SetPlayoutDevice(std::make_unique<RoomSpeaker>(room));
   auto processing = sonvex::Sonvex::GetVoEAudioProcessing(near.engine);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ class ToneCapture : public sonvex::ICaptureDevice {
  private:
   double frequency_, amplitude_;
   double phase_ = 0;
+};
+
+// A microphone of loud white noise, the same sequence on every run.
+class NoiseCapture : public sonvex::ICaptureDevice {
+ public:
+  bool Read(std::int16_t* frame) override {
+    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(noise_(random_));
+    return true;
+  }
+
+ private:
+  std::mt19937 random_{9};
+  std::normal_distribution<double> noise_{0.0, 3000.0};
 };
 
 // The transport with the test's hands on it: datagrams from the peer can be

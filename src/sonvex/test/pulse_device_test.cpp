@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <random>
 #include <cmath>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "media_harness.h"
 #include "pulse_daemon.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/pulse_device_layer.h"
@@ -181,18 +181,6 @@ class MeasuredPlayout : public sonvex::IPlayoutDevice {
   std::shared_ptr<PowerLog> log_;
 };
 
-class Noise : public sonvex::ICaptureDevice {
- public:
-  bool Read(std::int16_t* frame) override {
-    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(noise_(random_));
-    return true;
-  }
-
- private:
-  std::mt19937 random_{9};
-  std::normal_distribution<double> noise_{0.0, 3000.0};
-};
-
 }  // namespace
 
 // The far end's noise played through a null sink with a 40 ms buffer comes
@@ -207,7 +195,7 @@ TEST(PulseDevices, echoThroughANullSinkIsCancelledAndTheNearVoiceStays) {
 
   webrtc::VoiceEngine* farEngine = sonvex::Sonvex::CreateVoiceEngine();
   webrtc::VoiceEngine* nearEngine = sonvex::Sonvex::CreateVoiceEngine();
-  sonvex::Sonvex::GetEngineControl(farEngine)->SetCaptureDevice(std::make_unique<Noise>());
+  sonvex::Sonvex::GetEngineControl(farEngine)->SetCaptureDevice(std::make_unique<mediatest::NoiseCapture>());
   auto farSpeaker = std::make_unique<MeasuredPlayout>(residual);
   MeasuredPlayout* farEar = farSpeaker.get();
   sonvex::Sonvex::GetEngineControl(farEngine)->SetPlayoutDevice(std::move(farSpeaker));

@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 
+#include "inert_invite_handler.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/invite_session.h"
 #include "resip/dum/master_profile.h"
@@ -84,27 +85,13 @@ std::string Header(const std::string& message, const char* name) {
   return std::string();
 }
 
-class Rejector : public resip::InviteSessionHandler {
+class Rejector : public sipfixture::InertInviteHandler {
  public:
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     arrived = Clock::now();
     h->reject(486);
   }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override { ++ended; }
-  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
-  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
 
   Clock::time_point arrived{};
   int ended = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "inert_invite_handler.h"
 #include "resip/dum/invite_session.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -13,10 +14,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using resip::InviteSessionHandler;
 
 // One log of what the dialog set and the session were told, in order.
-class SetupLog : public InviteSessionHandler, public resip::DialogSetHandler {
+class SetupLog : public sipfixture::InertInviteHandler, public resip::DialogSetHandler {
  public:
   std::vector<std::string> events;
   resip::AppDialogSetHandle trying;
@@ -29,12 +29,10 @@ class SetupLog : public InviteSessionHandler, public resip::DialogSetHandler {
     events.push_back("no dialog " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
   }
 
-  void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
   void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage& msg) override {
     events.push_back("session " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
   }
   void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override { events.push_back("failure"); }
-  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
   void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
     events.push_back("provisional " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
   }
@@ -43,18 +41,9 @@ class SetupLog : public InviteSessionHandler, public resip::DialogSetHandler {
     if (trying.isValid() && h->getAppDialogSet() == trying) events.push_back("same set");
     h->end();
   }
-  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {
     events.push_back("terminated");
   }
-  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
-  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
 };
 
 TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNotASession) {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dum_rig.h"
-#include "resip/dum/out_of_dialog_handler.h"
-#include "resip/dum/server_out_of_dialog_req.h"
+#include "options_answerer.h"
 #include "resip/sip_message.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -10,17 +9,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class OptionsAnswerer : public resip::OutOfDialogHandler {
- public:
-  void onSuccess(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
-  void onReceivedRequest(resip::ServerOutOfDialogReqHandle h, const resip::SipMessage&) override {
-    ++received;
-    h->send(h->answerOptions());
-  }
-  int received = 0;
-};
 
 struct OutOfDialogTest : ::testing::Test {
   OutOfDialogTest() {
@@ -36,7 +24,7 @@ struct OutOfDialogTest : ::testing::Test {
   std::string Target() { return "127.0.0.1:" + std::to_string(rig.port); }
 
   dumtest::DumRig rig;
-  OptionsAnswerer answerer;
+  dumtest::OptionsAnswerer answerer;
 };
 
 TEST_F(OutOfDialogTest, OptionsIsAnsweredFromTheProfile) {

@@ -10,28 +10,16 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "inert_invite_handler.h"
+#include "options_answerer.h"
 #include "raw_sip_peer.h"
 #include "resip/dum/invite_session.h"
-#include "resip/dum/invite_session_handler.h"
-#include "resip/dum/out_of_dialog_handler.h"
-#include "resip/dum/server_out_of_dialog_req.h"
 #include "resip/sip_message.h"
 #include "support/glib_loop.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class WireOptionsAnswerer : public resip::OutOfDialogHandler {
- public:
-  void onSuccess(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientOutOfDialogReqHandle, const resip::SipMessage&) override {}
-  void onReceivedRequest(resip::ServerOutOfDialogReqHandle h, const resip::SipMessage&) override {
-    ++received;
-    h->send(h->answerOptions());
-  }
-  int received = 0;
-};
 
 // A request to alice with no body; `id` tells it apart.
 std::string RawRequest(const std::string& method, const std::string& id) {
@@ -59,7 +47,7 @@ struct WireInputTest : ::testing::Test {
     rig.dum.process();
   }
   dumtest::DumRig rig;
-  WireOptionsAnswerer answerer;
+  dumtest::OptionsAnswerer answerer;
 };
 
 struct StreamCase {
@@ -139,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StreamInputOverIpv6Test, AConnectionThatCannotBeReadOnIsClosed) {
   dumtest::DumRig rig(dumtest::DumRig::V6);
-  WireOptionsAnswerer answerer;
+  dumtest::OptionsAnswerer answerer;
   rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
   rig.dum.process();
   sipfixture::RawClient peer(rig.port, true);
@@ -169,27 +157,12 @@ INSTANTIATE_TEST_SUITE_P(Methods, TokenMethodTest,
                                            "FOO~", "1+1"));
 
 // Turns every call away (486) and counts those it was told of.
-class CallRefuser : public resip::InviteSessionHandler {
+class CallRefuser : public sipfixture::InertInviteHandler {
  public:
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     ++calls;
     h->reject(486);
   }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {}
-  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
-  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   int calls = 0;
 };
 

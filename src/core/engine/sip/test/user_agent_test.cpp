@@ -15,6 +15,7 @@
 #include "engine/http/test/fake_account.h"
 #include "engine/sip/ikeep_alive_manager.h"
 #include "engine/sip/registration_manager.h"
+#include "inert_invite_handler.h"
 #include "kamailio_peer.h"
 #include "raw_sip_peer.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -90,24 +91,10 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
 }
 
 // Counts the calls that come up; nothing else.
-class CallCounter : public resip::InviteSessionHandler {
+class CallCounter : public sipfixture::InertInviteHandler {
  public:
   void onNewSession(resip::ServerInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override { ++offered; }
-  void onNewSession(resip::ClientInviteSessionHandle, OfferAnswerType, const resip::SipMessage&) override {}
-  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onProvisional(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
   void onConnected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override { ++connected; }
-  void onConnected(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override {}
-  void onRedirected(resip::ClientInviteSessionHandle, const resip::SipMessage&) override {}
-  void onAnswer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOffer(resip::InviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {}
-  void onOfferRequired(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onOfferRejected(resip::InviteSessionHandle, const resip::SipMessage*) override {}
-  void onInfo(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoSuccess(resip::InviteSessionHandle, const resip::SipMessage&) override {}
-  void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   int connected = 0;
   int offered = 0;
 };
