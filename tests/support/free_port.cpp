@@ -11,8 +11,8 @@ namespace testsupport {
 namespace {
 
 // True when `port` can be bound on 127.0.0.1 and ::1 right now.
-bool IsFree(std::uint16_t port) {
-  int v4 = socket(AF_INET, SOCK_STREAM, 0);
+bool IsFree(std::uint16_t port, int type = SOCK_STREAM) {
+  int v4 = socket(AF_INET, type, 0);
   sockaddr_in a4{};
   a4.sin_family = AF_INET;
   a4.sin_port = htons(port);
@@ -20,7 +20,7 @@ bool IsFree(std::uint16_t port) {
   bool ok = v4 >= 0 && bind(v4, reinterpret_cast<sockaddr*>(&a4), sizeof a4) == 0;
   if (v4 >= 0) close(v4);
   if (!ok) return false;
-  int v6 = socket(AF_INET6, SOCK_STREAM, 0);
+  int v6 = socket(AF_INET6, type, 0);
   if (v6 < 0) return true;  // no IPv6 on this machine: v4 decides
   sockaddr_in6 a6{};
   a6.sin6_family = AF_INET6;
@@ -31,8 +31,8 @@ bool IsFree(std::uint16_t port) {
   return ok;
 }
 
-std::uint16_t KernelPickedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+std::uint16_t KernelPickedPort(int type = SOCK_STREAM) {
+  int fd = socket(AF_INET, type, 0);
   if (fd < 0) throw std::runtime_error("FreeTcpPort: no socket");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -47,19 +47,21 @@ std::uint16_t KernelPickedPort() {
   return ntohs(addr.sin_port);
 }
 
+std::uint16_t FreePorts(int count, int type) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const std::uint16_t first = KernelPickedPort(type);
+    if (first + count > 65535) continue;
+    bool all = true;
+    for (int i = 0; i < count && all; ++i) all = IsFree(static_cast<std::uint16_t>(first + i), type);
+    if (all) return first;
+  }
+  throw std::runtime_error("FreePorts: no free range found");
+}
+
 }  // namespace
 
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }
-
-std::uint16_t FreeTcpPorts(int count) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const std::uint16_t first = KernelPickedPort();
-    if (first + count > 65535) continue;
-    bool all = true;
-    for (int i = 0; i < count && all; ++i) all = IsFree(static_cast<std::uint16_t>(first + i));
-    if (all) return first;
-  }
-  throw std::runtime_error("FreeTcpPorts: no free range found");
-}
+std::uint16_t FreeTcpPorts(int count) { return FreePorts(count, SOCK_STREAM); }
+std::uint16_t FreeUdpPorts(int count) { return FreePorts(count, SOCK_DGRAM); }
 
 }  // namespace testsupport
