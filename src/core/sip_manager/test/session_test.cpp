@@ -265,7 +265,9 @@ TEST_P(ReplacesTest, TheNamedDialogIsFoundOnlyWhereItMayBeReplaced) {
     watch(*target);
     kept.push_back(target->SigProvisional.Connect([&](const resip::SipMessage&) { ringing = true; }));
     target->Invite(AudioOffer(), mdl::AnswerModeNormal);
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ringing; }, 10s)) << first->Messages();
+    // sipp may write its trace of the 180 after we have read the 180 itself.
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ringing && SippSaw(*first, "SIP/2.0 180"); }, 10s))
+        << first->Messages();
   }
   // The dialog's tags as they went over the wire. Seen from us, who
   // receive the Replaces: to-tag is ours, from-tag the peer's.
