@@ -168,7 +168,9 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
     Note("SignOut " + std::to_string(reason));
     if (fsm != nullptr) fsm->ProcessEvent(mdl::EvSignOut(reason));
   }
-  std::wstring GetConfigurationAddress() const override { return settings.at(L"/server/address") + L"/vozerudiv/userinfo.xml"; }
+  std::wstring GetConfigurationAddress() const override {
+    return configurationAddress.empty() ? Setting(L"/server/address") + L"/vozerudiv/userinfo.xml" : configurationAddress;
+  }
   std::wstring GetUserName() const override { return Setting(L"/server/user-name"); }
   std::wstring GetPassword() const override { return Setting(L"/server/user-pwd"); }
   bool IsConfigurationRefreshRequested() const override { return refreshRequested; }
@@ -180,7 +182,9 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   void StartRegistration() override { Note("StartRegistration"); }
   void StopRegistration() override { Note("StopRegistration"); }
   void RemoveRegistration() override { Note("RemoveRegistration"); }
-  mdl::IRemoteSettingsManager& GetRemoteSettingsManager() override { return remoteSettings; }
+  mdl::IRemoteSettingsManager& GetRemoteSettingsManager() override {
+    return realRemoteSettings != nullptr ? *realRemoteSettings : remoteSettings;
+  }
   Network::IServiceManager& GetMainServiceManager() override { return mainServices; }
   Network::IServiceManager& GetChildServiceManager() override { return childServices; }
   void HangUpAllCalls() override { Note("HangUpAllCalls"); }
@@ -201,6 +205,8 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   std::vector<FiredEvent> events;
   std::map<std::wstring, std::wstring> settings;
   bool deviceActivation = false;
+  // Instead of the one made of "/server/address".
+  std::wstring configurationAddress;
   mdl::network::ConnectionState network = mdl::network::Connected;
   std::int32_t flowKey = 7;
   bool refreshRequested = false;
@@ -211,6 +217,8 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   mdl::UserAccountFsm* fsm = nullptr;
   testsupport::ManualTimerSource timers;
   HandRemoteSettings remoteSettings;
+  // When set, the machine talks to this one instead.
+  mdl::IRemoteSettingsManager* realRemoteSettings = nullptr;
   JournalService mainService;
   JournalService childService;
   Network::ServiceManager mainServices;

@@ -259,7 +259,9 @@ TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
     ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
     EXPECT_EQ(host.Last().info->configurationFailure, row.category);
     EXPECT_EQ(host.Last().info->warningCode, row.warningCode);
-    if (std::wstring(row.warningCode) == L"701") EXPECT_EQ(host.Last().info->warningText, L"\"User disabled\"");
+    if (std::wstring(row.warningCode) == L"701") {
+      EXPECT_EQ(host.Last().info->warningText, L"\"User disabled\"");
+    }
     EXPECT_EQ(host.timers.Pending(), row.retried ? 1u : 0u);
   }
 }
@@ -588,7 +590,9 @@ TEST_F(UserAccountFsmTest, ASignOutIsKeptUntilItCanBeHonoured) {
     EXPECT_EQ(fsm.GetStateName(), row.end);
     ASSERT_FALSE(host.events.empty());
     EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
-    if (row.reason != SignOutUserLogout) EXPECT_EQ(host.Last().info->signOutReason, row.reason);
+    if (row.reason != SignOutUserLogout) {
+      EXPECT_EQ(host.Last().info->signOutReason, row.reason);
+    }
     EXPECT_EQ(host.Count("GetConfig"), 0);
   }
 }
