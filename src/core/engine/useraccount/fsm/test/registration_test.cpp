@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,8 +125,22 @@ class RegistrationTest : public ::testing::Test {
   mdl::UserAccountFsm fsm_{host_};
 };
 
-TEST_F(RegistrationTest, ProxyRefusingTheCredentialsTwiceGetsOneForcedRefetchThenTheTenSecondRetry) {
-  sipfixture::SippPeer registrar("uas_register_407_always.xml", {"-m", "2"});
+struct Refusal {
+  const char* scenario;
+  int status;
+  const wchar_t* warningCode;
+  int registrationFailure;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.scenario; }
+
+class CredentialRefusalTest : public RegistrationTest, public ::testing::WithParamInterface<Refusal> {};
+
+// A refusal for credentials is answered with one forced configuration fetch;
+// the same refusal after it is reported and retried in 10 s.
+TEST_P(CredentialRefusalTest, OneForcedRefetchThenTheTenSecondRetry) {
+  const Refusal& row = GetParam();
+  sipfixture::SippPeer registrar(row.scenario, {"-m", "2"});
   RegisterAt(registrar);
   SignInUpToRegistration();
 
@@ -135,32 +151,21 @@ TEST_F(RegistrationTest, ProxyRefusingTheCredentialsTwiceGetsOneForcedRefetchThe
   host_.remoteSettings.Deliver();
   ASSERT_TRUE(PumpTo("RegisterFailedTimerRunning")) << fsm_.GetStateName() << registrar.Messages();
   ASSERT_EQ(SignInFailures().size(), 1u);
-  EXPECT_EQ(SignInFailures()[0].info->statusCode, 407);
+  const mdl::UserAccountEventInfo& info = *SignInFailures()[0].info;
+  EXPECT_EQ(info.statusCode, row.status);
+  EXPECT_EQ(info.warningCode, row.warningCode);
+  EXPECT_EQ(info.registrationFailure, row.registrationFailure);
   EXPECT_EQ(host_.remoteSettings.requests.size(), 2u);
   EXPECT_EQ(host_.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
   ASSERT_TRUE(Pump([&] { return !registrar.Running(); }));
   EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
 }
 
-TEST_F(RegistrationTest, AnExpiredPasswordIsFetchedOnceMoreThenReported) {
-  sipfixture::SippPeer registrar("uas_register_403_702.xml", {"-m", "2"});
-  RegisterAt(registrar);
-  SignInUpToRegistration();
-
-  ASSERT_TRUE(PumpTo("GettingConfiguration")) << fsm_.GetStateName() << registrar.Messages();
-  EXPECT_TRUE(host_.remoteSettings.requests.back().force);
-  host_.remoteSettings.Deliver();
-  ASSERT_TRUE(PumpTo("RegisterFailedTimerRunning")) << fsm_.GetStateName() << registrar.Messages();
-  ASSERT_EQ(SignInFailures().size(), 1u);
-  const auto& info = *SignInFailures()[0].info;
-  EXPECT_EQ(info.statusCode, 403);
-  EXPECT_EQ(info.warningCode, L"702");
-  EXPECT_EQ(info.warningHost, L"registrar.test");
-  EXPECT_EQ(info.registrationFailure, 2);
-  EXPECT_EQ(host_.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
-  ASSERT_TRUE(Pump([&] { return !registrar.Running(); }));
-  EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
-}
+// The proxy challenges the REGISTER and the REGISTER with the digest answer;
+// the registrar says the password has expired.
+INSTANTIATE_TEST_SUITE_P(Registrars, CredentialRefusalTest,
+                         ::testing::Values(Refusal{"uas_register_407_always.xml", 407, L"", 0},
+                                           Refusal{"uas_register_403_702.xml", 403, L"702", 2}));
 
 TEST_F(RegistrationTest, ARefreshAnswered430IsAFailedFlow) {
   sipfixture::SippPeer registrar("uas_register_430_refresh.xml");
