@@ -23,6 +23,7 @@
 #include "resip/warning_category.h"
 #include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
+#include "no_accounts.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
@@ -33,11 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoAccounts : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
- public:
-  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
-  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>&) const override { return false; }
-};
+using sipfixture::NoAccounts;
 
 // The failed answer as the account hands it to the machine.
 boost::shared_ptr<mdl::UserAccountEventInfo> FailureInfo(const resip::SipMessage& response) {
