@@ -108,26 +108,27 @@ bool VozeRudivApp::OnInit() {
     HandleCallRequest(options_.callUri);
   }
 
-  // A session that ends (logout, shutdown) asks with SIGTERM: close as the
-  // close box would.
-  signalSource_ = g_unix_signal_add(
-      SIGTERM,
-      [](gpointer self) -> gboolean {
-        auto* app = static_cast<VozeRudivApp*>(self);
-        BLOG_INFO(brisol::log_channel::general) << L"Asked to end (SIGTERM)";
-        app->signalSource_ = 0;
-        // Through the toolkit's queue: a close straight from a GLib source
-        // leaves the window's deferred destruction waiting for an event.
-        app->CallAfter([app] {
-          if (app->frame_ != nullptr) {
-            app->frame_->Close();
-          } else {
-            app->ExitMainLoop();
-          }
-        });
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
+  // with SIGINT: close as the close box would.
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    signalSources_.push_back(g_unix_signal_add(
+        signalNumber,
+        [](gpointer self) -> gboolean {
+          auto* app = static_cast<VozeRudivApp*>(self);
+          BLOG_INFO(brisol::log_channel::general) << L"Asked to end by a signal";
+          // Through the toolkit's queue: a close straight from a GLib source
+          // leaves the window's deferred destruction waiting for an event.
+          app->CallAfter([app] {
+            if (app->frame_ != nullptr) {
+              app->frame_->Close();
+            } else {
+              app->ExitMainLoop();
+            }
+          });
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
 
   CallAfter([this] {
     Waits(L"Start Headset integration");
@@ -282,10 +283,10 @@ void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
 
 int VozeRudivApp::OnExit() {
   BLOG_INFO(brisol::log_channel::general) << L"Shutdown";
-  if (signalSource_ != 0) {
-    g_source_remove(signalSource_);
-    signalSource_ = 0;
+  for (unsigned source : signalSources_) {
+    g_source_remove(source);
   }
+  signalSources_.clear();
   instance_.reset();
   engine_.reset();
   if (logging_) {

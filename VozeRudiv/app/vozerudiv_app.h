@@ -101,7 +101,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<ResourceLoader> resources_;
   boost::shared_ptr<mdl::IEngine> engine_;
   ShellFrame* frame_ = nullptr;  // the toolkit owns it
-  unsigned signalSource_ = 0;
+  std::vector<unsigned> signalSources_;
 };
 
 }  // namespace gui
