@@ -3,6 +3,7 @@
 // program without a display.
 #include <wx/app.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/command_line.h"
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   if (parsed.options.dontStart) {
     return 0;
   }
+  // Keyboard state is read through X11 (wxGetKeyState of keys other than
+  // modifiers asserts under GTK's Wayland backend): Xwayland under Wayland.
+  setenv("GDK_BACKEND", "x11", 0);
   wxApp::SetInstance(new gui::VozeRudivApp(std::move(parsed.options), arguments));
   const int result = wxEntry(argc, argv);
   const int ended = gui::VozeRudivApp::ExitCodeOfEndedStart();
