@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
 
 #include "app/app_commands.h"
@@ -71,6 +72,34 @@ VozeRudivApp::VozeRudivApp(AppOptions options, std::vector<std::wstring> argumen
 VozeRudivApp::~VozeRudivApp() { RegisterAppServices(nullptr, nullptr); }
 
 int VozeRudivApp::ExitCodeOfEndedStart() { return g_exitCodeOfEndedStart; }
+
+bool VozeRudivApp::Initialize(int& argc, wxChar** argv) {
+  // Runs inside the core's catch block, on the thread that logged.
+  boost::log::core::get()->set_exception_handler([this] {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      OnLoggingFailure(e.what());
+    } catch (...) {
+      OnLoggingFailure("unknown error");
+    }
+  });
+  return wxApp::Initialize(argc, argv);
+}
+
+void VozeRudivApp::OnLoggingFailure(const std::string& what) {
+  if (loggingFailureReported_.exchange(true)) {
+    return;
+  }
+  // The log itself is what failed: tell the terminal now and the window on
+  // the GUI thread.
+  std::cerr << "Log files cannot be written: " << what << std::endl;
+  CallAfter([this, text = brisol::Utf8ToWide(what)] {
+    if (frame_ != nullptr) {
+      frame_->ShowStatus(L"Log files cannot be written: " + text);
+    }
+  });
+}
 
 bool VozeRudivApp::OnInit() {
   OpenSettings();
@@ -157,6 +186,7 @@ void VozeRudivApp::OpenSettings() {
 void VozeRudivApp::StartLogging() {
   logFolder_ = (platform::StateFolder() / "logs").wstring();
   logging_ = brisol::Logging::Instance();
+  loggingFailureReported_ = false;
   logging_->EnableFileOutput(logFolder_, branding_->GetAsciiApplicationName(),
                              brisol::WideToUtf8(applicationName_ + L" " +
                                                 brisol::Utf8ToWide(settings_->GetClientVersion())));

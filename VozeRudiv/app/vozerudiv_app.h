@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // forwarded to the running instance): 0; else the toolkit's failure.
   static int ExitCodeOfEndedStart();
 
+  // Installs the logging core's exception handler, before anything logs.
+  bool Initialize(int& argc, wxChar** argv) override;
   bool OnInit() override;
   int OnExit() override;
   // An exception that leaves an event handler is logged; the program goes on.
@@ -89,6 +92,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnCommandHelp(wxCommandEvent& event);
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
+  // A log file that cannot be written: told once (on stderr and in the
+  // window) until file output is switched on again.
+  void OnLoggingFailure(const std::string& what);
 
   AppOptions options_;
   std::vector<std::wstring> arguments_;
@@ -102,6 +108,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::IEngine> engine_;
   ShellFrame* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
+  std::atomic<bool> loggingFailureReported_{false};
 };
 
 }  // namespace gui

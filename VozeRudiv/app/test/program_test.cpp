@@ -3,6 +3,7 @@
 // and from the X server.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,9 @@ class Session {
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
   bool withDisplay = true;
+  // Where the program's log folder would be made.
+  fs::path StateFolder() const { return dir_.Path() / "state"; }
+  fs::path Scratch() const { return dir_.Path(); }
 
  private:
   testsupport::TempDir dir_;
@@ -97,12 +101,17 @@ class Session {
 // One run of the program; ended (SIGKILL) with the object if still running.
 class Program {
  public:
-  Program(const Session& session, const std::vector<std::string>& arguments) {
+  // The program's stderr goes to the file when one is given.
+  Program(const Session& session, const std::vector<std::string>& arguments, const std::string& stderrFile = "") {
     std::vector<std::string> argv{VOZERUDIV_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::vector<std::string> env = session.Environment();
     pid_ = fork();
     if (pid_ == 0) {
+      if (!stderrFile.empty()) {
+        const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+      }
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -270,6 +279,28 @@ TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+TEST(Program, RunsOnAndSaysSoOnceWhenItCannotWriteItsLogFiles) {
+  Session session(TheTestsBus());
+  // A file where the log folder's parent should be: no folder can be made.
+  std::ofstream(session.StateFolder().string()) << "in the way";
+  const std::string errors = (session.Scratch() / "stderr.txt").string();
+  Program program(session, {}, errors);
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
+  ASSERT_FALSE(program.ExitCode());
+
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string told = text.str();
+  const std::string notice = "Log files cannot be written";
+  const auto first = told.find(notice);
+  EXPECT_NE(first, std::string::npos) << told;
+  EXPECT_EQ(told.find(notice, first + 1), std::string::npos) << told;
 }
 
 }  // namespace
