@@ -1,7 +1,5 @@
 #include "app/vozerudiv_app.h"
 
-#include <dlfcn.h>
-#include <glib-object.h>
 #include <glib-unix.h>
 #include <signal.h>
 
@@ -19,6 +17,7 @@
 
 #include "app/app_commands.h"
 #include "app/log_to_boost.h"
+#include "app/menu_images.h"
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
 #include "app/shell_frame.h"
@@ -46,20 +45,6 @@ constexpr wchar_t kShellView[] = L"Shell";
 
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
-}
-
-// Pop-up menus show their entries' images only with this GTK setting, and
-// several menus tell state only by an image. GTK is already loaded by the
-// toolkit; its development files are not needed for one function.
-void ShowMenuImages() {
-  using GetDefault = void* (*)();
-  auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  void* settings = getDefault != nullptr ? getDefault() : nullptr;
-  if (settings == nullptr) {
-    BLOG_WARNING(brisol::log_channel::general) << L"No GTK settings: menu images stay as the desktop has them";
-    return;
-  }
-  g_object_set(settings, "gtk-menu-images", TRUE, nullptr);
 }
 
 }  // namespace
@@ -110,7 +95,7 @@ bool VozeRudivApp::OnInit() {
     g_exitCodeOfEndedStart = 0;
     return false;
   }
-  ShowMenuImages();
+  EnableMenuImages();
   resources_ = std::make_unique<ResourceLoader>(ResourceLoader::DefaultFolder());
   BLOG_INFO(brisol::log_channel::general) << L"Resources in " << resources_->GetUnpackedResourcesFolder();
   wxTranslations* translations = new wxTranslations;

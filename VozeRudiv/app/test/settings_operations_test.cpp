@@ -1,31 +1,15 @@
 #include "app/settings_operations.h"
 
-#include <fstream>
-
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "app/test/store_in_temp_dir.h"
 #include "engine/settings/setting_not_found.h"
-#include "settings/app_settings.h"
-#include "settings/settings_manager.h"
-#include "settings/test/fake_security.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 namespace ops = gui::settings;
 
-class SettingsOperationsTest : public testing::Test {
- protected:
-  testsupport::TempDir dir;
-  mdl::SettingsManager store{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
-                             boost::make_shared<settingstest::FakeSecurity>("user")};
-
-  AppSettings Branding(const char* contents) {
-    std::ofstream((dir.Path() / "appsettings.dat").string()) << contents;
-    return AppSettings(dir.Path() / "appsettings.dat");
-  }
-};
+class SettingsOperationsTest : public testing::Test, protected shelltest::StoreInTempDir {};
 
 TEST_F(SettingsOperationsTest, SwitchesAreOnOnlyForTheirValue) {
   EXPECT_FALSE(ops::IsCallControlEnabled(store));

@@ -1,29 +1,22 @@
+// Window geometry, branding colours and menu images: the helpers every window uses.
 #include "app/window_geometry.h"
 
 #include <wx/display.h>
 #include <wx/frame.h>
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "app/menu_images.h"
 #include "app/style_colour.h"
+#include "app/test/store_in_temp_dir.h"
 #include "engine/settings/settings_batch.h"
-#include "settings/app_settings.h"
-#include "settings/settings_manager.h"
-#include "settings/test/fake_security.h"
-#include "support/temp_dir.h"
-
-#include <fstream>
 
 namespace {
 
 namespace ops = gui::settings;
 
-class WindowGeometryTest : public testing::Test {
+class WindowGeometryTest : public testing::Test, protected shelltest::StoreInTempDir {
  protected:
-  testsupport::TempDir dir;
-  mdl::SettingsManager store{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
-                             boost::make_shared<settingstest::FakeSecurity>("user")};
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "geometry", wxPoint(30, 40), wxSize(500, 700));
 };
 
@@ -70,10 +63,8 @@ TEST_F(WindowGeometryTest, MaximizedWindowsAreNeitherStoredNorMoved) {
 }
 
 TEST(StyleColour, BrandingColoursParseOrGiveTheDefault) {
-  testsupport::TempDir dir;
-  std::ofstream((dir.Path() / "appsettings.dat").string())
-      << "[colours]\nbranding-main=#0072BC\nnamed=red\nbroken=#12\nempty=\n";
-  const AppSettings branding(dir.Path() / "appsettings.dat");
+  const shelltest::StoreInTempDir files;
+  const AppSettings branding = files.Branding("[colours]\nbranding-main=#0072BC\nnamed=red\nbroken=#12\nempty=\n");
   const wxColour fallback(1, 2, 3);
   EXPECT_EQ(gui::GetStyleColour(branding, L"branding-main", fallback), wxColour(0, 114, 188));
   EXPECT_EQ(gui::GetStyleColour(branding, L"named", fallback), wxColour(255, 0, 0));
@@ -82,6 +73,17 @@ TEST(StyleColour, BrandingColoursParseOrGiveTheDefault) {
   }
   // Outside the program there is no branding to ask.
   EXPECT_EQ(gui::GetStyleColour(L"branding-main", fallback), fallback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuImages, AreShownOnceTurnedOn) {
+  // GTK's own default hides them (the test's theme and settings are fixed).
+  EXPECT_FALSE(gui::AreMenuImagesShown());
+  EXPECT_TRUE(gui::EnableMenuImages());
+  EXPECT_TRUE(gui::AreMenuImagesShown());
 }
 
 }  // namespace
