@@ -89,3 +89,29 @@ TEST(GuiHarness, windowsLeftByAnEarlierTestAreGone) {
 }
 
 }  // namespace
+
+namespace {
+
+wxColour PixelAt(const std::filesystem::path& file, const wxPoint& at) {
+  wxImage image;
+  if (!image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) {
+    return wxNullColour;
+  }
+  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+TEST(GuiHarness, everyScreenshotShowsTheScreenAsItIsThen) {
+  TestFrame ui;
+  testsupport::gui::ShowAndActivate(*ui.frame);
+  const wxPoint inPanel = ui.colour->GetScreenPosition() - ui.frame->GetScreenPosition() + wxPoint(20, 20);
+  const auto before = testsupport::gui::SaveScreenshot(*ui.frame, "harness-before-change");
+
+  ui.colour->SetBackgroundColour(wxColour(200, 30, 40));
+  ui.colour->Refresh();
+  const auto after = testsupport::gui::SaveScreenshot(*ui.frame, "harness-after-change");
+
+  EXPECT_EQ(PixelAt(before, inPanel), wxColour(0, 114, 188));
+  EXPECT_EQ(PixelAt(after, inPanel), wxColour(200, 30, 40));
+}
+
+}  // namespace
