@@ -54,7 +54,12 @@ VozeRudivApp::VozeRudivApp(AppOptions options, std::vector<std::wstring> argumen
   RegisterAppServices(this, this);
 }
 
-VozeRudivApp::~VozeRudivApp() { RegisterAppServices(nullptr, nullptr); }
+VozeRudivApp::~VozeRudivApp() {
+  // Records written after the application (static destructors) must not
+  // reach a handler bound to it.
+  boost::log::core::get()->set_exception_handler(boost::log::core::exception_handler_type());
+  RegisterAppServices(nullptr, nullptr);
+}
 
 int VozeRudivApp::ExitCodeOfEndedStart() { return g_exitCodeOfEndedStart; }
 
