@@ -1,0 +1,97 @@
+#include "gui/screenshot.h"
+
+#include <wx/image.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "gui/pump.h"
+
+// After the toolkit's headers: Xlib's macros (None, Status, Bool) would
+// change them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace testsupport::gui {
+namespace {
+
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+  return mask == 0 ? 0 : static_cast<unsigned char>((pixel & mask) >> __builtin_ctzl(mask));
+}
+
+// Straight from the X server: a wxScreenDC blit under GTK 3 gives the same
+// picture as the process's first one on every later call.
+wxImage ReadScreen(const wxRect& area) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    throw std::runtime_error("screenshot: cannot open the display");
+  }
+  XImage* shot = XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
+                           unsigned(area.height), AllPlanes, ZPixmap);
+  if (shot == nullptr) {
+    XCloseDisplay(display);
+    throw std::runtime_error("screenshot: the X server gave no image");
+  }
+  wxImage image(area.width, area.height, false);
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.SetRGB(x, y, Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
+                   Channel(pixel, shot->blue_mask));
+    }
+  }
+  XDestroyImage(shot);
+  XCloseDisplay(display);
+  return image;
+}
+
+}  // namespace
+
+std::filesystem::path ScreenshotFolder() {
+  if (const char* folder = std::getenv("VOZERUDIV_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
+    return folder;
+  }
+  return VOZERUDIV_DEFAULT_SCREENSHOT_DIR;
+}
+
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) {
+  wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(&window), wxTopLevelWindow);
+  if (!window.IsShown() || top == nullptr || !top->IsShown()) {
+    // Raising would show it, and a hidden window is no picture of anything.
+    throw std::runtime_error("screenshot " + name + ": the window is hidden");
+  }
+  top->Raise();
+  window.Refresh();
+  window.Update();
+  if (!PumpUntil([&] { return window.IsShownOnScreen(); })) {
+    throw std::runtime_error("screenshot " + name + ": the window is not on the screen");
+  }
+  // GTK paints on its frame clock: give it a few frames after the last change.
+  PumpFor(std::chrono::milliseconds(150));
+
+  const wxRect area = window.GetScreenRect();
+  return SaveScreenArea(area.x, area.y, area.width, area.height, name);
+}
+
+std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name) {
+  wxRect area(x, y, width, height);
+  area.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+  if (area.IsEmpty()) {
+    throw std::runtime_error("screenshot " + name + ": the window lies outside the screen");
+  }
+  const wxImage image = ReadScreen(area);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+    wxImage::AddHandler(new wxPNGHandler);
+  }
+  const std::filesystem::path folder = ScreenshotFolder();
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / (name + ".png");
+  if (!image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) {
+    throw std::runtime_error("screenshot " + name + ": cannot write " + file.string());
+  }
+  return file;
+}
+
+}  // namespace testsupport::gui
