@@ -206,7 +206,8 @@ VoiceEngine::SdpCodecs VoiceEngine::GetSupportedCodecs() const {
     amr.parameters() = kAmrFmtp;
     codecs.push_back(amr);
   }
-  if (allowed("amr-wb", 16000)) {
+  // Only what the library can encode too: its AMR-WB has no encoder.
+  if (allowed("amr-wb", 16000) && sonvex::AmrWbCodecFactory::createInstance(115, kAmrFmtp)) {
     SdpCodec amrWb("AMR-WB", 115, 16000);
     amrWb.parameters() = kAmrFmtp;
     codecs.push_back(amrWb);
