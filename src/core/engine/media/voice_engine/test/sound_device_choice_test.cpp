@@ -10,13 +10,11 @@
 
 #include <boost/make_shared.hpp>
 
-#include "audio_test_support.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/media/audio/isound_system.h"
+#include "engine/media/test/daemon_sound_system.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/media/voice_engine/voice_engine.h"
-#include "platform/line_control.h"
-#include "platform/linux/audio/wave_devices.h"
 #include "platform/voice_environment.h"
 #include "pulse_daemon.h"
 #include "sonvex/engine_control.h"
@@ -26,21 +24,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-class DaemonDevices : public mdl::ISoundSystem {
- public:
-  DaemonDevices(const std::string& address, const testsupport::TempDir& folder)
-      : server_(testsupport::ServerAt(address, folder)), devices_(server_) {}
-  wave::DeviceList GetInputDevices() override { return devices_.GetDevices(false); }
-  wave::DeviceList GetOutputDevices() override { return devices_.GetDevices(true); }
-  std::unique_ptr<wave::LineControl> CreateLineControl(bool isOutput, int id) override {
-    return wave::LineControl::Create(isOutput, id, server_);
-  }
-
- private:
-  std::shared_ptr<audio::SoundServer> server_;
-  wave::WaveDevices devices_;
-};
 
 class PlayerlessEnvironment : public wave::VoiceEnvironment {
  public:
@@ -87,7 +70,7 @@ TEST(SoundDeviceChoiceTest, LongDeviceNamesReachTheLibrarysDevices) {
   settings->SetString(L"/Audio/Speaker/OutputDevice", L"Built-in_Audio_Analog_Stereo_Headphones");
   settings->SetString(L"/Audio/Speaker/InputDevice", L"USB_Headset_Microphone_Analog_Mono");
   mdl::AudioManager manager(boost::weak_ptr<mdl::ISettingsManager>(settings),
-                            std::make_shared<DaemonDevices>(daemon.Address(), folder), &timers);
+                            std::make_shared<mediatest::DaemonSoundSystem>(daemon.Address(), folder), &timers);
   ASSERT_EQ(manager.GetSoundDeviceNames().output, L"Built-in_Audio_Analog_Stereo_Headphones");
 
   mdl::VoiceEngineOptions options;
