@@ -80,7 +80,12 @@ AudioManager::~AudioManager() {
 
 void AudioManager::ArmDeviceCheck() {
   deviceCheck_ = timers_.StartOneShot(kDeviceCheckMs, [this] {
-    CheckSoundDevices();
+    // A listener that throws must not end the checks.
+    try {
+      CheckSoundDevices();
+    } catch (const std::exception& e) {
+      BLOG_ERROR(brisol::log_channel::engine) << L"AudioManager::CheckSoundDevices: " << brisol::Utf8ToWide(e.what());
+    }
     ArmDeviceCheck();
   });
 }

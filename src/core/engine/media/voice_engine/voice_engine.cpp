@@ -144,6 +144,17 @@ VoiceEngine::VoiceEngine(ISettingsManager* settings, const IRemoteSettings* remo
 
   if (settings && settings->GetInt(L"/general/test-mode-no-gips-init", 0) != 0) return;
 
+  try {
+    Initialise(settings, options);
+  } catch (...) {
+    // No destructor runs for an engine that was never made.
+    if (initialised_) base_->Terminate();
+    if (traceRegistered_) UnregisterTrace();
+    throw;
+  }
+}
+
+void VoiceEngine::Initialise(ISettingsManager* settings, const VoiceEngineOptions& options) {
   RegisterTrace();
   traceRegistered_ = true;
 

@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 
 #include "../../../brisolutils/test/log_capture.h"
+#include "brisolutils/log.h"
 #include "engine/cert_store.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
@@ -299,7 +300,13 @@ namespace {
 
 // The engine's audio manager, over the user's sound server (PULSE_SERVER) and data folder.
 TEST(EngineAudioTest, TheEngineOwnsTheAudioManagerOfTheUsersDevices) {
-  testsupport::PulseDaemon daemon({
+  // The program's logging starts before anything else, so its logger outlives the sound server
+  // object's watch thread, which logs until the process ends; here the first record makes it.
+  BLOG_DEBUG(brisol::log_channel::engine) << L"EngineAudioTest";
+  // The program's sound server object lives until the process ends, and its watch must end before
+  // the daemon does: libpulse's thread can spin for good on a connection whose server was killed
+  // while the process exits. A daemon made first as a static ends after it.
+  static testsupport::PulseDaemon daemon({
       "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
       "module-null-sink sink_name=headphones sink_properties=device.description=Headphones",
       "module-null-source source_name=microphone description=Microphone",
