@@ -278,24 +278,28 @@ VoiceEngine::SdpCodec VoiceEngine::FindCommonCodec(const SdpCodecs& remote, cons
   return SdpCodec();
 }
 
-VoiceEngine::SdpCodecs VoiceEngine::GetCommonCodecs(const SdpCodecs& a, const SdpCodecs& b) {
-  SdpCodecs out;
+namespace {
+
+// Every matching pair of an `a` entry and a `b` entry, in `b`'s order: the `a`
+// side of each pair, or the `b` side.
+VoiceEngine::SdpCodecs MatchingPairs(const VoiceEngine::SdpCodecs& a, const VoiceEngine::SdpCodecs& b, bool takeA) {
+  VoiceEngine::SdpCodecs out;
   for (const auto& entry : b) {
     for (const auto& local : a) {
-      if (CodecsMatch(local, entry)) out.push_back(local);
+      if (VoiceEngine::CodecsMatch(local, entry)) out.push_back(takeA ? local : entry);
     }
   }
   return out;
 }
 
+}  // namespace
+
+VoiceEngine::SdpCodecs VoiceEngine::GetCommonCodecs(const SdpCodecs& a, const SdpCodecs& b) {
+  return MatchingPairs(a, b, true);
+}
+
 VoiceEngine::SdpCodecs VoiceEngine::SelectMatchingCodecs(const SdpCodecs& a, const SdpCodecs& b) {
-  SdpCodecs out;
-  for (const auto& entry : b) {
-    for (const auto& local : a) {
-      if (CodecsMatch(local, entry)) out.push_back(entry);
-    }
-  }
-  return out;
+  return MatchingPairs(a, b, false);
 }
 
 bool VoiceEngine::GetCodecInst(const SdpCodec& codec, webrtc::CodecInst& out) const {
