@@ -346,8 +346,10 @@ bool VoiceEngine::IsMediaPossible(const resip::SdpContents& remote, PreferedRTPE
     if (medium.name() != "audio") continue;
     if (FindCommonCodec(medium.codecs(), GetSupportedVoiceCodecs()).payloadType() == -1) return false;
     if (level == Mandatory) {
+      // A suite without a key would have the call run in clear: not possible at Mandatory.
       SRTPCrypto suite;
-      return FindCryptoSuite(medium, suite);
+      resip::Data line;
+      return FindCryptoSuite(medium, suite, &line) && line.view().find("inline:") != std::string_view::npos;
     }
     return true;
   }
@@ -355,6 +357,10 @@ bool VoiceEngine::IsMediaPossible(const resip::SdpContents& remote, PreferedRTPE
 }
 
 bool VoiceEngine::FindCryptoSuite(const SdpMedium& medium, SRTPCrypto& out) const {
+  return FindCryptoSuite(medium, out, nullptr);
+}
+
+bool VoiceEngine::FindCryptoSuite(const SdpMedium& medium, SRTPCrypto& out, resip::Data* line) const {
   // "a=crypto:<tag> <suite> <key params>": the suite is the second token, compared whole, so that
   // a suite whose name extends one of ours ("AEAD_AES_128_GCM_8", an 8-byte tag) is not taken
   // for it.
@@ -366,6 +372,7 @@ bool VoiceEngine::FindCryptoSuite(const SdpMedium& medium, SRTPCrypto& out) cons
       if (name == suite.name || (!suite.rfcName.empty() && name == suite.rfcName)) {
         out = suite;
         out.name = name;
+        if (line) *line = value;
         return true;
       }
     }

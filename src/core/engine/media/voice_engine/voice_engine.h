@@ -79,7 +79,7 @@ class VoiceEngine : public std::enable_shared_from_this<VoiceEngine>, private bo
   // medium; other media get port 0.
   resip::SdpContents GenerateNewSdpFromLocalSdp(resip::SdpContents local, const resip::SdpContents* remote) const;
   // The remote SDP's first audio medium has a codec in common with ours and,
-  // at Mandatory, names a suite we support.
+  // at Mandatory, names a suite we support with its key.
   bool IsMediaPossible(const resip::SdpContents& remote, PreferedRTPEncryptionLevel level) const;
 
   // What the library has and the server allows, in order of preference
@@ -140,6 +140,8 @@ class VoiceEngine : public std::enable_shared_from_this<VoiceEngine>, private bo
 
   // Tracing, devices, the library's initialisation and its sound processing.
   void Initialise(ISettingsManager* settings, const VoiceEngineOptions& options);
+  // The same, with the whole attribute that named the suite.
+  bool FindCryptoSuite(const SdpMedium& medium, SRTPCrypto& out, resip::Data* line) const;
   void SelectPlayoutDevice(const std::wstring& name);
   void SelectRecordingDevice(const std::wstring& name);
 

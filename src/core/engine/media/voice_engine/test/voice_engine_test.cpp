@@ -342,6 +342,9 @@ TEST(VoiceEngineTest, MediaPossibleNeedsACommonCodecAndAtMandatoryASuite) {
        mdl::Mandatory, false},
       {"mandatory with a suite", Sdp({AudioMedium({pcmu}, {"1 AES_CM_128_HMAC_SHA1_80 inline:AAAA"})}),
        mdl::Mandatory, true},
+      // A suite without its key would leave the call in clear.
+      {"mandatory with a suite but no key", Sdp({AudioMedium({pcmu}, {"1 AES_CM_128_HMAC_SHA1_80"})}),
+       mdl::Mandatory, false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(engine->IsMediaPossible(row.sdp, row.level), row.possible) << row.what;
