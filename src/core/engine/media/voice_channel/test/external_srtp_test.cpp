@@ -17,6 +17,7 @@
 #include "engine/media/voice_channel/iexternal_encryption_host.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/media/voice_engine/srtp_crypto.h"
+#include "voice_test_fixture.h"
 
 namespace {
 
@@ -216,10 +217,7 @@ TEST(ExternalSrtp, SuitesAndKeysTheSessionsCannotTakeDropEveryPacketAndReportFai
     EXPECT_EQ(0u, length);
 
     const auto lines = log.Lines();
-    const auto has = [&lines](const std::string& text) {
-      return std::any_of(lines.begin(), lines.end(),
-                         [&text](const std::string& l) { return l.find(text) != std::string::npos; });
-    };
+    const auto has = [&lines](const std::string& text) { return vctest::AnyLineHas(lines, text); };
     EXPECT_TRUE(has("ExternalSrtp::encrypt error: No session"));
     EXPECT_TRUE(has("ExternalSrtp::decrypt error: No session"));
     EXPECT_TRUE(has("ExternalSrtp::decrypt_rtcp error: No session"));

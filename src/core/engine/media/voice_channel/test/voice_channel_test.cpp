@@ -43,12 +43,6 @@ using Codec = resip::SdpContents::Session::Codec;
 const std::vector<std::string> kCodecs = {"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000",
                                           "telephone-event/8000"};
 
-bool LogHas(const testsupport::LogCapture& log, const std::string& text) {
-  const auto lines = log.Lines();
-  return std::any_of(lines.begin(), lines.end(),
-                     [&text](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 const Medium& AudioOf(const resip::SdpContents& sdp) {
   for (const auto& m : sdp.session().media())
     if (m.name() == "audio") return m;
@@ -73,7 +67,7 @@ TEST(VoiceChannel, SessionIdsCountFrom10001AndAFailedConstructionTakesNone) {
   EXPECT_THROW(mdl::VoiceChannel(engine, "not an address", timers), std::exception);
   auto second = engine->CreateChannel("127.0.0.1");
   EXPECT_EQ(firstId + 1, second->GetSessionId());
-  EXPECT_TRUE(LogHas(log, "SessionID: " + std::to_string(firstId + 1) + " Nb channel: 2"));
+  EXPECT_TRUE(vctest::AnyLineHas(log.Lines(), "SessionID: " + std::to_string(firstId + 1) + " Nb channel: 2"));
   EXPECT_NE(first->GetReceivePort(), second->GetReceivePort());
 }
 
@@ -83,6 +77,8 @@ struct CallRow {
   const char* suite;  // null: plain RTP
   int packetMs;       // 0: as negotiated
 };
+
+void PrintTo(const CallRow& row, std::ostream* out) { *out << row.name; }
 
 class VoiceCall : public ::testing::TestWithParam<CallRow> {};
 
@@ -146,6 +142,8 @@ struct SrtpRow {
   int keyLength, saltLength;
   void (*policy)(srtp_crypto_policy_t*);
 };
+
+void PrintTo(const SrtpRow& row, std::ostream* out) { *out << row.name; }
 
 class IndependentSrtpReceiver : public ::testing::TestWithParam<SrtpRow> {};
 
@@ -405,7 +403,7 @@ TEST(VoiceChannel, SameKeysKeepTheSrtpObjectOtherKeysReplaceIt) {
   {
     testsupport::LogCapture log;
     EXPECT_TRUE(a->EnableSrtp(suite, ours, theirs));
-    EXPECT_TRUE(LogHas(log, "we have an encryptor already, not creating a new one"));
+    EXPECT_TRUE(vctest::AnyLineHas(log.Lines(), "we have an encryptor already, not creating a new one"));
   }
   // A wrong remote key replaces the object: what B sends no longer decrypts,
   // so A stops hearing B.
@@ -414,8 +412,8 @@ TEST(VoiceChannel, SameKeysKeepTheSrtpObjectOtherKeysReplaceIt) {
   {
     testsupport::LogCapture log;
     EXPECT_TRUE(a->EnableSrtp(suite, ours, wrong));
-    EXPECT_FALSE(LogHas(log, "we have an encryptor already"));
-    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return LogHas(log, "ExternalSrtp::decrypt err: "); }, 10000ms));
+    EXPECT_FALSE(vctest::AnyLineHas(log.Lines(), "we have an encryptor already"));
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return vctest::AnyLineHas(log.Lines(), "ExternalSrtp::decrypt err: "); }, 10000ms));
   }
 }
 

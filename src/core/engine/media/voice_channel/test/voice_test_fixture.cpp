@@ -100,6 +100,11 @@ bool ReceivedAudio::HasTone(double frequency) const {
          mediatest::ToneSnrDb(shared_->last.data(), 4800, frequency) > 10;
 }
 
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
 namespace {
 
 const resip::SdpContents::Session::Medium* Audio(const resip::SdpContents& sdp) {

@@ -71,6 +71,9 @@ class ReceivedAudio {
   std::shared_ptr<Shared> shared_;
 };
 
+// A log line holds the text.
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text);
+
 // Offer from `a`, answer from `b`, both sides' codecs and SRTP set as the
 // SDP layer would; then media started both ways. False when SRTP was asked
 // for and did not come into force on either side.
