@@ -56,6 +56,8 @@ const SuiteRow kSuites[] = {
     {"AES_CM_192_HMAC_SHA1_80", 24, 14, &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 10},
     {"AEAD_AES_256_GCM", 32, 12, &srtp_crypto_policy_set_aes_gcm_256_16_auth, 16},
     {"AES_CM_256_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
+    {"AES_192_CM_HMAC_SHA1_80", 24, 14, &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 10},
+    {"AES_256_CM_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
 };
 
 // The far end: its own libsrtp context with the keys from the SDP exchange.

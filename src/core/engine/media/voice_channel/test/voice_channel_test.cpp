@@ -76,6 +76,7 @@ struct CallRow {
   const char* codec;  // the one voice codec both sides allow
   const char* suite;  // null: plain RTP
   int packetMs;       // 0: as negotiated
+  const char* peerName = nullptr;  // the suite under another name, as the offering peer writes it
 };
 
 void PrintTo(const CallRow& row, std::ostream* out) { *out << row.name; }
@@ -101,8 +102,13 @@ TEST_P(VoiceCall, CarriesAudioBothWays) {
     auto& audio = offer.session().media().front();
     const auto lines = audio.getValues("crypto");
     audio.clearAttribute("crypto");
-    for (const auto& line : lines)
-      if (line.str().find(std::string(" ") + row.suite + " ") != std::string::npos) audio.addAttribute("crypto", line);
+    for (const auto& line : lines) {
+      std::string text = line.str();
+      const std::size_t at = text.find(std::string(" ") + row.suite + " ");
+      if (at == std::string::npos) continue;
+      if (row.peerName) text.replace(at + 1, std::strlen(row.suite), row.peerName);
+      audio.addAttribute("crypto", resip::Data(text));
+    }
     ASSERT_EQ(1u, audio.getValues("crypto").size());
   }
   const resip::SdpContents answer = b->CreateLocalSdp(level, mdl::SendRecv, &offer);
@@ -111,7 +117,8 @@ TEST_P(VoiceCall, CarriesAudioBothWays) {
   if (row.suite) {
     EXPECT_TRUE(a->IsSrtpProtecting());
     EXPECT_TRUE(b->IsSrtpProtecting());
-    EXPECT_NE(std::string::npos, AudioOf(answer).getValues("crypto").front().str().find(row.suite));
+    EXPECT_NE(std::string::npos,
+              AudioOf(answer).getValues("crypto").front().str().find(row.peerName ? row.peerName : row.suite));
   }
   if (row.packetMs) {
     webrtc::CodecInst inst{};
@@ -133,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CallRow{"PcmuAesCm128", "pcmu/8000", "AES_CM_128_HMAC_SHA1_80", 0},
                       CallRow{"PcmuGcm128", "pcmu/8000", "AEAD_AES_128_GCM", 0},
                       CallRow{"OpusGcm256", "opus/48000", "AEAD_AES_256_GCM", 0},
-                      CallRow{"G722AesCm256", "g722/16000", "AES_CM_256_HMAC_SHA1_80", 0}),
+                      CallRow{"G722AesCm256", "g722/16000", "AES_CM_256_HMAC_SHA1_80", 0},
+                      CallRow{"PcmuAes192ByItsRfcName", "pcmu/8000", "AES_CM_192_HMAC_SHA1_80", 0,
+                              "AES_192_CM_HMAC_SHA1_80"}),
     [](const ::testing::TestParamInfo<CallRow>& info) { return std::string(info.param.name); });
 
 struct SrtpRow {

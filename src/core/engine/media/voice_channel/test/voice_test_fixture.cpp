@@ -15,12 +15,22 @@
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "media_harness.h"
+#include "platform/voice_environment.h"
 #include "resip/sdp_contents.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
 #include "sonvex/voe_base.h"
 
 namespace vctest {
+namespace {
+
+// The desktop's media players are none of these tests' business.
+class QuietEnvironment : public wave::VoiceEnvironment {
+ public:
+  void SetSoundDevices(int, int) override {}
+};
+
+}  // namespace
 
 std::shared_ptr<mdl::VoiceEngine> MakeEngine(const std::vector<std::string>& codecs, const std::string& ports) {
   std::string list;
@@ -32,7 +42,7 @@ std::shared_ptr<mdl::VoiceEngine> MakeEngine(const std::vector<std::string>& cod
                                    "</codecs></configuration-settings></user-info>");
   mdl::VoiceEngineOptions options;
   options.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
-  options.sessionBusAddress = "unix:path=/nonexistent";
+  options.voiceEnvironment = [] { return std::make_unique<QuietEnvironment>(); };
   return std::make_shared<mdl::VoiceEngine>(nullptr, &remote, options);
 }
 
