@@ -35,6 +35,8 @@ class VoiceChannelTransport : public sonvex::VoiceChannelTransport,
   RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot);
   void SetCallId(const std::wstring& callId);
   // Closes the sockets after a last packet log; nothing is received after it.
+  // The owner calls it before it lets the transport go, so that the receive
+  // thread never holds the last reference (and never runs the destructor).
   void Destroy();
 
   // Off unless asked for: drops RTP datagrams of 2 to 140 bytes whose second

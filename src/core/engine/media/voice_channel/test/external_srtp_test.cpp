@@ -60,28 +60,6 @@ const SuiteRow kSuites[] = {
     {"AES_256_CM_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
 };
 
-// The far end: its own libsrtp context with the keys from the SDP exchange.
-class FarEnd {
- public:
-  FarEnd(const SuiteRow& row, std::string key, srtp_ssrc_type_t type) : key_(std::move(key)) {
-    srtp_init();
-    srtp_policy_t policy;
-    std::memset(&policy, 0, sizeof policy);
-    row.policy(&policy.rtp);
-    row.policy(&policy.rtcp);
-    policy.ssrc.type = type;
-    policy.key = reinterpret_cast<unsigned char*>(key_.data());
-    policy.window_size = 128;
-    EXPECT_EQ(srtp_err_status_ok, srtp_create(&session_, &policy));
-  }
-  ~FarEnd() { srtp_dealloc(session_); }
-  srtp_t get() { return session_; }
-
- private:
-  std::string key_;
-  srtp_t session_ = nullptr;
-};
-
 std::vector<unsigned char> RtpPacket(std::uint16_t sequence, std::size_t payload) {
   std::vector<unsigned char> p(12 + payload, 0x55);
   p[0] = 0x80;
@@ -117,7 +95,7 @@ TEST(ExternalSrtp, EverySuiteInteroperatesWithAnIndependentLibsrtpBothWays) {
     EXPECT_EQ(1, host.registered);
 
     // Ours out, theirs in: RTP and RTCP.
-    FarEnd receiver(row, keys.local, ssrc_any_inbound);
+    vctest::LibsrtpPeer receiver(row.policy, keys.local, ssrc_any_inbound);
     for (std::uint16_t seq = 1; seq <= 3; ++seq) {
       std::vector<unsigned char> plain = RtpPacket(seq, 160);
       std::vector<unsigned char> wire(plain.size() + webrtc::Encryption::kMaxTrailer);
@@ -142,7 +120,7 @@ TEST(ExternalSrtp, EverySuiteInteroperatesWithAnIndependentLibsrtpBothWays) {
     }
 
     // Theirs out, ours in.
-    FarEnd sender(row, keys.remote, ssrc_any_outbound);
+    vctest::LibsrtpPeer sender(row.policy, keys.remote, ssrc_any_outbound);
     {
       std::vector<unsigned char> plain = RtpPacket(7, 80);
       std::vector<unsigned char> wire(plain);

@@ -170,7 +170,7 @@ TEST_P(IndependentSrtpReceiver, DecryptsWhatTheChannelSends) {
   suite.name = row.suite;
   suite.keyLength = row.keyLength;
   suite.saltLength = row.saltLength;
-  std::string ourKey = brisol::MakeKeyMaterial(row.keyLength, row.saltLength).second;
+  const std::string ourKey = brisol::MakeKeyMaterial(row.keyLength, row.saltLength).second;
   const std::string theirKey = brisol::MakeKeyMaterial(row.keyLength, row.saltLength).second;
   ASSERT_TRUE(channel.EnableSrtp(suite, ourKey, theirKey));
   webrtc::CodecInst pcmu{};
@@ -186,28 +186,18 @@ TEST_P(IndependentSrtpReceiver, DecryptsWhatTheChannelSends) {
   EXPECT_EQ(0x01, stun->bytes[1]);
   EXPECT_EQ(channel.GetReceivePort(), stun->fromPort) << "the keep-alive must leave from the RTP socket";
 
-  srtp_init();
-  srtp_policy_t policy;
-  std::memset(&policy, 0, sizeof policy);
-  row.policy(&policy.rtp);
-  row.policy(&policy.rtcp);
-  policy.ssrc.type = ssrc_any_inbound;
-  policy.key = reinterpret_cast<unsigned char*>(ourKey.data());
-  policy.window_size = 128;
-  srtp_t session = nullptr;
-  ASSERT_EQ(srtp_err_status_ok, srtp_create(&session, &policy));
+  vctest::LibsrtpPeer receiver(row.policy, ourKey, ssrc_any_inbound);
   std::vector<std::int16_t> heard;
   int decrypted = 0;
   while (heard.size() < 8000) {
     auto datagram = peer.Receive();
     ASSERT_TRUE(datagram) << "the channel stopped sending";
     int length = static_cast<int>(datagram->bytes.size());
-    ASSERT_EQ(srtp_err_status_ok, srtp_unprotect(session, datagram->bytes.data(), &length));
+    ASSERT_EQ(srtp_err_status_ok, srtp_unprotect(receiver.get(), datagram->bytes.data(), &length));
     ++decrypted;
     ASSERT_EQ(0, datagram->bytes[1] & 0x7f) << "PCMU";
     for (int i = 12; i < length; ++i) heard.push_back(sonvex::UlawToLinear(datagram->bytes[i]));
   }
-  srtp_dealloc(session);
   EXPECT_GT(mediatest::ToneSnrDb(heard.data() + 4000, 4000, 1000, 8000), 10) << decrypted << " packets";
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/media/voice_channel/sdp_crypto.h"
 #include "engine/media/voice_channel/voice_channel.h"
@@ -85,6 +86,21 @@ void UdpPeer::SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes)
   to.sin_port = htons(port);
   ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
+
+LibsrtpPeer::LibsrtpPeer(void (*policy)(srtp_crypto_policy_t*), std::string key, srtp_ssrc_type_t type)
+    : key_(std::move(key)) {
+  srtp_init();
+  srtp_policy_t p;
+  std::memset(&p, 0, sizeof p);
+  policy(&p.rtp);
+  policy(&p.rtcp);
+  p.ssrc.type = type;
+  p.key = reinterpret_cast<unsigned char*>(key_.data());
+  p.window_size = 128;
+  EXPECT_EQ(srtp_err_status_ok, srtp_create(&session_, &p));
+}
+
+LibsrtpPeer::~LibsrtpPeer() { srtp_dealloc(session_); }
 
 struct ReceivedAudio::Shared {
   std::mutex mutex;

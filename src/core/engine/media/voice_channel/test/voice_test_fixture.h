@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <srtp2/srtp.h>
+
 #include "engine/media/rtp_encryption_level.h"
 
 namespace resip {
@@ -51,6 +53,21 @@ class UdpPeer {
  private:
   int fd_ = -1;
   std::uint16_t port_ = 0;
+};
+
+// A libsrtp context of its own, as an independent peer keeps one: one
+// direction, one master key (key followed by salt).
+class LibsrtpPeer {
+ public:
+  LibsrtpPeer(void (*policy)(srtp_crypto_policy_t*), std::string key, srtp_ssrc_type_t type);
+  ~LibsrtpPeer();
+  LibsrtpPeer(const LibsrtpPeer&) = delete;
+  LibsrtpPeer& operator=(const LibsrtpPeer&) = delete;
+  srtp_t get() { return session_; }
+
+ private:
+  std::string key_;
+  srtp_t session_ = nullptr;
 };
 
 // What a channel decodes, at the engine's 48 kHz, as it comes.
