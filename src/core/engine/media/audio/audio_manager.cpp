@@ -40,6 +40,22 @@ std::wstring NameOf(const wave::DeviceList& devices, int id) {
   return found == devices.end() ? std::wstring() : found->second;
 }
 
+// A control whose device could not take the user's mute tells its state for
+// the first time: when that is not what the user asked for, the request goes
+// to it now and the report gives way (true).
+bool GiveRequestedMute(wave::LineControl* control, bool& apply, bool wanted, bool reported, const wchar_t* failure) {
+  const bool give = apply && control && reported != wanted;
+  apply = false;
+  if (!give) return false;
+  try {
+    control->SetMute(wanted);
+    return true;
+  } catch (const MixerException& e) {
+    BLOG_WARNING(brisol::log_channel::engine) << failure << Text(e);
+    return false;
+  }
+}
+
 }  // namespace
 
 AudioManager::AudioManager(const boost::weak_ptr<ISettingsManager>& settings, std::shared_ptr<ISoundSystem> system,
@@ -64,7 +80,12 @@ AudioManager::~AudioManager() {
 
 void AudioManager::ArmDeviceCheck() {
   deviceCheck_ = timers_.StartOneShot(kDeviceCheckMs, [this] {
-    CheckSoundDevices();
+    // A listener that throws must not end the checks.
+    try {
+      CheckSoundDevices();
+    } catch (const std::exception& e) {
+      BLOG_ERROR(brisol::log_channel::engine) << L"AudioManager::CheckSoundDevices: " << brisol::Utf8ToWide(e.what());
+    }
     ArmDeviceCheck();
   });
 }
@@ -202,32 +223,19 @@ void AudioManager::SetMicMute(bool mute) {
 }
 
 void AudioManager::OnMicControlMute(bool mute) {
-  if (applyMicMute_ && mute != micMute_ && micControl_) {
-    applyMicMute_ = false;
-    try {
-      micControl_->SetMute(micMute_);
-      return;
-    } catch (const MixerException& e) {
-      BLOG_WARNING(brisol::log_channel::engine)
-          << L"AudioManager::SetMicMute, Can't SetMute on mic line control " << Text(e);
-    }
+  if (GiveRequestedMute(micControl_.get(), applyMicMute_, micMute_, mute,
+                        L"AudioManager::SetMicMute, Can't SetMute on mic line control ")) {
+    return;
   }
-  applyMicMute_ = false;
   micMute_ = mute;
   micMuteChanged_(mute);
 }
 
 void AudioManager::OnSpeakerControlMute(bool mute) {
-  if (applySpeakerMute_ && mute != speakerMute_ && speakerControl_) {
-    applySpeakerMute_ = false;
-    try {
-      speakerControl_->SetMute(speakerMute_);
-      return;
-    } catch (const MixerException& e) {
-      BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::SetSpeakerMute: Can't set speaker mute: " << Text(e);
-    }
+  if (GiveRequestedMute(speakerControl_.get(), applySpeakerMute_, speakerMute_, mute,
+                        L"AudioManager::SetSpeakerMute: Can't set speaker mute: ")) {
+    return;
   }
-  applySpeakerMute_ = false;
   speakerMute_ = mute;
   speakerMuteChanged_(mute);
 }

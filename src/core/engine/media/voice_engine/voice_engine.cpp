@@ -144,6 +144,17 @@ VoiceEngine::VoiceEngine(ISettingsManager* settings, const IRemoteSettings* remo
 
   if (settings && settings->GetInt(L"/general/test-mode-no-gips-init", 0) != 0) return;
 
+  try {
+    Initialise(settings, options);
+  } catch (...) {
+    // No destructor runs for an engine that was never made.
+    if (initialised_) base_->Terminate();
+    if (traceRegistered_) UnregisterTrace();
+    throw;
+  }
+}
+
+void VoiceEngine::Initialise(ISettingsManager* settings, const VoiceEngineOptions& options) {
   RegisterTrace();
   traceRegistered_ = true;
 
@@ -206,7 +217,8 @@ VoiceEngine::SdpCodecs VoiceEngine::GetSupportedCodecs() const {
     amr.parameters() = kAmrFmtp;
     codecs.push_back(amr);
   }
-  if (allowed("amr-wb", 16000)) {
+  // Only what the library can encode too: its AMR-WB has no encoder.
+  if (allowed("amr-wb", 16000) && sonvex::AmrWbCodecFactory::createInstance(115, kAmrFmtp)) {
     SdpCodec amrWb("AMR-WB", 115, 16000);
     amrWb.parameters() = kAmrFmtp;
     codecs.push_back(amrWb);
@@ -266,24 +278,28 @@ VoiceEngine::SdpCodec VoiceEngine::FindCommonCodec(const SdpCodecs& remote, cons
   return SdpCodec();
 }
 
-VoiceEngine::SdpCodecs VoiceEngine::GetCommonCodecs(const SdpCodecs& a, const SdpCodecs& b) {
-  SdpCodecs out;
+namespace {
+
+// Every matching pair of an `a` entry and a `b` entry, in `b`'s order: the `a`
+// side of each pair, or the `b` side.
+VoiceEngine::SdpCodecs MatchingPairs(const VoiceEngine::SdpCodecs& a, const VoiceEngine::SdpCodecs& b, bool takeA) {
+  VoiceEngine::SdpCodecs out;
   for (const auto& entry : b) {
     for (const auto& local : a) {
-      if (CodecsMatch(local, entry)) out.push_back(local);
+      if (VoiceEngine::CodecsMatch(local, entry)) out.push_back(takeA ? local : entry);
     }
   }
   return out;
 }
 
+}  // namespace
+
+VoiceEngine::SdpCodecs VoiceEngine::GetCommonCodecs(const SdpCodecs& a, const SdpCodecs& b) {
+  return MatchingPairs(a, b, true);
+}
+
 VoiceEngine::SdpCodecs VoiceEngine::SelectMatchingCodecs(const SdpCodecs& a, const SdpCodecs& b) {
-  SdpCodecs out;
-  for (const auto& entry : b) {
-    for (const auto& local : a) {
-      if (CodecsMatch(local, entry)) out.push_back(entry);
-    }
-  }
-  return out;
+  return MatchingPairs(a, b, false);
 }
 
 bool VoiceEngine::GetCodecInst(const SdpCodec& codec, webrtc::CodecInst& out) const {

@@ -138,6 +138,8 @@ class VoiceEngine : public std::enable_shared_from_this<VoiceEngine>, private bo
     void operator()(webrtc::VoiceEngine* instance) const;
   };
 
+  // Tracing, devices, the library's initialisation and its sound processing.
+  void Initialise(ISettingsManager* settings, const VoiceEngineOptions& options);
   void SelectPlayoutDevice(const std::wstring& name);
   void SelectRecordingDevice(const std::wstring& name);
 

@@ -9,11 +9,9 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "audio_test_support.h"
 #include "engine/media/audio/isound_system.h"
+#include "engine/media/test/daemon_sound_system.h"
 #include "engine/media/test/memory_settings.h"
-#include "platform/line_control.h"
-#include "platform/linux/audio/wave_devices.h"
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
 #include "support/glib_loop.h"
@@ -42,23 +40,6 @@ class ListedDevices : public mdl::ISoundSystem {
   std::unique_ptr<wave::LineControl> CreateLineControl(bool, int id) override {
     throw MixerException("VistaGetAudioEndpoint, unknown sound device id", id);
   }
-};
-
-// The sound devices of a PulseAudio daemon of the test's own.
-class DaemonDevices : public mdl::ISoundSystem {
- public:
-  DaemonDevices(const std::string& address, const testsupport::TempDir& folder)
-      : server_(testsupport::ServerAt(address, folder)), devices_(server_) {}
-
-  wave::DeviceList GetInputDevices() override { return devices_.GetDevices(false); }
-  wave::DeviceList GetOutputDevices() override { return devices_.GetDevices(true); }
-  std::unique_ptr<wave::LineControl> CreateLineControl(bool isOutput, int id) override {
-    return wave::LineControl::Create(isOutput, id, server_);
-  }
-
- private:
-  std::shared_ptr<audio::SoundServer> server_;
-  wave::WaveDevices devices_;
 };
 
 // What the manager told.
@@ -269,7 +250,7 @@ TEST_F(AudioManagerPulseTest, MuteAndVolumeGoToTheChosenDevices) {
   SKIP_WITHOUT_PULSE(daemon_);
   settings_->SetString(L"/Audio/Speaker/InputDevice", L"HeadsetMic");
   settings_->SetString(L"/Audio/Speaker/OutputDevice", L"Headphones");
-  auto manager = Make(std::make_shared<DaemonDevices>(daemon_.Address(), folder_));
+  auto manager = Make(std::make_shared<mediatest::DaemonSoundSystem>(daemon_.Address(), folder_));
   Told told(*manager);
   ASSERT_TRUE(manager->IsSoundCardPresent());
   EXPECT_EQ(manager->GetSoundDeviceNames().input, L"HeadsetMic");
@@ -301,7 +282,7 @@ TEST_F(AudioManagerPulseTest, ARebuildOfTheDevicesKeepsTheUsersMute) {
   SKIP_WITHOUT_PULSE(daemon_);
   settings_->SetString(L"/Audio/Headset/InputDevice", L"HeadsetMic");
   settings_->SetString(L"/Audio/Headset/OutputDevice", L"Headphones");
-  auto manager = Make(std::make_shared<DaemonDevices>(daemon_.Address(), folder_));
+  auto manager = Make(std::make_shared<mediatest::DaemonSoundSystem>(daemon_.Address(), folder_));
   Told told(*manager);
   ASSERT_EQ(manager->GetSoundDeviceNames().input, L"Microphone");
   manager->SetMicMute(true);

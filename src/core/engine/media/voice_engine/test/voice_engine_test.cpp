@@ -130,9 +130,8 @@ TEST(VoiceEngineTest, SupportedCodecsFollowTheServersListInPreferenceOrder) {
       {{"telephone-event/8000"}, {}},
       // A pair the library does not have (rate) is not offered.
       {{"pcmu/16000", "pcma/8000"}, {"PCMA/8/8000"}},
-      {{"amr-wb/16000", "telephone-event/16000", "amr/8000"},
-       {"AMR-WB/115/16000 mode-change-capability=2; max-red=0", "AMR/114/8000 mode-change-capability=2; max-red=0",
-        "telephone-event/110/16000"}},
+      // The library cannot encode AMR-WB: never offered, and so no 16000 Hz DTMF either.
+      {{"amr-wb/16000", "telephone-event/16000", "amr/8000"}, {"AMR/114/8000 mode-change-capability=2; max-red=0"}},
       {{"g729/8000"}, {"G729/18/8000 annexb=no"}},
   };
   for (const auto& row : rows) {
