@@ -4,26 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "sdp_text.h"
 #include "engine/media/sdp/isdp_media_target.h"
 #include "engine/media/sdp/sdp_execution.h"
 #include "sonvex/amr_codec.h"
 
 namespace {
 
+using sdptest::Replace;
+using sdptest::Sdp;
+
 using mdl::PreferedRTPEncryptionLevel;
 using mdl::RTPEncryptionLevel;
 using Codec = resip::SdpContents::Session::Codec;
-
-resip::SdpContents Sdp(const std::string& text) {
-  return resip::SdpContents(resip::HeaderFieldValue(resip::Data(text)), resip::SdpContents::getStaticType());
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 const char* const kSuites[] = {"AEAD_AES_128_GCM", "AES_CM_128_HMAC_SHA1_80"};
 
@@ -72,7 +65,7 @@ class RecordingTarget : public mdl::ISdpMediaTarget {
     return suite != nullptr;
   }
   void DisableSrtp() override { calls.push_back("DisableSrtp"); }
-  bool HasBuiltInCodec(const Codec& codec) const override { return codec.getName() != "AMR"; }
+  bool HasBuiltInCodec(const Codec& codec) const override { return !(codec == Codec("AMR", 8000)); }
   void SetExternalReceiveCodec(int payloadType, webrtc::AudioDecoder*, int) override {
     calls.push_back("SetExternalReceiveCodec " + std::to_string(payloadType));
   }
@@ -168,12 +161,11 @@ TEST_F(SdpExecutionTest, ARemoteChangeThatTheMediaDependOnRestartsThem) {
   const Case cases[] = {
       {"connection address", "c=IN IP4 192.0.2.9", "c=IN IP4 192.0.2.10", true},
       {"port", "m=audio 30000", "m=audio 30002", true},
-      {"codec order", "a=rtpmap:8 PCMA/8000\r\na=rtpmap:0 PCMU/8000", "a=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000",
-       true},
+      {"codec order", "RTP/AVP 8 0 101", "RTP/AVP 0 8 101", true},
       {"direction", "a=sendrecv", "a=sendonly", true},
       {"crypto key", "inline:cmVtb3Rla2V5", "inline:b3RoZXJrZXk=", true},
-      {"payload type", "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101", "a=rtpmap:96 telephone-event/8000\r\na=fmtp:96",
-       false},
+      {"payload type", "8 0 101\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101",
+       "8 0 96\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:96 telephone-event/8000\r\na=fmtp:96", false},
       {"fmtp", "a=fmtp:101 0-15", "a=fmtp:101 0-16", false},
       {"origin version", "o=peer 3 3", "o=peer 3 4", false},
   };

@@ -2,26 +2,19 @@
 
 #include <string>
 
+#include "sdp_text.h"
 #include "engine/media/sdp/sdp_media.h"
 
 namespace {
 
-resip::SdpContents Sdp(const std::string& text) {
-  return resip::SdpContents(resip::HeaderFieldValue(resip::Data(text)), resip::SdpContents::getStaticType());
-}
+using sdptest::Replace;
+using sdptest::Sdp;
 
 const std::string kHead = "v=0\r\no=- 1 1 IN IP4 192.0.2.1\r\ns=-\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n";
 const std::string kAudio =
     "m=audio 4000 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
     "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"
     "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:WVNfX19zZW1jdGwgKCkgewkyMjA7fQp9CnVubGVz\r\na=sendrecv\r\n";
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 TEST(SdpMedia, TwoMediaAreTheSameUnlessSomethingThePlayDependsOnChanged) {
   struct Case {
@@ -31,14 +24,16 @@ TEST(SdpMedia, TwoMediaAreTheSameUnlessSomethingThePlayDependsOnChanged) {
   };
   const Case cases[] = {
       {"nothing", "", "", true},
-      {"payload type and fmtp", "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15",
-       "a=rtpmap:96 telephone-event/8000\r\na=fmtp:96 0-16", true},
+      {"payload type and fmtp",
+       "0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15",
+       "0 8 96\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\na=rtpmap:96 telephone-event/8000\r\na=fmtp:96 0-16",
+       true},
       {"codec name case", "PCMU/8000", "pcmu/8000", true},
       {"port", "m=audio 4000", "m=audio 4002", false},
       {"protocol", "RTP/AVP", "RTP/SAVP", false},
-      {"codec order", "a=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000", "a=rtpmap:8 PCMA/8000\r\na=rtpmap:0 PCMU/8000",
+      {"codec order", "0 8 101", "8 0 101", false},
+      {"codec dropped", "0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n", "0 101\r\na=rtpmap:0 PCMU/8000\r\n",
        false},
-      {"codec dropped", "a=rtpmap:8 PCMA/8000\r\n", "", false},
       {"direction", "a=sendrecv", "a=sendonly", false},
       {"direction dropped", "a=sendrecv\r\n", "", false},
       {"crypto key", "inline:WVNf", "inline:XVNf", false},
