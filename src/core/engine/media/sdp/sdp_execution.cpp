@@ -107,13 +107,10 @@ void SdpExecution::ExecuteAudio(ISdpMediaTarget& target, const SdpMedium& local,
       target.StartPlayout();
     }
     if (record.send) {
-      const auto connection = local.getConnections();
-      const std::string localAddress =
-          connection.empty() ? std::string() : std::string(connection.front().getAddress().view());
-      const auto address = SendAddressOf(*remote, localAddress);
+      const auto address = SendAddressOf(*remote);
       if (!address) {
         BLOG_INFO(brisol::log_channel::sdpchannel)
-            << L"SdpChannel::ExecuteMediaAudio: the remote audio names no address we may send to; nothing is sent";
+            << L"SdpChannel::ExecuteMediaAudio: the remote audio names no address; nothing is sent";
         return;
       }
       BLOG_DEBUG(brisol::log_channel::sdpchannel)

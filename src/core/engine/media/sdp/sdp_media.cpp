@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <list>
 
-#include <boost/asio/ip/address.hpp>
-
 namespace mdl {
 namespace {
 
@@ -81,19 +79,7 @@ MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remo
   return record;
 }
 
-std::optional<std::string> SendAddressOf(const SdpMedium& remote, const std::string& localAddress) {
-  auto address = FirstConnectionAddress(remote);
-  if (!address) return std::nullopt;
-  boost::system::error_code error;
-  const auto parsed = boost::asio::ip::make_address(*address, error);
-  if (error) return address;  // a host name: the voice channel resolves it
-  if (parsed.is_unspecified()) return std::nullopt;
-  if (parsed.is_loopback()) {
-    const auto local = boost::asio::ip::make_address(localAddress, error);
-    if (error || !local.is_loopback()) return std::nullopt;
-  }
-  return address;
-}
+std::optional<std::string> SendAddressOf(const SdpMedium& remote) { return FirstConnectionAddress(remote); }
 
 void RaiseOriginVersion(resip::SdpContents& sdp) {
   auto& origin = sdp.session().origin();

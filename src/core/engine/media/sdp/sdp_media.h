@@ -46,12 +46,10 @@ struct MediaDirections {
 MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remote);
 
 // Where our audio goes: the address of the remote medium's first
-// connection (its own, else the session's). None when the peer gave no
-// connection at all, or an unspecified one ("0.0.0.0", "::": the old form
-// of hold), and none for a loopback address unless `localAddress` is a
-// loopback address too: a peer elsewhere that names the loopback would
-// have our microphone sent to a port of this machine.
-std::optional<std::string> SendAddressOf(const SdpMedium& remote, const std::string& localAddress);
+// connection (its own, else the session's); none when the peer gave no
+// connection at all (we do not guess one). Whether the address reaches the
+// peer (not 0.0.0.0, not a loopback of ours) is the voice channel's test.
+std::optional<std::string> SendAddressOf(const SdpMedium& remote);
 
 // Adds 1 to the version of the document's origin ("o=" line).
 void RaiseOriginVersion(resip::SdpContents& sdp);

@@ -118,39 +118,13 @@ TEST(SdpMedia, WhatAPairAllows) {
   }
 }
 
-TEST(SdpMedia, OurAudioGoesOnlyWhereThePeerCanHearIt) {
-  struct Case {
-    const char* session;  // session-level c= address, "" for none
-    const char* medium;   // medium-level c= address, "" for none
-    const char* local;
-    const char* expected;  // null: nothing is sent
-  };
-  const Case cases[] = {
-      {"192.0.2.7", "", "192.0.2.1", "192.0.2.7"},
-      {"192.0.2.7", "198.51.100.3", "192.0.2.1", "198.51.100.3"},
-      {"", "", "192.0.2.1", nullptr},
-      {"0.0.0.0", "", "192.0.2.1", nullptr},
-      {"", "::", "192.0.2.1", nullptr},
-      {"127.0.0.1", "", "192.0.2.1", nullptr},
-      {"127.0.0.1", "", "127.0.0.1", "127.0.0.1"},
-      {"::1", "", "::1", "::1"},
-      {"2001:db8::5", "", "2001:db8::1", "2001:db8::5"},
-      {"media.example.com", "", "192.0.2.1", "media.example.com"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.session) + "/" + c.medium + " from " + c.local);
-    auto family = [](const std::string& a) { return a.find(':') != std::string::npos ? "IP6 " : "IP4 "; };
-    std::string text = "v=0\r\no=- 1 1 IN IP4 192.0.2.1\r\ns=-\r\n";
-    if (*c.session) text += std::string("c=IN ") + family(c.session) + c.session + "\r\n";
-    text += "t=0 0\r\nm=audio 4000 RTP/AVP 0\r\n";
-    if (*c.medium) text += std::string("c=IN ") + family(c.medium) + c.medium + "\r\n";
-    const auto sdp = Sdp(text);
-    const auto address = mdl::SendAddressOf(sdp.session().media().front(), c.local);
-    if (c.expected)
-      EXPECT_EQ(address, std::optional<std::string>(c.expected));
-    else
-      EXPECT_EQ(address, std::nullopt);
-  }
+TEST(SdpMedia, OurAudioGoesToTheMediumsConnectionElseTheSessionsAndNowhereWithoutOne) {
+  const std::string head = "v=0\r\no=- 1 1 IN IP4 192.0.2.1\r\ns=-\r\n";
+  const std::string audio = "t=0 0\r\nm=audio 4000 RTP/AVP 0\r\n";
+  auto sendAddress = [](const std::string& text) { return mdl::SendAddressOf(Sdp(text).session().media().front()); };
+  EXPECT_EQ(sendAddress(head + "c=IN IP4 192.0.2.7\r\n" + audio), "192.0.2.7");
+  EXPECT_EQ(sendAddress(head + "c=IN IP4 192.0.2.7\r\n" + audio + "c=IN IP6 2001:db8::3\r\n"), "2001:db8::3");
+  EXPECT_EQ(sendAddress(head + audio), std::nullopt);
 }
 
 }  // namespace
