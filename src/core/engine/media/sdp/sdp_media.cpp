@@ -1,5 +1,7 @@
 #include "engine/media/sdp/sdp_media.h"
 
+#include "engine/media/voice_channel/sdp_crypto.h"
+
 #include <algorithm>
 #include <list>
 
@@ -38,22 +40,6 @@ const SdpMedium* FindExecutedAudioMedium(const resip::SdpContents* sdp) {
 
 bool HaveSameAttribute(const SdpMedium& a, const SdpMedium& b, const char* attribute) {
   return a.exists(attribute) == b.exists(attribute);
-}
-
-bool HasCryptoAttribute(const SdpMedium& medium) { return medium.exists("crypto"); }
-
-bool HasInlineCrypto(const SdpMedium& medium) {
-  const auto values = medium.getValues("crypto");
-  return !values.empty() && values.front().view().find("inline") != std::string_view::npos;
-}
-
-bool AreCryptoAttributesEqual(const SdpMedium& a, const SdpMedium& b) {
-  auto first = a.getValues("crypto");
-  auto second = b.getValues("crypto");
-  if (first.size() != second.size()) return false;
-  return std::all_of(first.begin(), first.end(), [&second](const resip::Data& value) {
-    return std::find(second.begin(), second.end(), value) != second.end();
-  });
 }
 
 bool AreMediaEqual(const SdpMedium& a, const SdpMedium& b) {

@@ -26,13 +26,6 @@ bool HaveSameAttribute(const SdpMedium& a, const SdpMedium& b, const char* attri
 // attributes, the first connection address and the crypto lines as a set.
 bool AreMediaEqual(const SdpMedium& a, const SdpMedium& b);
 
-// "crypto" lines (SDES).
-bool HasCryptoAttribute(const SdpMedium& medium);
-// The first "crypto" line carries an "inline" key.
-bool HasInlineCrypto(const SdpMedium& medium);
-// The crypto lines of both are the same set (both none counts as equal).
-bool AreCryptoAttributesEqual(const SdpMedium& a, const SdpMedium& b);
-
 // What a local medium and the remote one it is paired with allow.
 struct MediaDirections {
   bool receive = false;

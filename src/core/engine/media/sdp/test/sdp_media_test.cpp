@@ -4,6 +4,7 @@
 
 #include "sdp_text.h"
 #include "engine/media/sdp/sdp_media.h"
+#include "engine/media/voice_channel/sdp_crypto.h"
 
 namespace {
 

@@ -1,0 +1,96 @@
+#pragma once
+// An SDP channel's surroundings on loopback: the SIP layer (its session
+// factory behind an engine and an account, as the channel reaches it), a
+// voice engine with the codecs a server allows, and a place for the media.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "engine/http/test/fake_account.h"
+#include "engine/media/sdp/sdp_channel.h"
+#include "engine/media/voice_engine/voice_engine.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/sip/iua_services.h"
+#include "session_rig.h"
+#include "sonvex/null_device.h"
+
+namespace sdptest {
+
+// The user agent as the SDP channel reaches it: only its session factory.
+class RigUserAgent : public mdl::IUAServices {
+ public:
+  explicit RigUserAgent(mdl::SessionFactory& factory) : factory_(factory) {}
+  mdl::SessionFactory* GetSessionFactory() override { return &factory_; }
+  mdl::RegistrationHandler* GetRegistrationHandler() override { return nullptr; }
+  mdl::IKeepAliveManager* GetKeepAliveManager() override { return nullptr; }
+  void CloseConnections() override {}
+  void Shutdown() override {}
+  resip::DialogUsageManager* GetDum() override { return nullptr; }
+  void InitDnsResolver() override {}
+  resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return nullptr; }
+
+ private:
+  mdl::SessionFactory& factory_;
+};
+
+class RigEngine : public httptest::FakeEngine {
+ public:
+  explicit RigEngine(mdl::IUAServices& agent) : httptest::FakeEngine(nullptr), agent_(agent) {}
+  std::string GetLocalIp() const override { return "127.0.0.1"; }
+  mdl::IUAServices* GetUserAgent() override { return &agent_; }
+
+ private:
+  mdl::IUAServices& agent_;
+};
+
+// The configuration a server hands out, allowing these codecs.
+inline std::unique_ptr<mdl::RemoteSettings> AllowCodecs(const std::vector<std::string>& codecs) {
+  std::string list;
+  for (const auto& codec : codecs) {
+    const auto slash = codec.find('/');
+    list += "<codec name=\"" + codec.substr(0, slash) + "\" rate=\"" + codec.substr(slash + 1) + "\"/>";
+  }
+  return std::make_unique<mdl::RemoteSettings>("<user-info><configuration-settings><codecs>" + list +
+                                               "</codecs></configuration-settings></user-info>");
+}
+
+struct SdpChannelRig {
+  explicit SdpChannelRig(resip::Security* security = nullptr,
+                         const std::vector<std::string>& codecs = {"pcmu/8000", "pcma/8000", "g722/16000",
+                                                                   "opus/48000", "telephone-event/8000"},
+                         bool virtualClock = true)
+      : sip(security), remote(AllowCodecs(codecs)) {
+    account.profile = sip.profile;
+    mdl::VoiceEngineOptions options;
+    options.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
+    options.virtualClock = virtualClock;
+    options.sessionBusAddress = "unix:path=/nonexistent";
+    voiceEngine = std::make_shared<mdl::VoiceEngine>(nullptr, remote.get(), options);
+  }
+
+  std::unique_ptr<mdl::SdpChannel> Outgoing(const std::string& target,
+                                            mdl::PreferedRTPEncryptionLevel level = mdl::Prefer,
+                                            mdl::RtpDirection direction = mdl::SendRecv) {
+    return std::make_unique<mdl::SdpChannel>(account, voiceEngine, resip::NameAddr(resip::Data(target)),
+                                             static_cast<const mdl::ReplacedDialog*>(nullptr), direction,
+                                             mdl::AnswerModeNormal, level);
+  }
+  std::unique_ptr<mdl::SdpChannel> Incoming(const boost::shared_ptr<mdl::Session>& session,
+                                            mdl::PreferedRTPEncryptionLevel level = mdl::Prefer) {
+    return std::make_unique<mdl::SdpChannel>(account, voiceEngine, session->GetRemoteParty(), session,
+                                             mdl::SendRecv, level);
+  }
+
+  sipfixture::SessionRig sip;
+  RigUserAgent agent{sip.factory};
+  RigEngine engine{agent};
+  httptest::FakeSettings settings;
+  httptest::FakeAccount account{engine, settings};
+  std::unique_ptr<mdl::RemoteSettings> remote;
+  std::shared_ptr<mdl::VoiceEngine> voiceEngine;
+};
+
+}  // namespace sdptest
