@@ -7,8 +7,8 @@
 
 #include "brisolutils/log.h"
 #include "engine/media/voice_channel/iexternal_encryption_host.h"
-#include "engine/media/voice_channel/ridi_zoziveviz.h"
-#include "engine/media/voice_channel/srtp_crypto.h"
+#include "engine/media/voice_engine/ridi_zoziveviz.h"
+#include "engine/media/voice_engine/srtp_crypto.h"
 #include "engine/media/voice_channel/srtp_session.h"
 
 namespace mdl {

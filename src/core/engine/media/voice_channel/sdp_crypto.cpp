@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <list>
 
-#include "engine/media/voice_channel/srtp_crypto.h"
+#include "engine/media/voice_engine/srtp_crypto.h"
 
 namespace mdl {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "brisolutils/log.h"
-#include "engine/media/voice_channel/srtp_crypto.h"
+#include "engine/media/voice_engine/srtp_crypto.h"
 
 namespace mdl {
 namespace {

@@ -11,12 +11,12 @@
 #include "brisolutils/timer_source.h"
 #include "engine/media/sdp_direction.h"
 #include "engine/media/voice_channel/external_srtp.h"
-#include "engine/media/voice_channel/ivoice_channel_engine.h"
-#include "engine/media/voice_channel/ridi_zoziveviz.h"
+#include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/media/voice_channel/sdp_crypto.h"
-#include "engine/media/voice_channel/srtp_crypto.h"
+#include "engine/media/voice_engine/srtp_crypto.h"
 #include "engine/media/voice_channel/stun_packet_sender.h"
 #include "engine/media/voice_channel/voice_channel_transport.h"
+#include "engine/media/voice_engine/voice_engine.h"
 #include "resip/random.h"
 #include "sonvex/voe_base.h"
 #include "sonvex/voe_codec.h"
@@ -52,10 +52,15 @@ double JitterQuality(unsigned jitter) { return 100.0 - jitter / 7000.0 * 100.0; 
 
 }  // namespace
 
-VoiceChannel::VoiceChannel(std::shared_ptr<IVoiceChannelEngine> engine, const std::string& localIp)
+std::unique_ptr<VoiceChannel> VoiceEngine::CreateChannel(const std::string& localIp) {
+  BLOG_DEBUG(kLog) << L"VoiceEngine::CreateChannel";
+  return std::make_unique<VoiceChannel>(shared_from_this(), localIp);
+}
+
+VoiceChannel::VoiceChannel(std::shared_ptr<VoiceEngine> engine, const std::string& localIp)
     : VoiceChannel(std::move(engine), localIp, GlibTimerSource()) {}
 
-VoiceChannel::VoiceChannel(std::shared_ptr<IVoiceChannelEngine> engine, const std::string& localIp,
+VoiceChannel::VoiceChannel(std::shared_ptr<VoiceEngine> engine, const std::string& localIp,
                            ITimerSource& timers)
     : engine_(std::move(engine)), timers_(timers) {
   const boost::asio::ip::address local = boost::asio::ip::make_address(localIp);
@@ -83,7 +88,7 @@ VoiceChannel::VoiceChannel(std::shared_ptr<IVoiceChannelEngine> engine, const st
     SetSendTelephoneEventPayloadType(106, 8000);
 
     webrtc::VoiceChannelTransport* const transport = transport_.get();
-    const std::shared_ptr<IVoiceChannelEngine> enginePtr = engine_;
+    const std::shared_ptr<VoiceEngine> enginePtr = engine_;
     receivePort_ = engine_->InitRecPort(
         [transport](std::uint16_t port) { return transport->SetLocalReceiver(port); },
         [enginePtr] { return enginePtr->GetLastError(); });
@@ -206,13 +211,18 @@ void VoiceChannel::StopSend() {
 }
 
 void VoiceChannel::Hold() {
-  wasPlaying_ = playing_;
-  wasSending_ = sending_;
+  // A second hold must not take the stopped streams as what to resume.
+  if (!held_) {
+    wasPlaying_ = playing_;
+    wasSending_ = sending_;
+  }
+  held_ = true;
   StopPlayout();
   StopSend();
 }
 
 void VoiceChannel::Unhold() {
+  held_ = false;
   if (wasPlaying_) StartPlayout();
   if (wasSending_) StartSend();
 }
@@ -278,7 +288,7 @@ bool VoiceChannel::SetupCodecs(const Medium& local, const Medium& remote, Codec&
   remotePort = static_cast<unsigned short>(remote.port());
 
   localCodec = Codec();
-  sendCodec = engine_->FindCommonCodec(remote.codecs(), local.codecs(), &localCodec);
+  sendCodec = VoiceEngine::FindCommonCodec(remote.codecs(), local.codecs(), &localCodec);
   if (sendCodec.payloadType() == -1) localCodec = Codec();
 
   const Codec* event = nullptr;
@@ -294,7 +304,7 @@ bool VoiceChannel::SetupCodecs(const Medium& local, const Medium& remote, Codec&
       SetSendCNPayloadType(codec.payloadType(), static_cast<int>(codec.getRate()));
   }
 
-  for (const Codec& codec : engine_->GetCommonCodecs(local.codecs(), remote.codecs())) {
+  for (const Codec& codec : VoiceEngine::GetCommonCodecs(local.codecs(), remote.codecs())) {
     if (codec.payloadType() < 96 || codec.payloadType() > 127) continue;
     webrtc::CodecInst inst{};
     if (!engine_->GetCodecInst(codec, inst)) continue;

@@ -9,7 +9,7 @@
 #include "brisolutils/signal.h"
 #include "engine/media/rtp_direction.h"
 #include "engine/media/voice_channel/iexternal_encryption_host.h"
-#include "engine/media/voice_channel/rtp_encryption_level.h"
+#include "engine/media/rtp_encryption_level.h"
 #include "resip/sdp_contents.h"
 
 namespace webrtc {
@@ -24,7 +24,7 @@ namespace mdl {
 
 class ExternalSrtp;
 class ITimerSource;
-class IVoiceChannelEngine;
+class VoiceEngine;
 class STUNPacketSender;
 struct SRTPCrypto;
 
@@ -51,9 +51,10 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   // (boost::system::system_error for a text that is no IP address,
   // RidiZoziveviz for the media library) and then leaves no channel behind.
   // `timers` drives the STUN keep-alive and must outlive the channel.
-  VoiceChannel(std::shared_ptr<IVoiceChannelEngine> engine, const std::string& localIp, ITimerSource& timers);
+  // Made by VoiceEngine::CreateChannel in the program.
+  VoiceChannel(std::shared_ptr<VoiceEngine> engine, const std::string& localIp, ITimerSource& timers);
   // The same on the program's timers.
-  VoiceChannel(std::shared_ptr<IVoiceChannelEngine> engine, const std::string& localIp);
+  VoiceChannel(std::shared_ptr<VoiceEngine> engine, const std::string& localIp);
   ~VoiceChannel() override;
 
   void SetCallId(const std::wstring& callId);
@@ -78,7 +79,8 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   bool IsListening() const { return listening_; }
   bool IsPlaying() const { return playing_; }
 
-  // Stops playout and sending and remembers them; receiving goes on.
+  // Stops playout and sending and remembers them; receiving goes on. A
+  // second Hold keeps what the first remembered.
   void Hold();
   void Unhold();
 
@@ -157,7 +159,7 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   void DeleteChannels();
 
   int sessionId_ = 0;
-  std::shared_ptr<IVoiceChannelEngine> engine_;
+  std::shared_ptr<VoiceEngine> engine_;
   bool ipv6_ = false;
   bool localIsLoopback_ = false;
   std::string localAddress_;
@@ -168,6 +170,7 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   bool listening_ = false;
   bool wasPlaying_ = false;
   bool wasSending_ = false;
+  bool held_ = false;
   bool srtpRequired_ = false;
   bool srtpMandatory_ = false;
   bool destinationUnusable_ = false;

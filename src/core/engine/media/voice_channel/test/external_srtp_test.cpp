@@ -1,0 +1,275 @@
+// The SRTP object against an independent libsrtp context on the other side:
+// what we protect must unprotect there, and what it protects must unprotect
+// here, for every suite we offer.
+
+#include <gtest/gtest.h>
+
+#include <srtp2/srtp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brisolutils/crypto.h"
+#include "brisolutils/test/log_capture.h"
+#include "engine/media/voice_channel/external_srtp.h"
+#include "engine/media/voice_channel/iexternal_encryption_host.h"
+#include "engine/media/voice_engine/ridi_zoziveviz.h"
+#include "engine/media/voice_engine/srtp_crypto.h"
+
+namespace {
+
+constexpr int kChannel = 3;
+
+// Registration as the media library answers it: accepted, or refused.
+class Host : public mdl::IExternalEncryptionHost {
+ public:
+  bool refuse = false;
+  int registered = 0;
+  void RegisterExternalEncryption(webrtc::Encryption&) override {
+    if (refuse) throw RidiZoziveviz("Can't RegisterExternalEncryption", 8090);
+    ++registered;
+  }
+  void DeRegisterExternalEncryption() override { --registered; }
+};
+
+mdl::SRTPCrypto Suite(const std::string& name, int keyLength, int saltLength) {
+  mdl::SRTPCrypto suite;
+  suite.name = name;
+  suite.keyLength = keyLength;
+  suite.saltLength = saltLength;
+  return suite;
+}
+
+struct SuiteRow {
+  const char* name;
+  int keyLength, saltLength;
+  void (*policy)(srtp_crypto_policy_t*);
+  unsigned rtpTrailer;
+};
+
+const SuiteRow kSuites[] = {
+    {"AEAD_AES_128_GCM", 16, 12, &srtp_crypto_policy_set_aes_gcm_128_16_auth, 16},
+    {"AES_CM_128_HMAC_SHA1_80", 16, 14, &srtp_crypto_policy_set_rtp_default, 10},
+    {"AES_CM_192_HMAC_SHA1_80", 24, 14, &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 10},
+    {"AEAD_AES_256_GCM", 32, 12, &srtp_crypto_policy_set_aes_gcm_256_16_auth, 16},
+    {"AES_CM_256_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
+};
+
+// The far end: its own libsrtp context with the keys from the SDP exchange.
+class FarEnd {
+ public:
+  FarEnd(const SuiteRow& row, std::string key, srtp_ssrc_type_t type) : key_(std::move(key)) {
+    srtp_init();
+    srtp_policy_t policy;
+    std::memset(&policy, 0, sizeof policy);
+    row.policy(&policy.rtp);
+    row.policy(&policy.rtcp);
+    policy.ssrc.type = type;
+    policy.key = reinterpret_cast<unsigned char*>(key_.data());
+    policy.window_size = 128;
+    EXPECT_EQ(srtp_err_status_ok, srtp_create(&session_, &policy));
+  }
+  ~FarEnd() { srtp_dealloc(session_); }
+  srtp_t get() { return session_; }
+
+ private:
+  std::string key_;
+  srtp_t session_ = nullptr;
+};
+
+std::vector<unsigned char> RtpPacket(std::uint16_t sequence, std::size_t payload) {
+  std::vector<unsigned char> p(12 + payload, 0x55);
+  p[0] = 0x80;
+  p[1] = 0x00;  // PCMU
+  p[2] = static_cast<unsigned char>(sequence >> 8);
+  p[3] = static_cast<unsigned char>(sequence);
+  std::memset(&p[4], 0, 4);
+  p[8] = 0x12, p[9] = 0x34, p[10] = 0x56, p[11] = 0x78;
+  return p;
+}
+
+std::vector<unsigned char> RtcpReceiverReport() {
+  // RR with no report blocks: V=2, PT=201, length 1 (8 bytes), SSRC.
+  return {0x80, 201, 0x00, 0x01, 0x12, 0x34, 0x56, 0x78};
+}
+
+struct Keys {
+  std::string local, remote;
+};
+
+Keys MakeKeys(const SuiteRow& row) {
+  return {brisol::MakeKeyMaterial(row.keyLength, row.saltLength).second,
+          brisol::MakeKeyMaterial(row.keyLength, row.saltLength).second};
+}
+
+TEST(ExternalSrtp, EverySuiteInteroperatesWithAnIndependentLibsrtpBothWays) {
+  for (const SuiteRow& row : kSuites) {
+    SCOPED_TRACE(row.name);
+    Host host;
+    mdl::ExternalSrtp srtp(host, kChannel);
+    const Keys keys = MakeKeys(row);
+    ASSERT_TRUE(srtp.enable(Suite(row.name, row.keyLength, row.saltLength), keys.local, keys.remote));
+    EXPECT_EQ(1, host.registered);
+
+    // Ours out, theirs in: RTP and RTCP.
+    FarEnd receiver(row, keys.local, ssrc_any_inbound);
+    for (std::uint16_t seq = 1; seq <= 3; ++seq) {
+      std::vector<unsigned char> plain = RtpPacket(seq, 160);
+      std::vector<unsigned char> wire(plain.size() + webrtc::Encryption::kMaxTrailer);
+      unsigned length = 0;
+      srtp.encrypt(kChannel, plain.data(), wire.data(), static_cast<unsigned>(plain.size()), &length);
+      ASSERT_EQ(plain.size() + row.rtpTrailer, length);
+      EXPECT_NE(0, std::memcmp(plain.data() + 12, wire.data() + 12, 160)) << "payload left in clear";
+      int len = static_cast<int>(length);
+      ASSERT_EQ(srtp_err_status_ok, srtp_unprotect(receiver.get(), wire.data(), &len));
+      ASSERT_EQ(plain.size(), static_cast<std::size_t>(len));
+      EXPECT_EQ(0, std::memcmp(plain.data(), wire.data(), plain.size()));
+    }
+    {
+      std::vector<unsigned char> plain = RtcpReceiverReport();
+      std::vector<unsigned char> wire(plain.size() + webrtc::Encryption::kMaxTrailer);
+      unsigned length = 0;
+      srtp.encrypt_rtcp(kChannel, plain.data(), wire.data(), static_cast<unsigned>(plain.size()), &length);
+      ASSERT_GT(length, plain.size());
+      int len = static_cast<int>(length);
+      ASSERT_EQ(srtp_err_status_ok, srtp_unprotect_rtcp(receiver.get(), wire.data(), &len));
+      EXPECT_EQ(0, std::memcmp(plain.data(), wire.data(), plain.size()));
+    }
+
+    // Theirs out, ours in.
+    FarEnd sender(row, keys.remote, ssrc_any_outbound);
+    {
+      std::vector<unsigned char> plain = RtpPacket(7, 80);
+      std::vector<unsigned char> wire(plain);
+      wire.resize(plain.size() + SRTP_MAX_TRAILER_LEN);
+      int len = static_cast<int>(plain.size());
+      ASSERT_EQ(srtp_err_status_ok, srtp_protect(sender.get(), wire.data(), &len));
+      std::vector<unsigned char> out(len + webrtc::Encryption::kMaxTrailer);
+      unsigned length = 0;
+      srtp.decrypt(kChannel, wire.data(), out.data(), static_cast<unsigned>(len), &length);
+      ASSERT_EQ(plain.size(), length);
+      EXPECT_EQ(0, std::memcmp(plain.data(), out.data(), plain.size()));
+    }
+    {
+      std::vector<unsigned char> plain = RtcpReceiverReport();
+      std::vector<unsigned char> wire(plain);
+      wire.resize(plain.size() + SRTP_MAX_TRAILER_LEN + 4);
+      int len = static_cast<int>(plain.size());
+      ASSERT_EQ(srtp_err_status_ok, srtp_protect_rtcp(sender.get(), wire.data(), &len));
+      std::vector<unsigned char> out(len + webrtc::Encryption::kMaxTrailer);
+      unsigned length = 0;
+      srtp.decrypt_rtcp(kChannel, wire.data(), out.data(), static_cast<unsigned>(len), &length);
+      ASSERT_EQ(plain.size(), length);
+      EXPECT_EQ(0, std::memcmp(plain.data(), out.data(), plain.size()));
+    }
+
+    // A packet whose tag does not check is dropped, not passed on.
+    {
+      std::vector<unsigned char> plain = RtpPacket(8, 80);
+      std::vector<unsigned char> wire(plain);
+      wire.resize(plain.size() + SRTP_MAX_TRAILER_LEN);
+      int len = static_cast<int>(plain.size());
+      ASSERT_EQ(srtp_err_status_ok, srtp_protect(sender.get(), wire.data(), &len));
+      wire[20] ^= 0x01;
+      std::vector<unsigned char> out(len + webrtc::Encryption::kMaxTrailer);
+      unsigned length = 99;
+      srtp.decrypt(kChannel, wire.data(), out.data(), static_cast<unsigned>(len), &length);
+      EXPECT_EQ(0u, length);
+    }
+  }
+}
+
+// Set-ups that cannot protect: the object says so, and whatever it is still
+// given is dropped rather than passed in clear.
+TEST(ExternalSrtp, SuitesAndKeysTheSessionsCannotTakeDropEveryPacketAndReportFailure) {
+  struct Row {
+    const char* what;
+    mdl::SRTPCrypto suite;
+    std::size_t keyBytes;
+  };
+  const Row rows[] = {
+      {"32-bit tag variant", Suite("AES_CM_128_HMAC_SHA1_32", 16, 14), 30},
+      {"lower-case name", Suite("aes_cm_128_hmac_sha1_80", 16, 14), 30},
+      {"key shorter than the suite needs", Suite("AES_CM_256_HMAC_SHA1_80", 32, 14), 30},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture log;
+    Host host;
+    mdl::ExternalSrtp srtp(host, kChannel);
+    const std::string key(row.keyBytes, '\x11');
+    EXPECT_FALSE(srtp.enable(row.suite, key, key));
+    EXPECT_FALSE(srtp.IsProtecting());
+
+    std::vector<unsigned char> plain = RtpPacket(1, 160);
+    std::vector<unsigned char> out(plain.size() + webrtc::Encryption::kMaxTrailer);
+    unsigned length = 1;
+    srtp.encrypt(kChannel, plain.data(), out.data(), static_cast<unsigned>(plain.size()), &length);
+    EXPECT_EQ(0u, length);
+    length = 1;
+    srtp.decrypt(kChannel, plain.data(), out.data(), static_cast<unsigned>(plain.size()), &length);
+    EXPECT_EQ(0u, length);
+    length = 1;
+    srtp.decrypt_rtcp(kChannel, plain.data(), out.data(), 8, &length);
+    EXPECT_EQ(0u, length);
+
+    const auto lines = log.Lines();
+    const auto has = [&lines](const std::string& text) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("ExternalSrtp::encrypt error: No session"));
+    EXPECT_TRUE(has("ExternalSrtp::decrypt error: No session"));
+    EXPECT_TRUE(has("ExternalSrtp::decrypt_rtcp error: No session"));
+    EXPECT_TRUE(has("SrtpSession failed to create session"));
+    EXPECT_FALSE(has(key)) << "a key reached the log";
+  }
+}
+
+TEST(ExternalSrtp, AnotherChannelsPacketLeavesTheOutputUntouched) {
+  Host host;
+  mdl::ExternalSrtp srtp(host, kChannel);
+  const Keys keys = MakeKeys(kSuites[1]);
+  ASSERT_TRUE(srtp.enable(Suite(kSuites[1].name, 16, 14), keys.local, keys.remote));
+  std::vector<unsigned char> plain = RtpPacket(1, 160);
+  std::vector<unsigned char> out(plain.size() + webrtc::Encryption::kMaxTrailer, 0xAB);
+  unsigned length = 5;
+  srtp.encrypt(kChannel + 1, plain.data(), out.data(), static_cast<unsigned>(plain.size()), &length);
+  EXPECT_EQ(0u, length);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](unsigned char c) { return c == 0xAB; }));
+}
+
+TEST(ExternalSrtp, EnableWhileEnabledKeepsTheKeysInForce) {
+  Host host;
+  mdl::ExternalSrtp srtp(host, kChannel);
+  const Keys first = MakeKeys(kSuites[1]);
+  const Keys second = MakeKeys(kSuites[1]);
+  ASSERT_TRUE(srtp.enable(Suite(kSuites[1].name, 16, 14), first.local, first.remote));
+  EXPECT_TRUE(srtp.enable(Suite(kSuites[1].name, 16, 14), second.local, second.remote));
+  EXPECT_EQ(first.local, srtp.LocalKey());
+  EXPECT_EQ(first.remote, srtp.RemoteKey());
+  EXPECT_EQ(1, host.registered);
+
+  srtp.disable();
+  EXPECT_EQ(0, host.registered);
+  EXPECT_FALSE(srtp.IsEnabled());
+  EXPECT_TRUE(srtp.LocalKey().empty());
+}
+
+// A refused registration used to leave the call shown as encrypted while its
+// media went out in clear; now the caller is told.
+TEST(ExternalSrtp, ARefusedRegistrationIsReportedAndNothingIsInForce) {
+  Host host;
+  host.refuse = true;
+  mdl::ExternalSrtp srtp(host, kChannel);
+  const Keys keys = MakeKeys(kSuites[0]);
+  EXPECT_FALSE(srtp.enable(Suite(kSuites[0].name, 16, 12), keys.local, keys.remote));
+  EXPECT_FALSE(srtp.IsEnabled());
+  EXPECT_TRUE(srtp.LocalKey().empty());
+  host.refuse = false;
+  EXPECT_TRUE(srtp.enable(Suite(kSuites[0].name, 16, 12), keys.local, keys.remote)) << "a later try may work";
+}
+
+}  // namespace
