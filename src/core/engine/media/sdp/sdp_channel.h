@@ -76,6 +76,8 @@ class SdpChannel {
   // origin, same keys) for early media, so the peer's early answer pairs
   // with what it really got.
   resip::SdpContents CreateInitialLocalSdp(PreferedRTPEncryptionLevel level, RtpDirection direction);
+  // That copy; null before the first offer.
+  const resip::SdpContents* GetInitialLocalSdp() const { return initialLocalSdp_.get(); }
 
   // --- incoming set-up ---
   void SetRemoteOffer(const resip::SdpContents& offer);
