@@ -1,0 +1,126 @@
+// Calls with audio between the program and baresip through kamailio: our
+// microphone is a 1 kHz tone, baresip's a 440 Hz one; each side records
+// what it hears, and the other's tone must be there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "baresip_peer.h"
+#include "engine/media/sdp/sdp_channel.h"
+#include "kamailio_peer.h"
+#include "media_harness.h"
+#include "resip/stack/security.h"
+#include "sdp_channel_rig.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/resampler.h"
+#include "sonvex/wave_file.h"
+#include "sonvex/wave_file_device.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+#include "support/test_pki.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AudioCall {
+  const char* name;
+  const char* codec;  // baresip's name; the one codec carol offers and takes
+  const char* transport;  // ours to kamailio
+  bool srtp;
+};
+
+class SdpAudioTest : public ::testing::TestWithParam<AudioCall> {};
+
+std::vector<std::int16_t> Resample(const sonvex::WaveData& data) {
+  sonvex::Resampler resampler(data.sampleRate, 48000);
+  std::vector<std::int16_t> out;
+  resampler.Process(data.samples.data(), data.samples.size(), out);
+  return out;
+}
+
+// What carol heard, at 48 kHz, once baresip has finished the file (it
+// writes the sizes as it closes it).
+std::vector<std::int16_t> HeardByCarol(const sipfixture::BaresipPeer& carol) {
+  sonvex::WaveData data;
+  testsupport::RunLoopUntil(
+      [&] {
+        const std::string path = carol.ReceivedWave();
+        return !path.empty() && sonvex::ReadWaveFile(path, data) && !data.samples.empty();
+      },
+      5s);
+  return data.sampleRate == 48000 || data.samples.empty() ? data.samples : Resample(data);
+}
+
+TEST_P(SdpAudioTest, TheTonesGoBothWays) {
+  const AudioCall& row = GetParam();
+  const bool tls = std::string(row.transport) == "tls";
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  sipfixture::BaresipPeer::Media media;
+  media.codecs = row.codec;
+  media.encryption = row.srtp ? "srtp-mand" : "";
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "", media);
+
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  sdptest::SdpChannelRig rig(tls ? &security : nullptr,
+                             {"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"},
+                             /*virtualClock=*/false);
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+
+  const int port = tls ? kamailio.TlsPort() : kamailio.TcpPort();
+  auto channel = rig.Outgoing("<sip:carol@127.0.0.1:" + std::to_string(port) + ";transport=" + row.transport + ">",
+                              row.srtp ? mdl::Prefer : mdl::Off);
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  auto c1 = channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
+  const auto session = channel->Invite();
+  ASSERT_TRUE(session);
+  int connected = 0;
+  bool ended = false;
+  auto c2 = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    ++connected;
+    channel->ExecuteCurrentSdps();
+  });
+  auto c3 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || ended; }, 15s)) << kamailio.Log() << carol.Log();
+  ASSERT_EQ(connected, 1) << kamailio.Log() << carol.Log();
+  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{row.srtp ? mdl::Encrypted : mdl::NotEncrypted});
+  const std::string answer(session->GetRemoteSdp().getBodyData().view());
+  EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
+            std::string::npos)
+      << answer;
+
+  // Three seconds of the call: audio, not a wait for an event.
+  testsupport::RunLoopFor(3000ms);
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+
+  const auto ours = mediatest::ReadWave(heard);
+  const auto report = mediatest::AnalyseTone(ours, 440, 1000, 2800);
+  EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
+  const auto theirs = HeardByCarol(carol);
+  const auto back = mediatest::AnalyseTone(theirs, 1000, 1000, 2800);
+  EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB in "
+                               << theirs.size() << " samples, RMS " << mediatest::RmsOf(theirs.data(), theirs.size()) << "\n"
+                               << carol.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
+                         ::testing::Values(AudioCall{"PcmuTcp", "PCMU", "tcp", false},
+                                           AudioCall{"PcmaTcp", "PCMA", "tcp", false},
+                                           AudioCall{"G722Tcp", "G722", "tcp", false},
+                                           AudioCall{"OpusTcp", "opus", "tcp", false},
+                                           AudioCall{"PcmuTls", "PCMU", "tls", false},
+                                           AudioCall{"PcmuTlsSrtp", "PCMU", "tls", true},
+                                           AudioCall{"OpusTlsSrtp", "opus", "tls", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
