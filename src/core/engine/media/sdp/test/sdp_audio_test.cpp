@@ -29,7 +29,8 @@ struct AudioCall {
   const char* name;
   const char* codec;  // baresip's name; the one codec carol offers and takes
   const char* transport;  // ours to kamailio
-  bool srtp;
+  mdl::PreferedRTPEncryptionLevel level;
+  const char* carolEncryption;  // baresip's mediaenc: "", "srtp" (when offered) or "srtp-mand" (RTP/SAVP)
 };
 
 class SdpAudioTest : public ::testing::TestWithParam<AudioCall> {};
@@ -62,7 +63,8 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
   sipfixture::BaresipPeer::Media media;
   media.codecs = row.codec;
-  media.encryption = row.srtp ? "srtp-mand" : "";
+  media.encryption = row.carolEncryption;
+  const bool srtp = *row.carolEncryption != 0;
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "", media);
 
   resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
@@ -77,7 +79,7 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
 
   const int port = tls ? kamailio.TlsPort() : kamailio.TcpPort();
   auto channel = rig.Outgoing("<sip:carol@127.0.0.1:" + std::to_string(port) + ";transport=" + row.transport + ">",
-                              row.srtp ? mdl::Prefer : mdl::Off);
+                              row.level);
   std::vector<mdl::RTPEncryptionLevel> levels;
   auto c1 = channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
   const auto session = channel->Invite();
@@ -91,8 +93,10 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   auto c3 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || ended; }, 15s)) << kamailio.Log() << carol.Log();
   ASSERT_EQ(connected, 1) << kamailio.Log() << carol.Log();
-  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{row.srtp ? mdl::Encrypted : mdl::NotEncrypted});
+  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{srtp ? mdl::Encrypted : mdl::NotEncrypted});
   const std::string answer(session->GetRemoteSdp().getBodyData().view());
+  // baresip takes the first suite of our offer it has: GCM with 128-bit keys.
+  EXPECT_EQ(answer.find("a=crypto:1 AEAD_AES_128_GCM inline:") != std::string::npos, srtp) << answer;
   EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
             std::string::npos)
       << answer;
@@ -114,13 +118,18 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
-                         ::testing::Values(AudioCall{"PcmuTcp", "PCMU", "tcp", false},
-                                           AudioCall{"PcmaTcp", "PCMA", "tcp", false},
-                                           AudioCall{"G722Tcp", "G722", "tcp", false},
-                                           AudioCall{"OpusTcp", "opus", "tcp", false},
-                                           AudioCall{"PcmuTls", "PCMU", "tls", false},
-                                           AudioCall{"PcmuTlsSrtp", "PCMU", "tls", true},
-                                           AudioCall{"OpusTlsSrtp", "opus", "tls", true}),
+                         ::testing::Values(AudioCall{"PcmuTcp", "PCMU", "tcp", mdl::Off, ""},
+                                           AudioCall{"PcmaTcp", "PCMA", "tcp", mdl::Off, ""},
+                                           AudioCall{"G722Tcp", "G722", "tcp", mdl::Off, ""},
+                                           AudioCall{"OpusTcp", "opus", "tcp", mdl::Off, ""},
+                                           // Preferred SRTP over TCP: no keys offered, plain RTP.
+                                           AudioCall{"PcmuTcpPreferred", "PCMU", "tcp", mdl::Prefer, ""},
+                                           AudioCall{"PcmuTls", "PCMU", "tls", mdl::Off, ""},
+                                           AudioCall{"PcmuTlsSrtp", "PCMU", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"PcmaTlsSrtp", "PCMA", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"G722TlsSrtp", "G722", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"OpusTlsSrtp", "opus", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
