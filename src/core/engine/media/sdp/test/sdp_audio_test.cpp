@@ -13,6 +13,7 @@
 #include "media_harness.h"
 #include "resip/stack/security.h"
 #include "sdp_channel_rig.h"
+#include "sipp_peer.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/resampler.h"
 #include "sonvex/wave_file.h"
@@ -131,5 +132,33 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
                                            AudioCall{"OpusTlsSrtp", "opus", "tls", mdl::Prefer, "srtp"},
                                            AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Our media heard through a peer that returns every RTP packet it gets.
+TEST(SdpAudioEchoTest, SippReturnsOurTone) {
+  testsupport::TempDir dir;
+  sipfixture::SippPeer sipp("uas_answer.xml", {"-rtp_echo"});
+  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"}, /*virtualClock=*/false);
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
+  const auto session = channel->Invite();
+  ASSERT_TRUE(session);
+  int connected = 0;
+  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    ++connected;
+    channel->ExecuteCurrentSdps();
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_EQ(connected, 1) << sipp.Messages();
+  testsupport::RunLoopFor(2000ms);
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 800, 1800);
+  EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
+}
 
 }  // namespace
