@@ -161,4 +161,31 @@ TEST(SdpAudioEchoTest, SippReturnsOurTone) {
   EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
 }
 
+// A peer that plays recorded RTP: what it plays reaches our speaker.
+TEST(SdpAudioEchoTest, ACapturePlayedBySippReachesOurSpeaker) {
+  testsupport::TempDir dir;
+  sipfixture::SippPeer sipp("uas_play_tone.xml");
+  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"}, /*virtualClock=*/false);
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
+  const auto session = channel->Invite();
+  ASSERT_TRUE(session);
+  int connected = 0;
+  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    ++connected;
+    channel->ExecuteCurrentSdps();
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_EQ(connected, 1) << sipp.Messages();
+  testsupport::RunLoopFor(2500ms);
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 700, 2200);
+  EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
+}
+
 }  // namespace
