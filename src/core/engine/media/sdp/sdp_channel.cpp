@@ -21,6 +21,7 @@
 #include "resip/dum/user_profile.h"
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
+#include "resip/warning_category.h"
 #include "sip_manager/session.h"
 #include "sip_manager/session_factory.h"
 #include "sip_manager/sip_vocabulary.h"
@@ -237,7 +238,18 @@ void SdpChannel::RequestOffer() {
 }
 
 void SdpChannel::Reject(int code) {
-  if (session_) session_->Reject(code);
+  if (!session_) return;
+  const std::string reason = RefusalReason();
+  if (reason.empty()) {
+    session_->Reject(code);
+    return;
+  }
+  // The caller learns why a call it could have had in clear was refused.
+  resip::WarningCategory warning;
+  warning.code() = 399;
+  warning.hostname() = resip::Data(account_.GetEngine()->GetLocalIp());
+  warning.text() = resip::Data(reason);
+  session_->Reject(code, &warning);
 }
 
 // --- hold and direction ---

@@ -95,6 +95,7 @@ class SdpChannel {
   void ProvideLocalOffer();
   void ProvideAnswer(const resip::SdpContents& answer);
   void RequestOffer();
+  // With a Warning that says why when the leg's security terms refuse the call.
   void Reject(int code);
 
   // --- hold and direction ---

@@ -114,6 +114,33 @@ TEST(SdpChannelTest, RequiredSrtpIsNeverNegotiatedOverClearSignalling) {
   EXPECT_TRUE(sips->IsSignallingSecure());
 }
 
+// An incoming call over TCP that would need SRTP: its keys cannot travel
+// safely, so the call is refused and the caller told why.
+TEST(SdpChannelTest, AnIncomingCallOverTcpIsRefusedWhenSrtpIsRequired) {
+  sdptest::SdpChannelRig rig;
+  std::unique_ptr<mdl::SdpChannel> channel;
+  std::vector<boost::shared_ptr<void>> kept;
+  bool possible = true;
+  rig.sip.onIncoming = [&](mdl::Session& session) {
+    channel = rig.Incoming(rig.sip.incoming.back(), mdl::Mandatory);
+    kept.push_back(session.SigOffer.Connect([&](const resip::SipMessage& msg, const resip::SdpContents& offer) {
+      channel->UpdateFromMessage(msg);
+      channel->SetRemoteOffer(offer);
+      possible = channel->IsMediaPossible();
+      if (!possible) channel->Reject(488);
+    }));
+  };
+  sipfixture::SippPeer sipp("uac_invite_refused.xml",
+                            {"-key", "h1", "X-Filler", "-key", "v1", "1", "-key", "h2", "X-Filler", "-key", "v2", "2",
+                             rig.sip.Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_FALSE(possible);
+  const std::string trace = sipp.Messages();
+  EXPECT_NE(trace.find("SIP/2.0 488"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Warning: 399 127.0.0.1 \"SRTP is required"), std::string::npos) << trace;
+}
+
 // Early media pair the peer's early SDP with the offer it really got: the
 // same origin and the same keys, only made send-receive.
 TEST(SdpChannelTest, EarlyMediaPlayAgainstTheOfferThatWasSent) {
