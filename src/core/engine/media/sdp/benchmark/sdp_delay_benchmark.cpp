@@ -50,14 +50,7 @@ double RoundTripMs(const std::string& target, int seconds) {
   control->SetCaptureDevice(std::unique_ptr<sonvex::ICaptureDevice>(mic));
   control->SetPlayoutDevice(std::unique_ptr<sonvex::IPlayoutDevice>(ear));
   auto channel = rig.Outgoing(target, mdl::Off);
-  const auto session = channel->Invite();
-  if (!session) return -1;
-  bool connected = false;
-  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
-    connected = true;
-    channel->ExecuteCurrentSdps();
-  });
-  if (!testsupport::RunLoopUntil([&] { return connected; }, 15s)) return -1;
+  if (!sdptest::PlaceCall(*channel)) return -1;
   testsupport::RunLoopFor(std::chrono::milliseconds(seconds * 1000));
   std::vector<double> delays;
   {

@@ -83,17 +83,10 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
                               row.level);
   std::vector<mdl::RTPEncryptionLevel> levels;
   auto c1 = channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
-  const auto session = channel->Invite();
-  ASSERT_TRUE(session);
-  int connected = 0;
+  const auto session = sdptest::PlaceCall(*channel);
+  ASSERT_TRUE(session) << kamailio.Log() << carol.Log();
   bool ended = false;
-  auto c2 = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
-    ++connected;
-    channel->ExecuteCurrentSdps();
-  });
-  auto c3 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || ended; }, 15s)) << kamailio.Log() << carol.Log();
-  ASSERT_EQ(connected, 1) << kamailio.Log() << carol.Log();
+  auto c2 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
   EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{srtp ? mdl::Encrypted : mdl::NotEncrypted});
   const std::string answer(session->GetRemoteSdp().getBodyData().view());
   // baresip takes the first suite of our offer it has: GCM with 128-bit keys.
@@ -133,52 +126,30 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
                                            AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Our media heard through a peer that returns every RTP packet it gets.
-TEST(SdpAudioEchoTest, SippReturnsOurTone) {
-  testsupport::TempDir dir;
-  sipfixture::SippPeer sipp("uas_answer.xml", {"-rtp_echo"});
-  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"}, /*virtualClock=*/false);
-  const std::string heard = (dir.Path() / "heard.wav").string();
-  const auto control = rig.voiceEngine->GetEngineControl();
-  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
-  auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
-  const auto session = channel->Invite();
-  ASSERT_TRUE(session);
-  int connected = 0;
-  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
-    ++connected;
-    channel->ExecuteCurrentSdps();
-  });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
-  ASSERT_EQ(connected, 1) << sipp.Messages();
-  testsupport::RunLoopFor(2000ms);
-  channel->End();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
-  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
-  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 800, 1800);
-  EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
-}
+// sipp as the far end: it returns every RTP packet it gets (our tone comes
+// back), or it plays a recorded PCMU tone while our microphone is silent.
+// Either way a 1 kHz tone must reach our speaker.
+struct SippMedia {
+  const char* name;
+  const char* scenario;
+  std::vector<std::string> extra;
+  bool ourTone;
+};
 
-// A peer that plays recorded RTP: what it plays reaches our speaker.
-TEST(SdpAudioEchoTest, ACapturePlayedBySippReachesOurSpeaker) {
+class SippMediaTest : public ::testing::TestWithParam<SippMedia> {};
+
+TEST_P(SippMediaTest, ATonePlaysAtOurSpeaker) {
+  const SippMedia& row = GetParam();
   testsupport::TempDir dir;
-  sipfixture::SippPeer sipp("uas_play_tone.xml");
+  sipfixture::SippPeer sipp(row.scenario, row.extra);
   sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"}, /*virtualClock=*/false);
   const std::string heard = (dir.Path() / "heard.wav").string();
   const auto control = rig.voiceEngine->GetEngineControl();
+  if (row.ourTone) control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
   control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
   auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
-  const auto session = channel->Invite();
-  ASSERT_TRUE(session);
-  int connected = 0;
-  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
-    ++connected;
-    channel->ExecuteCurrentSdps();
-  });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
-  ASSERT_EQ(connected, 1) << sipp.Messages();
+  ASSERT_TRUE(sdptest::PlaceCall(*channel, [&] { return !sipp.Running(); })) << sipp.Messages();
+  // Two and a half seconds of the call (the capture lasts three).
   testsupport::RunLoopFor(2500ms);
   channel->End();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
@@ -187,5 +158,10 @@ TEST(SdpAudioEchoTest, ACapturePlayedBySippReachesOurSpeaker) {
   const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 700, 2200);
   EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sipp, SippMediaTest,
+                         ::testing::Values(SippMedia{"RtpEcho", "uas_answer.xml", {"-rtp_echo"}, true},
+                                           SippMedia{"PlayedCapture", "uas_play_tone.xml", {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // factory behind an engine and an account, as the channel reaches it), a
 // voice engine with the codecs a server allows, and a place for the media.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/sip/iua_services.h"
 #include "session_rig.h"
 #include "sonvex/null_device.h"
+#include "support/glib_loop.h"
 
 namespace sdptest {
 
@@ -55,6 +58,23 @@ inline std::unique_ptr<mdl::RemoteSettings> AllowCodecs(const std::vector<std::s
   }
   return std::make_unique<mdl::RemoteSettings>("<user-info><configuration-settings><codecs>" + list +
                                                "</codecs></configuration-settings></user-info>");
+}
+
+// Places the channel's call and plays its media once it is answered, as
+// the call-state reactions do; the session, or null when the call did not
+// connect within 15 s or `gaveUp` (the peer ended) came first.
+inline boost::shared_ptr<mdl::Session> PlaceCall(mdl::SdpChannel& channel,
+                                                 const std::function<bool()>& gaveUp = [] { return false; }) {
+  const auto session = channel.Invite();
+  if (!session) return nullptr;
+  bool connected = false, ended = false;
+  auto c1 = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    connected = true;
+    channel.ExecuteCurrentSdps();
+  });
+  auto c2 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
+  testsupport::RunLoopUntil([&] { return connected || ended || gaveUp(); }, std::chrono::seconds(15));
+  return connected ? session : nullptr;
 }
 
 struct SdpChannelRig {

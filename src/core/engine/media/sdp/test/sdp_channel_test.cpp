@@ -35,13 +35,8 @@ TEST(SdpChannelTest, HoldTwiceReoffersInactiveTwiceEachOneVersionHigher) {
   sipfixture::SippPeer sipp("uas_hold_twice.xml");
   auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>");
   EXPECT_FALSE(channel->IsSignallingSecure());
-  const auto session = channel->Invite();
-  ASSERT_TRUE(session);
-  int connected = 0;
-  auto c = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) { ++connected; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
-  ASSERT_EQ(connected, 1) << sipp.Messages();
-  EXPECT_TRUE(channel->ExecuteCurrentSdps());
+  const auto session = sdptest::PlaceCall(*channel, [&] { return !sipp.Running(); });
+  ASSERT_TRUE(session) << sipp.Messages();
   EXPECT_TRUE(channel->IsMediaStarted());
   EXPECT_EQ(channel->GetEncryptionLevel(), mdl::NotEncrypted);
   EXPECT_FALSE(channel->IsOnHold());
