@@ -19,10 +19,12 @@ class UserProfile;
 
 namespace mdl {
 
+class AudioManager;
 class EngineVersion;
 class HttpManager;
 class IDeviceActivationManager;
 class IHttpManager;
+class ISoundSettings;
 class IKeepAliveManager;
 class IUAServices;
 class IUserAccount;
@@ -65,6 +67,9 @@ class IEngine : public IService, public boost::enable_shared_from_this<IEngine> 
   virtual IPowerMonitor* GetPowerMonitor() = 0;
   virtual network::INetworkMonitor* GetNetworkMonitor() = 0;
   virtual boost::shared_ptr<EngineVersion> GetVersion() = 0;
+  // The sound devices, mute and volume; lives as long as the engine.
+  virtual ISoundSettings* GetSoundSettings() = 0;
+  virtual AudioManager* GetAudioManager() = 0;
   // A copy of the table; an entry may name an account that is gone.
   virtual UserAccounts GetUserAccounts() = 0;
 };

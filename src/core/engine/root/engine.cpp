@@ -4,6 +4,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/device_activation_manager.h"
+#include "engine/media/audio/audio_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/cert_store.h"
 #include "engine/engine_version.h"
@@ -25,7 +26,11 @@ constexpr int kPumpIntervalMs = 250;
 
 }  // namespace
 
-Engine::Engine(boost::shared_ptr<ISettingsManager> settings) : settings_(std::move(settings)) {}
+Engine::Engine(boost::shared_ptr<ISettingsManager> settings)
+    : settings_(std::move(settings)),
+      audioManager_(std::make_unique<AudioManager>(boost::weak_ptr<ISettingsManager>(settings_))) {}
+
+ISoundSettings* Engine::GetSoundSettings() { return audioManager_.get(); }
 
 Engine::~Engine() {
   // The timer goes first, so nothing drives the dialogs of a user agent on

@@ -14,6 +14,7 @@
 namespace mdl {
 
 class AsyncExec;
+class AudioManager;
 class CertStore;
 class ISettingsManager;
 class ResipLogger;
@@ -24,8 +25,8 @@ class UserAgent;
 // (certificate store, HTTP manager, SIP user agent and the timer that drives
 // its dialogs on the GUI thread, power and network monitors, version, the
 // SIP layer's log glue) and files the accounts so that incoming SIP requests
-// find theirs. The audio manager and the local web server join the start
-// sequence once they exist. Started once; stopped only by its destructor.
+// find theirs. It owns the audio manager from construction on; the local web
+// server joins the start sequence once it exists. Started once; stopped only by its destructor.
 // GUI thread.
 class Engine : public IEngine, public IUserProfileSelector, public IUserAccountLookup, private boost::noncopyable {
  public:
@@ -57,6 +58,8 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   IPowerMonitor* GetPowerMonitor() override { return powerMonitor_.get(); }
   network::INetworkMonitor* GetNetworkMonitor() override { return networkMonitor_.get(); }
   boost::shared_ptr<EngineVersion> GetVersion() override { return version_; }
+  ISoundSettings* GetSoundSettings() override;
+  AudioManager* GetAudioManager() override { return audioManager_.get(); }
   UserAccounts GetUserAccounts() override { return accounts_; }
 
   // Files an account under its id, replacing one filed under the same id.
@@ -79,6 +82,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<CertStore> certStore_;
   std::string localIp_;
   boost::shared_ptr<ISettingsManager> settings_;
+  std::unique_ptr<AudioManager> audioManager_;
   std::shared_ptr<network::INetworkMonitor> networkMonitor_;
   std::shared_ptr<IPowerMonitor> powerMonitor_;
   boost::shared_ptr<HttpManager> httpManager_;

@@ -80,6 +80,8 @@ class FakeEngine : public mdl::IEngine {
   IPowerMonitor* GetPowerMonitor() override { return nullptr; }
   mdl::network::INetworkMonitor* GetNetworkMonitor() override { return nullptr; }
   boost::shared_ptr<mdl::EngineVersion> GetVersion() override { return nullptr; }
+  mdl::ISoundSettings* GetSoundSettings() override { return nullptr; }
+  mdl::AudioManager* GetAudioManager() override { return nullptr; }
   UserAccounts GetUserAccounts() override { return UserAccounts(); }
 
  private:

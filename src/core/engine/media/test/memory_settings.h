@@ -33,8 +33,12 @@ class MemorySettings : public mdl::ISettingsManager {
   }
   void SetString(const std::wstring& key, const std::wstring& value, bool = true) override {
     values_[key] = value;
-    auto signal = signals_.find(key);
-    if (signal != signals_.end()) (*signal->second)();
+    // A change of a key is one of every key above it too ("/Audio/Speaker" for
+    // "/Audio/Speaker/InputDevice").
+    for (std::wstring at = key; !at.empty(); at = at.substr(0, at.rfind(L'/'))) {
+      auto signal = signals_.find(at);
+      if (signal != signals_.end()) (*signal->second)();
+    }
   }
   void SetInt(const std::wstring& key, int value) { SetString(key, std::to_wstring(value)); }
   void Commit(mdl::SettingsBatch&) override {}

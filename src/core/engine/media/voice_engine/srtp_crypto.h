@@ -18,6 +18,10 @@ struct SRTPCrypto {
   int keyLength = 0;
   int saltLength = 0;
   int securityServices = kConfidentialityAndAuthentication;
+  // The suite's name in RFC 6188 where that differs ("AES_192_CM_HMAC_SHA1_80"), empty otherwise.
+  // Peers may name the suite either way; a suite found in a remote SDP carries in `name` the name
+  // the peer used, so that an answer speaks the peer's language.
+  std::string rfcName;
 
   bool IsEmpty() const { return name.empty(); }
   // Master key followed by master salt.

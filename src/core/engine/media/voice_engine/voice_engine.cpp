@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 
+#include "brisolutils/engine_assert.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/media/voice_engine/gips_trace.h"
@@ -79,7 +81,8 @@ void VoiceEngine::LibraryDeleter::operator()(webrtc::VoiceEngine* instance) cons
 }
 
 VoiceEngine::VoiceEngine(ISettingsManager* settings, const IRemoteSettings* remote, const VoiceEngineOptions& options) {
-  voiceEnvironment_ = wave::VoiceEnvironment::Create(options.sessionBusAddress);
+  voiceEnvironment_ = options.voiceEnvironment ? options.voiceEnvironment() : wave::VoiceEnvironment::Create();
+  EngineAssertMsg(voiceEnvironment_ != nullptr, "VoiceEngine: no voice environment");
 
   if (remote) {
     for (const auto& codec : remote->GetCodecs()) allowedCodecs_.insert(codec);
@@ -133,10 +136,10 @@ VoiceEngine::VoiceEngine(ISettingsManager* settings, const IRemoteSettings* remo
       {"AES_CM_128_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 1, 16, 14,
        SRTPCrypto::kConfidentialityAndAuthentication},
       {"AES_CM_192_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 2, 24, 14,
-       SRTPCrypto::kConfidentialityAndAuthentication},
+       SRTPCrypto::kConfidentialityAndAuthentication, "AES_192_CM_HMAC_SHA1_80"},
       {"AEAD_AES_256_GCM", SRTPCrypto::kAuthNone, 0, 16, 5, 32, 12, SRTPCrypto::kConfidentialityAndAuthentication},
       {"AES_CM_256_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 3, 32, 14,
-       SRTPCrypto::kConfidentialityAndAuthentication},
+       SRTPCrypto::kConfidentialityAndAuthentication, "AES_256_CM_HMAC_SHA1_80"},
   };
 
   if (settings && settings->GetInt(L"/general/test-mode-no-gips-init", 0) != 0) return;
@@ -203,7 +206,8 @@ VoiceEngine::SdpCodecs VoiceEngine::GetSupportedCodecs() const {
     amr.parameters() = kAmrFmtp;
     codecs.push_back(amr);
   }
-  if (allowed("amr-wb", 16000)) {
+  // Only what the library can encode too: its AMR-WB has no encoder.
+  if (allowed("amr-wb", 16000) && sonvex::AmrWbCodecFactory::createInstance(115, kAmrFmtp)) {
     SdpCodec amrWb("AMR-WB", 115, 16000);
     amrWb.parameters() = kAmrFmtp;
     codecs.push_back(amrWb);
@@ -336,10 +340,17 @@ bool VoiceEngine::IsMediaPossible(const resip::SdpContents& remote, PreferedRTPE
 }
 
 bool VoiceEngine::FindCryptoSuite(const SdpMedium& medium, SRTPCrypto& out) const {
+  // "a=crypto:<tag> <suite> <key params>": the suite is the second token, compared whole, so that
+  // a suite whose name extends one of ours ("AEAD_AES_128_GCM_8", an 8-byte tag) is not taken
+  // for it.
   for (const auto& value : medium.getValues("crypto")) {
+    std::istringstream tokens(value.str());
+    std::string tag, name;
+    if (!(tokens >> tag >> name)) continue;
     for (const auto& suite : cryptoSuites_) {
-      if (value.view().find(suite.name) != std::string_view::npos) {
+      if (name == suite.name || (!suite.rfcName.empty() && name == suite.rfcName)) {
         out = suite;
+        out.name = name;
         return true;
       }
     }

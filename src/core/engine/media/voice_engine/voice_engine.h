@@ -39,8 +39,9 @@ struct VoiceEngineOptions {
   std::shared_ptr<sonvex::IDeviceLayer> deviceLayer;
   // The library's clock moves only by EngineControl::RunFrames (tests).
   bool virtualClock = false;
-  // The session bus whose media players a call pauses; empty: the user's.
-  std::string sessionBusAddress;
+  // Makes the voice environment (which pauses the session's media players);
+  // empty: wave::VoiceEnvironment::Create on the user's session bus.
+  std::function<std::unique_ptr<wave::VoiceEnvironment>()> voiceEnvironment;
 };
 
 // The one media-library engine of the calls alive, with what every call's

@@ -14,6 +14,8 @@
 #include "engine/cert_store.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
+#include "engine/media/audio/audio_manager.h"
+#include "engine/media/test/memory_settings.h"
 #include "engine/root/engine_options.h"
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
@@ -27,7 +29,9 @@
 #include "sip_manager/session_factory.h"
 #include "sip_manager/sip_vocabulary.h"
 #include "sipp_peer.h"
+#include "pulse_daemon.h"
 #include "support/free_port.h"
+#include "support/scoped_env.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 
@@ -287,6 +291,38 @@ TEST_F(EngineTest, AnIncomingCallReachesTheSessionFactoryOnlyForAFiledAccount) {
     EXPECT_EQ(announced, c.announced ? std::vector<std::string>{c.tinstance} : std::vector<std::string>{});
     EXPECT_NE(sipp.Messages().find(c.status), std::string::npos) << sipp.Messages();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's audio manager, over the user's sound server (PULSE_SERVER) and data folder.
+TEST(EngineAudioTest, TheEngineOwnsTheAudioManagerOfTheUsersDevices) {
+  testsupport::PulseDaemon daemon({
+      "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+      "module-null-sink sink_name=headphones sink_properties=device.description=Headphones",
+      "module-null-source source_name=microphone description=Microphone",
+  });
+  SKIP_WITHOUT_PULSE(daemon);
+  testsupport::TempDir data;
+  testsupport::ScopedEnv server("PULSE_SERVER", daemon.Address());
+  testsupport::ScopedEnv folder("XDG_DATA_HOME", data.Path().string());
+  auto settings = boost::make_shared<mediatest::MemorySettings>();
+  settings->SetString(L"/Audio/Speaker/OutputDevice", L"Headphones");
+
+  auto engine = boost::make_shared<mdl::Engine>(settings);
+  mdl::ISoundSettings* sound = engine->GetSoundSettings();
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(static_cast<mdl::ISoundSettings*>(engine->GetAudioManager()), sound);
+  EXPECT_TRUE(sound->IsSoundCardPresent());
+  EXPECT_EQ(sound->GetSoundDeviceNames(), (mdl::SoundDeviceNames{L"Microphone", L"Headphones", L"Speakers"}));
+
+  int changes = 0;
+  const auto connection = sound->ConnectOnSoundDevicesChanged([&] { ++changes; });
+  settings->SetString(L"/Audio/Speaker/RingerDevice", L"Headphones");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(sound->GetSoundDeviceNames().ringer, L"Headphones");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/media/test/memory_settings.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "platform/voice_environment.h"
 #include "resip/data.h"
 #include "sonvex/audio_device.h"
 #include "sonvex/engine_control.h"
@@ -45,11 +46,17 @@ class NamedDeviceLayer : public sonvex::IDeviceLayer {
   }
 };
 
+// The desktop's media players are none of the tests' business.
+class QuietEnvironment : public wave::VoiceEnvironment {
+ public:
+  void SetSoundDevices(int, int) override {}
+};
+
 mdl::VoiceEngineOptions TestOptions(std::shared_ptr<sonvex::IDeviceLayer> layer = nullptr) {
   mdl::VoiceEngineOptions options;
   options.deviceLayer = layer ? layer : std::make_shared<sonvex::NullDeviceLayer>();
   options.virtualClock = true;
-  options.sessionBusAddress = "unix:path=/nonexistent";
+  options.voiceEnvironment = [] { return std::make_unique<QuietEnvironment>(); };
   return options;
 }
 
@@ -123,9 +130,8 @@ TEST(VoiceEngineTest, SupportedCodecsFollowTheServersListInPreferenceOrder) {
       {{"telephone-event/8000"}, {}},
       // A pair the library does not have (rate) is not offered.
       {{"pcmu/16000", "pcma/8000"}, {"PCMA/8/8000"}},
-      {{"amr-wb/16000", "telephone-event/16000", "amr/8000"},
-       {"AMR-WB/115/16000 mode-change-capability=2; max-red=0", "AMR/114/8000 mode-change-capability=2; max-red=0",
-        "telephone-event/110/16000"}},
+      // The library cannot encode AMR-WB: never offered, and so no 16000 Hz DTMF either.
+      {{"amr-wb/16000", "telephone-event/16000", "amr/8000"}, {"AMR/114/8000 mode-change-capability=2; max-red=0"}},
       {{"g729/8000"}, {"G729/18/8000 annexb=no"}},
   };
   for (const auto& row : rows) {
@@ -159,7 +165,7 @@ TEST(VoiceEngineTest, PortRangeFromConfiguration) {
       {"<rtp-start-port>50000</rtp-start-port><rtp-stop-port>40000</rtp-stop-port>", 50000, 60000},
       // Ports past the last UDP port do not exist.
       {"<rtp-start-port>40000</rtp-start-port><rtp-stop-port>70000</rtp-stop-port>", 40000, 65535},
-      {"<rtp-start-port>65535</rtp-start-port><rtp-stop-port>65535</rtp-stop-port>", 49152, 60000},
+      {"<rtp-start-port>65535</rtp-start-port><rtp-stop-port>65535</rtp-stop-port>", 49152, 65535},
   };
   for (const auto& row : rows) {
     const auto remote = Remote({"pcmu/8000"}, row.ports);
@@ -293,6 +299,12 @@ TEST(VoiceEngineTest, CryptoSuitesByAttributeOrder) {
   const Row rows[] = {
       {{}, ""},
       {{"1 AES_CM_128_HMAC_SHA1_32 inline:AAAA"}, ""},
+      // A suite whose name begins with one of ours is another suite (8-byte tag).
+      {{"1 AEAD_AES_128_GCM_8 inline:AAAA"}, ""},
+      {{"garbage"}, ""},
+      // RFC 6188 names the 192- and 256-bit suites differently; the peer's name is kept.
+      {{"3 AES_256_CM_HMAC_SHA1_80 inline:AAAA"}, "AES_256_CM_HMAC_SHA1_80"},
+      {{"3 AES_CM_192_HMAC_SHA1_80 inline:AAAA"}, "AES_CM_192_HMAC_SHA1_80"},
       {{"1 F8_128_HMAC_SHA1_80 inline:AAAA", "2 AES_CM_128_HMAC_SHA1_80 inline:BBBB"}, "AES_CM_128_HMAC_SHA1_80"},
       // The remote order decides between attributes.
       {{"1 AES_CM_256_HMAC_SHA1_80 inline:AAAA", "2 AEAD_AES_128_GCM inline:BBBB"}, "AES_CM_256_HMAC_SHA1_80"},
@@ -303,6 +315,10 @@ TEST(VoiceEngineTest, CryptoSuitesByAttributeOrder) {
     EXPECT_EQ(found, !row.found.empty()) << ::testing::PrintToString(row.cryptos);
     EXPECT_EQ(suite.name, row.found);
   }
+  mdl::SRTPCrypto suite;
+  ASSERT_TRUE(engine->FindCryptoSuite(AudioMedium({}, {"3 AES_192_CM_HMAC_SHA1_80 inline:AAAA"}), suite));
+  EXPECT_EQ(suite.suiteId, 2);
+  EXPECT_EQ(suite.keyLength, 24);
 }
 
 TEST(VoiceEngineTest, MediaPossibleNeedsACommonCodecAndAtMandatoryASuite) {

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/noncopyable.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "engine/media/audio/isound_settings.h"
+#include "engine/settings/isettings_manager.h"
+
+namespace wave {
+class LineControl;
+}
+
+namespace mdl {
+
+class IOneShotTimer;
+class ISoundSystem;
+class ITimerSource;
+
+// Chooses the sound devices of the current profile ("/Audio/Profile":
+// loudspeaker or headset) by the names the user configured under
+// "/Audio/Speaker" or "/Audio/Headset", checks every 10 s whether devices
+// came or went, and keeps a line control on the chosen microphone and
+// speaker for their system mute and volume. A rebuild of the line controls
+// (new devices, another profile) carries the user's mute states over to the
+// new devices. Owned by the engine; GUI thread.
+class AudioManager : public ISoundSettings, private boost::noncopyable {
+ public:
+  static constexpr unsigned kDeviceCheckMs = 10000;
+  // A mute state recorded without a microphone is told this much later.
+  static constexpr unsigned kMicNotificationMs = 10;
+
+  // Null sound system: the desktop's sound server. Null timers: the GUI loop's.
+  AudioManager(const boost::weak_ptr<ISettingsManager>& settings, std::shared_ptr<ISoundSystem> system = nullptr,
+               ITimerSource* timers = nullptr);
+  ~AudioManager() override;
+
+  bool IsHeadsetProfile() override;
+  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& slot) override {
+    return speakerVolumeChanged_.Connect(slot);
+  }
+  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& slot) override {
+    return micMuteChanged_.Connect(slot);
+  }
+  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& slot) override {
+    return speakerMuteChanged_.Connect(slot);
+  }
+  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& slot) override {
+    return soundDevicesChanged_.Connect(slot);
+  }
+  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& slot) override {
+    return soundCardExistsChanged_.Connect(slot);
+  }
+  void SetSpeakerVolume(int volume) override;
+  int GetSpeakerVolume() override;
+  void SetSpeakerMute(bool mute) override;
+  bool GetSpeakerMute() override;
+  bool GetMicMute() override;
+  void SetMicMute(bool mute) override;
+  bool IsSoundCardPresent() override { return soundExists_; }
+  SoundDeviceIds GetSoundDeviceIds() override { return currentIds_; }
+  SoundDeviceNames GetSoundDeviceNames() override { return currentNames_; }
+
+  // Resolves the configured devices against those present now (the 10 s
+  // check runs it too).
+  void CheckSoundDevices();
+
+ private:
+  void ReadSoundDevicesToUse(bool headset);
+  void UpdateLineControls();
+  void OnAudioSettingsChanged();
+  void ArmDeviceCheck();
+  void NotifyMicMute();
+  void OnMicControlMute(bool mute);
+  void OnSpeakerControlMute(bool mute);
+
+  boost::weak_ptr<ISettingsManager> settings_;
+  std::shared_ptr<ISoundSystem> system_;
+  ITimerSource& timers_;
+  ISettingsManager::ChangeSignal::Connection profileConnection_;
+  ISettingsManager::ChangeSignal::Connection speakerConnection_;
+  ISettingsManager::ChangeSignal::Connection headsetConnection_;
+  std::unique_ptr<wave::LineControl> micControl_;
+  std::unique_ptr<wave::LineControl> speakerControl_;
+  MuteSignal micMuteChanged_;
+  MuteSignal speakerMuteChanged_;
+  VolumeSignal speakerVolumeChanged_;
+  MuteSignal::Connection micMuteConnection_;
+  MuteSignal::Connection speakerMuteConnection_;
+  VolumeSignal::Connection speakerVolumeConnection_;
+  SoundDeviceNames soundDevicesToUse_;
+  SoundDeviceNames currentNames_;
+  SoundDeviceIds currentIds_;
+  DevicesSignal soundDevicesChanged_;
+  ExistsSignal soundCardExistsChanged_;
+  bool micMute_ = false;
+  // The speaker's mute as last set or reported, for the next speaker.
+  bool speakerMute_ = false;
+  // A mute the user asked for that the device could not take yet: given to
+  // it when its control first tells its state.
+  bool applyMicMute_ = false;
+  bool applySpeakerMute_ = false;
+  std::unique_ptr<IOneShotTimer> pendingMicNotification_;
+  std::unique_ptr<IOneShotTimer> deviceCheck_;
+  bool soundExists_ = false;
+};
+
+}  // namespace mdl

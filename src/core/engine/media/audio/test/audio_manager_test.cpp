@@ -1,0 +1,349 @@
+#include "engine/media/audio/audio_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "audio_test_support.h"
+#include "engine/media/audio/isound_system.h"
+#include "engine/media/test/memory_settings.h"
+#include "platform/line_control.h"
+#include "platform/linux/audio/wave_devices.h"
+#include "platform/mixer_exception.h"
+#include "pulse_daemon.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::RunLoopUntil;
+
+// Device lists the test sets; no line control can be made for them.
+class ListedDevices : public mdl::ISoundSystem {
+ public:
+  wave::DeviceList inputs;
+  wave::DeviceList outputs;
+  bool fail = false;
+
+  wave::DeviceList GetInputDevices() override {
+    if (fail) throw MixerException("no server", 1);
+    return inputs;
+  }
+  wave::DeviceList GetOutputDevices() override {
+    if (fail) throw MixerException("no server", 1);
+    return outputs;
+  }
+  std::unique_ptr<wave::LineControl> CreateLineControl(bool, int id) override {
+    throw MixerException("VistaGetAudioEndpoint, unknown sound device id", id);
+  }
+};
+
+// The sound devices of a PulseAudio daemon of the test's own.
+class DaemonDevices : public mdl::ISoundSystem {
+ public:
+  DaemonDevices(const std::string& address, const testsupport::TempDir& folder)
+      : server_(testsupport::ServerAt(address, folder)), devices_(server_) {}
+
+  wave::DeviceList GetInputDevices() override { return devices_.GetDevices(false); }
+  wave::DeviceList GetOutputDevices() override { return devices_.GetDevices(true); }
+  std::unique_ptr<wave::LineControl> CreateLineControl(bool isOutput, int id) override {
+    return wave::LineControl::Create(isOutput, id, server_);
+  }
+
+ private:
+  std::shared_ptr<audio::SoundServer> server_;
+  wave::WaveDevices devices_;
+};
+
+// What the manager told.
+struct Told {
+  explicit Told(mdl::AudioManager& manager)
+      : mic(manager.ConnectOnMicMuteChanged([this](bool m) { micMutes.push_back(m); })),
+        speaker(manager.ConnectOnSpeakerMuteChanged([this](bool m) { speakerMutes.push_back(m); })),
+        volume(manager.ConnectOnSpeakerVolumeChanged([this](int v) { volumes.push_back(v); })),
+        devices(manager.ConnectOnSoundDevicesChanged([this] { ++deviceChanges; })),
+        exists(manager.ConnectOnSoundCardExistsChanged([this](bool e) { existsChanges.push_back(e); })) {}
+
+  std::vector<bool> micMutes;
+  std::vector<bool> speakerMutes;
+  std::vector<int> volumes;
+  int deviceChanges = 0;
+  std::vector<bool> existsChanges;
+  mdl::ISoundSettings::MuteSignal::Connection mic;
+  mdl::ISoundSettings::MuteSignal::Connection speaker;
+  mdl::ISoundSettings::VolumeSignal::Connection volume;
+  mdl::ISoundSettings::DevicesSignal::Connection devices;
+  mdl::ISoundSettings::ExistsSignal::Connection exists;
+};
+
+class AudioManagerTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<mdl::AudioManager> Make(std::shared_ptr<mdl::ISoundSystem> system) {
+    return std::make_unique<mdl::AudioManager>(boost::weak_ptr<mdl::ISettingsManager>(settings_), system, &timers_);
+  }
+
+  boost::shared_ptr<mediatest::MemorySettings> settings_ = boost::make_shared<mediatest::MemorySettings>();
+  testsupport::ManualTimerSource timers_;
+};
+
+TEST_F(AudioManagerTest, WithoutDevicesMuteIsOnlyRecordedAndToldLater) {
+  auto system = std::make_shared<ListedDevices>();
+  auto manager = Make(system);
+  Told told(*manager);
+  EXPECT_EQ(manager->GetSoundDeviceIds(), (mdl::SoundDeviceIds{0, 0, 0}));
+  EXPECT_EQ(manager->GetSoundDeviceNames(), mdl::SoundDeviceNames());
+  EXPECT_FALSE(manager->IsSoundCardPresent());
+  EXPECT_FALSE(manager->GetSpeakerMute());
+  EXPECT_EQ(manager->GetSpeakerVolume(), 0);
+  EXPECT_NO_THROW(manager->SetSpeakerVolume(100));
+  EXPECT_NO_THROW(manager->SetSpeakerMute(true));
+
+  // Two requests within 10 ms: one report, with the last value.
+  manager->SetMicMute(true);
+  EXPECT_TRUE(manager->GetMicMute());
+  timers_.Advance(5);
+  manager->SetMicMute(false);
+  manager->SetMicMute(true);
+  EXPECT_TRUE(told.micMutes.empty());
+  timers_.Advance(10);
+  EXPECT_EQ(told.micMutes, std::vector<bool>{true});
+  // The same state again is no change.
+  manager->SetMicMute(true);
+  timers_.Advance(10);
+  EXPECT_EQ(told.micMutes, std::vector<bool>{true});
+  EXPECT_EQ(told.deviceChanges, 0);
+  EXPECT_TRUE(told.existsChanges.empty());
+}
+
+TEST_F(AudioManagerTest, ConfiguredNamesResolveAgainstTheLists) {
+  struct Row {
+    const char* what;
+    wave::DeviceList inputs;
+    wave::DeviceList outputs;
+    mdl::SoundDeviceNames configured;  // empty: not set
+    mdl::SoundDeviceIds ids;
+    mdl::SoundDeviceNames names;
+    bool exists;
+  };
+  const Row rows[] = {
+      {"defaults take the lowest ids", {{3, L"Mic"}, {5, L"Cam"}}, {{2, L"Out"}, {4, L"Usb"}}, {},
+       {3, 2, 2}, {L"Mic", L"Out", L"Out"}, true},
+      {"exact names", {{3, L"Mic"}, {5, L"Cam"}}, {{2, L"Out"}, {4, L"Usb"}}, {L"Cam", L"Usb", L"Out"},
+       {5, 4, 2}, {L"Cam", L"Usb", L"Out"}, true},
+      {"the ringer is an output device", {{3, L"Mic"}}, {{2, L"Out"}, {4, L"Usb"}}, {L"Mic", L"Out", L"Mic"},
+       {3, 2, 2}, {L"Mic", L"Out", L"Out"}, true},
+      {"the first of two with that name", {{1, L"Mic"}, {7, L"Mic"}}, {{0, L"Out"}}, {L"Mic", L"Out", L"Out"},
+       {1, 0, 0}, {L"Mic", L"Out", L"Out"}, true},
+      {"a name is not a prefix", {{1, L"Mic"}, {2, L"Mic 2"}}, {{0, L"Out"}}, {L"Mic 2 (USB)", L"Out", L"Out"},
+       {1, 0, 0}, {L"Mic", L"Out", L"Out"}, true},
+      {"no input device", {}, {{2, L"Out"}}, {}, {0, 2, 2}, {L"", L"Out", L"Out"}, false},
+  };
+  for (const auto& row : rows) {
+    auto system = std::make_shared<ListedDevices>();
+    system->inputs = row.inputs;
+    system->outputs = row.outputs;
+    settings_ = boost::make_shared<mediatest::MemorySettings>();
+    if (!row.configured.input.empty()) {
+      settings_->SetString(L"/Audio/Speaker/InputDevice", row.configured.input);
+      settings_->SetString(L"/Audio/Speaker/OutputDevice", row.configured.output);
+      settings_->SetString(L"/Audio/Speaker/RingerDevice", row.configured.ringer);
+    }
+    auto manager = Make(system);
+    EXPECT_EQ(manager->GetSoundDeviceIds(), row.ids) << row.what;
+    EXPECT_EQ(manager->GetSoundDeviceNames(), row.names) << row.what;
+    EXPECT_EQ(manager->IsSoundCardPresent(), row.exists) << row.what;
+  }
+}
+
+TEST_F(AudioManagerTest, TheTenSecondCheckFollowsDevicesAndAFailingServer) {
+  auto system = std::make_shared<ListedDevices>();
+  system->inputs = {{0, L"Mic"}};
+  system->outputs = {{0, L"Out"}};
+  settings_->SetString(L"/Audio/Speaker/InputDevice", L"Headset Mic");
+  auto manager = Make(system);
+  Told told(*manager);
+  EXPECT_EQ(manager->GetSoundDeviceIds().input, 0);
+
+  // Plugged in: taken at the next check, not before.
+  system->inputs = {{0, L"Mic"}, {1, L"Headset Mic"}};
+  timers_.Advance(mdl::AudioManager::kDeviceCheckMs - 1);
+  EXPECT_EQ(told.deviceChanges, 0);
+  timers_.Advance(1);
+  EXPECT_EQ(told.deviceChanges, 1);
+  EXPECT_EQ(manager->GetSoundDeviceIds().input, 1);
+  EXPECT_EQ(manager->GetSoundDeviceNames().input, L"Headset Mic");
+
+  // Nothing changed: nothing told.
+  timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+  EXPECT_EQ(told.deviceChanges, 1);
+
+  // The server can't be asked: no devices, said once.
+  system->fail = true;
+  timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+  EXPECT_EQ(told.existsChanges, std::vector<bool>{false});
+  EXPECT_EQ(manager->GetSoundDeviceIds(), (mdl::SoundDeviceIds{0, 0, 0}));
+  EXPECT_EQ(told.deviceChanges, 2);
+
+  system->fail = false;
+  timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+  EXPECT_EQ(told.existsChanges, (std::vector<bool>{false, true}));
+  EXPECT_EQ(manager->GetSoundDeviceIds().input, 1);
+
+  // Gone with the manager.
+  manager.reset();
+  EXPECT_EQ(timers_.Pending(), 0u);
+}
+
+TEST_F(AudioManagerTest, ProfileChoosesTheDeviceSettings) {
+  auto system = std::make_shared<ListedDevices>();
+  system->inputs = {{0, L"Mic"}, {1, L"Headset Mic"}};
+  system->outputs = {{0, L"Out"}, {1, L"Headphones"}};
+  settings_->SetString(L"/Audio/Headset/InputDevice", L"Headset Mic");
+  settings_->SetString(L"/Audio/Headset/OutputDevice", L"Headphones");
+  settings_->SetString(L"/Audio/Headset/RingerDevice", L"Out");
+  auto manager = Make(system);
+  Told told(*manager);
+  EXPECT_FALSE(manager->IsHeadsetProfile());
+  EXPECT_EQ(manager->GetSoundDeviceIds(), (mdl::SoundDeviceIds{0, 0, 0}));
+
+  struct Row {
+    const wchar_t* profile;
+    bool headset;
+    mdl::SoundDeviceIds ids;
+  };
+  const Row rows[] = {{L"Headset", true, {1, 1, 0}}, {L"Speaker", false, {0, 0, 0}}, {L"anything", true, {1, 1, 0}}};
+  for (const auto& row : rows) {
+    settings_->SetString(L"/Audio/Profile", row.profile);
+    EXPECT_EQ(manager->IsHeadsetProfile(), row.headset) << row.profile;
+    EXPECT_EQ(manager->GetSoundDeviceIds(), row.ids) << row.profile;
+  }
+  EXPECT_EQ(told.deviceChanges, 3);
+
+  // A device setting of the profile in use is taken at once.
+  settings_->SetString(L"/Audio/Headset/OutputDevice", L"Out");
+  EXPECT_EQ(manager->GetSoundDeviceIds().output, 0);
+  EXPECT_EQ(told.deviceChanges, 4);
+}
+
+TEST_F(AudioManagerTest, ProfileChangeKeepsTheMicrophoneMuted) {
+  auto system = std::make_shared<ListedDevices>();
+  system->inputs = {{0, L"Mic"}};
+  system->outputs = {{0, L"Out"}};
+  auto manager = Make(system);
+  Told told(*manager);
+  manager->SetMicMute(true);
+  timers_.Advance(10);
+  settings_->SetString(L"/Audio/Profile", L"Headset");
+  timers_.Advance(10);
+  EXPECT_TRUE(manager->GetMicMute());
+  EXPECT_EQ(told.micMutes, std::vector<bool>{true});
+}
+
+// The line controls over a real sound server.
+class AudioManagerPulseTest : public AudioManagerTest {
+ protected:
+  AudioManagerPulseTest()
+      : daemon_({
+            "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+            "module-null-source source_name=microphone description=Microphone",
+            "module-null-sink sink_name=headphones sink_properties=device.description=Headphones",
+            "module-null-source source_name=headsetmic description=HeadsetMic",
+        }) {}
+
+  std::string Pactl(const std::vector<std::string>& arguments) { return daemon_.Pactl(arguments); }
+  bool Muted(const char* kind, const char* name) {
+    return Pactl({std::string("get-") + kind + "-mute", name}).find("yes") != std::string::npos;
+  }
+
+  testsupport::PulseDaemon daemon_;
+  testsupport::TempDir folder_;
+};
+
+TEST_F(AudioManagerPulseTest, MuteAndVolumeGoToTheChosenDevices) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  settings_->SetString(L"/Audio/Speaker/InputDevice", L"HeadsetMic");
+  settings_->SetString(L"/Audio/Speaker/OutputDevice", L"Headphones");
+  auto manager = Make(std::make_shared<DaemonDevices>(daemon_.Address(), folder_));
+  Told told(*manager);
+  ASSERT_TRUE(manager->IsSoundCardPresent());
+  EXPECT_EQ(manager->GetSoundDeviceNames().input, L"HeadsetMic");
+  EXPECT_EQ(manager->GetSoundDeviceNames().output, L"Headphones");
+
+  manager->SetMicMute(true);
+  EXPECT_TRUE(manager->GetMicMute());
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("source", "headsetmic"); }));
+  EXPECT_FALSE(Muted("source", "microphone"));
+  ASSERT_TRUE(RunLoopUntil([&] { return !told.micMutes.empty(); }));
+  EXPECT_EQ(told.micMutes.back(), true);
+
+  // The user unmutes in the desktop's settings: told, and read back.
+  Pactl({"set-source-mute", "headsetmic", "0"});
+  ASSERT_TRUE(RunLoopUntil([&] { return told.micMutes.back() == false; }));
+  EXPECT_FALSE(manager->GetMicMute());
+
+  manager->SetSpeakerMute(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("sink", "headphones"); }));
+  EXPECT_TRUE(manager->GetSpeakerMute());
+  EXPECT_FALSE(Muted("sink", "speakers"));
+
+  manager->SetSpeakerVolume(128);
+  EXPECT_EQ(manager->GetSpeakerVolume(), 128);
+  ASSERT_TRUE(RunLoopUntil([&] { return !told.volumes.empty() && told.volumes.back() == 128; }));
+}
+
+TEST_F(AudioManagerPulseTest, ARebuildOfTheDevicesKeepsTheUsersMute) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  settings_->SetString(L"/Audio/Headset/InputDevice", L"HeadsetMic");
+  settings_->SetString(L"/Audio/Headset/OutputDevice", L"Headphones");
+  auto manager = Make(std::make_shared<DaemonDevices>(daemon_.Address(), folder_));
+  Told told(*manager);
+  ASSERT_EQ(manager->GetSoundDeviceNames().input, L"Microphone");
+  manager->SetMicMute(true);
+  manager->SetSpeakerMute(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("source", "microphone") && Muted("sink", "speakers"); }));
+
+  // The headset: its microphone and speaker get the user's mute, and stay so.
+  settings_->SetString(L"/Audio/Profile", L"Headset");
+  EXPECT_EQ(manager->GetSoundDeviceNames().input, L"HeadsetMic");
+  EXPECT_TRUE(manager->GetMicMute());
+  EXPECT_TRUE(manager->GetSpeakerMute());
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("source", "headsetmic") && Muted("sink", "headphones"); }));
+  timers_.Advance(10);
+  EXPECT_TRUE(manager->GetMicMute());
+
+  // Unplugged: the loudspeaker's devices again, still muted; plugged back: the headset again.
+  Pactl({"set-source-mute", "microphone", "0"});
+  const std::string modules = Pactl({"list", "short", "modules"});
+  std::string headsetModule;
+  for (std::size_t at = 0; at < modules.size();) {
+    const auto end = modules.find('\n', at);
+    const std::string line = modules.substr(at, end - at);
+    if (line.find("source_name=headsetmic") != std::string::npos) headsetModule = line.substr(0, line.find('\t'));
+    at = end == std::string::npos ? modules.size() : end + 1;
+  }
+  ASSERT_FALSE(headsetModule.empty()) << modules;
+  Pactl({"unload-module", headsetModule});
+  ASSERT_TRUE(RunLoopUntil([&] {
+    timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+    return manager->GetSoundDeviceNames().input == L"Microphone";
+  }));
+  EXPECT_TRUE(manager->GetMicMute());
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("source", "microphone"); }));
+
+  Pactl({"load-module", "module-null-source", "source_name=headsetmic", "description=HeadsetMic"});
+  ASSERT_TRUE(RunLoopUntil([&] {
+    timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+    return manager->GetSoundDeviceNames().input == L"HeadsetMic";
+  }));
+  ASSERT_TRUE(RunLoopUntil([&] { return Muted("source", "headsetmic"); }));
+  EXPECT_TRUE(manager->GetMicMute());
+  EXPECT_GE(told.deviceChanges, 3);
+}
+
+}  // namespace
