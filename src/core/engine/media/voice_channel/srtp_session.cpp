@@ -23,6 +23,9 @@ const SuitePolicy kSuites[] = {
     {"AES_CM_128_HMAC_SHA1_80", &srtp_crypto_policy_set_rtp_default, 16 + 14},
     {"AES_CM_192_HMAC_SHA1_80", &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 24 + 14},
     {"AES_CM_256_HMAC_SHA1_80", &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 32 + 14},
+    // The same two suites by their RFC 6188 names, which peers use.
+    {"AES_192_CM_HMAC_SHA1_80", &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 24 + 14},
+    {"AES_256_CM_HMAC_SHA1_80", &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 32 + 14},
 };
 
 std::once_flag s_srtpInit;

@@ -478,6 +478,14 @@ bool VoiceChannel::GetRemoteRTCPData(unsigned& ntpHigh, unsigned& ntpLow, unsign
   return true;
 }
 
+double VoiceChannel::QualityScore(unsigned localFractionLost, unsigned localJitter, unsigned remoteFractionLost,
+                                  unsigned remoteJitter) {
+  const double score = (JitterQuality(localJitter) + LossQuality(localFractionLost) +
+                        LossQuality(remoteFractionLost) + JitterQuality(remoteJitter)) *
+                       0.25;
+  return score < 0 ? 0 : score;
+}
+
 int VoiceChannel::GetPerceivedQuality() {
   std::uint16_t fractionLost = 0;
   unsigned cumulativeLost = 0, extendedMax = 0, jitterSamples = 0;
@@ -494,8 +502,7 @@ int VoiceChannel::GetPerceivedQuality() {
   if (haveRemote) {
     remoteLossQuality = LossQuality(remoteLost);
     remoteJitterQuality = JitterQuality(remoteJitter);
-    result = (localJitterQuality + localLossQuality + remoteLossQuality + remoteJitterQuality) * 0.25;
-    if (result < 0) result = 0;
+    result = QualityScore(fractionLost, jitterSamples, remoteLost, remoteJitter);
   }
 
   std::wostringstream report;

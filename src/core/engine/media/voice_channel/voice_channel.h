@@ -151,6 +151,11 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   // Call quality 0..100 from the local and the remote report; 0 until the
   // remote report has come.
   int GetPerceivedQuality();
+  // The score of GetPerceivedQuality from both reports' RTCP fraction lost
+  // (0..255) and jitter (samples): the mean of four qualities, 100 each
+  // when perfect, not below 0.
+  static double QualityScore(unsigned localFractionLost, unsigned localJitter, unsigned remoteFractionLost,
+                             unsigned remoteJitter);
 
  private:
   std::wstring UseCase() const;

@@ -17,6 +17,7 @@
 #include "engine/media/voice_channel/iexternal_encryption_host.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/media/voice_engine/srtp_crypto.h"
+#include "voice_test_fixture.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ const SuiteRow kSuites[] = {
     {"AES_CM_192_HMAC_SHA1_80", 24, 14, &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 10},
     {"AEAD_AES_256_GCM", 32, 12, &srtp_crypto_policy_set_aes_gcm_256_16_auth, 16},
     {"AES_CM_256_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
+    {"AES_192_CM_HMAC_SHA1_80", 24, 14, &srtp_crypto_policy_set_aes_cm_192_hmac_sha1_80, 10},
+    {"AES_256_CM_HMAC_SHA1_80", 32, 14, &srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10},
 };
 
 // The far end: its own libsrtp context with the keys from the SDP exchange.
@@ -216,10 +219,7 @@ TEST(ExternalSrtp, SuitesAndKeysTheSessionsCannotTakeDropEveryPacketAndReportFai
     EXPECT_EQ(0u, length);
 
     const auto lines = log.Lines();
-    const auto has = [&lines](const std::string& text) {
-      return std::any_of(lines.begin(), lines.end(),
-                         [&text](const std::string& l) { return l.find(text) != std::string::npos; });
-    };
+    const auto has = [&lines](const std::string& text) { return vctest::AnyLineHas(lines, text); };
     EXPECT_TRUE(has("ExternalSrtp::encrypt error: No session"));
     EXPECT_TRUE(has("ExternalSrtp::decrypt error: No session"));
     EXPECT_TRUE(has("ExternalSrtp::decrypt_rtcp error: No session"));
