@@ -43,7 +43,7 @@ double Median(std::vector<double> v) {
 // One call to `target` for `seconds`; the median burst round trip in ms, -1
 // when the call did not connect.
 double RoundTripMs(const std::string& target, int seconds) {
-  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000", "telephone-event/8000"}, /*virtualClock=*/false);
+  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000", "telephone-event/8000"});
   auto* mic = new benchmarkdevices::BurstMicrophone;
   auto* ear = new benchmarkdevices::OnsetSpeaker;
   const auto control = rig.voiceEngine->GetEngineControl();

@@ -15,6 +15,7 @@
 #include "sdp_channel_rig.h"
 #include "sipp_peer.h"
 #include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
 #include "sonvex/resampler.h"
 #include "sonvex/wave_file.h"
 #include "sonvex/wave_file_device.h"
@@ -71,8 +72,7 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
   security.setPeerVerification(true, pki.CaDir().string());
   sdptest::SdpChannelRig rig(tls ? &security : nullptr,
-                             {"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"},
-                             /*virtualClock=*/false);
+                             {"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
   const std::string heard = (dir.Path() / "heard.wav").string();
   const auto control = rig.voiceEngine->GetEngineControl();
   control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
@@ -142,7 +142,7 @@ TEST_P(SippMediaTest, ATonePlaysAtOurSpeaker) {
   const SippMedia& row = GetParam();
   testsupport::TempDir dir;
   sipfixture::SippPeer sipp(row.scenario, row.extra);
-  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"}, /*virtualClock=*/false);
+  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"});
   const std::string heard = (dir.Path() / "heard.wav").string();
   const auto control = rig.voiceEngine->GetEngineControl();
   if (row.ourTone) control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));

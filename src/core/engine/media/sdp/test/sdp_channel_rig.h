@@ -1,7 +1,7 @@
 #pragma once
 // An SDP channel's surroundings on loopback: the SIP layer (its session
 // factory behind an engine and an account, as the channel reaches it), a
-// voice engine with the codecs a server allows, and a place for the media.
+// voice engine with the codecs a server allows.
 
 #include <chrono>
 #include <functional>
@@ -14,10 +14,9 @@
 #include "engine/http/test/fake_account.h"
 #include "engine/media/sdp/sdp_channel.h"
 #include "engine/media/voice_engine/voice_engine.h"
-#include "engine/remote_settings/remote_settings.h"
 #include "engine/sip/iua_services.h"
 #include "session_rig.h"
-#include "sonvex/null_device.h"
+#include "voice_test_fixture.h"
 #include "support/glib_loop.h"
 
 namespace sdptest {
@@ -49,17 +48,6 @@ class RigEngine : public httptest::FakeEngine {
   mdl::IUAServices& agent_;
 };
 
-// The configuration a server hands out, allowing these codecs.
-inline std::unique_ptr<mdl::RemoteSettings> AllowCodecs(const std::vector<std::string>& codecs) {
-  std::string list;
-  for (const auto& codec : codecs) {
-    const auto slash = codec.find('/');
-    list += "<codec name=\"" + codec.substr(0, slash) + "\" rate=\"" + codec.substr(slash + 1) + "\"/>";
-  }
-  return std::make_unique<mdl::RemoteSettings>("<user-info><configuration-settings><codecs>" + list +
-                                               "</codecs></configuration-settings></user-info>");
-}
-
 // Places the channel's call and plays its media once it is answered, as
 // the call-state reactions do; the session, or null when the call did not
 // connect within 15 s or `gaveUp` (the peer ended) came first.
@@ -78,17 +66,13 @@ inline boost::shared_ptr<mdl::Session> PlaceCall(mdl::SdpChannel& channel,
 }
 
 struct SdpChannelRig {
+  // A voice engine that the server allows `codecs` ("pcmu/8000"), on its
+  // own clock with null devices.
   explicit SdpChannelRig(resip::Security* security = nullptr,
                          const std::vector<std::string>& codecs = {"pcmu/8000", "pcma/8000", "g722/16000",
-                                                                   "opus/48000", "telephone-event/8000"},
-                         bool virtualClock = true)
-      : sip(security), remote(AllowCodecs(codecs)) {
+                                                                   "opus/48000", "telephone-event/8000"})
+      : sip(security), voiceEngine(vctest::MakeEngine(codecs)) {
     account.profile = sip.profile;
-    mdl::VoiceEngineOptions options;
-    options.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
-    options.virtualClock = virtualClock;
-    options.sessionBusAddress = "unix:path=/nonexistent";
-    voiceEngine = std::make_shared<mdl::VoiceEngine>(nullptr, remote.get(), options);
   }
 
   std::unique_ptr<mdl::SdpChannel> Outgoing(const std::string& target,
@@ -109,7 +93,6 @@ struct SdpChannelRig {
   RigEngine engine{agent};
   httptest::FakeSettings settings;
   httptest::FakeAccount account{engine, settings};
-  std::unique_ptr<mdl::RemoteSettings> remote;
   std::shared_ptr<mdl::VoiceEngine> voiceEngine;
 };
 
