@@ -76,7 +76,6 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   const std::string heard = (dir.Path() / "heard.wav").string();
   const auto control = rig.voiceEngine->GetEngineControl();
   control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
 
   const int port = tls ? kamailio.TlsPort() : kamailio.TcpPort();
   auto channel = rig.Outgoing("<sip:carol@127.0.0.1:" + std::to_string(port) + ";transport=" + row.transport + ">",
@@ -95,17 +94,20 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
             std::string::npos)
       << answer;
 
-  // Three seconds of the call: audio, not a wait for an event.
+  // Three seconds of the call, recorded from its answer on (audio, not a
+  // wait for an event); the set-up before it takes its own time on a busy
+  // machine.
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
   testsupport::RunLoopFor(3000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
   channel->End();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
 
   const auto ours = mediatest::ReadWave(heard);
-  const auto report = mediatest::AnalyseTone(ours, 440, 1000, 2800);
+  const auto report = mediatest::AnalyseTone(ours, 440, 500, 2800);
   EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
   const auto theirs = HeardByCarol(carol);
-  const auto back = mediatest::AnalyseTone(theirs, 1000, 1000, 2800);
+  const auto back = mediatest::AnalyseTone(theirs, 1000, 500, 2800);
   EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB in "
                                << theirs.size() << " samples, RMS " << mediatest::RmsOf(theirs.data(), theirs.size()) << "\n"
                                << carol.Log();
@@ -146,16 +148,16 @@ TEST_P(SippMediaTest, ATonePlaysAtOurSpeaker) {
   const std::string heard = (dir.Path() / "heard.wav").string();
   const auto control = rig.voiceEngine->GetEngineControl();
   if (row.ourTone) control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
   auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
   ASSERT_TRUE(sdptest::PlaceCall(*channel, [&] { return !sipp.Running(); })) << sipp.Messages();
-  // Two and a half seconds of the call (the capture lasts three).
-  testsupport::RunLoopFor(2500ms);
+  // Two seconds of the call from its answer on (the capture lasts three).
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(2000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
   channel->End();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
-  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 700, 2200);
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 400, 1900);
   EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
 }
 
