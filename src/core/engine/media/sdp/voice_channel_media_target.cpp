@@ -1,6 +1,6 @@
 #include "engine/media/sdp/voice_channel_media_target.h"
 
-#include <webrtc/common_types.h>
+#include "sonvex/voe_codec.h"
 
 #include "engine/media/voice_channel/sdp_crypto.h"
 #include "engine/media/voice_channel/voice_channel.h"
