@@ -1,0 +1,169 @@
+// Calls with audio between the program and baresip through kamailio: our
+// microphone is a 1 kHz tone, baresip's a 440 Hz one; each side records
+// what it hears, and the other's tone must be there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "baresip_peer.h"
+#include "engine/media/sdp/sdp_channel.h"
+#include "kamailio_peer.h"
+#include "media_harness.h"
+#include "resip/stack/security.h"
+#include "sdp_channel_rig.h"
+#include "sipp_peer.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
+#include "sonvex/resampler.h"
+#include "sonvex/wave_file.h"
+#include "sonvex/wave_file_device.h"
+#include "support/glib_loop.h"
+#include "support/temp_dir.h"
+#include "support/test_pki.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AudioCall {
+  const char* name;
+  const char* codec;  // baresip's name; the one codec carol offers and takes
+  const char* transport;  // ours to kamailio
+  mdl::PreferedRTPEncryptionLevel level;
+  const char* carolEncryption;  // baresip's mediaenc: "", "srtp" (when offered) or "srtp-mand" (RTP/SAVP)
+};
+
+class SdpAudioTest : public ::testing::TestWithParam<AudioCall> {};
+
+std::vector<std::int16_t> Resample(const sonvex::WaveData& data) {
+  sonvex::Resampler resampler(data.sampleRate, 48000);
+  std::vector<std::int16_t> out;
+  resampler.Process(data.samples.data(), data.samples.size(), out);
+  return out;
+}
+
+// What carol heard, at 48 kHz, once baresip has finished the file (it
+// writes the sizes as it closes it).
+std::vector<std::int16_t> HeardByCarol(const sipfixture::BaresipPeer& carol) {
+  sonvex::WaveData data;
+  testsupport::RunLoopUntil(
+      [&] {
+        const std::string path = carol.ReceivedWave();
+        return !path.empty() && sonvex::ReadWaveFile(path, data) && !data.samples.empty();
+      },
+      5s);
+  return data.sampleRate == 48000 || data.samples.empty() ? data.samples : Resample(data);
+}
+
+TEST_P(SdpAudioTest, TheTonesGoBothWays) {
+  const AudioCall& row = GetParam();
+  const bool tls = std::string(row.transport) == "tls";
+  testsupport::TempDir dir;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  sipfixture::BaresipPeer::Media media;
+  media.codecs = row.codec;
+  media.encryption = row.carolEncryption;
+  const bool srtp = *row.carolEncryption != 0;
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "", media);
+
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  security.setPeerVerification(true, pki.CaDir().string());
+  sdptest::SdpChannelRig rig(tls ? &security : nullptr,
+                             {"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+
+  const int port = tls ? kamailio.TlsPort() : kamailio.TcpPort();
+  auto channel = rig.Outgoing("<sip:carol@127.0.0.1:" + std::to_string(port) + ";transport=" + row.transport + ">",
+                              row.level);
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  auto c1 = channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
+  const auto session = sdptest::PlaceCall(*channel);
+  ASSERT_TRUE(session) << kamailio.Log() << carol.Log();
+  bool ended = false;
+  auto c2 = session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
+  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{srtp ? mdl::Encrypted : mdl::NotEncrypted});
+  const std::string answer(session->GetRemoteSdp().getBodyData().view());
+  // baresip takes the first suite of our offer it has: GCM with 128-bit keys.
+  EXPECT_EQ(answer.find("a=crypto:1 AEAD_AES_128_GCM inline:") != std::string::npos, srtp) << answer;
+  EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
+            std::string::npos)
+      << answer;
+
+  // Three seconds of the call, recorded from its answer on (audio, not a
+  // wait for an event); the set-up before it takes its own time on a busy
+  // machine.
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(3000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+
+  const auto ours = mediatest::ReadWave(heard);
+  const auto report = mediatest::AnalyseTone(ours, 440, 500, 2800);
+  EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
+  const auto theirs = HeardByCarol(carol);
+  const auto back = mediatest::AnalyseTone(theirs, 1000, 500, 2800);
+  EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB in "
+                               << theirs.size() << " samples, RMS " << mediatest::RmsOf(theirs.data(), theirs.size()) << "\n"
+                               << carol.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
+                         ::testing::Values(AudioCall{"PcmuTcp", "PCMU", "tcp", mdl::Off, ""},
+                                           AudioCall{"PcmaTcp", "PCMA", "tcp", mdl::Off, ""},
+                                           AudioCall{"G722Tcp", "G722", "tcp", mdl::Off, ""},
+                                           AudioCall{"OpusTcp", "opus", "tcp", mdl::Off, ""},
+                                           // Preferred SRTP over TCP: no keys offered, plain RTP.
+                                           AudioCall{"PcmuTcpPreferred", "PCMU", "tcp", mdl::Prefer, ""},
+                                           AudioCall{"PcmuTls", "PCMU", "tls", mdl::Off, ""},
+                                           AudioCall{"PcmuTlsSrtp", "PCMU", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"PcmaTlsSrtp", "PCMA", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"G722TlsSrtp", "G722", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"OpusTlsSrtp", "opus", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// sipp as the far end: it returns every RTP packet it gets (our tone comes
+// back), or it plays a recorded PCMU tone while our microphone is silent.
+// Either way a 1 kHz tone must reach our speaker.
+struct SippMedia {
+  const char* name;
+  const char* scenario;
+  std::vector<std::string> extra;
+  bool ourTone;
+};
+
+class SippMediaTest : public ::testing::TestWithParam<SippMedia> {};
+
+TEST_P(SippMediaTest, ATonePlaysAtOurSpeaker) {
+  const SippMedia& row = GetParam();
+  testsupport::TempDir dir;
+  sipfixture::SippPeer sipp(row.scenario, row.extra);
+  sdptest::SdpChannelRig rig(nullptr, {"pcmu/8000"});
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  const auto control = rig.voiceEngine->GetEngineControl();
+  if (row.ourTone) control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>", mdl::Off);
+  ASSERT_TRUE(sdptest::PlaceCall(*channel, [&] { return !sipp.Running(); })) << sipp.Messages();
+  // Two seconds of the call from its answer on (the capture lasts three).
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(2000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 400, 1900);
+  EXPECT_GT(report.present, 0.8) << report.present << ", " << report.medianSnrDb << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sipp, SippMediaTest,
+                         ::testing::Values(SippMedia{"RtpEcho", "uas_answer.xml", {"-rtp_echo"}, true},
+                                           SippMedia{"PlayedCapture", "uas_play_tone.xml", {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
