@@ -39,6 +39,7 @@
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
 #include "kamailio_peer.h"
+#include "session_rig.h"
 
 namespace {
 
@@ -57,82 +58,7 @@ resip::SdpContents AudioOffer() {
   return sdp;
 }
 
-// The engine as the SIP layer sees it: one signed-in account, or none.
-class SignedInEngine : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
- public:
-  explicit SignedInEngine(resip::SharedPtr<resip::UserProfile> profile) : profile_(std::move(profile)) {}
-  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage& request) override {
-    if (!instance.empty()) {
-      // The account is the one whose registered contact the request names.
-      const resip::Uri& uri = request.header(resip::h_RequestLine).uri();
-      if (!uri.exists(mdl::p_tinstance) || uri.param(mdl::p_tinstance) != instance.c_str()) return nullptr;
-    }
-    return signedIn ? profile_ : nullptr;
-  }
-  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>& profile) const override {
-    return signedIn && profile == profile_;
-  }
-  bool signedIn = true;
-  // When set, only requests to a contact with this tinstance find the account.
-  std::string instance;
-
- private:
-  resip::SharedPtr<resip::UserProfile> profile_;
-};
-
-// The SIP layer of the program on loopback: stack, dialog usage manager,
-// session factory, invite session handler and the REFER handlers.
-struct SessionRig {
-  // With `security`, TLS listens on the port above TCP's.
-  explicit SessionRig(resip::Security* security = nullptr) : stack(security), port(testsupport::FreeTcpPorts(2)) {
-    stack.addTransport(resip::TCP, port, resip::V4, resip::StunDisabled, "127.0.0.1");
-    if (security) stack.addTransport(resip::TLS, port + 1, resip::V4, resip::StunDisabled, "127.0.0.1");
-    // The kamailio fixture's password.
-    profile->setDigestCredential("", "alice", "secret");
-    master->setUserAgent("VozeRudiv tests");
-    master->clearSupportedMethods();
-    for (auto m : {resip::INVITE, resip::ACK, resip::BYE, resip::CANCEL, resip::OPTIONS, resip::INFO, resip::REFER,
-                   resip::NOTIFY, resip::SUBSCRIBE}) {
-      master->addSupportedMethod(m);
-    }
-    master->addSupportedMimeType(resip::INFO, resip::Mime("application", "dtmf-relay"));
-    master->addSupportedMimeType(resip::INFO, resip::Mime("text", "plain"));
-    master->addSupportedMimeType(resip::NOTIFY, resip::Mime("message", "sipfrag"));
-    dum.setMasterProfile(master);
-    profile->setDefaultFrom(resip::NameAddr(resip::Data("\"Alice A\" <sip:alice@127.0.0.1>")));
-    dum.setAppDialogSetFactory(std::make_unique<mdl::AppDialogSetFactory>(engine));
-    dum.setInviteSessionHandler(&handler);
-    dum.setDialogSetHandler(&handler);
-    dum.addClientSubscriptionHandler("refer", &referUac);
-    dum.addServerSubscriptionHandler("refer", &referUas);
-    newSession = factory.ConnectOnNewSession([this](const resip::SipMessage&, boost::shared_ptr<mdl::Session> s) {
-      if (keepIncoming) incoming.push_back(s);
-      if (onIncoming) onIncoming(*s);
-    });
-    dum.process();
-  }
-
-  boost::shared_ptr<mdl::Session> Call(const sipfixture::SippPeer& peer) {
-    return factory.CreateOutgoingSession(
-        profile, resip::NameAddr(resip::Data("<sip:service@" + peer.Address() + ";transport=tcp>")));
-  }
-  std::string Target() const { return "127.0.0.1:" + std::to_string(port); }
-
-  resip::SipStack stack;
-  const int port;
-  resip::DialogUsageManager dum{stack};
-  std::shared_ptr<resip::MasterProfile> master = std::make_shared<resip::MasterProfile>();
-  std::shared_ptr<resip::UserProfile> profile = std::make_shared<resip::UserProfile>(master);
-  SignedInEngine engine{profile};
-  mdl::SessionFactory factory{engine, dum};
-  mdl::InviteSessionHandler handler{factory, dum, engine};
-  mdl::ReferUac referUac;
-  mdl::ReferUas referUas{600};
-  bool keepIncoming = true;
-  std::vector<boost::shared_ptr<mdl::Session>> incoming;
-  std::function<void(mdl::Session&)> onIncoming;
-  mdl::ISessionFactory::NewSessionSignal::Connection newSession;
-};
+using sipfixture::SessionRig;
 
 bool SippSaw(const sipfixture::SippPeer& peer, const std::string& text) {
   return peer.Messages().find(text) != std::string::npos;
