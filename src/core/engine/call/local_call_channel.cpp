@@ -1,6 +1,8 @@
 #include "engine/call/local_call_channel.h"
 
+#include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -54,7 +56,7 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
   autoAnswerDelayMs_ = autoAnswerDelayMs;
   CreateMedia(makeMedia);
   BLOG_INFO(brisol::log_channel::localcallchannel)
-      << L"Created incoming call " << Wide(remoteParty.uri().toString()) << L" Nb localCallChannel: "
+      << L"Created incoming call " << Wide(remoteParty.uri().getAor()) << L" Nb localCallChannel: "
       << s_liveChannelCount;
   Init();
   AttachSdpChannel();
@@ -88,7 +90,7 @@ void LocalCallChannel::CreateMedia(const CallMediaMaker& makeMedia) {
   // destructor, which counts the channel out again.
   ++s_liveChannelCount;
   media_ = makeMedia();
-  if (!media_) MDL_THROW(std::runtime_error("LocalCallChannel: no media leg"));
+  if (!media_) throw std::runtime_error("LocalCallChannel: no media leg");
 }
 
 void LocalCallChannel::Init() {
@@ -109,7 +111,7 @@ void LocalCallChannel::Init() {
     }
   }
   fsm_ = std::make_unique<LocalCallChannelFsm>(*this);
-  fsm_->initiate();
+  fsm_->Start();
 }
 
 void LocalCallChannel::AttachSdpChannel() {
@@ -144,7 +146,7 @@ void LocalCallChannel::Post(const Event& event) {
   const Ptr keep = Self();
   const bool unanswered = isIncoming_ && (fsm_->AllowsAnswer() || fsm_->IsInitialState());
   try {
-    fsm_->process_event(event);
+    fsm_->Handle(event);
   } catch (...) {
     LogCurrentException(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION);
     if (fsm_->terminated()) {
@@ -404,7 +406,7 @@ void LocalCallChannel::DoUserInitiatedTransferEntry() {
 }
 
 ICallControl::OperationResult LocalCallChannel::DoHoldingOtherEntry() {
-  if (!transferChannel_) MDL_THROW(std::runtime_error("No transfer channel set"));
+  if (!transferChannel_) throw std::runtime_error("No transfer channel set");
   otherHoldSucceeded_ = transferChannel_->ConnectOnHoldSucceeded([this](ICallControl&) { Post(EvHoldOtherSuccess()); });
   otherHoldFailed_ = transferChannel_->ConnectOnHoldFailed([this](ICallControl&) { Post(EvHoldOtherFailed()); });
   return transferChannel_->Hold();

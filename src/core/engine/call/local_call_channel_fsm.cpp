@@ -485,6 +485,10 @@ sc::result Ringing::DoAnswerClick() {
 
 LocalCallChannelFsm::~LocalCallChannelFsm() { terminate(); }
 
+void LocalCallChannelFsm::Start() { initiate(); }
+
+void LocalCallChannelFsm::Handle(const sc::event_base& event) { process_event(event); }
+
 const ILocalCallChannelActivityState* LocalCallChannelFsm::Activity() const {
   try {
     return &state_cast<const ILocalCallChannelActivityState&>();

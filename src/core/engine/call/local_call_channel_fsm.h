@@ -31,6 +31,12 @@ class LocalCallChannelFsm
 
   LocalCallChannel& Channel() const { return channel_; }
 
+  // Enters Initial (ending whatever the machine held); here, where the
+  // states are complete.
+  void Start();
+  // Processes the event and whatever it queues; returns when all is done.
+  void Handle(const boost::statechart::event_base& event);
+
   // The innermost state's answers; without a state (before initiate, after
   // terminate) false for the questions and OperationNotPossible for the actions.
   virtual bool AllowsAnswer() const;

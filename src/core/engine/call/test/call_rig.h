@@ -18,6 +18,14 @@
 
 namespace calltest {
 
+// Local settings whose flags read "1" or "0".
+struct CallSettings : httptest::FakeSettings {
+  bool GetBool(const std::wstring& key, bool defaultValue) const override {
+    const auto found = values.find(key);
+    return found == values.end() ? defaultValue : found->second == L"1";
+  }
+};
+
 struct CallRig {
   CallRig() = default;
   CallRig(const CallRig&) = delete;
@@ -36,7 +44,7 @@ struct CallRig {
   static resip::NameAddr Caller() { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
   std::vector<std::string> Took() { return std::exchange(media.calls, {}); }
 
-  httptest::FakeSettings settings;
+  CallSettings settings;
   httptest::FakeEngine engine{nullptr};
   httptest::FakeAccount account{engine, settings};
   testsupport::ManualTimerSource timers;

@@ -81,14 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
     FromSipp, IncomingCallTest,
     ::testing::Values(
         IncomingCall{"AnsweredAndHungUpByTheCaller", "uac_call.xml", {}, true, Reason::RemoteBye, 0,
-                     {"state 5", "state 11", "state 16", "terminated 4 0", "stopped Unknown hold 2"}},
+                     {"state 3", "state 5", "state 11", "state 16", "terminated 4 0", "stopped Unknown hold 2"}},
         IncomingCall{"CancelledWithACause",
                      "uac_cancel_reason.xml",
                      {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=16"},
                      false,
                      Reason::RemoteCancel,
                      16,
-                     {"state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
+                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
         // RFC 3326 does not require a cause: the end still reaches the call.
         IncomingCall{"CancelledWithoutACause",
                      "uac_cancel_reason.xml",
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      Reason::RemoteCancel,
                      0,
-                     {"state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
+                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
         IncomingCall{"CancelledWithAnUnreadableReason",
                      "uac_cancel_reason.xml",
                      {"-key", "h1", "Reason", "-key", "v1", ";;;"},
                      false,
                      Reason::RemoteCancel,
                      0,
-                     {"state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}}),
+                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OutgoingCall {
@@ -145,10 +145,10 @@ TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
 INSTANTIATE_TEST_SUITE_P(
     ToSipp, OutgoingCallTest,
     ::testing::Values(OutgoingCall{"AnsweredAndHungUpByUs", "uas_answer.xml", true,
-                                   {"state 0", "state 5", "state 10", "state 16", "terminated 0 0",
+                                   {"state 0", "state 5", "state 10", "state 16", "terminated 3 0",
                                     "stopped Unknown hold 2"}},
                       OutgoingCall{"GivenUpWhileItRings", "uas_ringing.xml", false,
-                                   {"state 0", "state 10", "state 16", "terminated 0 0", "stopped Unknown hold 2"}}),
+                                   {"state 0", "state 10", "state 16", "terminated 5 487", "stopped Unknown hold 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,9 +14,9 @@ namespace {
 using calltest::CallRig;
 using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
-constexpr auto k0 = mdl::ICallControl::OperationDone;
-constexpr auto k1 = mdl::ICallControl::OperationPending;
-constexpr auto k2 = mdl::ICallControl::OperationNotPossible;
+constexpr auto kDone = mdl::ICallControl::OperationDone;
+constexpr auto kPending = mdl::ICallControl::OperationPending;
+constexpr auto kRefused = mdl::ICallControl::OperationNotPossible;
 
 mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return static_cast<mdl::LocalCallChannel&>(*c); }
 
@@ -110,70 +110,70 @@ TEST_P(CallMachineReach, TheChannelAnswersAsItsState) {
 INSTANTIATE_TEST_SUITE_P(
     States, CallMachineReach,
     ::testing::Values(
-        Reach{"Initial", false, [](CallRig&, Channel&) {}, L"", false, true, false, false, false, k0, Channel::StateIdle},
+        Reach{"Initial", false, [](CallRig&, Channel&) {}, L"", false, true, false, false, false, kDone, Channel::StateIdle},
         Reach{"Calling", false, [](CallRig&, Channel& c) { c.InitOutgoing(); }, L"Calling", false, true, false, false,
-              false, k2, Channel::StateConnecting},
-        Reach{"Ringing", true, Offer, L"Ringing", true, true, false, true, true, k2, Channel::StateRinging},
+              false, kRefused, Channel::StateConnecting},
+        Reach{"Ringing", true, Offer, L"Ringing", true, true, false, true, true, kRefused, Channel::StateRinging},
         Reach{"RingingWithoutOffer", true, [](CallRig&, Channel& c) { Impl(c.shared_from_this()).OnOfferRequired(); },
-              L"Ringing", true, true, false, true, true, k2, Channel::StateRinging},
+              L"Ringing", true, true, false, true, true, kRefused, Channel::StateRinging},
         Reach{"WaitForSdpAnswer", true,
               [](CallRig& rig, Channel& c) {
                 rig.media.answersOffer = false;
                 Offer(rig, c);
                 c.AnswerClick();
               },
-              L"Ringing", false, true, false, false, true, k2, Channel::StateRinging},
-        Reach{"Active", false, Connect, L"Connected", false, true, true, false, false, k1, Channel::StateConnected},
+              L"Ringing", false, true, false, false, true, kRefused, Channel::StateRinging},
+        Reach{"Active", false, Connect, L"Connected", false, true, true, false, false, kPending, Channel::StateConnected},
         Reach{"ActiveHeldByTheFarEnd", false,
               [](CallRig& rig, Channel& c) {
                 rig.media.remoteHold = true;
                 Connect(rig, c);
               },
-              L"Remote hold", false, true, false, false, false, k1, Channel::StateRemoteHold},
+              L"Remote hold", false, true, false, false, false, kPending, Channel::StateRemoteHold},
         Reach{"Holding", false,
               [](CallRig& rig, Channel& c) {
                 Connect(rig, c);
                 c.HoldClick();
               },
-              L"Holding", false, true, false, false, false, k1, Channel::StateConnected},
+              L"Holding", false, true, false, false, false, kPending, Channel::StateConnected},
         Reach{"Failed", false,
               [](CallRig&, Channel& c) {
                 c.InitOutgoing();
                 Impl(c.shared_from_this()).OnFinalFailure(Message("SIP/2.0 486 Busy Here\r\nCSeq: 1 INVITE\r\n"));
               },
-              L"Failed", false, true, false, false, false, k0, Channel::StateFailed},
+              L"Failed", false, true, false, false, false, kDone, Channel::StateFailed},
         Reach{"Rejecting", true,
               [](CallRig& rig, Channel& c) {
                 Offer(rig, c);
                 c.HangupClick();
               },
-              L"Declining call", false, true, false, false, false, k0, Channel::StateDeclining},
+              L"Declining call", false, true, false, false, false, kDone, Channel::StateDeclining},
         Reach{"DisconnectingIncoming", true,
               [](CallRig& rig, Channel& c) {
                 Offer(rig, c);
                 Impl(c.shared_from_this()).OnTerminated(resip::InviteSessionHandler::RemoteCancel, nullptr);
               },
-              L"Disconnected", false, true, false, false, false, k0, Channel::StateTerminated},
+              L"Disconnected", false, true, false, false, false, kDone, Channel::StateTerminated},
         Reach{"DisconnectingOutgoing", false,
               [](CallRig&, Channel& c) {
                 c.InitOutgoing();
                 c.Hangup();
               },
-              L"Disconnecting", false, true, false, false, false, k0, Channel::StateTerminated}),
+              L"Disconnecting", false, true, false, false, false, kDone, Channel::StateTerminated}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
 
 TEST(CallChannelActions, AGuardedActionIsPostedOnlyWhenTheStateTakesIt) {
   CallRig rig;
   const auto ringing = rig.Incoming();
   Offer(rig, *ringing);
-  EXPECT_EQ(ringing->Hold(), k2);
+  EXPECT_EQ(ringing->Hold(), kRefused);
   EXPECT_EQ(ringing->GetStateText(), L"Ringing");
 
   const auto talking = rig.Outgoing();
   Connect(rig, *talking);
-  EXPECT_EQ(talking->Unhold(), k0);
+  EXPECT_EQ(talking->Unhold(), kDone);
   EXPECT_EQ(talking->GetStateText(), L"Connected");
-  EXPECT_EQ(talking->Hold(), k1);
+  EXPECT_EQ(talking->Hold(), kPending);
   EXPECT_EQ(talking->GetStateText(), L"Holding");
 }
 
@@ -222,7 +222,7 @@ TEST(CallChannelRemoval, TheFarEndsHangUpIsShownForTwoSecondsThenTheCallGoesOnce
   std::vector<std::string> removed;
   const auto removal = rig.manager.ConnectOnChannelRemoved([&](Channel::Ptr c) { removed.push_back(c->GetState() == 16 ? "16" : "?"); });
   Offer(rig, *channel);
-  Impl(channel).OnConnectedUac(Message("SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\n"));
+  channel->AnswerClick();
   ChannelLog log(channel);
   const auto bye = Message(
       "BYE sip:alice@127.0.0.1 SIP/2.0\r\nFrom: <sip:bob@127.0.0.1>;tag=1\r\nTo: <sip:alice@127.0.0.1>;tag=2\r\n"
@@ -267,9 +267,9 @@ TEST(CallChannelRemoval, AfterRemovalEveryQueryAnswersAsForNoState) {
   EXPECT_FALSE(channel->CanHangup());
   EXPECT_FALSE(channel->IsAlerting());
   EXPECT_FALSE(channel->IsHeld());
-  EXPECT_EQ(channel->Hold(), k2);
-  EXPECT_EQ(channel->Unhold(), k2);
-  EXPECT_EQ(channel->CanHold(), k2);
+  EXPECT_EQ(channel->Hold(), kRefused);
+  EXPECT_EQ(channel->Unhold(), kRefused);
+  EXPECT_EQ(channel->CanHold(), kRefused);
   EXPECT_EQ(rig.Took(), (std::vector<std::string>{"SetRemoteOffer", "Provisional 180", "Reject 603"}));
 }
 
