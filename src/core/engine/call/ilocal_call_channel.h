@@ -34,7 +34,9 @@ struct CallFailureInfo {
 // web handlers, the headset code and the call's own state machine see it.
 // Actions post an event to the call's machine; questions are answered by
 // the machine's current state. GUI thread.
-class ILocalCallChannel : public ICallControl, public IStoppable, public boost::enable_shared_from_this<ILocalCallChannel> {
+class ILocalCallChannel : public ICallControl,
+                          public IStoppable,
+                          public boost::enable_shared_from_this<ILocalCallChannel> {
  public:
   // Where the call stands, as reported to its listeners.
   enum State : std::int32_t {

@@ -510,7 +510,8 @@ void LocalCallChannel::StartAsyncDelayedRemovalTimer(int ms) {
   StopDurationTimer();
   if (removalDone_) return;
   // One removal per call: a later tear-down replaces a pending one.
-  removalTimer_ = timerSource_.StartOneShot(static_cast<unsigned>(std::max(ms, 0)), [this] { OnAsyncDelayedRemovalTimer(); });
+  removalTimer_ =
+      timerSource_.StartOneShot(static_cast<unsigned>(std::max(ms, 0)), [this] { OnAsyncDelayedRemovalTimer(); });
 }
 
 void LocalCallChannel::OnAsyncDelayedRemovalTimer() {

@@ -78,9 +78,20 @@ class CallState : public ILocalCallChannelActivityState,
 // reported as pending only where a reaction acts on them, so whoever waits
 // for the outcome (a batch hold) always gets one; where the call is ending
 // there is nothing to hold (0), elsewhere the action is refused (2).
-//                                                     init   answer hangup talk  lhold  xfer  canXfer prepLH ring   hold unhold xferTo alert  held
+// Answers, in order: text; initial, answer, hang up, talking, local hold,
+// transferring, can transfer, preparing transfer on hold, ringing; hold,
+// unhold, transfer to; alerting, held.
 #define MDL_ANSWERS(text, a, b, c, d, e, f, g, h, i, j, k, l, m, n) \
   static constexpr StateAnswers kAnswers{text, a, b, c, d, e, f, g, h, i, j, k, l, m, n}
+// A state that reacts to nothing of its own (its reactions come with the
+// call's hold and transfer work, or it has none).
+#define MDL_PLAIN_STATE(Name, Context, Inner, Entry, path, ...) \
+  struct Name : CallState<Name, Context, Inner> {               \
+    using EntryEvent = Entry;                                   \
+    static constexpr const wchar_t* kPath = path;               \
+    MDL_ANSWERS(__VA_ARGS__);                                   \
+    using CallState::CallState;                                 \
+  }
 constexpr bool T = true;
 constexpr bool F = false;
 
@@ -157,12 +168,9 @@ struct ReplacedInitial : CallState<ReplacedInitial, LocalCallChannelFsm> {
 };
 
 // Entered only on the way to one of its inner states.
-struct InCall : CallState<InCall, LocalCallChannelFsm, Calling> {
-  using EntryEvent = NoEntry;
-  static constexpr const wchar_t* kPath = L"InCall";
-  MDL_ANSWERS(L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(InCall, LocalCallChannelFsm, Calling, NoEntry,
+                L"InCall",
+                L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
 
 struct Calling : CallState<Calling, InCall> {
   using EntryEvent = EvCallingEntry;
@@ -346,26 +354,17 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
   sc::result react(const EvHoldCalled&) { return discard_event(); }
 };
 
-struct B2BUATxIdle : CallState<B2BUATxIdle, LocalHold> {
-  using EntryEvent = NoEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::LocalHold::B2BUATxIdle";
-  MDL_ANSWERS(L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(B2BUATxIdle, LocalHold, mpl::list<>, NoEntry,
+                L"InCall::Connected::LocalHold::B2BUATxIdle",
+                L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
 
-struct B2BUATxWaitMohAnswer : CallState<B2BUATxWaitMohAnswer, LocalHold> {
-  using EntryEvent = NoEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::LocalHold::B2BUATxWaitMohAnswer";
-  MDL_ANSWERS(L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(B2BUATxWaitMohAnswer, LocalHold, mpl::list<>, NoEntry,
+                L"InCall::Connected::LocalHold::B2BUATxWaitMohAnswer",
+                L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
 
-struct B2BUATxWaitRemoteAnswer : CallState<B2BUATxWaitRemoteAnswer, LocalHold> {
-  using EntryEvent = NoEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::LocalHold::B2BUATxWaitRemoteAnswer";
-  MDL_ANSWERS(L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(B2BUATxWaitRemoteAnswer, LocalHold, mpl::list<>, NoEntry,
+                L"InCall::Connected::LocalHold::B2BUATxWaitRemoteAnswer",
+                L"On Hold", F, F, T, F, T, F, T, F, F, k0, k1, k1, F, T);
 
 struct Holding : CallState<Holding, Connected> {
   using EntryEvent = EvHoldingEntry;
@@ -376,33 +375,21 @@ struct Holding : CallState<Holding, Connected> {
   using CallState::CallState;
 };
 
-struct Unholding : CallState<Unholding, Connected> {
-  using EntryEvent = EvUnholdingEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Unholding";
-  MDL_ANSWERS(L"Resuming", F, F, T, F, F, F, F, F, F, k2, k2, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(Unholding, Connected, mpl::list<>, EvUnholdingEntry,
+                L"InCall::Connected::Unholding",
+                L"Resuming", F, F, T, F, F, F, F, F, F, k2, k2, k2, F, F);
 
-struct UnholdingHoldingOthers : CallState<UnholdingHoldingOthers, Connected> {
-  using EntryEvent = EvUnholdingHoldingOthersEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::UnholdingHoldingOthers";
-  MDL_ANSWERS(L"Resuming", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(UnholdingHoldingOthers, Connected, mpl::list<>, EvUnholdingHoldingOthersEntry,
+                L"InCall::Connected::UnholdingHoldingOthers",
+                L"Resuming", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
 
-struct UserInitiatedTransfer : CallState<UserInitiatedTransfer, Connected> {
-  using EntryEvent = EvUserInitiatedTransferEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::UserInitiatedTransfer";
-  MDL_ANSWERS(L"Transfer Started", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(UserInitiatedTransfer, Connected, mpl::list<>, EvUserInitiatedTransferEntry,
+                L"InCall::Connected::UserInitiatedTransfer",
+                L"Transfer Started", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, F);
 
-struct Transferring : CallState<Transferring, Connected, PrepareTransferHolding> {
-  using EntryEvent = EvTransferringEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring";
-  MDL_ANSWERS(L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(Transferring, Connected, PrepareTransferHolding, EvTransferringEntry,
+                L"InCall::Connected::Transferring",
+                L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
 
 struct PrepareTransferHolding : CallState<PrepareTransferHolding, Transferring> {
   using EntryEvent = EvPrepareTransferHoldingEntry;
@@ -416,54 +403,37 @@ struct PrepareTransferLocalHold : CallState<PrepareTransferLocalHold, Transferri
   using EntryEvent = EvPrepareTransferLocalHoldEntry;
   static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring::PrepareTransferLocalHold";
   MDL_ANSWERS(L"On Hold", F, F, T, F, T, T, F, T, F, k0, k2, k1, F, T);
-  using reactions = mpl::list<sc::transition<EvHoldCalled, LocalHold>, sc::transition<EvTransferCancelClicked, LocalHold>>;
+  using reactions =
+      mpl::list<sc::transition<EvHoldCalled, LocalHold>, sc::transition<EvTransferCancelClicked, LocalHold>>;
   using CallState::CallState;
 };
 
-struct BlindTransferring : CallState<BlindTransferring, Transferring> {
-  using EntryEvent = EvBlindTransferringEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring::BlindTransferring";
-  MDL_ANSWERS(L"Transfer requested", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(BlindTransferring, Transferring, mpl::list<>, EvBlindTransferringEntry,
+                L"InCall::Connected::Transferring::BlindTransferring",
+                L"Transfer requested", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, T);
 
-struct BlindTransferringNotifyWaiting : CallState<BlindTransferringNotifyWaiting, Transferring> {
-  using EntryEvent = EvBlindTransferringNotifyWaitingEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring::BlindTransferringNotifyWaiting";
-  MDL_ANSWERS(L"Transferring", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(BlindTransferringNotifyWaiting, Transferring, mpl::list<>, EvBlindTransferringNotifyWaitingEntry,
+                L"InCall::Connected::Transferring::BlindTransferringNotifyWaiting",
+                L"Transferring", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, T);
 
-struct AttendedTransferring : CallState<AttendedTransferring, Transferring, HoldingOther> {
-  using EntryEvent = EvAttendedTransferringEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring::AttendedTransferring";
-  MDL_ANSWERS(L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(AttendedTransferring, Transferring, HoldingOther, EvAttendedTransferringEntry,
+                L"InCall::Connected::Transferring::AttendedTransferring",
+                L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
 
-struct HoldingOther : CallState<HoldingOther, AttendedTransferring> {
-  using EntryEvent = EvHoldingOtherEntry;
-  static constexpr const wchar_t* kPath = L"InCall::Connected::Transferring::AttendedTransferring::HoldingOther";
-  MDL_ANSWERS(L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(HoldingOther, AttendedTransferring, mpl::list<>, EvHoldingOtherEntry,
+                L"InCall::Connected::Transferring::AttendedTransferring::HoldingOther",
+                L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
 
-struct AttendedTransferringReplaces : CallState<AttendedTransferringReplaces, AttendedTransferring> {
-  using EntryEvent = EvAttendedTransferringReplacesEntry;
-  static constexpr const wchar_t* kPath =
-      L"InCall::Connected::Transferring::AttendedTransferring::AttendedTransferringReplaces";
-  MDL_ANSWERS(L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(AttendedTransferringReplaces, AttendedTransferring, mpl::list<>, EvAttendedTransferringReplacesEntry,
+                L"InCall::Connected::Transferring::AttendedTransferring::AttendedTransferringReplaces",
+                L"Unknown", F, F, F, F, F, T, F, F, F, k2, k0, k2, F, F);
 
-struct AttendedTransferringNotifyWaiting : CallState<AttendedTransferringNotifyWaiting, AttendedTransferring> {
-  using EntryEvent = EvAttendedTransferringNotifyWaitingEntry;
-  static constexpr const wchar_t* kPath =
-      L"InCall::Connected::Transferring::AttendedTransferring::AttendedTransferringNotifyWaiting";
-  MDL_ANSWERS(L"Transferring", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, T);
-  using CallState::CallState;
-};
+MDL_PLAIN_STATE(AttendedTransferringNotifyWaiting, AttendedTransferring, mpl::list<>,
+                EvAttendedTransferringNotifyWaitingEntry,
+                L"InCall::Connected::Transferring::AttendedTransferring::AttendedTransferringNotifyWaiting",
+                L"Transferring", F, F, T, F, F, T, F, F, F, k2, k0, k2, F, T);
 
+#undef MDL_PLAIN_STATE
 #undef MDL_ANSWERS
 
 sc::result Initial::react(const EvOnRemoteOffer& e) {

@@ -177,6 +177,31 @@ TEST(CallChannelActions, AGuardedActionIsPostedOnlyWhenTheStateTakesIt) {
   EXPECT_EQ(talking->GetStateText(), L"Holding");
 }
 
+TEST(CallChannelActions, AnEventNoStateTakesChangesNothing) {
+  CallRig rig;
+  const auto channel = rig.Incoming();
+  Offer(rig, *channel);
+  ChannelLog log(channel);
+  channel->HoldClick();
+  channel->TransferCancelClick();
+  Impl(channel).OnConnectedUas();
+  EXPECT_EQ(channel->GetStateText(), L"Ringing");
+  EXPECT_TRUE(log.Take().empty());
+  // A hold asked of a call that has not started is done at once.
+  EXPECT_EQ(rig.Outgoing()->Hold(), kDone);
+}
+
+TEST(CallChannelActions, ALastReferenceDroppedInAStateRunsItsExitFirst) {
+  CallRig rig;
+  auto channel = rig.Outgoing();
+  channel->InitOutgoing();
+  Impl(channel).OnFinalFailure(Message("SIP/2.0 503 Service Unavailable\r\nCSeq: 1 INVITE\r\n"));
+  rig.alerts->Take();
+  channel.reset();
+  EXPECT_EQ(rig.alerts->Take(), std::vector<std::string>{"stop"});
+  EXPECT_EQ(rig.timers.Pending(), 0u);
+}
+
 TEST(CallChannelActions, OnlyAnIncomingCallAsksToBeAnswered) {
   CallRig rig;
   int asked = 0;
