@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/media/rtp_encryption_level.h"
+
+namespace resip {
+class NameAddr;
+class SdpContents;
+}  // namespace resip
+
+namespace mdl {
+
+class Session;
+
+// What a call channel asks of its media leg: the SDP offer/answer, the voice
+// channel and the SIP session under them. The SDP channel of the media
+// library is the program's leg; the names are its own. GUI thread.
+class ICallMedia {
+ public:
+  using EncryptionSignal = Signal<void(const RTPEncryptionLevel&)>;
+
+  virtual ~ICallMedia() = default;
+
+  // The call's session; empty before an outgoing call has sent its INVITE.
+  virtual boost::shared_ptr<Session> GetSession() const = 0;
+  // The session's Call-ID, "" without a session.
+  virtual std::wstring GetCallId() const = 0;
+  // The server's call identifier header seen on the session, "" when none.
+  virtual std::wstring GetCTICallId() const = 0;
+  virtual resip::NameAddr GetRemoteNameAddr() const = 0;
+  // Whether the far end holds the call (our current local SDP is recvonly or
+  // inactive).
+  virtual bool IsOnHold() const = 0;
+
+  // Outgoing: sends the INVITE with our first offer; the session it made,
+  // empty when nothing could be sent.
+  virtual boost::shared_ptr<Session> Invite() = 0;
+  // Incoming: keeps the INVITE's offer, and says whether it can be served.
+  virtual void SetRemoteOffer(const resip::SdpContents& offer) = 0;
+  virtual bool IsMediaPossible() const = 0;
+  // Accepts the incoming session: true when it answered the INVITE's offer,
+  // false when it sent an offer of its own in the 200.
+  virtual bool Answer() = 0;
+  virtual void Provisional(int code) = 0;
+
+  // Ends the session: CANCEL while it is early, BYE once connected.
+  virtual void End() = 0;
+  // Refuses the incoming INVITE with `code`.
+  virtual void Reject(int code) = 0;
+  // Drops the voice channel and the other media; the session stays.
+  virtual void ReleaseMedia() = 0;
+
+  virtual void SetMute(bool mute) = 0;
+  virtual bool IsMuted() const = 0;
+
+  // The voice channel's side; each false or 0 without a voice channel.
+  virtual bool HasVoiceChannel() const = 0;
+  virtual bool IsSending() const = 0;
+  // Throws the media library's exception when the level cannot be read.
+  virtual int GetSpeechOutputLevel() const = 0;
+  virtual int GetPerceivedQuality() const = 0;
+
+  virtual EncryptionSignal::Connection ConnectOnEncryptionLevelChanged(const EncryptionSignal::Slot& slot) = 0;
+};
+
+}  // namespace mdl

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/icall_control.h"
+#include "engine/istoppable.h"
+#include "engine/media/rtp_encryption_level.h"
+
+namespace resip {
+class NameAddr;
+}
+
+namespace mdl {
+
+class IUserAccount;
+class Session;
+
+// Why an outgoing call failed, from its final failure response.
+struct CallFailureInfo {
+  std::int32_t statusCode = 0;
+  std::wstring reasonPhrase;
+  std::wstring warningCode;
+  std::wstring warningHost;
+  std::wstring warningText;
+};
+
+// One call of this device as the call rows, the call manager, the RPC and
+// web handlers, the headset code and the call's own state machine see it.
+// Actions post an event to the call's machine; questions are answered by
+// the machine's current state. GUI thread.
+class ILocalCallChannel : public ICallControl,
+                          public IStoppable,
+                          public boost::enable_shared_from_this<ILocalCallChannel> {
+ public:
+  // Where the call stands, as reported to its listeners.
+  enum State : std::int32_t {
+    StateConnecting = 0,
+    StateCalling = 1,
+    StateEarlyMedia = 2,
+    StateRinging = 3,
+    StateFailed = 4,
+    StateConnected = 5,
+    StateOnHold = 6,
+    StateHolding = 7,
+    StateResuming = 8,
+    StateIdle = 9,
+    StateDisconnecting = 10,
+    StateDisconnected = 11,
+    StateDeclining = 12,
+    StateRemoteHold = 13,
+    StateTransferring = 14,
+    StateBlindTransferring = 15,
+    StateTerminated = 16,
+  };
+
+  using Ptr = boost::shared_ptr<ILocalCallChannel>;
+  using ChannelSignal = Signal<void(Ptr)>;
+  // Input level, output level, perceived quality.
+  using LevelsSignal = Signal<void(Ptr, int, int, int)>;
+  using DurationSignal = Signal<void(Ptr, const boost::posix_time::time_duration&)>;
+  using TextSignal = Signal<void(Ptr, const std::wstring&)>;
+  using FlagSignal = Signal<void(Ptr, bool)>;
+  using EncryptionSignal = Signal<void(Ptr, const RTPEncryptionLevel&)>;
+  // Status code and the party the call went to.
+  using TransferCompletedSignal = Signal<void(Ptr, long, const std::wstring&)>;
+  // Whether it went through, whether it was a start, the status code.
+  using RecordingSignal = Signal<void(Ptr, bool, bool, long)>;
+
+  virtual std::wstring GetStateText() const = 0;
+  virtual bool IsIncoming() const = 0;
+  virtual std::wstring GetId() const = 0;
+  virtual bool GetFailureInfo(CallFailureInfo& info) const = 0;
+  virtual std::int32_t GetTerminatedReason() const = 0;
+  virtual std::int32_t GetTerminatedDetail() const = 0;
+  virtual resip::NameAddr GetRemoteNameAddr() const = 0;
+  virtual std::int32_t GetRecordState() const = 0;
+  virtual bool IsRecording() const = 0;
+  virtual void SetRecordState(bool recording) = 0;
+  virtual RecordingSignal::Connection ConnectOnRecordingRequestCompleted(const RecordingSignal::Slot& slot) = 0;
+  virtual TextSignal::Connection ConnectOnMoveStatus(const TextSignal::Slot& slot) = 0;
+  virtual TextSignal::Connection ConnectOnParkStatus(const TextSignal::Slot& slot) = 0;
+  virtual ChannelSignal::Connection ConnectOnTalk(const ChannelSignal::Slot& slot) = 0;
+  virtual ChannelSignal::Connection ConnectOnHold(const ChannelSignal::Slot& slot) = 0;
+  virtual void AnswerClickWithText(std::wstring text) = 0;
+  virtual ChannelSignal::Connection ConnectOnAnswerRequested(const ChannelSignal::Slot& slot) = 0;
+  virtual void HangupClick() = 0;
+  virtual void HoldClick() = 0;
+  virtual void UnholdClick() = 0;
+  virtual void TransferClick() = 0;
+  virtual void TransferCancelClick() = 0;
+  virtual void SilenceRingerClick() = 0;
+  virtual void UnsilenceRingerClick() = 0;
+  virtual bool IsInitial() const = 0;
+  virtual bool CanAnswer() const = 0;
+  virtual bool CanHangup() const = 0;
+  virtual bool IsTalking() const = 0;
+  virtual bool IsOnLocalHold() const = 0;
+  virtual bool IsTransferring() const = 0;
+  virtual bool CanTransfer() const = 0;
+  virtual bool IsPreparingTransferOnHold() const = 0;
+  virtual bool IsRinging() const = 0;
+  virtual bool IsTransferFailed() const = 0;
+  virtual bool IsStateActive() const = 0;
+  virtual State GetState() const = 0;
+  virtual boost::shared_ptr<Session> GetSession() const = 0;
+  virtual bool GetExtraAddress(resip::NameAddr& address) const = 0;
+  virtual void SetInputMute(bool mute) = 0;
+  virtual bool IsInputMuted() const = 0;
+  virtual void HeadsetAcceptCall() = 0;
+  virtual void HeadsetTerminateCall() = 0;
+  virtual void HeadsetHoldCall() = 0;
+  virtual void HeadsetResumeCall() = 0;
+  virtual boost::posix_time::ptime GetStartTime() const = 0;
+  virtual boost::posix_time::time_duration GetDuration() const = 0;
+  virtual std::wstring GetCallIdText() const = 0;
+  virtual std::wstring GetSessionText() const = 0;
+  virtual bool MatchesCallId(const std::wstring& callId) const = 0;
+  virtual ChannelSignal::Connection ConnectOnStateChanged(const ChannelSignal::Slot& slot) = 0;
+  virtual ChannelSignal::Connection ConnectOnChannelUpdated(const ChannelSignal::Slot& slot) = 0;
+  virtual LevelsSignal::Connection ConnectOnLevelsChanged(const LevelsSignal::Slot& slot) = 0;
+  virtual DurationSignal::Connection ConnectOnDurationChanged(const DurationSignal::Slot& slot) = 0;
+  virtual EncryptionSignal::Connection ConnectOnEncryptionChanged(const EncryptionSignal::Slot& slot) = 0;
+  virtual TransferCompletedSignal::Connection ConnectOnTransferCompleted(const TransferCompletedSignal::Slot& slot) = 0;
+  virtual FlagSignal::Connection ConnectOnMicLevelTooLow(const FlagSignal::Slot& slot) = 0;
+  virtual ChannelSignal::Connection ConnectOnHoldReminder(const ChannelSignal::Slot& slot) = 0;
+  virtual TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) = 0;
+  virtual bool GetOutgoingFlag() const = 0;
+
+  // Hooks the call's machine runs as its states are entered and left.
+  virtual void DoProxyHookA() = 0;
+  virtual void DoProxyHookB() = 0;
+  virtual void DoProxyHookC() = 0;
+  virtual void DoCallingEntry() = 0;
+  virtual void DoFailedEntry() = 0;
+  virtual void DoFailedExit() = 0;
+  virtual void DoInitialEntry() = 0;
+  virtual void StartRejectStep() = 0;
+  virtual void DoDisconnectingOutgoingEntry() = 0;
+  virtual void DoDisconnectingIncomingEntry() = 0;
+  virtual void DoRejectingEntry() = 0;
+  virtual void DoTransferringEntry() = 0;
+  virtual void DoTransferringExit() = 0;
+  virtual void DoBlindTransferringExit() = 0;
+  virtual OperationResult DoHoldingOtherEntry() = 0;
+  virtual void DoHoldingOtherExit() = 0;
+  virtual void DoAttendedTransferringReplacesExit() = 0;
+  virtual void DoUserInitiatedTransferEntry() = 0;
+  virtual void DoInitOutgoing() = 0;
+  virtual void StartAsyncDelayedRemovalTimer(int ms) = 0;
+  virtual void SetStatus(const State& state) = 0;
+  virtual IUserAccount& GetUserAccount() = 0;
+  virtual void StartDurationTimer() = 0;
+  virtual void StopDurationTimer() = 0;
+};
+
+}  // namespace mdl

@@ -1,0 +1,292 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/call/icall_media.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/contact/remote_id.h"
+#include "resip/dum/handles.h"
+#include "resip/dum/invite_session_handler.h"
+
+namespace resip {
+class SdpContents;
+class SipMessage;
+}  // namespace resip
+
+namespace mdl {
+
+class IAlertHandler;
+class ILocalCallManager;
+class IOneShotTimer;
+class ITimerSource;
+class LocalCallChannelFsm;
+struct TransferOptions;
+
+// What every call of an account is made with.
+struct CallChannelContext {
+  ILocalCallManager& manager;
+  IUserAccount& account;
+  boost::shared_ptr<IAlertHandler> alertHandler;
+  // The program's timers (mdl::GlibTimerSource()); tests move a clock by hand.
+  ITimerSource& timers;
+};
+
+// Makes the call's media leg; may throw the media library's exception, in
+// which case no channel is made.
+using CallMediaMaker = std::function<std::unique_ptr<ICallMedia>()>;
+
+// One SIP call of this device, from its creation by the call manager to its
+// removal: owns the call's media leg, its state machine and its timers.
+// Always held by a boost::shared_ptr (it hands itself to its listeners).
+class LocalCallChannel : public ILocalCallChannel {
+ public:
+  using TerminatedReason = resip::InviteSessionHandler::TerminatedReason;
+
+  // An incoming call; its media leg already holds the session.
+  LocalCallChannel(const std::wstring& id, const CallChannelContext& context, const resip::NameAddr& remoteParty,
+                   const CallMediaMaker& makeMedia, std::wstring subject, int autoAnswerDelayMs);
+  // An outgoing call; the INVITE goes out on InitOutgoing.
+  LocalCallChannel(const std::wstring& id, const CallChannelContext& context, const resip::NameAddr& target,
+                   const CallMediaMaker& makeMedia, bool outgoingFlag);
+  ~LocalCallChannel() override;
+
+  LocalCallChannel(const LocalCallChannel&) = delete;
+  LocalCallChannel& operator=(const LocalCallChannel&) = delete;
+
+  // A further address of an incoming caller, set right after creation.
+  void SetExtraAddress(const resip::NameAddr& address) { extraAddress_ = address; }
+
+  // The channels in existence in this process.
+  static int LiveChannelCount();
+
+  // --- ICallControl ---
+  void Intrude(int mode) override;
+  void InitOutgoing() override;
+  void AnswerClick() override;
+  OperationResult Hold() override;
+  OperationResult CanHold() override;
+  OperationResult Unhold() override;
+  void Hangup() override;
+  bool IsHeld() const override;
+  bool IsAlerting() const override;
+  bool IsTerminated() const override;
+  OutcomeSignal::Connection ConnectOnHoldSucceeded(const OutcomeSignal::Slot& slot) override;
+  OutcomeSignal::Connection ConnectOnHoldFailed(const OutcomeSignal::Slot& slot) override;
+  OutcomeSignal::Connection ConnectOnUnholdSucceeded(const OutcomeSignal::Slot& slot) override;
+  OutcomeSignal::Connection ConnectOnUnholdFailed(const OutcomeSignal::Slot& slot) override;
+  OutcomeSignal::Connection ConnectOnTransferSucceeded(const OutcomeSignal::Slot& slot) override;
+  OutcomeSignal::Connection ConnectOnTransferUnsuccessful(const OutcomeSignal::Slot& slot) override;
+  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) override;
+
+  // --- IStoppable: Stop hangs up; ForceStop throws ForceException ---
+  void Stop() override;
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override;
+
+  // --- ILocalCallChannel ---
+  std::wstring GetStateText() const override;
+  bool IsIncoming() const override { return isIncoming_; }
+  std::wstring GetId() const override { return id_; }
+  bool GetFailureInfo(CallFailureInfo& info) const override;
+  std::int32_t GetTerminatedReason() const override { return terminatedReason_; }
+  std::int32_t GetTerminatedDetail() const override { return terminatedDetail_; }
+  resip::NameAddr GetRemoteNameAddr() const override;
+  std::int32_t GetRecordState() const override { return recordState_; }
+  bool IsRecording() const override { return recordState_ != 0; }
+  void SetRecordState(bool recording) override { recordState_ = recording ? 3 : 0; }
+  RecordingSignal::Connection ConnectOnRecordingRequestCompleted(const RecordingSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnMoveStatus(const TextSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnParkStatus(const TextSignal::Slot& slot) override;
+  ChannelSignal::Connection ConnectOnTalk(const ChannelSignal::Slot& slot) override;
+  ChannelSignal::Connection ConnectOnHold(const ChannelSignal::Slot& slot) override;
+  void AnswerClickWithText(std::wstring text) override;
+  ChannelSignal::Connection ConnectOnAnswerRequested(const ChannelSignal::Slot& slot) override;
+  void HangupClick() override;
+  void HoldClick() override;
+  void UnholdClick() override;
+  void TransferClick() override;
+  void TransferCancelClick() override;
+  void SilenceRingerClick() override;
+  void UnsilenceRingerClick() override;
+  bool IsInitial() const override;
+  bool CanAnswer() const override;
+  bool CanHangup() const override;
+  bool IsTalking() const override;
+  bool IsOnLocalHold() const override;
+  bool IsTransferring() const override;
+  bool CanTransfer() const override;
+  bool IsPreparingTransferOnHold() const override;
+  bool IsRinging() const override;
+  bool IsTransferFailed() const override { return transferFailed_; }
+  bool IsStateActive() const override;
+  State GetState() const override { return state_; }
+  boost::shared_ptr<Session> GetSession() const override;
+  bool GetExtraAddress(resip::NameAddr& address) const override;
+  void SetInputMute(bool mute) override;
+  bool IsInputMuted() const override;
+  void HeadsetAcceptCall() override;
+  void HeadsetTerminateCall() override;
+  void HeadsetHoldCall() override;
+  void HeadsetResumeCall() override;
+  boost::posix_time::ptime GetStartTime() const override { return startTime_; }
+  boost::posix_time::time_duration GetDuration() const override;
+  std::wstring GetCallIdText() const override;
+  std::wstring GetSessionText() const override;
+  bool MatchesCallId(const std::wstring& callId) const override;
+  ChannelSignal::Connection ConnectOnStateChanged(const ChannelSignal::Slot& slot) override;
+  ChannelSignal::Connection ConnectOnChannelUpdated(const ChannelSignal::Slot& slot) override;
+  LevelsSignal::Connection ConnectOnLevelsChanged(const LevelsSignal::Slot& slot) override;
+  DurationSignal::Connection ConnectOnDurationChanged(const DurationSignal::Slot& slot) override;
+  EncryptionSignal::Connection ConnectOnEncryptionChanged(const EncryptionSignal::Slot& slot) override;
+  TransferCompletedSignal::Connection ConnectOnTransferCompleted(const TransferCompletedSignal::Slot& slot) override;
+  FlagSignal::Connection ConnectOnMicLevelTooLow(const FlagSignal::Slot& slot) override;
+  ChannelSignal::Connection ConnectOnHoldReminder(const ChannelSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) override;
+  bool GetOutgoingFlag() const override { return outgoingFlag_; }
+
+  void DoProxyHookA() override {}
+  void DoProxyHookB() override {}
+  void DoProxyHookC() override {}
+  void DoCallingEntry() override;
+  void DoFailedEntry() override;
+  void DoFailedExit() override;
+  void DoInitialEntry() override {}
+  void StartRejectStep() override;
+  void DoDisconnectingOutgoingEntry() override;
+  void DoDisconnectingIncomingEntry() override;
+  void DoRejectingEntry() override;
+  void DoTransferringEntry() override { transferring_ = true; }
+  void DoTransferringExit() override;
+  void DoBlindTransferringExit() override {}
+  OperationResult DoHoldingOtherEntry() override;
+  void DoHoldingOtherExit() override {}
+  void DoAttendedTransferringReplacesExit() override {}
+  void DoUserInitiatedTransferEntry() override;
+  void DoInitOutgoing() override;
+  void StartAsyncDelayedRemovalTimer(int ms) override;
+  void SetStatus(const State& state) override;
+  IUserAccount& GetUserAccount() override { return account_; }
+  void StartDurationTimer() override;
+  void StopDurationTimer() override;
+
+  // --- what the session's notifications are turned into ---
+  void OnProvisional(const resip::SipMessage& response);
+  void OnEarlyMedia(resip::ClientInviteSessionHandle handle, const resip::SipMessage& response,
+                    const resip::SdpContents& sdp);
+  void OnConnectedUac(const resip::SipMessage& response);
+  void OnConnectedUas();
+  void OnFinalFailure(const resip::SipMessage& response);
+  void OnTerminated(TerminatedReason reason, const resip::SipMessage* message);
+  void OnRemoteOffer(const resip::SdpContents& offer);
+  void OnOfferRequired();
+  void OnReferAccepted();
+  void OnReferFailed(const resip::SipMessage& response);
+  // The other call of an attended transfer ended.
+  void OnOtherTerminated();
+
+  // --- for the machine's states ---
+  ICallMedia& Media() { return *media_; }
+  IAlertHandler* AlertHandler() const { return alertHandler_.get(); }
+  ILocalCallManager& Manager() { return manager_; }
+  bool WasConnected() const { return wasConnected_; }
+  // The ring decision: the ring tone while fewer than two calls are not on
+  // hold, else the in-call tone when "/general/second-incoming-call-playsound".
+  void StartRinging();
+  // The session was ended the way the current state needs: by a 603 while an
+  // incoming call alerts, by CANCEL or BYE otherwise (from a 0 ms timer).
+  void EndDialogAfterFailure();
+  // The hold reminder of a call on local hold (30 s).
+  void OnHoldReminderTimer();
+  // Text for log records: "(<address>): ".
+  std::wstring LogPrefix() const;
+
+
+ private:
+  LocalCallChannel(const std::wstring& id, const CallChannelContext& context, bool incoming);
+  void CreateMedia(const CallMediaMaker& makeMedia);
+  void Init();
+  void AttachSdpChannel();
+  void OnAsyncDelayedRemovalTimer();
+  void OnDurationTimer();
+  void ArmDurationTick();
+  // Starts a one-shot timer owned by the channel; it dies with the channel.
+  void StartTimer(unsigned ms, std::function<void()> function);
+  template <class Event>
+  void Post(const Event& event);
+  Ptr Self();
+
+  ChannelSignal stateChanged_;
+  ChannelSignal channelUpdated_;
+  const std::wstring id_;
+  IUserAccount& account_;
+  State state_ = StateIdle;
+  std::unique_ptr<ICallMedia> media_;
+  boost::shared_ptr<IAlertHandler> alertHandler_;
+  std::int32_t recordState_ = 0;
+  bool transferFailed_ = false;
+  bool wasConnected_ = false;
+  TerminatedSignal terminated_;
+  LevelsSignal levelsChanged_;
+  DurationSignal durationChanged_;
+  StoppedSignal stopped_;
+  OutcomeSignal holdSucceeded_;
+  OutcomeSignal holdFailed_;
+  OutcomeSignal unholdSucceeded_;
+  OutcomeSignal unholdFailed_;
+  OutcomeSignal transferSucceeded_;
+  OutcomeSignal transferUnsuccessful_;
+  TextSignal moveStatus_;
+  TextSignal parkStatus_;
+  FlagSignal micLevelTooLow_;
+  ChannelSignal holdReminder_;
+  TextSignal incompatibleMedia_;
+  ChannelSignal answerRequested_;
+  ChannelSignal talk_;
+  ChannelSignal hold_;
+  std::unique_ptr<LocalCallChannelFsm> fsm_;
+  boost::posix_time::ptime startTime_;
+  boost::posix_time::time_duration duration_;
+  int durationTicks_ = 0;
+  std::unique_ptr<resip::SipMessage> failureResponse_;
+  bool transferring_ = false;
+  bool userTransfer_ = false;
+  const bool isIncoming_;
+  boost::shared_ptr<ICallControl> transferChannel_;
+  TerminatedSignal::Connection transferChannelTerminated_;
+  OutcomeSignal::Connection otherHoldSucceeded_;
+  OutcomeSignal::Connection otherHoldFailed_;
+  std::optional<RemoteId> blindTransferTarget_;
+  std::unique_ptr<resip::NameAddr> musicServer_;
+  std::optional<resip::NameAddr> extraAddress_;
+  std::wstring subject_;
+  int autoAnswerDelayMs_ = -1;
+  int maxInputLevel_ = 0;
+  std::int32_t terminatedReason_ = 0;
+  std::int32_t terminatedDetail_ = 0;
+  bool hasTerminatedCode_ = false;
+  std::int32_t terminatedCode_ = 0;
+  std::unique_ptr<resip::SipMessage> terminatingRequest_;
+  std::unique_ptr<resip::SipMessage> referFailureResponse_;
+  std::unique_ptr<resip::SipMessage> referNotifyFragment_;
+  ILocalCallManager& manager_;
+  EncryptionSignal encryptionChanged_;
+  TransferCompletedSignal transferCompleted_;
+  ICallMedia::EncryptionSignal::Connection encryptionConnection_;
+  bool outgoingFlag_ = false;
+  bool endingAfterFailure_ = false;
+  unsigned durationGeneration_ = 0;
+  RecordingSignal recordingRequestCompleted_;
+  ITimerSource& timerSource_;
+  // Declared last, so destroyed first: no timer fires into a half-gone channel.
+  std::unique_ptr<IOneShotTimer> durationTimer_;
+  std::unique_ptr<IOneShotTimer> removalTimer_;
+  bool removalDone_ = false;
+  std::vector<std::unique_ptr<IOneShotTimer>> timers_;
+
+  friend class LocalCallChannelFsm;
+};
+
+}  // namespace mdl

@@ -1,0 +1,80 @@
+#pragma once
+// A call channel's surroundings for tests: an account, the registry, a clock
+// moved by hand, a recording alert handler and a scripted media leg.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "../../http/test/fake_account.h"
+#include "engine/call/call_channel_factory.h"
+#include "engine/call/local_call_manager.h"
+#include "recording_alert_handler.h"
+#include "resip/name_addr.h"
+#include "scripted_call_media.h"
+#include "support/manual_timer_source.h"
+
+namespace calltest {
+
+// Local settings whose flags read "1" or "0".
+struct CallSettings : httptest::FakeSettings {
+  bool GetBool(const std::wstring& key, bool defaultValue) const override {
+    const auto found = values.find(key);
+    return found == values.end() ? defaultValue : found->second == L"1";
+  }
+};
+
+struct CallRig {
+  CallRig() = default;
+  CallRig(const CallRig&) = delete;
+
+  mdl::CallChannelContext Context() { return {manager, account, alerts, timers}; }
+  mdl::CallMediaMaker Maker() {
+    return [this]() -> std::unique_ptr<mdl::ICallMedia> {
+      if (media.throwFrom == "make") throw std::runtime_error("no voice engine");
+      return std::make_unique<ScriptedCallMedia>(media);
+    };
+  }
+  mdl::ILocalCallChannel::Ptr Incoming() {
+    return mdl::CreateIncomingChannel(Context(), Caller(), Maker(), std::nullopt, L"", -1);
+  }
+  mdl::ILocalCallChannel::Ptr Outgoing() { return mdl::CreateOutgoingChannel(Context(), Caller(), Maker(), false); }
+  static resip::NameAddr Caller() { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
+  std::vector<std::string> Took() { return std::exchange(media.calls, {}); }
+
+  CallSettings settings;
+  httptest::FakeEngine engine{nullptr};
+  httptest::FakeAccount account{engine, settings};
+  testsupport::ManualTimerSource timers;
+  int inputLevel = 0;
+  mdl::LocalCallManager manager{[this] { return inputLevel; }};
+  boost::shared_ptr<RecordingAlertHandler> alerts = boost::make_shared<RecordingAlertHandler>();
+  MediaScript media;
+};
+
+// What a channel told its listeners, in order: "state N", "terminated R C",
+// "stopped".
+struct ChannelLog {
+  explicit ChannelLog(const mdl::ILocalCallChannel::Ptr& channel) {
+    keep.push_back(channel->ConnectOnStateChanged(
+        [this](mdl::ILocalCallChannel::Ptr c) { seen.push_back("state " + std::to_string(c->GetState())); }));
+    terminated = channel->ConnectOnTerminated([this](mdl::ICallControl&, int reason, int code) {
+      seen.push_back("terminated " + std::to_string(reason) + " " + std::to_string(code));
+    });
+    stopped = channel->ConnectOnStopped([this, raw = channel.get()](mdl::IStoppable&) {
+      // What the call answers by the time it reports it has stopped.
+      seen.push_back("stopped " + std::string(raw->GetStateText() == L"Unknown" ? "Unknown" : "live") +
+                     (raw->IsStateActive() ? " active" : "") + " hold " + std::to_string(raw->CanHold()));
+    });
+  }
+  std::vector<std::string> Take() { return std::exchange(seen, {}); }
+
+  std::vector<std::string> seen;
+  std::vector<mdl::ILocalCallChannel::ChannelSignal::Connection> keep;
+  mdl::ICallControl::TerminatedSignal::Connection terminated;
+  mdl::IStoppable::StoppedSignal::Connection stopped;
+};
+
+}  // namespace calltest

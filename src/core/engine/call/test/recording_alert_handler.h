@@ -1,0 +1,28 @@
+#pragma once
+// An alert handler that plays nothing and keeps the list of what it was
+// asked to play.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/call/ialert_handler.h"
+
+namespace calltest {
+
+class RecordingAlertHandler : public mdl::IAlertHandler {
+ public:
+  void StartAlertRing() override { calls_.push_back("ring"); }
+  void StartAlertRingInCall() override { calls_.push_back("ring-in-call"); }
+  void StopSound() override { calls_.push_back("stop"); }
+  void PlayHangupSound() override { calls_.push_back("hangup"); }
+  void PlayAutoAnswerSound() override { calls_.push_back("autoanswer"); }
+  std::wstring GetLocalAlertSoundPath() const override { return L"alerting.wav"; }
+
+  std::vector<std::string> Take() { return std::exchange(calls_, {}); }
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+}  // namespace calltest

@@ -1,0 +1,102 @@
+#pragma once
+// A media leg the test scripts: it records what the channel asked of it, in
+// order, answers as set, and throws from the operation named in `throwFrom`.
+// With a session it also does the SIP side of each request on it.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/call/icall_media.h"
+#include "resip/name_addr.h"
+#include "resip/sdp_contents.h"
+#include "sip_manager/session.h"
+
+namespace calltest {
+
+inline resip::SdpContents AudioSdp() {
+  return resip::SdpContents(resip::HeaderFieldValue(resip::Data(
+                                "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n")),
+                            resip::SdpContents::getStaticType());
+}
+
+struct MediaScript {
+  std::vector<std::string> calls;
+  std::string throwFrom;
+  bool mediaPossible = true;
+  bool answersOffer = true;
+  bool remoteHold = false;
+  bool muted = false;
+  bool hasVoiceChannel = true;
+  bool sending = true;
+  int outputLevel = 5;
+  int quality = 4;
+  std::wstring callId = L"call-1";
+  boost::shared_ptr<mdl::Session> session;
+};
+
+class ScriptedCallMedia : public mdl::ICallMedia {
+ public:
+  explicit ScriptedCallMedia(MediaScript& script) : s_(script) {}
+
+  boost::shared_ptr<mdl::Session> GetSession() const override { return s_.session; }
+  std::wstring GetCallId() const override { return s_.callId; }
+  std::wstring GetCTICallId() const override { return L"cti-1"; }
+  resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
+  bool IsOnHold() const override { return s_.remoteHold; }
+
+  boost::shared_ptr<mdl::Session> Invite() override {
+    Note("Invite");
+    if (s_.session) s_.session->Invite(AudioSdp(), mdl::AnswerModeNormal);
+    return s_.session;
+  }
+  void SetRemoteOffer(const resip::SdpContents&) override { Note("SetRemoteOffer"); }
+  bool IsMediaPossible() const override { return s_.mediaPossible; }
+  bool Answer() override {
+    Note("Answer");
+    if (s_.session) {
+      s_.session->ProvideAnswer(AudioSdp());
+      s_.session->Accept();
+    }
+    return s_.answersOffer;
+  }
+  void Provisional(int code) override {
+    Note("Provisional " + std::to_string(code));
+    if (s_.session) s_.session->Provisional(code);
+  }
+  void End() override {
+    Note("End");
+    if (s_.session) s_.session->End();
+  }
+  void Reject(int code) override {
+    Note("Reject " + std::to_string(code));
+    if (s_.session) s_.session->Reject(code);
+  }
+  void ReleaseMedia() override { Note("ReleaseMedia"); }
+  void SetMute(bool mute) override { s_.muted = mute; }
+  bool IsMuted() const override { return s_.muted; }
+  bool HasVoiceChannel() const override { return s_.hasVoiceChannel; }
+  bool IsSending() const override { return s_.sending; }
+  int GetSpeechOutputLevel() const override {
+    if (s_.throwFrom == "GetSpeechOutputLevel") throw std::runtime_error("GetSpeechOutputLevel");
+    return s_.outputLevel;
+  }
+  int GetPerceivedQuality() const override { return s_.quality; }
+  EncryptionSignal::Connection ConnectOnEncryptionLevelChanged(const EncryptionSignal::Slot& slot) override {
+    return encryption.Connect(slot);
+  }
+
+  EncryptionSignal encryption;
+
+ private:
+  void Note(const std::string& call) {
+    s_.calls.push_back(call);
+    if (call.rfind(s_.throwFrom, 0) == 0 && !s_.throwFrom.empty()) throw std::runtime_error("media failed: " + call);
+  }
+
+  MediaScript& s_;
+};
+
+}  // namespace calltest
