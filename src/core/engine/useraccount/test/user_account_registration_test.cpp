@@ -1,0 +1,219 @@
+// The account against real peers: its configuration from the fake server,
+// its registration at kamailio and at sipp registrars, its
+// configuration-data subscription.
+#include "engine/useraccount/user_account.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account_rig.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/sip/iua_services.h"
+#include "engine/sip/registration_manager.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "kamailio_peer.h"
+#include "resip/dum/user_profile.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Input = mdl::UserAccountInput;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+// The account on a real engine with its configuration document served by
+// the fake server to an activated device.
+class RegistrationTest : public ::testing::Test, public accounttest::AccountRig {
+ protected:
+  void SetUp() override {
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
+    batch.SetString(L"/server/user-name", L"alice");
+    batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sipfixture::KamailioPeer::Password()));
+    batch.SetString(L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+  }
+
+  // The document names the registrar as the domain's proxy.
+  void ServeConfiguration(int registrarPort) {
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><display-name>Alice Example</display-name></user-settings>"
+        "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(registrarPort) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><registration-expires>600</registration-expires></configuration-settings></user-info>";
+    server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) + "}}");
+  }
+
+  // What the sign-in machine does first: fetch the configuration, then
+  // configure the account with it.
+  void FetchAndConfigure(mdl::UserAccount& account) {
+    int changes = 0;
+    const auto connection = account.GetRemoteSettingsManager()->ConnectSettingsChanged(
+        [&](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) { ++changes; });
+    account.GetRemoteSettingsManager()->Start();
+    account.SignIn();
+    account.GetRemoteSettingsManager()->GetConfig(account.GetUserInfoUrl(), account.GetUserName(), account.GetPassword(),
+                                                  true);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes > 0; }, 10s)) << "no configuration";
+    account.Configure();
+  }
+
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return testsupport::RunLoopUntil(done, limit);
+  }
+
+  bool Posted(Input::Kind kind) const {
+    return std::any_of(inputs_.begin(), inputs_.end(), [&](const Input& i) { return i.kind == kind; });
+  }
+  std::optional<Input> Last(Input::Kind kind) const {
+    for (auto it = inputs_.rbegin(); it != inputs_.rend(); ++it) {
+      if (it->kind == kind) return *it;
+    }
+    return std::nullopt;
+  }
+
+  // Runs the loop for a while, for what must not happen.
+  void PumpFor(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    testsupport::RunLoopUntil([&] { return std::chrono::steady_clock::now() >= until; }, span + 1s);
+  }
+
+  testsupport::FakeServer server_{dir_.Path()};
+};
+
+TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemovesItsBindingOnStop) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  EXPECT_EQ(account->GetAddressOfRecord().uri().getAor(), "alice@127.0.0.1");
+  EXPECT_EQ(account->GetUserProfile()->getDefaultRegistrationTime(), 600u);
+
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk) || Posted(Input::RegistrationFailed); }))
+      << kamailio.Log();
+  ASSERT_TRUE(Posted(Input::RegistrationOk)) << kamailio.Log();
+  const auto bindings = kamailio.Bindings("alice@127.0.0.1");
+  ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
+  EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
+      << bindings[0];
+  EXPECT_EQ(bindings[0].find("pn-uri"), std::string::npos) << bindings[0];
+  EXPECT_EQ(bindings[0].find("auth-token"), std::string::npos) << bindings[0];
+  // kamailio names no location.
+  EXPECT_EQ(account->GetLocation(), L"Unknown");
+  EXPECT_NE(account->GetRegisteredFlow().mFlowKey, 0u);
+
+  account->GetRegistrationManager()->Stop();
+  ASSERT_TRUE(Pump([&] { return Posted(Input::Unregistered); })) << kamailio.Log();
+  EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty());
+  const std::string log = kamailio.Log();
+  EXPECT_TRUE(log.find("BINDING expires=0") != std::string::npos || log.find(";expires=0") != std::string::npos)
+      << log;
+  const std::size_t registers = Count(log, "REQ REGISTER");
+  PumpFor(1500ms);
+  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+TEST_F(RegistrationTest, RemovingTheRegistrationSendsNothing) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk); })) << kamailio.Log();
+  const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
+
+  account->GetRegistrationManager()->Remove();
+  PumpFor(1000ms);
+  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+  EXPECT_FALSE(Posted(Input::Unregistered));
+}
+
+TEST_F(RegistrationTest, TakesTheLocationAndFollowsTheConfigurationDataWhileSignedIn) {
+  sipfixture::SippPeer registrar("uas_register_location.xml");
+  ServeConfiguration(registrar.Port());
+  int deviceRefreshes = 0;
+  std::vector<std::wstring> routing;
+  mdl::UserAccountParts parts;
+  parts.refreshDeviceList = [&] { ++deviceRefreshes; };
+  parts.refreshCallRouting = [&](const std::wstring& server, const std::wstring& domain, const std::wstring& user,
+                                 const std::wstring&) { routing = {server, domain, user}; };
+  const auto account = MakeAccount(parts);
+  FetchAndConfigure(*account);
+  // The machine tells of the sign-in as the registration succeeds.
+  account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
+
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return !registrar.Running(); }, 20s)) << registrar.Messages();
+  EXPECT_TRUE(registrar.Passed()) << registrar.Messages();
+  ASSERT_TRUE(Posted(Input::RegistrationOk));
+  EXPECT_EQ(account->GetLocation(), L"Z\u00fcrich B\u00fcro 3");
+  EXPECT_EQ(deviceRefreshes, 1);
+  EXPECT_EQ(routing, (std::vector<std::wstring>{brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"}));
+}
+
+// What a refused REGISTER leaves in the failure the machine is told of.
+struct Refusal {
+  const char* name;
+  const char* status;
+  const char* header;
+  int code;
+  const wchar_t* warningCode;
+  const wchar_t* warningHost;
+  const wchar_t* warningText;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RefusalTest : public RegistrationTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
+  const Refusal& refusal = GetParam();
+  sipfixture::SippPeer registrar("uas_register_refused.xml", {"-key", "status", refusal.status, "-key", "header",
+                                                              refusal.header});
+  ServeConfiguration(registrar.Port());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationFailed); }, 20s)) << registrar.Messages();
+  const std::optional<Input> failed = Last(Input::RegistrationFailed);
+  ASSERT_TRUE(failed && failed->info);
+  EXPECT_EQ(failed->info->statusCode, refusal.code);
+  EXPECT_EQ(failed->info->warningCode, refusal.warningCode);
+  EXPECT_EQ(failed->info->warningHost, refusal.warningHost);
+  EXPECT_EQ(failed->info->warningText, refusal.warningText);
+  // A dead flow (430) is closed and forgotten before the machine hears of it.
+  if (refusal.code == 430) EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
+  EXPECT_FALSE(Posted(Input::RegistrationOk));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrar, RefusalTest,
+                         ::testing::Values(Refusal{"disabled", "403 Forbidden", "Warning: 702 srv1 \"two words\"", 403,
+                                                   L"702", L"srv1", L"two words"},
+                                           Refusal{"flowFailed", "430 Flow Failed", "X-Note: none", 430, L"", L"", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
