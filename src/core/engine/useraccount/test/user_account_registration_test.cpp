@@ -52,15 +52,16 @@ class RegistrationTest : public ::testing::Test, public accounttest::AccountRig 
     mdl::SettingsBatch batch(*settings_, false);
     batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
     batch.SetString(L"/server/user-name", L"alice");
-    batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sipfixture::KamailioPeer::Password()));
     batch.SetString(L"/server/device-activation-info",
                     mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
   }
 
-  // The document names the registrar as the domain's proxy.
+  // The document names the registrar as the domain's proxy, and the SIP
+  // password as the digest of "alice:127.0.0.1:" and kamailio's password.
   void ServeConfiguration(int registrarPort) {
     const std::string document =
-        "<user-info><user-settings><user-id>alice</user-id><display-name>Alice Example</display-name></user-settings>"
+        "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+        "</user-password><display-name>Alice Example</display-name></user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(registrarPort) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
         "<configuration-settings><registration-expires>600</registration-expires></configuration-settings></user-info>";
@@ -111,11 +112,17 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   FetchAndConfigure(*account);
   EXPECT_EQ(account->GetAddressOfRecord().uri().getAor(), "alice@127.0.0.1");
   EXPECT_EQ(account->GetUserProfile()->getDefaultRegistrationTime(), 600u);
+  const auto* credential = account->GetUserProfile()->getDigestCredential("127.0.0.1");
+  ASSERT_NE(credential, nullptr);
+  EXPECT_EQ(credential->user, "alice");
+  EXPECT_TRUE(credential->isA1Hash);
 
   account->GetRegistrationManager()->Start();
   ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk) || Posted(Input::RegistrationFailed); }))
       << kamailio.Log();
-  ASSERT_TRUE(Posted(Input::RegistrationOk)) << kamailio.Log();
+  ASSERT_TRUE(Posted(Input::RegistrationOk))
+      << "refused " << (Last(Input::RegistrationFailed) ? Last(Input::RegistrationFailed)->info->statusCode : 0)
+      << kamailio.Log();
   const auto bindings = kamailio.Bindings("alice@127.0.0.1");
   ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
   EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
@@ -137,49 +144,56 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
 }
 
-TEST_F(RegistrationTest, RemovingTheRegistrationSendsNothing) {
-  sipfixture::KamailioPeer kamailio;
-  ServeConfiguration(kamailio.TcpPort());
+TEST_F(RegistrationTest, TakesTheLocationTheRegistrarNames) {
+  sipfixture::SippPeer registrar("uas_register_location.xml");
+  ServeConfiguration(registrar.Port());
   const auto account = MakeAccount();
   FetchAndConfigure(*account);
   account->GetRegistrationManager()->Start();
-  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk); })) << kamailio.Log();
-  const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
-
-  account->GetRegistrationManager()->Remove();
-  PumpFor(1000ms);
-  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
-  EXPECT_FALSE(Posted(Input::Unregistered));
+  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk); })) << registrar.Messages();
+  EXPECT_EQ(account->GetLocation(), L"Z\u00fcrich B\u00fcro 3");
 }
 
-TEST_F(RegistrationTest, TakesTheLocationAndFollowsTheConfigurationDataWhileSignedIn) {
-  sipfixture::SippPeer registrar("uas_register_location.xml");
-  ServeConfiguration(registrar.Port());
+// The configuration-data server's NOTIFYs: the device list for
+// "DEVICE_INFO", the call routing for anything else, and neither while
+// the account is not signed in.
+class ConfigurationDataTest : public RegistrationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConfigurationDataTest, RefreshesWhatTheServerSaysChangedWhileSignedIn) {
+  const bool signedIn = GetParam();
+  sipfixture::SippPeer server("uas_app_config_data.xml");
+  ServeConfiguration(server.Port());
   int deviceRefreshes = 0;
-  std::vector<std::wstring> routing;
+  std::vector<std::vector<std::wstring>> routing;
   mdl::UserAccountParts parts;
   parts.refreshDeviceList = [&] { ++deviceRefreshes; };
-  parts.refreshCallRouting = [&](const std::wstring& server, const std::wstring& domain, const std::wstring& user,
-                                 const std::wstring&) { routing = {server, domain, user}; };
+  parts.refreshCallRouting = [&](const std::wstring& address, const std::wstring& domain, const std::wstring& user,
+                                 const std::wstring&) { routing.push_back({address, domain, user}); };
   const auto account = MakeAccount(parts);
   FetchAndConfigure(*account);
-  // The machine tells of the sign-in as the registration succeeds.
-  account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
+  if (signedIn) account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
 
-  account->GetRegistrationManager()->Start();
-  ASSERT_TRUE(Pump([&] { return !registrar.Running(); }, 20s)) << registrar.Messages();
-  EXPECT_TRUE(registrar.Passed()) << registrar.Messages();
-  ASSERT_TRUE(Posted(Input::RegistrationOk));
-  EXPECT_EQ(account->GetLocation(), L"Z\u00fcrich B\u00fcro 3");
-  EXPECT_EQ(deviceRefreshes, 1);
-  EXPECT_EQ(routing, (std::vector<std::wstring>{brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"}));
+  account->SubscribeApplicationConfiguration();
+  ASSERT_TRUE(Pump([&] { return !server.Running(); }, 20s)) << server.Messages();
+  EXPECT_TRUE(server.Passed()) << server.Messages() << server.Errors();
+  EXPECT_EQ(deviceRefreshes, signedIn ? 1 : 0);
+  const std::vector<std::wstring> expected = {brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"};
+  // Another field, then a body that is no JSON.
+  const std::vector<std::vector<std::wstring>> none;
+  EXPECT_EQ(routing, signedIn ? std::vector<std::vector<std::wstring>>(2, expected) : none);
+  // The server ended the dialog: the ended usage goes on a later turn, and
+  // the next SUBSCRIBE waits for the back-off.
+  timers_.Advance(0);
+  EXPECT_EQ(timers_.NextDueIn(), std::optional<std::uint64_t>(2000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Account, ConfigurationDataTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "signedIn" : "notSignedIn"); });
 
 // What a refused REGISTER leaves in the failure the machine is told of.
 struct Refusal {
   const char* name;
-  const char* status;
-  const char* header;
+  const char* scenario;
   int code;
   const wchar_t* warningCode;
   const wchar_t* warningHost;
@@ -192,13 +206,14 @@ class RefusalTest : public RegistrationTest, public ::testing::WithParamInterfac
 
 TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
   const Refusal& refusal = GetParam();
-  sipfixture::SippPeer registrar("uas_register_refused.xml", {"-key", "status", refusal.status, "-key", "header",
-                                                              refusal.header});
+  sipfixture::SippPeer registrar(refusal.scenario);
   ServeConfiguration(registrar.Port());
   const auto account = MakeAccount();
   FetchAndConfigure(*account);
   account->GetRegistrationManager()->Start();
   ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationFailed); }, 20s)) << registrar.Messages();
+  ASSERT_TRUE(Pump([&] { return !registrar.Running(); })) << registrar.Messages();
+  EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
   const std::optional<Input> failed = Last(Input::RegistrationFailed);
   ASSERT_TRUE(failed && failed->info);
   EXPECT_EQ(failed->info->statusCode, refusal.code);
@@ -211,9 +226,9 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrar, RefusalTest,
-                         ::testing::Values(Refusal{"disabled", "403 Forbidden", "Warning: 702 srv1 \"two words\"", 403,
+                         ::testing::Values(Refusal{"forbidden", "uas_register_forbidden.xml", 403,
                                                    L"702", L"srv1", L"two words"},
-                                           Refusal{"flowFailed", "430 Flow Failed", "X-Note: none", 430, L"", L"", L""}),
+                                           Refusal{"flowFailed", "uas_register_flow_failed.xml", 430, L"", L"", L""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
