@@ -6,6 +6,10 @@ namespace mdl {
 // and handed to IUserAccount::SignOut; consumers pass values they do not know
 // on unchanged.
 enum SignOutReason {
+  // Set only by the sign-in state machine: leaving registration only to
+  // establish it again (a service-node restart, a lost flow while the network
+  // is still up).
+  SignOutConnectionRefresh = 1,
   // Server warning 701, or the presentity ended because the user is disabled.
   SignOutUserDisabled = 2,
   // Server warning 702, or the password's expiry date has passed.

@@ -1,0 +1,486 @@
+// The states through which the account signs in: credentials check,
+// configuration fetch and its retries, registration and its retry, and the
+// registered state that starts the account's services.
+
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/iservice_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
+#include "engine/useraccount/fsm/user_account_states.h"
+
+namespace mdl {
+
+namespace {
+
+const unsigned kConfigurationRetryStepMs = 10000;
+const unsigned kLongRetryMs = 1800000;
+const unsigned kRegistrationRetryMs = 10000;
+
+// The wait before the next fetch after `failures` failed ones in a row:
+// 10, 20 and 30 s, then 30 min, then none (the user signs in again).
+std::optional<unsigned> ConfigurationRetryDelay(int failures) {
+  if (failures >= 1 && failures <= 3) return kConfigurationRetryStepMs * static_cast<unsigned>(failures);
+  if (failures == 4) return kLongRetryMs;
+  return std::nullopt;
+}
+
+// Refusals for credentials come back the same until someone changes them:
+// 10 s, doubling each time, at most 30 min.
+unsigned RefusalRetryDelay(int refusals) {
+  unsigned delay = kRegistrationRetryMs;
+  for (int i = 1; i < refusals && delay < kLongRetryMs; ++i) delay *= 2;
+  return delay < kLongRetryMs ? delay : kLongRetryMs;
+}
+
+bool IsCredentialStatus(long status) { return status == 401 || status == 403; }
+
+// The configuration failure categories of account event 6.
+enum ConfigurationFailure {
+  FailureUnknown = 0,
+  FailureUserDisabled = 1,
+  FailurePasswordExpired = 2,
+  FailureAuthentication = 3,
+  FailureUnusableAnswer = 4,
+};
+
+// One category for one failed fetch. Only a refusal for credentials can mean
+// a disabled user or an expired password: a server error or a time-out with
+// an expired password date in the cached document is still retried.
+void ClassifyFailure(const RemoteSettingsFailure& failure, const IRemoteSettings& current, UserAccountEventInfo& info) {
+  if (failure.responseCode) info.statusCode = static_cast<std::int32_t>(*failure.responseCode);
+  if (failure.responseCode && IsCredentialStatus(*failure.responseCode)) {
+    info.configurationFailure = FailureAuthentication;
+    for (const std::wstring& line : failure.headers) {
+      std::wstring code, agent, text;
+      if (!brisol::ParseWarningHeader(line, code, agent, text)) continue;
+      if (code != L"701" && code != L"702") continue;
+      info.configurationFailure = code == L"701" ? FailureUserDisabled : FailurePasswordExpired;
+      info.warningCode = code;
+      info.warningHost = agent;
+      info.warningText = text;
+      break;
+    }
+    if (info.configurationFailure == FailureAuthentication && current.IsPasswordDateExpired()) {
+      info.configurationFailure = FailurePasswordExpired;
+    }
+  }
+  if (failure.parseError && *failure.parseError) info.configurationFailure = FailureUnusableAnswer;
+}
+
+}  // namespace
+
+void RecordSignOut(UserAccountMachine& machine, const EvSignOut& event) {
+  machine.lastSignOut->reason = event.reason;
+  machine.lastSignOut->warningCode = event.warningCode;
+  machine.lastSignOut->warningAgent = event.warningAgent;
+  machine.lastSignOut->warningText = event.warningText;
+}
+
+// ---- NotSignedIn ----
+
+NotSignedIn::NotSignedIn(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::UserSignedOut::OnEntry";
+  UserAccountMachine& machine = outermost_context();
+  machine.pendingSignOut.reset();
+  machine.Fire(UserAccountEvent::SignedOut);
+  machine.account.CloseConnections();
+  machine.account.ResetHttpTransport();
+  machine.account.RestartNetworkCheck();
+}
+
+NotSignedIn::~NotSignedIn() { BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::UserSignedOut::OnExit"; }
+
+// ---- MonitoringNetwork ----
+
+MonitoringNetwork::MonitoringNetwork(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::MonitoringNetwork::OnEntry";
+  post_event(EvMonitoringNetworkEntry());
+}
+
+MonitoringNetwork::~MonitoringNetwork() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::MonitoringNetwork::OnExit";
+}
+
+sc::result MonitoringNetwork::react(const EvMonitoringNetworkEntry&) {
+  UserAccountMachine& machine = outermost_context();
+  // A sign-out that came while the account was suspended or reconfiguring.
+  if (machine.pendingSignOut) {
+    const boost::shared_ptr<EvSignOut> pending = machine.pendingSignOut;
+    machine.pendingSignOut.reset();
+    return react(*pending);
+  }
+  IUserAccountFsmHost& account = machine.account;
+  const std::wstring address = account.ReadSetting(L"/server/address");
+  if (address.empty()) return transit<NotSignedIn>();
+  const std::wstring userName = account.ReadSetting(L"/server/user-name");
+  if (!userName.empty() && !account.ReadSetting(L"/server/user-pwd").empty()) return discard_event();
+  // An activated device keeps no name and password: its ticket signs it in.
+  if (account.HasDeviceActivation()) return discard_event();
+  return transit<NotSignedIn>();
+}
+
+// ---- NetworkConnected ----
+
+NetworkConnected::NetworkConnected(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::NetworkConnected::OnEntry";
+  IUserAccountFsmHost& account = outermost_context().account;
+  account.InitDnsResolver();
+  signOutConnection = account.GetRemoteSettingsManager().ConnectSignOut(
+      [&account](const SignOutReason& reason) { account.SignOut(reason); });
+}
+
+NetworkConnected::~NetworkConnected() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::NetworkConnected::OnExit";
+}
+
+sc::result NetworkConnected::react(const EvNetworkDisconnected& event) {
+  BLOG_WARNING(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::NetworkConnected::react, Got EvNetworkDisconnected in base state.";
+  outermost_context().FireNetworkLost(event.connectionState);
+  return transit<NetworkDisconnected>();
+}
+
+sc::result NetworkConnected::react(const EvFlowTerminated&) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::NetworkConnected: Got EvFlowTerminated";
+  return discard_event();
+}
+
+// ---- GettingConfiguration ----
+
+GettingConfiguration::GettingConfiguration(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::GettingConfiguration::OnEntry";
+  UserAccountMachine& machine = outermost_context();
+  IUserAccountFsmHost& account = machine.account;
+  IRemoteSettingsManager& settings = account.GetRemoteSettingsManager();
+  settingsChangedConnection = settings.ConnectSettingsChanged(
+      [this](const IRemoteSettings&, const IRemoteSettings&, RemoteSettingsAction*) { OnUpdated(); });
+  stateChangedConnection = settings.ConnectStateChanged([this] { OnUpdateFailed(); });
+  // One forced fetch per refused registration: the next round fetches as usual.
+  if (account.IsConfigurationRefreshUsed()) {
+    account.SetConfigurationRefreshUsed(false);
+    account.SetConfigurationRefreshRequested(false);
+  } else if (account.IsConfigurationRefreshRequested()) {
+    account.SetConfigurationRefreshUsed(true);
+  }
+  settings.GetConfig(account.GetConfigurationAddress(), account.GetUserName(), account.GetPassword(),
+                     account.IsConfigurationRefreshRequested());
+  machine.Fire(UserAccountEvent::GettingConfiguration);
+}
+
+GettingConfiguration::~GettingConfiguration() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::GettingConfiguration::OnExit";
+}
+
+void GettingConfiguration::OnUpdated() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::GettingConfiguration::OnUpdated";
+  outermost_context().Submit(EvConfigurationGetOk());
+}
+
+void GettingConfiguration::OnUpdateFailed() {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::GettingConfiguration::GettingConfiguration::OnUpdateFailed";
+  outermost_context().Submit(EvConfigurationGetFailed());
+}
+
+sc::result GettingConfiguration::react(const EvConfigurationGetOk&) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::react. Got EvConfigurationGetOk.";
+  UserAccountMachine& machine = outermost_context();
+  machine.account.Configure();
+  machine.Fire(UserAccountEvent::ConfigurationReceived);
+  context<NetworkConnected>().configurationFailures = 0;
+  return transit<InRegister>();
+}
+
+sc::result GettingConfiguration::react(const EvNetworkDisconnected&) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::react. Got EvNetworkDisconnected.";
+  outermost_context().account.GetRemoteSettingsManager().ForceStop();
+  return forward_event();
+}
+
+sc::result GettingConfiguration::react(const EvFlowTerminated&) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GettingConfiguration::react. Got EvFlowTerminated.";
+  return discard_event();
+}
+
+// ---- GetConfigurationFailedTimerRunning ----
+
+GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning::OnEntry";
+  UserAccountMachine& machine = outermost_context();
+  IRemoteSettingsManager& settings = machine.account.GetRemoteSettingsManager();
+  const auto info = boost::make_shared<UserAccountEventInfo>();
+  const RemoteSettingsFailure* failure = settings.HasFailure() ? settings.GetFailure() : nullptr;
+  if (failure != nullptr) ClassifyFailure(*failure, *settings.GetRemoteSettings(), *info);
+
+  // A disabled user, an expired password or an answer that cannot be read
+  // will not mend itself: reported, not retried.
+  if (info->configurationFailure == FailureUserDisabled || info->configurationFailure == FailurePasswordExpired ||
+      info->configurationFailure == FailureUnusableAnswer) {
+    machine.Fire(UserAccountEvent::ConfigurationFailed, info);
+    return;
+  }
+
+  NetworkConnected& connected = context<NetworkConnected>();
+  const int failures = ++connected.configurationFailures;
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GetConfigurationFailedTimerRunning failure count: "
+                                               << failures;
+  if (const std::optional<unsigned> delay = ConfigurationRetryDelay(failures)) {
+    retryTimer = machine.account.GetTimerSource().StartOneShot(*delay, [this] { OnElapsed(); });
+  }
+  machine.Fire(UserAccountEvent::ConfigurationFailed, info);
+}
+
+GetConfigurationFailedTimerRunning::~GetConfigurationFailedTimerRunning() {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::GetConfigurationFailedTimerRunning::~GetConfigurationFailedTimerRunning::OnExit";
+}
+
+void GetConfigurationFailedTimerRunning::OnElapsed() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GetConfigurationFailedTimerRunning::OnElapsed";
+  outermost_context().Submit(EvConfigurationTimerElapsed());
+}
+
+// ---- Idle ----
+
+Idle::Idle(my_context ctx) : my_base(ctx) {
+  UserAccountMachine& machine = outermost_context();
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Idle::OnEntry : signout reason: "
+                                               << static_cast<int>(machine.lastSignOut->reason);
+  machine.pendingSignOut.reset();
+  machine.account.ResetHttpTransport();
+  const auto info = boost::make_shared<UserAccountEventInfo>();
+  info->signOutReason = machine.lastSignOut->reason;
+  machine.Fire(UserAccountEvent::SignedOut, info);
+}
+
+Idle::~Idle() { BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Idle::~Idle"; }
+
+// ---- InRegister ----
+
+InRegister::InRegister(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::InRegister::OnEntry: Cleaninig up connections and starting registration manager";
+  UserAccountMachine& machine = outermost_context();
+  machine.CloseSipFlow();
+  machine.Fire(UserAccountEvent::SigningIn);
+  machine.account.StartRegistration();
+}
+
+InRegister::~InRegister() { BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::InRegister::InRegister::OnExit"; }
+
+sc::result InRegister::react(const EvRegistrationFailed& event) {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::InRegister::react. Got EvRegistrationFailed. GetWantsToSignIn()==true.";
+  UserAccountMachine& machine = outermost_context();
+  IUserAccountFsmHost& account = machine.account;
+  // The listeners get a record of their own, the category filled in.
+  const auto info = event.info ? boost::make_shared<UserAccountEventInfo>(*event.info)
+                               : boost::make_shared<UserAccountEventInfo>();
+  const long status = info->statusCode;
+
+  if ((status == 407 || (status == 403 && info->warningCode == L"702")) && !account.IsConfigurationRefreshUsed()) {
+    account.SetConfigurationRefreshRequested(true);
+    return transit<GettingConfiguration>();
+  }
+
+  NetworkConnected& connected = context<NetworkConnected>();
+  if (IsCredentialStatus(status) && info->warningCode == L"701") {
+    // A disabled user stays disabled: retrying would only knock at the
+    // registrar every few seconds for ever.
+    info->registrationFailure = FailureUserDisabled;
+    machine.Fire(UserAccountEvent::SignInFailed, info);
+    post_event(EvSignOut(SignOutUserDisabled, info->warningCode, info->warningHost, info->warningText));
+    connected.registrationRetryMs = kRegistrationRetryMs;
+    return transit<RegisterFailedTimerRunning>();
+  }
+  if (IsCredentialStatus(status) && info->warningCode == L"702") info->registrationFailure = FailurePasswordExpired;
+
+  if (IsCredentialStatus(status) || status == 407) {
+    connected.registrationRetryMs = RefusalRetryDelay(++connected.registrationRefusals);
+  } else {
+    connected.registrationRetryMs = kRegistrationRetryMs;
+  }
+  machine.Fire(UserAccountEvent::SignInFailed, info);
+  return transit<RegisterFailedTimerRunning>();
+}
+
+sc::result InRegister::react(const EvRegistrationOk&) {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::InRegister::react. Got EvRegistrationOk. GetWantsToSignIn()==true.";
+  return transit<Registered>();
+}
+
+sc::result InRegister::react(const EvSuspend&) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::InRegister::react. Got EvSuspend";
+  outermost_context().lastSignOut->reason = SignOutStateMachine;
+  return transit<Suspended>();
+}
+
+// ---- RegisterFailedTimerRunning ----
+
+RegisterFailedTimerRunning::RegisterFailedTimerRunning(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::RegisterFailedTimerRunning::RegisterFailedTimerRunning::OnEntry";
+  UserAccountMachine& machine = outermost_context();
+  unsigned delay = context<NetworkConnected>().registrationRetryMs;
+  if (delay == 0) delay = kRegistrationRetryMs;
+  retryTimer = machine.account.GetTimerSource().StartOneShot(
+      delay, [&machine] { machine.Submit(EvRegistrationTimerElapsed()); });
+}
+
+RegisterFailedTimerRunning::~RegisterFailedTimerRunning() {
+  BLOG_TRACE(brisol::log_channel::useraccount)
+      << L"UserAccountFSM::RegisterFailedTimerRunning::RegisterFailedTimerRunning::OnExit";
+}
+
+// ---- Registered ----
+
+Registered::Registered(my_context ctx) : my_base(ctx) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::Registered::OnEntry";
+  UserAccountMachine& machine = outermost_context();
+  IUserAccountFsmHost& account = machine.account;
+  NetworkConnected& connected = context<NetworkConnected>();
+  connected.stopReason.reset();
+  connected.registrationRefusals = 0;
+  stateChangedConnection = account.GetRemoteSettingsManager().ConnectStateChanged([&machine] {
+    BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::OnUpdateFailed";
+    machine.Submit(EvConfigurationGetFailed());
+  });
+  account.GetMainServiceManager().Start();
+  Network::IServiceManager& child = account.GetChildServiceManager();
+  if (child.IsStarted()) {
+    BLOG_TRACE(brisol::log_channel::useraccount) << L"Restart Services for ChildServiceManager";
+    child.RestartServices();
+  } else {
+    BLOG_TRACE(brisol::log_channel::useraccount) << L"Start ChildServiceManager";
+    child.Start();
+  }
+  machine.Fire(UserAccountEvent::SignedIn);
+}
+
+Registered::~Registered() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::~Registered::OnExit";
+  UserAccountMachine& machine = outermost_context();
+  if (machine.IsClosing()) return;
+  try {
+    const auto info = boost::make_shared<UserAccountEventInfo>();
+    info->signOutReason = machine.lastSignOut->reason;
+    const std::optional<StopReason>& reason = context<NetworkConnected>().stopReason;
+    if (reason && *reason == ReasonSuspend) info->signOutReason = SignOutStateMachine;
+    machine.Fire(UserAccountEvent::SigningOut, info);
+    machine.account.DisconnectSettingsChanged();
+  }
+  MDL_CATCH_ALL
+}
+
+namespace {
+void LogRegisteredGot(const wchar_t* eventName) {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::react. Got " << eventName << L".";
+}
+}  // namespace
+
+sc::result Registered::react(const EvStopAccount&) {
+  LogRegisteredGot(L"EvStopAccount");
+  context<NetworkConnected>().stopReason = ReasonStopAccount;
+  outermost_context().account.HangUpAllCalls();
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvSuspend&) {
+  LogRegisteredGot(L"EvSuspend");
+  outermost_context().account.HangUpAllCalls();
+  context<NetworkConnected>().stopReason = ReasonSuspend;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvResume&) {
+  LogRegisteredGot(L"EvResume");
+  return discard_event();
+}
+
+sc::result Registered::react(const EvSettingsChanged&) {
+  LogRegisteredGot(L"EvSettingsChanged");
+  context<NetworkConnected>().stopReason = ReasonSettingsChanged;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvProxySettingsChanged&) {
+  LogRegisteredGot(L"EvProxySettingsChanged");
+  context<NetworkConnected>().stopReason = ReasonProxySettingsChanged;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvRegistrationFailed& event) {
+  LogRegisteredGot(L"EvRegistrationFailed");
+  StopReason reason = ReasonRegistrationFailed;
+  if (event.info && event.info->statusCode == 430) {
+    BLOG_WARNING(brisol::log_channel::useraccount)
+        << L"UserAccountFSM::Registered::react. Got EvRegistrationFailed with a 430 reponse. Treating as EvFlowTerminated event";
+    reason = ReasonFlowFailed;
+  }
+  context<NetworkConnected>().stopReason = reason;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvNetworkDisconnected& event) {
+  LogRegisteredGot(L"EvNetworkDisconnected");
+  context<NetworkConnected>().stopReason = ReasonNetworkDisconnected;
+  UserAccountMachine& machine = outermost_context();
+  // The monitor still sees the server: only the connection is being renewed.
+  if (machine.account.GetNetworkState() == network::Connected) {
+    machine.lastSignOut->reason = SignOutConnectionRefresh;
+  } else {
+    machine.FireNetworkLost(event.connectionState);
+  }
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvConfigurationGetFailed&) {
+  LogRegisteredGot(L"EvConfigurationGetFailed");
+  context<NetworkConnected>().stopReason = ReasonConfigurationFailed;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvServiceNodeRestart&) {
+  LogRegisteredGot(L"EvServiceNodeRestart");
+  context<NetworkConnected>().stopReason = ReasonServiceNodeRestart;
+  outermost_context().lastSignOut->reason = SignOutConnectionRefresh;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvFlowTerminated&) {
+  LogRegisteredGot(L"EvFlowTerminated");
+  context<NetworkConnected>().stopReason = ReasonFlowFailed;
+  return transit<StoppingServices>();
+}
+
+sc::result Registered::react(const EvSignOut& event) {
+  LogRegisteredGot(L"EvSignOut");
+  context<NetworkConnected>().stopReason = ReasonSignOut;
+  UserAccountMachine& machine = outermost_context();
+  RecordSignOut(machine, event);
+  machine.account.HangUpAllCalls();
+  return transit<StoppingServices>();
+}
+
+// ---- RegisteredStable ----
+
+RegisteredStable::RegisteredStable(my_context ctx) : my_base(ctx) {
+  UserAccountMachine& machine = outermost_context();
+  const std::int32_t key = machine.account.GetFlowKey();
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::RegisteredStable::RegisteredStable::OnEntry: flowKey is: "
+                                               << key;
+  machine.flowKey = key;
+}
+
+RegisteredStable::~RegisteredStable() {
+  BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::RegisteredStable::RegisteredStable::OnExit";
+}
+
+}  // namespace mdl

@@ -1,0 +1,752 @@
+#include "engine/useraccount/fsm/user_account_fsm.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_fsm_host.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fsmtest::FakeFsmHost;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::Not;
+
+using namespace mdl;
+
+boost::shared_ptr<UserAccountEventInfo> Answer(int status, std::wstring warningCode = std::wstring()) {
+  auto info = boost::make_shared<UserAccountEventInfo>();
+  info->statusCode = status;
+  info->warningCode = std::move(warningCode);
+  if (!info->warningCode.empty()) {
+    info->warningHost = L"registrar.test";
+    info->warningText = L"\"refused\"";
+  }
+  return info;
+}
+
+// Whether `calls` appear in the journal in this order (others may come between).
+bool InOrder(const fsmtest::Journal& journal, const std::vector<std::string>& calls) {
+  auto at = journal.begin();
+  for (const std::string& call : calls) {
+    at = std::find(at, journal.end(), call);
+    if (at == journal.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+class UserAccountFsmTest : public testing::Test {
+ protected:
+  UserAccountFsmTest() : fsm(host) {
+    host.fsm = &fsm;
+    fsm.Initiate();
+  }
+
+  void Submit(const boost::statechart::event_base& event) { fsm.ProcessEvent(event); }
+  std::string State() const { return fsm.GetStateName(); }
+
+  // Service stop reports arrive from the GUI loop; the registrar's answer to
+  // the removal is given whenever the machine waits for it.
+  ::testing::AssertionResult Drive(const std::string& state) {
+    const bool reached = testsupport::RunLoopUntil(
+        [&] {
+          if (State() == "Unregistering") Submit(EvUnregistered());
+          return State() == state;
+        },
+        5s);
+    if (reached) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still in " << State() << ", wanted " << state;
+  }
+
+  void SignInToRegistered() {
+    Submit(EvSignIn());
+    ASSERT_EQ(State(), "GettingConfiguration");
+    host.remoteSettings.Deliver();
+    ASSERT_EQ(State(), "InRegister");
+    Submit(EvRegistrationOk());
+    ASSERT_EQ(State(), "RegisteredStable");
+    host.Clear();
+  }
+
+  FakeFsmHost host;
+  UserAccountFsm fsm;
+};
+
+TEST_F(UserAccountFsmTest, StartsSignedOut) {
+  EXPECT_EQ(State(), "NotSignedIn");
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::SignedOut));
+  EXPECT_TRUE(InOrder(host.journal, {"CloseConnections", "ResetHttpTransport", "RestartNetworkCheck"}));
+  EXPECT_EQ(fsm.GetFlowKey(), -1);
+}
+
+TEST_F(UserAccountFsmTest, SignsInThroughConfigurationAndRegistration) {
+  host.Clear();
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "GettingConfiguration");
+  EXPECT_THAT(host.journal, Contains("SetNetworkCheckAddress https://config.test/vozerudiv/userinfo.xml"));
+  ASSERT_EQ(host.remoteSettings.requests.size(), 1u);
+  EXPECT_EQ(host.remoteSettings.requests[0].url, L"https://config.test/vozerudiv/userinfo.xml");
+  EXPECT_EQ(host.remoteSettings.requests[0].userName, L"alice");
+  EXPECT_EQ(host.remoteSettings.requests[0].password, L"secret");
+  EXPECT_FALSE(host.remoteSettings.requests[0].force);
+
+  host.remoteSettings.Deliver();
+  EXPECT_EQ(State(), "InRegister");
+  EXPECT_TRUE(InOrder(host.journal, {"InitDnsResolver", "GetConfig", "Configure", "CloseConnections",
+                                     "TerminateAndClearFlow", "StartRegistration"}));
+
+  Submit(EvRegistrationOk());
+  EXPECT_EQ(State(), "RegisteredStable");
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::GettingConfiguration, UserAccountEvent::ConfigurationReceived,
+                                        UserAccountEvent::SigningIn, UserAccountEvent::SignedIn));
+  EXPECT_TRUE(InOrder(host.journal, {"main.Start", "child.Start"}));
+  EXPECT_EQ(fsm.GetFlowKey(), 7);
+}
+
+TEST_F(UserAccountFsmTest, CredentialsCheck) {
+  struct Row {
+    const char* what;
+    const wchar_t* userName;
+    const wchar_t* password;
+    const wchar_t* address;
+    bool activation;
+    const char* state;
+  };
+  const Row rows[] = {
+      {"name, password and address", L"alice", L"secret", L"https://config.test", false, "GettingConfiguration"},
+      {"no address", L"alice", L"secret", L"", false, "NotSignedIn"},
+      {"no password", L"alice", L"", L"https://config.test", false, "NotSignedIn"},
+      {"no name", L"", L"secret", L"https://config.test", false, "NotSignedIn"},
+      // An activated device keeps no credentials of its own.
+      {"activated device", L"", L"", L"https://config.test", true, "GettingConfiguration"},
+      {"activated device without address", L"", L"", L"", true, "NotSignedIn"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    host.settings[L"/server/user-name"] = row.userName;
+    host.settings[L"/server/user-pwd"] = row.password;
+    host.settings[L"/server/address"] = row.address;
+    host.deviceActivation = row.activation;
+    UserAccountFsm fsm(host);
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    EXPECT_EQ(fsm.GetStateName(), row.state);
+    // Refused credentials report the sign-out once more.
+    const std::vector<int> kinds = host.Kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 4), std::string(row.state) == "NotSignedIn" ? 2 : 1);
+  }
+}
+
+TEST_F(UserAccountFsmTest, WaitsForTheNetworkBeforeFetching) {
+  host.network = network::NotConnected;
+  host.Clear();
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "NetworkDisconnected");
+  EXPECT_TRUE(InOrder(host.journal, {"SetNetworkCheckAddress https://config.test/vozerudiv/userinfo.xml", "HangUpAllCalls",
+                                     "RemoveRegistration", "CloseConnections", "ResetHttpTransport",
+                                     "RestartNetworkCheck", "TerminateAndClearFlow"}));
+  EXPECT_EQ(host.Count("GetConfig"), 0);
+
+  Submit(EvNetworkDisconnected(network::NameNotResolved));
+  Submit(EvNetworkDisconnected(network::NoRoute));
+  Submit(EvNetworkDisconnected(network::NotConnected));
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::NetworkDisconnected, UserAccountEvent::NetworkConnectionFailed,
+                                        UserAccountEvent::NetworkStateUnknown));
+
+  host.network = network::Connected;
+  Submit(EvNetworkConnected());
+  EXPECT_EQ(State(), "GettingConfiguration");
+}
+
+TEST_F(UserAccountFsmTest, NetworkLossWhileFetchingAbortsTheFetch) {
+  Submit(EvSignIn());
+  host.Clear();
+  host.network = network::NotConnected;
+  Submit(EvNetworkDisconnected(network::NoRoute));
+  EXPECT_EQ(State(), "NetworkDisconnected");
+  EXPECT_THAT(host.journal, Contains("RemoteSettings.ForceStop"));
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::NetworkConnectionFailed));
+}
+
+TEST_F(UserAccountFsmTest, FailedFetchesAreRetriedAfter10_20_30SecondsAnd30MinutesThenNoMore) {
+  Submit(EvSignIn());
+  const std::uint64_t waits[] = {10000, 20000, 30000, 1800000};
+  for (const std::uint64_t wait : waits) {
+    SCOPED_TRACE(wait);
+    host.Clear();
+    host.remoteSettings.Fail(500);
+    EXPECT_EQ(State(), "GetConfigurationFailedTimerRunning");
+    ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
+    EXPECT_EQ(host.Last().info->configurationFailure, 0);
+    EXPECT_EQ(host.Last().info->statusCode, 500);
+    ASSERT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+    host.timers.Advance(wait - 1);
+    EXPECT_EQ(State(), "GetConfigurationFailedTimerRunning");
+    host.timers.Advance(1);
+    EXPECT_EQ(State(), "GettingConfiguration");
+  }
+  host.remoteSettings.Fail(500);
+  EXPECT_EQ(host.timers.Pending(), 0u);
+
+  // The user asks again: a fetch at once, and the count goes on.
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "GettingConfiguration");
+  host.remoteSettings.Fail(500);
+  EXPECT_EQ(host.timers.Pending(), 0u);
+
+  // A fetch that succeeds starts the count again.
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  Submit(EvRegistrationOk());
+  host.remoteSettings.Fail(500);
+  ASSERT_TRUE(Drive("GetConfigurationFailedTimerRunning"));
+  EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
+}
+
+TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
+  struct Row {
+    const char* what;
+    std::optional<long> status;
+    std::list<std::wstring> headers;
+    std::optional<bool> parseError;
+    bool passwordDatePassed;
+    int category;
+    const wchar_t* warningCode;
+    bool retried;
+  };
+  const Row rows[] = {
+      {"server error", 500, {}, std::nullopt, false, 0, L"", true},
+      {"403, user disabled", 403, {L"HTTP/1.1 403 Forbidden", L"Warning: 701 config.test \"User disabled\""},
+       std::nullopt, false, 1, L"701", false},
+      {"401, password expired", 401, {L"Warning: 399 config.test other", L"Warning: 702 config.test \"Expired\""},
+       std::nullopt, false, 2, L"702", false},
+      {"403, refused", 403, {L"Warning: 399 config.test other"}, std::nullopt, false, 3, L"", true},
+      {"403, the password date has passed", 403, {}, std::nullopt, true, 2, L"", false},
+      // A server error is no verdict on the password, whatever the cached
+      // document says about its date.
+      {"server error, the password date has passed", 500, {}, std::nullopt, true, 0, L"", true},
+      {"an answer that is no document", 200, {}, true, false, 4, L"", false},
+      {"refused with 701 and unreadable", 403, {L"Warning: 701 config.test \"User disabled\""}, true, false, 4,
+       L"701", false},
+      {"no answer at all", std::nullopt, {}, std::nullopt, true, 0, L"", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    if (row.passwordDatePassed) host.remoteSettings.UsePasswordExpiredDocument();
+    host.Clear();
+    auto record = std::make_unique<RemoteSettingsFailure>();
+    record->responseCode = row.status;
+    record->headers = row.headers;
+    record->parseError = row.parseError;
+    host.remoteSettings.Fail(std::move(record));
+
+    ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
+    EXPECT_EQ(host.Last().info->configurationFailure, row.category);
+    EXPECT_EQ(host.Last().info->warningCode, row.warningCode);
+    if (std::wstring(row.warningCode) == L"701") {
+      EXPECT_EQ(host.Last().info->warningText, L"\"User disabled\"");
+    }
+    EXPECT_EQ(host.timers.Pending(), row.retried ? 1u : 0u);
+  }
+}
+
+TEST_F(UserAccountFsmTest, AFailureWithoutARecordIsRetried) {
+  Submit(EvSignIn());
+  host.Clear();
+  host.remoteSettings.Fail(std::unique_ptr<RemoteSettingsFailure>());
+  ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
+  EXPECT_EQ(host.Last().info->configurationFailure, 0);
+  EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
+}
+
+TEST_F(UserAccountFsmTest, CredentialRefusalsFetchTheConfigurationOnceForced) {
+  struct Row {
+    const char* what;
+    int status;
+    const wchar_t* warning;
+  };
+  const Row rows[] = {{"407", 407, L""}, {"403 with 702", 403, L"702"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    host.remoteSettings.Deliver();
+    host.Clear();
+
+    fsm.ProcessEvent(EvRegistrationFailed(Answer(row.status, row.warning)));
+    EXPECT_EQ(fsm.GetStateName(), "GettingConfiguration");
+    EXPECT_THAT(host.journal, Contains("GetConfig forced"));
+    EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::GettingConfiguration));
+
+    host.remoteSettings.Deliver();
+    host.Clear();
+    fsm.ProcessEvent(EvRegistrationFailed(Answer(row.status, row.warning)));
+    EXPECT_EQ(fsm.GetStateName(), "RegisterFailedTimerRunning");
+    ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::SignInFailed});
+    EXPECT_EQ(host.Last().info->statusCode, row.status);
+    EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
+    host.timers.Advance(10000);
+    EXPECT_EQ(fsm.GetStateName(), "InRegister");
+    EXPECT_EQ(host.Count("StartRegistration"), 1);
+
+    // The next round fetches without the force mark.
+    fsm.ProcessEvent(EvSettingsChanged());
+    EXPECT_EQ(host.remoteSettings.requests.back().force, false);
+  }
+}
+
+TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
+  struct Row {
+    const char* what;
+    int status;
+    const wchar_t* warning;
+    std::vector<std::uint64_t> waits;
+  };
+  const Row rows[] = {
+      {"registrar unreachable", 503, L"", {10000, 10000, 10000}},
+      {"timed out", 408, L"", {10000, 10000}},
+      // Credentials that were refused stay refused until someone changes
+      // them: the registrar is asked less and less often.
+      {"refused", 403, L"", {10000, 20000, 40000, 80000}},
+      {"unauthorized", 401, L"", {10000, 20000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    host.remoteSettings.Deliver();
+    for (const std::uint64_t wait : row.waits) {
+      fsm.ProcessEvent(EvRegistrationFailed(Answer(row.status, row.warning)));
+      ASSERT_EQ(fsm.GetStateName(), "RegisterFailedTimerRunning");
+      EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+      host.timers.Advance(wait);
+      ASSERT_EQ(fsm.GetStateName(), "InRegister");
+    }
+  }
+}
+
+TEST_F(UserAccountFsmTest, TheRefusalBackOffIsCappedAndEndsWithASuccess) {
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  host.refreshUsed = true;
+  std::uint64_t last = 0;
+  for (int i = 0; i < 12; ++i) {
+    Submit(EvRegistrationFailed(Answer(407)));
+    last = *host.timers.NextDueIn();
+    host.timers.Advance(last);
+  }
+  EXPECT_EQ(last, 1800000u);
+  // Registered, then back to registering without a new connection.
+  Submit(EvRegistrationOk());
+  Submit(EvProxySettingsChanged());
+  ASSERT_TRUE(Drive("InRegister"));
+  Submit(EvRegistrationFailed(Answer(403)));
+  EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
+}
+
+TEST_F(UserAccountFsmTest, ADisabledUserIsSignedOutInsteadOfRetried) {
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  host.Clear();
+  Submit(EvRegistrationFailed(Answer(403, L"701")));
+  EXPECT_EQ(State(), "Idle");
+  ASSERT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::SignInFailed, UserAccountEvent::SignedOut));
+  EXPECT_EQ(host.events[0].info->registrationFailure, 1);
+  EXPECT_EQ(host.events[1].info->signOutReason, SignOutUserDisabled);
+  EXPECT_EQ(host.timers.Pending(), 0u);
+}
+
+TEST_F(UserAccountFsmTest, SignInWhileRegisteringEndsTheRetryWait) {
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "InRegister");
+  Submit(EvRegistrationFailed(Answer(503)));
+  EXPECT_EQ(State(), "InRegister");
+  EXPECT_EQ(host.Count("StartRegistration"), 2);
+  EXPECT_EQ(host.timers.Pending(), 0u);
+}
+
+TEST_F(UserAccountFsmTest, SuspendWhileRegistering) {
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  host.Clear();
+  Submit(EvSuspend());
+  EXPECT_EQ(State(), "Suspended");
+  EXPECT_THAT(host.journal, Contains("RemoveRegistration"));
+  Submit(EvResume());
+  EXPECT_EQ(State(), "Resuming");
+  host.timers.Advance(10000);
+  EXPECT_EQ(State(), "GettingConfiguration");
+}
+
+// Every way of leaving a registration, from RegisteredStable to where the
+// machine settles.
+TEST_F(UserAccountFsmTest, LeavingRegistered) {
+  struct Row {
+    const char* what;
+    std::function<void(FakeFsmHost&, UserAccountFsm&)> trigger;
+    const char* end;
+    std::vector<int> kinds;
+    int signingOutReason;
+    std::vector<std::string> calls;
+    std::vector<std::string> absent;
+  };
+  auto submit = [](auto event) {
+    return [event](FakeFsmHost&, UserAccountFsm& fsm) { fsm.ProcessEvent(event); };
+  };
+  const Row rows[] = {
+      {"user sign-out", submit(EvSignOut(SignOutUserLogout)), "NotSignedIn", {3, 4}, 4,
+       {"HangUpAllCalls", "main.Stop", "StopRegistration"}, {"child.ForceStop"}},
+      {"server sign-out", submit(EvSignOut(SignOutPasswordExpired)), "Idle", {3, 4}, 3,
+       {"HangUpAllCalls", "main.Stop", "StopRegistration"}, {}},
+      {"settings change", submit(EvSettingsChanged()), "GettingConfiguration", {3, 5}, 6,
+       {"main.Stop", "StopRegistration", "ResetHttpTransport", "GetConfig"}, {"HangUpAllCalls"}},
+      {"proxy settings change", submit(EvProxySettingsChanged()), "InRegister", {3, 0}, 6,
+       {"child.Stop", "StopRegistration", "Configure", "StartRegistration"}, {"main.Stop", "GetConfig"}},
+      {"configuration refresh failed", [](FakeFsmHost& host, UserAccountFsm&) { host.remoteSettings.Fail(500); },
+       "GetConfigurationFailedTimerRunning", {3, 6}, 6, {"main.Stop", "StopRegistration"}, {}},
+      {"registration refused", submit(EvRegistrationFailed(Answer(503))), "GettingConfiguration", {3, 5}, 6,
+       {"child.Stop", "GetConfig"}, {"StopRegistration", "main.Stop"}},
+      {"registration refused with 430", submit(EvRegistrationFailed(Answer(430))), "GettingConfiguration", {3, 5}, 6,
+       {"TerminateCtiCalls", "child.ForceStop", "RemoveRegistration", "TerminateAndClearFlow", "GetConfig"},
+       {"StopRegistration", "child.Stop"}},
+      {"flow terminated", submit(EvFlowTerminated()), "GettingConfiguration", {3, 5}, 6,
+       {"TerminateCtiCalls", "child.ForceStop", "RemoveRegistration", "TerminateAndClearFlow", "GetConfig"},
+       {"StopRegistration"}},
+      {"service node restart", submit(EvServiceNodeRestart()), "RegisteredStable", {3, 2}, 1,
+       {"child.ForceStop", "child.Start"}, {"StopRegistration", "StartRegistration", "GetConfig"}},
+      {"suspend", submit(EvSuspend()), "Suspended", {3}, 5,
+       {"HangUpAllCalls", "main.Stop", "RemoveRegistration", "CloseConnections", "TerminateAndClearFlow"},
+       {"StopRegistration"}},
+      {"network lost",
+       [](FakeFsmHost& host, UserAccountFsm& fsm) {
+         host.network = network::NoRoute;
+         fsm.ProcessEvent(EvNetworkDisconnected(network::NoRoute));
+       },
+       "NetworkDisconnected", {13, 3}, 6, {"child.ForceStop", "RemoveRegistration", "HangUpAllCalls"},
+       {"StopRegistration"}},
+      {"connection lost while the server is reachable", submit(EvNetworkDisconnected(network::NotConnected)),
+       "GettingConfiguration", {3, 5}, 1, {"child.ForceStop", "RemoveRegistration", "GetConfig"},
+       {"StopRegistration"}},
+      {"stop", submit(EvStopAccount()), "Stopped", {3, 4}, 6,
+       {"HangUpAllCalls", "main.Stop", "StopRegistration", "ScheduleOnStopped"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    host.fsm = &fsm;
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    host.remoteSettings.Deliver();
+    fsm.ProcessEvent(EvRegistrationOk());
+    ASSERT_EQ(fsm.GetStateName(), "RegisteredStable");
+    host.Clear();
+
+    row.trigger(host, fsm);
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] {
+          if (fsm.GetStateName() == "Unregistering") fsm.ProcessEvent(EvUnregistered());
+          return fsm.GetStateName() == row.end;
+        },
+        5s))
+        << fsm.GetStateName();
+    EXPECT_THAT(host.Kinds(), ElementsAreArray(row.kinds));
+    const auto signingOut = std::find_if(host.events.begin(), host.events.end(),
+                                         [](const fsmtest::FiredEvent& e) { return e.kind == 3; });
+    ASSERT_NE(signingOut, host.events.end());
+    EXPECT_EQ(signingOut->info->signOutReason, row.signingOutReason);
+    EXPECT_TRUE(InOrder(host.journal, row.calls)) << testing::PrintToString(host.journal);
+    for (const std::string& call : row.absent) EXPECT_THAT(host.journal, Not(Contains(call)));
+  }
+}
+
+TEST_F(UserAccountFsmTest, StopWhileStoppingForASettingsChangeEndsStopped) {
+  SignInToRegistered();
+  Submit(EvSettingsChanged());
+  EXPECT_EQ(State(), "StoppingServices");
+  Submit(EvStopAccount());
+  ASSERT_TRUE(Drive("Stopped"));
+  EXPECT_THAT(host.journal, Contains("HangUpAllCalls"));
+  EXPECT_EQ(host.Count("GetConfig"), 0);
+  EXPECT_THAT(host.Kinds(), ElementsAre(3, 4));
+}
+
+TEST_F(UserAccountFsmTest, ResumeWhileStoppingForSuspendIsHandledOnceSuspended) {
+  SignInToRegistered();
+  Submit(EvSuspend());
+  Submit(EvResume());
+  ASSERT_TRUE(Drive("Resuming"));
+  Submit(EvResume());
+  EXPECT_EQ(State(), "Resuming");
+  host.timers.Advance(9999);
+  EXPECT_EQ(State(), "Resuming");
+  host.timers.Advance(1);
+  EXPECT_EQ(State(), "GettingConfiguration");
+}
+
+TEST_F(UserAccountFsmTest, SignInWhileResumingGoesOnAtOnce) {
+  SignInToRegistered();
+  Submit(EvSuspend());
+  ASSERT_TRUE(Drive("Suspended"));
+  Submit(EvResume());
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "GettingConfiguration");
+  EXPECT_EQ(host.timers.Pending(), 0u);
+}
+
+// A sign-out that arrives while the machine cannot act on it is not lost:
+// the account does not sign in again against the user's or the server's will.
+TEST_F(UserAccountFsmTest, ASignOutIsKeptUntilItCanBeHonoured) {
+  struct Row {
+    const char* what;
+    std::function<void(FakeFsmHost&, UserAccountFsm&, const std::function<bool(const char*)>&)> run;
+    SignOutReason reason;
+    const char* end;
+  };
+  const Row rows[] = {
+      {"while stopping for suspend",
+       [](FakeFsmHost& host, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
+         fsm.ProcessEvent(EvSuspend());
+         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(drive("Suspended"));
+         fsm.ProcessEvent(EvResume());
+         host.timers.Advance(10000);
+       },
+       SignOutUserLogout, "NotSignedIn"},
+      {"while suspended",
+       [](FakeFsmHost& host, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
+         fsm.ProcessEvent(EvSuspend());
+         ASSERT_TRUE(drive("Suspended"));
+         fsm.ProcessEvent(EvSignOut(SignOutUserDisabled, L"701", L"server.test", L"disabled"));
+         fsm.ProcessEvent(EvResume());
+         host.timers.Advance(10000);
+       },
+       SignOutUserDisabled, "Idle"},
+      {"while unregistering for a settings change",
+       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
+         fsm.ProcessEvent(EvSettingsChanged());
+         ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
+         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(drive("NotSignedIn"));
+       },
+       SignOutUserLogout, "NotSignedIn"},
+      {"while stopping after a refused refresh",
+       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
+         fsm.ProcessEvent(EvRegistrationFailed(Answer(503)));
+         fsm.ProcessEvent(EvSignOut(SignOutPasswordExpired));
+         ASSERT_TRUE(drive("Idle"));
+       },
+       SignOutPasswordExpired, "Idle"},
+      {"a user sign-out overrides the server's while unregistering",
+       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
+         fsm.ProcessEvent(EvSignOut(SignOutPasswordExpired));
+         ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
+         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(drive("NotSignedIn"));
+       },
+       SignOutUserLogout, "NotSignedIn"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    host.fsm = &fsm;
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    host.remoteSettings.Deliver();
+    fsm.ProcessEvent(EvRegistrationOk());
+    const auto drive = [&](const char* state) {
+      return testsupport::RunLoopUntil(
+          [&] {
+            if (fsm.GetStateName() == "Unregistering") fsm.ProcessEvent(EvUnregistered());
+            return fsm.GetStateName() == state;
+          },
+          5s);
+    };
+    host.Clear();
+    row.run(host, fsm, drive);
+    EXPECT_EQ(fsm.GetStateName(), row.end);
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
+    if (row.reason != SignOutUserLogout) {
+      EXPECT_EQ(host.Last().info->signOutReason, row.reason);
+    }
+    EXPECT_EQ(host.Count("GetConfig"), 0);
+  }
+}
+
+TEST_F(UserAccountFsmTest, SigningInAgainDropsAKeptSignOut) {
+  SignInToRegistered();
+  Submit(EvSuspend());
+  ASSERT_TRUE(Drive("Suspended"));
+  Submit(EvSignOut(SignOutUserLogout));
+  Submit(EvSignIn());
+  EXPECT_EQ(State(), "GettingConfiguration");
+}
+
+TEST_F(UserAccountFsmTest, NetworkLossWhileLeavingStillEndsWhereAsked) {
+  struct Row {
+    const char* what;
+    std::function<void(UserAccountFsm&)> trigger;
+    bool duringUnregistering;
+    const char* end;
+  };
+  const Row rows[] = {
+      {"stop, while stopping services", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvStopAccount()); }, false,
+       "Stopped"},
+      {"stop, while unregistering", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvStopAccount()); }, true, "Stopped"},
+      {"user sign-out, while stopping services",
+       [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSignOut(SignOutUserLogout)); }, false, "NotSignedIn"},
+      {"user sign-out, while unregistering",
+       [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSignOut(SignOutUserLogout)); }, true, "NotSignedIn"},
+      {"settings change, while stopping services", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSettingsChanged()); },
+       false, "NetworkDisconnected"},
+      {"settings change, while unregistering", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSettingsChanged()); },
+       true, "NetworkDisconnected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeFsmHost host;
+    UserAccountFsm fsm(host);
+    fsm.Initiate();
+    fsm.ProcessEvent(EvSignIn());
+    host.remoteSettings.Deliver();
+    fsm.ProcessEvent(EvRegistrationOk());
+    row.trigger(fsm);
+    if (row.duringUnregistering) {
+      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
+    } else {
+      ASSERT_EQ(fsm.GetStateName(), "StoppingServices");
+    }
+    host.network = network::NotConnected;
+    fsm.ProcessEvent(EvNetworkDisconnected(network::NotConnected));
+    EXPECT_EQ(fsm.GetStateName(), row.end);
+    EXPECT_THAT(host.journal, Contains("RemoveRegistration"));
+  }
+}
+
+TEST_F(UserAccountFsmTest, ServerSignOutWhileTheNetworkIsDown) {
+  host.network = network::NotConnected;
+  Submit(EvSignIn());
+  ASSERT_EQ(State(), "NetworkDisconnected");
+  host.Clear();
+  Submit(EvSignOut(SignOutUserDisabled));
+  EXPECT_EQ(State(), "Idle");
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::SignedOut));
+  EXPECT_EQ(host.Last().info->signOutReason, SignOutUserDisabled);
+  // Re-entered through NetworkConnected, not NetworkDisconnected.
+  EXPECT_THAT(host.journal, Contains("InitDnsResolver"));
+  EXPECT_THAT(host.journal, Not(Contains("HangUpAllCalls")));
+
+  // Idle is a soft sign-out: a new connection signs in again.
+  Submit(EvNetworkDisconnected(network::NotConnected));
+  EXPECT_EQ(State(), "NetworkDisconnected");
+  host.network = network::Connected;
+  Submit(EvNetworkConnected());
+  EXPECT_EQ(State(), "GettingConfiguration");
+}
+
+TEST_F(UserAccountFsmTest, UserSignOutBeforeRegistering) {
+  Submit(EvSignIn());
+  host.Clear();
+  Submit(EvSignOut(SignOutUserLogout));
+  EXPECT_EQ(State(), "NotSignedIn");
+  EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::SignedOut));
+}
+
+TEST_F(UserAccountFsmTest, TheRemoteSettingsSignOutGoesThroughTheAccount) {
+  Submit(EvSignIn());
+  host.remoteSettings.AskSignOut(SignOutPasswordExpired);
+  EXPECT_THAT(host.journal, Contains("SignOut 3"));
+  EXPECT_EQ(State(), "Idle");
+}
+
+TEST_F(UserAccountFsmTest, DroppedEvents) {
+  // Stopped, and stopped once only.
+  Submit(EvSettingsChanged());
+  EXPECT_EQ(State(), "NotSignedIn");
+  Submit(EvStopAccount());
+  Submit(EvStopAccount());
+  EXPECT_EQ(State(), "Stopped");
+  EXPECT_THAT(host.Kinds(), ElementsAre(4, 4));
+  EXPECT_EQ(host.Count("ScheduleOnStopped"), 1);
+
+  // A settings change starts the account again.
+  Submit(EvSettingsChanged());
+  EXPECT_EQ(State(), "GettingConfiguration");
+
+  host.remoteSettings.Deliver();
+  Submit(EvRegistrationOk());
+  host.Clear();
+  Submit(EvResume());
+  Submit(EvSignIn());
+  Submit(EvNetworkConnected());
+  EXPECT_EQ(State(), "RegisteredStable");
+  EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(UserAccountFsmTest, AFailingReactionLeavesTheAccountSignedOutNotDead) {
+  Submit(EvSignIn());
+  host.failOnce = "StartRegistration";
+  host.Clear();
+  Submit(EvConfigurationGetOk());
+  EXPECT_EQ(State(), "NotSignedIn");
+  ASSERT_FALSE(host.events.empty());
+  EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
+
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  Submit(EvRegistrationOk());
+  EXPECT_EQ(State(), "RegisteredStable");
+}
+
+TEST_F(UserAccountFsmTest, EventsSubmittedFromAListenerAreQueued) {
+  // A listener that signs out as soon as the account reports it is signed in.
+  host.onEvent = [this](int kind) {
+    if (kind == UserAccountEvent::SignedIn) fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
+  };
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  Submit(EvRegistrationOk());
+  ASSERT_TRUE(Drive("NotSignedIn"));
+  EXPECT_EQ(host.Kinds().back(), UserAccountEvent::SignedOut);
+}
+
+TEST_F(UserAccountFsmTest, DestroyingTheMachineTellsTheAccountNothing) {
+  {
+    FakeFsmHost other;
+    auto machine = std::make_unique<UserAccountFsm>(other);
+    machine->Initiate();
+    machine->ProcessEvent(EvSignIn());
+    other.remoteSettings.Deliver();
+    machine->ProcessEvent(EvRegistrationOk());
+    other.Clear();
+    machine.reset();
+    EXPECT_TRUE(other.events.empty());
+    EXPECT_THAT(other.journal, Not(Contains("DisconnectSettingsChanged")));
+  }
+}
+
+}  // namespace
