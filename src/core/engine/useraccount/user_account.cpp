@@ -18,6 +18,7 @@
 #include "engine/account/sip_identity.h"
 #include "engine/account/user_ticket_manager.h"
 #include "engine/app_state_manager.h"
+#include "engine/http/ihttp_manager.h"
 #include "engine/iengine.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
@@ -31,6 +32,9 @@
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/app_config_data_watch.h"
 #include "engine/useraccount/api_access_impl.h"
+#include "engine/useraccount/fsm/user_account_fsm.h"
+#include "engine/useraccount/iuser_account_fsm_host.h"
+#include "engine/useraccount/user_account_fsm_events.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -68,6 +72,58 @@ T EntryOf(const Map& map, const typename Map::key_type& key) {
 }
 
 }  // namespace
+
+// What the sign-in machine asks of the account. A face of its own, since
+// some of its operations share names with the account's interface.
+class UserAccount::FsmHost : public IUserAccountFsmHost {
+ public:
+  explicit FsmHost(UserAccount& account) : a_(account) {}
+
+  void FireEvent(const UserAccountEventPtr& event) override { a_.FireEvent(event); }
+  void ScheduleOnStopped() override { a_.ScheduleOnStopped(); }
+  void Configure() override { a_.Configure(); }
+  void DisconnectSettingsChanged() override { a_.remoteSettingsChangedConnection_.reset(); }
+  void SignOut(const SignOutReason& reason) override { a_.SignOut(reason); }
+  std::wstring GetConfigurationAddress() const override { return a_.userInfoUrl_; }
+  std::wstring GetUserName() const override { return a_.userName_; }
+  std::wstring GetPassword() const override { return a_.password_; }
+  bool IsConfigurationRefreshRequested() const override { return a_.refreshRequested_; }
+  void SetConfigurationRefreshRequested(bool requested) override { a_.refreshRequested_ = requested; }
+  bool IsConfigurationRefreshUsed() const override { return a_.refreshUsed_; }
+  void SetConfigurationRefreshUsed(bool used) override { a_.refreshUsed_ = used; }
+  std::wstring ReadSetting(const std::wstring& key) const override { return a_.settings_->GetString(key, L""); }
+  bool HasDeviceActivation() const override { return a_.settings_->HasActivationTicket(); }
+  void StartRegistration() override { a_.registrationManager_->Start(); }
+  void StopRegistration() override { a_.registrationManager_->Stop(); }
+  void RemoveRegistration() override { a_.registrationManager_->Remove(); }
+  IRemoteSettingsManager& GetRemoteSettingsManager() override { return *a_.remoteSettingsManager_; }
+  Network::IServiceManager& GetMainServiceManager() override { return *a_.rootServices_; }
+  Network::IServiceManager& GetChildServiceManager() override { return *a_.accountServices_; }
+  void HangUpAllCalls() override {
+    if (a_.parts_.hangUpAllCalls) a_.parts_.hangUpAllCalls();
+  }
+  void TerminateCtiCalls() override {
+    if (a_.parts_.terminateCtiCalls) a_.parts_.terminateCtiCalls();
+  }
+  std::int32_t GetFlowKey() const override { return static_cast<std::int32_t>(a_.GetRegisteredFlow().mFlowKey); }
+  void TerminateAndClearFlow() override { a_.TerminateAndClearFlow(); }
+  void CloseConnections() override { UserAgentOf(a_.engine_).CloseConnections(); }
+  void InitDnsResolver() override { UserAgentOf(a_.engine_).InitDnsResolver(); }
+  void ResetHttpTransport() override {
+    if (const auto http = a_.engine_.GetHttpManager()) http->ResetTransfers();
+  }
+  network::ConnectionState GetNetworkState() const override {
+    return a_.networkMonitor_ ? a_.networkMonitor_->GetConnectionState() : network::NotConnected;
+  }
+  void RestartNetworkCheck() override {
+    if (a_.networkMonitor_) a_.networkMonitor_->Restart();
+  }
+  void SetNetworkCheckAddress(const std::wstring& address) override { a_.SetNetworkCheckAddress(address); }
+  ITimerSource& GetTimerSource() override { return a_.timers_; }
+
+ private:
+  UserAccount& a_;
+};
 
 UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>& alertHandler,
                          IAppInformation* appInformation, const boost::shared_ptr<ISettingsManager>& settings,
@@ -132,6 +188,10 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   rootServices_->AddService(*accountServices_);
   if (parts_.localCallManager) rootServices_->AddService(*parts_.localCallManager);
 
+  fsmHost_ = std::make_unique<FsmHost>(*this);
+  fsm_ = std::make_unique<UserAccountFsm>(*fsmHost_);
+  fsm_->Initiate();
+
   // Last: until here a failed construction leaves nothing in the dialog
   // usage manager that points to this account.
   ua.GetDum()->registerForConnectionTermination(this);
@@ -142,23 +202,23 @@ UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";
   IUAServices* ua = engine_.GetUserAgent();
   if (postableRegistered_ && ua && ua->GetDum()) ua->GetDum()->unRegisterForConnectionTermination(this);
+  fsm_.reset();
   appConfigChangedConnection_.reset();
   appConfigWatch_.reset();
   notificationConnection_.reset();
 }
 
-void UserAccount::Post(const UserAccountInput& input) {
-  if (parts_.inputs) parts_.inputs(input);
+void UserAccount::Post(const boost::statechart::event_base& event) {
+  if (parts_.events) {
+    parts_.events(event);
+  } else if (fsm_) {
+    fsm_->ProcessEvent(event);
+  }
 }
 
 void UserAccount::PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
                               const std::wstring& text) {
-  UserAccountInput input(UserAccountInput::SignOut);
-  input.reason = reason;
-  input.warningCode = code;
-  input.warningHost = host;
-  input.warningText = text;
-  Post(input);
+  Post(EvSignOut(reason, code, host, text));
 }
 
 // --- events ------------------------------------------------------------------
@@ -186,12 +246,12 @@ void UserAccount::LoadCredentials() {
 void UserAccount::SignIn() {
   LoadCredentials();
   serverSettingsConnection_ = settings_->ConnectOnChanged(L"/server", [this] { OnServerSettingsChanged(); });
-  Post(UserAccountInput(UserAccountInput::SignIn));
+  Post(EvSignIn());
 }
 
 void UserAccount::OnServerSettingsChanged() {
   LoadCredentials();
-  Post(UserAccountInput(UserAccountInput::SettingsChanged));
+  Post(EvSettingsChanged());
 }
 
 void UserAccount::SignOut(const SignOutReason& reason) {
@@ -200,33 +260,31 @@ void UserAccount::SignOut(const SignOutReason& reason) {
   PostSignOut(reason, L"", L"", L"");
 }
 
-void UserAccount::Stop() { Post(UserAccountInput(UserAccountInput::StopAccount)); }
+void UserAccount::Stop() { Post(EvStopAccount()); }
 
-void UserAccount::NotifyProxySettingsChanged() { Post(UserAccountInput(UserAccountInput::ProxySettingsChanged)); }
+void UserAccount::NotifyProxySettingsChanged() { Post(EvProxySettingsChanged()); }
 
-void UserAccount::NotifyServiceNodeRestart() { Post(UserAccountInput(UserAccountInput::ServiceNodeRestart)); }
+void UserAccount::NotifyServiceNodeRestart() { Post(EvServiceNodeRestart()); }
 
 // --- the monitors ----------------------------------------------------------------
 
 void UserAccount::NetworkMonitorOnConnectionStateChanged(std::int32_t state) {
   if (state == network::Connected) {
-    Post(UserAccountInput(UserAccountInput::NetworkConnected));
+    Post(EvNetworkConnected());
     return;
   }
-  UserAccountInput input(UserAccountInput::NetworkDisconnected);
-  input.networkState = state;
-  Post(input);
+  Post(EvNetworkDisconnected(static_cast<network::ConnectionState>(state)));
 }
 
 void UserAccount::PowerMonitorOnSuspend() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"Got suspend event.";
-  Post(UserAccountInput(UserAccountInput::Suspend));
+  Post(EvSuspend());
   if (networkMonitor_) networkMonitor_->Suspend();
 }
 
 void UserAccount::PowerMonitorOnResume() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"Got resume event.";
-  Post(UserAccountInput(UserAccountInput::Resume));
+  Post(EvResume());
   if (networkMonitor_) {
     networkMonitor_->Resume();
     networkMonitor_->Restart();
@@ -243,7 +301,7 @@ void UserAccount::RegistrationManagerOnRegistered(const resip::SipMessage& respo
   const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
   if (remote && remote->IsCtiv5Enabled() && parts_.refreshDeviceList) parts_.refreshDeviceList();
   SubscribeApplicationConfiguration();
-  Post(UserAccountInput(UserAccountInput::RegistrationOk));
+  Post(EvRegistrationOk());
 }
 
 void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response) {
@@ -257,39 +315,48 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     info->warningHost = Widened(warning.hostname());
     info->warningCode = std::to_wstring(warning.code());
   }
-  if (info->statusCode == 430) {
-    // The registrar says the connection is dead: close it, so that nothing
-    // else goes out over it and the next REGISTER opens a new one.
-    const resip::Tuple& recorded = profile_->getClientOutboundFlowTuple();
-    TerminateFlow(recorded.mFlowKey != 0 ? recorded : registeredFlow_);
-  }
-  UserAccountInput input(UserAccountInput::RegistrationFailed);
-  input.info = info;
-  Post(input);
+  // The registrar says the connection is dead: close it, so that nothing
+  // else goes out over it and the next REGISTER opens a new one.
+  if (info->statusCode == 430) TerminateAndClearFlow();
+  Post(EvRegistrationFailed(info));
 }
 
 void UserAccount::RegistrationManagerOnStopped() {
   registeredFlow_ = resip::Tuple();
-  Post(UserAccountInput(UserAccountInput::Unregistered));
+  Post(EvUnregistered());
 }
 
-void UserAccount::TerminateFlow(const resip::Tuple& flow) {
+const resip::Tuple& UserAccount::GetRegisteredFlow() const {
+  const resip::Tuple& challenged = profile_->getClientOutboundFlowTuple();
+  return challenged.mFlowKey != 0 ? challenged : registeredFlow_;
+}
+
+void UserAccount::TerminateAndClearFlow() {
+  const resip::Tuple flow = GetRegisteredFlow();
   IUAServices* ua = engine_.GetUserAgent();
   if (flow.mFlowKey != 0 && ua && ua->GetDum()) ua->GetDum()->getSipStack().terminateFlow(flow);
   profile_->clearClientOutboundFlowTuple();
   registeredFlow_ = resip::Tuple();
 }
 
+void UserAccount::SetNetworkCheckAddress(const std::wstring& address) {
+  const std::wstring target = network::ProbeTargetFromUrl(address);
+  // The same target again would only restart a check that is running.
+  if (!networkMonitor_ || target == networkCheckTarget_) return;
+  networkCheckTarget_ = target;
+  networkMonitor_->Start(target);
+}
+
 void UserAccount::post(std::unique_ptr<resip::Message> message) {
   const auto* terminated = dynamic_cast<const resip::ConnectionTerminated*>(message.get());
   if (!terminated) return;
-  const unsigned long current = registeredFlow_.mFlowKey;
+  const unsigned long current = GetRegisteredFlow().mFlowKey;
   BLOG_INFO(brisol::log_channel::useraccount)
       << L"UserAccount::post was called with a resip::ConnectionTerminated message for flowKey: "
       << terminated->getFlowKey() << L", current flowKey: " << current;
   if (current == 0 || terminated->getFlowKey() != current) return;
-  TerminateFlow(terminated->getFlow());
-  Post(UserAccountInput(UserAccountInput::FlowTerminated));
+  TerminateAndClearFlow();
+  Post(EvFlowTerminated());
 }
 
 // --- the server's notices ----------------------------------------------------------------

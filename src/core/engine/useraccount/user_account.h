@@ -9,7 +9,6 @@
 
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event_signal.h"
-#include "engine/useraccount/user_account_input.h"
 #include "engine/useraccount/user_account_parts.h"
 #include "resip/name_addr.h"
 #include "resip/stack/message.h"
@@ -32,9 +31,16 @@ namespace resip {
 class SipMessage;
 }
 
+namespace boost {
+namespace statechart {
+class event_base;
+}
+}  // namespace boost
+
 namespace mdl {
 
 class AppConfigDataWatch;
+class UserAccountFsm;
 class AppStateManager;
 class IOneShotTimer;
 class NotificationBase;
@@ -144,12 +150,14 @@ class UserAccount : public IUserAccount,
   void Configure();
   std::wstring GetInstanceId();
   Network::ServiceManager& GetRootServiceManager() { return *rootServices_; }
+  UserAccountFsm& GetFsm() { return *fsm_; }
   const std::wstring& GetUserInfoUrl() const { return userInfoUrl_; }
   const std::wstring& GetUserName() const { return userName_; }
   const std::wstring& GetPassword() const { return password_; }
-  // The connection the registration that succeeded last runs over; its flow
-  // key is 0 while there is none.
-  const resip::Tuple& GetRegisteredFlow() const { return registeredFlow_; }
+  // The connection the registration runs over (the one the registrar's
+  // challenge came on, else the one its 2xx came on); flow key 0 while there
+  // is none.
+  const resip::Tuple& GetRegisteredFlow() const;
 
   // The handlers, public so that the engine's monitors and tests reach them
   // the same way.
@@ -163,14 +171,17 @@ class UserAccount : public IUserAccount,
   void OnRemoteSettingsChanged(const IRemoteSettings& settings);
 
  private:
-  void Post(const UserAccountInput& input);
+  class FsmHost;
+
+  void Post(const boost::statechart::event_base& event);
   void PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
                    const std::wstring& text);
   void LoadCredentials();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
-  void TerminateFlow(const resip::Tuple& flow);
+  void TerminateAndClearFlow();
+  void SetNetworkCheckAddress(const std::wstring& address);
 
   IEngine& engine_;
   const boost::shared_ptr<IAlertHandler> alertHandler_;
@@ -218,9 +229,14 @@ class UserAccount : public IUserAccount,
   resip::NameAddr addressOfRecord_;
   const std::wstring accountId_;
   resip::Tuple registeredFlow_;
+  std::wstring networkCheckTarget_;
+  bool refreshRequested_ = false;
+  bool refreshUsed_ = false;
   std::unique_ptr<AppConfigDataWatch> appConfigWatch_;
   resip::Uri appConfigAor_;
   std::unique_ptr<boost::signals2::scoped_connection> notificationConnection_;
+  std::unique_ptr<FsmHost> fsmHost_;
+  std::unique_ptr<UserAccountFsm> fsm_;
   // Last, so the dialog usage manager hears of the account only once it is whole.
   bool postableRegistered_ = false;
 };

@@ -9,10 +9,15 @@
 #include "brisolutils/timer_source.h"
 #include "engine/remote_settings/remote_settings_manager.h"
 
+namespace boost {
+namespace statechart {
+class event_base;
+}
+}  // namespace boost
+
 namespace mdl {
 
 class IService;
-struct UserAccountInput;
 
 // The per-user services of the account's service container, in the order
 // the container starts them.
@@ -56,8 +61,12 @@ struct UserAccountParts {
   // entries and their state again (server address, domain, user id, ticket).
   std::function<void(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&)>
       refreshCallRouting;
-  // Where the account's inputs go while it runs no sign-in machine of its own.
-  std::function<void(const UserAccountInput&)> inputs;
+  // Ends every call of the account, and the server-controlled ones alone.
+  std::function<void()> hangUpAllCalls;
+  std::function<void()> terminateCtiCalls;
+  // Takes the events the account's handlers make in place of its sign-in
+  // machine, for tests that look at the handlers alone.
+  std::function<void(const boost::statechart::event_base&)> events;
 };
 
 }  // namespace mdl

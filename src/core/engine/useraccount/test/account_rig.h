@@ -4,6 +4,7 @@
 // account on it with what it hands its sign-in machine recorded.
 
 #include <memory>
+#include <typeindex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/useraccount/user_account.h"
+#include "engine/useraccount/user_account_fsm_events.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
 #include "platform/linux/user_key_security.h"
@@ -61,19 +63,41 @@ class AccountRig {
     engine_->StartWithOptions(options);
   }
 
-  // The account, its inputs recorded and its waits on the rig's clock.
+  // The account with its waits on the rig's clock and, unless `machine`,
+  // the events of its handlers recorded in place of its sign-in machine.
   boost::shared_ptr<mdl::UserAccount> MakeAccount(mdl::UserAccountParts parts = mdl::UserAccountParts(),
-                                                  const boost::shared_ptr<mdl::orvelapi::IApiAccess>& api = nullptr) {
+                                                  const boost::shared_ptr<mdl::orvelapi::IApiAccess>& api = nullptr,
+                                                  bool machine = false) {
     parts.timers = &timers_;
     parts.remoteSettings.timers = &timers_;
-    if (!parts.inputs) parts.inputs = [this](const mdl::UserAccountInput& input) { inputs_.push_back(input); };
+    if (!machine) {
+      parts.events = [this](const boost::statechart::event_base& e) { events_.push_back(e.intrusive_from_this()); };
+    }
     return engine_->CreateUserAccount(nullptr, nullptr, api, std::move(parts));
   }
 
-  std::vector<mdl::UserAccountInput::Kind> Kinds() const {
-    std::vector<mdl::UserAccountInput::Kind> kinds;
-    for (const auto& input : inputs_) kinds.push_back(input.kind);
+  std::vector<std::type_index> Kinds() const {
+    std::vector<std::type_index> kinds;
+    for (const auto& event : events_) kinds.push_back(typeid(*event));
     return kinds;
+  }
+  template <class E>
+  const E& At(std::size_t i) const {
+    return dynamic_cast<const E&>(*events_.at(i));
+  }
+  bool Posted(const std::type_index& kind) const {
+    for (const auto& event : events_) {
+      if (typeid(*event) == kind) return true;
+    }
+    return false;
+  }
+  // The last event of that type, null when there is none.
+  template <class E>
+  const E* Last() const {
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
+      if (const auto* e = dynamic_cast<const E*>(it->get())) return e;
+    }
+    return nullptr;
   }
 
   testsupport::TempDir dir_;
@@ -82,7 +106,7 @@ class AccountRig {
       boost::make_shared<mdl::UserKeySecurity>(dir_.Path() / "config" / "protection.key"));
   // Before the engine: the accounts it keeps use them until it goes.
   testsupport::ManualTimerSource timers_;
-  std::vector<mdl::UserAccountInput> inputs_;
+  std::vector<boost::intrusive_ptr<const boost::statechart::event_base>> events_;
   boost::shared_ptr<mdl::Engine> engine_ = boost::make_shared<mdl::Engine>(settings_);
   IPowerMonitor* power_ = nullptr;
   ScriptedNetwork* network_ = nullptr;

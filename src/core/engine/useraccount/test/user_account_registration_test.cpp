@@ -27,7 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Input = mdl::UserAccountInput;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -86,16 +85,6 @@ class RegistrationTest : public ::testing::Test, public accounttest::AccountRig 
     return testsupport::RunLoopUntil(done, limit);
   }
 
-  bool Posted(Input::Kind kind) const {
-    return std::any_of(inputs_.begin(), inputs_.end(), [&](const Input& i) { return i.kind == kind; });
-  }
-  std::optional<Input> Last(Input::Kind kind) const {
-    for (auto it = inputs_.rbegin(); it != inputs_.rend(); ++it) {
-      if (it->kind == kind) return *it;
-    }
-    return std::nullopt;
-  }
-
   // Runs the loop for a while, for what must not happen.
   void PumpFor(std::chrono::milliseconds span) {
     const auto until = std::chrono::steady_clock::now() + span;
@@ -118,10 +107,10 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   EXPECT_TRUE(credential->isA1Hash);
 
   account->GetRegistrationManager()->Start();
-  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk) || Posted(Input::RegistrationFailed); }))
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationOk)) || Posted(typeid(mdl::EvRegistrationFailed)); }))
       << kamailio.Log();
-  ASSERT_TRUE(Posted(Input::RegistrationOk))
-      << "refused " << (Last(Input::RegistrationFailed) ? Last(Input::RegistrationFailed)->info->statusCode : 0)
+  ASSERT_TRUE(Posted(typeid(mdl::EvRegistrationOk)))
+      << "refused " << (Last<mdl::EvRegistrationFailed>() ? Last<mdl::EvRegistrationFailed>()->info->statusCode : 0)
       << kamailio.Log();
   const auto bindings = kamailio.Bindings("alice@127.0.0.1");
   ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
@@ -134,7 +123,7 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   EXPECT_NE(account->GetRegisteredFlow().mFlowKey, 0u);
 
   account->GetRegistrationManager()->Stop();
-  ASSERT_TRUE(Pump([&] { return Posted(Input::Unregistered); })) << kamailio.Log();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvUnregistered)); })) << kamailio.Log();
   EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty());
   const std::string log = kamailio.Log();
   EXPECT_TRUE(log.find("BINDING expires=0") != std::string::npos || log.find(";expires=0") != std::string::npos)
@@ -150,7 +139,7 @@ TEST_F(RegistrationTest, TakesTheLocationTheRegistrarNames) {
   const auto account = MakeAccount();
   FetchAndConfigure(*account);
   account->GetRegistrationManager()->Start();
-  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationOk); })) << registrar.Messages();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationOk)); })) << registrar.Messages();
   EXPECT_EQ(account->GetLocation(), L"Z\u00fcrich B\u00fcro 3");
 }
 
@@ -211,10 +200,10 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
   const auto account = MakeAccount();
   FetchAndConfigure(*account);
   account->GetRegistrationManager()->Start();
-  ASSERT_TRUE(Pump([&] { return Posted(Input::RegistrationFailed); }, 20s)) << registrar.Messages();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationFailed)); }, 20s)) << registrar.Messages();
   ASSERT_TRUE(Pump([&] { return !registrar.Running(); })) << registrar.Messages();
   EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
-  const std::optional<Input> failed = Last(Input::RegistrationFailed);
+  const mdl::EvRegistrationFailed* failed = Last<mdl::EvRegistrationFailed>();
   ASSERT_TRUE(failed && failed->info);
   EXPECT_EQ(failed->info->statusCode, refusal.code);
   EXPECT_EQ(failed->info->warningCode, refusal.warningCode);
@@ -222,7 +211,7 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
   EXPECT_EQ(failed->info->warningText, refusal.warningText);
   // A dead flow (430) is closed and forgotten before the machine hears of it.
   if (refusal.code == 430) EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
-  EXPECT_FALSE(Posted(Input::RegistrationOk));
+  EXPECT_FALSE(Posted(typeid(mdl::EvRegistrationOk)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrar, RefusalTest,

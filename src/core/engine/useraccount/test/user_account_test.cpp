@@ -31,7 +31,6 @@
 
 namespace {
 
-using Input = mdl::UserAccountInput;
 using accounttest::AccountRig;
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
@@ -69,7 +68,8 @@ TEST_F(UserAccountTest, IsMadeByTheEngineFiledUnderItsIdAndNotSignedIn) {
   const auto account = MakeAccount();
 
   ASSERT_EQ(account->GetAccountId().size(), 36u);
-  EXPECT_EQ(account->GetLastEvent()->kind, mdl::UserAccountEvent::NetworkStateUnknown);
+  // The sign-in machine has started: it says the account is signed out.
+  EXPECT_EQ(account->GetLastEvent()->kind, mdl::UserAccountEvent::SignedOut);
   EXPECT_FALSE(account->IsSignedIn());
   EXPECT_FALSE(account->IsConfigurationReceived());
   EXPECT_EQ(account->GetLocation(), L"Unknown");
@@ -183,7 +183,7 @@ TEST_F(UserAccountTest, LeavesServicesThatDoNotExistOutOfTheContainer) {
 struct InputRow {
   const char* name;
   std::function<void(AccountRig&, mdl::UserAccount&)> cause;
-  std::vector<Input::Kind> kinds;
+  std::vector<std::type_index> kinds;
   std::function<void(const AccountRig&)> check;
 };
 
@@ -198,37 +198,38 @@ mdl::NotificationPtr HttpCompletion(long status, const std::list<std::wstring>& 
 }
 
 const InputRow kInputRows[] = {
-    {"signIn", [](AccountRig&, mdl::UserAccount& a) { a.SignIn(); }, {Input::SignIn}, nullptr},
+    {"signIn", [](AccountRig&, mdl::UserAccount& a) { a.SignIn(); }, {typeid(mdl::EvSignIn)}, nullptr},
     {"signOut",
      [](AccountRig&, mdl::UserAccount& a) { a.SignOut(mdl::SignOutUserLogout); },
-     {Input::SignOut},
+     {typeid(mdl::EvSignOut)},
      [](const AccountRig& r) {
-       EXPECT_EQ(r.inputs_[0].reason, mdl::SignOutUserLogout);
-       EXPECT_TRUE(r.inputs_[0].warningCode.empty());
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).reason, mdl::SignOutUserLogout);
+       EXPECT_TRUE(r.At<mdl::EvSignOut>(0).warningCode.empty());
      }},
-    {"stop", [](AccountRig&, mdl::UserAccount& a) { a.Stop(); }, {Input::StopAccount}, nullptr},
+    {"stop", [](AccountRig&, mdl::UserAccount& a) { a.Stop(); }, {typeid(mdl::EvStopAccount)}, nullptr},
     {"endOfSessionStopsLikeStop", [](AccountRig& r, mdl::UserAccount&) { r.power_->FireOnQueryEndSession(); },
-     {Input::StopAccount}, nullptr},
+     {typeid(mdl::EvStopAccount)}, nullptr},
     {"proxySettings", [](AccountRig&, mdl::UserAccount& a) { a.NotifyProxySettingsChanged(); },
-     {Input::ProxySettingsChanged}, nullptr},
+     {typeid(mdl::EvProxySettingsChanged)}, nullptr},
     {"serviceNodeRestart", [](AccountRig&, mdl::UserAccount& a) { a.NotifyServiceNodeRestart(); },
-     {Input::ServiceNodeRestart}, nullptr},
+     {typeid(mdl::EvServiceNodeRestart)}, nullptr},
     {"networkStates",
      [](AccountRig& r, mdl::UserAccount&) {
        for (int state : {3, 0, 1, 2}) r.network_->Report(static_cast<mdl::network::ConnectionState>(state));
      },
-     {Input::NetworkConnected, Input::NetworkDisconnected, Input::NetworkDisconnected, Input::NetworkDisconnected},
+     {typeid(mdl::EvNetworkConnected), typeid(mdl::EvNetworkDisconnected), typeid(mdl::EvNetworkDisconnected), typeid(mdl::EvNetworkDisconnected)},
      [](const AccountRig& r) {
-       EXPECT_EQ(r.inputs_[1].networkState, 0);
-       EXPECT_EQ(r.inputs_[2].networkState, 1);
-       EXPECT_EQ(r.inputs_[3].networkState, 2);
+       EXPECT_EQ(r.At<mdl::EvNetworkDisconnected>(1).connectionState, 0);
+       EXPECT_EQ(r.At<mdl::EvNetworkDisconnected>(2).connectionState, 1);
+       EXPECT_EQ(r.At<mdl::EvNetworkDisconnected>(3).connectionState, 2);
      }},
     {"suspendAndResume",
      [](AccountRig& r, mdl::UserAccount&) {
+       r.network_->starts = 0;
        r.power_->FireOnSuspend();
        r.power_->FireOnResume();
      },
-     {Input::Suspend, Input::Resume},
+     {typeid(mdl::EvSuspend), typeid(mdl::EvResume)},
      [](const AccountRig& r) {
        EXPECT_EQ(r.network_->calls, (std::vector<std::string>{"suspend", "resume"}));
        EXPECT_EQ(r.network_->starts, 1) << "the monitor checks again after the resume";
@@ -238,10 +239,10 @@ const InputRow kInputRows[] = {
        mdl::NotificationCentre::Instance()->Post(
            boost::make_shared<mdl::NotificationBase>(L"PRESENTITY_TERMINATED_USER_DISABLED"));
      },
-     {Input::SignOut},
+     {typeid(mdl::EvSignOut)},
      [](const AccountRig& r) {
-       EXPECT_EQ(r.inputs_[0].reason, mdl::SignOutUserDisabled);
-       EXPECT_EQ(r.inputs_[0].warningCode, L"701");
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).reason, mdl::SignOutUserDisabled);
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).warningCode, L"701");
      }},
     {"serverWarning701AfterAnother",
      [](AccountRig&, mdl::UserAccount&) {
@@ -251,13 +252,13 @@ const InputRow kInputRows[] = {
             L"Warning: 701 srv1 \"user disabled\"", L"Warning: 702 srv1 \"expired\""},
            "https://pbx.example.org/api/x"));
      },
-     {Input::SignOut},
+     {typeid(mdl::EvSignOut)},
      [](const AccountRig& r) {
-       EXPECT_EQ(r.inputs_[0].reason, mdl::SignOutUserDisabled);
-       EXPECT_EQ(r.inputs_[0].warningCode, L"701");
-       EXPECT_EQ(r.inputs_[0].warningHost, L"srv1");
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).reason, mdl::SignOutUserDisabled);
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).warningCode, L"701");
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).warningAgent, L"srv1");
        // The text as the header carries it, quotes and all.
-       EXPECT_EQ(r.inputs_[0].warningText, L"\"user disabled\"");
+       EXPECT_EQ(r.At<mdl::EvSignOut>(0).warningText, L"\"user disabled\"");
      }},
     {"warningFromAnotherServer",
      [](AccountRig&, mdl::UserAccount&) {
@@ -307,9 +308,9 @@ TEST_F(UserAccountTest, LogsOnlyTheWarningLinesOfAServerAnswer) {
   const auto lines = capture.Lines();
   EXPECT_FALSE(AnyLineHas(lines, "SECRETCOOKIE"));
   EXPECT_TRUE(AnyLineHas(lines, "Detected sign out condition 3"));
-  ASSERT_EQ(inputs_.size(), 1u);
-  EXPECT_EQ(inputs_[0].reason, mdl::SignOutPasswordExpired);
-  EXPECT_EQ(inputs_[0].warningText, L"\"two words\"");
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(At<mdl::EvSignOut>(0).reason, mdl::SignOutPasswordExpired);
+  EXPECT_EQ(At<mdl::EvSignOut>(0).warningText, L"\"two words\"");
 }
 
 TEST_F(UserAccountTest, SignInTakesTheStoredCredentialsAndFollowsTheirChangesUntilSignOut) {
@@ -330,14 +331,14 @@ TEST_F(UserAccountTest, SignInTakesTheStoredCredentialsAndFollowsTheirChangesUnt
     batch.SetString(L"/server/user-pwd", L"second");
   }
   EXPECT_EQ(account->GetPassword(), L"second");
-  EXPECT_EQ(Kinds(), (std::vector<Input::Kind>{Input::SignIn, Input::SettingsChanged}));
+  EXPECT_EQ(Kinds(), (std::vector<std::type_index>{typeid(mdl::EvSignIn), typeid(mdl::EvSettingsChanged)}));
 
   account->SignOut(mdl::SignOutUserLogout);
   {
     mdl::SettingsBatch batch(*settings_, true);
     batch.SetString(L"/server/user-pwd", L"third");
   }
-  EXPECT_EQ(Kinds(), (std::vector<Input::Kind>{Input::SignIn, Input::SettingsChanged, Input::SignOut}));
+  EXPECT_EQ(Kinds(), (std::vector<std::type_index>{typeid(mdl::EvSignIn), typeid(mdl::EvSettingsChanged), typeid(mdl::EvSignOut)}));
   EXPECT_EQ(account->GetPassword(), L"second");
 }
 
@@ -401,24 +402,24 @@ resip::SipMessage RegisteredOver(unsigned long flowKey) {
 TEST_F(UserAccountTest, TheEndOfTheRegistrationsConnectionPostsFlowTerminatedAndAnotherOneNothing) {
   const auto account = MakeAccount();
   account->RegistrationManagerOnRegistered(RegisteredOver(77));
-  ASSERT_EQ(Kinds(), std::vector<Input::Kind>{Input::RegistrationOk});
-  inputs_.clear();
+  ASSERT_EQ(Kinds(), std::vector<std::type_index>{typeid(mdl::EvRegistrationOk)});
+  events_.clear();
 
   resip::Tuple other;
   other.mFlowKey = 78;
   account->post(std::make_unique<resip::ConnectionTerminated>(other));
-  EXPECT_TRUE(inputs_.empty());
+  EXPECT_TRUE(events_.empty());
   EXPECT_EQ(account->GetRegisteredFlow().mFlowKey, 77u);
 
   resip::Tuple same;
   same.mFlowKey = 77;
   account->post(std::make_unique<resip::ConnectionTerminated>(same));
-  EXPECT_EQ(Kinds(), std::vector<Input::Kind>{Input::FlowTerminated});
+  EXPECT_EQ(Kinds(), std::vector<std::type_index>{typeid(mdl::EvFlowTerminated)});
   EXPECT_EQ(account->GetRegisteredFlow().mFlowKey, 0u);
 
   // Once forgotten, the same notice again means nothing.
   account->post(std::make_unique<resip::ConnectionTerminated>(same));
-  EXPECT_EQ(inputs_.size(), 1u);
+  EXPECT_EQ(events_.size(), 1u);
 }
 
 TEST_F(UserAccountTest, GoneAccountsHearNoNotices) {
