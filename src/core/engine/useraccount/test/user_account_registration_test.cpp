@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "account_rig.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
+#include "engine/iservice.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/sip/iua_services.h"
@@ -129,6 +131,86 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   EXPECT_TRUE(log.find("BINDING expires=0") != std::string::npos || log.find(";expires=0") != std::string::npos)
       << log;
   const std::size_t registers = Count(log, "REQ REGISTER");
+  PumpFor(1500ms);
+  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+// A service of the account that notes when it runs.
+class NotedService : public mdl::IService {
+ public:
+  NotedService(std::string name, std::vector<std::string>& notes) : name_(std::move(name)), notes_(notes) {}
+  void Start() override {
+    notes_.push_back("start " + name_);
+    running_ = true;
+  }
+  void Stop() override {
+    notes_.push_back("stop " + name_);
+    running_ = false;
+    stopped_(*this);
+  }
+  bool IsRunning() const override { return running_; }
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
+
+ private:
+  const std::string name_;
+  std::vector<std::string>& notes_;
+  bool running_ = false;
+  StoppedSignal stopped_;
+};
+
+// The whole way, as the program goes it: the sign-in machine fetches the
+// configuration from the server, registers at kamailio, starts the
+// account's services, and on sign-out and stop undoes all of it.
+TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOutCleanly) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  std::vector<std::string> notes;
+  mdl::UserAccountParts parts;
+  parts.services[static_cast<std::size_t>(mdl::AccountService::PersonalPresence)] =
+      std::make_shared<NotedService>("presence", notes);
+  parts.localCallManager = std::make_shared<NotedService>("local calls", notes);
+  const auto account = MakeAccount(parts, nullptr, true);
+  std::vector<int> events;
+  const auto connection = account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
+  int stopped = 0;
+  const auto stoppedConnection = account->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+
+  account->SignIn();
+  ASSERT_TRUE(Pump([&] { return account->IsSignedIn(); }, 20s)) << ::testing::PrintToString(events) << kamailio.Log();
+  const auto bindings = kamailio.Bindings("alice@127.0.0.1");
+  ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
+  EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
+      << bindings[0];
+  // The account's services first, then the local calls (the machine may
+  // restart the account's own ones once the registration is stable).
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(notes.begin(), notes.begin() + 2),
+            (std::vector<std::string>{"start presence", "start local calls"}));
+  const std::vector<int> signIn = events;
+  std::cout << "account events while signing in: " << ::testing::PrintToString(signIn) << std::endl;
+  EXPECT_EQ(signIn.front(), mdl::UserAccountEvent::GettingConfiguration) << ::testing::PrintToString(signIn);
+  EXPECT_EQ(signIn.back(), mdl::UserAccountEvent::SignedIn) << ::testing::PrintToString(signIn);
+
+  notes.clear();
+  account->SignOut(mdl::SignOutUserLogout);
+  ASSERT_TRUE(Pump([&] { return events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))
+      << ::testing::PrintToString(events) << kamailio.Log();
+  std::cout << "account events while signing out: "
+            << ::testing::PrintToString(std::vector<int>(events.begin() + signIn.size(), events.end())) << std::endl;
+  EXPECT_EQ(events[signIn.size()], mdl::UserAccountEvent::SigningOut);
+  EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty());
+  EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "stop presence"), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "stop local calls"), notes.end());
+
+  account->Stop();
+  timers_.Advance(0);
+  ASSERT_TRUE(Pump([&] {
+    timers_.Advance(0);
+    return stopped > 0;
+  })) << ::testing::PrintToString(events);
+  EXPECT_EQ(stopped, 1);
+  const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
   PumpFor(1500ms);
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
 }
