@@ -17,15 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
+using testsupport::JsonString;
 
 // Everything the demonstration wrote, one line each, and last "exit=" with
 // its exit status.

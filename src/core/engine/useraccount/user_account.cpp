@@ -160,7 +160,11 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   if (powerMonitor_) {
     suspendConnection_ = powerMonitor_->ConnectOnSuspend([this] { PowerMonitorOnSuspend(); });
     resumeConnection_ = powerMonitor_->ConnectOnResume([this] { PowerMonitorOnResume(); });
-    queryEndSessionConnection_ = powerMonitor_->ConnectOnQueryEndSession([this] { Stop(); });
+    queryEndSessionConnection_ = powerMonitor_->ConnectOnQueryEndSession([this] {
+      // The session ends once the account has left its registration.
+      powerDelay_ = powerMonitor_->DelayUntilReady();
+      Stop();
+    });
   }
 
   // The call, presence, messaging and history managers join here once they
@@ -225,12 +229,17 @@ void UserAccount::PostSignOut(SignOutReason reason, const std::wstring& code, co
 
 void UserAccount::FireEvent(const UserAccountEventPtr& event) {
   lastEvent_ = event;
+  // Signed out, the machine may sleep or the session end.
+  if (event->kind == UserAccountEvent::SignedOut) powerDelay_.reset();
   BLOG_INFO(brisol::log_channel::useraccount) << L"Firing: " << event->kind;
   events_(event);
 }
 
 void UserAccount::ScheduleOnStopped() {
-  stoppedReport_ = timers_.StartOneShot(0, [this] { stopped_(*this); });
+  stoppedReport_ = timers_.StartOneShot(0, [this] {
+    powerDelay_.reset();
+    stopped_(*this);
+  });
 }
 
 // --- the user's requests -------------------------------------------------------
@@ -278,6 +287,8 @@ void UserAccount::NetworkMonitorOnConnectionStateChanged(std::int32_t state) {
 
 void UserAccount::PowerMonitorOnSuspend() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"Got suspend event.";
+  // The machine sleeps once the account has left its registration.
+  if (powerMonitor_) powerDelay_ = powerMonitor_->DelayUntilReady();
   Post(EvSuspend());
   if (networkMonitor_) networkMonitor_->Suspend();
 }

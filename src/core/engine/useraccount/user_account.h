@@ -189,6 +189,8 @@ class UserAccount : public IUserAccount,
   const boost::shared_ptr<ISettingsManager> settings_;
   network::INetworkMonitor* const networkMonitor_;
   IPowerMonitor* const powerMonitor_;
+  // Holds off the system's sleep or shutdown until the account has signed out.
+  std::shared_ptr<void> powerDelay_;
   UserAccountParts parts_;
   ITimerSource& timers_;
 

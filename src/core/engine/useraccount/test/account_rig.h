@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/iservice.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/useraccount/user_account.h"
@@ -42,6 +43,48 @@ class ScriptedNetwork : public mdl::network::INetworkMonitor {
   std::vector<std::string> calls;
 };
 
+// The system waits for those who take a delay on its power events.
+class WaitingPower : public IPowerMonitor {
+ public:
+  ReadyDelay DelayUntilReady() override {
+    auto delay = std::make_shared<int>(0);
+    delays.push_back(delay);
+    return delay;
+  }
+  // Whether a delay taken is still held.
+  bool Held() const {
+    for (const auto& delay : delays) {
+      if (!delay.expired()) return true;
+    }
+    return false;
+  }
+  std::vector<std::weak_ptr<void>> delays;
+};
+
+// A service that writes "start <name>" and "stop <name>" into a shared
+// record, and reports its stop at once.
+class RecordingService : public mdl::IService {
+ public:
+  RecordingService(std::string name, std::vector<std::string>& record) : name_(std::move(name)), record_(record) {}
+  void Start() override {
+    record_.push_back("start " + name_);
+    running_ = true;
+  }
+  void Stop() override {
+    record_.push_back("stop " + name_);
+    running_ = false;
+    stopped_(*this);
+  }
+  bool IsRunning() const override { return running_; }
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
+
+ private:
+  const std::string name_;
+  std::vector<std::string>& record_;
+  bool running_ = false;
+  StoppedSignal stopped_;
+};
+
 class AccountRig {
  public:
   AccountRig() {
@@ -50,7 +93,7 @@ class AccountRig {
     mdl::EngineOptions options;
     options.sipPort = static_cast<std::uint16_t>(testsupport::FreeTcpPorts(6));
     options.powerMonitor = [this] {
-      auto power = std::make_unique<IPowerMonitor>();
+      auto power = std::make_unique<WaitingPower>();
       power_ = power.get();
       return power;
     };
@@ -108,7 +151,7 @@ class AccountRig {
   testsupport::ManualTimerSource timers_;
   std::vector<boost::intrusive_ptr<const boost::statechart::event_base>> events_;
   boost::shared_ptr<mdl::Engine> engine_ = boost::make_shared<mdl::Engine>(settings_);
-  IPowerMonitor* power_ = nullptr;
+  WaitingPower* power_ = nullptr;
   ScriptedNetwork* network_ = nullptr;
 };
 

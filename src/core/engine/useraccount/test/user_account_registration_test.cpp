@@ -29,20 +29,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::JsonString;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
 }
 
 // The account on a real engine with its configuration document served by
@@ -59,13 +51,15 @@ class RegistrationTest : public ::testing::Test, public accounttest::AccountRig 
 
   // The document names the registrar as the domain's proxy, and the SIP
   // password as the digest of "alice:127.0.0.1:" and kamailio's password.
-  void ServeConfiguration(int registrarPort) {
+  void ServeConfiguration(int registrarPort, const std::string& displayName = "Alice Example",
+                          int registrationExpires = 600) {
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "</user-password><display-name>" + displayName + "</display-name></user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(registrarPort) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
-        "<configuration-settings><registration-expires>600</registration-expires></configuration-settings></user-info>";
+        "<configuration-settings><registration-expires>" + std::to_string(registrationExpires) +
+        "</registration-expires></configuration-settings></user-info>";
     server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) + "}}");
   }
 
@@ -135,29 +129,6 @@ TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemove
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
 }
 
-// A service of the account that notes when it runs.
-class NotedService : public mdl::IService {
- public:
-  NotedService(std::string name, std::vector<std::string>& notes) : name_(std::move(name)), notes_(notes) {}
-  void Start() override {
-    notes_.push_back("start " + name_);
-    running_ = true;
-  }
-  void Stop() override {
-    notes_.push_back("stop " + name_);
-    running_ = false;
-    stopped_(*this);
-  }
-  bool IsRunning() const override { return running_; }
-  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
-
- private:
-  const std::string name_;
-  std::vector<std::string>& notes_;
-  bool running_ = false;
-  StoppedSignal stopped_;
-};
-
 // The whole way, as the program goes it: the sign-in machine fetches the
 // configuration from the server, registers at kamailio, starts the
 // account's services, and on sign-out and stop undoes all of it.
@@ -167,8 +138,8 @@ TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOut
   std::vector<std::string> notes;
   mdl::UserAccountParts parts;
   parts.services[static_cast<std::size_t>(mdl::AccountService::PersonalPresence)] =
-      std::make_shared<NotedService>("presence", notes);
-  parts.localCallManager = std::make_shared<NotedService>("local calls", notes);
+      std::make_shared<accounttest::RecordingService>("presence", notes);
+  parts.localCallManager = std::make_shared<accounttest::RecordingService>("local calls", notes);
   const auto account = MakeAccount(parts, nullptr, true);
   std::vector<int> events;
   const auto connection = account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
@@ -213,6 +184,23 @@ TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOut
   const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
   PumpFor(1500ms);
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+// A later document changes the name and times the SIP layer uses; the
+// account's own address of record stays as configured.
+TEST_F(RegistrationTest, ALaterDocumentRenamesTheUserAndChangesTheRegistrationTime) {
+  ServeConfiguration(5060);
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  ServeConfiguration(5060, "Alice Other", 900);
+  int changes = 0;
+  const auto connection = account->GetRemoteSettingsManager()->ConnectSettingsChanged(
+      [&](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) { ++changes; });
+  account->GetRemoteSettingsManager()->GetConfig(account->GetUserInfoUrl(), L"", L"", true);
+  ASSERT_TRUE(Pump([&] { return changes > 0; }));
+  EXPECT_EQ(account->GetUserProfile()->getDefaultFrom().displayName(), "Alice Other");
+  EXPECT_EQ(account->GetUserProfile()->getDefaultRegistrationTime(), 900u);
+  EXPECT_EQ(account->GetAddressOfRecord().displayName(), "Alice Example");
 }
 
 TEST_F(RegistrationTest, TakesTheLocationTheRegistrarNames) {

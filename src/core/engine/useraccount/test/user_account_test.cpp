@@ -37,29 +37,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-// A service that writes its name into a shared record when started and
-// asked to stop, and reports its stop at once.
-class RecordingService : public mdl::IService {
- public:
-  RecordingService(std::string name, std::vector<std::string>& record) : name_(std::move(name)), record_(record) {}
-  void Start() override {
-    record_.push_back("start " + name_);
-    running_ = true;
-  }
-  void Stop() override {
-    record_.push_back("stop " + name_);
-    running_ = false;
-    stopped_(*this);
-  }
-  bool IsRunning() const override { return running_; }
-  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
-
- private:
-  const std::string name_;
-  std::vector<std::string>& record_;
-  bool running_ = false;
-  StoppedSignal stopped_;
-};
+using accounttest::RecordingService;
 
 class UserAccountTest : public ::testing::Test, public AccountRig {};
 
@@ -385,6 +363,22 @@ TEST_F(UserAccountTest, ReportsItsStopFromALaterTurnAndOnlyOnceForTwoRequests) {
   EXPECT_EQ(stopped, 1);
   timers_.Advance(1000);
   EXPECT_EQ(stopped, 1);
+}
+
+TEST_F(UserAccountTest, HoldsOffSleepAndTheSessionsEndUntilSignedOutOrStopped) {
+  const auto account = MakeAccount();
+  power_->FireOnSuspend();
+  EXPECT_TRUE(power_->Held());
+  account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SigningOut));
+  EXPECT_TRUE(power_->Held());
+  account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedOut));
+  EXPECT_FALSE(power_->Held());
+
+  power_->FireOnQueryEndSession();
+  EXPECT_TRUE(power_->Held());
+  account->ScheduleOnStopped();
+  timers_.Advance(0);
+  EXPECT_FALSE(power_->Held());
 }
 
 // The connection the registration runs over, as a REGISTER 2xx arriving on
