@@ -16,6 +16,7 @@
 #include "resip/sip_message.h"
 #include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
+#include "no_accounts.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
@@ -27,11 +28,7 @@ namespace registration {
 
 using namespace std::chrono_literals;
 
-class NoAccounts : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
- public:
-  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
-  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>&) const override { return false; }
-};
+using sipfixture::NoAccounts;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

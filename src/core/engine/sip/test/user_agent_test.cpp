@@ -30,6 +30,7 @@
 #include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
 #include "sip_manager/registration_handler.h"
+#include "no_accounts.h"
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
@@ -40,11 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NoAccounts : public mdl::IUserProfileSelector, public mdl::IUserAccountLookup {
- public:
-  resip::SharedPtr<resip::UserProfile> SelectUserProfile(const resip::SipMessage&) override { return nullptr; }
-  bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>&) const override { return false; }
-};
+using sipfixture::NoAccounts;
 
 // The SIP layer's own records of one subsystem while it exists.
 class StackLog : public resip::Log::ExternalLogger {

@@ -2,10 +2,12 @@
 // configuration fetch and its retries, registration and its retry, and the
 // registered state that starts the account's services.
 
+#include <optional>
 #include <string>
 
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/iservice_manager.h"

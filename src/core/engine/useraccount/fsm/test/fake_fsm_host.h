@@ -179,9 +179,18 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   void SetConfigurationRefreshUsed(bool used) override { refreshUsed = used; }
   std::wstring ReadSetting(const std::wstring& key) const override { return Setting(key); }
   bool HasDeviceActivation() const override { return deviceActivation; }
-  void StartRegistration() override { Note("StartRegistration"); }
-  void StopRegistration() override { Note("StopRegistration"); }
-  void RemoveRegistration() override { Note("RemoveRegistration"); }
+  void StartRegistration() override {
+    Note("StartRegistration");
+    if (registration.start) registration.start();
+  }
+  void StopRegistration() override {
+    Note("StopRegistration");
+    if (registration.stop) registration.stop();
+  }
+  void RemoveRegistration() override {
+    Note("RemoveRegistration");
+    if (registration.remove) registration.remove();
+  }
   mdl::IRemoteSettingsManager& GetRemoteSettingsManager() override {
     return realRemoteSettings != nullptr ? *realRemoteSettings : remoteSettings;
   }
@@ -214,6 +223,10 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   // Throws from the host operation of this name, once.
   std::string failOnce;
   std::function<void(int)> onEvent;
+  // A real registration manager behind the registration operations.
+  struct {
+    std::function<void()> start, stop, remove;
+  } registration;
   mdl::UserAccountFsm* fsm = nullptr;
   testsupport::ManualTimerSource timers;
   HandRemoteSettings remoteSettings;

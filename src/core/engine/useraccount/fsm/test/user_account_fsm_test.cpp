@@ -46,9 +46,9 @@ bool InOrder(const fsmtest::Journal& journal, const std::vector<std::string>& ca
   return true;
 }
 
-class UserAccountFsmTest : public testing::Test {
- protected:
-  UserAccountFsmTest() : fsm(host) {
+// A journalling account and its machine, signed out.
+struct Rig {
+  Rig() : fsm(host) {
     host.fsm = &fsm;
     fsm.Initiate();
   }
@@ -61,7 +61,7 @@ class UserAccountFsmTest : public testing::Test {
   ::testing::AssertionResult Drive(const std::string& state) {
     const bool reached = testsupport::RunLoopUntil(
         [&] {
-          if (State() == "Unregistering") Submit(EvUnregistered());
+          if (State() == "Unregistering" && state != "Unregistering") Submit(EvUnregistered());
           return State() == state;
         },
         5s);
@@ -69,18 +69,30 @@ class UserAccountFsmTest : public testing::Test {
     return ::testing::AssertionFailure() << "still in " << State() << ", wanted " << state;
   }
 
-  void SignInToRegistered() {
+  void ToRegistered() {
     Submit(EvSignIn());
-    ASSERT_EQ(State(), "GettingConfiguration");
     host.remoteSettings.Deliver();
-    ASSERT_EQ(State(), "InRegister");
     Submit(EvRegistrationOk());
     ASSERT_EQ(State(), "RegisteredStable");
-    host.Clear();
   }
 
   FakeFsmHost host;
   UserAccountFsm fsm;
+};
+
+class UserAccountFsmTest : public testing::Test {
+ protected:
+  void Submit(const boost::statechart::event_base& event) { rig.Submit(event); }
+  std::string State() const { return rig.State(); }
+  ::testing::AssertionResult Drive(const std::string& state) { return rig.Drive(state); }
+  void SignInToRegistered() {
+    rig.ToRegistered();
+    host.Clear();
+  }
+
+  Rig rig;
+  FakeFsmHost& host = rig.host;
+  UserAccountFsm& fsm = rig.fsm;
 };
 
 TEST_F(UserAccountFsmTest, StartsSignedOut) {
@@ -244,9 +256,9 @@ TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    fsm.Initiate();
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
     fsm.ProcessEvent(EvSignIn());
     if (row.passwordDatePassed) host.remoteSettings.UsePasswordExpiredDocument();
     host.Clear();
@@ -284,9 +296,9 @@ TEST_F(UserAccountFsmTest, CredentialRefusalsFetchTheConfigurationOnceForced) {
   const Row rows[] = {{"407", 407, L""}, {"403 with 702", 403, L"702"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    fsm.Initiate();
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
     fsm.ProcessEvent(EvSignIn());
     host.remoteSettings.Deliver();
     host.Clear();
@@ -330,9 +342,9 @@ TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    fsm.Initiate();
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
     fsm.ProcessEvent(EvSignIn());
     host.remoteSettings.Deliver();
     for (const std::uint64_t wait : row.waits) {
@@ -454,24 +466,14 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    host.fsm = &fsm;
-    fsm.Initiate();
-    fsm.ProcessEvent(EvSignIn());
-    host.remoteSettings.Deliver();
-    fsm.ProcessEvent(EvRegistrationOk());
-    ASSERT_EQ(fsm.GetStateName(), "RegisteredStable");
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
+    rig.ToRegistered();
     host.Clear();
 
     row.trigger(host, fsm);
-    ASSERT_TRUE(testsupport::RunLoopUntil(
-        [&] {
-          if (fsm.GetStateName() == "Unregistering") fsm.ProcessEvent(EvUnregistered());
-          return fsm.GetStateName() == row.end;
-        },
-        5s))
-        << fsm.GetStateName();
+    ASSERT_TRUE(rig.Drive(row.end));
     EXPECT_THAT(host.Kinds(), ElementsAreArray(row.kinds));
     const auto signingOut = std::find_if(host.events.begin(), host.events.end(),
                                          [](const fsmtest::FiredEvent& e) { return e.kind == 3; });
@@ -521,72 +523,61 @@ TEST_F(UserAccountFsmTest, SignInWhileResumingGoesOnAtOnce) {
 TEST_F(UserAccountFsmTest, ASignOutIsKeptUntilItCanBeHonoured) {
   struct Row {
     const char* what;
-    std::function<void(FakeFsmHost&, UserAccountFsm&, const std::function<bool(const char*)>&)> run;
+    std::function<void(Rig&)> run;
     SignOutReason reason;
     const char* end;
   };
   const Row rows[] = {
       {"while stopping for suspend",
-       [](FakeFsmHost& host, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
-         fsm.ProcessEvent(EvSuspend());
-         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
-         ASSERT_TRUE(drive("Suspended"));
-         fsm.ProcessEvent(EvResume());
-         host.timers.Advance(10000);
+       [](Rig& rig) {
+         rig.Submit(EvSuspend());
+         rig.Submit(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(rig.Drive("Suspended"));
+         rig.Submit(EvResume());
+         rig.host.timers.Advance(10000);
        },
        SignOutUserLogout, "NotSignedIn"},
       {"while suspended",
-       [](FakeFsmHost& host, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
-         fsm.ProcessEvent(EvSuspend());
-         ASSERT_TRUE(drive("Suspended"));
-         fsm.ProcessEvent(EvSignOut(SignOutUserDisabled, L"701", L"server.test", L"disabled"));
-         fsm.ProcessEvent(EvResume());
-         host.timers.Advance(10000);
+       [](Rig& rig) {
+         rig.Submit(EvSuspend());
+         ASSERT_TRUE(rig.Drive("Suspended"));
+         rig.Submit(EvSignOut(SignOutUserDisabled, L"701", L"server.test", L"disabled"));
+         rig.Submit(EvResume());
+         rig.host.timers.Advance(10000);
        },
        SignOutUserDisabled, "Idle"},
       {"while unregistering for a settings change",
-       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
-         fsm.ProcessEvent(EvSettingsChanged());
-         ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
-         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
-         ASSERT_TRUE(drive("NotSignedIn"));
+       [](Rig& rig) {
+         rig.Submit(EvSettingsChanged());
+         ASSERT_TRUE(rig.Drive("Unregistering"));
+         rig.Submit(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(rig.Drive("NotSignedIn"));
        },
        SignOutUserLogout, "NotSignedIn"},
       {"while stopping after a refused refresh",
-       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
-         fsm.ProcessEvent(EvRegistrationFailed(Answer(503)));
-         fsm.ProcessEvent(EvSignOut(SignOutPasswordExpired));
-         ASSERT_TRUE(drive("Idle"));
+       [](Rig& rig) {
+         rig.Submit(EvRegistrationFailed(Answer(503)));
+         rig.Submit(EvSignOut(SignOutPasswordExpired));
+         ASSERT_TRUE(rig.Drive("Idle"));
        },
        SignOutPasswordExpired, "Idle"},
       {"a user sign-out overrides the server's while unregistering",
-       [](FakeFsmHost&, UserAccountFsm& fsm, const std::function<bool(const char*)>& drive) {
-         fsm.ProcessEvent(EvSignOut(SignOutPasswordExpired));
-         ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
-         fsm.ProcessEvent(EvSignOut(SignOutUserLogout));
-         ASSERT_TRUE(drive("NotSignedIn"));
+       [](Rig& rig) {
+         rig.Submit(EvSignOut(SignOutPasswordExpired));
+         ASSERT_TRUE(rig.Drive("Unregistering"));
+         rig.Submit(EvSignOut(SignOutUserLogout));
+         ASSERT_TRUE(rig.Drive("NotSignedIn"));
        },
        SignOutUserLogout, "NotSignedIn"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    host.fsm = &fsm;
-    fsm.Initiate();
-    fsm.ProcessEvent(EvSignIn());
-    host.remoteSettings.Deliver();
-    fsm.ProcessEvent(EvRegistrationOk());
-    const auto drive = [&](const char* state) {
-      return testsupport::RunLoopUntil(
-          [&] {
-            if (fsm.GetStateName() == "Unregistering") fsm.ProcessEvent(EvUnregistered());
-            return fsm.GetStateName() == state;
-          },
-          5s);
-    };
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
+    rig.ToRegistered();
     host.Clear();
-    row.run(host, fsm, drive);
+    row.run(rig);
     EXPECT_EQ(fsm.GetStateName(), row.end);
     ASSERT_FALSE(host.events.empty());
     EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
@@ -621,6 +612,8 @@ TEST_F(UserAccountFsmTest, NetworkLossWhileLeavingStillEndsWhereAsked) {
        [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSignOut(SignOutUserLogout)); }, false, "NotSignedIn"},
       {"user sign-out, while unregistering",
        [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSignOut(SignOutUserLogout)); }, true, "NotSignedIn"},
+      {"suspend, while stopping services", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSuspend()); }, false,
+       "Suspended"},
       {"settings change, while stopping services", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSettingsChanged()); },
        false, "NetworkDisconnected"},
       {"settings change, while unregistering", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSettingsChanged()); },
@@ -628,15 +621,13 @@ TEST_F(UserAccountFsmTest, NetworkLossWhileLeavingStillEndsWhereAsked) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFsmHost host;
-    UserAccountFsm fsm(host);
-    fsm.Initiate();
-    fsm.ProcessEvent(EvSignIn());
-    host.remoteSettings.Deliver();
-    fsm.ProcessEvent(EvRegistrationOk());
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
+    rig.ToRegistered();
     row.trigger(fsm);
     if (row.duringUnregistering) {
-      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm.GetStateName() == "Unregistering"; }, 5s));
+      ASSERT_TRUE(rig.Drive("Unregistering"));
     } else {
       ASSERT_EQ(fsm.GetStateName(), "StoppingServices");
     }
