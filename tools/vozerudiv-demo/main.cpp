@@ -1,8 +1,9 @@
-// Shows what the engine's foundation does so far, until the program's
-// window exists: it logs to a rotating file in the user's state folder,
-// hands work to a worker thread through a job queue, announces it on the
-// notification centre, prints a few text conversions and what the platform
-// layer sees of the machine.
+// Shows what the engine does so far, until the program's window exists: it
+// logs to a rotating file in the user's state folder, hands work to a worker
+// thread through a job queue, announces it on the notification centre,
+// prints a few text conversions and what the platform layer sees of the
+// machine. With --sign-in it signs in to a telephony server instead (see
+// sign_in.h).
 
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "platform/platform_utils.h"
+#include "sign_in.h"
 
 namespace fs = boost::filesystem;
 
@@ -42,10 +44,15 @@ fs::path StateFolder() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const fs::path logFolder = StateFolder() / "logs";
   boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
   logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
+  if (argc > 1) {
+    const int status = demo::SignInFromCommandLine(argc, argv);
+    logging->Close();
+    return status;
+  }
 
   const boost::posix_time::ptime now = boost::posix_time::second_clock::universal_time();
   BLOG_INFO(brisol::log_channel::engine) << L"Demonstration started at " << mdl::ToIsoDateTimeString(now);

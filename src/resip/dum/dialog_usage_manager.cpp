@@ -787,7 +787,10 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
                       (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
   NameAddr contact(impl_->contactUri(target.uri().user(), secure));
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
-    contact.param(p_instance) = Data("<") + profile->getInstanceId() + Data(">");
+    // An instance id is stored in its written form, "<urn:uuid:...>"; one
+    // without the brackets gets them.
+    const Data& instance = profile->getInstanceId();
+    contact.param(p_instance) = instance.prefix("<") ? instance : Data("<") + instance + Data(">");
     if (profile->getRegId() > 0) contact.param(p_regid) = static_cast<std::uint32_t>(profile->getRegId());
     contact.uri().param(p_ob);
   } else if (profile->getRinstanceEnabled()) {

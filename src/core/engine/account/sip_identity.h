@@ -13,6 +13,10 @@ namespace mdl {
 class IRemoteSettings;
 class ISettingsManager;
 
+// The SIP instance id of this installation, "<urn:uuid:" + a UUID + ">":
+// read from "/server/instance", made and stored there the first time.
+std::wstring SipInstanceId(ISettingsManager& settings);
+
 // Sets the account's SIP identity in `profile` from the configuration
 // document: address of record (the profile's default From, returned),
 // digest credential (the document's password as an A1 hash, else the local
@@ -22,10 +26,6 @@ class ISettingsManager;
 // GRUU, client outbound with reg-id 1 and rinstance. What an earlier document
 // gave and this one lacks goes: the credential and the outbound proxy are
 // cleared first, so a new document never keeps the old server's.
-// The SIP instance id of this installation, "<urn:uuid:" + a UUID + ">":
-// read from "/server/instance", made and stored there the first time.
-std::wstring SipInstanceId(ISettingsManager& settings);
-
 resip::NameAddr ConfigureSipIdentity(resip::UserProfile& profile, const IRemoteSettings& remote,
                                      const ISettingsManager& local, const std::wstring& instanceId);
 

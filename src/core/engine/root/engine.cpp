@@ -13,6 +13,7 @@
 #include "engine/root/resip_logger.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/user_agent.h"
+#include "engine/useraccount/user_account.h"
 #include "platform/system_monitors.h"
 #include "resip/sip_message.h"
 
@@ -37,6 +38,7 @@ Engine::~Engine() {
   // its way out; the SIP layer forgets the log glue before it goes.
   version_.reset();
   pump_.reset();
+  ownedAccounts_.clear();
   userAgent_.reset();
   if (resipLogger_) resip::Log::reset();
 }
@@ -105,6 +107,23 @@ boost::shared_ptr<IDeviceActivationManager> Engine::GetDeviceActivationManager()
         boost::make_shared<DeviceActivationManager>(boost::weak_ptr<IHttpManager>(GetHttpManagerImpl()));
   }
   return deviceActivation_;
+}
+
+boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr<IAlertHandler>& alertHandler,
+                                                         IAppInformation* appInformation,
+                                                         const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess,
+                                                         UserAccountParts parts) {
+  auto account = boost::make_shared<UserAccount>(*this, alertHandler, appInformation, settings_, apiAccess,
+                                                 std::move(parts));
+  ownedAccounts_.push_back(account);
+  AddUserAccount(account);
+  return account;
+}
+
+boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr<IAlertHandler>& alertHandler,
+                                                         IAppInformation* appInformation,
+                                                         const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess) {
+  return CreateUserAccount(alertHandler, appInformation, apiAccess, UserAccountParts());
 }
 
 void Engine::AddUserAccount(const boost::shared_ptr<IUserAccount>& account) {

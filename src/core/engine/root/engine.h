@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -18,7 +19,15 @@ class AudioManager;
 class CertStore;
 class ISettingsManager;
 class ResipLogger;
+class IAlertHandler;
+class IAppInformation;
+class UserAccount;
 class UserAgent;
+struct UserAccountParts;
+
+namespace orvelapi {
+class IApiAccess;
+}
 
 // The root of the telephony engine: one per process, held by the
 // application through a shared pointer. It owns the engine-wide services
@@ -62,8 +71,20 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   AudioManager* GetAudioManager() override { return audioManager_.get(); }
   UserAccounts GetUserAccounts() override { return accounts_; }
 
-  // Files an account under its id, replacing one filed under the same id.
-  // The engine keeps it weakly: the caller owns it.
+  // The account of this run, on the engine's monitors, settings and user
+  // agent; the engine keeps it and files it under its id. Needs a started
+  // engine. An exception from the account's construction reaches the caller
+  // and files nothing.
+  boost::shared_ptr<UserAccount> CreateUserAccount(const boost::shared_ptr<IAlertHandler>& alertHandler,
+                                                   IAppInformation* appInformation,
+                                                   const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess,
+                                                   UserAccountParts parts);
+  boost::shared_ptr<UserAccount> CreateUserAccount(const boost::shared_ptr<IAlertHandler>& alertHandler,
+                                                   IAppInformation* appInformation,
+                                                   const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess);
+
+  // Files an account made elsewhere under its id, replacing one filed under
+  // the same id. The engine keeps it weakly: the caller owns it.
   void AddUserAccount(const boost::shared_ptr<IUserAccount>& account);
 
   // Watches the network towards the configuration server's host.
@@ -96,6 +117,8 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::string userAgentText_;
   std::unique_ptr<AsyncExec> pump_;
   boost::shared_ptr<EngineVersion> version_;
+  // The accounts the engine made; they go before the user agent.
+  std::vector<boost::shared_ptr<UserAccount>> ownedAccounts_;
 };
 
 }  // namespace mdl

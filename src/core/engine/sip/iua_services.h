@@ -9,6 +9,7 @@ class MasterProfile;
 
 namespace mdl {
 
+class AppConfigDataUac;
 class IKeepAliveManager;
 class RegistrationHandler;
 class SessionFactory;
@@ -30,6 +31,8 @@ class IUAServices {
   // Has the resolver read the system's name servers again (stack thread).
   virtual void InitDnsResolver() = 0;
   virtual resip::SharedPtr<resip::MasterProfile> GetMasterProfile() = 0;
+  // The factory of the account's "app-config-data" subscriptions.
+  virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
 };
 
 }  // namespace mdl

@@ -4,6 +4,7 @@
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
+#include "engine/subscription/app_config_data_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -78,6 +79,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   outOfDialogHandler_ = std::make_unique<BrisolOutOfDialogHandler>();
   referUas_ = std::make_unique<ReferUas>(kReferExpirySeconds);
   referUac_ = std::make_unique<ReferUac>();
+  appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -92,6 +94,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->setClientRegistrationHandler(registrationHandler_.get());
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
+  dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -116,6 +119,7 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  appConfigDataUac_.reset();
   referUac_.reset();
   referUas_.reset();
   outOfDialogHandler_.reset();

@@ -33,6 +33,7 @@
 namespace {
 
 using testsupport::FakeAnswer;
+using testsupport::JsonString;
 using testsupport::RecordedRequest;
 
 const char kSupported[] =
@@ -69,15 +70,6 @@ struct Document {
     return xml + "</user-info>";
   }
 };
-
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
 
 std::wstring Wide(const std::string& text) { return brisol::Utf8ToWide(text); }
 

@@ -1,0 +1,293 @@
+// The account against real peers: its configuration from the fake server,
+// its registration at kamailio and at sipp registrars, its
+// configuration-data subscription.
+#include "engine/useraccount/user_account.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account_rig.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
+#include "engine/iservice.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/sip/iua_services.h"
+#include "engine/sip/registration_manager.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "kamailio_peer.h"
+#include "resip/dum/user_profile.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::JsonString;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The account on a real engine with its configuration document served by
+// the fake server to an activated device.
+class RegistrationTest : public ::testing::Test, public accounttest::AccountRig {
+ protected:
+  void SetUp() override {
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
+    batch.SetString(L"/server/user-name", L"alice");
+    batch.SetString(L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+  }
+
+  // The document names the registrar as the domain's proxy, and the SIP
+  // password as the digest of "alice:127.0.0.1:" and kamailio's password.
+  void ServeConfiguration(int registrarPort, const std::string& displayName = "Alice Example",
+                          int registrationExpires = 600) {
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+        "</user-password><display-name>" + displayName + "</display-name></user-settings>"
+        "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(registrarPort) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><registration-expires>" + std::to_string(registrationExpires) +
+        "</registration-expires></configuration-settings></user-info>";
+    server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) + "}}");
+  }
+
+  // What the sign-in machine does first: fetch the configuration, then
+  // configure the account with it.
+  void FetchAndConfigure(mdl::UserAccount& account) {
+    int changes = 0;
+    const auto connection = account.GetRemoteSettingsManager()->ConnectSettingsChanged(
+        [&](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) { ++changes; });
+    account.GetRemoteSettingsManager()->Start();
+    account.SignIn();
+    account.GetRemoteSettingsManager()->GetConfig(account.GetUserInfoUrl(), account.GetUserName(), account.GetPassword(),
+                                                  true);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes > 0; }, 10s)) << "no configuration";
+    account.Configure();
+  }
+
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return testsupport::RunLoopUntil(done, limit);
+  }
+
+  // Runs the loop for a while, for what must not happen.
+  void PumpFor(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    testsupport::RunLoopUntil([&] { return std::chrono::steady_clock::now() >= until; }, span + 1s);
+  }
+
+  testsupport::FakeServer server_{dir_.Path()};
+};
+
+TEST_F(RegistrationTest, RegistersAtKamailioWithTheServersConfigurationAndRemovesItsBindingOnStop) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  EXPECT_EQ(account->GetAddressOfRecord().uri().getAor(), "alice@127.0.0.1");
+  EXPECT_EQ(account->GetUserProfile()->getDefaultRegistrationTime(), 600u);
+  const auto* credential = account->GetUserProfile()->getDigestCredential("127.0.0.1");
+  ASSERT_NE(credential, nullptr);
+  EXPECT_EQ(credential->user, "alice");
+  EXPECT_TRUE(credential->isA1Hash);
+
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationOk)) || Posted(typeid(mdl::EvRegistrationFailed)); }))
+      << kamailio.Log();
+  ASSERT_TRUE(Posted(typeid(mdl::EvRegistrationOk)))
+      << "refused " << (Last<mdl::EvRegistrationFailed>() ? Last<mdl::EvRegistrationFailed>()->info->statusCode : 0)
+      << kamailio.Log();
+  const auto bindings = kamailio.Bindings("alice@127.0.0.1");
+  ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
+  EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
+      << bindings[0];
+  EXPECT_EQ(bindings[0].find("pn-uri"), std::string::npos) << bindings[0];
+  EXPECT_EQ(bindings[0].find("auth-token"), std::string::npos) << bindings[0];
+  // kamailio names no location.
+  EXPECT_EQ(account->GetLocation(), L"Unknown");
+  EXPECT_NE(account->GetRegisteredFlow().mFlowKey, 0u);
+
+  account->GetRegistrationManager()->Stop();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvUnregistered)); })) << kamailio.Log();
+  EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty());
+  const std::string log = kamailio.Log();
+  EXPECT_TRUE(log.find("BINDING expires=0") != std::string::npos || log.find(";expires=0") != std::string::npos)
+      << log;
+  const std::size_t registers = Count(log, "REQ REGISTER");
+  PumpFor(1500ms);
+  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+// The whole way, as the program goes it: the sign-in machine fetches the
+// configuration from the server, registers at kamailio, starts the
+// account's services, and on sign-out and stop undoes all of it.
+TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOutCleanly) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  std::vector<std::string> notes;
+  mdl::UserAccountParts parts;
+  parts.services[static_cast<std::size_t>(mdl::AccountService::PersonalPresence)] =
+      std::make_shared<accounttest::RecordingService>("presence", notes);
+  parts.localCallManager = std::make_shared<accounttest::RecordingService>("local calls", notes);
+  const auto account = MakeAccount(parts, nullptr, true);
+  std::vector<int> events;
+  const auto connection = account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
+  int stopped = 0;
+  const auto stoppedConnection = account->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+
+  account->SignIn();
+  ASSERT_TRUE(Pump([&] { return account->IsSignedIn(); }, 20s)) << ::testing::PrintToString(events) << kamailio.Log();
+  const auto bindings = kamailio.Bindings("alice@127.0.0.1");
+  ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
+  EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
+      << bindings[0];
+  // The account's services first, then the local calls (the machine may
+  // restart the account's own ones once the registration is stable).
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(notes.begin(), notes.begin() + 2),
+            (std::vector<std::string>{"start presence", "start local calls"}));
+  const std::vector<int> signIn = events;
+  std::cout << "account events while signing in: " << ::testing::PrintToString(signIn) << std::endl;
+  EXPECT_EQ(signIn.front(), mdl::UserAccountEvent::GettingConfiguration) << ::testing::PrintToString(signIn);
+  EXPECT_EQ(signIn.back(), mdl::UserAccountEvent::SignedIn) << ::testing::PrintToString(signIn);
+
+  notes.clear();
+  account->SignOut(mdl::SignOutUserLogout);
+  ASSERT_TRUE(Pump([&] { return events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))
+      << ::testing::PrintToString(events) << kamailio.Log();
+  std::cout << "account events while signing out: "
+            << ::testing::PrintToString(std::vector<int>(events.begin() + signIn.size(), events.end())) << std::endl;
+  EXPECT_EQ(events[signIn.size()], mdl::UserAccountEvent::SigningOut);
+  EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty());
+  EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "stop presence"), notes.end());
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "stop local calls"), notes.end());
+
+  account->Stop();
+  timers_.Advance(0);
+  ASSERT_TRUE(Pump([&] {
+    timers_.Advance(0);
+    return stopped > 0;
+  })) << ::testing::PrintToString(events);
+  EXPECT_EQ(stopped, 1);
+  const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
+  PumpFor(1500ms);
+  EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+// A later document changes the name and times the SIP layer uses; the
+// account's own address of record stays as configured.
+TEST_F(RegistrationTest, ALaterDocumentRenamesTheUserAndChangesTheRegistrationTime) {
+  ServeConfiguration(5060);
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  ServeConfiguration(5060, "Alice Other", 900);
+  int changes = 0;
+  const auto connection = account->GetRemoteSettingsManager()->ConnectSettingsChanged(
+      [&](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) { ++changes; });
+  account->GetRemoteSettingsManager()->GetConfig(account->GetUserInfoUrl(), L"", L"", true);
+  ASSERT_TRUE(Pump([&] { return changes > 0; }));
+  EXPECT_EQ(account->GetUserProfile()->getDefaultFrom().displayName(), "Alice Other");
+  EXPECT_EQ(account->GetUserProfile()->getDefaultRegistrationTime(), 900u);
+  EXPECT_EQ(account->GetAddressOfRecord().displayName(), "Alice Example");
+}
+
+TEST_F(RegistrationTest, TakesTheLocationTheRegistrarNames) {
+  sipfixture::SippPeer registrar("uas_register_location.xml");
+  ServeConfiguration(registrar.Port());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationOk)); })) << registrar.Messages();
+  EXPECT_EQ(account->GetLocation(), L"Z\u00fcrich B\u00fcro 3");
+}
+
+// The configuration-data server's NOTIFYs: the device list for
+// "DEVICE_INFO", the call routing for anything else, and neither while
+// the account is not signed in.
+class ConfigurationDataTest : public RegistrationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConfigurationDataTest, RefreshesWhatTheServerSaysChangedWhileSignedIn) {
+  const bool signedIn = GetParam();
+  sipfixture::SippPeer server("uas_app_config_data.xml");
+  ServeConfiguration(server.Port());
+  int deviceRefreshes = 0;
+  std::vector<std::vector<std::wstring>> routing;
+  mdl::UserAccountParts parts;
+  parts.refreshDeviceList = [&] { ++deviceRefreshes; };
+  parts.refreshCallRouting = [&](const std::wstring& address, const std::wstring& domain, const std::wstring& user,
+                                 const std::wstring&) { routing.push_back({address, domain, user}); };
+  const auto account = MakeAccount(parts);
+  FetchAndConfigure(*account);
+  if (signedIn) account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
+
+  account->SubscribeApplicationConfiguration();
+  ASSERT_TRUE(Pump([&] { return !server.Running(); }, 20s)) << server.Messages();
+  EXPECT_TRUE(server.Passed()) << server.Messages() << server.Errors();
+  EXPECT_EQ(deviceRefreshes, signedIn ? 1 : 0);
+  const std::vector<std::wstring> expected = {brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"};
+  // Another field, then a body that is no JSON.
+  const std::vector<std::vector<std::wstring>> none;
+  EXPECT_EQ(routing, signedIn ? std::vector<std::vector<std::wstring>>(2, expected) : none);
+  // The server ended the dialog: the ended usage goes on a later turn, and
+  // the next SUBSCRIBE waits for the back-off.
+  timers_.Advance(0);
+  EXPECT_EQ(timers_.NextDueIn(), std::optional<std::uint64_t>(2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Account, ConfigurationDataTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "signedIn" : "notSignedIn"); });
+
+// What a refused REGISTER leaves in the failure the machine is told of.
+struct Refusal {
+  const char* name;
+  const char* scenario;
+  int code;
+  const wchar_t* warningCode;
+  const wchar_t* warningHost;
+  const wchar_t* warningText;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RefusalTest : public RegistrationTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
+  const Refusal& refusal = GetParam();
+  sipfixture::SippPeer registrar(refusal.scenario);
+  ServeConfiguration(registrar.Port());
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationFailed)); }, 20s)) << registrar.Messages();
+  ASSERT_TRUE(Pump([&] { return !registrar.Running(); })) << registrar.Messages();
+  EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
+  const mdl::EvRegistrationFailed* failed = Last<mdl::EvRegistrationFailed>();
+  ASSERT_TRUE(failed && failed->info);
+  EXPECT_EQ(failed->info->statusCode, refusal.code);
+  EXPECT_EQ(failed->info->warningCode, refusal.warningCode);
+  EXPECT_EQ(failed->info->warningHost, refusal.warningHost);
+  EXPECT_EQ(failed->info->warningText, refusal.warningText);
+  // A dead flow (430) is closed and forgotten before the machine hears of it.
+  if (refusal.code == 430) EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
+  EXPECT_FALSE(Posted(typeid(mdl::EvRegistrationOk)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrar, RefusalTest,
+                         ::testing::Values(Refusal{"forbidden", "uas_register_forbidden.xml", 403,
+                                                   L"702", L"srv1", L"two words"},
+                                           Refusal{"flowFailed", "uas_register_flow_failed.xml", 430, L"", L"", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,480 @@
+#include "engine/useraccount/user_account.h"
+
+#include <map>
+#include <stdexcept>
+
+#include <boost/any.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "brisolutils/exceptions.h"
+#include "brisolutils/log.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/uuid.h"
+#include "engine/account/security_manager.h"
+#include "engine/account/server_sign_out.h"
+#include "engine/account/sip_identity.h"
+#include "engine/account/user_ticket_manager.h"
+#include "engine/app_state_manager.h"
+#include "engine/http/ihttp_manager.h"
+#include "engine/iengine.h"
+#include "engine/labels/phone_label_manager.h"
+#include "engine/moxtra/moxtra.h"
+#include "engine/orvelapi/api_request_queue.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/remote_settings_manager.h"
+#include "engine/service_manager.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/sip/iua_services.h"
+#include "engine/sip/registration_manager.h"
+#include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/app_config_data_watch.h"
+#include "engine/useraccount/api_access_impl.h"
+#include "engine/useraccount/fsm/user_account_fsm.h"
+#include "engine/useraccount/iuser_account_fsm_host.h"
+#include "engine/useraccount/user_account_fsm_events.h"
+#include "platform/inetwork_monitor.h"
+#include "platform/ipower_monitor.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/master_profile.h"
+#include "resip/dum/user_profile.h"
+#include "resip/sip_message.h"
+#include "resip/stack/connection_terminated.h"
+#include "resip/stack/sip_stack.h"
+#include "sip_manager/sip_vocabulary.h"
+
+namespace mdl {
+
+namespace {
+
+IUAServices& UserAgentOf(IEngine& engine) {
+  IUAServices* ua = engine.GetUserAgent();
+  if (!ua || !ua->GetDum()) throw std::logic_error("an account needs a started engine");
+  return *ua;
+}
+
+std::wstring Widened(const resip::Data& bytes) {
+  std::wstring text;
+  for (unsigned char c : bytes.str()) text.push_back(static_cast<wchar_t>(c));
+  return text;
+}
+
+// Entries of a notification's map, or the empty value when it holds none
+// of that type.
+template <class T, class Map>
+T EntryOf(const Map& map, const typename Map::key_type& key) {
+  const auto found = map.find(key);
+  if (found == map.end()) return T();
+  const T* value = boost::any_cast<T>(&found->second);
+  return value ? *value : T();
+}
+
+}  // namespace
+
+// What the sign-in machine asks of the account. A face of its own, since
+// some of its operations share names with the account's interface.
+class UserAccount::FsmHost : public IUserAccountFsmHost {
+ public:
+  explicit FsmHost(UserAccount& account) : a_(account) {}
+
+  void FireEvent(const UserAccountEventPtr& event) override { a_.FireEvent(event); }
+  void ScheduleOnStopped() override { a_.ScheduleOnStopped(); }
+  void Configure() override { a_.Configure(); }
+  void DisconnectSettingsChanged() override { a_.remoteSettingsChangedConnection_.reset(); }
+  void SignOut(const SignOutReason& reason) override { a_.SignOut(reason); }
+  std::wstring GetConfigurationAddress() const override { return a_.userInfoUrl_; }
+  std::wstring GetUserName() const override { return a_.userName_; }
+  std::wstring GetPassword() const override { return a_.password_; }
+  bool IsConfigurationRefreshRequested() const override { return a_.refreshRequested_; }
+  void SetConfigurationRefreshRequested(bool requested) override { a_.refreshRequested_ = requested; }
+  bool IsConfigurationRefreshUsed() const override { return a_.refreshUsed_; }
+  void SetConfigurationRefreshUsed(bool used) override { a_.refreshUsed_ = used; }
+  std::wstring ReadSetting(const std::wstring& key) const override { return a_.settings_->GetString(key, L""); }
+  bool HasDeviceActivation() const override { return a_.settings_->HasActivationTicket(); }
+  void StartRegistration() override { a_.registrationManager_->Start(); }
+  void StopRegistration() override { a_.registrationManager_->Stop(); }
+  void RemoveRegistration() override { a_.registrationManager_->Remove(); }
+  IRemoteSettingsManager& GetRemoteSettingsManager() override { return *a_.remoteSettingsManager_; }
+  Network::IServiceManager& GetMainServiceManager() override { return *a_.rootServices_; }
+  Network::IServiceManager& GetChildServiceManager() override { return *a_.accountServices_; }
+  void HangUpAllCalls() override {
+    if (a_.parts_.hangUpAllCalls) a_.parts_.hangUpAllCalls();
+  }
+  void TerminateCtiCalls() override {
+    if (a_.parts_.terminateCtiCalls) a_.parts_.terminateCtiCalls();
+  }
+  std::int32_t GetFlowKey() const override { return static_cast<std::int32_t>(a_.GetRegisteredFlow().mFlowKey); }
+  void TerminateAndClearFlow() override { a_.TerminateAndClearFlow(); }
+  void CloseConnections() override { UserAgentOf(a_.engine_).CloseConnections(); }
+  void InitDnsResolver() override { UserAgentOf(a_.engine_).InitDnsResolver(); }
+  void ResetHttpTransport() override {
+    if (const auto http = a_.engine_.GetHttpManager()) http->ResetTransfers();
+  }
+  network::ConnectionState GetNetworkState() const override {
+    return a_.networkMonitor_ ? a_.networkMonitor_->GetConnectionState() : network::NotConnected;
+  }
+  void RestartNetworkCheck() override {
+    if (a_.networkMonitor_) a_.networkMonitor_->Restart();
+  }
+  void SetNetworkCheckAddress(const std::wstring& address) override { a_.SetNetworkCheckAddress(address); }
+  ITimerSource& GetTimerSource() override { return a_.timers_; }
+
+ private:
+  UserAccount& a_;
+};
+
+UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>& alertHandler,
+                         IAppInformation* appInformation, const boost::shared_ptr<ISettingsManager>& settings,
+                         const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess, UserAccountParts parts)
+    : engine_(engine),
+      alertHandler_(alertHandler),
+      appInformation_(appInformation),
+      settings_(settings),
+      networkMonitor_(engine.GetNetworkMonitor()),
+      powerMonitor_(engine.GetPowerMonitor()),
+      parts_(std::move(parts)),
+      timers_(*parts_.timers),
+      apiAccess_(apiAccess),
+      accountId_(GenerateUuid()) {
+  IUAServices& ua = UserAgentOf(engine_);
+  lastEvent_ = boost::make_shared<UserAccountEvent>(UserAccountEvent::NetworkStateUnknown);
+
+  if (networkMonitor_) {
+    networkConnection_ = networkMonitor_->ConnectOnConnectionStateChanged(
+        [this](const network::ConnectionState& state) { NetworkMonitorOnConnectionStateChanged(state); });
+  }
+
+  profile_ = std::make_shared<resip::UserProfile>(ua.GetMasterProfile());
+  profile_->setUserAgent(engine_.GetUserAgentString());
+
+  registrationManager_ = boost::make_shared<RegistrationManager>(*this, *ua.GetRegistrationHandler(), timers_);
+  registeredConnection_ = registrationManager_->ConnectRegistered(
+      [this](const resip::SipMessage& response) { RegistrationManagerOnRegistered(response); });
+  failedConnection_ = registrationManager_->ConnectRegistrationFailed(
+      [this](const resip::SipMessage& response) { RegistrationManagerOnFailure(response); });
+  registrationStoppedConnection_ =
+      registrationManager_->ConnectOnStopped([this](IStoppable&) { RegistrationManagerOnStopped(); });
+
+  if (powerMonitor_) {
+    suspendConnection_ = powerMonitor_->ConnectOnSuspend([this] { PowerMonitorOnSuspend(); });
+    resumeConnection_ = powerMonitor_->ConnectOnResume([this] { PowerMonitorOnResume(); });
+    queryEndSessionConnection_ = powerMonitor_->ConnectOnQueryEndSession([this] {
+      // The session ends once the account has left its registration.
+      powerDelay_ = powerMonitor_->DelayUntilReady();
+      Stop();
+    });
+  }
+
+  // The call, presence, messaging and history managers join here once they
+  // exist; of this group only these two do.
+  securityManager_ = std::make_unique<SecurityManager>(this, ISecurityManager::SrtpOff);
+  appStateManager_ = std::make_unique<AppStateManager>();
+
+  if (!apiAccess_) apiAccess_ = boost::make_shared<ApiAccessImpl>(this);
+  GetInstanceId();
+
+  ticketManager_ = std::make_unique<UserTicketManager>(engine_.GetHttpManagerImpl(), *settings_);
+  phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
+  remoteSettingsManager_ =
+      std::make_unique<RemoteSettingsManager>(*this, *ticketManager_, *phoneLabelManager_, parts_.remoteSettings);
+
+  // A scoped connection: a notice posted after the account went reaches nobody.
+  notificationConnection_ = std::make_unique<boost::signals2::scoped_connection>(NotificationCentre::Instance()->Connect(
+      [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
+
+  accountServices_ = std::make_unique<Network::ServiceManager>();
+  rootServices_ = std::make_unique<Network::ServiceManager>();
+  for (const std::shared_ptr<IService>& service : parts_.services) {
+    if (service) accountServices_->AddService(*service);
+  }
+  rootServices_->AddService(*accountServices_);
+  if (parts_.localCallManager) rootServices_->AddService(*parts_.localCallManager);
+
+  fsmHost_ = std::make_unique<FsmHost>(*this);
+  fsm_ = std::make_unique<UserAccountFsm>(*fsmHost_);
+  fsm_->Initiate();
+
+  // Last: until here a failed construction leaves nothing in the dialog
+  // usage manager that points to this account.
+  ua.GetDum()->registerForConnectionTermination(this);
+  postableRegistered_ = true;
+}
+
+UserAccount::~UserAccount() {
+  BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";
+  IUAServices* ua = engine_.GetUserAgent();
+  if (postableRegistered_ && ua && ua->GetDum()) ua->GetDum()->unRegisterForConnectionTermination(this);
+  fsm_.reset();
+  appConfigChangedConnection_.reset();
+  appConfigWatch_.reset();
+  notificationConnection_.reset();
+}
+
+void UserAccount::Post(const boost::statechart::event_base& event) {
+  if (parts_.events) {
+    parts_.events(event);
+  } else if (fsm_) {
+    fsm_->ProcessEvent(event);
+  }
+}
+
+void UserAccount::PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
+                              const std::wstring& text) {
+  Post(EvSignOut(reason, code, host, text));
+}
+
+// --- events ------------------------------------------------------------------
+
+void UserAccount::FireEvent(const UserAccountEventPtr& event) {
+  lastEvent_ = event;
+  // Signed out, the machine may sleep or the session end.
+  if (event->kind == UserAccountEvent::SignedOut) powerDelay_.reset();
+  BLOG_INFO(brisol::log_channel::useraccount) << L"Firing: " << event->kind;
+  events_(event);
+}
+
+void UserAccount::ScheduleOnStopped() {
+  stoppedReport_ = timers_.StartOneShot(0, [this] {
+    powerDelay_.reset();
+    stopped_(*this);
+  });
+}
+
+// --- the user's requests -------------------------------------------------------
+
+void UserAccount::LoadCredentials() {
+  userInfoUrl_ = settings_->GetString(L"/server/address", L"") + L"/vozerudiv/userinfo.xml";
+  // An activated device signs in with its ticket: the stored texts stay.
+  if (settings_->HasActivationTicket()) return;
+  userName_ = settings_->GetString(L"/server/user-name", L"");
+  password_ = settings_->GetString(L"/server/user-pwd", L"");
+}
+
+void UserAccount::SignIn() {
+  LoadCredentials();
+  serverSettingsConnection_ = settings_->ConnectOnChanged(L"/server", [this] { OnServerSettingsChanged(); });
+  Post(EvSignIn());
+}
+
+void UserAccount::OnServerSettingsChanged() {
+  LoadCredentials();
+  Post(EvSettingsChanged());
+}
+
+void UserAccount::SignOut(const SignOutReason& reason) {
+  serverSettingsConnection_.reset();
+  BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::SignOut: reason: " << static_cast<int>(reason);
+  PostSignOut(reason, L"", L"", L"");
+}
+
+void UserAccount::Stop() { Post(EvStopAccount()); }
+
+void UserAccount::NotifyProxySettingsChanged() { Post(EvProxySettingsChanged()); }
+
+void UserAccount::NotifyServiceNodeRestart() { Post(EvServiceNodeRestart()); }
+
+// --- the monitors ----------------------------------------------------------------
+
+void UserAccount::NetworkMonitorOnConnectionStateChanged(std::int32_t state) {
+  if (state == network::Connected) {
+    Post(EvNetworkConnected());
+    return;
+  }
+  Post(EvNetworkDisconnected(static_cast<network::ConnectionState>(state)));
+}
+
+void UserAccount::PowerMonitorOnSuspend() {
+  BLOG_INFO(brisol::log_channel::useraccount) << L"Got suspend event.";
+  // The machine sleeps once the account has left its registration.
+  if (powerMonitor_) powerDelay_ = powerMonitor_->DelayUntilReady();
+  Post(EvSuspend());
+  if (networkMonitor_) networkMonitor_->Suspend();
+}
+
+void UserAccount::PowerMonitorOnResume() {
+  BLOG_INFO(brisol::log_channel::useraccount) << L"Got resume event.";
+  Post(EvResume());
+  if (networkMonitor_) {
+    networkMonitor_->Resume();
+    networkMonitor_->Restart();
+  }
+}
+
+// --- the registration ----------------------------------------------------------------
+
+void UserAccount::RegistrationManagerOnRegistered(const resip::SipMessage& response) {
+  if (response.exists(h_XBrisolLocation) && !response.header(h_XBrisolLocation).empty()) {
+    location_ = brisol::Utf8ToWide(response.header(h_XBrisolLocation).front().value().str());
+  }
+  registeredFlow_ = response.getSource();
+  const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
+  if (remote && remote->IsCtiv5Enabled() && parts_.refreshDeviceList) parts_.refreshDeviceList();
+  SubscribeApplicationConfiguration();
+  Post(EvRegistrationOk());
+}
+
+void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response) {
+  auto info = boost::make_shared<UserAccountEventInfo>();
+  const resip::StatusLine& status = response.header(resip::h_StatusLine);
+  info->statusCode = status.responseCode();
+  info->reasonPhrase = Widened(status.reason());
+  if (response.exists(resip::h_Warnings) && !response.header(resip::h_Warnings).empty()) {
+    const resip::WarningCategory& warning = response.header(resip::h_Warnings).front();
+    info->warningText = Widened(warning.text());
+    info->warningHost = Widened(warning.hostname());
+    info->warningCode = std::to_wstring(warning.code());
+  }
+  // The registrar says the connection is dead: close it, so that nothing
+  // else goes out over it and the next REGISTER opens a new one.
+  if (info->statusCode == 430) TerminateAndClearFlow();
+  Post(EvRegistrationFailed(info));
+}
+
+void UserAccount::RegistrationManagerOnStopped() {
+  registeredFlow_ = resip::Tuple();
+  Post(EvUnregistered());
+}
+
+const resip::Tuple& UserAccount::GetRegisteredFlow() const {
+  const resip::Tuple& challenged = profile_->getClientOutboundFlowTuple();
+  return challenged.mFlowKey != 0 ? challenged : registeredFlow_;
+}
+
+void UserAccount::TerminateAndClearFlow() {
+  const resip::Tuple flow = GetRegisteredFlow();
+  IUAServices* ua = engine_.GetUserAgent();
+  if (flow.mFlowKey != 0 && ua && ua->GetDum()) ua->GetDum()->getSipStack().terminateFlow(flow);
+  profile_->clearClientOutboundFlowTuple();
+  registeredFlow_ = resip::Tuple();
+}
+
+void UserAccount::SetNetworkCheckAddress(const std::wstring& address) {
+  const std::wstring target = network::ProbeTargetFromUrl(address);
+  // The same target again would only restart a check that is running.
+  if (!networkMonitor_ || target == networkCheckTarget_) return;
+  networkCheckTarget_ = target;
+  networkMonitor_->Start(target);
+}
+
+void UserAccount::post(std::unique_ptr<resip::Message> message) {
+  const auto* terminated = dynamic_cast<const resip::ConnectionTerminated*>(message.get());
+  if (!terminated) return;
+  const unsigned long current = GetRegisteredFlow().mFlowKey;
+  BLOG_INFO(brisol::log_channel::useraccount)
+      << L"UserAccount::post was called with a resip::ConnectionTerminated message for flowKey: "
+      << terminated->getFlowKey() << L", current flowKey: " << current;
+  if (current == 0 || terminated->getFlowKey() != current) return;
+  TerminateAndClearFlow();
+  Post(EvFlowTerminated());
+}
+
+// --- the server's notices ----------------------------------------------------------------
+
+void UserAccount::OnNotificationCentreEvent(const boost::shared_ptr<NotificationBase>& notification) {
+  if (!notification) return;
+  const std::wstring name = notification->GetName();
+  BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::OnNotificationCentreEvent:: Received  " << name;
+  const boost::any data = notification->GetData();
+  if (name == L"SUBSCRIPTION_SERVICENODE_RESTART_DETECTED") {
+    typedef std::map<std::string, boost::any> Entries;
+    if (const Entries* entries = boost::any_cast<Entries>(&data)) {
+      BLOG_DEBUG(brisol::log_channel::useraccount)
+          << L"responseCode " << EntryOf<long>(*entries, "responseCode") << L" reason "
+          << EntryOf<std::wstring>(*entries, "reason") << L" subscription "
+          << brisol::Utf8ToWide(EntryOf<std::string>(*entries, "subscriptionAor"));
+    }
+  } else if (name == L"PRESENTITY_TERMINATED_USER_DISABLED") {
+    BLOG_INFO(brisol::log_channel::useraccount)
+        << L"Detected sign out condition " << static_cast<int>(SignOutUserDisabled);
+    PostSignOut(SignOutUserDisabled, L"701", L"", L"");
+  } else if (name == L"HTTP_REQUEST_COMPLETED_EVENT") {
+    typedef std::map<std::wstring, boost::any> Completion;
+    const Completion* completion = boost::any_cast<Completion>(&data);
+    if (!completion) return;
+    const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
+    const std::optional<ServerSignOut> signOut = ServerSignOutOf(
+        *completion, settings_->GetString(L"/server/address", L""), remote && remote->IsPasswordDateExpired());
+    if (!signOut) return;
+    PostSignOut(signOut->reason, signOut->warningCode, signOut->warningHost, signOut->warningText);
+  }
+}
+
+// --- the SIP identity and the configuration-data subscription -------------------------
+
+void UserAccount::Configure() {
+  const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
+  remoteSettingsChangedConnection_ = remoteSettingsManager_->ConnectSettingsChanged(
+      [this](const IRemoteSettings& now, const IRemoteSettings&, RemoteSettingsAction*) { OnRemoteSettingsChanged(now); });
+  signOutRequestConnection_ =
+      remoteSettingsManager_->ConnectSignOut([this](const SignOutReason& reason) { SignOut(reason); });
+  addressOfRecord_ = ConfigureSipIdentity(*profile_, *remote, *settings_, GetInstanceId());
+}
+
+void UserAccount::OnRemoteSettingsChanged(const IRemoteSettings& settings) {
+  resip::NameAddr from = profile_->getDefaultFrom();
+  from.displayName() = resip::Data(brisol::WideToUtf8(settings.GetDisplayName()));
+  profile_->setDefaultFrom(from);
+  profile_->setDefaultSubscriptionTime(static_cast<std::uint32_t>(settings.GetSubscriptionExpires(3600)));
+  profile_->setDefaultRegistrationTime(static_cast<std::uint32_t>(settings.GetRegistrationExpires(3600)));
+}
+
+void UserAccount::SubscribeApplicationConfiguration() {
+  AppConfigDataUac* uac = UserAgentOf(engine_).GetAppConfigDataUac();
+  if (!uac) return;
+  // A new address of record (a later configuration) needs a subscription of its own.
+  if (appConfigWatch_ && !(appConfigAor_ == addressOfRecord_.uri())) {
+    appConfigChangedConnection_.reset();
+    appConfigWatch_.reset();
+  }
+  if (!appConfigWatch_) {
+    appConfigAor_ = addressOfRecord_.uri();
+    appConfigWatch_ = std::make_unique<AppConfigDataWatch>(*uac, addressOfRecord_.uri(), profile_, timers_);
+    appConfigChangedConnection_ =
+        appConfigWatch_->ConnectOnChanged([this](AppConfigChange change) { OnApplicationConfigurationUpdated(change); });
+  }
+  appConfigWatch_->Start();
+}
+
+void UserAccount::OnApplicationConfigurationUpdated(AppConfigChange change) {
+  if (lastEvent_->kind != UserAccountEvent::SignedIn) return;
+  if (change == AppConfigChange::DeviceInfo) {
+    if (parts_.refreshDeviceList) parts_.refreshDeviceList();
+    return;
+  }
+  if (!parts_.refreshCallRouting) return;
+  const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
+  parts_.refreshCallRouting(settings_->GetString(L"/server/address", L""),
+                            remote ? remote->GetDomain(L"domain.invalid") : L"domain.invalid",
+                            remote ? remote->GetUserId(L"unknown") : L"unknown", ticketManager_->GetTicket(TicketCalls));
+}
+
+// --- getters ----------------------------------------------------------------------------
+
+std::wstring UserAccount::GetInstanceId() { return SipInstanceId(*settings_); }
+
+boost::shared_ptr<IRemoteSettings> UserAccount::GetRemoteSettings() {
+  return remoteSettingsManager_ ? remoteSettingsManager_->GetRemoteSettings() : nullptr;
+}
+
+IAppStateManager* UserAccount::GetAppStateManager() { return appStateManager_.get(); }
+ISecurityManager* UserAccount::GetSecurityManager() { return securityManager_.get(); }
+IRemoteSettingsManager* UserAccount::GetRemoteSettingsManager() { return remoteSettingsManager_.get(); }
+IUserTicketManager* UserAccount::GetUserTicketManager() { return ticketManager_.get(); }
+labels::IPhoneLabelManager* UserAccount::GetPhoneLabelManager() { return phoneLabelManager_.get(); }
+Network::IServiceManager* UserAccount::GetServiceManager() { return accountServices_.get(); }
+
+boost::shared_ptr<orvelapi::IApiRequestQueue> UserAccount::GetApiRequestQueue() {
+  if (!apiRequestQueue_) {
+    apiRequestQueue_ = orvelapi::ApiRequestQueue::Create(engine_.GetHttpManager(), ticketManager_.get());
+  }
+  return apiRequestQueue_;
+}
+
+boost::shared_ptr<moxtra::IMoxtra> UserAccount::GetMoxtra() {
+  if (!moxtra_) moxtra_ = moxtra::Moxtra::Create(engine_.GetHttpManager(), apiAccess_, GetApiRequestQueue());
+  return moxtra_;
+}
+
+}  // namespace mdl

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "engine/account/iuser_account.h"
+#include "engine/account/user_account_event_signal.h"
+#include "engine/useraccount/user_account_parts.h"
+#include "resip/name_addr.h"
+#include "resip/stack/message.h"
+#include "resip/tuple.h"
+#include "resip/uri.h"
+
+class IPowerMonitor;
+
+namespace boost {
+namespace signals2 {
+class scoped_connection;
+}
+}  // namespace boost
+
+namespace Network {
+class ServiceManager;
+}
+
+namespace resip {
+class SipMessage;
+}
+
+namespace boost {
+namespace statechart {
+class event_base;
+}
+}  // namespace boost
+
+namespace mdl {
+
+class AppConfigDataWatch;
+class UserAccountFsm;
+class AppStateManager;
+class IOneShotTimer;
+class NotificationBase;
+class RemoteSettingsManager;
+class SecurityManager;
+class UserTicketManager;
+enum class AppConfigChange;
+
+namespace labels {
+class PhoneLabelManager;
+}
+namespace network {
+class INetworkMonitor;
+}
+namespace orvelapi {
+class IApiAccess;
+}
+
+// The signed-in user inside the engine: it owns the per-user managers and
+// groups the services that start and stop together in two containers (the
+// account's services, then the root one: those and the local call manager),
+// turns the user's requests, the monitors' signals, the registration's
+// outcome and the server's sign-out notices into inputs of its sign-in
+// state machine, and announces the machine's progress as account events.
+// One per engine, made by the engine's account factory and held by a shared
+// pointer; it needs a started engine. GUI thread.
+class UserAccount : public IUserAccount,
+                    public resip::Postable,
+                    public boost::enable_shared_from_this<UserAccount>,
+                    private boost::noncopyable {
+ public:
+  // `apiAccess` may be empty: the account then answers REST requests itself.
+  UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>& alertHandler, IAppInformation* appInformation,
+              const boost::shared_ptr<ISettingsManager>& settings,
+              const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess, UserAccountParts parts = UserAccountParts());
+  ~UserAccount() override;
+
+  // IStoppable: asks the machine to stop the account.
+  void Stop() override;
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
+
+  IEngine* GetEngine() override { return &engine_; }
+  ILocalCallManager* GetLocalCallManager() override { return nullptr; }
+  IMyCallsManager* GetMyCallsManager() override { return nullptr; }
+  ICTICallManager* GetCTICallManager() override { return nullptr; }
+  boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
+  IContactListManager* GetContactListManager() override { return nullptr; }
+  IImManager* GetImManager() override { return nullptr; }
+  IContactLookup* GetContactLookup() override { return nullptr; }
+  ISettingsManager* GetSettingsManager() override { return settings_.get(); }
+  boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
+  IAppStateManager* GetAppStateManager() override;
+  presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
+  IMwiManager* GetMwiManager() override { return nullptr; }
+  ISecurityManager* GetSecurityManager() override;
+  IQueueManager* GetQueueManager() override { return nullptr; }
+  IEventLogManager* GetEventLogManager() override { return nullptr; }
+  ISmsManager* GetSmsManager() override { return nullptr; }
+  IRemoteSettingsManager* GetRemoteSettingsManager() override;
+  boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
+  IAppInformation* GetAppInformation() override { return appInformation_; }
+  IVcardCache* GetVcardCache() override { return nullptr; }
+  ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
+  IUserTicketManager* GetUserTicketManager() override;
+  contact::IContactManager* GetContactManager() override { return nullptr; }
+  presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
+  presence::IShortcutManager* GetShortcutManager() override { return nullptr; }
+  diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
+  diversion::IDiversionMappingManager* GetDiversionMappingManager() override { return nullptr; }
+  timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
+  labels::IPhoneLabelManager* GetPhoneLabelManager() override;
+  callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
+  callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
+  callrouting::ICallRoutingManager* GetCallRoutingManager() override { return nullptr; }
+  CTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
+  boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
+  boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
+  boost::shared_ptr<orvelapi::IApiRequestQueue> GetApiRequestQueue() override;
+  boost::shared_ptr<moxtra::IMoxtra> GetMoxtra() override;
+
+  EventSignal::Connection ConnectOnEvent(const EventSignal::Slot& slot) override { return events_.Connect(slot); }
+  void NoOperation() override {}
+  void SignIn() override;
+  void SignOut(const SignOutReason& reason) override;
+  bool IsSignedIn() override { return lastEvent_->kind == UserAccountEvent::SignedIn; }
+  bool IsConfigurationReceived() override { return lastEvent_->kind == UserAccountEvent::ConfigurationReceived; }
+  void NotifyProxySettingsChanged() override;
+  UserAccountEventPtr GetLastEvent() override { return lastEvent_; }
+  std::shared_ptr<resip::UserProfile> GetUserProfile() override { return profile_; }
+  const resip::NameAddr& GetAddressOfRecord() override { return addressOfRecord_; }
+  std::wstring GetLocation() override { return location_; }
+  RegistrationManager* GetRegistrationManager() override { return registrationManager_.get(); }
+  void NotifyServiceNodeRestart() override;
+  Network::IServiceManager* GetServiceManager() override;
+  std::wstring GetAccountId() override { return accountId_; }
+  void SubscribeApplicationConfiguration() override;
+
+  // resip::Postable: the dialog usage manager's notices of ended connections.
+  void post(std::unique_ptr<resip::Message> message) override;
+
+  // What the sign-in machine asks of the account.
+  void FireEvent(const UserAccountEventPtr& event);
+  // The stopped signal follows from a 0 ms timer; a second call before it
+  // fires replaces the first.
+  void ScheduleOnStopped();
+  // The SIP identity from the configuration now in force.
+  void Configure();
+  std::wstring GetInstanceId();
+  Network::ServiceManager& GetRootServiceManager() { return *rootServices_; }
+  UserAccountFsm& GetFsm() { return *fsm_; }
+  const std::wstring& GetUserInfoUrl() const { return userInfoUrl_; }
+  const std::wstring& GetUserName() const { return userName_; }
+  const std::wstring& GetPassword() const { return password_; }
+  // The connection the registration runs over (the one the registrar's
+  // challenge came on, else the one its 2xx came on); flow key 0 while there
+  // is none.
+  const resip::Tuple& GetRegisteredFlow() const;
+
+  // The handlers, public so that the engine's monitors and tests reach them
+  // the same way.
+  void NetworkMonitorOnConnectionStateChanged(std::int32_t state);
+  void PowerMonitorOnSuspend();
+  void PowerMonitorOnResume();
+  void RegistrationManagerOnRegistered(const resip::SipMessage& response);
+  void RegistrationManagerOnFailure(const resip::SipMessage& response);
+  void RegistrationManagerOnStopped();
+  void OnNotificationCentreEvent(const boost::shared_ptr<NotificationBase>& notification);
+  void OnRemoteSettingsChanged(const IRemoteSettings& settings);
+
+ private:
+  class FsmHost;
+
+  void Post(const boost::statechart::event_base& event);
+  void PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
+                   const std::wstring& text);
+  void LoadCredentials();
+  void OnServerSettingsChanged();
+  void OnApplicationConfigurationUpdated(AppConfigChange change);
+  // Closes the registration's connection and forgets it.
+  void TerminateAndClearFlow();
+  void SetNetworkCheckAddress(const std::wstring& address);
+
+  IEngine& engine_;
+  const boost::shared_ptr<IAlertHandler> alertHandler_;
+  IAppInformation* const appInformation_;
+  const boost::shared_ptr<ISettingsManager> settings_;
+  network::INetworkMonitor* const networkMonitor_;
+  IPowerMonitor* const powerMonitor_;
+  // Holds off the system's sleep or shutdown until the account has signed out.
+  std::shared_ptr<void> powerDelay_;
+  UserAccountParts parts_;
+  ITimerSource& timers_;
+
+  typedef boost::shared_ptr<boost::signals2::scoped_connection> Connection;
+
+  Connection serverSettingsConnection_;
+  Connection networkConnection_;
+  Connection remoteSettingsChangedConnection_;
+  Connection signOutRequestConnection_;
+  Connection suspendConnection_;
+  Connection resumeConnection_;
+  Connection queryEndSessionConnection_;
+  Connection registeredConnection_;
+  Connection failedConnection_;
+  Connection registrationStoppedConnection_;
+  Connection appConfigChangedConnection_;
+
+  boost::shared_ptr<RegistrationManager> registrationManager_;
+  std::unique_ptr<AppStateManager> appStateManager_;
+  std::unique_ptr<SecurityManager> securityManager_;
+  std::unique_ptr<UserTicketManager> ticketManager_;
+  boost::shared_ptr<labels::PhoneLabelManager> phoneLabelManager_;
+  std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  std::unique_ptr<Network::ServiceManager> accountServices_;
+  std::unique_ptr<Network::ServiceManager> rootServices_;
+  std::unique_ptr<IOneShotTimer> stoppedReport_;
+  boost::shared_ptr<orvelapi::IApiRequestQueue> apiRequestQueue_;
+  boost::shared_ptr<moxtra::IMoxtra> moxtra_;
+  boost::shared_ptr<orvelapi::IApiAccess> apiAccess_;
+  std::wstring location_ = L"Unknown";
+  StoppedSignal stopped_;
+  UserAccountEventSignal events_;
+  UserAccountEventPtr lastEvent_;
+  std::wstring userInfoUrl_;
+  std::wstring userName_;
+  std::wstring password_;
+  std::shared_ptr<resip::UserProfile> profile_;
+  resip::NameAddr addressOfRecord_;
+  const std::wstring accountId_;
+  resip::Tuple registeredFlow_;
+  std::wstring networkCheckTarget_;
+  bool refreshRequested_ = false;
+  bool refreshUsed_ = false;
+  std::unique_ptr<AppConfigDataWatch> appConfigWatch_;
+  resip::Uri appConfigAor_;
+  std::unique_ptr<boost::signals2::scoped_connection> notificationConnection_;
+  std::unique_ptr<FsmHost> fsmHost_;
+  std::unique_ptr<UserAccountFsm> fsm_;
+  // Last, so the dialog usage manager hears of the account only once it is whole.
+  bool postableRegistered_ = false;
+};
+
+}  // namespace mdl

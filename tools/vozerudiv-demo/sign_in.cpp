@@ -1,0 +1,140 @@
+#include "sign_in.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/account/user_account_event.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/root/engine.h"
+#include "engine/root/engine_options.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/useraccount/user_account.h"
+#include "platform/isecurity.h"
+#include "settings/settings_manager.h"
+
+namespace demo {
+
+namespace {
+
+const char* EventName(int kind) {
+  switch (kind) {
+    case mdl::UserAccountEvent::SigningIn: return "signing in";
+    case mdl::UserAccountEvent::SignInFailed: return "sign-in failed";
+    case mdl::UserAccountEvent::SignedIn: return "signed in";
+    case mdl::UserAccountEvent::SigningOut: return "signing out";
+    case mdl::UserAccountEvent::SignedOut: return "signed out";
+    case mdl::UserAccountEvent::GettingConfiguration: return "getting the configuration";
+    case mdl::UserAccountEvent::ConfigurationFailed: return "configuration failed";
+    case mdl::UserAccountEvent::ConfigurationReceived: return "configuration received";
+    case mdl::UserAccountEvent::NetworkDisconnected: return "network disconnected";
+    case mdl::UserAccountEvent::NetworkConnectionFailed: return "network connection failed";
+    default: return "network state unknown";
+  }
+}
+
+// Runs the GUI thread's loop until `done` or the deadline; whether `done`.
+bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+  GMainContext* context = g_main_context_default();
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    g_main_context_iteration(context, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+}  // namespace
+
+int SignInFromCommandLine(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  bool allowHttp = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--allow-http") {
+      allowHttp = true;
+    } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
+                name == "--sip-port" || name == "--seconds") &&
+               i + 1 < argc) {
+      options[name] = argv[++i];
+    } else {
+      std::cerr << "unknown or incomplete option: " << name << '\n';
+      return 2;
+    }
+  }
+  if (options["--sign-in"].empty()) {
+    std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--allow-http]\n";
+    return 2;
+  }
+  int seconds = 30;
+  std::uint16_t sipPort = 5060;
+  try {
+    if (!options["--seconds"].empty()) seconds = std::stoi(options["--seconds"]);
+    if (!options["--sip-port"].empty()) sipPort = static_cast<std::uint16_t>(std::stoi(options["--sip-port"]));
+  } catch (const std::exception&) {
+    std::cerr << "--seconds and --sip-port take numbers\n";
+    return 2;
+  }
+
+  mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
+  if (!options["--config"].empty()) {
+    location = {boost::filesystem::path(options["--config"]) / "config.dat",
+                boost::filesystem::path(options["--config"]) / "data"};
+  }
+  const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+  {
+    // Only in memory: the demonstration leaves the user's stored
+    // credentials as they were.
+    mdl::SettingsBatch batch(*settings, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(options["--sign-in"]));
+    if (!options["--user"].empty()) batch.SetString(L"/server/user-name", brisol::Utf8ToWide(options["--user"]));
+    if (!options["--password"].empty()) {
+      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(options["--password"]));
+    }
+    if (allowHttp) batch.SetString(L"/debug/allow-http", L"1");
+  }
+
+  const auto engine = boost::make_shared<mdl::Engine>(settings);
+  engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+  engine->SetUserAgentString("VozeRudiv-demo/1.0");
+  mdl::EngineOptions engineOptions;
+  engineOptions.validateCertificates = settings->GetBool(L"/ssl/validate-certificates", true);
+  engineOptions.sipPort = sipPort;
+  engine->StartWithOptions(engineOptions);
+  const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+  int last = -1;
+  const auto events = account->ConnectOnEvent([&last](const mdl::UserAccountEventPtr& event) {
+    last = event->kind;
+    std::cout << "account: " << EventName(event->kind);
+    if (event->info && event->info->statusCode) std::cout << " (" << event->info->statusCode << ")";
+    std::cout << std::endl;
+  });
+  bool stopped = false;
+  const auto stoppedConnection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  account->SignIn();
+  const bool signedIn = RunUntil([&] { return account->IsSignedIn(); }, deadline);
+  if (signedIn) {
+    std::cout << "signed in to " << options["--sign-in"] << " as "
+              << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
+    account->SignOut(mdl::SignOutUserLogout);
+    RunUntil([&] { return last == mdl::UserAccountEvent::SignedOut; },
+             std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  } else {
+    std::cout << "not signed in to " << options["--sign-in"] << " within " << seconds << " s" << std::endl;
+  }
+  account->Stop();
+  RunUntil([&] { return stopped; }, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  return signedIn ? 0 : 1;
+}
+
+}  // namespace demo
