@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs a GUI test program on an X server of its own, so that GUI tests running
+# in parallel never share a screen, a focus or a pointer:
+#
+#   run_gui_test.sh [--window-manager] [--session-bus] [--] program [args...]
+#
+# The screen is fixed (1280x1024, 24 bits, 96 DPI), as are the locale and
+# the GTK theme, so that layouts and screenshots come out the same on every
+# machine. --window-manager starts openbox first, for tests in which
+# activation, stacking or iconizing matter; --session-bus runs the program on
+# a private session bus (dbus-run-session). Listing the tests needs no screen.
+set -euo pipefail
+
+window_manager=0
+session_bus=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --window-manager) window_manager=1; shift ;;
+    --session-bus) session_bus=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--window-manager] [--session-bus] [--] program [args...]" >&2; exit 2; }
+
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then
+    exec "$@"
+  fi
+done
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/vozerudiv-gui.XXXXXX")"
+xvfb_pid=
+wm_pid=
+cleanup() {
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$wm_pid" ] || wait "$wm_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# Xvfb picks a free display number itself and tells it on the descriptor.
+mkfifo "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+if ! read -r -t 20 display <"$scratch/display" || [ -z "$display" ]; then
+  echo "run_gui_test: Xvfb did not start:" >&2
+  cat "$scratch/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+
+# The same look everywhere, X11 even on a Wayland desktop (keyboard state is
+# read through X11), no accessibility bridge, no writes to the user's
+# settings, and folders of the test's own.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export GTK_THEME=Adwaita GDK_BACKEND=x11 GDK_SCALE=1 GDK_DPI_SCALE=1
+export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_IM_MODULE=gtk-im-context-simple
+unset WAYLAND_DISPLAY
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$scratch/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+if [ "$window_manager" = 1 ]; then
+  command -v openbox >/dev/null || { echo "run_gui_test: openbox is not installed" >&2; exit 1; }
+  # openbox runs its start-up command once it manages the screen.
+  mkfifo "$scratch/wm"
+  openbox --sm-disable --startup "sh -c 'echo up >\"$scratch/wm\"'" \
+    >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  if ! read -r -t 20 _ <"$scratch/wm"; then
+    echo "run_gui_test: openbox did not start:" >&2
+    cat "$scratch/openbox.log" >&2
+    exit 1
+  fi
+fi
+
+status=0
+if [ "$session_bus" = 1 ]; then
+  dbus-run-session -- "$@" || status=$?
+else
+  # No bus at all rather than the user's: a test must not meet the desktop.
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$@" || status=$?
+fi
+exit "$status"
