@@ -2,6 +2,7 @@
 
 #include <wx/geometry.h>
 #include <wx/panel.h>
+#include <wx/pen.h>
 
 class wxBoxSizer;
 
