@@ -266,7 +266,15 @@ void ListItem::OnChar(wxKeyEvent& event) {
   BLOG_TRACE(brisol::log_channel::gui) << L"(" << gui::LogPtr(this) << L")";
   const int key = event.GetKeyCode();
   if ((key == WXK_RETURN || key == WXK_SPACE) && list_ && list_->HandleKeyEvent(event)) return;
-  if (HandleAsNavigationKey(event)) return;
+  if (key == WXK_TAB) {
+    // Tab and Shift+Tab (Ctrl: to another window) go to the list as
+    // navigation from this row.
+    int flags = wxNavigationKeyEvent::FromTab |
+                (event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+    if (event.ControlDown()) flags |= wxNavigationKeyEvent::WinChange;
+    NavigateFrom(this, flags);
+    return;
+  }
   if (key == WXK_RIGHT || key == WXK_LEFT) {
     wxNavigationKeyEvent nav;
     nav.SetFlags(key == WXK_RIGHT ? wxNavigationKeyEvent::IsForward : 0);
@@ -290,11 +298,8 @@ void ListItem::OnNavigationKey(wxNavigationKeyEvent& event) {
   }
   if (event.IsFromTab()) {
     BLOG_TRACE(brisol::log_channel::gui) << L"(" << gui::LogPtr(this) << L") is from tab key";
-    wxNavigationKeyEvent out;
-    out.SetFlags(wxNavigationKeyEvent::FromTab | wxNavigationKeyEvent::WinChange |
-                 (event.GetDirection() ? wxNavigationKeyEvent::IsForward : 0));
-    out.SetCurrentFocus(GetParent());
-    if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(out);
+    NavigateFrom(this, wxNavigationKeyEvent::FromTab | wxNavigationKeyEvent::WinChange |
+                           (event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward));
     return;
   }
   const bool up = wxGetKeyState(WXK_UP);
@@ -310,6 +315,16 @@ void ListItem::OnNavigationKey(wxNavigationKeyEvent& event) {
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = up ? WXK_UP : WXK_DOWN;
   OnChar(key);
+}
+
+void NavigateFrom(wxWindow* window, int flags) {
+  wxWindow* parent = window->GetParent();
+  if (!parent) return;
+  wxNavigationKeyEvent nav;
+  nav.SetFlags(flags);
+  nav.SetCurrentFocus(window);
+  nav.SetEventObject(window);
+  parent->GetEventHandler()->ProcessEvent(nav);
 }
 
 void ListItem::OnLeftUp(wxMouseEvent&) {

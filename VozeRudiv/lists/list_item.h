@@ -113,4 +113,8 @@ class ListItem : public wxWindowEx, public IListRow {
   wxDECLARE_EVENT_TABLE();
 };
 
+// Hands a navigation request from the window to its parent, as the toolkit
+// does for a Tab in a child: the parent moves on from that window.
+void NavigateFrom(wxWindow* window, int flags);
+
 }  // namespace gui

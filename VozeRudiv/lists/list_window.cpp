@@ -18,6 +18,27 @@ namespace gui {
 
 namespace {
 
+// Focuses the first window after (or before) `window` among its siblings in
+// tab order that takes the keyboard focus, going up to the parent's siblings
+// when there is none.
+bool MoveFocusPast(wxWindow* window, bool forward) {
+  for (wxWindow* w = window; w && w->GetParent() && !w->IsTopLevel(); w = w->GetParent()) {
+    const wxWindowList& siblings = w->GetParent()->GetChildren();
+    std::vector<wxWindow*> order(siblings.begin(), siblings.end());
+    if (!forward) std::reverse(order.begin(), order.end());
+    auto it = std::find(order.begin(), order.end(), w);
+    for (++it; it < order.end(); ++it) {
+      wxWindow* next = *it;
+      if (next->IsTopLevel() || !next->IsShown() || !next->IsEnabled() || !next->CanAcceptFocusFromKeyboard()) {
+        continue;
+      }
+      next->SetFocusFromKbd();
+      return true;
+    }
+  }
+  return false;
+}
+
 list_model::Rows AsRows(const ListWindow::Items& items) { return list_model::Rows(items.begin(), items.end()); }
 
 ListItem* AsItem(IListRow* row) { return static_cast<ListItem*>(row); }
@@ -441,13 +462,9 @@ void ListWindow::OnNavigationKey(wxNavigationKeyEvent& event) {
       }
     }
     // The Tab leaves the list: on to the control after it (or before it).
-    SetFocus();
-    wxNavigationKeyEvent out;
-    out.SetFlags(wxNavigationKeyEvent::FromTab |
-                 (event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward));
-    out.SetCurrentFocus(this);
-    out.SetEventObject(GetParent());
-    if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(out);
+    // GTK's panels do not move on from a child that hands them the request
+    // itself, so the list looks for that control in the tab order.
+    MoveFocusPast(this, event.GetDirection());
     return;
   }
   if (wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN)) {

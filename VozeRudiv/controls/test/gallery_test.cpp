@@ -70,10 +70,11 @@ void Pictures(testlook::TestLook& look) {
     }
   }
   look.Set(L"dropdown_n.png", Disc(24, wxColour(90, 90, 90), "v"));
-  for (const wchar_t* n : {L"tab_badge-red-3.png", L"tab_badge-red-9plus.png"}) {
+  // The badge for ten and more is wider than the one for 3.
+  for (auto [n, left] : {std::pair{L"tab_badge-red-3.png", 16}, std::pair{L"tab_badge-red-9plus.png", 8}}) {
     wxImage badge = testlook::TestLook::Solid(24, 24, *wxRED).ConvertToImage();
     for (int x = 0; x < 24; ++x)
-      for (int y = 0; y < 24; ++y) badge.SetAlpha(x, y, x >= 14 && y < 10 ? 255 : 0);
+      for (int y = 0; y < 24; ++y) badge.SetAlpha(x, y, x >= left && y < 9 ? 255 : 0);
     look.Set(n, wxBitmap(badge));
   }
   look.Set(L"volume_slider_dark_n.png", Disc(12, wxColour(46, 46, 46), ""));
@@ -139,7 +140,7 @@ struct Gallery {
     badge->SetForegroundColour(wxColour(255, 234, 234));
     auto* marked = new wxStaticTextEx(panel, wxID_ANY, "Anne Marie Berg");
     marked->SetHighlight(true, 0, 3, true);
-    marked->SetHighlight(true, 10, 13, false);
+    marked->SetHighlight(true, 11, 14, false);
     auto* cut = new wxStaticTextEx(panel, wxID_ANY, "A contact name far too long for its place");
     cut->SetMinSize(wxSize(140, -1));
     cut->SetMaxSize(wxSize(140, -1));
