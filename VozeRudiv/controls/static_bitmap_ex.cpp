@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include <wx/utils.h>
+
+#include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "controls/control_look.h"
@@ -11,11 +14,14 @@ wxBEGIN_EVENT_TABLE(wxStaticBitmapEx, wxStaticBitmap)
   EVT_LEFT_DOWN(wxStaticBitmapEx::OnLeftMouseDown)
   EVT_ENTER_WINDOW(wxStaticBitmapEx::OnMouseEnter)
   EVT_LEAVE_WINDOW(wxStaticBitmapEx::OnMouseLeave)
+  EVT_MOTION(wxStaticBitmapEx::OnMotion)
 wxEND_EVENT_TABLE()
 
 wxStaticBitmapEx::wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                                    const wxSize& size, long style, const wxString& name)
     : wxStaticBitmap(parent, id, bitmap, pos, size, style, name), normal_(bitmap) {}
+
+wxStaticBitmapEx::~wxStaticBitmapEx() = default;
 
 void wxStaticBitmapEx::SetBitmap(const wxBitmapBundle& bitmap) {
   normal_ = bitmap.GetBitmap(bitmap.GetDefaultSize());
@@ -78,12 +84,35 @@ void wxStaticBitmapEx::OnLeftMouseUp(wxMouseEvent&) {
   if (!selected_) ShowPicture(normal_);
 }
 
-void wxStaticBitmapEx::OnMouseEnter(wxMouseEvent& event) {
+void wxStaticBitmapEx::Enter() {
+  if (hovered_) return;
+  hovered_ = true;
   if (!disabled_ && !selected_ && hover_.IsOk()) ShowPicture(hover_);
+  leaveCheck_ = std::make_unique<mdl::AsyncExec>(
+      [this] {
+        if (!GetScreenRect().Contains(wxGetMousePosition())) Leave();
+      },
+      200, false);
+}
+
+void wxStaticBitmapEx::Leave() {
+  if (!hovered_) return;
+  hovered_ = false;
+  if (!disabled_ && !selected_) ShowPicture(normal_);
+  leaveCheck_.reset();
+}
+
+void wxStaticBitmapEx::OnMouseEnter(wxMouseEvent& event) {
+  Enter();
+  event.Skip();
+}
+
+void wxStaticBitmapEx::OnMotion(wxMouseEvent& event) {
+  Enter();
   event.Skip();
 }
 
 void wxStaticBitmapEx::OnMouseLeave(wxMouseEvent& event) {
-  if (!disabled_ && !selected_) ShowPicture(normal_);
+  Leave();
   event.Skip();
 }

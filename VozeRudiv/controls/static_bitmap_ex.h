@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/signals2/signal.hpp>
 #include <wx/statbmp.h>
+
+namespace mdl {
+class AsyncExec;
+}
 
 // A static picture that works as a small image button: hover and pressed
 // pictures, a disabled and a selected look, and a click signal.
@@ -11,6 +16,7 @@ class wxStaticBitmapEx : public wxStaticBitmap {
  public:
   wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "staticBitmap");
+  ~wxStaticBitmapEx() override;
 
   // The normal picture; shown unless disabled.
   void SetBitmap(const wxBitmapBundle& bitmap) override;
@@ -48,11 +54,19 @@ class wxStaticBitmapEx : public wxStaticBitmap {
   void OnLeftMouseUp(wxMouseEvent& event);
   void OnMouseEnter(wxMouseEvent& event);
   void OnMouseLeave(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void Enter();
+  void Leave();
 
   bool disabled_ = false;
   bool selected_ = false;
   boost::signals2::signal<void(wxStaticBitmapEx*)> clicked_;
   bool acceptsFocus_ = true;
+  // GTK's picture has no window of its own: the pointer's arrival shows as
+  // motion and its departure may not show at all, so while hovered the
+  // pointer is looked at every 200 ms.
+  bool hovered_ = false;
+  std::unique_ptr<mdl::AsyncExec> leaveCheck_;
 
   wxDECLARE_EVENT_TABLE();
 };

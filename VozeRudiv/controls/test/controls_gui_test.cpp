@@ -126,6 +126,19 @@ TEST(StaticBitmapEx, DisabledIgnoresClicksAndSelectedKeepsItsFocusPicture) {
   EXPECT_TRUE(Same(icon->GetBitmap(), look.GetBitmap(L"favorite_f.png"))) << "the click keeps the selected look";
 }
 
+TEST(StaticBitmapEx, HoverPictureFollowsThePointerInAndOut) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* icon = stage.Add(new wxStaticBitmapEx(stage.panel, wxID_ANY, wxNullBitmap));
+  icon->SetBitmapName(L"favorite");
+  auto* elsewhere = stage.Add(new wxPanel(stage.panel, wxID_ANY, wxDefaultPosition, wxSize(80, 80)));
+  stage.Show();
+  testsupport::gui::MovePointerTo(icon->GetScreenRect().GetPosition() + wxPoint(4, 4));
+  ASSERT_TRUE(PumpUntil([&] { return Same(icon->GetBitmap(), look.GetBitmap(L"favorite_o.png")); }));
+  testsupport::gui::MovePointerTo(elsewhere->GetScreenRect().GetPosition() + wxPoint(40, 40));
+  ASSERT_TRUE(PumpUntil([&] { return Same(icon->GetBitmap(), look.GetBitmap(L"favorite_n.png")); }));
+}
+
 TEST(StaticBitmapEx, TakesTheDoubleSizePicturesWhereTheyExist) {
   testlook::TestLook look;
   look.Set(L"favorite_n@2x.png", testlook::TestLook::Solid(40, 40, *wxBLUE));

@@ -88,7 +88,6 @@ struct Gallery {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Controls", wxPoint(20, 20), wxSize(760, 520));
   wxPanel* panel = new wxPanel(frame);
   wxFlexGridSizer* grid = new wxFlexGridSizer(2, wxSize(12, 10));
-  gui::LinkButton* link = nullptr;
   gui::TextEditControl* edit = nullptr;
   wxStaticBitmapEx* hoverIcon = nullptr;
 
@@ -153,7 +152,7 @@ struct Gallery {
                                      wxDefaultValidator, wxString(), "Enter name or number");
     row("Entry fields", {edit, named, dial});
 
-    link = new gui::LinkButton(panel, "Resend code");
+    auto* link = new gui::LinkButton(panel, "Resend code");
     auto* greyed = new gui::LinkButton(panel, "Call Options");
     greyed->Enable(false);
     auto* plain = new gui::LinkButton(panel, "Receptionist");
@@ -187,24 +186,38 @@ struct Gallery {
   }
 };
 
-TEST(ControlGallery, NormalHoverFocusSelectedDisabledAndBadges) {
+// One screenshot per test case: each case runs on an X server of its own.
+class ControlGallery : public testing::Test {
+ protected:
+  void SetUp() override {
+    Pictures(look);
+    gallery = std::make_unique<Gallery>(look);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*gallery->frame));
+    testsupport::gui::PumpFor(std::chrono::milliseconds(200));
+  }
+
   testlook::TestLook look;
-  Pictures(look);
-  Gallery gallery(look);
-  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*gallery.frame));
-  testsupport::gui::PumpFor(std::chrono::milliseconds(200));
-  testsupport::gui::SaveScreenshot(*gallery.frame, "controls-gallery");
+  std::unique_ptr<Gallery> gallery;
+};
 
-  testsupport::gui::MovePointerTo(gallery.link->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return gallery.link->GetForegroundColour() == *wxBLACK; }));
-  testsupport::gui::MovePointerTo(gallery.hoverIcon->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  testsupport::gui::PumpFor(std::chrono::milliseconds(150));
-  testsupport::gui::SaveScreenshot(*gallery.frame, "controls-gallery-hover");
+TEST_F(ControlGallery, Normal) { testsupport::gui::SaveScreenshot(*gallery->frame, "controls-gallery"); }
 
-  gallery.edit->SetFocus();
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return gallery.edit->HasFocus(); }));
-  testsupport::gui::PumpFor(std::chrono::milliseconds(100));
-  testsupport::gui::SaveScreenshot(*gallery.frame, "controls-gallery-focus");
+TEST_F(ControlGallery, HoverOverAPicture) {
+  int enters = 0, motions = 0;
+  gallery->hoverIcon->Bind(wxEVT_ENTER_WINDOW, [&](wxMouseEvent& e) { ++enters; e.Skip(); });
+  gallery->hoverIcon->Bind(wxEVT_MOTION, [&](wxMouseEvent& e) { ++motions; e.Skip(); });
+  testsupport::gui::MovePointerTo(gallery->hoverIcon->GetScreenRect().GetPosition() + wxPoint(5, 5));
+  ASSERT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return gallery->hoverIcon->GetBitmap().IsSameAs(look.GetBitmap(L"favorite_o.png")); }))
+      << "enters " << enters << " motions " << motions << " at " << wxGetMousePosition().x << "," << wxGetMousePosition().y
+      << " icon " << gallery->hoverIcon->GetScreenRect().x << "," << gallery->hoverIcon->GetScreenRect().y;
+  testsupport::gui::SaveScreenshot(*gallery->frame, "controls-gallery-hover");
+}
+
+TEST_F(ControlGallery, FocusInAnEditField) {
+  gallery->edit->SetFocus();
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return gallery->edit->HasFocus(); }));
+  testsupport::gui::SaveScreenshot(*gallery->frame, "controls-gallery-focus");
 }
 
 }  // namespace

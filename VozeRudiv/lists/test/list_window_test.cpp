@@ -58,7 +58,8 @@ class TestRow : public gui::ListItem {
   void DoSetSelected(bool) override {}
   void DoSetExpanded(bool expanded) override {
     details_->Show(expanded);
-    Fit();
+    InvalidateBestSize();
+    GetListWindow()->RefreshItem(*this);
   }
 
  private:
@@ -113,6 +114,14 @@ struct ListFrame {
     return keys;
   }
 };
+
+// Lets the screen catch up with the scrolling before it is taken.
+void Snapshot(wxFrame& frame, const char* name) {
+  frame.Refresh();
+  frame.Update();
+  testsupport::gui::PumpFor(std::chrono::milliseconds(300));
+  testsupport::gui::SaveScreenshot(frame, name);
+}
 
 void Press(int key, int times = 1, int modifiers = wxMOD_NONE) {
   for (int i = 0; i < times; ++i) {
@@ -179,13 +188,12 @@ TEST(ListWindowKeyboard, ThirtyRowsWalkedWithArrowsSpaceEnterAndTabWhileRowsArri
   EXPECT_TRUE(ui.Visible(*ui.Focused()));
   Press(WXK_DOWN);
   EXPECT_EQ(ui.FocusedKey(), 500) << "no wrap-around";
-  testsupport::gui::SaveScreenshot(*ui.frame, "list-30-rows-end");
 
   // Up walks back and scrolls the rows into view from the other side.
   Press(WXK_UP, 25);
   ASSERT_TRUE(PumpUntil([&] { return ui.list->GetItemIndex(ui.Focused()) == 7; }));
   EXPECT_TRUE(ui.Visible(*ui.Focused()));
-  testsupport::gui::SaveScreenshot(*ui.frame, "list-30-rows-focused");
+  Snapshot(*ui.frame, "list-30-rows-focused");
 
   // Tab leaves the list for the control after it.
   Press(WXK_TAB);
@@ -229,7 +237,7 @@ TEST(ListWindowPlaceholder, ShownExactlyWhileEmptyWithAText) {
   ASSERT_NE(ui.list->GetEmptyItem(), nullptr);
   EXPECT_EQ(ui.list->GetEmptyItem()->GetText()->GetForegroundColour(), wxColour(120, 0, 0));
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
-  testsupport::gui::SaveScreenshot(*ui.frame, "list-placeholder");
+  Snapshot(*ui.frame, "list-placeholder");
 
   auto rows = ui.Add({1});
   EXPECT_EQ(ui.list->GetEmptyItem(), nullptr);
@@ -260,7 +268,7 @@ TEST(ListWindowZebra, StripesSkipRowsWithoutHoverHighlight) {
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
   ui.list->SelectItem(rows[1]);
   PumpIdle();
-  testsupport::gui::SaveScreenshot(*ui.frame, "list-zebra-selected");
+  Snapshot(*ui.frame, "list-zebra-selected");
 }
 
 TEST(ListWindowRemove, RowsNotInTheListAreLeftAlone) {
