@@ -36,7 +36,12 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   // GTK paints on its frame clock: give it a few frames after the last change.
   PumpFor(std::chrono::milliseconds(150));
 
-  wxRect area = window.GetScreenRect();
+  const wxRect area = window.GetScreenRect();
+  return SaveScreenArea(area.x, area.y, area.width, area.height, name);
+}
+
+std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name) {
+  wxRect area(x, y, width, height);
   area.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
   if (area.IsEmpty()) {
     throw std::runtime_error("screenshot " + name + ": the window lies outside the screen");

@@ -19,4 +19,8 @@ std::filesystem::path ScreenshotFolder();
 // the file cannot be written.
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
 
+// The same for an area of the screen, in screen pixels: for windows of
+// another process (the program under test) found by other means.
+std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name);
+
 }  // namespace testsupport::gui

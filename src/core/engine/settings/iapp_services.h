@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <boost/noncopyable.hpp>
 
 namespace gui {
@@ -8,9 +10,15 @@ class InfoMessageManager;
 class ISmsFrameManager;
 }  // namespace gui
 
+class AppSettings;
+
 namespace mdl {
 
+class IAppInformation;
 class ICTICallManager;
+class IEngine;
+class IRemoteSettingsManager;
+class ISettingsManager;
 class IContactListManager;
 class ILocalCallManager;
 class IRemoteSettings;
@@ -26,6 +34,13 @@ class IAppServices : private boost::noncopyable {
  public:
   virtual ~IAppServices() = default;
 
+  // The application's objects, there from start-up to exit.
+  virtual IEngine* GetEngine() = 0;
+  virtual ISettingsManager* GetSettingsManager() = 0;
+  virtual AppSettings* GetAppSettings() = 0;
+  virtual IAppInformation* GetAppInformation() = 0;
+  virtual IRemoteSettingsManager* GetRemoteSettingsManager() = 0;
+
   virtual IUserAccount* GetUserAccount() = 0;
   // The account's objects.
   virtual IContactListManager* GetContactListManager() = 0;
@@ -38,6 +53,18 @@ class IAppServices : private boost::noncopyable {
   virtual gui::InfoMessageManager* GetInfoMessageManager() = 0;
   // The main window; null while there is none.
   virtual gui::AbstractView* GetMainView() = 0;
+
+  // The program's log file of this run or, with true, of the one before;
+  // empty when there is none.
+  virtual std::wstring FindLogFile(bool previous) = 0;
+  // The branding's help address in the default browser.
+  virtual void ShowHelp() = 0;
+  // Command-line switches of developers.
+  virtual bool IsPaDev() const = 0;
+  virtual bool IsRudoveDev() const = 0;
+  virtual bool IsCefRemoteDebug() const = 0;
+  // 0 when not given.
+  virtual int GetCefRemoteDebugPort() const = 0;
 };
 
 }  // namespace mdl

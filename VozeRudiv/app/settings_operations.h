@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace mdl {
+class IAppSettings;
+class ISettingsManager;
+}  // namespace mdl
+
+// What the windows ask of the local settings beyond the store's own
+// interface, as functions over it (the store stays free of windows and
+// account objects).
+namespace gui::settings {
+
+// The store's GetString(key): throws SettingNotFound for a missing key.
+std::wstring GetEffectiveString(const mdl::ISettingsManager& store, const std::wstring& key);
+bool IsLogApi2Enabled(const mdl::ISettingsManager& store, bool defaultValue);
+// "/general/enable-call-control" is 1.
+bool IsCallControlEnabled(const mdl::ISettingsManager& store);
+// Kind 1: "/general/enable-pa-preview-mode" is 1; every other kind: false.
+bool IsPreviewModeEnabled(const mdl::ISettingsManager& store, int kind);
+// "/general/answer-with-enter"; when it is not set, whether the branding's
+// "defaults/answer-with-enter" reads "true".
+bool GetAnswerWithEnter(const mdl::ISettingsManager& store, const mdl::IAppSettings& branding);
+// "/advanced-call-options/answer-place-type", "soft" when it is not set (an
+// empty stored text stays empty).
+std::wstring GetAnswerPlaceType(const mdl::ISettingsManager& store);
+void SetAnswerPlaceType(mdl::ISettingsManager& store, const std::wstring& type);
+// "/advanced-call-options/device-info-device-id", empty when not set.
+std::wstring GetDeviceInfoDeviceId(const mdl::ISettingsManager& store);
+void SetDeviceInfoDeviceId(mdl::ISettingsManager& store, const std::wstring& id);
+bool HasDeviceActivation(const mdl::ISettingsManager& store);
+// The folder of config.dat (key bindings and copied ring tones go beside
+// it); not created. The roaming choice has no meaning on this platform.
+std::wstring GetConfigFolder(bool roaming);
+
+}  // namespace gui::settings

@@ -1,0 +1,275 @@
+// The program itself, started as a desktop starts it: its own folders, the
+// test's X server and session bus. What it did is read from its log files
+// and from the X server.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "gui/screenshot.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+
+// Polls a condition on something outside this process; the deadline only
+// guards against a hang.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The folders and environment one user's session gives the program.
+class Session {
+ public:
+  explicit Session(std::optional<std::string> busAddress) : busAddress_(std::move(busAddress)) {
+    fs::create_directories(dir_.Path() / "run");
+    fs::permissions(dir_.Path() / "run", fs::owner_all);
+  }
+
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      if (text.rfind("XDG_", 0) != 0 && text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+          text.rfind("DISPLAY=", 0) != 0) {
+        env.push_back(text);
+      }
+    }
+    const std::string root = dir_.Path().string();
+    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    env.push_back("XDG_DATA_HOME=" + root + "/data");
+    env.push_back("XDG_STATE_HOME=" + root + "/state");
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_.value_or("unix:path=" + root + "/no-bus"));
+    if (withDisplay && std::getenv("DISPLAY") != nullptr) {
+      env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+    }
+    return env;
+  }
+
+  // Everything the program's runs have logged so far.
+  std::string Log() const {
+    std::string all;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(dir_.Path() / "state" / "VozeRudiv" / "logs", error), end; !error && it != end;
+         it.increment(error)) {
+      std::ifstream in(it->path().string());
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  }
+
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+  bool withDisplay = true;
+
+ private:
+  testsupport::TempDir dir_;
+  std::optional<std::string> busAddress_;
+};
+
+// One run of the program; ended (SIGKILL) with the object if still running.
+class Program {
+ public:
+  Program(const Session& session, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{VOZERUDIV_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> env = session.Environment();
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+
+  ~Program() {
+    if (!exitCode_ && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // The exit code once it ended (-signal when killed); nothing while it runs.
+  std::optional<int> ExitCode() {
+    if (!exitCode_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      }
+    }
+    return exitCode_;
+  }
+
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 30s) {
+    WaitFor([&] { return ExitCode().has_value(); }, timeout);
+    return ExitCode();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// The program's shown top-level window on the test's X server.
+class X11Window {
+ public:
+  X11Window() : display_(XOpenDisplay(nullptr)) {}
+  ~X11Window() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  bool FindOf(pid_t pid) {
+    if (display_ == nullptr) return false;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    window_ = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return false;
+    for (unsigned i = 0; i < count && window_ == 0; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+        continue;
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+          window_ = children[i];
+          area_ = attributes;
+        }
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return window_ != 0;
+  }
+
+  const XWindowAttributes& Area() const { return area_; }
+
+  // What a window manager sends when the user clicks the close box.
+  void Close() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+  XWindowAttributes area_{};
+};
+
+std::optional<std::string> TheTestsBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr ? std::optional<std::string>(address) : std::nullopt;
+}
+
+struct EndingRow {
+  std::vector<std::string> arguments;
+  int exitCode;
+};
+
+TEST(Program, EndsAtOnceWithoutADisplayForDontStartHelpAndBadOptions) {
+  Session session(TheTestsBus());
+  session.withDisplay = false;
+  const EndingRow rows[] = {
+      {{"--dontstart"}, 0}, {{"-dontstart", "tel:+4712345678"}, 0}, {{"--help"}, 0}, {{"--no-such-option"}, 2}};
+  for (const EndingRow& row : rows) {
+    Program program(session, row.arguments);
+    EXPECT_EQ(program.WaitForExit(), row.exitCode) << row.arguments.front();
+  }
+}
+
+struct BusRow {
+  const char* name;
+  bool sessionBus;
+};
+
+void PrintTo(const BusRow& row, std::ostream* out) { *out << row.name; }
+
+class SecondStart : public testing::TestWithParam<BusRow> {};
+
+TEST_P(SecondStart, HandsItsCallRequestToTheFirstAndEnds) {
+  Session session(GetParam().sessionBus ? TheTestsBus() : std::nullopt);
+  Program first(session, {});
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done") || first.ExitCode(); })) << session.Log();
+  ASSERT_FALSE(first.ExitCode()) << session.Log();
+  EXPECT_TRUE(session.Logged(GetParam().sessionBus ? "(session bus name" : "(local socket")) << session.Log();
+
+  Program second(session, {"tel:+4712345678"});
+  EXPECT_EQ(second.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:+4712345678"); })) << session.Log();
+  EXPECT_FALSE(first.ExitCode());
+
+  kill(first.Pid(), SIGTERM);
+  EXPECT_EQ(first.WaitForExit(), 0) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SecondStart,
+                         testing::Values(BusRow{"overTheSessionBus", true}, BusRow{"overALocalSocket", false}),
+                         [](const testing::TestParamInfo<BusRow>& info) { return std::string(info.param.name); });
+
+TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
+  Session session(TheTestsBus());
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
+  // The frame paints after it is mapped; give it a moment for the picture.
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes& area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-main-frame");
+
+  window.Close();
+
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+}  // namespace

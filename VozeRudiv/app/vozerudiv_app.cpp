@@ -1,0 +1,355 @@
+#include "app/vozerudiv_app.h"
+
+#include <dlfcn.h>
+#include <glib-object.h>
+#include <glib-unix.h>
+#include <signal.h>
+
+#include <wx/log.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
+
+#include "app/app_commands.h"
+#include "app/log_to_boost.h"
+#include "app/resource_loader.h"
+#include "app/service_locator.h"
+#include "app/shell_frame.h"
+#include "app/window_geometry.h"
+#include "brisolutils/log.h"
+#include "brisolutils/logging.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/uuid.h"
+#include "engine/root/engine.h"
+#include "engine/root/engine_options.h"
+#include "linux/instance_channel.h"
+#include "platform/isecurity.h"
+#include "platform/user_folders.h"
+#include "settings/app_settings.h"
+#include "settings/settings_manager.h"
+
+namespace gui {
+namespace fs = boost::filesystem;
+
+namespace {
+
+int g_exitCodeOfEndedStart = -1;
+
+constexpr wchar_t kShellView[] = L"Shell";
+
+void Waits(const wchar_t* step) {
+  BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
+}
+
+// Pop-up menus show their entries' images only with this GTK setting, and
+// several menus tell state only by an image. GTK is already loaded by the
+// toolkit; its development files are not needed for one function.
+void ShowMenuImages() {
+  using GetDefault = void* (*)();
+  auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  void* settings = getDefault != nullptr ? getDefault() : nullptr;
+  if (settings == nullptr) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No GTK settings: menu images stay as the desktop has them";
+    return;
+  }
+  g_object_set(settings, "gtk-menu-images", TRUE, nullptr);
+}
+
+}  // namespace
+
+VozeRudivApp::VozeRudivApp(AppOptions options, std::vector<std::wstring> arguments)
+    : options_(std::move(options)), arguments_(std::move(arguments)) {
+  RegisterAppServices(this, this);
+}
+
+VozeRudivApp::~VozeRudivApp() { RegisterAppServices(nullptr, nullptr); }
+
+int VozeRudivApp::ExitCodeOfEndedStart() { return g_exitCodeOfEndedStart; }
+
+bool VozeRudivApp::OnInit() {
+  OpenSettings();
+  StartLogging();
+  BLOG_INFO(brisol::log_channel::general) << L"Starting " << applicationName_ << L" "
+                                          << brisol::Utf8ToWide(settings_->GetClientVersion());
+  if (!KeepToOneInstance()) {
+    g_exitCodeOfEndedStart = 0;
+    return false;
+  }
+  ShowMenuImages();
+  resources_ = std::make_unique<ResourceLoader>(ResourceLoader::DefaultFolder());
+  BLOG_INFO(brisol::log_channel::general) << L"Resources in " << resources_->GetUnpackedResourcesFolder();
+  wxTranslations* translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(resources_->GetLocalesFolder());
+  const std::wstring language = settings_->GetString(L"/locale/language", std::wstring());
+  if (!language.empty()) {
+    translations->SetLanguage(language);
+  }
+  StoreInstanceId();
+  settings_->DeleteLegacyProtectedValues();
+  StartEngine();
+
+  Waits(L"Creating TaskBar icon");
+  Waits(L"Alert handler and embedded browser");
+  Waits(L"Feature manager, help and call-to registration");
+  Waits(L"Sign-in dialog");
+  Waits(L"Call service and GUI managers");
+
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
+  ShowMainWindow();
+  if (!options_.callUri.empty()) {
+    HandleCallRequest(options_.callUri);
+  }
+
+  // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
+  // with SIGINT: close as the close box would.
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    signalSources_.push_back(g_unix_signal_add(
+        signalNumber,
+        [](gpointer self) -> gboolean {
+          auto* app = static_cast<VozeRudivApp*>(self);
+          BLOG_INFO(brisol::log_channel::general) << L"Asked to end by a signal";
+          // Through the toolkit's queue: a close straight from a GLib source
+          // leaves the window's deferred destruction waiting for an event.
+          app->CallAfter([app] {
+            if (app->frame_ != nullptr) {
+              app->frame_->Close();
+            } else {
+              app->ExitMainLoop();
+            }
+          });
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+
+  CallAfter([this] {
+    Waits(L"Start Headset integration");
+    Waits(L"RPC server");
+    BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
+    logging_->FlushLogFiles();
+  });
+  return true;
+}
+
+void VozeRudivApp::OpenSettings() {
+  branding_ = std::make_unique<AppSettings>(ResourceLoader::DefaultFolder() / "appsettings.dat");
+  settings_ = boost::make_shared<mdl::SettingsManager>(mdl::DefaultSettingsLocation(), mdl::CreateSecurity());
+  applicationName_ = branding_->GetApplicationName();
+  if (!options_.activationHost.empty()) {
+    branding_->SetActivationHostOverride(options_.activationHost);
+  }
+  if (!options_.useActivation.empty()) {
+    branding_->SetUseActivationOverride(options_.useActivation);
+  }
+  if (!options_.paUrl.empty()) {
+    branding_->SetPaUrlOverride(options_.paUrl);
+  }
+}
+
+void VozeRudivApp::StartLogging() {
+  logFolder_ = (platform::StateFolder() / "logs").wstring();
+  logging_ = brisol::Logging::Instance();
+  logging_->EnableFileOutput(logFolder_, branding_->GetAsciiApplicationName(),
+                             brisol::WideToUtf8(applicationName_ + L" " +
+                                                brisol::Utf8ToWide(settings_->GetClientVersion())));
+  delete wxLog::SetActiveTarget(new LogToBoost);
+}
+
+bool VozeRudivApp::KeepToOneInstance() {
+  if (options_.noSingleInstanceCheck) {
+    BLOG_INFO(brisol::log_channel::general) << L"Single instance check skipped";
+    return true;
+  }
+  instance_ = CreateSessionBusInstanceChannel();
+  if (!instance_) {
+    instance_ = CreateLocalSocketInstanceChannel();
+  }
+  const auto claim =
+      instance_->ClaimOrForward(arguments_, [this](const std::vector<std::wstring>& forwarded) { OnForwarded(forwarded); });
+  switch (claim) {
+    case IInstanceChannel::Claim::owned:
+      BLOG_INFO(brisol::log_channel::general) << L"This is the running instance (" << instance_->Describe() << L")";
+      return true;
+    case IInstanceChannel::Claim::forwarded:
+      BLOG_INFO(brisol::log_channel::general) << L"Command line handed to the running instance ("
+                                              << instance_->Describe() << L"); ending";
+      instance_.reset();
+      logging_->Close();
+      return false;
+    case IInstanceChannel::Claim::failed:
+      break;
+  }
+  BLOG_ERROR(brisol::log_channel::general) << L"Single instance check failed (" << instance_->Describe()
+                                           << L"): starting anyway";
+  instance_.reset();
+  return true;
+}
+
+void VozeRudivApp::StoreInstanceId() {
+  if (settings_->GetString(L"/server/instance", std::wstring()).empty()) {
+    settings_->SetString(L"/server/instance", L"<urn:uuid:" + mdl::GenerateUuid() + L">");
+  }
+}
+
+void VozeRudivApp::StartEngine() {
+  try {
+    auto engine = boost::make_shared<mdl::Engine>(settings_);
+    engine->SetSipStackLogging(settings_->GetBool(L"/diagnostics/enable-debug-logs", false));
+    engine->SetCertificateDirectory((fs::path(settings_->GetDataDirectory(false)) / "certs").wstring());
+    engine->SetUserAgentString(brisol::WideToUtf8(applicationName_) + "/" + settings_->GetClientVersion() +
+                               " (Linux)");
+    mdl::EngineOptions options;
+    options.validateCertificates = settings_->GetBool(L"/ssl/validate-certificates", true);
+    // The local web server's settings, for when it joins the engine.
+    options.values["webserver.port"] = "51999";
+    options.values["webserver.host"] = "127.0.0.1";
+    options.values["webserver.tryNextPort"] = "true";
+    options.values["webserver.documentRoot"] =
+        brisol::WideToUtf8(resources_->GetUnpackedResourcesFolder()) + "/webapps";
+    engine->StartWithOptions(options);
+    engine_ = engine;
+    BLOG_INFO(brisol::log_channel::general) << L"Engine started";
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << L"The engine did not start: " << brisol::Utf8ToWide(e.what());
+  }
+}
+
+void VozeRudivApp::ShowMainWindow() {
+  frame_ = new ShellFrame(*branding_, *resources_);
+  settings::RestoreWindowGeometry(*settings_, kShellView, frame_);
+  frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
+  frame_->ShowStatus(engine_ ? L"Engine running; waiting for the sign-in dialog and the main view."
+                             : L"The engine did not start (see the log); waiting for the sign-in dialog.");
+  SetTopWindow(frame_);
+  if (options_.background) {
+    BLOG_INFO(brisol::log_channel::general) << L"Started in the background";
+    return;
+  }
+  frame_->Show();
+  BLOG_INFO(brisol::log_channel::general) << L"Main window shown";
+}
+
+void VozeRudivApp::OnForwarded(const std::vector<std::wstring>& arguments) {
+  const CommandLineResult parsed = ParseCommandLine(arguments);
+  if (parsed.exitCode) {
+    BLOG_WARNING(brisol::log_channel::general) << L"Forwarded command line not understood: " << parsed.message;
+    return;
+  }
+  if (!parsed.options.callUri.empty()) {
+    HandleCallRequest(parsed.options.callUri);
+    return;
+  }
+  if (frame_ != nullptr) {
+    frame_->Show();
+    frame_->Iconize(false);
+    frame_->Raise();
+  }
+}
+
+void VozeRudivApp::HandleCallRequest(const std::wstring& uri) {
+  BLOG_INFO(brisol::log_channel::general) << L"Call request: " << uri;
+  if (frame_ != nullptr) {
+    frame_->ShowCallRequest(uri);
+  }
+  Waits(L"Placing the call");
+  // A request from the desktop is rare and worth having on disk at once.
+  logging_->FlushLogFiles();
+}
+
+void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
+  if (frame_ != nullptr) {
+    frame_->Close();
+  } else {
+    ExitMainLoop();
+  }
+}
+
+void VozeRudivApp::OnCommandHelp(wxCommandEvent&) { ShowHelp(); }
+
+void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
+  settings::SaveWindowGeometry(*settings_, kShellView, frame_);
+  BLOG_INFO(brisol::log_channel::general) << L"Main window closed";
+  frame_ = nullptr;
+  event.Skip();
+}
+
+int VozeRudivApp::OnExit() {
+  BLOG_INFO(brisol::log_channel::general) << L"Shutdown";
+  for (unsigned source : signalSources_) {
+    g_source_remove(source);
+  }
+  signalSources_.clear();
+  instance_.reset();
+  engine_.reset();
+  if (logging_) {
+    BLOG_INFO(brisol::log_channel::general) << L"Ended";
+    logging_->Close();
+  }
+  return wxApp::OnExit();
+}
+
+void VozeRudivApp::ReportCurrentException(const wchar_t* where) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << where << L": " << brisol::Utf8ToWide(e.what());
+  } catch (...) {
+    BLOG_ERROR(brisol::log_channel::general) << where << L": an exception of unknown type";
+  }
+}
+
+bool VozeRudivApp::OnExceptionInMainLoop() {
+  ReportCurrentException(L"Exception left an event handler; going on");
+  return true;
+}
+
+void VozeRudivApp::OnUnhandledException() { ReportCurrentException(L"Unhandled exception"); }
+
+mdl::ISettingsManager* VozeRudivApp::GetSettingsManager() { return settings_.get(); }
+
+int VozeRudivApp::GetCefRemoteDebugPort() const {
+  return options_.cefRemoteDebugPort ? static_cast<int>(*options_.cefRemoteDebugPort) : 0;
+}
+
+IResourceLoader2& VozeRudivApp::GetResourceLoader() {
+  if (!resources_) {
+    throw std::logic_error("resources are not loaded yet");
+  }
+  return *resources_;
+}
+
+std::wstring VozeRudivApp::FindLogFile(bool previous) {
+  std::vector<std::pair<std::time_t, fs::path>> files;
+  boost::system::error_code error;
+  const std::wstring prefix = branding_->GetAsciiApplicationName() + L"_";
+  for (fs::directory_iterator it(fs::path(logFolder_), error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() == ".log" && path.filename().wstring().rfind(prefix, 0) == 0) {
+      files.emplace_back(fs::last_write_time(path, error), path);
+    }
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  const std::size_t wanted = previous ? 1 : 0;
+  return files.size() > wanted ? files[wanted].second.wstring() : std::wstring();
+}
+
+void VozeRudivApp::ShowHelp() {
+  const std::wstring url = branding_->GetHelpUrl();
+  if (url.empty()) {
+    BLOG_INFO(brisol::log_channel::general) << L"No help address in the branding; built-in help waits for its part";
+    return;
+  }
+  if (!wxLaunchDefaultBrowser(url)) {
+    BLOG_WARNING(brisol::log_channel::general) << L"Cannot open the help address " << url;
+  }
+}
+
+}  // namespace gui

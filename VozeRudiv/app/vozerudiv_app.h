@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <wx/app.h>
+
+#include "app/command_line.h"
+#include "app/iapp_information.h"
+#include "app/igui_services.h"
+#include "engine/settings/iapp_services.h"
+
+class AppSettings;
+
+namespace brisol {
+class Logging;
+}
+
+namespace mdl {
+class IEngine;
+class SettingsManager;
+}  // namespace mdl
+
+namespace gui {
+
+class IInstanceChannel;
+class ResourceLoader;
+class ShellFrame;
+
+// The program: starts the engine, owns the settings, the branding and the
+// resources, keeps to one instance per session and hands out its objects
+// through mdl::IAppServices. GUI thread.
+class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices, public mdl::IAppInformation {
+ public:
+  // The command line was read before the toolkit started (main.cpp).
+  VozeRudivApp(AppOptions options, std::vector<std::wstring> arguments);
+  ~VozeRudivApp() override;
+
+  // What main returns when OnInit ended the program on purpose (a start
+  // forwarded to the running instance): 0; else the toolkit's failure.
+  static int ExitCodeOfEndedStart();
+
+  bool OnInit() override;
+  int OnExit() override;
+  // An exception that leaves an event handler is logged; the program goes on.
+  bool OnExceptionInMainLoop() override;
+  void OnUnhandledException() override;
+
+  // mdl::IAppServices
+  mdl::IEngine* GetEngine() override { return engine_.get(); }
+  mdl::ISettingsManager* GetSettingsManager() override;
+  AppSettings* GetAppSettings() override { return branding_.get(); }
+  mdl::IAppInformation* GetAppInformation() override { return this; }
+  mdl::IRemoteSettingsManager* GetRemoteSettingsManager() override { return nullptr; }
+  mdl::IUserAccount* GetUserAccount() override { return nullptr; }
+  mdl::IContactListManager* GetContactListManager() override { return nullptr; }
+  mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
+  mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
+  mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
+  ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
+  InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
+  AbstractView* GetMainView() override { return nullptr; }
+  std::wstring FindLogFile(bool previous) override;
+  void ShowHelp() override;
+  bool IsPaDev() const override { return options_.paDev; }
+  bool IsRudoveDev() const override { return options_.rudoveDev; }
+  bool IsCefRemoteDebug() const override { return options_.cefRemoteDebug; }
+  int GetCefRemoteDebugPort() const override;
+
+  // gui::IGuiServices
+  IResourceLoader2& GetResourceLoader() override;
+
+  // mdl::IAppInformation
+  std::wstring GetApplicationName() const override { return applicationName_; }
+
+ private:
+  void OpenSettings();
+  void StartLogging();
+  // False when another instance took the command line.
+  bool KeepToOneInstance();
+  void StoreInstanceId();
+  void StartEngine();
+  void ShowMainWindow();
+  void OnForwarded(const std::vector<std::wstring>& arguments);
+  void HandleCallRequest(const std::wstring& uri);
+  void OnCommandExit(wxCommandEvent& event);
+  void OnCommandHelp(wxCommandEvent& event);
+  void OnFrameClose(wxCloseEvent& event);
+  void ReportCurrentException(const wchar_t* where);
+
+  AppOptions options_;
+  std::vector<std::wstring> arguments_;
+  std::unique_ptr<AppSettings> branding_;
+  boost::shared_ptr<mdl::SettingsManager> settings_;
+  boost::shared_ptr<brisol::Logging> logging_;
+  std::wstring logFolder_;
+  std::wstring applicationName_;
+  std::unique_ptr<IInstanceChannel> instance_;
+  std::unique_ptr<ResourceLoader> resources_;
+  boost::shared_ptr<mdl::IEngine> engine_;
+  ShellFrame* frame_ = nullptr;  // the toolkit owns it
+  std::vector<unsigned> signalSources_;
+};
+
+}  // namespace gui
