@@ -27,10 +27,9 @@ class IControlLook {
   virtual bool IsHeaderBrandingDark() = 0;
 };
 
-// Not owned; must outlive every control. Without one, the controls use the
-// program's resource loader and branding (gui::GetGuiServices), and outside
-// the program a look with no pictures (every GetBitmap throws), the default
-// colours and a light branding.
+// Not owned; must outlive every control. The program installs its own with
+// gui::InstallProgramLook (controls/program_look.h). Without one: no pictures
+// (every GetBitmap throws), the default colours and a light branding.
 void SetControlLook(IControlLook* look);
 IControlLook& ControlLook();
 

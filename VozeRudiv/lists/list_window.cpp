@@ -153,49 +153,20 @@ void ListWindow::RemoveAllItems() {
 
 void ListWindow::UpdateItems(Items add, Items remove) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"UpdateItems";
-  wxWindowUpdateLocker freeze(this);
-  for (ListItem* row : remove) {
-    if (Contains(items_, row)) sizer_->Show(row, false);
-  }
-  if (!add.empty()) {
-    BLOG_DEBUG(brisol::log_channel::gui) << L"There is " << add.size() << L" new items";
-    if (sort_) {
-      // The rows to remove are still in the sizer (hidden), so the merged
-      // positions are sizer positions.
-      Items merged = Merged(items_, add);
-      for (std::size_t i = 0; i < merged.size(); ++i) {
-        if (!Contains(items_, merged[i])) InsertItemToSizer(static_cast<int>(i), merged[i]);
-      }
-      items_ = std::move(merged);
-    } else {
-      for (ListItem* row : add) {
-        AppendItemToSizer(row);
-        items_.push_back(row);
-      }
-    }
-  }
-  for (ListItem* row : remove) {
-    auto it = std::find(items_.begin(), items_.end(), row);
-    if (it == items_.end()) continue;
-    DetachItemFromSizer(row);
-    row->Destroy();
-    items_.erase(it);
-  }
-  UpdateEmptyItem();
-  CheckAndApplyZebraMode();
-  ApplyTabOrderToItems();
-  FitInside();
-  sizer_->Layout();
+  ApplyUpdate(std::move(add), Items(), std::move(remove), false);
 }
 
 void ListWindow::UpdateItems(Items add, Items update, Items remove) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"UpdateItems...";
+  ApplyUpdate(std::move(add), std::move(update), std::move(remove), true);
+}
+
+void ListWindow::ApplyUpdate(Items add, Items update, Items remove, bool resort) {
   wxWindowUpdateLocker freeze(this);
-  for (ListItem* row : remove) {
-    if (Contains(items_, row)) sizer_->Show(row, false);
-  }
-  for (ListItem* row : update) {
-    if (Contains(items_, row)) sizer_->Show(row, false);
+  for (const Items* hidden : {&remove, &update}) {
+    for (ListItem* row : *hidden) {
+      if (Contains(items_, row)) sizer_->Show(row, false);
+    }
   }
   for (ListItem* row : update) {
     auto it = std::find(items_.begin(), items_.end(), row);
@@ -204,12 +175,14 @@ void ListWindow::UpdateItems(Items add, Items update, Items remove) {
     items_.erase(it);
   }
   if (!add.empty()) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"There is " << add.size() << L" new items";
     if (sort_) {
-      // Sorted again in place: the sizer keeps its order, so the rows are
-      // re-placed in the sizer to match.
-      std::stable_sort(items_.begin(), items_.end(), sort_);
-      for (ListItem* row : items_) DetachItemFromSizer(row);
+      if (resort) std::stable_sort(items_.begin(), items_.end(), sort_);
+      // Every row is placed again, so the sizer's order is the rows' order
+      // whatever the sort did; the rows to remove are still there (hidden)
+      // and the placeholder, if any, stays last.
       Items merged = Merged(items_, add);
+      for (ListItem* row : items_) DetachItemFromSizer(row);
       for (std::size_t i = 0; i < merged.size(); ++i) InsertItemToSizer(static_cast<int>(i), merged[i]);
       items_ = std::move(merged);
     } else {

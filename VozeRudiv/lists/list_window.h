@@ -86,6 +86,7 @@ class ListWindow : public wxScrolledWindow {
 
  private:
   Items Merged(const Items& current, const Items& added) const;
+  void ApplyUpdate(Items add, Items update, Items remove, bool resort);
   void Relayout();
   void OnNavigationKey(wxNavigationKeyEvent& event);
   void OnSetFocus(wxFocusEvent& event);

@@ -10,6 +10,7 @@
 
 #include "controls/badge_bitmap_ex.h"
 #include "controls/bitmap_button.h"
+#include "controls/bitmap_dropdown_button.h"
 #include "controls/check_box.h"
 #include "controls/drag_data_objects.h"
 #include "controls/link_button.h"
@@ -191,6 +192,25 @@ TEST(BitmapButton, WithoutMenuEntriesAClickIsReportedBySignal) {
   ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }));
   ClickOn(*button);
   ASSERT_TRUE(PumpUntil([&] { return clicks == 2; }));
+}
+
+TEST(DropdownButton, MainPartAndEmptyArrowSendTheirEventsFromThePanel) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* split = stage.Add(new wxBitmapDropdownButton(stage.panel, 6400, look.GetBitmap(L"transfer_advanced_n.png"),
+                                                     look.GetBitmap(L"dropdown_n.png"), {}));
+  std::vector<std::pair<int, wxObject*>> buttons, arrows;
+  stage.panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) { buttons.emplace_back(e.GetId(), e.GetEventObject()); });
+  stage.panel->Bind(wxEVT_BITMAP_DROPDOWN_COMMAND,
+                    [&](wxBitmapDropdownCommandEvent& e) { arrows.emplace_back(e.GetId(), e.GetEventObject()); });
+  stage.Show();
+  ClickOn(*split->GetMainButton());
+  ASSERT_TRUE(PumpUntil([&] { return buttons.size() == 1; }));
+  ClickOn(*split->GetArrowButton());
+  ASSERT_TRUE(PumpUntil([&] { return arrows.size() == 1; }));
+  PumpIdle();
+  EXPECT_EQ(buttons, (std::vector<std::pair<int, wxObject*>>{{6400, split}}));
+  EXPECT_EQ(arrows, (std::vector<std::pair<int, wxObject*>>{{6400, split}}));
 }
 
 TEST(PopupMenu, EntriesGetIdsByPositionAndTheirLookFromTheEntry) {

@@ -51,7 +51,7 @@ class TestRow : public gui::ListItem {
   wxWindow* GetDefaultItem() const override { return defaultItem_; }
   bool UsesHoverHighlight() const override { return hover_; }
 
-  const int key;
+  int key;
   int calls = 0;
 
  protected:
@@ -269,6 +269,23 @@ TEST(ListWindowZebra, StripesSkipRowsWithoutHoverHighlight) {
   ui.list->SelectItem(rows[1]);
   PumpIdle();
   Snapshot(*ui.frame, "list-zebra-selected");
+}
+
+TEST(ListWindowUpdate, AKeptRowMovesToItsNewSortedPlaceOnScreenToo) {
+  testlook::TestLook look;
+  ListFrame ui;
+  auto rows = ui.Add({10, 20, 30, 40});
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
+  rows[0]->key = 35;
+  ui.list->UpdateItems({rows[0], new TestRow(ui.list, 5)}, {rows[0]}, {rows[1]});
+  EXPECT_EQ(ui.Keys(), (std::vector<int>{5, 30, 35, 40}));
+  PumpIdle();
+  int lastY = -1;
+  for (auto* row : ui.list->GetItems()) {
+    EXPECT_GT(row->GetPosition().y, lastY) << "sizer order follows the rows' order";
+    EXPECT_TRUE(row->IsShown());
+    lastY = row->GetPosition().y;
+  }
 }
 
 TEST(ListWindowRemove, RowsNotInTheListAreLeftAlone) {
