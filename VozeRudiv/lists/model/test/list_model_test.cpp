@@ -35,12 +35,12 @@ struct FakeRow : gui::IListRow {
 class Rows {
  public:
   // "a1 b2 c1": rows named a, b, c with sort keys 1, 2, 1.
-  lm::Rows Make(const std::string& spec) {
+  lm::Rows Make(const std::string& layout) {
     lm::Rows rows;
-    for (std::size_t i = 0; i + 1 < spec.size(); i += 3) {
+    for (std::size_t i = 0; i + 1 < layout.size(); i += 3) {
       auto r = std::make_unique<FakeRow>();
-      r->name = spec[i];
-      r->key = spec[i + 1] - '0';
+      r->name = layout[i];
+      r->key = layout[i + 1] - '0';
       rows.push_back(r.get());
       owned_.push_back(std::move(r));
     }
