@@ -1,0 +1,34 @@
+#include "controls/control_look.h"
+
+#include <stdexcept>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+
+#include "brisolutils/text_conversions.h"
+
+namespace gui {
+
+namespace {
+
+class NoPictures : public IControlLook {
+ public:
+  const wxBitmap& GetBitmap(const std::wstring& name) override {
+    throw std::invalid_argument("Image file " + brisol::WideToUtf8(name) + " not found");
+  }
+  const wxBitmap& GetScaledBitmap(const std::wstring& name, double) override { return GetBitmap(name); }
+  wxColour GetStyleColour(const std::wstring&, const wxColour& defaultColour) override { return defaultColour; }
+  bool IsBrandingDark() override { return false; }
+  bool IsHeaderBrandingDark() override { return false; }
+};
+
+NoPictures s_builtIn;
+IControlLook* s_look = nullptr;
+
+}  // namespace
+
+void SetControlLook(IControlLook* look) { s_look = look; }
+
+IControlLook& ControlLook() { return s_look ? *s_look : s_builtIn; }
+
+}  // namespace gui

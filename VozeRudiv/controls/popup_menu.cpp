@@ -1,0 +1,36 @@
+#include "controls/popup_menu.h"
+
+#include <wx/menu.h>
+
+#include "controls/control_look.h"
+
+namespace gui {
+
+std::unique_ptr<wxMenu> BuildPopupMenu(const std::vector<MenuContent>& entries, int firstId, bool literalAmpersands) {
+  // Load every picture first: a missing one ends the click with no menu.
+  std::vector<const wxBitmap*> pictures;
+  pictures.reserve(entries.size());
+  for (const auto& e : entries) {
+    pictures.push_back(!e.separator && !e.bitmapName.empty() ? &ControlLook().GetBitmap(e.bitmapName) : nullptr);
+  }
+  auto menu = std::make_unique<wxMenu>();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuContent& e = entries[i];
+    if (e.separator) {
+      menu->AppendSeparator();
+      continue;
+    }
+    wxString text(e.text);
+    if (literalAmpersands) text.Replace("&", "&&");
+    const bool check = e.bitmapName.empty() && e.checkable;
+    const int id = firstId + static_cast<int>(i);
+    auto* item = new wxMenuItem(menu.get(), id, text, text, check ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (pictures[i]) item->SetBitmap(*pictures[i]);
+    menu->Append(item);
+    if (check && e.checked) item->Check(true);
+    item->Enable(e.enabled);
+  }
+  return menu;
+}
+
+}  // namespace gui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/signals2/signal.hpp>
+#include <wx/statbmp.h>
+
+namespace mdl {
+class AsyncExec;
+}
+
+// A static picture that works as a small image button: hover and pressed
+// pictures, a disabled and a selected look, and a click signal.
+class wxStaticBitmapEx : public wxStaticBitmap {
+ public:
+  wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "staticBitmap");
+  ~wxStaticBitmapEx() override;
+
+  // The normal picture; shown unless disabled.
+  void SetBitmap(const wxBitmapBundle& bitmap) override;
+  virtual void SetDisabled(bool disabled);
+  // Selected shows the focus picture and ignores the pointer.
+  virtual void SetSelected(bool selected);
+  virtual void SetBitmapHover(const wxBitmap& bitmap);
+  virtual void SetBitmapDisabled(const wxBitmap& bitmap);
+  virtual void SetBitmapPressed(const wxBitmap& bitmap);
+  virtual void SetBitmapFocus(const wxBitmap& bitmap);
+  // base + "_n", "_o", "_p", "_f" at the control's scale, then "_d.png"
+  // (a missing disabled picture is ignored).
+  virtual void SetBitmapName(const std::wstring& base);
+
+  bool IsDisabled() const { return disabled_; }
+  bool IsSelected() const { return selected_; }
+
+  boost::signals2::connection ConnectClicked(const boost::signals2::signal<void(wxStaticBitmapEx*)>::slot_type& slot);
+
+  void SetAcceptsFocus(bool accepts) { acceptsFocus_ = accepts; }
+  bool AcceptsFocus() const override { return acceptsFocus_; }
+
+ protected:
+  // Hands the picture to the platform control; the stored pictures stay.
+  void ShowPicture(const wxBitmap& bitmap) { wxStaticBitmap::SetBitmap(bitmap); }
+
+  wxBitmap normal_;
+  wxBitmap hover_;
+  wxBitmap disabledImage_;
+  wxBitmap pressed_;
+  wxBitmap focus_;
+
+ private:
+  void OnLeftMouseDown(wxMouseEvent& event);
+  void OnLeftMouseUp(wxMouseEvent& event);
+  void OnMouseEnter(wxMouseEvent& event);
+  void OnMouseLeave(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void Enter();
+  void Leave();
+
+  bool disabled_ = false;
+  bool selected_ = false;
+  boost::signals2::signal<void(wxStaticBitmapEx*)> clicked_;
+  bool acceptsFocus_ = true;
+  // GTK's picture has no window of its own: the pointer's arrival shows as
+  // motion and its departure may not show at all, so while hovered the
+  // pointer is looked at every 200 ms.
+  bool hovered_ = false;
+  std::unique_ptr<mdl::AsyncExec> leaveCheck_;
+
+  wxDECLARE_EVENT_TABLE();
+};

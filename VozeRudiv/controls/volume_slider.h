@@ -1,0 +1,56 @@
+#pragma once
+
+#include <wx/control.h>
+
+namespace gui {
+
+// A horizontal volume slider from 0 to 255 drawn by the program: a
+// two-coloured bar 100 pixels long and a thumb picture, in the branding's
+// colours. GTK does not let a program paint over its native slider, so this
+// is a control of its own; it sends wxEVT_SCROLL_CHANGED (id 0) when the
+// value changes.
+class VolumeSlider : public wxControl {
+ public:
+  static constexpr int kMax = 255;
+  static constexpr int kBarLength = 100;
+
+  VolumeSlider(wxWindow* parent, wxWindowID id);
+
+  // Clamped to 0..255; posts one wxEVT_SCROLL_CHANGED.
+  void SetValue(int value);
+  int GetValue() const { return value_; }
+
+  // One scale for the bar, the thumb and the pointer, so that the thumb
+  // sits at the end of the volume bar at every value.
+  static int FillLength(int value) { return value * kBarLength / kMax; }
+  static int ThumbX(int value, int thumbWidth) { return FillLength(value) - thumbWidth / 2; }
+  static int ValueAt(int x) { return x * kMax / kBarLength; }
+
+  wxColour GetVolumeColour() const { return volumeColour_; }
+  wxColour GetRestColour() const { return restColour_; }
+
+ protected:
+  wxSize DoGetBestSize() const override;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void MoveToPointer(const wxPoint& pointer);
+  int ThumbWidth() const;
+
+  int value_ = 0;
+  int thumbX_ = 0;
+  int thumbY_ = 0;
+  wxBitmap thumbNormal_;
+  wxBitmap thumbPressed_;
+  wxBitmap thumb_;
+  wxColour volumeColour_;
+  wxColour restColour_;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace gui

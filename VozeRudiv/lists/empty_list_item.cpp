@@ -1,0 +1,17 @@
+#include "lists/empty_list_item.h"
+
+#include <wx/sizer.h>
+
+#include "controls/control_look.h"
+#include "controls/static_text.h"
+
+namespace gui {
+
+EmptyListItem::EmptyListItem(ListWindow* list, wxWindow* parent, const std::wstring& text)
+    : ListItem(list, parent, wxHORIZONTAL, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "EmptyListItem") {
+  text_ = new wxStaticTextEx(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  text_->SetForegroundColour(ControlLook().GetStyleColour(L"emptylistitem-foreground", *wxBLACK));
+  GetSizer()->Add(text_, 1, wxEXPAND | wxALL, 10);
+}
+
+}  // namespace gui

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/brush.h>
+#include <wx/pen.h>
+
+#include "lists/model/ilist_row.h"
+#include "lists/window_ex.h"
+
+class wxBoxSizer;
+
+namespace mdl {
+class AsyncExec;
+}
+
+namespace gui {
+
+class ListWindow;
+
+// The base of every list row: selected, focused and expanded flags, the
+// selection and focus frames and separator lines it draws itself, the hover
+// highlight, the keys it hands to its list window, and its default item (a
+// child shown as the default while the row has the focus, clicked by Enter).
+// A derived row builds its controls into GetSizer() and says what selecting
+// and expanding do.
+class ListItem : public wxWindowEx, public IListRow {
+ public:
+  static constexpr int kHoverRecheckMs = 200;
+
+  ListItem(ListWindow* list, wxWindow* parent, int orientation, wxWindowID id = wxID_ANY,
+           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+           const wxString& name = "listitem");
+  ~ListItem() override;
+
+  void SetSelected(bool selected) override;
+  void SetExpanded(bool expanded) override;
+  void SetFocused(bool focused) override;
+  void SetLinkedWindow(wxWindow* window);
+
+  virtual wxSize GetSizerSize() const;
+  // Returns the previous default item.
+  virtual wxWindow* SetDefaultItem(wxWindow* window);
+  virtual wxWindow* GetDefaultItem() const { return nullptr; }
+  bool IsFocused() const override { return focused_; }
+  bool IsSelected() const override { return selected_; }
+  bool IsExpanded() const override { return expanded_; }
+  virtual bool IsHovered() const { return hovered_; }
+  bool IsSelectable() const override { return true; }
+  virtual bool HasSeparator() const { return true; }
+  bool IsExpandable() const override { return true; }
+  virtual void SetNormalBackgroundColour(const wxColour& colour) { normalBackground_ = colour; }
+  virtual wxColour GetNormalBackgroundColour() const { return normalBackground_; }
+  bool UsesHoverHighlight() const override { return true; }
+  virtual void OnLeftUp(wxMouseEvent& event);
+  virtual void OnDeviceSelectionChanged(std::wstring&) {}
+  virtual wxColour GetSelectionColour() const;
+  virtual wxColour GetFocusColour() const;
+  virtual wxColour GetHoverColour() const;
+  virtual wxColour GetCurrentBackgroundColour() const { return GetBackgroundColour(); }
+  virtual void ApplyHoverColour();
+  virtual void RestoreNormalColour();
+  virtual wxColour GetSeparatorColour() const;
+
+  bool AcceptsFocus() const override { return wxWindowEx::AcceptsFocus(); }
+  // Hands the colour to the children too (edit fields get it as their normal
+  // colour and a 15 % shade of it for hover and focus).
+  bool SetBackgroundColour(const wxColour& colour) override;
+  void AddChild(wxWindowBase* child) override;
+
+  void OnNavigationKey(wxNavigationKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
+
+  ListWindow* GetListWindow() const { return list_; }
+
+ protected:
+  virtual void DoSetSelected(bool selected) = 0;
+  virtual void DoSetExpanded(bool expanded) = 0;
+
+  bool nativeFocusFrame_ = true;
+
+ private:
+  void OnKeyDown(wxKeyEvent& event);
+  void OnWindowCreate(wxWindowCreateEvent& event);
+  void OnEnterWindow(wxMouseEvent& event);
+  void OnLeaveWindow(wxMouseEvent& event);
+  void OnSetFocus(wxFocusEvent& event);
+  void OnKillFocus(wxFocusEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftUpEvent(wxMouseEvent& event) { OnLeftUp(event); }
+  void RecheckHover();
+  bool PointerInside() const;
+  void MakeDrawingTools();
+
+  std::unique_ptr<mdl::AsyncExec> hoverRecheck_;
+  wxBoxSizer* sizer_;
+  bool selected_ = false;
+  bool focused_ = false;
+  bool expanded_ = false;
+  bool hovered_ = false;
+  ListWindow* list_;
+  wxPen focusPen_;
+  wxPen separatorPen_;
+  wxPen lightLinePen_;
+  int lightLineOffset_ = 0;
+  wxPen selectionPen_;
+  wxBrush backgroundBrush_;
+  wxColour normalBackground_;
+  wxWindow* linkedWindow_ = nullptr;
+  bool toolsReady_ = false;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Hands a navigation request from the window to its parent, as the toolkit
+// does for a Tab in a child: the parent moves on from that window.
+void NavigateFrom(wxWindow* window, int flags);
+
+}  // namespace gui
