@@ -22,6 +22,7 @@
 #include "app/service_locator.h"
 #include "app/shell_frame.h"
 #include "app/window_geometry.h"
+#include "controls/program_look.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
 #include "brisolutils/text_conversions.h"
@@ -243,6 +244,7 @@ void VozeRudivApp::StartEngine() {
 }
 
 void VozeRudivApp::ShowMainWindow() {
+  gui::InstallProgramLook();
   frame_ = new ShellFrame(*branding_, *resources_);
   settings::RestoreWindowGeometry(*settings_, kShellView, frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);

@@ -33,6 +33,7 @@ class RigUserAgent : public mdl::IUAServices {
   resip::DialogUsageManager* GetDum() override { return nullptr; }
   void InitDnsResolver() override {}
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return nullptr; }
+  mdl::AppConfigDataUac* GetAppConfigDataUac() override { return nullptr; }
 
  private:
   mdl::SessionFactory& factory_;
