@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ExitCase {
   bool loggerAfter;
   bool killServer;
 };
+
+void PrintTo(const ExitCase& exitCase, std::ostream* out) { *out << exitCase.name; }
 
 class SoundExitTest : public ::testing::TestWithParam<ExitCase> {};
 
