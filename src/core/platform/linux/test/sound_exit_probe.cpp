@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
       loggerAfter = true;
     } else if (std::strcmp(argv[i], "--kill-server") == 0 && i + 1 < argc) {
       server = static_cast<pid_t>(std::atol(argv[++i]));
+      // Never a process group nor every process: kill() takes 0 and negative numbers so.
+      if (server <= 1) {
+        std::fprintf(stderr, "not a server's process id: %s\n", argv[i]);
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return 2;

@@ -37,6 +37,7 @@ TEST_P(SoundExitTest, EndsCleanlyAndAtOnce) {
     probe += " --logger-after";
   }
   if (exitCase.killServer) {
+    ASSERT_GT(daemon.Pid(), 1);
     probe += " --kill-server " + std::to_string(daemon.Pid());
   }
   // The shell tells the probe's exit status on the notify descriptor; the timeout only ends a probe
