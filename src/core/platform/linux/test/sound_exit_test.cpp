@@ -8,7 +8,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "pulse_daemon.h"
 #include "support/spawned_process.h"
