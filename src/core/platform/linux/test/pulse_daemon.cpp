@@ -116,6 +116,8 @@ void PulseDaemon::Stop() {
   started_ = false;
 }
 
+pid_t PulseDaemon::Pid() const { return process_ ? process_->Pid() : -1; }
+
 void PulseDaemon::Pause() {
   if (process_ && !paused_ && ::kill(process_->Pid(), SIGSTOP) == 0) {
     paused_ = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ class PulseDaemon {
   void Pause();
   // ...until it goes on.
   void Resume();
+
+  // The daemon's process id, for a test that kills it as a server that dies; -1 while it is not
+  // running.
+  pid_t Pid() const;
 
   // Runs pactl against the daemon and returns what it printed; throws std::runtime_error when it
   // fails.
