@@ -233,7 +233,11 @@ TEST_P(ConfigurationDataTest, RefreshesWhatTheServerSaysChangedWhileSignedIn) {
   if (signedIn) account->FireEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
 
   account->SubscribeApplicationConfiguration();
-  ASSERT_TRUE(Pump([&] { return !server.Running(); }, 20s)) << server.Messages();
+  // The stack answers each NOTIFY before the account hears of it, so sipp
+  // can be done first; the account has heard them all once the ended
+  // usage waits for its deletion.
+  ASSERT_TRUE(Pump([&] { return !server.Running() && timers_.NextDueIn() == std::optional<std::uint64_t>(0); }, 20s))
+      << server.Messages();
   EXPECT_TRUE(server.Passed()) << server.Messages() << server.Errors();
   EXPECT_EQ(deviceRefreshes, signedIn ? 1 : 0);
   const std::vector<std::wstring> expected = {brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"};
