@@ -2,6 +2,7 @@
 // A call channel's surroundings for tests: an account, the registry, a clock
 // moved by hand, a recording alert handler and a scripted media leg.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct ChannelLog {
     });
   }
   std::vector<std::string> Take() { return std::exchange(seen, {}); }
+  // Status 16: the call has heard that its dialog ended. The stack answers a
+  // BYE or CANCEL before the call hears of it, so a peer can be done first.
+  bool Ended() const { return std::find(seen.begin(), seen.end(), "state 16") != seen.end(); }
 
   std::vector<std::string> seen;
   std::vector<mdl::ILocalCallChannel::ChannelSignal::Connection> keep;

@@ -68,7 +68,7 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   sipfixture::SippPeer sipp(row.scenario, args);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << sipp.Messages();
   if (row.answer) channel->AnswerClick();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log->Ended(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   calls.timers.Advance(2000);
   EXPECT_EQ(log->Take(), row.states);
@@ -135,7 +135,7 @@ TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
       << sipp.Messages();
   channel->Hangup();
   calls.timers.Advance(0);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log.Ended(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   calls.timers.Advance(500);
   EXPECT_EQ(log.Take(), row.states);
