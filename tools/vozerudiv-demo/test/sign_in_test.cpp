@@ -137,7 +137,9 @@ TEST(DemoSignIn, StaysSignedInOverARegistrarRestartAndSignsOutOnCtrlC) {
   ASSERT_TRUE(demo.WaitFor("staying signed in until Ctrl+C")) << Joined(demo.Finish()) << kamailio.Log();
   ASSERT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u) << kamailio.Log();
 
-  kamailio.Restart();
+  kamailio.Stop();
+  ASSERT_TRUE(demo.WaitFor("account: sign-in failed", 30s)) << Joined(demo.Finish());
+  kamailio.Start();
   const auto accepting = std::chrono::steady_clock::now();
   const bool again = demo.WaitFor("account: signed in", 30s);
   std::cout << "the demonstration signed in again "
