@@ -27,8 +27,16 @@ class Demo {
  public:
   Demo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments)
       : process_({"/bin/sh", "-c", Command(dir, arguments)}) {
-    if (const std::optional<std::string> pid = process_.ReadLine(10s); pid && pid->rfind("pid=", 0) == 0) {
-      pid_ = std::stoi(pid->substr(4));
+    // The demonstration may write before the shell says its id.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pid_ < 0 && !Ended() && std::chrono::steady_clock::now() < deadline) {
+      const std::optional<std::string> line = process_.ReadLine(1s);
+      if (!line) continue;
+      if (line->rfind("pid=", 0) == 0) {
+        pid_ = std::stoi(line->substr(4));
+      } else {
+        lines_.push_back(*line);
+      }
     }
   }
 
