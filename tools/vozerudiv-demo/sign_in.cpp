@@ -1,6 +1,8 @@
 #include "sign_in.h"
 
 #include <glib.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <chrono>
 #include <functional>
@@ -56,10 +58,13 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time
 int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
+  bool stay = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
       allowHttp = true;
+    } else if (name == "--stay") {
+      stay = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds") &&
                i + 1 < argc) {
@@ -71,7 +76,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--allow-http]\n";
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay] [--allow-http]\n";
     return 2;
   }
   int seconds = 30;
@@ -120,20 +125,41 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool stopped = false;
   const auto stoppedConnection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
 
+  // Ctrl+C signs out and stops as the normal end does, so the registrar
+  // drops the binding instead of keeping a dead contact until it expires.
+  bool interrupted = false;
+  const guint interrupt = g_unix_signal_add(
+      SIGINT,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_CONTINUE;
+      },
+      &interrupted);
+
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   account->SignIn();
-  const bool signedIn = RunUntil([&] { return account->IsSignedIn(); }, deadline);
+  const bool signedIn = RunUntil([&] { return interrupted || account->IsSignedIn(); }, deadline) && !interrupted;
   if (signedIn) {
     std::cout << "signed in to " << options["--sign-in"] << " as "
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
+    if (stay) {
+      std::cout << "staying signed in until Ctrl+C" << std::endl;
+      RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());
+    }
+  }
+  if (signedIn || interrupted) {
     account->SignOut(mdl::SignOutUserLogout);
     RunUntil([&] { return last == mdl::UserAccountEvent::SignedOut; },
              std::chrono::steady_clock::now() + std::chrono::seconds(10));
-  } else {
-    std::cout << "not signed in to " << options["--sign-in"] << " within " << seconds << " s" << std::endl;
+  }
+  if (!signedIn) {
+    std::cout << "not signed in to " << options["--sign-in"]
+              << (interrupted ? std::string(": interrupted") : " within " + std::to_string(seconds) + " s")
+              << std::endl;
   }
   account->Stop();
   RunUntil([&] { return stopped; }, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  g_source_remove(interrupt);
   return signedIn ? 0 : 1;
 }
 

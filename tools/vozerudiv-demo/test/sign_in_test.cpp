@@ -2,8 +2,10 @@
 // the fake server hands out the configuration and activates the device, and
 // kamailio is the registrar.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,19 +21,73 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::JsonString;
 
-// Everything the demonstration wrote, one line each, and last "exit=" with
-// its exit status.
-std::vector<std::string> RunDemo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
-  std::string command = "XDG_CONFIG_HOME='" + (dir.Path() / "config").string() + "' XDG_STATE_HOME='" +
-                        (dir.Path() / "state").string() + "' '" + VOZERUDIV_DEMO + "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  testsupport::SpawnedProcess demo({"/bin/sh", "-c", command + " >&3 2>&3; echo exit=$? >&3"});
-  std::vector<std::string> lines;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline && (lines.empty() || lines.back().rfind("exit=", 0) != 0)) {
-    if (const std::optional<std::string> line = demo.ReadLine(1s)) lines.push_back(*line);
+// The demonstration running, its output read line by line; the last line
+// it gives is "exit=" with its exit status.
+class Demo {
+ public:
+  Demo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments)
+      : process_({"/bin/sh", "-c", Command(dir, arguments)}) {
+    // The demonstration may write before the shell says its id.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pid_ < 0 && !Ended() && std::chrono::steady_clock::now() < deadline) {
+      const std::optional<std::string> line = process_.ReadLine(1s);
+      if (!line) continue;
+      if (line->rfind("pid=", 0) == 0) {
+        pid_ = std::stoi(line->substr(4));
+      } else {
+        lines_.push_back(*line);
+      }
+    }
   }
-  return lines;
+
+  // The shell goes with the object; a demonstration still running (the
+  // test failed before it ended) must not stay behind.
+  ~Demo() {
+    if (pid_ > 0 && !Ended()) kill(pid_, SIGKILL);
+  }
+
+  // Reads until a line holds `what` (true) or the demonstration ended or
+  // the time ran out.
+  bool WaitFor(const std::string& what, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;; ++from_) {
+      while (from_ == lines_.size()) {
+        if (Ended() || std::chrono::steady_clock::now() >= deadline) return false;
+        if (const std::optional<std::string> line = process_.ReadLine(1s)) lines_.push_back(*line);
+      }
+      if (lines_[from_].find(what) != std::string::npos) {
+        ++from_;
+        return true;
+      }
+    }
+  }
+  // Everything it wrote, once it ended.
+  const std::vector<std::string>& Finish() {
+    WaitFor("exit=");
+    return lines_;
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  // The shell says the demonstration's own process id, so that a signal
+  // goes to it alone, then its exit status.
+  static std::string Command(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
+    std::string command = "XDG_CONFIG_HOME='" + (dir.Path() / "config").string() + "' XDG_STATE_HOME='" +
+                          (dir.Path() / "state").string() + "' '" + VOZERUDIV_DEMO + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    return command + " >&3 2>&3 & demo=$!; echo pid=$demo >&3; wait $demo; echo exit=$? >&3";
+  }
+  bool Ended() const { return !lines_.empty() && lines_.back().rfind("exit=", 0) == 0; }
+
+  testsupport::SpawnedProcess process_;
+  pid_t pid_ = -1;
+  std::vector<std::string> lines_;
+  std::size_t from_ = 0;
+};
+
+std::vector<std::string> RunDemo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
+  Demo demo(dir, arguments);
+  return demo.Finish();
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -40,10 +96,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(DemoSignIn, SignsInToTheServerOnItsCommandLineAndSaysSo) {
-  testsupport::TempDir dir;
-  sipfixture::KamailioPeer kamailio;
-  testsupport::FakeServer server(dir.Path());
+// The fake server configures "alice" (password "pw") for kamailio and
+// activates her device.
+void ServeAlice(testsupport::FakeServer& server, const sipfixture::KamailioPeer& kamailio) {
   const std::string document =
       "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
       "</user-password></user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
@@ -53,17 +108,59 @@ TEST(DemoSignIn, SignsInToTheServerOnItsCommandLineAndSaysSo) {
                              R"(, "domain": "127.0.0.1"})";
   server.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
                   R"(}, "activation": {"users": {"alice": {"password": "pw", "record": )" + record + "}}}}");
+}
 
-  const std::vector<std::string> lines =
-      RunDemo(dir, {"--sign-in", server.Url(""), "--user", "alice", "--password", "pw", "--config",
-                    (dir.Path() / "settings").string(), "--sip-port", std::to_string(testsupport::FreeTcpPorts(6)),
-                    "--allow-http", "--seconds", "30"});
+std::vector<std::string> SignInArguments(const testsupport::TempDir& dir, const testsupport::FakeServer& server) {
+  return {"--sign-in", server.Url(""), "--user", "alice", "--password", "pw", "--config",
+          (dir.Path() / "settings").string(), "--sip-port", std::to_string(testsupport::FreeTcpPorts(6)),
+          "--allow-http", "--seconds", "30"};
+}
+
+TEST(DemoSignIn, SignsInToTheServerOnItsCommandLineAndSaysSo) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  testsupport::FakeServer server(dir.Path());
+  ServeAlice(server, kamailio);
+
+  const std::vector<std::string> lines = RunDemo(dir, SignInArguments(dir, server));
   const std::string said = Joined(lines);
   EXPECT_NE(said.find("signed in to " + server.Url("") + " as alice@127.0.0.1"), std::string::npos)
       << said << kamailio.Log();
   EXPECT_NE(said.find("account: signed out"), std::string::npos) << said;
   EXPECT_EQ(lines.back(), "exit=0") << said;
   EXPECT_EQ(server.RequestsTo("/api/device/activation/basic").size(), 1u) << said;
+  EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
+}
+
+// Left signed in, it signs in again by itself after a registrar restart,
+// and Ctrl+C signs it out: kamailio drops the binding, the exit is clean.
+TEST(DemoSignIn, StaysSignedInOverARegistrarRestartAndSignsOutOnCtrlC) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  testsupport::FakeServer server(dir.Path());
+  ServeAlice(server, kamailio);
+  std::vector<std::string> arguments = SignInArguments(dir, server);
+  arguments.push_back("--stay");
+  Demo demo(dir, arguments);
+  ASSERT_TRUE(demo.WaitFor("staying signed in until Ctrl+C")) << Joined(demo.Finish()) << kamailio.Log();
+  ASSERT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u) << kamailio.Log();
+
+  kamailio.Stop();
+  ASSERT_TRUE(demo.WaitFor("account: sign-in failed", 30s)) << Joined(demo.Finish());
+  kamailio.Start();
+  const auto accepting = std::chrono::steady_clock::now();
+  const bool again = demo.WaitFor("account: signed in", 30s);
+  std::cout << "the demonstration signed in again "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepting).count()
+            << " ms after kamailio accepted again" << std::endl;
+  ASSERT_TRUE(again) << Joined(demo.Finish()) << kamailio.Log();
+  ASSERT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u) << kamailio.Log();
+
+  ASSERT_EQ(kill(demo.Pid(), SIGINT), 0);
+  const std::string said = Joined(demo.Finish());
+  EXPECT_NE(said.find("account: signed out"), std::string::npos) << said;
+  EXPECT_EQ(demo.Finish().back(), "exit=0") << said;
+  EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty()) << kamailio.Log();
   EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
 }
 

@@ -186,6 +186,58 @@ TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOut
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
 }
 
+// A registrar restart: the account's connection drops and kamailio forgets
+// its binding; while kamailio is away the account's registration fails and
+// waits to be tried again. Once kamailio accepts again the account registers
+// again by itself. Its waits for a retry run on the test's clock, moved on as
+// soon as they are set; longer ones (refreshes) are left alone.
+TEST_F(RegistrationTest, RegistersAgainWhenKamailioRestarts) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  const auto account = MakeAccount(mdl::UserAccountParts(), nullptr, true);
+  std::vector<int> events;
+  const auto connection = account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
+  account->SignIn();
+  ASSERT_TRUE(Pump([&] { return account->IsSignedIn(); }, 20s)) << ::testing::PrintToString(events) << kamailio.Log();
+  ASSERT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u) << kamailio.Log();
+  const std::size_t signIn = events.size();
+  const auto since = [&](std::size_t from, int kind) {
+    return std::find(events.begin() + from, events.end(), kind) != events.end();
+  };
+
+  kamailio.Stop();
+  ASSERT_TRUE(Pump([&] { return since(signIn, mdl::UserAccountEvent::SignInFailed); }, 20s))
+      << ::testing::PrintToString(events);
+  EXPECT_FALSE(account->IsSignedIn());
+  const std::size_t away = events.size();
+
+  kamailio.Start();
+  const auto accepting = std::chrono::steady_clock::now();
+  std::uint64_t waited = 0;
+  const bool again = Pump(
+      [&] {
+        if (since(away, mdl::UserAccountEvent::SignedIn)) return true;
+        const std::optional<std::uint64_t> due = timers_.NextDueIn();
+        if (due && *due <= 60000) {
+          timers_.Advance(*due);
+          waited += *due;
+        }
+        return false;
+      },
+      30s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepting);
+  const std::vector<int> restart(events.begin() + signIn, events.end());
+  std::cout << "account events over the restart: " << ::testing::PrintToString(restart) << std::endl;
+  std::cout << "signed in again " << took.count() << " ms after kamailio accepted again, past " << waited
+            << " ms of the account's own retry waits" << std::endl;
+  ASSERT_TRUE(again) << ::testing::PrintToString(restart) << kamailio.Log();
+  EXPECT_TRUE(account->IsSignedIn());
+  const auto bindings = kamailio.Bindings("alice@127.0.0.1");
+  ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
+  EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
+      << bindings[0];
+}
+
 // A later document changes the name and times the SIP layer uses; the
 // account's own address of record stays as configured.
 TEST_F(RegistrationTest, ALaterDocumentRenamesTheUserAndChangesTheRegistrationTime) {
