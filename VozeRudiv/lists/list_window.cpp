@@ -316,16 +316,9 @@ bool ListWindow::MoveFocusCursorDown() {
   const auto next =
       list_model::NextFocusable(rows, current < 0 ? std::nullopt : std::optional<std::size_t>(current), true);
   if (!next) return false;
-  ListItem* item = items_[*next];
-  item->SetFocused(true);
-  if (ShouldScrollWindow(*item)) {
-    int unitX = 0, unitY = 0;
-    GetScrollPixelsPerUnit(&unitX, &unitY);
-    const int top = CalcUnscrolledPosition(item->GetPosition()).y;
-    Scroll(-1, list_model::FocusStepDownPosition(top, unitY));
-    Refresh();
-  }
-  ScrollToItem(item);
+  FocusStepTo(*items_[*next], [](const ListItem&, int top, int unitY) {
+    return list_model::FocusStepDownPosition(top, unitY);
+  });
   return true;
 }
 
@@ -335,17 +328,23 @@ bool ListWindow::MoveFocusCursorUp() {
   if (current < 0) return false;
   const auto next = list_model::NextFocusable(AsRows(items_), static_cast<std::size_t>(current), false);
   if (!next) return false;
-  ListItem* item = items_[*next];
-  item->SetFocused(true);
-  if (ShouldScrollWindow(*item)) {
+  const int clientHeight = GetClientSize().GetHeight();
+  FocusStepTo(*items_[*next], [clientHeight](const ListItem& item, int top, int unitY) {
+    return list_model::FocusStepUpPosition(top, item.GetSize().GetHeight(), clientHeight, unitY);
+  });
+  return true;
+}
+
+void ListWindow::FocusStepTo(ListItem& item, const std::function<int(const ListItem&, int, int)>& scrollPosition) {
+  item.SetFocused(true);
+  if (ShouldScrollWindow(item)) {
     int unitX = 0, unitY = 0;
     GetScrollPixelsPerUnit(&unitX, &unitY);
-    const int top = CalcUnscrolledPosition(item->GetPosition()).y;
-    Scroll(-1, list_model::FocusStepUpPosition(top, item->GetSize().GetHeight(), GetClientSize().GetHeight(), unitY));
+    const int top = CalcUnscrolledPosition(item.GetPosition()).y;
+    Scroll(-1, scrollPosition(item, top, unitY));
     Refresh();
   }
-  ScrollToItem(item);
-  return true;
+  ScrollToItem(&item);
 }
 
 void ListWindow::RefreshItem(const ListItem& item) {

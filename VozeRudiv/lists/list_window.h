@@ -53,6 +53,9 @@ class ListWindow : public wxScrolledWindow {
   bool ShouldScrollWindow(const ListItem& item) const;
   bool MoveFocusCursorDown();
   bool MoveFocusCursorUp();
+  // Focuses `item` and, when it is out of view, scrolls to the position
+  // `scrollPosition(item, its unscrolled top, pixels per scroll unit)` gives.
+  void FocusStepTo(ListItem& item, const std::function<int(const ListItem&, int, int)>& scrollPosition);
   // Up, Down, Enter and space from a row; true when consumed.
   bool HandleKeyEvent(wxKeyEvent& event);
   void ApplyTabOrderToItems();
