@@ -90,9 +90,10 @@ bool EditBindingDialog::IsWarningShown() const { return mainBox_->IsShown(warnin
 wxString EditBindingDialog::GetWarningText() const { return warningText_->GetLabel(); }
 
 void EditBindingDialog::OnCharHook(wxKeyEvent& event) {
-  // Esc in the field is a key to capture, not the dialog's cancel.
+  // Esc in the field is a key to capture, not the dialog's cancel. GTK
+  // sends no key-down after a char hook for Esc, so it is captured here.
   if (event.GetKeyCode() == WXK_ESCAPE && FindFocus() == field_) {
-    event.DoAllowNextEvent();
+    OnKeyDown(event);
     return;
   }
   event.Skip();

@@ -120,7 +120,9 @@ TEST(EditBindingDialog, CapturesTheCombinationKeyByKey) {
       // Shown, but no menu can carry it: accepting it would lose the binding.
       {"Esc is captured, not accepted", {{WXK_ESCAPE, wxMOD_NONE}}, L"Esc", false,
        "This key cannot be used as a shortcut.", "keys-edit-binding-esc"},
-      {"Ctrl+Tab has no name", {{WXK_TAB, wxMOD_CONTROL}}, L"", false, "", nullptr},
+      // Ctrl+Tab has no name; once Ctrl is up, the key up leaves Tab alone,
+      // which no menu can carry either.
+      {"Ctrl+Tab", {{WXK_TAB, wxMOD_CONTROL}}, L"Tab", false, "This key cannot be used as a shortcut.", nullptr},
   };
   for (const CaptureCase& c : cases) {
     auto* dialog = new gui::EditBindingDialog(nullptr, bindings.helper, calls);
@@ -290,7 +292,7 @@ TEST(KeyboardBindingEditor, CloseWritesTheFileAndReportsAFailedSave) {
     EXPECT_EQ(boost::filesystem::is_regular_file(editor.bindings.file), !c.folderIsAFile) << c.name;
     editor.frame->Destroy();
     PumpIdle();
-    boost::filesystem::remove(editor.bindings.folder);
+    boost::filesystem::remove_all(editor.bindings.folder);
   }
 }
 
