@@ -27,7 +27,7 @@ struct Active : CallState<Active, Connected> {
   using reactions = mpl::list<sc::transition<EvHoldClicked, Holding>, sc::transition<EvHoldCalled, Holding>,
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
-                              sc::custom_reaction<EvActiveEntry>>;
+                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>>;
   using CallState::CallState;
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
@@ -40,7 +40,8 @@ struct Active : CallState<Active, Connected> {
 struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
   using EntryEvent = EvLocalHoldEntry;
   static constexpr const wchar_t* kPath = L"InCall::Connected::LocalHold";
-  using reactions = mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvHoldCalled>>;
+  using reactions = mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvHoldCalled>,
+                              sc::transition<EvOnReplaced, ReplacedInitial>>;
   using LoggedState::LoggedState;
   sc::result react(const EvHoldCalled&);
 };

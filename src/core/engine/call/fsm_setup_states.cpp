@@ -66,18 +66,31 @@ sc::result Initial::react(const EvAnswerClicked&) {
   return transit<Calling>();
 }
 
-sc::result Initial::react(const EvOnRemoteOffer& e) {
-  ICallMedia& media = Channel().Media();
+// The offer of an incoming call (or of the call that replaces ours): rung
+// when it can be served, else refused with 488 and ended as ours.
+template <class State>
+sc::result CheckRemoteOffer(State& state, const EvOnRemoteOffer& e) {
+  ICallMedia& media = state.Channel().Media();
   media.SetRemoteOffer(e.sdp);
-  if (media.IsMediaPossible()) return transit<Ringing>();
+  if (media.IsMediaPossible()) return state.template transit<Ringing>();
   media.Reject(488);
-  return transit<DisconnectingOutgoing>();
+  return state.template transit<DisconnectingOutgoing>();
 }
+
+sc::result Initial::react(const EvOnRemoteOffer& e) { return CheckRemoteOffer(*this, e); }
 
 sc::result Initial::react(const EvInitialEntry&) {
   Channel().DoInitialEntry();
   return discard_event();
 }
+
+sc::result ReplacedInitial::react(const EvReplacedInitialEntry&) {
+  MDL_CALL_LOG(BLOG_DEBUG_UC) << L"LocalCallChannelFsm::ReplacedInitial::OnEntry";
+  Channel().SwapToReplacingSession();
+  return discard_event();
+}
+
+sc::result ReplacedInitial::react(const EvOnRemoteOffer& e) { return CheckRemoteOffer(*this, e); }
 
 sc::result ReplacedInitial::react(const EvHangupCalled&) {
   Channel().StartAsyncDelayedRemovalTimer(1);
@@ -90,6 +103,11 @@ sc::result ReplacedInitial::react(const EvHeadsetTerminateCall&) {
 }
 
 InCall::~InCall() { Channel().StopDurationTimer(); }
+
+sc::result InCall::react(const EvOnReplaced&) {
+  Channel().RefuseReplacement();
+  return discard_event();
+}
 
 sc::result Calling::react(const EvOnRemoteAnswer& e) {
   if (e.session && Channel().Media().ExecuteInviteSessionSdps(*e.session)) return discard_event();
@@ -236,6 +254,12 @@ sc::result Ringing::react(const EvUnsilenceRingerClicked&) {
 sc::result Ringing::react(const EvRingingEntry&) {
   const int delay = Channel().AutoAnswerDelay();
   MDL_CALL_LOG(BLOG_TRACE_UC) << L"LocalCallChannelFsm::Ringing: autoanswer delay is " << delay;
+  if (Channel().TakeReplacement()) {
+    // This call goes on a conversation the user already has: answered at
+    // once, without ringing.
+    autoAnswer_ = Channel().Timers().StartOneShot(0, [this] { OnAutoAnswerTimer(); });
+    return discard_event();
+  }
   if (delay < 0) {
     Channel().StartRinging();
   } else if (IAlertHandler* alert = Channel().AlertHandler()) {

@@ -30,11 +30,14 @@ struct ReplacedInitial : CallState<ReplacedInitial, LocalCallChannelFsm> {
   using EntryEvent = EvReplacedInitialEntry;
   static constexpr const wchar_t* kPath = L"ReplacedInitial";
   MDL_ANSWERS(L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
-  using reactions = mpl::list<sc::custom_reaction<EvHangupCalled>, sc::custom_reaction<EvHeadsetTerminateCall>,
+  using reactions = mpl::list<sc::custom_reaction<EvReplacedInitialEntry>, sc::custom_reaction<EvHangupCalled>,
+                              sc::custom_reaction<EvHeadsetTerminateCall>, sc::custom_reaction<EvOnRemoteOffer>,
                               sc::transition<EvOnOfferRequired, Ringing>>;
   using CallState::CallState;
+  sc::result react(const EvReplacedInitialEntry&);
   sc::result react(const EvHangupCalled&);
   sc::result react(const EvHeadsetTerminateCall&);
+  sc::result react(const EvOnRemoteOffer& e);
 };
 
 // Entered only on the way to one of its inner states; leaving it ends the
@@ -43,8 +46,11 @@ struct InCall : CallState<InCall, LocalCallChannelFsm, Calling> {
   using EntryEvent = NoEntry;
   static constexpr const wchar_t* kPath = L"InCall";
   MDL_ANSWERS(L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
+  // A replacement no inner state takes is refused.
+  using reactions = mpl::list<sc::custom_reaction<EvOnReplaced>>;
   using CallState::CallState;
   ~InCall();
+  sc::result react(const EvOnReplaced&);
 };
 
 struct Calling : CallState<Calling, InCall> {
@@ -70,7 +76,8 @@ struct Proceeding : CallState<Proceeding, InCall> {
   using reactions =
       mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvHangupCalled, DisconnectingOutgoing>,
                 sc::transition<EvHeadsetTerminateCall, DisconnectingOutgoing>,
-                sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvOnAlerting>,
+                sc::transition<EvOnFinalFailure, Failed>, sc::transition<EvOnReplaced, ReplacedInitial>,
+                sc::custom_reaction<EvOnAlerting>,
                 sc::custom_reaction<EvOnEarlyMedia>, sc::custom_reaction<EvOnEarlyMediaUpdate>,
                 sc::custom_reaction<EvOnRemoteAnswer>, sc::custom_reaction<EvProceedingEntry>>;
   explicit Proceeding(my_context ctx);

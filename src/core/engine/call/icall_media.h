@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -88,6 +89,10 @@ class ICallMedia {
   virtual void StopPlayingFile() = 0;
   // Reads the peer's call headers from a provisional response or an offer.
   virtual void UpdateFromMessage(const resip::SipMessage& message) = 0;
+  // The leg of `session`, which takes this leg's call over; `party` is its
+  // peer. This leg is left as it was.
+  virtual std::unique_ptr<ICallMedia> MakeReplacement(boost::shared_ptr<Session> session,
+                                                      const resip::NameAddr& party) = 0;
 };
 
 }  // namespace mdl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -148,6 +149,9 @@ void LocalCallChannel::AttachSdpChannel() {
     BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText()) << L"LocalCallChannel::OnOfferRequired";
     media_->UpdateFromMessage(m);
     OnOfferRequired();
+  }));
+  b.push_back(s.SigReplaced.Connect([this](boost::shared_ptr<Session> other, const resip::SipMessage& m, bool join) {
+    OnReplaced(std::move(other), m, join);
   }));
   b.push_back(s.SigReferAccepted.Connect([this](const resip::SipMessage&) { OnReferAccepted(); }));
   b.push_back(s.SigReferRejected.Connect([this](const resip::SipMessage& m) { OnReferFailed(m); }));
@@ -637,6 +641,55 @@ void LocalCallChannel::OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handl
 void LocalCallChannel::OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& sdp) {
   Post(EvOnRemoteAnswer(sdp, session));
 }
+
+void LocalCallChannel::OnReplaced(boost::shared_ptr<Session> session, const resip::SipMessage& invite, bool join) {
+  // A newer replacement supersedes one not taken yet.
+  if (replacing_ && replacing_ != session) replacing_->Reject(486);
+  replacing_ = std::move(session);
+  replacingJoins_ = join;
+  replacingParty_ = resip::NameAddr();
+  try {
+    if (replacing_) {
+      replacingParty_ = replacing_->GetRemoteParty();
+    } else if (invite.exists(resip::h_From)) {
+      replacingParty_ = invite.header(resip::h_From);
+    }
+  }
+  MDL_CATCH_ALL
+  Post(EvOnReplaced());
+}
+
+void LocalCallChannel::RefuseReplacement() {
+  BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+      << LogPrefix() << L"LocalCallChannel: a replacement this call cannot take is refused";
+  if (replacing_) replacing_->Reject(486);
+  replacing_.reset();
+}
+
+void LocalCallChannel::SwapToReplacingSession() {
+  auto old = std::make_shared<std::unique_ptr<ICallMedia>>(std::move(media_));
+  try {
+    media_ = (*old)->MakeReplacement(replacing_, replacingParty_);
+  } catch (...) {
+    media_ = std::move(*old);
+    throw;
+  }
+  replacing_.reset();
+  answerReplacement_ = true;
+  AttachSdpChannel();
+  if (replacingJoins_) {
+    BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+        << LogPrefix() << L"LocalCallChannel: a joining call replaces this one; the old dialog ends";
+  }
+  // The old leg ends after the notification that brought the replacement
+  // has returned: its session may be the one still reporting.
+  StartTimer(0, [old] {
+    (*old)->End();
+    old->reset();
+  });
+}
+
+bool LocalCallChannel::TakeReplacement() { return std::exchange(answerReplacement_, false); }
 
 void LocalCallChannel::EmitIncompatibleMedia(const std::wstring& text) {
   try {

@@ -216,6 +216,15 @@ class LocalCallChannel : public ILocalCallChannel {
   void HoldOtherCalls();
   void OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle);
   void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& sdp);
+  // A session that takes this call over (an INVITE with Replaces, or Join).
+  void OnReplaced(boost::shared_ptr<Session> session, const resip::SipMessage& invite, bool join);
+  // ReplacedInitial: the call moves onto the replacing session; the old
+  // one ends.
+  void SwapToReplacingSession();
+  // The replacing session is refused (486): this state keeps its call.
+  void RefuseReplacement();
+  // Once after a swap: the call that replaced ours is answered at once.
+  bool TakeReplacement();
 
 
  protected:
@@ -311,6 +320,11 @@ class LocalCallChannel : public ILocalCallChannel {
   // none reaches a channel being destroyed.
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> sessionBinding_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> holdOthers_;
+  // The session that is to take the call over, and its peer.
+  boost::shared_ptr<Session> replacing_;
+  resip::NameAddr replacingParty_;
+  bool replacingJoins_ = false;
+  bool answerReplacement_ = false;
   std::size_t holdOthersPending_ = 0;
   bool holdOthersFailed_ = false;
   bool holdOthersAsking_ = false;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/contact/contact.h"
+#include "engine/contact/remote_id.h"
 #include "engine/media/sdp/sdp_channel.h"
 #include "engine/media/voice_channel/voice_channel.h"
 #include "resip/name_addr.h"
@@ -84,5 +85,11 @@ ICallMedia::RtpPacketSignal::Connection SdpCallMedia::ConnectOnRTPPacket(const R
 void SdpCallMedia::PlayFileLocally(const std::wstring& fileName) { channel_->PlayFileLocally(fileName); }
 void SdpCallMedia::StopPlayingFile() { channel_->StopPlayingFile(); }
 void SdpCallMedia::UpdateFromMessage(const resip::SipMessage& message) { channel_->UpdateFromMessage(message); }
+
+std::unique_ptr<ICallMedia> SdpCallMedia::MakeReplacement(boost::shared_ptr<Session> session,
+                                                          const resip::NameAddr& party) {
+  return std::make_unique<SdpCallMedia>(
+      std::make_unique<SdpChannel>(*channel_, std::move(session), RemoteId(party, false), SendRecv));
+}
 
 }  // namespace mdl

@@ -58,6 +58,8 @@ class SdpCallMedia : public ICallMedia {
   void PlayFileLocally(const std::wstring& fileName) override;
   void StopPlayingFile() override;
   void UpdateFromMessage(const resip::SipMessage& message) override;
+  std::unique_ptr<ICallMedia> MakeReplacement(boost::shared_ptr<Session> session,
+                                              const resip::NameAddr& party) override;
 
  private:
   std::unique_ptr<SdpChannel> channel_;

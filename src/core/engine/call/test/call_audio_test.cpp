@@ -50,6 +50,8 @@ struct AudioCall {
   bool encrypted;               // SDES keys travel only over TLS
 };
 
+std::ostream& operator<<(std::ostream& out, const AudioCall& c) { return out << c.name; }
+
 // The program's registration at kamailio, for carol's calls to reach it.
 struct Registrations : resip::ClientRegistrationHandler {
   void onSuccess(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++successes; }

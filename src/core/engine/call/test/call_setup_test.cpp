@@ -228,6 +228,7 @@ struct AutoAnswer {
   Strings alerts;  // on ringing
   Strings media;   // on ringing, then when the delay has passed
   Channel::State after;
+  Strings alertsAfter;  // when the delay has passed
 };
 
 std::ostream& operator<<(std::ostream& out, const AutoAnswer& a) { return out << a.name; }
@@ -253,20 +254,23 @@ TEST_P(IncomingAutoAnswer, AnswersOnlyAloneAndNeverSilently) {
   rig.timers.Advance(row.delay < 0 ? 60000 : row.delay);
   EXPECT_EQ(rig.Took(), row.media);
   EXPECT_EQ(channel->GetState(), row.after);
+  EXPECT_EQ(rig.alerts->Take(), row.alertsAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Delays, IncomingAutoAnswer,
     ::testing::Values(
-        AutoAnswer{"NotAutomatic", -1, false, {"ring"}, {"SetRemoteOffer", "Provisional 180"}, Channel::StateRinging},
+        AutoAnswer{"NotAutomatic", -1, false, {"ring"}, {"SetRemoteOffer", "Provisional 180"}, Channel::StateRinging,
+                   {}},
         // Answered at once, but with the sound that tells the user so.
         AutoAnswer{"AtOnce", 0, false, {"autoanswer"}, {"SetRemoteOffer", "Provisional 180", "Answer"},
-                   Channel::StateConnected},
+                   Channel::StateConnected, {"stop"}},
         AutoAnswer{"AfterTwoSeconds", 2000, false, {"autoanswer"}, {"SetRemoteOffer", "Provisional 180", "Answer"},
-                   Channel::StateConnected},
+                   Channel::StateConnected, {"stop"}},
         // Another call is up: this one rings (audibly) for the user to take.
         AutoAnswer{"NotWhileAnotherCallIsUp", 2000, true, {"autoanswer"},
-                   {"SetRemoteOffer", "Provisional 180", "Provisional 180"}, Channel::StateRinging}),
+                   {"SetRemoteOffer", "Provisional 180", "Provisional 180"}, Channel::StateRinging,
+                   {"ring-in-call"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IncomingSetUp, TheRingStopsWhenTheCallLeavesRinging) {
@@ -332,6 +336,63 @@ TEST(IncomingSetUp, AnOfferlessCallWaitsForTheAnswerInTheAck) {
     Impl(*channel).OnConnectedUas();
     EXPECT_EQ(channel->GetStateText(), c.text);
   }
+}
+
+// --- a call taken over by another (Replaces) ---
+
+resip::SipMessage ReplacingInvite() {
+  return Message(
+      "INVITE sip:alice@127.0.0.1 SIP/2.0\r\nFrom: <sip:carol@127.0.0.1>;tag=9\r\nTo: <sip:alice@127.0.0.1>\r\n"
+      "Call-ID: c2\r\nCSeq: 1 INVITE\r\nReplaces: c1;to-tag=1;from-tag=2\r\n");
+}
+
+TEST(ReplacedCall, MovesOntoTheNewSessionAndIsAnsweredWithoutRinging) {
+  struct Case {
+    const char* name;
+    std::function<void(Channel&)> before;
+  };
+  for (const Case& c : {Case{"WhileItRings", Ring180}, Case{"WhileTalking", [](Channel& ch) {
+                          Ring180(ch);
+                          Impl(ch).OnConnectedUac(Response(200));
+                        }}}) {
+    SCOPED_TRACE(c.name);
+    CallRig rig;
+    const auto channel = rig.Outgoing();
+    rig.manager.AddChannel(channel);
+    channel->InitOutgoing();
+    c.before(*channel);
+    rig.Took();
+    rig.alerts->Take();
+    ChannelLog log(channel);
+    Impl(*channel).OnReplaced(nullptr, ReplacingInvite(), false);
+    EXPECT_EQ(channel->GetStateText(), L"Unknown");
+    rig.timers.Advance(0);
+    // The old dialog ends only after the notification has returned.
+    EXPECT_EQ(rig.Took(), (Strings{"MakeReplacement", "End"}));
+    Offer(*channel);
+    EXPECT_EQ(rig.alerts->Take(), Strings{});
+    rig.timers.Advance(0);
+    EXPECT_EQ(rig.Took(), (Strings{"SetRemoteOffer", "Answer"}));
+    EXPECT_EQ(log.Take(), Strings{"state 5"});
+  }
+}
+
+TEST(ReplacedCall, ACallThatOnlyRingsRefusesTheReplacementAndRingsOnAsBefore) {
+  CallRig rig;
+  const auto channel = rig.Incoming();
+  rig.manager.AddChannel(channel);
+  Offer(*channel);
+  rig.Took();
+  rig.alerts->Take();
+  Impl(*channel).OnReplaced(nullptr, ReplacingInvite(), false);
+  EXPECT_EQ(channel->GetStateText(), L"Ringing");
+  EXPECT_TRUE(rig.Took().empty());
+  // No leftover: a later ringing rings and answers as any call does.
+  channel->SilenceRingerClick();
+  channel->UnsilenceRingerClick();
+  EXPECT_EQ(rig.alerts->Take(), (Strings{"stop", "ring"}));
+  rig.timers.Advance(60000);
+  EXPECT_EQ(channel->GetState(), Channel::StateRinging);
 }
 
 // --- the end of a call ---

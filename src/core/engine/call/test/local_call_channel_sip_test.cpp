@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutgoingCall{"AnsweredAndHungUpByUs", "uas_answer.xml", true,
                                    {"state 0", "state 5", "state 10", "state 16", "terminated 3 0",
                                     "stopped Unknown hold 2"}},
+                      // Rings (a 180 without a dialog reaches no call), then answers.
+                      OutgoingCall{"RingsThenAnsweredAndHungUpByUs", "uas_trying.xml", true,
+                                   {"state 0", "state 1", "state 5", "state 10", "state 16", "terminated 3 0",
+                                    "stopped Unknown hold 2"}},
                       OutgoingCall{"GivenUpWhileItRings", "uas_ringing.xml", false,
                                    {"state 0", "state 1", "state 10", "state 16", "terminated 5 487",
                                     "stopped Unknown hold 2"}}),

@@ -115,6 +115,12 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
   void StopPlayingFile() override { Note("StopPlayingFile"); }
   void UpdateFromMessage(const resip::SipMessage&) override {}
+  std::unique_ptr<mdl::ICallMedia> MakeReplacement(boost::shared_ptr<mdl::Session> session,
+                                                   const resip::NameAddr&) override {
+    Note("MakeReplacement");
+    s_.session = std::move(session);
+    return std::make_unique<ScriptedCallMedia>(s_);
+  }
 
   EncryptionSignal encryption;
 
