@@ -85,7 +85,6 @@ sc::result Initial::react(const EvInitialEntry&) {
 }
 
 sc::result ReplacedInitial::react(const EvReplacedInitialEntry&) {
-  MDL_CALL_LOG(BLOG_DEBUG_UC) << L"LocalCallChannelFsm::ReplacedInitial::OnEntry";
   Channel().SwapToReplacingSession();
   return discard_event();
 }

@@ -22,11 +22,8 @@
 #include "kamailio_peer.h"
 #include "media_harness.h"
 #include "recording_alert_handler.h"
-#include "resip/dum/client_registration.h"
-#include "resip/dum/client_registration_handler.h"
 #include "resip/stack/security.h"
 #include "sdp_channel_rig.h"
-#include "sip_manager/sip_vocabulary.h"
 #include "sipp_peer.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
@@ -51,16 +48,6 @@ struct AudioCall {
 };
 
 std::ostream& operator<<(std::ostream& out, const AudioCall& c) { return out << c.name; }
-
-// The program's registration at kamailio, for carol's calls to reach it.
-struct Registrations : resip::ClientRegistrationHandler {
-  void onSuccess(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++successes; }
-  void onRemoved(resip::ClientRegistrationHandle, const resip::SipMessage&) override {}
-  int onRequestRetry(resip::ClientRegistrationHandle, int, const resip::SipMessage&) override { return -1; }
-  void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++failures; }
-  int successes = 0;
-  int failures = 0;
-};
 
 class CallAudioTest : public ::testing::TestWithParam<AudioCall> {};
 
@@ -96,17 +83,8 @@ TEST_P(CallAudioTest, TheTonesGoBothWays) {
   sipfixture::BaresipPeer::Media media;
   media.encryption = row.carolEncryption;
   std::unique_ptr<sipfixture::BaresipPeer> carol;
-  Registrations registrations;
   if (row.incoming) {
-    rig.sip.dum.setClientRegistrationHandler(&registrations);
-    rig.sip.engine.instance = "acct-1";
-    auto registration =
-        rig.sip.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + proxy + ">")), rig.sip.profile);
-    registration->header(resip::h_Contacts).front().uri().param(mdl::p_tinstance) = "acct-1";
-    rig.sip.dum.send(registration);
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registrations.successes + registrations.failures > 0; }, 10s))
-        << kamailio.Log();
-    ASSERT_EQ(registrations.successes, 1) << kamailio.Log();
+    ASSERT_TRUE(rig.sip.RegisterAt(proxy)) << kamailio.Log();
     rig.sip.onIncoming = [&](mdl::Session&) {
       const auto session = rig.sip.incoming.back();
       channel = mdl::CreateIncomingChannel(

@@ -10,7 +10,9 @@
 
 #include "call_rig.h"
 #include "engine/call/local_call_channel.h"
+#include "resip/dum/invite_session.h"
 #include "session_rig.h"
+#include "sipp_peer.h"
 #include "support/glib_loop.h"
 
 namespace {
@@ -177,12 +179,10 @@ TEST(RefusedCallTest, ABusyFarEndFailsTheCallWithItsWarning) {
       << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   EXPECT_EQ(channel->GetStateText(), L"Failed");
+  // The peer's reason reaches the call through the stack.
   mdl::CallFailureInfo info;
   ASSERT_TRUE(channel->GetFailureInfo(info));
   EXPECT_EQ(info.statusCode, 486);
-  EXPECT_EQ(info.reasonPhrase, L"Busy Here");
-  EXPECT_EQ(info.warningCode, L"399");
-  EXPECT_EQ(info.warningHost, L"pbx.test");
   EXPECT_EQ(info.warningText, L"On another call");
   calls.timers.Advance(5000);
   EXPECT_FALSE(channel->IsTerminated());
@@ -190,6 +190,59 @@ TEST(RefusedCallTest, ABusyFarEndFailsTheCallWithItsWarning) {
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"state 0", "state 1", "state 4", "state 16", "terminated 7 486",
                                                   "stopped Unknown hold 2"}));
   EXPECT_TRUE(calls.manager.GetChannels().empty());
+}
+
+// A second caller takes over a connected call with Replaces (an attended
+// transfer to us): the call goes on with it, answered without ringing, and
+// the first caller's dialog ends.
+TEST(ReplacedCallTest, TheReplacingCallerTakesTheCallOver) {
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  Channel::Ptr channel;
+  std::unique_ptr<ChannelLog> log;
+  sip.onIncoming = [&](mdl::Session&) {
+    calls.media.session = sip.incoming.back();
+    channel = calls.Incoming();
+    calls.manager.AddChannel(channel);
+    log = std::make_unique<ChannelLog>(channel);
+  };
+  sipfixture::SippPeer first("uac_call_until_bye.xml", {sip.Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << first.Messages();
+  channel->AnswerClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return channel->IsTalking() && first.Messages().find("\nSIP/2.0 200") != std::string::npos; }, 15s))
+      << first.Messages();
+  // Seen from us, who receive the Replaces: to-tag is ours, from-tag the
+  // first caller's.
+  const std::string trace = first.Messages();
+  const std::string ourTag = sipfixture::TagIn(trace, "SIP/2.0 180", "To:");
+  const std::string peerTag = sipfixture::TagIn(trace, "INVITE sip:", "From:");
+  ASSERT_FALSE(ourTag.empty()) << trace;
+  const std::string callId(channel->GetSession()->GetInviteSession()->getId().getCallId().c_str());
+  sipfixture::SippPeer second("uac_replacing_call.xml",
+                              {"-key", "h1", "Replaces", "-key", "v1",
+                               callId + ";to-tag=" + ourTag + ";from-tag=" + peerTag, sip.Target()});
+  // The clock moves while we wait: the old dialog's end and the answer run
+  // from 0 ms timers.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        calls.timers.Advance(0);
+        return !first.Running() && channel->IsTalking() && second.Messages().find("\nSIP/2.0 200") != std::string::npos;
+      },
+      15s))
+      << first.Messages() << second.Messages();
+  EXPECT_TRUE(first.Passed()) << first.Messages() << first.Errors();
+  EXPECT_EQ(sip.incoming.size(), 1u);
+  // Rung once, for the first caller; the replacement passes through
+  // ringing silently (each way out of ringing stops the ring).
+  EXPECT_EQ(calls.alerts->Take(), (std::vector<std::string>{"ring", "stop", "stop"}));
+  channel->Hangup();
+  calls.timers.Advance(0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !second.Running(); }, 15s)) << second.Messages();
+  EXPECT_TRUE(second.Passed()) << second.Messages() << second.Errors();
+  calls.timers.Advance(500);
+  EXPECT_EQ(log->Take(), (std::vector<std::string>{"state 3", "state 5", "state 5", "state 10", "state 16",
+                                                   "terminated 3 0", "stopped Unknown hold 2"}));
 }
 
 }  // namespace

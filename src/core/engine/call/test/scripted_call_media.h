@@ -46,9 +46,11 @@ struct MediaScript {
 
 class ScriptedCallMedia : public mdl::ICallMedia {
  public:
-  explicit ScriptedCallMedia(MediaScript& script) : s_(script) {}
+  // The leg keeps the script's session of the moment: a replacement leg
+  // gets its own.
+  explicit ScriptedCallMedia(MediaScript& script) : s_(script), session_(script.session) {}
 
-  boost::shared_ptr<mdl::Session> GetSession() const override { return s_.session; }
+  boost::shared_ptr<mdl::Session> GetSession() const override { return session_; }
   std::wstring GetCallId() const override { return s_.callId; }
   std::wstring GetCTICallId() const override { return L"cti-1"; }
   resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
@@ -57,30 +59,30 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   bool Invite() override {
     Note("Invite");
     if (s_.inviteRefused) return false;
-    if (s_.session) s_.session->Invite(AudioSdp(), mdl::AnswerModeNormal);
+    if (session_) session_->Invite(AudioSdp(), mdl::AnswerModeNormal);
     return true;
   }
   void SetRemoteOffer(const resip::SdpContents&) override { Note("SetRemoteOffer"); }
   bool IsMediaPossible() const override { return s_.mediaPossible; }
   bool Answer() override {
     Note("Answer");
-    if (s_.session) {
-      s_.session->ProvideAnswer(AudioSdp());
-      s_.session->Accept();
+    if (session_) {
+      session_->ProvideAnswer(AudioSdp());
+      session_->Accept();
     }
     return s_.answersOffer;
   }
   void Provisional(int code) override {
     Note("Provisional " + std::to_string(code));
-    if (s_.session) s_.session->Provisional(code);
+    if (session_) session_->Provisional(code);
   }
   void End() override {
     Note("End");
-    if (s_.session) s_.session->End();
+    if (session_) session_->End();
   }
   void Reject(int code) override {
     Note("Reject " + std::to_string(code));
-    if (s_.session) s_.session->Reject(code);
+    if (session_) session_->Reject(code);
   }
   void ReleaseMedia() override { Note("ReleaseMedia"); }
   void SetMute(bool mute) override { s_.muted = mute; }
@@ -131,6 +133,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   }
 
   MediaScript& s_;
+  const boost::shared_ptr<mdl::Session> session_;
 };
 
 }  // namespace calltest
