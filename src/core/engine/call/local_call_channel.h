@@ -13,6 +13,7 @@
 #include "resip/dum/invite_session_handler.h"
 
 namespace resip {
+class InviteSession;
 class SdpContents;
 class SipMessage;
 }  // namespace resip
@@ -203,12 +204,42 @@ class LocalCallChannel : public ILocalCallChannel {
   // Text for log records: "(<address>): ".
   std::wstring LogPrefix() const;
 
+  // --- set-up and tear-down: what the set-up states read and do ---
+  ITimerSource& Timers() { return timerSource_; }
+  // Negative: the call is not answered by itself.
+  int AutoAnswerDelay() const { return autoAnswerDelayMs_; }
+  // The BYE or CANCEL that ended the call, null when none came.
+  const resip::SipMessage* TerminatingRequest() const { return terminatingRequest_.get(); }
+  void EmitIncompatibleMedia(const std::wstring& text);
+  // Holds every other call not on hold; the outcome comes to the machine
+  // as EvHoldOtherSuccess or EvHoldOtherFailed, from a timer, once.
+  void HoldOtherCalls();
+  void OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle);
+  void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& sdp);
+  // A session that takes this call over (an INVITE with Replaces, or Join).
+  void OnReplaced(boost::shared_ptr<Session> session, const resip::SipMessage& invite, bool join);
+  // ReplacedInitial: the call moves onto the replacing session; the old
+  // one ends.
+  void SwapToReplacingSession();
+  // The replacing session is refused (486): this state keeps its call.
+  void RefuseReplacement();
+  // Once after a swap: the call that replaced ours is answered at once.
+  bool TakeReplacement();
+
+
+ protected:
+  // The status and its report, without what the status means for the call
+  // (talked, transfer outcome).
+  void StoreStatus(const State& state);
 
  private:
   LocalCallChannel(const std::wstring& id, const CallChannelContext& context, bool incoming);
   void CreateMedia(const CallMediaMaker& makeMedia);
   void Init();
+  // Binds the media leg's session (when it has one) to this channel.
   void AttachSdpChannel();
+  void FinishHoldOthers(bool held);
+  void ReportHoldOthers();
   void OnAsyncDelayedRemovalTimer();
   void OnDurationTimer();
   void ArmDurationTick();
@@ -285,6 +316,18 @@ class LocalCallChannel : public ILocalCallChannel {
   std::unique_ptr<IOneShotTimer> removalTimer_;
   bool removalDone_ = false;
   std::vector<std::unique_ptr<IOneShotTimer>> timers_;
+  // The session's notifications bound to this channel; dropped first, so
+  // none reaches a channel being destroyed.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> sessionBinding_;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> holdOthers_;
+  // The session that is to take the call over, and its peer.
+  boost::shared_ptr<Session> replacing_;
+  resip::NameAddr replacingParty_;
+  bool replacingJoins_ = false;
+  bool answerReplacement_ = false;
+  std::size_t holdOthersPending_ = 0;
+  bool holdOthersFailed_ = false;
+  bool holdOthersAsking_ = false;
 
   friend class LocalCallChannelFsm;
 };

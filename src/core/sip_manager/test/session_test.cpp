@@ -122,17 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class Target { RingingIncoming, ConnectedIncoming, EarlyOutgoing, Unknown };
 
-// The tag parameter of header `header` in the first message of `trace`
-// that begins with `start`.
-std::string TagIn(const std::string& trace, const std::string& start, const std::string& header) {
-  const std::size_t message = trace.find("\n" + start);
-  if (message == std::string::npos) return {};
-  const std::size_t line = trace.find("\n" + header, message);
-  const std::size_t end = trace.find_first_of("\r\n", line + 1);
-  const std::size_t tag = trace.find(";tag=", line);
-  if (line == std::string::npos || tag == std::string::npos || tag > end) return {};
-  return trace.substr(tag + 5, trace.find_first_of(";>\r\n", tag + 5) - tag - 5);
-}
+using sipfixture::TagIn;
 
 struct DialogNaming {
   const char* name;
@@ -390,16 +380,6 @@ struct ProxiedCall {
   const char* transport;  // ours to kamailio
 };
 
-class Registrations : public resip::ClientRegistrationHandler {
- public:
-  void onSuccess(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++successes; }
-  void onRemoved(resip::ClientRegistrationHandle, const resip::SipMessage&) override {}
-  int onRequestRetry(resip::ClientRegistrationHandle, int, const resip::SipMessage&) override { return -1; }
-  void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage&) override { ++failures; }
-  int successes = 0;
-  int failures = 0;
-};
-
 class ProxiedCallTest : public ::testing::TestWithParam<ProxiedCall> {};
 
 TEST_P(ProxiedCallTest, TheCallConnectsAndEndsByOurBye) {
@@ -424,16 +404,8 @@ TEST_P(ProxiedCallTest, TheCallConnectsAndEndsByOurBye) {
     kept.push_back(session.SigTerminated.Connect([&](Reason r, const resip::SipMessage*) { ends.push_back(r); }));
   };
   std::unique_ptr<sipfixture::BaresipPeer> carol;
-  Registrations registrations;
   if (row.incoming) {
-    rig.dum.setClientRegistrationHandler(&registrations);
-    rig.engine.instance = "acct-1";
-    auto registration = rig.dum.makeRegistration(resip::NameAddr(resip::Data("<sip:alice@" + proxy + ">")), rig.profile);
-    registration->header(resip::h_Contacts).front().uri().param(mdl::p_tinstance) = "acct-1";
-    rig.dum.send(registration);
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registrations.successes + registrations.failures > 0; }, 10s))
-        << kamailio.Log();
-    ASSERT_EQ(registrations.successes, 1) << kamailio.Log();
+    ASSERT_TRUE(rig.RegisterAt(proxy)) << kamailio.Log();
     rig.onIncoming = [&](mdl::Session& session) {
       follow(session);
       kept.push_back(session.SigOffer.Connect([&session](const resip::SipMessage&, const resip::SdpContents&) {

@@ -10,7 +10,9 @@
 
 #include "call_rig.h"
 #include "engine/call/local_call_channel.h"
+#include "resip/dum/invite_session.h"
 #include "session_rig.h"
+#include "sipp_peer.h"
 #include "support/glib_loop.h"
 
 namespace {
@@ -21,20 +23,6 @@ using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
 using Reason = resip::InviteSessionHandler::TerminatedReason;
 
-// What the session layer tells a call, handed to its channel.
-using Kept = std::vector<boost::shared_ptr<boost::signals2::scoped_connection>>;
-
-Kept Bind(mdl::Session& s, mdl::LocalCallChannel& c) {
-  Kept kept;
-  kept.push_back(s.SigOffer.Connect([&c](const resip::SipMessage&, const resip::SdpContents& sdp) { c.OnRemoteOffer(sdp); }));
-  kept.push_back(s.SigProvisional.Connect([&c](const resip::SipMessage& m) { c.OnProvisional(m); }));
-  kept.push_back(s.SigOutgoingConnected.Connect([&c](const resip::SipMessage& m) { c.OnConnectedUac(m); }));
-  kept.push_back(s.SigIncomingConnected.Connect([&c](const resip::SipMessage&) { c.OnConnectedUas(); }));
-  kept.push_back(s.SigFailure.Connect([&c](const resip::SipMessage& m) { c.OnFinalFailure(m); }));
-  kept.push_back(s.SigTerminated.Connect([&c](Reason r, const resip::SipMessage* m) { c.OnTerminated(r, m); }));
-  return kept;
-}
-
 struct IncomingCall {
   const char* name;
   const char* scenario;
@@ -43,6 +31,8 @@ struct IncomingCall {
   Reason reason;
   int detail;
   std::vector<std::string> states;
+  // What the call showed once it had ended.
+  std::wstring endText = L"Disconnected";
 };
 
 std::ostream& operator<<(std::ostream& out, const IncomingCall& c) { return out << c.name; }
@@ -55,13 +45,16 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   sipfixture::SessionRig sip;
   Channel::Ptr channel;
   std::unique_ptr<ChannelLog> log;
-  Kept bound;
+  std::wstring endText;
+  Channel::ChannelSignal::Connection ended;
   sip.onIncoming = [&](mdl::Session&) {
     calls.media.session = sip.incoming.back();
     channel = calls.Incoming();
     calls.manager.AddChannel(channel);
     log = std::make_unique<ChannelLog>(channel);
-    bound = Bind(*calls.media.session, static_cast<mdl::LocalCallChannel&>(*channel));
+    ended = channel->ConnectOnStateChanged([&](Channel::Ptr c) {
+      if (c->GetState() == Channel::StateTerminated && endText.empty()) endText = c->GetStateText();
+    });
   };
   std::vector<std::string> args = row.keys;
   args.push_back(sip.Target());
@@ -74,8 +67,12 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   EXPECT_EQ(log->Take(), row.states);
   EXPECT_EQ(channel->GetTerminatedReason(), row.reason);
   EXPECT_EQ(channel->GetTerminatedDetail(), row.detail);
+  EXPECT_EQ(endText, row.endText);
   EXPECT_TRUE(calls.manager.GetChannels().empty());
 }
+
+const std::vector<std::string> kTalkedAndHungUp{"state 3", "state 5", "state 11", "state 16", "terminated 4 0",
+                                                "stopped Unknown hold 2"};
 
 INSTANTIATE_TEST_SUITE_P(
     FromSipp, IncomingCallTest,
@@ -103,7 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      Reason::RemoteCancel,
                      0,
-                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}}),
+                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
+        IncomingCall{"HungUpBusy", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=17"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Busy"},
+        IncomingCall{"HungUpUnavailable", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=18"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"User unavailable"},
+        IncomingCall{"HungUpDeclined", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=21"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Declined"},
+        IncomingCall{"HungUpNormally", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=16"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Disconnected"},
+        IncomingCall{"HungUpForAnotherCause", "uac_bye_reason.xml",
+                     {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=34"}, true, Reason::RemoteBye, 0,
+                     kTalkedAndHungUp, L"Q.850 Cause=34"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OutgoingCall {
@@ -127,7 +135,6 @@ TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
   const auto channel = calls.Outgoing();
   calls.manager.AddChannel(channel);
   ChannelLog log(channel);
-  const auto bound = Bind(*calls.media.session, static_cast<mdl::LocalCallChannel&>(*channel));
   channel->InitOutgoing();
   bool rang = false;
   const auto ringing = calls.media.session->SigProvisional.Connect([&](const resip::SipMessage&) { rang = true; });
@@ -147,8 +154,95 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutgoingCall{"AnsweredAndHungUpByUs", "uas_answer.xml", true,
                                    {"state 0", "state 5", "state 10", "state 16", "terminated 3 0",
                                     "stopped Unknown hold 2"}},
+                      // Rings (a 180 without a dialog reaches no call), then answers.
+                      OutgoingCall{"RingsThenAnsweredAndHungUpByUs", "uas_trying.xml", true,
+                                   {"state 0", "state 1", "state 5", "state 10", "state 16", "terminated 3 0",
+                                    "stopped Unknown hold 2"}},
                       OutgoingCall{"GivenUpWhileItRings", "uas_ringing.xml", false,
-                                   {"state 0", "state 10", "state 16", "terminated 5 487", "stopped Unknown hold 2"}}),
+                                   {"state 0", "state 1", "state 10", "state 16", "terminated 5 487",
+                                    "stopped Unknown hold 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal with a Warning: the call fails, shows why, and hangs itself up
+// five seconds later.
+TEST(RefusedCallTest, ABusyFarEndFailsTheCallWithItsWarning) {
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  sipfixture::SippPeer sipp("uas_busy.xml");
+  calls.media.session = sip.Call(sipp);
+  const auto channel = calls.Outgoing();
+  calls.manager.AddChannel(channel);
+  ChannelLog log(channel);
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && channel->GetState() == Channel::StateFailed; },
+                                        15s))
+      << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(channel->GetStateText(), L"Failed");
+  // The peer's reason reaches the call through the stack.
+  mdl::CallFailureInfo info;
+  ASSERT_TRUE(channel->GetFailureInfo(info));
+  EXPECT_EQ(info.statusCode, 486);
+  EXPECT_EQ(info.warningText, L"On another call");
+  calls.timers.Advance(5000);
+  EXPECT_FALSE(channel->IsTerminated());
+  calls.timers.Advance(1);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"state 0", "state 1", "state 4", "state 16", "terminated 7 486",
+                                                  "stopped Unknown hold 2"}));
+  EXPECT_TRUE(calls.manager.GetChannels().empty());
+}
+
+// A second caller takes over a connected call with Replaces (an attended
+// transfer to us): the call goes on with it, answered without ringing, and
+// the first caller's dialog ends.
+TEST(ReplacedCallTest, TheReplacingCallerTakesTheCallOver) {
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  Channel::Ptr channel;
+  std::unique_ptr<ChannelLog> log;
+  sip.onIncoming = [&](mdl::Session&) {
+    calls.media.session = sip.incoming.back();
+    channel = calls.Incoming();
+    calls.manager.AddChannel(channel);
+    log = std::make_unique<ChannelLog>(channel);
+  };
+  sipfixture::SippPeer first("uac_call_until_bye.xml", {sip.Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << first.Messages();
+  channel->AnswerClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return channel->IsTalking() && first.Messages().find("\nSIP/2.0 200") != std::string::npos; }, 15s))
+      << first.Messages();
+  // Seen from us, who receive the Replaces: to-tag is ours, from-tag the
+  // first caller's.
+  const std::string trace = first.Messages();
+  const std::string ourTag = sipfixture::TagIn(trace, "SIP/2.0 180", "To:");
+  const std::string peerTag = sipfixture::TagIn(trace, "INVITE sip:", "From:");
+  ASSERT_FALSE(ourTag.empty()) << trace;
+  const std::string callId(channel->GetSession()->GetInviteSession()->getId().getCallId().c_str());
+  sipfixture::SippPeer second("uac_replacing_call.xml",
+                              {"-key", "h1", "Replaces", "-key", "v1",
+                               callId + ";to-tag=" + ourTag + ";from-tag=" + peerTag, sip.Target()});
+  // The clock moves while we wait: the old dialog's end and the answer run
+  // from 0 ms timers.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        calls.timers.Advance(0);
+        return !first.Running() && channel->IsTalking() && second.Messages().find("\nSIP/2.0 200") != std::string::npos;
+      },
+      15s))
+      << first.Messages() << second.Messages();
+  EXPECT_TRUE(first.Passed()) << first.Messages() << first.Errors();
+  EXPECT_EQ(sip.incoming.size(), 1u);
+  // Rung once, for the first caller; the replacement passes through
+  // ringing silently (each way out of ringing stops the ring).
+  EXPECT_EQ(calls.alerts->Take(), (std::vector<std::string>{"ring", "stop", "stop"}));
+  channel->Hangup();
+  calls.timers.Advance(0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !second.Running(); }, 15s)) << second.Messages();
+  EXPECT_TRUE(second.Passed()) << second.Messages() << second.Errors();
+  calls.timers.Advance(500);
+  EXPECT_EQ(log->Take(), (std::vector<std::string>{"state 3", "state 5", "state 5", "state 10", "state 16",
+                                                   "terminated 3 0", "stopped Unknown hold 2"}));
+}
 
 }  // namespace

@@ -35,44 +35,54 @@ struct MediaScript {
   int quality = 4;
   std::wstring callId = L"call-1";
   boost::shared_ptr<mdl::Session> session;
+  // Whether an answer to our offer can be served, and played.
+  bool answerPossible = true;
+  // The leg sends no INVITE.
+  bool inviteRefused = false;
+  bool executes = true;
+  // Fired by the test: an RTP packet arrived.
+  mdl::ICallMedia::RtpPacketSignal rtp;
 };
 
 class ScriptedCallMedia : public mdl::ICallMedia {
  public:
-  explicit ScriptedCallMedia(MediaScript& script) : s_(script) {}
+  // The leg keeps the script's session of the moment: a replacement leg
+  // gets its own.
+  explicit ScriptedCallMedia(MediaScript& script) : s_(script), session_(script.session) {}
 
-  boost::shared_ptr<mdl::Session> GetSession() const override { return s_.session; }
+  boost::shared_ptr<mdl::Session> GetSession() const override { return session_; }
   std::wstring GetCallId() const override { return s_.callId; }
   std::wstring GetCTICallId() const override { return L"cti-1"; }
   resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
   bool IsOnHold() const override { return s_.remoteHold; }
 
-  boost::shared_ptr<mdl::Session> Invite() override {
+  bool Invite() override {
     Note("Invite");
-    if (s_.session) s_.session->Invite(AudioSdp(), mdl::AnswerModeNormal);
-    return s_.session;
+    if (s_.inviteRefused) return false;
+    if (session_) session_->Invite(AudioSdp(), mdl::AnswerModeNormal);
+    return true;
   }
   void SetRemoteOffer(const resip::SdpContents&) override { Note("SetRemoteOffer"); }
   bool IsMediaPossible() const override { return s_.mediaPossible; }
   bool Answer() override {
     Note("Answer");
-    if (s_.session) {
-      s_.session->ProvideAnswer(AudioSdp());
-      s_.session->Accept();
+    if (session_) {
+      session_->ProvideAnswer(AudioSdp());
+      session_->Accept();
     }
     return s_.answersOffer;
   }
   void Provisional(int code) override {
     Note("Provisional " + std::to_string(code));
-    if (s_.session) s_.session->Provisional(code);
+    if (session_) session_->Provisional(code);
   }
   void End() override {
     Note("End");
-    if (s_.session) s_.session->End();
+    if (session_) session_->End();
   }
   void Reject(int code) override {
     Note("Reject " + std::to_string(code));
-    if (s_.session) s_.session->Reject(code);
+    if (session_) session_->Reject(code);
   }
   void ReleaseMedia() override { Note("ReleaseMedia"); }
   void SetMute(bool mute) override { s_.muted = mute; }
@@ -88,6 +98,32 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     return encryption.Connect(slot);
   }
 
+  bool IsMediaPossible(const resip::SdpContents&) const override { return s_.answerPossible; }
+  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
+    Note("ExecuteInviteSessionSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaUpdateSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaUpdateSdps");
+    return s_.executes;
+  }
+  RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot) override {
+    return s_.rtp.Connect(slot);
+  }
+  void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
+  void StopPlayingFile() override { Note("StopPlayingFile"); }
+  void UpdateFromMessage(const resip::SipMessage&) override {}
+  std::unique_ptr<mdl::ICallMedia> MakeReplacement(boost::shared_ptr<mdl::Session> session,
+                                                   const resip::NameAddr&) override {
+    Note("MakeReplacement");
+    s_.session = std::move(session);
+    return std::make_unique<ScriptedCallMedia>(s_);
+  }
+
   EncryptionSignal encryption;
 
  private:
@@ -97,6 +133,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   }
 
   MediaScript& s_;
+  const boost::shared_ptr<mdl::Session> session_;
 };
 
 }  // namespace calltest
