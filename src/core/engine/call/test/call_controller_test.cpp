@@ -10,7 +10,7 @@
 #include "engine/call/local_call_manager.h"
 #include "support/manual_timer_source.h"
 
-namespace {
+namespace call_controller_test {
 
 using mdl::ICallControl;
 constexpr auto k0 = ICallControl::OperationDone;
@@ -193,4 +193,4 @@ TEST(CallController, EachStartReportsItsOwnResult) {
   EXPECT_EQ(batch.results, (std::vector<bool>{false, true}));
 }
 
-}  // namespace
+}  // namespace call_controller_test

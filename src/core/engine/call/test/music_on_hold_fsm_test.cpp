@@ -18,7 +18,7 @@
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 
-namespace {
+namespace moh_leg_test {
 
 using namespace std::chrono_literals;
 using mdl::moh::MusicOnHoldFsm;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(Leg, MusicOnHoldRefused,
                          ::testing::Values(Refusal{"Kept", true, 1}, Refusal{"DeletedBeforeTheTick", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace moh_leg_test

@@ -50,6 +50,7 @@ struct MediaScript {
   std::string refuseFrom;
   int refusals = 0;
   resip::SdpContents localSdp = AudioSdp();
+  std::string remote = "<sip:bob@127.0.0.1>";
   boost::shared_ptr<mdl::Session> session;
 };
 
@@ -60,7 +61,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   boost::shared_ptr<mdl::Session> GetSession() const override { return s_.session; }
   std::wstring GetCallId() const override { return s_.callId; }
   std::wstring GetCTICallId() const override { return L"cti-1"; }
-  resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
+  resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data(s_.remote)); }
   bool IsOnHold() const override { return s_.remoteHold; }
 
   boost::shared_ptr<mdl::Session> Invite() override {
