@@ -40,7 +40,7 @@ struct Active : CallState<Active, Connected> {
   using reactions = mpl::list<sc::transition<EvHoldClicked, Holding>, sc::transition<EvHoldCalled, Holding>,
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
-                              sc::custom_reaction<EvActiveEntry>>;
+                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>>;
   using CallState::CallState;
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
@@ -57,7 +57,7 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
       mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvOnRemoteOffer>,
                 sc::custom_reaction<EvHoldCalled>, sc::custom_reaction<EvHoldClicked>,
                 sc::custom_reaction<EvHeadsetResumeCall>, sc::custom_reaction<EvOnMohTerminated>,
-                sc::custom_reaction<EvLocalHoldEntry>>;
+                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>>;
   using LoggedState::LoggedState;
   ~LocalHold();
   sc::result react(const EvOnRemoteOffer& e);

@@ -214,9 +214,8 @@ class LocalCallChannel : public ILocalCallChannel {
   std::wstring LogPrefix() const;
 
   // --- hold, resume and music on hold ---
-  // The session's answer to our offer, a changed remote SDP, and a refusal
-  // of our offer (null: none came, the offer could not be sent).
-  void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& answer);
+  // A changed remote SDP, and a refusal of our offer (null: none came, the
+  // offer could not be sent).
   void OnRemoteSdpChanged(resip::InviteSession* session, const resip::SdpContents& sdp);
   void OnOfferRejected(const resip::SipMessage* response);
   bool HasMusicServer() const { return musicServer_ != nullptr; }
@@ -236,23 +235,47 @@ class LocalCallChannel : public ILocalCallChannel {
   void EmitStateChanged();
   // levelsChanged with zeros: listeners clear their level display.
   void ClearLevels();
-  // Holds every other call of the manager; the outcome comes back as
-  // EvHoldOtherSuccess or EvHoldOtherFailed, once per request.
-  void HoldOtherCalls();
   // 1 when the session's peer supports recording.
   int GetRecordingSupport() const;
   // The far end is a conference ("conf-id" or "ad-hoc-conf-id").
   bool IsConferencePeer() const;
   bool IsTransferInProgress() const { return transferring_; }
-  ITimerSource& Timers() { return timerSource_; }
   // A hold or resume whose re-INVITE could never be sent ends as a refused one.
   void OnHoldRequestGivenUp();
 
+  // --- set-up and tear-down: what the set-up states read and do ---
+  ITimerSource& Timers() { return timerSource_; }
+  // Negative: the call is not answered by itself.
+  int AutoAnswerDelay() const { return autoAnswerDelayMs_; }
+  // The BYE or CANCEL that ended the call, null when none came.
+  const resip::SipMessage* TerminatingRequest() const { return terminatingRequest_.get(); }
+  void EmitIncompatibleMedia(const std::wstring& text);
+  // Holds every other call not on hold; the outcome comes to the machine
+  // as EvHoldOtherSuccess or EvHoldOtherFailed, from a timer, once.
+  void HoldOtherCalls();
+  void OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle);
+  void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& sdp);
+  // A session that takes this call over (an INVITE with Replaces, or Join).
+  void OnReplaced(boost::shared_ptr<Session> session, const resip::SipMessage& invite, bool join);
+  // ReplacedInitial: the call moves onto the replacing session; the old
+  // one ends.
+  void SwapToReplacingSession();
+  // The replacing session is refused (486): this state keeps its call.
+  void RefuseReplacement();
+  // Once after a swap: the call that replaced ours is answered at once.
+  bool TakeReplacement();
+
+
+ protected:
+  // The status and its report, without what the status means for the call
+  // (talked, transfer outcome).
+  void StoreStatus(const State& state);
 
  private:
   LocalCallChannel(const std::wstring& id, const CallChannelContext& context, bool incoming);
   void CreateMedia(const CallMediaMaker& makeMedia);
   void Init();
+  // Binds the media leg's session (when it has one) to this channel.
   void AttachSdpChannel();
   void OnAsyncDelayedRemovalTimer();
   void OnDurationTimer();
@@ -339,6 +362,14 @@ class LocalCallChannel : public ILocalCallChannel {
   std::unique_ptr<IOneShotTimer> removalTimer_;
   bool removalDone_ = false;
   std::vector<std::unique_ptr<IOneShotTimer>> timers_;
+  // The session's notifications bound to this channel; dropped first, so
+  // none reaches a channel being destroyed.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> sessionBinding_;
+  // The session that is to take the call over, and its peer.
+  boost::shared_ptr<Session> replacing_;
+  resip::NameAddr replacingParty_;
+  bool replacingJoins_ = false;
+  bool answerReplacement_ = false;
 
   friend class LocalCallChannelFsm;
 };

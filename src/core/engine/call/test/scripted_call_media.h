@@ -52,6 +52,13 @@ struct MediaScript {
   resip::SdpContents localSdp = AudioSdp();
   std::string remote = "<sip:bob@127.0.0.1>";
   boost::shared_ptr<mdl::Session> session;
+  // Whether an answer to our offer can be served, and played.
+  bool answerPossible = true;
+  // The leg sends no INVITE.
+  bool inviteRefused = false;
+  bool executes = true;
+  // Fired by the test: an RTP packet arrived.
+  mdl::ICallMedia::RtpPacketSignal rtp;
 };
 
 class ScriptedCallMedia : public mdl::ICallMedia {
@@ -64,10 +71,11 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data(s_.remote)); }
   bool IsOnHold() const override { return s_.remoteHold; }
 
-  boost::shared_ptr<mdl::Session> Invite() override {
+  bool Invite() override {
     Note("Invite");
+    if (s_.inviteRefused) return false;
     if (s_.session) s_.session->Invite(AudioSdp(), mdl::AnswerModeNormal);
-    return s_.session;
+    return true;
   }
   void SetRemoteOffer(const resip::SdpContents&) override { Note("SetRemoteOffer"); }
   bool IsMediaPossible() const override { return s_.mediaPossible; }
@@ -105,6 +113,31 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     return encryption.Connect(slot);
   }
 
+  bool IsMediaPossible(const resip::SdpContents&) const override { return s_.answerPossible; }
+  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
+    Note("ExecuteInviteSessionSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaUpdateSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaUpdateSdps");
+    return s_.executes;
+  }
+  RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot) override {
+    return s_.rtp.Connect(slot);
+  }
+  void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
+  void StopPlayingFile() override { Note("StopPlayingFile"); }
+  void UpdateFromMessage(const resip::SipMessage&) override {}
+  std::unique_ptr<mdl::ICallMedia> MakeReplacement(boost::shared_ptr<mdl::Session> session,
+                                                   const resip::NameAddr&) override {
+    Note("MakeReplacement");
+    s_.session = std::move(session);
+    return std::make_unique<ScriptedCallMedia>(s_);
+  }
   bool OnRemoteOffer(const resip::SdpContents&) override {
     Note("OnRemoteOffer");
     if (s_.session) s_.session->ProvideAnswer(AudioSdp());
@@ -134,10 +167,6 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     resip::SdpContents offer = saved;
     offer.session().origin().setVersion(Current() + 1);
     Reoffer("DoUnholdWithSdp " + Version(saved), offer);
-  }
-  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
-    Note("ExecuteInviteSessionSdps");
-    return true;
   }
   bool ExecuteCurrentSdps() override {
     Note("ExecuteCurrentSdps");
