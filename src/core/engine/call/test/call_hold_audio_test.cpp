@@ -17,6 +17,7 @@
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call/sdp_call_media.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "engine/media/sdp/sdp_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
@@ -71,6 +72,12 @@ std::vector<Offer> InvitesReceived(const std::string& trace) {
 }
 
 // "o=user id version …": the version, and the rest without it.
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::uint64_t Version(const Offer& o) {
   std::istringstream in(o.origin);
   std::string user, id;
@@ -223,6 +230,59 @@ TEST(CallHoldAudio, AfterHoldAndResumeWeHearTheHeldPartyAgain) {
   channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
 
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
+  EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
+}
+
+// Held with music: the program calls the music server (sipp) and relays its
+// offers to carol, whose answers go back to the server; the resume offers
+// our own media again, and carol is heard again.
+TEST(CallHoldAudio, HeldWithMusicTheServerAndCarolNegotiateThroughUs) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  sipfixture::SippPeer music("uas_moh.xml");
+  sdptest::SdpChannelRig rig(nullptr);
+  rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
+      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
+  mdl::LocalCallManager manager{[] { return 0; }};
+  const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
+                                sipfixture::BaresipPeer::Media{});
+  const std::string target = "<sip:carol@" + proxy + ">";
+  const auto channel = mdl::CreateOutgoingChannel(
+      context, resip::NameAddr(resip::Data(target)),
+      [&] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Prefer)); }, false);
+  manager.AddChannel(channel);
+  bool stopped = false;
+  const auto s = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
+      << kamailio.Log() << carol.Log();
+  channel->HoldClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || stopped; }, 15s))
+      << music.Messages() << carol.Log();
+  // The server's second offer went to carol and her answer back to it.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return CountOf(music.Messages(), "ACK ") >= 2; },
+      15s))
+      << music.Messages();
+  EXPECT_TRUE(channel->IsOnLocalHold());
+  channel->UnholdClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s)) << carol.Log();
+  // The leg is hung up once the call is resumed.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music.Running(); }, 15s)) << music.Messages();
+  EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(3000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
   const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
   EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
 }
