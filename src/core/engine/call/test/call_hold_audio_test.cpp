@@ -39,6 +39,7 @@ using Channel = mdl::ILocalCallChannel;
 struct Offer {
   std::string origin;
   std::string direction;
+  std::string media;  // the m= line
 };
 
 std::vector<Offer> InvitesReceived(const std::string& trace) {
@@ -63,6 +64,7 @@ std::vector<Offer> InvitesReceived(const std::string& trace) {
     }
     if (line.rfind("INVITE ", 0) == 0) invite = true;
     if (line.rfind("o=", 0) == 0) offer.origin = line;
+    if (line.rfind("m=audio", 0) == 0) offer.media = line;
     for (const char* d : {"sendrecv", "sendonly", "recvonly", "inactive"}) {
       if (line == std::string("a=") + d) offer.direction = d;
     }
@@ -165,6 +167,52 @@ TEST(CallHoldSipp, ARefusedHoldAHoldAndAResumeOnTheWire) {
   EXPECT_EQ(offers[2].direction, "inactive");
   EXPECT_EQ(offers[3].direction, "sendrecv");
   for (const Offer& o : offers) EXPECT_EQ(Session(o), Session(offers[0]));
+}
+
+// A hold with music offers the server's media under our own origin line,
+// one version up, "sendrecv"; the server's next offer reaches the held party
+// the same way; the resume offers our own media again.
+TEST(CallHoldSipp, AHoldWithMusicOffersTheServersMediaUnderOurOrigin) {
+  sipfixture::SippPeer held("uas_held_with_music.xml");
+  sipfixture::SippPeer music("uas_moh.xml");
+  SippCall call;
+  call.rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
+      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
+  const std::string target = "<sip:service@" + held.Address() + ";transport=tcp>";
+  const auto channel = mdl::CreateOutgoingChannel(
+      call.Context(), resip::NameAddr(resip::Data(target)),
+      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
+  call.Follow(channel);
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !held.Running(); }, 15s))
+      << held.Messages();
+  channel->HoldClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return CountOf(music.Messages(), "ACK ") >= 2 || !music.Running(); },
+                                        15s))
+      << music.Messages() << held.Messages();
+  EXPECT_TRUE(channel->IsOnLocalHold());
+  channel->UnholdClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !held.Running(); }, 15s))
+      << held.Messages();
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.stopped && !held.Running() && !music.Running(); }, 15s))
+      << held.Messages() << music.Messages();
+  EXPECT_TRUE(held.Passed()) << held.Messages() << held.Errors();
+  EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
+
+  const std::vector<Offer> offers = InvitesReceived(held.Messages());
+  ASSERT_EQ(offers.size(), 4u) << held.Messages();
+  const std::uint64_t first = Version(offers[0]);
+  for (const Offer& o : offers) EXPECT_EQ(Session(o), Session(offers[0]));
+  EXPECT_EQ(Version(offers[1]), first + 1);
+  EXPECT_EQ(Version(offers[2]), first + 2);
+  EXPECT_EQ(Version(offers[3]), first + 3);
+  for (const Offer& o : offers) EXPECT_EQ(o.direction, "sendrecv");
+  // The media of the hold and of the relayed offer are the server's.
+  EXPECT_NE(offers[1].media, offers[0].media);
+  EXPECT_EQ(offers[2].media, offers[1].media);
+  EXPECT_EQ(offers[3].media, offers[0].media);
 }
 
 // A caller that holds us (sendonly) shows as held by the far end, and as
