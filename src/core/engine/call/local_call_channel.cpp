@@ -767,47 +767,26 @@ void LocalCallChannel::EndMusicOnHold() {
 
 void LocalCallChannel::DropSavedLocalSdp() { savedLocalSdp_.reset(); }
 
-void LocalCallChannel::EmitHoldSucceeded() {
+namespace {
+
+// A listener that throws is logged, and the call goes on.
+template <class SignalT, class... Args>
+void EmitGuarded(const SignalT& signal, Args&&... args) {
   try {
-    holdSucceeded_(*this);
+    signal(std::forward<Args>(args)...);
   }
   MDL_CATCH_ALL
 }
 
-void LocalCallChannel::EmitHoldFailed() {
-  try {
-    holdFailed_(*this);
-  }
-  MDL_CATCH_ALL
-}
+}  // namespace
 
-void LocalCallChannel::EmitUnholdSucceeded() {
-  try {
-    unholdSucceeded_(*this);
-  }
-  MDL_CATCH_ALL
-}
+void LocalCallChannel::EmitHoldSucceeded() { EmitGuarded(holdSucceeded_, *this); }
+void LocalCallChannel::EmitHoldFailed() { EmitGuarded(holdFailed_, *this); }
+void LocalCallChannel::EmitUnholdSucceeded() { EmitGuarded(unholdSucceeded_, *this); }
+void LocalCallChannel::EmitUnholdFailed() { EmitGuarded(unholdFailed_, *this); }
+void LocalCallChannel::EmitStateChanged() { EmitGuarded(stateChanged_, Self()); }
 
-void LocalCallChannel::EmitUnholdFailed() {
-  try {
-    unholdFailed_(*this);
-  }
-  MDL_CATCH_ALL
-}
-
-void LocalCallChannel::EmitStateChanged() {
-  try {
-    stateChanged_(Self());
-  }
-  MDL_CATCH_ALL
-}
-
-void LocalCallChannel::ClearLevels() {
-  try {
-    levelsChanged_(Self(), 0, 0, 0);
-  }
-  MDL_CATCH_ALL
-}
+void LocalCallChannel::ClearLevels() { EmitGuarded(levelsChanged_, Self(), 0, 0, 0); }
 
 void LocalCallChannel::HoldOtherCalls() {
   std::vector<boost::shared_ptr<ICallControl>> others;

@@ -238,13 +238,30 @@ TEST(CallHoldSipp, ACallerThatHoldsUsShowsRemoteHoldThenTalking) {
   EXPECT_EQ(call.states, (std::vector<int>{3, 5, 13, 5, 11, 16}));
 }
 
-// After a hold and a resume carol's audio reaches us again. (Whether ours
+struct CarolHold {
+  const char* name;
+  bool music;
+};
+
+class CallHoldAudio : public ::testing::TestWithParam<CarolHold> {};
+
+// Carol (baresip through kamailio) is held, plainly or with music from a
+// sipp music server whose offers go to her and whose answers come back
+// through us; after the resume her audio reaches us again. (Whether ours
 // reaches her is the sipp echo above: this baresip records and bridges only
 // the media it set up first, not the media a re-INVITE sets up anew.)
-TEST(CallHoldAudio, AfterHoldAndResumeWeHearTheHeldPartyAgain) {
+TEST_P(CallHoldAudio, AfterTheResumeWeHearTheHeldPartyAgain) {
+  const bool withMusic = GetParam().music;
   testsupport::TempDir dir;
   sipfixture::KamailioPeer kamailio;
+  std::unique_ptr<sipfixture::SippPeer> music;
   sdptest::SdpChannelRig rig(nullptr);
+  if (withMusic) {
+    music = std::make_unique<sipfixture::SippPeer>("uas_moh.xml");
+    rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+        "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music->Address() +
+        ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
+  }
   const auto control = rig.voiceEngine->GetEngineControl();
   control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
   const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
@@ -263,14 +280,25 @@ TEST(CallHoldAudio, AfterHoldAndResumeWeHearTheHeldPartyAgain) {
   channel->InitOutgoing();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
       << kamailio.Log() << carol.Log();
-  testsupport::RunLoopFor(1000ms);
   channel->HoldClick();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || stopped; }, 15s)) << carol.Log();
   EXPECT_TRUE(channel->IsInputMuted());
-  testsupport::RunLoopFor(1000ms);
+  if (music) {
+    // The server's second offer went to carol and her answer back to it.
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return CountOf(music->Messages(), "ACK ") >= 2; }, 15s))
+        << music->Messages();
+    EXPECT_TRUE(channel->IsOnLocalHold());
+  } else {
+    testsupport::RunLoopFor(1000ms);
+  }
   channel->UnholdClick();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s)) << carol.Log();
   EXPECT_FALSE(channel->IsInputMuted());
+  if (music) {
+    // The leg is hung up once the call is resumed.
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music->Running(); }, 15s)) << music->Messages();
+    EXPECT_TRUE(music->Passed()) << music->Messages() << music->Errors();
+  }
   const std::string heard = (dir.Path() / "heard.wav").string();
   control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
   testsupport::RunLoopFor(3000ms);
@@ -282,57 +310,8 @@ TEST(CallHoldAudio, AfterHoldAndResumeWeHearTheHeldPartyAgain) {
   EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
 }
 
-// Held with music: the program calls the music server (sipp) and relays its
-// offers to carol, whose answers go back to the server; the resume offers
-// our own media again, and carol is heard again.
-TEST(CallHoldAudio, HeldWithMusicTheServerAndCarolNegotiateThroughUs) {
-  testsupport::TempDir dir;
-  sipfixture::KamailioPeer kamailio;
-  sipfixture::SippPeer music("uas_moh.xml");
-  sdptest::SdpChannelRig rig(nullptr);
-  rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
-      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
-      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
-  const auto control = rig.voiceEngine->GetEngineControl();
-  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
-  const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
-  mdl::LocalCallManager manager{[] { return 0; }};
-  const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
-  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
-  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
-                                sipfixture::BaresipPeer::Media{});
-  const std::string target = "<sip:carol@" + proxy + ">";
-  const auto channel = mdl::CreateOutgoingChannel(
-      context, resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Prefer)); }, false);
-  manager.AddChannel(channel);
-  bool stopped = false;
-  const auto s = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
-  channel->InitOutgoing();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
-      << kamailio.Log() << carol.Log();
-  channel->HoldClick();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || stopped; }, 15s))
-      << music.Messages() << carol.Log();
-  // The server's second offer went to carol and her answer back to it.
-  ASSERT_TRUE(testsupport::RunLoopUntil(
-      [&] { return CountOf(music.Messages(), "ACK ") >= 2; },
-      15s))
-      << music.Messages();
-  EXPECT_TRUE(channel->IsOnLocalHold());
-  channel->UnholdClick();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s)) << carol.Log();
-  // The leg is hung up once the call is resumed.
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music.Running(); }, 15s)) << music.Messages();
-  EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
-  const std::string heard = (dir.Path() / "heard.wav").string();
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
-  testsupport::RunLoopFor(3000ms);
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
-  channel->Hangup();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
-  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
-  EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
-}
+INSTANTIATE_TEST_SUITE_P(Carol, CallHoldAudio,
+                         ::testing::Values(CarolHold{"Plain", false}, CarolHold{"WithMusic", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace call_hold_audio_test
