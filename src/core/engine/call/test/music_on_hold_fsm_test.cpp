@@ -27,6 +27,12 @@ resip::NameAddr Server(const sipfixture::SippPeer& sipp) {
   return resip::NameAddr(resip::Data("<sip:moh@" + sipp.Address() + ";transport=tcp>"));
 }
 
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 struct Leg {
   Leg(sipfixture::SessionRig& sip, const sipfixture::SippPeer& sipp)
       : leg(std::make_unique<MusicOnHoldFsm>(sip.profile, sip.factory, Server(sipp), timers)) {
@@ -59,6 +65,10 @@ TEST(MusicOnHoldLeg, RelaysTheServersOffersAndEndsWithABye) {
   leg.leg->ProvideAnswer(calltest::AudioSdp());
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return leg.offers.size() == 2; }, 15s)) << sipp.Messages();
   EXPECT_EQ(leg.offers[1], "Connected 901");
+  // Hung up once the server has acknowledged our answer (its ACK follows
+  // our 200 on the wire; a BYE sent sooner could overtake it in sipp).
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return CountOf(sipp.Messages(), "ACK sip:") >= 2; }, 15s))
+      << sipp.Messages();
   leg.leg.reset();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
