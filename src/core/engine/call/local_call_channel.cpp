@@ -784,9 +784,15 @@ void LocalCallChannel::EmitHoldSucceeded() { EmitGuarded(holdSucceeded_, *this);
 void LocalCallChannel::EmitHoldFailed() { EmitGuarded(holdFailed_, *this); }
 void LocalCallChannel::EmitUnholdSucceeded() { EmitGuarded(unholdSucceeded_, *this); }
 void LocalCallChannel::EmitUnholdFailed() { EmitGuarded(unholdFailed_, *this); }
-void LocalCallChannel::EmitStateChanged() { EmitGuarded(stateChanged_, Self()); }
+// Not while the channel is being destroyed (its exit actions run then): its
+// listeners hear of its end otherwise, never of a null call.
+void LocalCallChannel::EmitStateChanged() {
+  if (const Ptr self = Self()) EmitGuarded(stateChanged_, self);
+}
 
-void LocalCallChannel::ClearLevels() { EmitGuarded(levelsChanged_, Self(), 0, 0, 0); }
+void LocalCallChannel::ClearLevels() {
+  if (const Ptr self = Self()) EmitGuarded(levelsChanged_, self, 0, 0, 0);
+}
 
 void LocalCallChannel::HoldOtherCalls() {
   std::vector<boost::shared_ptr<ICallControl>> others;

@@ -58,7 +58,7 @@ struct Terminated;
 
 class MusicOnHoldFsm::Machine : public sc::state_machine<Machine, Calling> {
  public:
-  Machine(ITimerSource& timers) : timers_(timers) {}
+  explicit Machine(ITimerSource& timers) : timers_(timers) {}
 
   // Handles one event. What a reaction has to tell the call is told once the
   // machine is idle again, so the call may act on the leg from its slot.
