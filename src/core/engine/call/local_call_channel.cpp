@@ -17,6 +17,11 @@
 #include "engine/call/ialert_handler.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/local_call_channel_fsm.h"
+#include "engine/call/music_on_hold_fsm.h"
+#include "engine/iengine.h"
+#include "engine/sip/iua_services.h"
+#include "sip_manager/session_factory.h"
+#include "sip_manager/sip_vocabulary.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "resip/base_exception.h"
@@ -48,7 +53,8 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
       alertHandler_(context.alertHandler),
       isIncoming_(incoming),
       manager_(context.manager),
-      timerSource_(context.timers) {}
+      timerSource_(context.timers),
+      makeMohLeg_(context.makeMohLeg) {}
 
 LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelContext& context,
                                    const resip::NameAddr& remoteParty, const CallMediaMaker& makeMedia,
@@ -153,6 +159,11 @@ void LocalCallChannel::AttachSdpChannel() {
   b.push_back(s.SigReplaced.Connect([this](boost::shared_ptr<Session> other, const resip::SipMessage& m, bool join) {
     OnReplaced(std::move(other), m, join);
   }));
+  b.push_back(s.SigRemoteSdpChanged.Connect(
+      [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
+        OnRemoteSdpChanged(h.isValid() ? h.get() : nullptr, sdp);
+      }));
+  b.push_back(s.SigOfferRejected.Connect([this](const resip::SipMessage* m) { OnOfferRejected(m); }));
   b.push_back(s.SigReferAccepted.Connect([this](const resip::SipMessage&) { OnReferAccepted(); }));
   b.push_back(s.SigReferRejected.Connect([this](const resip::SipMessage& m) { OnReferFailed(m); }));
 }
@@ -698,50 +709,120 @@ void LocalCallChannel::EmitIncompatibleMedia(const std::wstring& text) {
   MDL_CATCH_ALL
 }
 
-// The other calls are asked to hold; a call that cannot hold (ringing,
-// ending) is passed over. The outcome comes from a timer, after the
-// reaction that asked has finished, and only once per request.
-void LocalCallChannel::HoldOtherCalls() {
-  holdOthers_.clear();
-  holdOthersPending_ = 0;
-  holdOthersFailed_ = false;
-  holdOthersAsking_ = true;
-  for (const Ptr& other : manager_.GetChannels()) {
-    if (!other || other.get() == this || other->IsHeld() || other->IsTerminated()) continue;
-    if (other->CanHold() != OperationPending) continue;
-    ++holdOthersPending_;
-    holdOthers_.push_back(other->ConnectOnHoldSucceeded([this](ICallControl&) { FinishHoldOthers(true); }));
-    holdOthers_.push_back(other->ConnectOnHoldFailed([this](ICallControl&) { FinishHoldOthers(false); }));
-    const OperationResult answer = other->Hold();
-    if (answer != OperationPending) FinishHoldOthers(answer == OperationDone);
+void LocalCallChannel::OnOtherTerminated() {
+  transferChannel_.reset();
+  Post(EvOtherTerminated());
+}
+
+// --- hold, resume and music on hold ---
+
+void LocalCallChannel::OnRemoteSdpChanged(resip::InviteSession* session, const resip::SdpContents& sdp) {
+  Post(EvOnRemoteSdpChanged(sdp, session));
+}
+
+void LocalCallChannel::OnOfferRejected(const resip::SipMessage* response) { Post(EvOnRemoteOfferRejected(response)); }
+
+void LocalCallChannel::OnHoldRequestGivenUp() { Post(EvOnRemoteOfferRejected(nullptr)); }
+
+bool LocalCallChannel::StartMusicOnHold() {
+  if (!musicServer_) return false;
+  std::unique_ptr<moh::IMusicOnHoldLeg> leg;
+  try {
+    if (makeMohLeg_) {
+      leg = makeMohLeg_(*musicServer_);
+    } else {
+      IEngine* engine = account_.GetEngine();
+      IUAServices* agent = engine ? engine->GetUserAgent() : nullptr;
+      SessionFactory* factory = agent ? agent->GetSessionFactory() : nullptr;
+      if (factory) leg = std::make_unique<moh::MusicOnHoldFsm>(account_.GetUserProfile(), *factory, *musicServer_,
+                                                               timerSource_);
+    }
+  } catch (const std::exception& e) {
+    BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+        << LogPrefix() << L"LocalCallChannel::StartMusicOnHold, no leg to the music server: " << e.what();
+    leg.reset();
   }
-  holdOthersAsking_ = false;
-  if (holdOthersPending_ == 0 || holdOthersFailed_) ReportHoldOthers();
+  EndMusicOnHold();
+  if (!leg) return false;
+  mohSession_ = std::move(leg);
+  moh::IMusicOnHoldLeg& m = *mohSession_;
+  mohConnections_.push_back(m.ConnectOnRemoteOffer(
+      [this](const resip::SipMessage&, const resip::SdpContents& sdp) { Post(EvOnMohOffer(sdp)); }));
+  mohConnections_.push_back(m.ConnectOnRemoteAnswer(
+      [this](const resip::SipMessage&, const resip::SdpContents& sdp) { Post(EvOnMohAnswer(sdp)); }));
+  mohConnections_.push_back(m.ConnectOnOfferRequired([this](const resip::SipMessage&) { Post(EvOnMohOfferRequired()); }));
+  mohConnections_.push_back(m.ConnectOnTerminated([this] { Post(EvOnMohTerminated()); }));
+  mohConnections_.push_back(
+      m.ConnectOnOfferRejected([this](const resip::SipMessage* message) { Post(EvOnMohOfferRejected(message)); }));
+  savedLocalSdp_ = std::make_unique<resip::SdpContents>(media_->GetLocalSdp());
+  return true;
 }
 
-void LocalCallChannel::FinishHoldOthers(bool held) {
-  if (holdOthersPending_ == 0) return;
-  --holdOthersPending_;
-  if (!held) holdOthersFailed_ = true;
-  if (!holdOthersAsking_ && (holdOthersPending_ == 0 || holdOthersFailed_)) ReportHoldOthers();
+void LocalCallChannel::EndMusicOnHold() {
+  mohConnections_.clear();
+  if (!mohSession_) return;
+  retiredMohSessions_.push_back(std::move(mohSession_));
+  StartTimer(0, [this] { retiredMohSessions_.clear(); });
 }
 
-void LocalCallChannel::ReportHoldOthers() {
-  holdOthersPending_ = 0;
-  const bool held = !holdOthersFailed_;
-  StartTimer(0, [this, held] {
-    holdOthers_.clear();
+void LocalCallChannel::DropSavedLocalSdp() { savedLocalSdp_.reset(); }
+
+namespace {
+
+// A listener that throws is logged, and the call goes on.
+template <class SignalT, class... Args>
+void EmitGuarded(const SignalT& signal, Args&&... args) {
+  try {
+    signal(std::forward<Args>(args)...);
+  }
+  MDL_CATCH_ALL
+}
+
+}  // namespace
+
+void LocalCallChannel::EmitHoldSucceeded() { EmitGuarded(holdSucceeded_, *this); }
+void LocalCallChannel::EmitHoldFailed() { EmitGuarded(holdFailed_, *this); }
+void LocalCallChannel::EmitUnholdSucceeded() { EmitGuarded(unholdSucceeded_, *this); }
+void LocalCallChannel::EmitUnholdFailed() { EmitGuarded(unholdFailed_, *this); }
+// Not while the channel is being destroyed (its exit actions run then): its
+// listeners hear of its end otherwise, never of a null call.
+void LocalCallChannel::EmitStateChanged() {
+  if (const Ptr self = Self()) EmitGuarded(stateChanged_, self);
+}
+
+void LocalCallChannel::ClearLevels() {
+  if (const Ptr self = Self()) EmitGuarded(levelsChanged_, self, 0, 0, 0);
+}
+
+void LocalCallChannel::HoldOtherCalls() {
+  std::vector<boost::shared_ptr<ICallControl>> others;
+  for (const auto& channel : manager_.GetChannels()) {
+    if (channel.get() != this) others.push_back(channel);
+  }
+  // One controller per request; its result is heard once, and a result of an
+  // earlier request can no longer reach the machine.
+  holdOthersResult_.reset();
+  holdOthers_ = std::make_unique<CallController>(manager_, std::move(others), timerSource_);
+  holdOthersResult_ = holdOthers_->ConnectOnResult([this](bool held) {
+    holdOthersResult_.reset();
     if (held) {
       Post(EvHoldOtherSuccess());
     } else {
       Post(EvHoldOtherFailed());
     }
   });
+  holdOthers_->HoldCalls();
 }
 
-void LocalCallChannel::OnOtherTerminated() {
-  transferChannel_.reset();
-  Post(EvOtherTerminated());
+int LocalCallChannel::GetRecordingSupport() const {
+  const boost::shared_ptr<Session> session = media_->GetSession();
+  return session ? session->GetRecordingSupport() : 0;
+}
+
+bool LocalCallChannel::IsConferencePeer() const {
+  const resip::NameAddr remote = GetRemoteNameAddr();
+  return remote.uri().exists(p_confId) || remote.uri().exists(p_adHocConfId) || remote.exists(p_confId) ||
+         remote.exists(p_adHocConfId);
 }
 
 }  // namespace mdl

@@ -92,4 +92,22 @@ std::unique_ptr<ICallMedia> SdpCallMedia::MakeReplacement(boost::shared_ptr<Sess
       std::make_unique<SdpChannel>(*channel_, std::move(session), RemoteId(party, false), SendRecv));
 }
 
+// --- hold and in-call offer/answer ---
+
+bool SdpCallMedia::OnRemoteOffer(const resip::SdpContents& offer) { return channel_->OnRemoteOffer(offer); }
+void SdpCallMedia::ProvideLocalOffer() { channel_->ProvideLocalOffer(); }
+void SdpCallMedia::ProvideAnswer(const resip::SdpContents& answer) { channel_->ProvideAnswer(answer); }
+void SdpCallMedia::RequestOffer() { channel_->RequestOffer(); }
+void SdpCallMedia::DoHold() { channel_->DoHold(); }
+void SdpCallMedia::DoUnhold() { channel_->DoUnhold(); }
+void SdpCallMedia::DoMohHold(const resip::SdpContents& musicSdp) { channel_->DoMohHold(musicSdp); }
+void SdpCallMedia::DoUnholdWithSdp(const resip::SdpContents& saved) { channel_->DoUnholdWithSdp(saved); }
+bool SdpCallMedia::ExecuteCurrentSdps() { return channel_->ExecuteCurrentSdps(); }
+
+resip::SdpContents SdpCallMedia::GetLocalSdp() const { return channel_->GetLocalSdp(); }
+
+void SdpCallMedia::StartPlayout() { channel_->StartPlayout(); }
+void SdpCallMedia::StartSend() { channel_->StartSend(); }
+void SdpCallMedia::StopSend() { channel_->StopSend(); }
+
 }  // namespace mdl

@@ -61,6 +61,20 @@ class SdpCallMedia : public ICallMedia {
   std::unique_ptr<ICallMedia> MakeReplacement(boost::shared_ptr<Session> session,
                                               const resip::NameAddr& party) override;
 
+  bool OnRemoteOffer(const resip::SdpContents& offer) override;
+  void ProvideLocalOffer() override;
+  void ProvideAnswer(const resip::SdpContents& answer) override;
+  void RequestOffer() override;
+  void DoHold() override;
+  void DoUnhold() override;
+  void DoMohHold(const resip::SdpContents& musicSdp) override;
+  void DoUnholdWithSdp(const resip::SdpContents& saved) override;
+  bool ExecuteCurrentSdps() override;
+  resip::SdpContents GetLocalSdp() const override;
+  void StartPlayout() override;
+  void StartSend() override;
+  void StopSend() override;
+
  private:
   std::unique_ptr<SdpChannel> channel_;
 };

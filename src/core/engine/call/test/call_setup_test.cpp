@@ -298,9 +298,9 @@ TEST(IncomingSetUp, AnsweringWhileAnotherCallTalksHoldsThatCallFirst) {
   EXPECT_EQ(channel->GetStateText(), L"Ringing");
   EXPECT_FALSE(channel->CanAnswer());
   EXPECT_EQ(log.Take(), Strings{"state 3"});
-  // Not answered before the other call is on hold.
+  // Not answered before the other call is on hold: only its hold went out.
   rig.timers.Advance(10);
-  EXPECT_TRUE(rig.Took().empty());
+  EXPECT_EQ(rig.Took(), Strings{"DoHold"});
 }
 
 TEST(IncomingSetUp, AnsweringBesideACallThatCannotHoldAnswersAtOnce) {

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Connect(rig, c);
                 c.HoldClick();
               },
-              L"Holding", false, true, false, false, false, kPending, Channel::StateConnected},
+              L"Holding", false, true, false, false, false, kPending, Channel::StateHolding},
         Reach{"Failed", false,
               [](CallRig&, Channel& c) {
                 c.InitOutgoing();
