@@ -1,0 +1,235 @@
+// The sandbox as its script runs it: started in a state folder of the test's
+// own on free ports, a sandbox user signs in to it with the demonstration
+// (over TCP and over TLS), and stop leaves none of its processes behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <boost/filesystem.hpp>
+
+#include "support/free_port.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command to its end, stdout and stderr together.
+Run Shell(const std::string& command) {
+  Run run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process groups of the processes the sandbox recorded.
+std::set<int> RecordedGroups(const fs::path& runFolder) {
+  std::set<int> groups;
+  if (!fs::exists(runFolder)) return groups;
+  for (const fs::directory_entry& entry : fs::directory_iterator(runFolder)) {
+    std::istringstream record(ReadFile(entry.path()));
+    int pid = 0;
+    if (record >> pid) groups.insert(pid);
+  }
+  return groups;
+}
+
+// The live processes whose group is one of `groups`.
+std::vector<int> Members(const std::set<int>& groups) {
+  std::vector<int> members;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::string::size_type close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    int parent = 0, group = 0;
+    if (fields >> state >> parent >> group && state != "Z" && groups.count(group)) members.push_back(std::stoi(name));
+  }
+  return members;
+}
+
+// A sandbox in the test's own state folder, on ports nobody else uses.
+class Sandbox {
+ public:
+  Sandbox() : state_(dir_.Path() / "state") {}
+  ~Sandbox() { Script("stop"); }
+
+  // Starts it; a port another test took meanwhile makes it try elsewhere.
+  Run Start() {
+    Run run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = testsupport::FreeTcpPorts(30);
+      run = Script("start");
+      if (run.status == 0) break;
+    }
+    return run;
+  }
+
+  Run Script(const std::string& command, const std::string& environment = std::string()) const {
+    return Shell("XDG_STATE_HOME=" + Quoted(state_.string()) + " VOZERUDIV_SANDBOX_PORT=" + std::to_string(port_) +
+                 " " + environment + " " + Quoted(VOZERUDIV_SANDBOX_SCRIPT) + " " + command);
+  }
+
+  fs::path Root() const { return state_ / "VozeRudiv" / "sandbox"; }
+
+  // The values the run command reads, from sandbox.env.
+  std::map<std::string, std::string> Env() const {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(ReadFile(Root() / "sandbox.env"));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string::size_type equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      std::string value = line.substr(equals + 1);
+      if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+      values[line.substr(0, equals)] = value;
+    }
+    return values;
+  }
+
+  // The demonstration signing in as `user`, trusting what `trust` names.
+  Run SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds) const {
+    const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
+    return Shell("XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
+                 Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
+                 " --password " + Quoted(password) + " --config " + Quoted((home / "settings").string()) +
+                 " --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds " +
+                 std::to_string(seconds));
+  }
+
+  std::string Password(const std::string& user) const {
+    // users.json: "<user>": {"password": "..."; the demonstration needs it as typed.
+    const std::string users = ReadFile(Root() / "users.json");
+    const std::string::size_type at = users.find("\"" + user + "\"");
+    const std::string::size_type from = users.find("\"password\": \"", at) + 13;
+    return users.substr(from, users.find('"', from) - from);
+  }
+
+  std::string Logs() const {
+    std::string all;
+    for (const char* name : {"kamailio", "configuration", "echo", "tone"}) {
+      all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
+    }
+    return all;
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  fs::path state_;
+  int port_ = 0;
+  mutable int demos_ = 0;
+};
+
+TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
+  Sandbox sandbox;
+  const Run started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const Run status = sandbox.Script("status");
+  EXPECT_EQ(status.status, 0) << status.output;
+  for (const char* service : {"kamailio", "configuration", "echo", "tone"}) {
+    EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
+  }
+  EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
+  std::map<std::string, std::string> env = sandbox.Env();
+  ASSERT_EQ(env["VOZERUDIV_SANDBOX_USER"], "alice") << ReadFile(sandbox.Root() / "sandbox.env");
+  const std::string trust = env["VOZERUDIV_SANDBOX_TRUST"];
+  const std::string server = env["VOZERUDIV_SANDBOX_SERVER"];
+  ASSERT_EQ(server.rfind("https://127.0.0.1:", 0), 0u) << server;
+  // The users' secrets are theirs alone.
+  EXPECT_EQ(fs::status(sandbox.Root() / "users.json").permissions() & 077, 0);
+
+  // bob over TCP, alice over TLS with SRTP: both documents say so.
+  struct {
+    const char* user;
+    const char* signedInAs;
+  } const users[] = {{"bob", "as bob@127.0.0.1"}, {"alice", "as alice@127.0.0.1"}};
+  for (const auto& user : users) {
+    const Run demo = sandbox.SignIn(user.user, sandbox.Password(user.user), trust, 30);
+    EXPECT_EQ(demo.status, 0) << user.user << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find("signed in to " + server + " " + user.signedInAs), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
+  }
+  EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from 127.0.0.1"), std::string::npos) << sandbox.Logs();
+  EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
+
+  // Refused: a wrong password, and the sandbox's certificate where only the
+  // system's CAs are trusted.
+  const Run wrong = sandbox.SignIn("alice", "not-" + sandbox.Password("alice"), trust, 6);
+  EXPECT_EQ(wrong.status, 1) << wrong.output;
+  const Run untrusted = sandbox.SignIn("alice", sandbox.Password("alice"), "/etc/ssl/certs/ca-certificates.crt", 6);
+  EXPECT_EQ(untrusted.status, 1) << untrusted.output;
+
+  const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
+  ASSERT_EQ(groups.size(), 4u);
+  const Run stopped = sandbox.Script("stop");
+  EXPECT_EQ(stopped.status, 0) << stopped.output;
+  EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
+  EXPECT_EQ(sandbox.Script("status").status, 3);
+
+  // Started again, it keeps its users and certificates.
+  const std::string password = sandbox.Password("alice");
+  const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
+  ASSERT_EQ(sandbox.Script("start").status, 0);
+  EXPECT_EQ(sandbox.Password("alice"), password);
+  EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
+  EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
+}
+
+// What keeps it from starting is said plainly, and nothing is left running.
+TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
+  Sandbox sandbox;
+  ASSERT_EQ(sandbox.Start().status, 0);
+  // A PATH with the interpreters the script needs and none of the programs
+  // the sandbox runs.
+  testsupport::TempDir bare;
+  fs::create_directories(bare.Path() / "bin");
+  for (const char* program : {"bash", "python3"}) {
+    const Run found = Shell(std::string("command -v ") + program);
+    fs::create_symlink(found.output.substr(0, found.output.find('\n')), bare.Path() / "bin" / program);
+  }
+  const std::string other = "XDG_STATE_HOME=" + Quoted((sandbox.Root() / "other").string());
+  const struct {
+    const char* what;
+    std::string environment;
+    const char* said;
+  } cases[] = {
+      // The first sandbox holds every port a second one on the same ports needs.
+      {"ports taken", other, "taken by another program"},
+      {"packages missing", other + " PATH=" + Quoted((bare.Path() / "bin").string()),
+       "missing Debian packages: kamailio openssl baresip-core"},
+  };
+  for (const auto& c : cases) {
+    const Run run = sandbox.Script("start", c.environment);
+    EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.what << ": " << run.output;
+    EXPECT_TRUE(RecordedGroups(sandbox.Root() / "other" / "VozeRudiv" / "sandbox" / "run").empty()) << c.what;
+  }
+  EXPECT_EQ(sandbox.Script("status").status, 0) << "the first sandbox runs on";
+}
+
+}  // namespace
