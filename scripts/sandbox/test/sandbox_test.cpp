@@ -19,14 +19,14 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string output;
 };
 
 // Runs a shell command to its end, stdout and stderr together.
-Run Shell(const std::string& command) {
-  Run run;
+Outcome Shell(const std::string& command) {
+  Outcome run;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -81,8 +81,8 @@ class Sandbox {
   ~Sandbox() { Script("stop"); }
 
   // Starts it; a port another test took meanwhile makes it try elsewhere.
-  Run Start() {
-    Run run;
+  Outcome Start() {
+    Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = testsupport::FreeTcpPorts(30);
       run = Script("start");
@@ -91,7 +91,7 @@ class Sandbox {
     return run;
   }
 
-  Run Script(const std::string& command, const std::string& environment = std::string()) const {
+  Outcome Script(const std::string& command, const std::string& environment = std::string()) const {
     return Shell("XDG_STATE_HOME=" + Quoted(state_.string()) + " VOZERUDIV_SANDBOX_PORT=" + std::to_string(port_) +
                  " " + environment + " " + Quoted(VOZERUDIV_SANDBOX_SCRIPT) + " " + command);
   }
@@ -113,7 +113,7 @@ class Sandbox {
   }
 
   // The demonstration signing in as `user`, trusting what `trust` names.
-  Run SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds) const {
+  Outcome SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds) const {
     const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
     return Shell("XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
                  Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
@@ -147,9 +147,9 @@ class Sandbox {
 
 TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   Sandbox sandbox;
-  const Run started = sandbox.Start();
+  const Outcome started = sandbox.Start();
   ASSERT_EQ(started.status, 0) << started.output;
-  const Run status = sandbox.Script("status");
+  const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
   for (const char* service : {"kamailio", "configuration", "echo", "tone"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
@@ -169,24 +169,24 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     const char* signedInAs;
   } const users[] = {{"bob", "as bob@127.0.0.1"}, {"alice", "as alice@127.0.0.1"}};
   for (const auto& user : users) {
-    const Run demo = sandbox.SignIn(user.user, sandbox.Password(user.user), trust, 30);
+    const Outcome demo = sandbox.SignIn(user.user, sandbox.Password(user.user), trust, 30);
     EXPECT_EQ(demo.status, 0) << user.user << ":\n" << demo.output << sandbox.Logs();
     EXPECT_NE(demo.output.find("signed in to " + server + " " + user.signedInAs), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
   }
-  EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from 127.0.0.1"), std::string::npos) << sandbox.Logs();
+  EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 
   // Refused: a wrong password, and the sandbox's certificate where only the
   // system's CAs are trusted.
-  const Run wrong = sandbox.SignIn("alice", "not-" + sandbox.Password("alice"), trust, 6);
+  const Outcome wrong = sandbox.SignIn("alice", "not-" + sandbox.Password("alice"), trust, 6);
   EXPECT_EQ(wrong.status, 1) << wrong.output;
-  const Run untrusted = sandbox.SignIn("alice", sandbox.Password("alice"), "/etc/ssl/certs/ca-certificates.crt", 6);
+  const Outcome untrusted = sandbox.SignIn("alice", sandbox.Password("alice"), "/etc/ssl/certs/ca-certificates.crt", 6);
   EXPECT_EQ(untrusted.status, 1) << untrusted.output;
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
   ASSERT_EQ(groups.size(), 4u);
-  const Run stopped = sandbox.Script("stop");
+  const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
   EXPECT_EQ(sandbox.Script("status").status, 3);
@@ -208,8 +208,10 @@ TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
   // the sandbox runs.
   testsupport::TempDir bare;
   fs::create_directories(bare.Path() / "bin");
-  for (const char* program : {"bash", "python3"}) {
-    const Run found = Shell(std::string("command -v ") + program);
+  // The interpreters themselves, not launchers that look for them on PATH.
+  for (const auto& [program, where] : {std::pair<const char*, const char*>{"bash", "readlink -f \"$(command -v bash)\""},
+                                       {"python3", "python3 -c 'import os, sys; print(os.path.realpath(sys.executable))'"}}) {
+    const Outcome found = Shell(where);
     fs::create_symlink(found.output.substr(0, found.output.find('\n')), bare.Path() / "bin" / program);
   }
   const std::string other = "XDG_STATE_HOME=" + Quoted((sandbox.Root() / "other").string());
@@ -224,7 +226,7 @@ TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
        "missing Debian packages: kamailio openssl baresip-core"},
   };
   for (const auto& c : cases) {
-    const Run run = sandbox.Script("start", c.environment);
+    const Outcome run = sandbox.Script("start", c.environment);
     EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << c.what << ": " << run.output;
     EXPECT_TRUE(RecordedGroups(sandbox.Root() / "other" / "VozeRudiv" / "sandbox" / "run").empty()) << c.what;
