@@ -181,8 +181,12 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // system's CAs are trusted.
   const Outcome wrong = sandbox.SignIn("alice", "not-" + sandbox.Password("alice"), trust, 6);
   EXPECT_EQ(wrong.status, 1) << wrong.output;
+  EXPECT_NE(wrong.output.find("account: configuration failed"), std::string::npos) << wrong.output;
+  EXPECT_NE(sandbox.Logs().find("/api/device/activation/basic?uid=alice&"), std::string::npos) << sandbox.Logs();
+  EXPECT_NE(sandbox.Logs().find("password=***\" 401"), std::string::npos) << sandbox.Logs();
   const Outcome untrusted = sandbox.SignIn("alice", sandbox.Password("alice"), "/etc/ssl/certs/ca-certificates.crt", 6);
   EXPECT_EQ(untrusted.status, 1) << untrusted.output;
+  EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
   ASSERT_EQ(groups.size(), 4u);
