@@ -52,6 +52,11 @@ USERS = [
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
 SERVICES = ["kamailio", "configuration", "echo", "tone"]
+# The program writes DTMF relay bodies as "Signal= 5" (the form its servers
+# take); baresip reads only "Signal=5" and answers the other 400. The
+# sandbox's proxy hands the parties the form they read.
+DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
+                    '{ replace_body_all("= ", "="); }')
 
 # What each service needs, with the Debian package that brings it.
 NEEDS = [
@@ -400,6 +405,7 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
+            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP,
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
@@ -523,7 +529,10 @@ def start_services(layout, users):
         folder = baresip_config(layout, name, sip, rtp, secret)
         log = os.path.join(layout.logs, name + ".log")
         offset = os.path.getsize(log) if os.path.exists(log) else 0
-        party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"], folder)
+        # The tone party's log keeps its SIP messages: the DTMF it was sent
+        # and what it answered are there.
+        trace = ["-s"] if name == "tone" else []
+        party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
         wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
 
 

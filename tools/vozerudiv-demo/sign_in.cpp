@@ -43,14 +43,22 @@ const char* EventName(int kind) {
 }
 
 // Runs the GUI thread's loop until `done` or the deadline; whether `done`.
+// The loop sleeps until something happens (what `done` looks at changes only
+// in the loop's own callbacks) or the next check of the deadline: signed in
+// and staying, the program must cost next to nothing.
 bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
   GMainContext* context = g_main_context_default();
+  const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool result = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    g_main_context_iteration(context, FALSE);
-    g_usleep(1000);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result = false;
+      break;
+    }
+    g_main_context_iteration(context, TRUE);
   }
-  return true;
+  g_source_remove(tick);
+  return result;
 }
 
 }  // namespace
