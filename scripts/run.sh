@@ -33,7 +33,7 @@ configured_server() {
 }
 
 bash "$repo_root/scripts/install-deps.sh"
-configure_and_build --target vozerudiv
+configure_and_build --target vozerudiv vozerudiv-demo
 program="$build_dir/VozeRudiv/vozerudiv"
 
 state="${XDG_STATE_HOME:-$HOME/.local/state}/VozeRudiv/sandbox"
@@ -49,12 +49,19 @@ if [ -z "$server" ]; then
     . "$state/sandbox.env"
     export SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"
     server="$VOZERUDIV_SANDBOX_SERVER"
+    # The sign-in dialog offers the sandbox's server and first user (the
+    # user types the password and presses Login).
+    "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server" "$VOZERUDIV_SANDBOX_USER"
     echo
     echo "run: sign in to $server as $VOZERUDIV_SANDBOX_USER, password $VOZERUDIV_SANDBOX_PASSWORD;"
     echo "run: then call \"echo\" (hears you and says it back) or \"tone\" (plays a tone, takes DTMF)."
     echo "run: scripts/sandbox.sh status shows every sandbox user, scripts/sandbox.sh stop ends it."
     echo
   fi
+fi
+
+if [ -n "$server" ] && [ -z "${VOZERUDIV_SANDBOX_SERVER:-}" ]; then
+  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -149,8 +149,8 @@ class Bench:
         process, _, log = self.baresip(100 + index, "sip:tone@127.0.0.1")
         try:
             invite, ok, audio = watch(process, log, [
-                r"INVITE sip:tone@127\.0\.0\.1 SIP/2\.0",
-                r"SIP/2\.0 200 OK\r?\n(?:[^\n]*\n)*?CSeq: \d+ INVITE",
+                r"INVITE sip:tone@127\.0\.0\.1[^ ]* SIP/2\.0",
+                r"SIP/2\.0 200 [^\n]*\n(?:[^\n]*\n){0,8}?CSeq: \d+ INVITE",
                 r"incoming rtp for 'audio' established"], time.monotonic(), 30)
         finally:
             process.terminate()
