@@ -116,7 +116,8 @@ class Bench:
         return process, watch(process, log, [r"signed in to "], started, 30)[0], log
 
     def baresip(self, index, dial=None):
-        """baresip registered as carol: (process, seconds to registered, log)."""
+        """baresip registered as carol: (process, seconds to registered, log);
+        dialling `dial` at once instead: (process, its start time, log)."""
         folder = os.path.join(self.dir, "baresip-%d" % index)
         os.makedirs(folder)
         with open(os.path.join(self.root, "tone", "config")) as template:
@@ -126,8 +127,9 @@ class Bench:
         with open(os.path.join(folder, "config"), "w") as out:
             out.write(config)
         with open(os.path.join(folder, "accounts"), "w") as out:
-            out.write("<sip:carol@127.0.0.1:%d;transport=tcp>;auth_pass=%s;regint=600;answermode=manual\n"
-                      % (self.port, self.users()["sip-secret"]))
+            # Calls go through the registrar, as the program's do.
+            out.write("<sip:carol@127.0.0.1:%d;transport=tcp>;auth_pass=%s;regint=600;answermode=manual;"
+                      "outbound=\"sip:127.0.0.1:%d;transport=tcp\"\n" % (self.port, self.users()["sip-secret"], self.port))
         open(os.path.join(folder, "contacts"), "w").close()
         log = os.path.join(folder, "out.log")
         # Unbuffered, so that each line is in the log as it is said.
@@ -136,6 +138,8 @@ class Bench:
             argv += ["-e", "/dial " + dial]
         started = time.monotonic()
         process = subprocess.Popen(argv, stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        if dial:
+            return process, started, log
         return process, watch(process, log, [r"\[1 binding\]"], started, 30)[0], log
 
     def idle(self, pid):
@@ -146,12 +150,12 @@ class Bench:
     def call_setup(self, index):
         """baresip calling "tone": seconds from INVITE sent to 200 received
         and to the first audio received."""
-        process, _, log = self.baresip(100 + index, "sip:tone@127.0.0.1")
+        process, started, log = self.baresip(100 + index, "sip:tone@127.0.0.1")
         try:
             invite, ok, audio = watch(process, log, [
                 r"INVITE sip:tone@127\.0\.0\.1[^ ]* SIP/2\.0",
                 r"SIP/2\.0 200 [^\n]*\n(?:[^\n]*\n){0,8}?CSeq: \d+ INVITE",
-                r"incoming rtp for 'audio' established"], time.monotonic(), 30)
+                r"incoming rtp for 'audio' established"], started, 30)
         finally:
             process.terminate()
             process.wait()
