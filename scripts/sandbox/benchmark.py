@@ -207,8 +207,13 @@ def main():
         a, b = idle["program"][key], idle["baresip"][key]
         if unit == " MiB":
             a, b = a / 1024, b / 1024
-        print("%s over %.0f s registered: program %.2f%s, baresip %.2f%s, ratio %s"
-              % (label, args.idle, a, unit, b, unit, "%.1f" % (a / b) if b else "n/a (baresip used none)"))
+        if b:
+            print("%s over %.0f s registered: program %.2f%s, baresip %.2f%s, ratio %.1f"
+                  % (label, args.idle, a, unit, b, unit, a / b))
+        else:
+            # Less than one clock tick over the whole period.
+            print("%s over %.0f s registered: program %.2f%s, baresip under %.2f%s (less than one clock tick)"
+                  % (label, args.idle, a, unit, 100.0 / TICK / args.idle, unit))
     if calls:
         print("baresip calling \"tone\" (median of %d): INVITE to 200 %.1f ms, to first audio %.1f ms"
               % (len(calls), statistics.median(c[0] for c in calls) * 1000,
