@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -47,6 +48,9 @@ struct SandboxCall {
   mdl::PreferedRTPEncryptionLevel level;
   mdl::RTPEncryptionLevel expected;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const SandboxCall& row, std::ostream* out) { *out << row.name; }
 
 class SandboxCallTest : public ::testing::TestWithParam<SandboxCall> {};
 
