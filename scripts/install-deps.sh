@@ -39,6 +39,8 @@ test_tools=(
   dbus dbus-bin xvfb xauth openbox pulseaudio pulseaudio-utils
   iproute2 python3
   kamailio kamailio-tls-modules sip-tester baresip-core
+  # The local telephony sandbox makes its certificates with the openssl tool.
+  openssl
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

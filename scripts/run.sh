@@ -1,15 +1,71 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program with the given
 # arguments (a tel:, callto: or sip: address, options; --help lists them).
+#
+# Without a server the program is set up for, it starts the local telephony
+# sandbox first (scripts/sandbox.sh) and the program trusts the sandbox's
+# certificates; the sign-in dialog offers the sandbox's server and user.
+# `--server URL` skips the sandbox: the program starts against that server
+# as a user would, trusting what the system trusts.
+#
 # Without a desktop (no DISPLAY or WAYLAND_DISPLAY) it runs on a virtual X
 # server, where nobody sees the window but the program works the same.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+
+server=""
+arguments=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --server) [ $# -ge 2 ] || { echo "run: --server needs a URL" >&2; exit 2; }; server="$2"; shift 2 ;;
+    --server=*) server="${1#--server=}"; shift ;;
+    *) arguments+=("$1"); shift ;;
+  esac
+done
+
+# The server the user's settings already name, if any ("[server]" group,
+# "address=" line of config.dat).
+configured_server() {
+  local config="${XDG_CONFIG_HOME:-$HOME/.config}/VozeRudiv/config.dat"
+  [ -f "$config" ] || return 0
+  awk -F= '/^\[/ { group = $0; next } group == "[server]" && $1 == "address" { sub(/^[^=]*=/, ""); print; exit }' \
+    "$config"
+}
+
 bash "$repo_root/scripts/install-deps.sh"
-configure_and_build --target vozerudiv
+configure_and_build --target vozerudiv vozerudiv-demo
 program="$build_dir/VozeRudiv/vozerudiv"
+
+state="${XDG_STATE_HOME:-$HOME/.local/state}/VozeRudiv/sandbox"
+if [ -z "$server" ]; then
+  known="$(configured_server)"
+  sandbox_url=""
+  [ -f "$state/sandbox.env" ] && sandbox_url="$(. "$state/sandbox.env"; echo "$VOZERUDIV_SANDBOX_SERVER")"
+  if [ -n "$known" ] && [[ "$known" != https://127.0.0.1:* ]] && [ "$known" != "$sandbox_url" ]; then
+    echo "run: the program is set up for $known; the sandbox stays off (scripts/run.sh --server URL for another)" >&2
+  else
+    bash "$repo_root/scripts/sandbox.sh" start
+    # shellcheck source=/dev/null
+    . "$state/sandbox.env"
+    export SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"
+    server="$VOZERUDIV_SANDBOX_SERVER"
+    # The sign-in dialog offers the sandbox's server and first user (the
+    # user types the password and presses Login).
+    "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server" "$VOZERUDIV_SANDBOX_USER"
+    echo
+    echo "run: sign in to $server as $VOZERUDIV_SANDBOX_USER, password $VOZERUDIV_SANDBOX_PASSWORD;"
+    echo "run: then call \"echo\" (hears you and says it back) or \"tone\" (plays a tone, takes DTMF)."
+    echo "run: scripts/sandbox.sh status shows every sandbox user, scripts/sandbox.sh stop ends it."
+    echo
+  fi
+fi
+
+if [ -n "$server" ] && [ -z "${VOZERUDIV_SANDBOX_SERVER:-}" ]; then
+  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no desktop here; the program runs on a virtual X server (end it with Ctrl+C)" >&2
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$program" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$program" "${arguments[@]}"
 fi
-exec "$program" "$@"
+exec "$program" "${arguments[@]}"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <iostream>
 #include <thread>
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
   logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
   if (argc > 1) {
-    const int status = demo::SignInFromCommandLine(argc, argv);
+    const int status = std::string(argv[1]) == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
+                                                                    : demo::SignInFromCommandLine(argc, argv);
     logging->Close();
     return status;
   }

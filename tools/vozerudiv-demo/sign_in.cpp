@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -43,14 +44,22 @@ const char* EventName(int kind) {
 }
 
 // Runs the GUI thread's loop until `done` or the deadline; whether `done`.
+// The loop sleeps until something happens (what `done` looks at changes only
+// in the loop's own callbacks) or the next check of the deadline: signed in
+// and staying, the program must cost next to nothing.
 bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
   GMainContext* context = g_main_context_default();
+  const guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool result = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    g_main_context_iteration(context, FALSE);
-    g_usleep(1000);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result = false;
+      break;
+    }
+    g_main_context_iteration(context, TRUE);
   }
-  return true;
+  g_source_remove(tick);
+  return result;
 }
 
 }  // namespace
@@ -161,6 +170,40 @@ int SignInFromCommandLine(int argc, char** argv) {
   RunUntil([&] { return stopped; }, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   g_source_remove(interrupt);
   return signedIn ? 0 : 1;
+}
+
+int PrefillSignInFromCommandLine(int argc, char** argv) {
+  std::vector<std::string> values;
+  std::string folder;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--config" && i + 1 < argc) {
+      folder = argv[++i];
+    } else {
+      values.push_back(argv[i]);
+    }
+  }
+  if (values.empty() || values.size() > 2 || values[0].empty()) {
+    std::cerr << "usage: vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]\n";
+    return 2;
+  }
+  mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
+  if (!folder.empty()) location = {boost::filesystem::path(folder) / "config.dat", boost::filesystem::path(folder) / "data"};
+  mdl::SettingsManager settings(location, mdl::CreateSecurity());
+  // What the user typed or signed in with stays: only a dialog that
+  // remembers no server is filled.
+  if (!settings.GetString(L"/activationdlg/server/address", L"").empty() ||
+      !settings.GetString(L"/server/address", L"").empty()) {
+    std::cout << "the sign-in dialog keeps the server it has" << std::endl;
+    return 0;
+  }
+  {
+    mdl::SettingsBatch batch(settings, true);
+    batch.SetString(L"/activationdlg/server/address", brisol::Utf8ToWide(values[0]));
+    if (values.size() == 2) batch.SetString(L"/activationdlg/server/user-name", brisol::Utf8ToWide(values[1]));
+  }
+  std::cout << "the sign-in dialog offers " << values[0] << (values.size() == 2 ? " and " + values[1] : "")
+            << std::endl;
+  return 0;
 }
 
 }  // namespace demo

@@ -15,4 +15,11 @@ namespace demo {
 // given or Ctrl+C came first), 2 for a command line it cannot read.
 int SignInFromCommandLine(int argc, char** argv);
 
+// vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]
+// Has the program's sign-in dialog offer that server and user name (its
+// remembered entries, the user name sealed as every stored credential),
+// unless the settings already name a server. Never a password. Returns 0,
+// or 2 for a command line it cannot read.
+int PrefillSignInFromCommandLine(int argc, char** argv);
+
 }  // namespace demo

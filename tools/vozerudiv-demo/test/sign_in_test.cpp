@@ -5,14 +5,21 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "brisolutils/text_conversions.h"
+#include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "kamailio_peer.h"
+#include "platform/isecurity.h"
+#include "settings/settings_manager.h"
 #include "support/free_port.h"
+#include "support/scoped_env.h"
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +177,44 @@ TEST(DemoSignIn, TellsHowItIsUsedWhenTheServerIsMissing) {
   const std::string said = Joined(lines);
   EXPECT_NE(said.find("usage: vozerudiv-demo --sign-in"), std::string::npos) << said;
   EXPECT_EQ(lines.back(), "exit=2") << said;
+}
+
+// The run command has the sign-in dialog offer a server and user: only a
+// dialog that remembers no server is filled, and the user name is stored
+// sealed as every credential.
+TEST(DemoSignIn, PrefillsTheSignInDialogOnlyWhenItNamesNoServer) {
+  const struct {
+    const char* what;
+    const char* before;  // a server the settings already name, or none
+    const char* address;
+    const char* user;
+  } cases[] = {
+      {"fresh settings", nullptr, "https://127.0.0.1:15062", "alice"},
+      {"a server signed in to before", "https://pbx.example.org", "https://pbx.example.org", ""},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() / "config").string());
+    const mdl::SettingsLocation location{dir.Path() / "settings" / "config.dat", dir.Path() / "settings" / "data"};
+    if (c.before) {
+      mdl::SettingsManager settings(location, mdl::CreateSecurity());
+      mdl::SettingsBatch batch(settings, true);
+      batch.SetString(L"/server/address", brisol::Utf8ToWide(c.before));
+    }
+    const std::vector<std::string> lines = RunDemo(
+        dir, {"--prefill-sign-in", "https://127.0.0.1:15062", "alice", "--config", (dir.Path() / "settings").string()});
+    EXPECT_EQ(lines.back(), "exit=0") << c.what << ": " << Joined(lines);
+    mdl::SettingsManager settings(location, mdl::CreateSecurity());
+    const std::wstring address = c.before ? settings.GetString(L"/server/address", L"")
+                                          : settings.GetString(L"/activationdlg/server/address", L"");
+    EXPECT_EQ(brisol::WideToUtf8(address), c.address) << c.what;
+    EXPECT_EQ(brisol::WideToUtf8(settings.GetString(L"/activationdlg/server/user-name", L"")), c.user) << c.what;
+    std::ifstream file(location.configFile.string());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("alice"), std::string::npos) << c.what << ": the user name in the clear:\n" << text;
+  }
+  const std::vector<std::string> refused = RunDemo(testsupport::TempDir(), {"--prefill-sign-in"});
+  EXPECT_EQ(refused.back(), "exit=2") << Joined(refused);
 }
 
 }  // namespace

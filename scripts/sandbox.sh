@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The local telephony sandbox: scripts/sandbox.sh start|stop|status.
+# kamailio, the configuration server and two answering parties ("echo",
+# "tone") on 127.0.0.1; see scripts/sandbox/sandbox.py.
+set -euo pipefail
+if ! command -v python3 >/dev/null; then
+  echo "sandbox: python3 is missing (install it with scripts/install-deps.sh, or sudo apt-get install python3)" >&2
+  exit 1
+fi
+exec python3 -B "${BASH_SOURCE[0]%/*}/sandbox/sandbox.py" "$@"

@@ -1,0 +1,595 @@
+#!/usr/bin/env python3
+"""The local telephony sandbox: start, stop and status.
+
+Everything runs on 127.0.0.1 and nothing is fetched from outside:
+  - kamailio as registrar and proxy, over TCP and TLS;
+  - the configuration server (tests/fixtures/fake_server/fake_server.py, the
+    same server the tests use) over HTTPS: the configuration document of
+    each sandbox user, device activation, REST tickets, phone labels;
+  - two parties that answer every call, baresip each: "echo" sends the
+    caller's audio back, "tone" plays a 1 kHz tone and takes DTMF.
+
+Its state is in $XDG_STATE_HOME/VozeRudiv/sandbox (~/.local/state when the
+variable is unset): the sandbox CA and server certificate, made on first
+use; the users and their passwords (users.json, the user's eyes only); the
+configuration of every service; logs/; the ids of the processes it started
+(run/). "stop" ends those processes, and only those.
+
+The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
+kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
+ports +4/+5 and +6/+7, their RTP ports +10..+19 and +20..+29.
+
+Python's standard library only.
+"""
+
+import hashlib
+import json
+import os
+import secrets
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
+KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
+KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
+BARESIP_MODULES = "/usr/lib/baresip/modules"
+DEFAULT_PORT = 15060
+DOMAIN = "127.0.0.1"
+TONE_HZ = 1000
+START_LIMIT_S = 20
+STOP_LIMIT_S = 5
+
+# The sandbox users: the first is the one the run command offers.
+USERS = [
+    {"name": "alice", "display": "Alice Sandbox", "transport": "tls", "srtp": "prefer"},
+    {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
+]
+PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
+SERVICES = ["kamailio", "configuration", "echo", "tone"]
+# The program writes DTMF relay bodies as "Signal= 5" (the form its servers
+# take); baresip reads only "Signal=5" and answers the other 400. The
+# sandbox's proxy hands the parties the form they read.
+DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
+                    '{ replace_body_all("= ", "="); }')
+
+# What each service needs, with the Debian package that brings it.
+NEEDS = [
+    ("kamailio", "kamailio"),
+    ("openssl", "openssl"),
+    ("baresip", "baresip-core"),
+]
+
+
+class SandboxError(Exception):
+    pass
+
+
+def say(text):
+    print("sandbox: " + text, flush=True)
+
+
+class Layout:
+    """Where the sandbox keeps what, and which ports it takes."""
+
+    def __init__(self):
+        base = os.environ.get("XDG_STATE_HOME") or os.path.join(os.path.expanduser("~"), ".local", "state")
+        self.root = os.path.join(base, "VozeRudiv", "sandbox")
+        self.certs = os.path.join(self.root, "certs")
+        self.logs = os.path.join(self.root, "logs")
+        self.run = os.path.join(self.root, "run")
+        self.users_file = os.path.join(self.root, "users.json")
+        self.env_file = os.path.join(self.root, "sandbox.env")
+        text = os.environ.get("VOZERUDIV_SANDBOX_PORT") or str(DEFAULT_PORT)
+        if not text.isdigit() or not 1024 <= int(text) <= 65535 - 30:
+            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to 65505, not %r" % text)
+        self.port = int(text)
+
+    @property
+    def sip_tcp(self):
+        return self.port
+
+    @property
+    def sip_tls(self):
+        return self.port + 1
+
+    @property
+    def http(self):
+        return self.port + 2
+
+    def server_url(self):
+        return "https://%s:%d" % (DOMAIN, self.http)
+
+    def pid_file(self, service):
+        return os.path.join(self.run, service + ".pid")
+
+    def all_ports(self):
+        ports = [self.sip_tcp, self.sip_tls, self.http]
+        for _, sip, rtp in PARTIES:
+            ports += [self.port + sip, self.port + sip + 1]
+            ports += range(self.port + rtp, self.port + rtp + 10)
+        return ports
+
+
+# ---- processes -------------------------------------------------------------
+
+def start_time_of(pid):
+    """The process's start time in clock ticks since boot, None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[19]) if fields[0] != "Z" else None
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def read_pid_file(path):
+    """(pid, start time) of a recorded process, None without a record."""
+    try:
+        with open(path) as record:
+            pid, started = record.read().split()
+        return int(pid), int(started)
+    except (OSError, ValueError):
+        return None
+
+
+def recorded_alive(layout, service):
+    """The recorded process's id when it is still that process, else None."""
+    record = read_pid_file(layout.pid_file(service))
+    if record is None:
+        return None
+    pid, started = record
+    return pid if start_time_of(pid) == started else None
+
+
+def group_members(pgid):
+    """The processes of a process group, by /proc."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) == pgid and fields[0] != "Z":
+                members.append(int(entry))
+        except (OSError, IndexError, ValueError):
+            continue
+    return members
+
+
+def spawn(layout, service, argv, cwd):
+    """Starts a service in a session of its own (its process group is the
+    sandbox's alone, so that stop ends its children too) and records it."""
+    log = open(os.path.join(layout.logs, service + ".log"), "ab")
+    process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                               start_new_session=True)
+    log.close()
+    started = start_time_of(process.pid)
+    with open(layout.pid_file(service), "w") as record:
+        record.write("%d %d\n" % (process.pid, started or 0))
+    return process
+
+
+def stop_service(layout, service):
+    """Ends a recorded service and every process of its group; True when
+    something was running."""
+    path = layout.pid_file(service)
+    pid = recorded_alive(layout, service)
+    if pid is None:
+        if os.path.exists(path):
+            os.remove(path)
+        return False
+    # The group is the one the service's session started with; only a
+    # process that leads its own group is signalled as a group.
+    pgid = os.getpgid(pid)
+    target = (lambda sig: os.killpg(pgid, sig)) if pgid == pid else (lambda sig: os.kill(pid, sig))
+    try:
+        target(signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    deadline = time.monotonic() + STOP_LIMIT_S
+    while time.monotonic() < deadline and (group_members(pgid) if pgid == pid else start_time_of(pid)):
+        reap(pid)
+        time.sleep(0.05)
+    if (group_members(pgid) if pgid == pid else start_time_of(pid)):
+        say("%s did not end within %d s; killing it" % (service, STOP_LIMIT_S))
+        try:
+            target(signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        while group_members(pgid) if pgid == pid else start_time_of(pid):
+            reap(pid)
+            time.sleep(0.05)
+    os.remove(path)
+    return True
+
+
+def reap(pid):
+    """Collects the exit of a child of this process (start runs in it)."""
+    try:
+        os.waitpid(pid, os.WNOHANG)
+    except ChildProcessError:
+        pass
+
+
+def accepts(port):
+    try:
+        with socket.create_connection((DOMAIN, port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def port_free(port):
+    """Whether the port can be bound on 127.0.0.1, for TCP and UDP."""
+    for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+        with socket.socket(socket.AF_INET, kind) as probe:
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                probe.bind((DOMAIN, port))
+            except OSError:
+                return False
+    return True
+
+
+def wait_until(condition, process, what, log):
+    deadline = time.monotonic() + START_LIMIT_S
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise SandboxError("%s ended at once (exit %s); its log, %s, says:\n%s"
+                               % (what, process.returncode, log, tail(log)))
+        if condition():
+            return
+        time.sleep(0.05)
+    raise SandboxError("%s did not come up within %d s; its log, %s, says:\n%s" % (what, START_LIMIT_S, log, tail(log)))
+
+
+def tail(path, lines=15):
+    try:
+        with open(path, errors="replace") as log:
+            return "".join(log.readlines()[-lines:])
+    except OSError:
+        return "(no log)"
+
+
+# ---- state made on first use -----------------------------------------------
+
+def write_private(path, text):
+    """A file only the user can read, written whole or not at all."""
+    temporary = path + ".new"
+    descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(descriptor, "w") as out:
+        out.write(text)
+    os.replace(temporary, path)
+
+
+def load_users(layout):
+    """The sandbox's secrets, made on first use: every user's password and
+    activation ticket, and the SIP password the registrar takes."""
+    if os.path.exists(layout.users_file):
+        with open(layout.users_file) as stored:
+            return json.load(stored)
+    users = {"sip-secret": secrets.token_hex(12), "users": {}}
+    for user in USERS:
+        users["users"][user["name"]] = {"password": secrets.token_urlsafe(6),
+                                        "ticket": "sandbox-" + secrets.token_hex(16)}
+    write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
+    return users
+
+
+def make_certificates(layout):
+    """The sandbox CA and the server certificate it signs, for 127.0.0.1
+    (by address and, since the SIP stack reads no address names, as a DNS
+    name too) and localhost."""
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+    server_cert = os.path.join(layout.certs, "server.pem")
+    if os.path.exists(ca_cert) and os.path.exists(server_cert):
+        return
+    os.makedirs(layout.certs, mode=0o700, exist_ok=True)
+    ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+    server_key = os.path.join(layout.certs, "server.key")
+    request = os.path.join(layout.certs, "server.csr")
+    extensions = os.path.join(layout.certs, "server.ext")
+    with open(extensions, "w") as out:
+        out.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth,clientAuth\n"
+                  "subjectAltName=DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1\n")
+    old_mask = os.umask(0o077)
+    try:
+        steps = [
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_cert,
+             "-days", "3650", "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA",
+             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
+            ["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", request,
+             "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
+            ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
+             "-out", server_cert, "-days", "825", "-extfile", extensions],
+        ]
+        for step in steps:
+            done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if done.returncode != 0:
+                raise SandboxError("making the sandbox certificates failed:\n" + done.stdout)
+    finally:
+        os.umask(old_mask)
+    say("made the sandbox CA and server certificate in " + layout.certs)
+
+
+def trust_bundle(layout):
+    """The certificates the program trusts for the sandbox: the system's
+    CA bundle and the sandbox CA. The run command hands it to the program
+    alone (SSL_CERT_FILE); nothing else trusts the sandbox CA."""
+    bundle = os.path.join(layout.certs, "trusted.pem")
+    parts = []
+    system = os.environ.get("SSL_CERT_FILE") or "/etc/ssl/certs/ca-certificates.crt"
+    if os.path.isfile(system) and os.path.abspath(system) != os.path.abspath(bundle):
+        with open(system) as text:
+            parts.append(text.read())
+    with open(os.path.join(layout.certs, "sandbox-ca.pem")) as text:
+        parts.append(text.read())
+    with open(bundle + ".new", "w") as out:
+        out.write("\n".join(parts))
+    os.replace(bundle + ".new", bundle)
+    return bundle
+
+
+# ---- configuration of every service ----------------------------------------
+
+def substitute(text, values):
+    for name, value in values.items():
+        text = text.replace("@%s@" % name, value)
+    return text
+
+
+def a1(user, secret):
+    return hashlib.md5(("%s:%s:%s" % (user, DOMAIN, secret)).encode()).hexdigest()
+
+
+def user_document(layout, user, secret):
+    """The configuration document of one sandbox user."""
+    port = layout.sip_tls if user["transport"] == "tls" else layout.sip_tcp
+    url = layout.server_url()
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<user-info><user-settings><display-name>%s</display-name><user-id>%s</user-id>"
+            "<user-password>%s</user-password><locale><language>en</language></locale></user-settings>"
+            "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
+            "</sip-server-settings>"
+            "<configuration-settings><registration-expires>600</registration-expires>"
+            "<subscription-expires>3600</subscription-expires><publish-expires>3600</publish-expires>"
+            "<session-expires>1800</session-expires>"
+            "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
+            "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name></configuration-settings>"
+            "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
+            "</user-info>"
+            % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
+               DOMAIN, url, url, "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+
+
+def server_state(layout, users):
+    """What the configuration server answers, as its endpoints read it."""
+    secret = users["sip-secret"]
+    configuration, activation, passwords, tickets = {}, {}, {}, []
+    for user in USERS:
+        name = user["name"]
+        own = users["users"][name]
+        configuration[name] = {"document": user_document(layout, user, secret), "tickets": [own["ticket"]],
+                               "password": own["password"]}
+        activation[name] = {"password": own["password"],
+                            "record": {"userId": name, "ticket": own["ticket"], "baseUrl": layout.server_url(),
+                                       "domain": DOMAIN}}
+        passwords[name + "@" + DOMAIN] = own["password"]
+        tickets.append(own["ticket"])
+    return {
+        "configuration": {"users": configuration},
+        "activation": {"users": activation},
+        "tickets": {"passwords": passwords},
+        "phoneLabels": {"tickets": tickets,
+                        "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
+    }
+
+
+def kamailio_config(layout, secret):
+    folder = os.path.join(layout.root, "kamailio")
+    run = os.path.join(folder, "run")
+    os.makedirs(run, exist_ok=True)
+    tls_config = os.path.join(folder, "tls.cfg")
+    with open(os.path.join(KAMAILIO_TEMPLATES, "tls.cfg.in")) as template:
+        write_private(tls_config, substitute(template.read(), {
+            "CERT": os.path.join(layout.certs, "server.pem"), "KEY": os.path.join(layout.certs, "server.key")}))
+    listen = "listen=tcp:%s:%d\nlisten=tls:%s:%d\n" % (DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls)
+    with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
+        config = substitute(template.read(), {
+            "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
+            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP,
+            "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
+    path = os.path.join(folder, "kamailio.cfg")
+    write_private(path, config)
+    return path, run
+
+
+def baresip_config(layout, name, sip_offset, rtp_offset, secret):
+    """A party's folder: it registers at the sandbox's kamailio over TCP and
+    answers every call at once, with SRTP (SDES) when the caller offers it."""
+    folder = os.path.join(layout.root, name)
+    os.makedirs(folder, exist_ok=True)
+    echo = name == "echo"
+    rtp = layout.port + rtp_offset
+    config = "\n".join([
+        "poll_method\tepoll",
+        "sip_listen\t%s:%d" % (DOMAIN, layout.port + sip_offset),
+        "sip_trans_def\ttcp",
+        "sip_verify_server\tno",
+        "net_interface\t%s" % DOMAIN,
+        "net_prefer_ipv6\tno",
+        "call_local_timeout\t120",
+        "call_max_calls\t8",
+        # The echo hears through a bridge and says what it hears; the tone
+        # party's loudspeaker is a bridge nobody reads from.
+        "audio_player\taubridge,%s" % ("echo" if echo else "nobody"),
+        "audio_source\t%s" % ("aubridge,echo" if echo else "ausine,%d" % TONE_HZ),
+        "ausrc_srate\t48000",
+        "auplay_srate\t48000",
+        # The tone source works in stereo only; the bridge passes what it is given.
+        "ausrc_channels\t%d" % (1 if echo else 2),
+        "auplay_channels\t1",
+        "rtp_ports\t%d-%d" % (rtp, rtp + 9),
+        "rtp_timeout\t0",
+        "module_path\t" + BARESIP_MODULES,
+        "module\tg711.so", "module\tg722.so", "module\topus.so", "module\tsrtp.so",
+        "module\tausine.so", "module\taubridge.so", "module\taccount.so", "module\tmenu.so",
+        "module_app\tcontact.so", ""])
+    write_private(os.path.join(folder, "config"), config)
+    write_private(os.path.join(folder, "accounts"),
+                  "<sip:%s@%s:%d;transport=tcp>;auth_pass=%s;regint=600;answermode=auto;mediaenc=srtp\n"
+                  % (name, DOMAIN, layout.sip_tcp, secret))
+    with open(os.path.join(folder, "contacts"), "w"):
+        pass
+    return folder
+
+
+def write_env(layout, users, bundle):
+    first = USERS[0]["name"]
+    values = {
+        "VOZERUDIV_SANDBOX_SERVER": layout.server_url(),
+        "VOZERUDIV_SANDBOX_USER": first,
+        "VOZERUDIV_SANDBOX_PASSWORD": users["users"][first]["password"],
+        "VOZERUDIV_SANDBOX_TRUST": bundle,
+    }
+    write_private(layout.env_file, "".join("%s=%s\n" % (k, shlex.quote(v)) for k, v in values.items()))
+
+
+# ---- commands --------------------------------------------------------------
+
+def check_needs():
+    missing = [package for program, package in NEEDS if shutil.which(program) is None]
+    if not os.path.isfile(os.path.join(KAMAILIO_MODULES, "tls.so")):
+        missing.append("kamailio-tls-modules")
+    if missing:
+        raise SandboxError("missing Debian packages: %s (install them with scripts/install-deps.sh, or "
+                           "sudo apt-get install %s)" % (" ".join(missing), " ".join(missing)))
+
+
+def running(layout):
+    return {service: recorded_alive(layout, service) for service in SERVICES}
+
+
+def start(layout):
+    check_needs()
+    for folder in (layout.root, layout.logs, layout.run):
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    now = running(layout)
+    if all(now.values()):
+        say("already running")
+        return status(layout)
+    if any(now.values()):
+        say("partly running; stopping what runs first")
+        stop(layout, quiet=True)
+    taken = [port for port in layout.all_ports() if not port_free(port)]
+    if taken:
+        raise SandboxError("port%s %s on 127.0.0.1 %s taken by another program; stop it, or move the whole "
+                           "sandbox with VOZERUDIV_SANDBOX_PORT=<first of 30 free ports>"
+                           % ("s" if len(taken) > 1 else "", ", ".join(map(str, taken)),
+                              "are" if len(taken) > 1 else "is"))
+    users = load_users(layout)
+    make_certificates(layout)
+    bundle = trust_bundle(layout)
+    try:
+        start_services(layout, users)
+    except BaseException:
+        stop(layout, quiet=True)
+        raise
+    write_env(layout, users, bundle)
+    say("started")
+    return status(layout)
+
+
+def start_services(layout, users):
+    secret = users["sip-secret"]
+    config, run = kamailio_config(layout, secret)
+    log = os.path.join(layout.logs, "kamailio.log")
+    kamailio = spawn(layout, "kamailio", ["kamailio", "-f", config, "-DD", "-E", "-Y", run, "-w", run,
+                                          "-m", "32", "-M", "8"], run)
+    wait_until(lambda: accepts(layout.sip_tcp) and accepts(layout.sip_tls), kamailio, "kamailio", log)
+
+    state = os.path.join(layout.root, "server-state.json")
+    write_private(state, json.dumps(server_state(layout, users), indent=2) + "\n")
+    log = os.path.join(layout.logs, "configuration.log")
+    server = spawn(layout, "configuration",
+                   [sys.executable, "-u", "-B", FAKE_SERVER, "--port", str(layout.http), "--no-control",
+                    "--state", state, "--cert", os.path.join(layout.certs, "server.pem"),
+                    "--key", os.path.join(layout.certs, "server.key")], layout.root)
+    wait_until(lambda: accepts(layout.http), server, "the configuration server", log)
+
+    for name, sip, rtp in PARTIES:
+        folder = baresip_config(layout, name, sip, rtp, secret)
+        log = os.path.join(layout.logs, name + ".log")
+        offset = os.path.getsize(log) if os.path.exists(log) else 0
+        # The tone party's log keeps its SIP messages: the DTMF it was sent
+        # and what it answered are there.
+        trace = ["-s"] if name == "tone" else []
+        party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
+        wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
+
+
+def registered(log, offset):
+    """Whether baresip said, after `offset` in its log, that it registered."""
+    try:
+        with open(log, "rb") as text:
+            text.seek(offset)
+            said = text.read().decode(errors="replace")
+    except OSError:
+        return False
+    if "ua: init failed" in said or "Address already in use" in said:
+        raise SandboxError("baresip could not start:\n" + said[-2000:])
+    return "[1 binding]" in said
+
+
+def stop(layout, quiet=False):
+    ended = [service for service in reversed(SERVICES) if stop_service(layout, service)]
+    if os.path.exists(layout.env_file):
+        os.remove(layout.env_file)
+    if not quiet:
+        say("stopped " + ", ".join(reversed(ended)) if ended else "nothing was running")
+    return 0
+
+
+def status(layout):
+    now = running(layout)
+    for service in SERVICES:
+        pid = now[service]
+        print("%-14s %s" % (service, "running (pid %d)" % pid if pid else "stopped"))
+    if not any(now.values()):
+        return 3
+    print("server         %s" % layout.server_url())
+    print("registrar      sip:%s:%d;transport=tcp, sip:%s:%d;transport=tls"
+          % (DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls))
+    if os.path.exists(layout.users_file):
+        users = load_users(layout)
+        for user in USERS:
+            print("user           %-6s password %s (%s%s)"
+                  % (user["name"], users["users"][user["name"]]["password"], user["transport"].upper(),
+                     ", SRTP" if user["srtp"] != "off" else ""))
+    print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
+    print("state          " + layout.root)
+    return 0 if all(now.values()) else 1
+
+
+def main(argv):
+    commands = {"start": start, "stop": stop, "status": status}
+    if len(argv) != 2 or argv[1] not in commands:
+        sys.stderr.write("usage: scripts/sandbox.sh start|stop|status\n")
+        return 2
+    try:
+        return commands[argv[1]](Layout())
+    except SandboxError as error:
+        sys.stderr.write("sandbox: %s\n" % error)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

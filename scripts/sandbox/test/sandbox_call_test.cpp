@@ -1,0 +1,143 @@
+// A call through the sandbox on the real engine, without the GUI: the
+// account signs in to the sandbox, the program's media leg (the SDP
+// channel, its voice engine recording what it plays out into a file) calls
+// "tone", the tone is found in the recording, a DTMF digit reaches the
+// party, the call is hung up and the account signs out. Over TCP with
+// plain RTP (bob) and over TLS with SRTP (alice).
+//
+// The call manager does not place calls with real media yet, so the test
+// drives the SDP channel itself, as the channel's set-up reactions will.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/account/user_account_event.h"
+#include "engine/media/sdp/sdp_channel.h"
+#include "engine/media/voice_engine/voice_engine.h"
+#include "engine/root/engine.h"
+#include "engine/root/engine_options.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/useraccount/user_account.h"
+#include "media_harness.h"
+#include "platform/isecurity.h"
+#include "resip/name_addr.h"
+#include "sandbox_runner.h"
+#include "settings/settings_manager.h"
+#include "sip_manager/session.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
+#include "sonvex/wave_file_device.h"
+#include "support/glib_loop.h"
+#include "support/scoped_env.h"
+#include "voice_test_fixture.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+
+struct SandboxCall {
+  const char* name;
+  const char* user;
+  mdl::PreferedRTPEncryptionLevel level;
+  mdl::RTPEncryptionLevel expected;
+};
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const SandboxCall& row, std::ostream* out) { *out << row.name; }
+
+class SandboxCallTest : public ::testing::TestWithParam<SandboxCall> {};
+
+TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
+  const SandboxCall& row = GetParam();
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  // The program trusts the sandbox through its certificate store, as the
+  // run command sets it up.
+  testsupport::ScopedEnv trust("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
+  testsupport::TempDir home;
+
+  const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
+  const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+  {
+    mdl::SettingsBatch batch(*settings, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
+    batch.SetString(L"/server/user-name", brisol::Utf8ToWide(row.user));
+    batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password(row.user)));
+  }
+  const auto engine = boost::make_shared<mdl::Engine>(settings);
+  engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+  mdl::EngineOptions options;
+  options.sipPort = testsupport::FreeTcpPorts(6);
+  engine->StartWithOptions(options);
+  const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+  int last = -1;
+  const auto events = account->ConnectOnEvent([&last](const mdl::UserAccountEventPtr& event) { last = event->kind; });
+  bool stopped = false;
+  const auto stoppedConnection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
+  account->SignIn();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+
+  const auto voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
+  const std::string heard = (home.Path() / "heard.wav").string();
+  const auto control = voice->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+  mdl::SdpChannel channel(*account, voice, resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), nullptr,
+                          mdl::SendRecv, mdl::AnswerModeNormal, row.level);
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  const auto c1 = channel.ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
+  const auto session = channel.Invite();
+  ASSERT_TRUE(session);
+  bool connected = false, ended = false;
+  const auto c2 = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
+    connected = true;
+    channel.ExecuteCurrentSdps();
+  });
+  const auto c3 =
+      session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected || ended; }, 15s)) << sandbox.Logs();
+  ASSERT_TRUE(connected) << sandbox.Logs();
+  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{row.expected});
+
+  // Three seconds of what the program plays out (audio time, not a wait for
+  // an event), then the analysis of the recording.
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(3000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 500, 2800);
+  EXPECT_GT(report.present, 0.8) << "the tone was in " << report.present << " of the recording, "
+                                 << report.medianSnrDb << " dB";
+
+  // The party's SIP trace shows the digit's INFO and its answer.
+  ASSERT_TRUE(session->SendDtmf(5));
+  const auto answered = [&] {
+    const std::string log = ReadFile(sandbox.Root() / "logs" / "tone.log");
+    const std::string::size_type info = log.find("application/dtmf-relay");
+    if (info == std::string::npos || log.find("Signal=5", info) == std::string::npos) return false;
+    const std::string::size_type ok = log.find("SIP/2.0 200 OK", info);
+    const std::string::size_type cseq = log.find("CSeq:", ok == std::string::npos ? log.size() : ok);
+    return cseq != std::string::npos && log.substr(cseq, log.find('\n', cseq) - cseq).find("INFO") != std::string::npos;
+  };
+  EXPECT_TRUE(testsupport::RunLoopUntil(answered, 10s)) << ReadFile(sandbox.Root() / "logs" / "tone.log");
+
+  channel.End();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+  account->SignOut(mdl::SignOutUserLogout);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
+  account->Stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheSandbox, SandboxCallTest,
+                         ::testing::Values(SandboxCall{"BobTcpPlainRtp", "bob", mdl::Off, mdl::NotEncrypted},
+                                           SandboxCall{"AliceTlsSrtp", "alice", mdl::Prefer, mdl::Encrypted}),
+                         [](const ::testing::TestParamInfo<SandboxCall>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,150 @@
+#pragma once
+// The sandbox as its script runs it, in a state folder of the test's own on
+// free ports; shared by the tests of the script and the calls through it.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "support/free_port.h"
+#include "support/temp_dir.h"
+
+namespace sandboxtest {
+
+namespace fs = boost::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command to its end, stdout and stderr together.
+inline Outcome Shell(const std::string& command) {
+  Outcome run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process groups of the processes the sandbox recorded.
+inline std::set<int> RecordedGroups(const fs::path& runFolder) {
+  std::set<int> groups;
+  if (!fs::exists(runFolder)) return groups;
+  for (const fs::directory_entry& entry : fs::directory_iterator(runFolder)) {
+    std::istringstream record(ReadFile(entry.path()));
+    int pid = 0;
+    if (record >> pid) groups.insert(pid);
+  }
+  return groups;
+}
+
+// The live processes whose group is one of `groups`.
+inline std::vector<int> Members(const std::set<int>& groups) {
+  std::vector<int> members;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::string::size_type close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    int parent = 0, group = 0;
+    if (fields >> state >> parent >> group && state != "Z" && groups.count(group)) members.push_back(std::stoi(name));
+  }
+  return members;
+}
+
+// A sandbox in the test's own state folder, on ports nobody else uses.
+class Sandbox {
+ public:
+  Sandbox() : state_(dir_.Path() / "state") {}
+  ~Sandbox() { Script("stop"); }
+
+  // Starts it; a port another test took meanwhile makes it try elsewhere.
+  Outcome Start() {
+    Outcome run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      port_ = testsupport::FreeTcpPorts(30);
+      run = Script("start");
+      if (run.status == 0) break;
+    }
+    return run;
+  }
+
+  Outcome Script(const std::string& command, const std::string& environment = std::string()) const {
+    return Shell("XDG_STATE_HOME=" + Quoted(state_.string()) + " VOZERUDIV_SANDBOX_PORT=" + std::to_string(port_) +
+                 " " + environment + " " + Quoted(VOZERUDIV_SANDBOX_SCRIPT) + " " + command);
+  }
+
+  fs::path Root() const { return state_ / "VozeRudiv" / "sandbox"; }
+
+  // The values the run command reads, from sandbox.env.
+  std::map<std::string, std::string> Env() const {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(ReadFile(Root() / "sandbox.env"));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string::size_type equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      std::string value = line.substr(equals + 1);
+      if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+      values[line.substr(0, equals)] = value;
+    }
+    return values;
+  }
+
+  // The demonstration signing in as `user`, trusting what `trust` names.
+  Outcome SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds) const {
+    const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
+    return Shell("XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
+                 Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
+                 " --password " + Quoted(password) + " --config " + Quoted((home / "settings").string()) +
+                 " --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds " +
+                 std::to_string(seconds));
+  }
+
+  std::string Password(const std::string& user) const {
+    // users.json: "<user>": {"password": "..."; the demonstration needs it as typed.
+    const std::string users = ReadFile(Root() / "users.json");
+    const std::string::size_type at = users.find("\"" + user + "\"");
+    const std::string::size_type from = users.find("\"password\": \"", at) + 13;
+    return users.substr(from, users.find('"', from) - from);
+  }
+
+  std::string Logs() const {
+    std::string all;
+    for (const char* name : {"kamailio", "configuration", "echo", "tone"}) {
+      all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
+    }
+    return all;
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  fs::path state_;
+  int port_ = 0;
+  mutable int demos_ = 0;
+};
+
+}  // namespace sandboxtest
