@@ -65,6 +65,12 @@ class ICallMedia {
   virtual int GetPerceivedQuality() const = 0;
 
   virtual EncryptionSignal::Connection ConnectOnEncryptionLevelChanged(const EncryptionSignal::Slot& slot) = 0;
+
+  // --- pause around a change of sound devices ---
+  // Stops (restarts) the voice channel's playout and sending; throws the
+  // media library's exception when it fails. Nothing without a voice channel.
+  virtual void PauseMedia() = 0;
+  virtual void ResumeMedia() = 0;
 };
 
 }  // namespace mdl

@@ -172,6 +172,10 @@ class LocalCallChannel : public ILocalCallChannel {
   void StartDurationTimer() override;
   void StopDurationTimer() override;
 
+  // --- the call manager's pause around a change of sound devices ---
+  void PauseMedia() override { media_->PauseMedia(); }
+  void ResumeMedia() override { media_->ResumeMedia(); }
+
   // --- what the session's notifications are turned into ---
   void OnProvisional(const resip::SipMessage& response);
   void OnEarlyMedia(resip::ClientInviteSessionHandle handle, const resip::SipMessage& response,

@@ -21,19 +21,8 @@ using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
 using Reason = resip::InviteSessionHandler::TerminatedReason;
 
-// What the session layer tells a call, handed to its channel.
-using Kept = std::vector<boost::shared_ptr<boost::signals2::scoped_connection>>;
-
-Kept Bind(mdl::Session& s, mdl::LocalCallChannel& c) {
-  Kept kept;
-  kept.push_back(s.SigOffer.Connect([&c](const resip::SipMessage&, const resip::SdpContents& sdp) { c.OnRemoteOffer(sdp); }));
-  kept.push_back(s.SigProvisional.Connect([&c](const resip::SipMessage& m) { c.OnProvisional(m); }));
-  kept.push_back(s.SigOutgoingConnected.Connect([&c](const resip::SipMessage& m) { c.OnConnectedUac(m); }));
-  kept.push_back(s.SigIncomingConnected.Connect([&c](const resip::SipMessage&) { c.OnConnectedUas(); }));
-  kept.push_back(s.SigFailure.Connect([&c](const resip::SipMessage& m) { c.OnFinalFailure(m); }));
-  kept.push_back(s.SigTerminated.Connect([&c](Reason r, const resip::SipMessage* m) { c.OnTerminated(r, m); }));
-  return kept;
-}
+using calltest::Bind;
+using calltest::Kept;
 
 struct IncomingCall {
   const char* name;

@@ -3,6 +3,7 @@
 // order, answers as set, and throws from the operation named in `throwFrom`.
 // With a session it also does the SIP side of each request on it.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,7 +89,12 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     return encryption.Connect(slot);
   }
 
+  void PauseMedia() override { Note("PauseMedia"); }
+  void ResumeMedia() override { Note("ResumeMedia"); }
+
   EncryptionSignal encryption;
+  // The voice engine the leg keeps alive.
+  std::shared_ptr<void> engine;
 
  private:
   void Note(const std::string& call) {
