@@ -43,6 +43,9 @@ inline const resip::ExtensionParameter p_xCampOn("x-camp-on");
 inline const resip::ExtensionParameter p_xQueueIndex("x-queue-index");
 inline const resip::ExtensionParameter p_xRecording("x-recording");
 inline const resip::ExtensionParameter p_sipIce("sip.ice");
+// A far end that is a conference: held without music.
+inline const resip::ExtensionParameter p_confId("conf-id");
+inline const resip::ExtensionParameter p_adHocConfId("ad-hoc-conf-id");
 
 // Values of those parameters and headers.
 inline constexpr char kAlertAutoAnswer[] = "alert-autoanswer";

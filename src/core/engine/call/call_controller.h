@@ -1,58 +1,63 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
-#include "engine/call/ilocal_call_manager.h"
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/icall_control.h"
 
 namespace mdl {
 
+class ILocalCallManager;
 class IOneShotTimer;
 class ITimerSource;
 
-// The hold step over a list of calls: asks each, in list order, to go on hold
-// (or to resume) and reports once whether all of them got there. A call that
-// refuses (set up, or busy with something else) ends the step with false and
-// the calls after it are not asked; the calls already asked stay where they
-// went. A call that ends while it is waited for counts as done. A result
-// known while the calls are asked is reported from a 0 ms timer, never from
-// inside HoldAll or UnholdAll. Destroying the step drops its subscriptions
-// and a report not yet delivered. GUI thread.
+// Holds, or resumes, a list of calls as one operation with one result: true
+// when every call got there (or ended on the way), false as soon as one
+// refuses or fails. The result of each start is reported exactly once, never
+// from inside HoldCalls or UnholdCalls (a result known there comes from a
+// 0 ms timer). Destroying the controller drops a result not yet reported.
+// GUI thread only.
 class CallController {
  public:
-  using Completion = std::function<void(bool)>;
+  using ResultSignal = Signal<void(bool)>;
 
-  CallController(ILocalCallManager& manager, ITimerSource& timers, std::vector<ILocalCallChannel::Ptr> calls,
-                 Completion done);
+  // `manager` tells which calls end while the batch waits.
+  CallController(ILocalCallManager& manager, std::vector<boost::shared_ptr<ICallControl>> calls,
+                 ITimerSource& timers);
   ~CallController();
 
   CallController(const CallController&) = delete;
   CallController& operator=(const CallController&) = delete;
 
-  // Holds the calls that are neither held nor still offered to the user.
-  void HoldAll();
-  // Resumes every listed call.
-  void UnholdAll();
+  ResultSignal::Connection ConnectOnResult(const ResultSignal::Slot& slot);
+  // Holds every call that is neither held already nor an incoming call not
+  // yet answered.
+  void HoldCalls();
+  // Resumes every call of the list.
+  void UnholdCalls();
 
  private:
+  struct Item;
+
   void Run(bool hold);
-  void OnArrived(const ICallControl* call);
-  void Report(bool ok);
+  void OnDone(const ICallControl* call);
+  void OnFailed();
+  void Report(bool result);
+  void ReportLater(bool result);
 
   ILocalCallManager& manager_;
+  std::vector<boost::shared_ptr<ICallControl>> calls_;
+  std::vector<std::shared_ptr<Item>> pending_;
+  ResultSignal result_;
   ITimerSource& timers_;
-  std::vector<ILocalCallChannel::Ptr> calls_;
-  Completion done_;
-  std::set<const ICallControl*> waiting_;
-  // Calls that reported while they were being asked.
-  std::set<const ICallControl*> arrived_;
-  std::vector<ICallControl::OutcomeSignal::Connection> outcomes_;
-  ILocalCallManager::ChannelSignal::Connection removed_;
-  std::unique_ptr<IOneShotTimer> deferred_;
+  std::unique_ptr<IOneShotTimer> resultTimer_;
+  // Inside HoldCalls or UnholdCalls: a result found now is reported later.
   bool asking_ = false;
-  bool reported_ = false;
+  // The current start has reported its result.
+  bool reported_ = true;
 };
 
 }  // namespace mdl

@@ -8,6 +8,7 @@
 #include "engine/media/rtp_encryption_level.h"
 
 namespace resip {
+class InviteSession;
 class NameAddr;
 class SdpContents;
 }  // namespace resip
@@ -65,6 +66,32 @@ class ICallMedia {
   virtual int GetPerceivedQuality() const = 0;
 
   virtual EncryptionSignal::Connection ConnectOnEncryptionLevelChanged(const EncryptionSignal::Slot& slot) = 0;
+
+  // --- hold and in-call offer/answer ---
+  // The operations that start an offer or answer throw the dialog usage's
+  // exception when the session has an exchange of its own open.
+  // Answers a re-offer of the far end, or refuses it with 488 when it cannot
+  // be served; whether it was answered.
+  virtual bool OnRemoteOffer(const resip::SdpContents& offer) = 0;
+  // The far end asked for an offer (a re-INVITE without SDP).
+  virtual void ProvideLocalOffer() = 0;
+  virtual void ProvideAnswer(const resip::SdpContents& answer) = 0;
+  // A re-INVITE without SDP: the far end makes the offer.
+  virtual void RequestOffer() = 0;
+  // Re-offers our current SDP, version + 1, audio "inactive" / "sendrecv".
+  virtual void DoHold() = 0;
+  virtual void DoUnhold() = 0;
+  // Offers the music server's SDP with our own origin line, version + 1.
+  virtual void DoMohHold(const resip::SdpContents& musicSdp) = 0;
+  // Offers the SDP in force before a music-on-hold hold, "sendrecv".
+  virtual void DoUnholdWithSdp(const resip::SdpContents& saved) = 0;
+  virtual bool ExecuteInviteSessionSdps(const resip::InviteSession& session) = 0;
+  virtual bool ExecuteCurrentSdps() = 0;
+  // A copy of the session's current local SDP (empty without one).
+  virtual resip::SdpContents GetLocalSdp() const = 0;
+  virtual void StartPlayout() = 0;
+  virtual void StartSend() = 0;
+  virtual void StopSend() = 0;
 
   // --- pause around a change of sound devices ---
   // Stops (restarts) the voice channel's playout and sending; throws the

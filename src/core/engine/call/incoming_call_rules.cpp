@@ -15,8 +15,6 @@ namespace mdl {
 
 namespace {
 
-brisol::LogChannel& Log() { return brisol::log_channel::localcallmanager; }
-
 constexpr int kUserAutoAnswerDelayMs = 2000;
 
 std::string Upper(const resip::Data& data) {
@@ -32,7 +30,7 @@ bool AsksForAutoAnswer(const resip::SipMessage& invite) {
     if (invite.exists(resip::h_AnswerMode) && Upper(invite.header(resip::h_AnswerMode).value()) == "AUTO")
       return true;
   } catch (const std::exception&) {
-    BLOG_ERROR(Log()) << L"CreateIncoming. Caught Exception while transforming to uppercase.";
+    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"CreateIncoming. Caught Exception while transforming to uppercase.";
   }
   return false;
 }
@@ -69,7 +67,7 @@ int AutoAnswerDelay(const resip::SipMessage& invite, bool intercom, bool fromSer
   if (fromServer) return 0;
   // Anyone who reaches the SIP port could otherwise open the microphone
   // without the user's say.
-  BLOG_INFO(Log()) << L"CreateIncoming: automatic answer asked for by a caller not from the account's server; "
+  BLOG_INFO(brisol::log_channel::localcallmanager) << L"CreateIncoming: automatic answer asked for by a caller not from the account's server; "
                       L"not honoured";
   return userDelay;
 }

@@ -16,6 +16,11 @@
 #include "engine/call/ialert_handler.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/local_call_channel_fsm.h"
+#include "engine/call/music_on_hold_fsm.h"
+#include "engine/iengine.h"
+#include "engine/sip/iua_services.h"
+#include "sip_manager/session_factory.h"
+#include "sip_manager/sip_vocabulary.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "resip/base_exception.h"
@@ -46,7 +51,8 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
       alertHandler_(context.alertHandler),
       isIncoming_(incoming),
       manager_(context.manager),
-      timerSource_(context.timers) {}
+      timerSource_(context.timers),
+      makeMohLeg_(context.makeMohLeg) {}
 
 LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelContext& context,
                                    const resip::NameAddr& remoteParty, const CallMediaMaker& makeMedia,
@@ -590,6 +596,136 @@ void LocalCallChannel::OnReferFailed(const resip::SipMessage& response) {
 void LocalCallChannel::OnOtherTerminated() {
   transferChannel_.reset();
   Post(EvOtherTerminated());
+}
+
+// --- hold, resume and music on hold ---
+
+void LocalCallChannel::OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& answer) {
+  Post(EvOnRemoteAnswer(answer, session));
+}
+
+void LocalCallChannel::OnRemoteSdpChanged(resip::InviteSession* session, const resip::SdpContents& sdp) {
+  Post(EvOnRemoteSdpChanged(sdp, session));
+}
+
+void LocalCallChannel::OnOfferRejected(const resip::SipMessage* response) { Post(EvOnRemoteOfferRejected(response)); }
+
+void LocalCallChannel::OnHoldRequestGivenUp() { Post(EvOnRemoteOfferRejected(nullptr)); }
+
+bool LocalCallChannel::StartMusicOnHold() {
+  if (!musicServer_) return false;
+  std::unique_ptr<moh::IMusicOnHoldLeg> leg;
+  try {
+    if (makeMohLeg_) {
+      leg = makeMohLeg_(*musicServer_);
+    } else {
+      IEngine* engine = account_.GetEngine();
+      IUAServices* agent = engine ? engine->GetUserAgent() : nullptr;
+      SessionFactory* factory = agent ? agent->GetSessionFactory() : nullptr;
+      if (factory) leg = std::make_unique<moh::MusicOnHoldFsm>(account_.GetUserProfile(), *factory, *musicServer_,
+                                                               timerSource_);
+    }
+  } catch (const std::exception& e) {
+    BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+        << LogPrefix() << L"LocalCallChannel::StartMusicOnHold, no leg to the music server: " << e.what();
+    leg.reset();
+  }
+  EndMusicOnHold();
+  if (!leg) return false;
+  mohSession_ = std::move(leg);
+  moh::IMusicOnHoldLeg& m = *mohSession_;
+  mohConnections_.push_back(m.ConnectOnRemoteOffer(
+      [this](const resip::SipMessage&, const resip::SdpContents& sdp) { Post(EvOnMohOffer(sdp)); }));
+  mohConnections_.push_back(m.ConnectOnRemoteAnswer(
+      [this](const resip::SipMessage&, const resip::SdpContents& sdp) { Post(EvOnMohAnswer(sdp)); }));
+  mohConnections_.push_back(m.ConnectOnOfferRequired([this](const resip::SipMessage&) { Post(EvOnMohOfferRequired()); }));
+  mohConnections_.push_back(m.ConnectOnTerminated([this] { Post(EvOnMohTerminated()); }));
+  mohConnections_.push_back(
+      m.ConnectOnOfferRejected([this](const resip::SipMessage* message) { Post(EvOnMohOfferRejected(message)); }));
+  savedLocalSdp_ = std::make_unique<resip::SdpContents>(media_->GetLocalSdp());
+  return true;
+}
+
+void LocalCallChannel::EndMusicOnHold() {
+  mohConnections_.clear();
+  if (!mohSession_) return;
+  retiredMohSessions_.push_back(std::move(mohSession_));
+  StartTimer(0, [this] { retiredMohSessions_.clear(); });
+}
+
+void LocalCallChannel::DropSavedLocalSdp() { savedLocalSdp_.reset(); }
+
+void LocalCallChannel::EmitHoldSucceeded() {
+  try {
+    holdSucceeded_(*this);
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::EmitHoldFailed() {
+  try {
+    holdFailed_(*this);
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::EmitUnholdSucceeded() {
+  try {
+    unholdSucceeded_(*this);
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::EmitUnholdFailed() {
+  try {
+    unholdFailed_(*this);
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::EmitStateChanged() {
+  try {
+    stateChanged_(Self());
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::ClearLevels() {
+  try {
+    levelsChanged_(Self(), 0, 0, 0);
+  }
+  MDL_CATCH_ALL
+}
+
+void LocalCallChannel::HoldOtherCalls() {
+  std::vector<boost::shared_ptr<ICallControl>> others;
+  for (const auto& channel : manager_.GetChannels()) {
+    if (channel.get() != this) others.push_back(channel);
+  }
+  // One controller per request; its result is heard once, and a result of an
+  // earlier request can no longer reach the machine.
+  holdOthersResult_.reset();
+  holdOthers_ = std::make_unique<CallController>(manager_, std::move(others), timerSource_);
+  holdOthersResult_ = holdOthers_->ConnectOnResult([this](bool held) {
+    holdOthersResult_.reset();
+    if (held) {
+      Post(EvHoldOtherSuccess());
+    } else {
+      Post(EvHoldOtherFailed());
+    }
+  });
+  holdOthers_->HoldCalls();
+}
+
+int LocalCallChannel::GetRecordingSupport() const {
+  const boost::shared_ptr<Session> session = media_->GetSession();
+  return session ? session->GetRecordingSupport() : 0;
+}
+
+bool LocalCallChannel::IsConferencePeer() const {
+  const resip::NameAddr remote = GetRemoteNameAddr();
+  return remote.uri().exists(p_confId) || remote.uri().exists(p_adHocConfId) || remote.exists(p_confId) ||
+         remote.exists(p_adHocConfId);
 }
 
 }  // namespace mdl

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/call/call_controller.h"
 #include "engine/call/icall_media.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/remote_id.h"
@@ -13,6 +14,7 @@
 #include "resip/dum/invite_session_handler.h"
 
 namespace resip {
+class InviteSession;
 class SdpContents;
 class SipMessage;
 }  // namespace resip
@@ -25,6 +27,12 @@ class IOneShotTimer;
 class ITimerSource;
 class LocalCallChannelFsm;
 struct TransferOptions;
+namespace moh {
+class IMusicOnHoldLeg;
+}
+
+// Makes a call's leg to the music-on-hold server `server`.
+using MohLegMaker = std::function<std::unique_ptr<moh::IMusicOnHoldLeg>(const resip::NameAddr& server)>;
 
 // What every call of an account is made with.
 struct CallChannelContext {
@@ -33,6 +41,8 @@ struct CallChannelContext {
   boost::shared_ptr<IAlertHandler> alertHandler;
   // The program's timers (mdl::GlibTimerSource()); tests move a clock by hand.
   ITimerSource& timers;
+  // Empty: the leg goes through the account's user agent.
+  MohLegMaker makeMohLeg = {};
 };
 
 // Makes the call's media leg; may throw the media library's exception, in
@@ -207,6 +217,41 @@ class LocalCallChannel : public ILocalCallChannel {
   // Text for log records: "(<address>): ".
   std::wstring LogPrefix() const;
 
+  // --- hold, resume and music on hold ---
+  // The session's answer to our offer, a changed remote SDP, and a refusal
+  // of our offer (null: none came, the offer could not be sent).
+  void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& answer);
+  void OnRemoteSdpChanged(resip::InviteSession* session, const resip::SdpContents& sdp);
+  void OnOfferRejected(const resip::SipMessage* response);
+  bool HasMusicServer() const { return musicServer_ != nullptr; }
+  moh::IMusicOnHoldLeg* MohSession() const { return mohSession_.get(); }
+  // Calls the music-on-hold server (replacing an earlier leg) and keeps the
+  // SDP in force now; false, with no leg, when the leg cannot be made.
+  bool StartMusicOnHold();
+  // The leg is let go at once and deleted (its dialog ended) on the next
+  // tick: it may be the one reporting right now.
+  void EndMusicOnHold();
+  const resip::SdpContents* SavedLocalSdp() const { return savedLocalSdp_.get(); }
+  void DropSavedLocalSdp();
+  void EmitHoldSucceeded();
+  void EmitHoldFailed();
+  void EmitUnholdSucceeded();
+  void EmitUnholdFailed();
+  void EmitStateChanged();
+  // levelsChanged with zeros: listeners clear their level display.
+  void ClearLevels();
+  // Holds every other call of the manager; the outcome comes back as
+  // EvHoldOtherSuccess or EvHoldOtherFailed, once per request.
+  void HoldOtherCalls();
+  // 1 when the session's peer supports recording.
+  int GetRecordingSupport() const;
+  // The far end is a conference ("conf-id" or "ad-hoc-conf-id").
+  bool IsConferencePeer() const;
+  bool IsTransferInProgress() const { return transferring_; }
+  ITimerSource& Timers() { return timerSource_; }
+  // A hold or resume whose re-INVITE could never be sent ends as a refused one.
+  void OnHoldRequestGivenUp();
+
 
  private:
   LocalCallChannel(const std::wstring& id, const CallChannelContext& context, bool incoming);
@@ -284,6 +329,15 @@ class LocalCallChannel : public ILocalCallChannel {
   unsigned durationGeneration_ = 0;
   RecordingSignal recordingRequestCompleted_;
   ITimerSource& timerSource_;
+  // --- hold, resume and music on hold ---
+  MohLegMaker makeMohLeg_;
+  std::unique_ptr<moh::IMusicOnHoldLeg> mohSession_;
+  // Declared after the leg: its slots go before it does.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> mohConnections_;
+  std::vector<std::unique_ptr<moh::IMusicOnHoldLeg>> retiredMohSessions_;
+  std::unique_ptr<resip::SdpContents> savedLocalSdp_;
+  std::unique_ptr<CallController> holdOthers_;
+  CallController::ResultSignal::Connection holdOthersResult_;
   // Declared last, so destroyed first: no timer fires into a half-gone channel.
   std::unique_ptr<IOneShotTimer> durationTimer_;
   std::unique_ptr<IOneShotTimer> removalTimer_;

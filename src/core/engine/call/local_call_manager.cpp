@@ -1,3 +1,4 @@
+#include "engine/call/data_text.h"
 #include "engine/call/local_call_manager.h"
 
 #include <algorithm>
@@ -21,10 +22,6 @@
 namespace mdl {
 
 namespace {
-
-brisol::LogChannel& Log() { return brisol::log_channel::localcallmanager; }
-
-std::wstring Wide(const resip::Data& data) { return brisol::Utf8ToWide(std::string(data.data(), data.size())); }
 
 // A call still being set up: calling out, or offered to the user.
 bool IsOutgoingSetUp(const ILocalCallChannel& call) {
@@ -68,7 +65,7 @@ void LocalCallManager::DoStart() {
       try {
         DoSetSoundDevices();
       } catch (const RidiZoziveviz& e) {
-        BLOG_ERROR(Log()) << L"LocalCallManager::OnSoundDevicesChanged, Can't DoSetSoundDevices. Error=" << e.Code()
+        BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::OnSoundDevicesChanged, Can't DoSetSoundDevices. Error=" << e.Code()
                           << L", Message=" << brisol::Utf8ToWide(e.Message());
       }
     });
@@ -123,7 +120,7 @@ void LocalCallManager::AddChannel(const ILocalCallChannel::Ptr& channel) {
   });
   // A call under an id already kept replaces it; the old one's listeners go.
   channels_[id] = std::move(entry);
-  BLOG_TRACE(Log()) << L"LocalCallManager::Add: Added: " << Wide(channel->GetRemoteNameAddr().uri().getAor())
+  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LocalCallManager::Add: Added: " << WideOf(channel->GetRemoteNameAddr().uri().getAor())
                     << L". Id: " << id << L". CallId: " << channel->GetCallIdText();
   try {
     added_(channel);
@@ -136,7 +133,7 @@ void LocalCallManager::OnStopped(IStoppable& stopped) {
     return static_cast<IStoppable*>(item.second.channel.get()) == &stopped;
   });
   if (found == channels_.end()) return;
-  BLOG_TRACE(Log()) << L"Removing: " << found->first;
+  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"Removing: " << found->first;
   // The call raises its stopped signal from inside the slot list being run:
   // the connection goes with the entry, which is safe for signals2.
   ILocalCallChannel::Ptr channel = found->second.channel;
@@ -145,7 +142,7 @@ void LocalCallManager::OnStopped(IStoppable& stopped) {
     removed_(channel);
   } catch (...) {
     LogCurrentException(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION);
-    BLOG_ERROR(Log()) << L"A handler threw an exception in FireOnCallTerminated";
+    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"A handler threw an exception in FireOnCallTerminated";
   }
 }
 
@@ -197,7 +194,7 @@ ILocalCallChannel::Ptr LocalCallManager::GetActiveChannel() const {
 
 int LocalCallManager::GetNonHoldedCallsCount() const {
   const auto calls = GetAllChannels();
-  BLOG_TRACE(Log()) << L"LocalCallManager::GetNonHoldedCallsCount. Ongoing call count: " << calls.size();
+  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LocalCallManager::GetNonHoldedCallsCount. Ongoing call count: " << calls.size();
   return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) {
     const auto state = c->GetState();
     return !c->IsHeld() && state != ILocalCallChannel::StateFailed && state != ILocalCallChannel::StateDisconnected &&
@@ -322,7 +319,7 @@ void LocalCallManager::StartBatch(bool hold, const std::wstring& exceptId, Compl
   // A request the machine cannot take now still gets its answer; a caller
   // waiting for it (a call answered while others talk) would wait for ever.
   if (!IsIdle()) {
-    BLOG_DEBUG(Log()) << (hold ? L"LocalCallManager::HoldCalls" : L"LocalCallManager::UnholdCalls")
+    BLOG_DEBUG(brisol::log_channel::localcallmanager) << (hold ? L"LocalCallManager::HoldCalls" : L"LocalCallManager::UnholdCalls")
                       << L": busy with another request; answering false";
     AnswerLater(std::move(done), false);
     return;
@@ -332,9 +329,9 @@ void LocalCallManager::StartBatch(bool hold, const std::wstring& exceptId, Compl
   request->done = std::move(done);
   for (const auto& call : GetChannels()) {
     if (call->GetId() == exceptId) continue;
-    BLOG_TRACE(Log()) << (hold ? L"LocalCallManager::HoldCalls, will hold: "
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << (hold ? L"LocalCallManager::HoldCalls, will hold: "
                                : L"LocalCallManager::UnholdCalls, will unhold: ")
-                      << Wide(call->GetRemoteNameAddr().uri().getAor());
+                      << WideOf(call->GetRemoteNameAddr().uri().getAor());
     request->calls.push_back(call);
   }
   if (request->calls.empty()) request->calls = GetAllChannels();
@@ -391,7 +388,7 @@ void LocalCallManager::SetSoundDevicesForNewCall() {
   try {
     DoSetSoundDevices();
   } catch (const RidiZoziveviz& e) {
-    BLOG_ERROR(Log()) << L"Can't DoSetSoundDevices. Error=" << e.Code() << L", Message="
+    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't DoSetSoundDevices. Error=" << e.Code() << L", Message="
                       << brisol::Utf8ToWide(e.Message());
   }
 }
@@ -403,7 +400,7 @@ void LocalCallManager::DoSetSoundDevices() {
     try {
       call->PauseMedia();
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"LocalCallManager::DoSetSoundDevices, Can't PauseChannel. Error=" << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoSetSoundDevices, Can't PauseChannel. Error=" << e.Code();
     }
   }
   // The calls must hear again even when the devices could not be set.
@@ -417,7 +414,7 @@ void LocalCallManager::DoSetSoundDevices() {
     try {
       call->ResumeMedia();
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"LocalCallManager::DoSetSoundDevices, Can't ResumeChannel. Error=" << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoSetSoundDevices, Can't ResumeChannel. Error=" << e.Code();
     }
   }
   if (failure) std::rethrow_exception(failure);
@@ -428,7 +425,7 @@ void LocalCallManager::OnMicMuteChanged(bool muted) {
     try {
       call->SetInputMute(muted);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"LocalCallManager::DoMuteMic, Can't MuteMic on local call channel: " << e.Code() << L", "
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoMuteMic, Can't MuteMic on local call channel: " << e.Code() << L", "
                         << brisol::Utf8ToWide(e.Message());
     }
   }

@@ -22,15 +22,9 @@ namespace mdl {
 namespace sc = boost::statechart;
 namespace mpl = boost::mpl;
 
-namespace {
-
-brisol::LogChannel& Log() { return brisol::log_channel::localcallmanager; }
-
-}  // namespace
-
 CreateChannelData::CreateChannelData(const OutgoingCallRequest& r, ICallMediaSource::EngineHold e)
     : request(r), engine(std::move(e)) {
-  BLOG_TRACE(Log()) << L"CreateChannelData::CreateChannelData";
+  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"CreateChannelData::CreateChannelData";
 }
 
 LocalCallManagerFsm::~LocalCallManagerFsm() {
@@ -51,9 +45,9 @@ template <class Self, bool kIdle = false>
 struct LcmState : sc::state<Self, LocalCallManagerFsm>, ILocalCallManagerFsmState {
   using Base = sc::state<Self, LocalCallManagerFsm>;
   explicit LcmState(typename Base::my_context ctx) : Base(ctx) {
-    BLOG_TRACE(Log()) << Self::kName << L"::" << Self::kName;
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << Self::kName << L"::" << Self::kName;
   }
-  ~LcmState() override { BLOG_TRACE(Log()) << Self::kName << L"::~" << Self::kName; }
+  ~LcmState() override { BLOG_TRACE(brisol::log_channel::localcallmanager) << Self::kName << L"::~" << Self::kName; }
   bool IsIdle() const override { return kIdle; }
   LocalCallManagerFsm& Machine() { return this->outermost_context(); }
   LocalCallManager& Manager() { return Machine().Manager(); }
@@ -72,7 +66,7 @@ struct LcmIdle : LcmState<LcmIdle, true> {
   using LcmState::LcmState;
 
   sc::result react(const EvCreateChannel& event) {
-    BLOG_TRACE(Log()) << L"LcmIdle::EvCreateChannel";
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmIdle::EvCreateChannel";
     LocalCallManagerFsm& machine = Machine();
     LocalCallManager& manager = Manager();
     machine.data = event.data;
@@ -88,7 +82,7 @@ struct LcmIdle : LcmState<LcmIdle, true> {
                                       manager.media_->OutgoingMedia(event.data->engine, request, level),
                                       request.outgoingFlag);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"LcmCreating::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmCreating::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
                         << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
       post_event(EvCreateChannelFailure());
       return discard_event();
@@ -109,17 +103,17 @@ struct LcmIdle : LcmState<LcmIdle, true> {
   }
 
   sc::result react(const sc::exception_thrown&) {
-    BLOG_ERROR(Log()) << L"LcmIdle::react: exception_thrown: ";
+    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::react: exception_thrown: ";
     try {
       throw;
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"LcmIdle::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
                         << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
     } catch (const std::exception& e) {
-      BLOG_ERROR(Log()) << L"LcmIdle::react: std::exception occurred: "
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::react: std::exception occurred: "
                         << brisol::Utf8ToWide(boost::diagnostic_information(e));
     } catch (...) {
-      BLOG_ERROR(Log()) << L"LcmIdle::react: Unknown exception occurred: "
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::react: Unknown exception occurred: "
                         << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
     }
     // Whatever was half made is no call of this manager's: the caller gets
@@ -150,17 +144,19 @@ struct LcmCreating : LcmState<LcmCreating> {
 template <class Self>
 struct LcmStepState : LcmState<Self> {
   using LcmState<Self>::LcmState;
-  void StartStep(std::vector<ILocalCallChannel::Ptr> calls, bool hold) {
+  void StartStep(const std::vector<ILocalCallChannel::Ptr>& calls, bool hold) {
     LocalCallManager& manager = this->Manager();
-    controller = std::make_unique<CallController>(manager, manager.timers_, std::move(calls),
-                                                  [&manager](bool ok) { manager.OnStepDone(ok); });
+    controller = std::make_unique<CallController>(
+        manager, std::vector<boost::shared_ptr<ICallControl>>(calls.begin(), calls.end()), manager.timers_);
+    result = controller->ConnectOnResult([&manager](bool ok) { manager.OnStepDone(ok); });
     if (hold) {
-      controller->HoldAll();
+      controller->HoldCalls();
     } else {
-      controller->UnholdAll();
+      controller->UnholdCalls();
     }
   }
   std::unique_ptr<CallController> controller;
+  CallController::ResultSignal::Connection result;
 };
 
 struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
@@ -179,7 +175,7 @@ struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
     // Ending it lets its owners hear it go like any call that ended.
     LocalCallManagerFsm& machine = Machine();
     if (machine.channel) {
-      BLOG_WARNING(Log()) << L"LcmCreateHolding: the other calls could not be held; ending call "
+      BLOG_WARNING(brisol::log_channel::localcallmanager) << L"LcmCreateHolding: the other calls could not be held; ending call "
                           << machine.channel->GetId();
       const ILocalCallChannel::Ptr channel = std::exchange(machine.channel, {});
       machine.data.reset();
@@ -194,12 +190,12 @@ struct LcmHolding : LcmStepState<LcmHolding> {
   using reactions = mpl::list<sc::custom_reaction<EvHoldingSuccess>, sc::custom_reaction<EvHoldingFailure>>;
   explicit LcmHolding(my_context ctx) : LcmStepState(ctx) { StartStep(Manager().request_->calls, true); }
   sc::result react(const EvHoldingSuccess&) {
-    BLOG_TRACE(Log()) << L"LcmHolding::EvHoldingSuccess";
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmHolding::EvHoldingSuccess";
     Manager().FinishRequest(true);
     return transit<LcmIdle>();
   }
   sc::result react(const EvHoldingFailure&) {
-    BLOG_TRACE(Log()) << L"LcmHolding::EvHoldingFailure";
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmHolding::EvHoldingFailure";
     Manager().FinishRequest(false);
     return transit<LcmIdle>();
   }
@@ -210,12 +206,12 @@ struct LcmUnholding : LcmStepState<LcmUnholding> {
   using reactions = mpl::list<sc::custom_reaction<EvUnholdingSuccess>, sc::custom_reaction<EvUnholdingFailure>>;
   explicit LcmUnholding(my_context ctx) : LcmStepState(ctx) { StartStep(Manager().request_->calls, false); }
   sc::result react(const EvUnholdingSuccess&) {
-    BLOG_TRACE(Log()) << L"LcmUnholding::EvUnholdingSuccess";
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmUnholding::EvUnholdingSuccess";
     Manager().FinishRequest(true);
     return transit<LcmIdle>();
   }
   sc::result react(const EvUnholdingFailure&) {
-    BLOG_TRACE(Log()) << L"LcmUnholding::EvUnholdingFailure";
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmUnholding::EvUnholdingFailure";
     Manager().FinishRequest(false);
     return transit<LcmIdle>();
   }

@@ -12,6 +12,7 @@
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/incoming_call_rules.h"
+#include "engine/call/data_text.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/settings/isettings_manager.h"
@@ -27,14 +28,6 @@
 #include "sip_manager/utils/name_addr_header_value.h"
 
 namespace mdl {
-
-namespace {
-
-brisol::LogChannel& Log() { return brisol::log_channel::localcallmanager; }
-
-std::wstring Wide(const resip::Data& data) { return brisol::Utf8ToWide(std::string(data.data(), data.size())); }
-
-}  // namespace
 
 bool LocalCallManager::IsIncomingCallLimitReached() const {
   const ISettingsManager* settings = account_.GetSettingsManager();
@@ -79,33 +72,33 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
     // An INVITE without an offer gets ours in the 200.
     if (const auto* offer = dynamic_cast<const resip::SdpContents*>(invite.getContents())) {
       if (!media_->IsMediaPossible(engine, *offer, level)) {
-        BLOG_WARNING(Log()) << L"media is not possible";
+        BLOG_WARNING(brisol::log_channel::localcallmanager) << L"media is not possible";
         Reject(*session, 488);
         return;
       }
     }
     if (!CanAcceptIncomingCall()) {
-      BLOG_DEBUG(Log()) << L"We cannot accept new incoming calls. Rejecting with busy here.";
+      BLOG_DEBUG(brisol::log_channel::localcallmanager) << L"We cannot accept new incoming calls. Rejecting with busy here.";
       Reject(*session, 486);
       return;
     }
 
     const resip::NameAddr caller = invite.header(resip::h_From);
     std::wstring subject;
-    if (invite.exists(resip::h_Subject)) subject = Wide(invite.header(resip::h_Subject).value());
+    if (invite.exists(resip::h_Subject)) subject = WideOf(invite.header(resip::h_Subject).value());
     std::optional<resip::NameAddr> queue;
     if (invite.exists(h_BrisolAcdSupport) && !invite.header(h_BrisolAcdSupport).empty()) {
       try {
         NameAddrHeaderValue value(invite.header(h_BrisolAcdSupport).front());
         queue = value.GetNameAddr();
       } catch (const resip::ParseException&) {
-        BLOG_DEBUG(Log()) << L"CreateIncoming: unreadable queue address left out";
+        BLOG_DEBUG(brisol::log_channel::localcallmanager) << L"CreateIncoming: unreadable queue address left out";
       }
     }
 
     // No cellular telephony on this platform: a device is never busy in one.
     const bool limitReached = IsIncomingCallLimitReached();
-    BLOG_DEBUG(Log()) << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
+    BLOG_DEBUG(brisol::log_channel::localcallmanager) << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
     if (limitReached) {
       Reject(*session, 486);
       return;
@@ -133,7 +126,7 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       channel = CreateIncomingChannel(Context(), caller, media_->IncomingMedia(engine, session, level), queue,
                                       subject, delay);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(Log()) << L"Can't create LocalCallChannel. Caught RidiZoziveviz: " << brisol::Utf8ToWide(e.Message())
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't create LocalCallChannel. Caught RidiZoziveviz: " << brisol::Utf8ToWide(e.Message())
                         << L", " << e.Code();
       Reject(*session, 500);
       return;

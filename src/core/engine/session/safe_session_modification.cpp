@@ -53,7 +53,10 @@ void SafeSessionModification::OnTimer() {
                                              << brisol::Utf8ToWide(boost::current_exception_diagnostic_information())
                                              << L". Giving up.";
   }
-  failureAction_();
+  // The action may delete this object (the hold state that owns it is left):
+  // it runs from a copy, and nothing of the object is touched after it.
+  const Function failureAction = failureAction_;
+  failureAction();
 }
 
 }  // namespace mdl

@@ -10,6 +10,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media.h"
+#include "resip/dum/dialog_usage.h"
 #include "resip/name_addr.h"
 #include "resip/sdp_contents.h"
 #include "sip_manager/session.h"
@@ -21,6 +22,16 @@ inline resip::SdpContents AudioSdp() {
                                 "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                 "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n")),
                             resip::SdpContents::getStaticType());
+}
+
+// Our SDP with the audio direction and origin version given.
+inline resip::SdpContents AudioSdp(const std::string& direction, unsigned long version) {
+  resip::SdpContents sdp = AudioSdp();
+  auto& medium = sdp.session().media().front();
+  medium.clearAttribute("sendrecv");
+  medium.addAttribute(resip::Data(direction));
+  sdp.session().origin().setVersion(version);
+  return sdp;
 }
 
 struct MediaScript {
@@ -35,6 +46,11 @@ struct MediaScript {
   int outputLevel = 5;
   int quality = 4;
   std::wstring callId = L"call-1";
+  // The next `refusals` calls of the operation named in `refuseFrom` throw
+  // the dialog usage's refusal (-1: all of them).
+  std::string refuseFrom;
+  int refusals = 0;
+  resip::SdpContents localSdp = AudioSdp();
   boost::shared_ptr<mdl::Session> session;
 };
 
@@ -91,12 +107,72 @@ class ScriptedCallMedia : public mdl::ICallMedia {
 
   void PauseMedia() override { Note("PauseMedia"); }
   void ResumeMedia() override { Note("ResumeMedia"); }
+  bool OnRemoteOffer(const resip::SdpContents&) override {
+    Note("OnRemoteOffer");
+    if (s_.session) s_.session->ProvideAnswer(AudioSdp());
+    return s_.mediaPossible;
+  }
+  void ProvideLocalOffer() override {
+    Note("ProvideLocalOffer");
+    if (s_.session) s_.session->ProvideOffer(AudioSdp());
+  }
+  void ProvideAnswer(const resip::SdpContents& answer) override {
+    Note("ProvideAnswer " + Version(answer));
+    if (s_.session) s_.session->ProvideAnswer(answer);
+  }
+  void RequestOffer() override {
+    Note("RequestOffer");
+    if (s_.session) s_.session->RequestOffer();
+  }
+  void DoHold() override { Reoffer("DoHold", AudioSdp("inactive", Current() + 1)); }
+  void DoUnhold() override { Reoffer("DoUnhold", AudioSdp("sendrecv", Current() + 1)); }
+  void DoMohHold(const resip::SdpContents& music) override {
+    resip::SdpContents offer = music;
+    offer.session().origin() = GetLocalSdp().session().origin();
+    offer.session().origin().setVersion(Current() + 1);
+    Reoffer("DoMohHold " + Version(music), offer);
+  }
+  void DoUnholdWithSdp(const resip::SdpContents& saved) override {
+    resip::SdpContents offer = saved;
+    offer.session().origin().setVersion(Current() + 1);
+    Reoffer("DoUnholdWithSdp " + Version(saved), offer);
+  }
+  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
+    Note("ExecuteInviteSessionSdps");
+    return true;
+  }
+  bool ExecuteCurrentSdps() override {
+    Note("ExecuteCurrentSdps");
+    return true;
+  }
+  resip::SdpContents GetLocalSdp() const override { return s_.session ? s_.session->GetLocalSdp() : s_.localSdp; }
+  void StartPlayout() override { Note("StartPlayout"); }
+  void StartSend() override { Note("StartSend"); }
+  void StopSend() override { Note("StopSend"); }
 
   EncryptionSignal encryption;
   // The voice engine the leg keeps alive.
   std::shared_ptr<void> engine;
 
  private:
+  static std::string Version(const resip::SdpContents& sdp) {
+    return std::to_string(sdp.session().origin().getVersion());
+  }
+  unsigned long Current() const { return GetLocalSdp().session().origin().getVersion(); }
+  void Reoffer(const std::string& call, const resip::SdpContents& offer) {
+    if (!s_.refuseFrom.empty() && call.rfind(s_.refuseFrom, 0) == 0 && s_.refusals != 0) {
+      if (s_.refusals > 0) --s_.refusals;
+      s_.calls.push_back(call + " refused");
+      throw resip::DialogUsage::Exception("an offer/answer exchange is open", __FILE__, __LINE__);
+    }
+    Note(call);
+    if (s_.session) {
+      s_.session->ProvideOffer(offer);
+    } else {
+      s_.localSdp = offer;
+    }
+  }
+
   void Note(const std::string& call) {
     s_.calls.push_back(call);
     if (call.rfind(s_.throwFrom, 0) == 0 && !s_.throwFrom.empty()) throw std::runtime_error("media failed: " + call);

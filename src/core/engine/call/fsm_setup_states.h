@@ -1,0 +1,140 @@
+#pragma once
+// The states of a call being set up or torn down: from Initial to ringing or
+// connected, and every way out (rejected, failed, disconnecting). Their
+// reactions are in fsm_setup_states.cpp. Private to the call component.
+
+#include "engine/call/fsm_state_base.h"
+
+namespace mdl {
+
+struct Initial : CallState<Initial, LocalCallChannelFsm> {
+  using EntryEvent = EvInitialEntry;
+  static constexpr const wchar_t* kPath = L"Initial";
+  MDL_ANSWERS(L"", T, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvHangupCalled>, sc::custom_reaction<EvInitOutgoing>,
+                              sc::custom_reaction<EvOnRemoteOffer>, sc::custom_reaction<EvInitialEntry>,
+                              sc::transition<EvOnOfferRequired, Ringing>>;
+  using CallState::CallState;
+  sc::result react(const EvHangupCalled&);
+  sc::result react(const EvInitOutgoing&);
+  sc::result react(const EvOnRemoteOffer& e);
+  sc::result react(const EvInitialEntry&);
+};
+
+struct ReplacedInitial : CallState<ReplacedInitial, LocalCallChannelFsm> {
+  using EntryEvent = EvReplacedInitialEntry;
+  static constexpr const wchar_t* kPath = L"ReplacedInitial";
+  MDL_ANSWERS(L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvHangupCalled>, sc::custom_reaction<EvHeadsetTerminateCall>,
+                              sc::transition<EvOnOfferRequired, Ringing>>;
+  using CallState::CallState;
+  sc::result react(const EvHangupCalled&);
+  sc::result react(const EvHeadsetTerminateCall&);
+};
+
+// Entered only on the way to one of its inner states.
+MDL_PLAIN_STATE(InCall, LocalCallChannelFsm, Calling, NoEntry,
+                L"InCall",
+                L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
+
+struct Calling : CallState<Calling, InCall> {
+  using EntryEvent = EvCallingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::Calling";
+  MDL_ANSWERS(L"Calling", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
+  using reactions = mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvOnProvisional, Proceeding>,
+                              sc::transition<EvHangupCalled, DisconnectingOutgoing>,
+                              sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvCallingEntry>>;
+  using CallState::CallState;
+  sc::result react(const EvCallingEntry&);
+};
+
+struct Proceeding : CallState<Proceeding, InCall> {
+  using EntryEvent = EvProceedingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::Proceeding";
+  MDL_ANSWERS(L"Calling", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
+  using reactions =
+      mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvHangupCalled, DisconnectingOutgoing>,
+                sc::transition<EvHeadsetTerminateCall, DisconnectingOutgoing>,
+                sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvProceedingEntry>>;
+  using CallState::CallState;
+  sc::result react(const EvProceedingEntry&);
+};
+
+struct Ringing : CallState<Ringing, InCall> {
+  using EntryEvent = EvRingingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::Ringing";
+  MDL_ANSWERS(L"Ringing", F, T, T, F, F, F, F, F, T, k2, k0, k2, T, F);
+  using reactions =
+      mpl::list<sc::transition<EvHangupCalled, Rejecting>, sc::transition<EvHeadsetTerminateCall, Rejecting>,
+                sc::transition<EvOnTerminated, DisconnectingIncoming>, sc::custom_reaction<EvAnswerClicked>,
+                sc::custom_reaction<EvHeadsetAcceptCall>, sc::custom_reaction<EvSilenceRingerClicked>,
+                sc::custom_reaction<EvUnsilenceRingerClicked>, sc::custom_reaction<EvRingingEntry>>;
+  using CallState::CallState;
+  sc::result DoAnswerClick();
+  sc::result react(const EvAnswerClicked&);
+  sc::result react(const EvHeadsetAcceptCall&);
+  sc::result react(const EvSilenceRingerClicked&);
+  sc::result react(const EvUnsilenceRingerClicked&);
+  sc::result react(const EvRingingEntry&);
+};
+
+struct WaitForSdpAnswer : CallState<WaitForSdpAnswer, InCall> {
+  using EntryEvent = NoEntry;
+  static constexpr const wchar_t* kPath = L"InCall::WaitForSdpAnswer";
+  MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
+  using reactions = mpl::list<sc::transition<EvOnTerminated, DisconnectingIncoming>,
+                              sc::transition<EvOnConnectedUas, Connected>>;
+  using CallState::CallState;
+};
+
+struct Rejecting : CallState<Rejecting, InCall> {
+  using EntryEvent = EvRejectingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::Rejecting";
+  MDL_ANSWERS(L"Declining call", F, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvRejectingEntry>>;
+  using CallState::CallState;
+  sc::result react(const EvRejectingEntry&);
+};
+
+struct Failed : CallState<Failed, InCall> {
+  using EntryEvent = EvFailedEntry;
+  static constexpr const wchar_t* kPath = L"InCall::Failed";
+  MDL_ANSWERS(L"Failed", F, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvHangupCalled>, sc::custom_reaction<EvHeadsetTerminateCall>,
+                              sc::custom_reaction<EvFailedEntry>>;
+  using CallState::CallState;
+  ~Failed();
+  sc::result react(const EvHangupCalled&);
+  sc::result react(const EvHeadsetTerminateCall&);
+  sc::result react(const EvFailedEntry&);
+};
+
+struct DisconnectingIncoming : CallState<DisconnectingIncoming, InCall> {
+  using EntryEvent = EvDisconnectingIncomingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::DisconnectingIncoming";
+  MDL_ANSWERS(L"Disconnected", F, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvDisconnectingIncomingEntry>>;
+  using CallState::CallState;
+  sc::result react(const EvDisconnectingIncomingEntry&);
+};
+
+struct DisconnectingOutgoing : CallState<DisconnectingOutgoing, InCall> {
+  using EntryEvent = EvDisconnectingOutgoingEntry;
+  static constexpr const wchar_t* kPath = L"InCall::DisconnectingOutgoing";
+  MDL_ANSWERS(L"Disconnecting", F, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
+  using reactions = mpl::list<sc::custom_reaction<EvDisconnectingOutgoingEntry>>;
+  using CallState::CallState;
+  sc::result react(const EvDisconnectingOutgoingEntry&);
+};
+
+struct IncomingHoldingOthers : CallState<IncomingHoldingOthers, InCall> {
+  using EntryEvent = EvIncomingHoldingOthersEntry;
+  static constexpr const wchar_t* kPath = L"InCall::IncomingHoldingOthers";
+  MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
+  using reactions =
+      mpl::list<sc::transition<EvHangupCalled, Rejecting>, sc::transition<EvHeadsetTerminateCall, Rejecting>,
+                sc::transition<EvHoldOtherFailed, Ringing>, sc::transition<EvOnTerminated, DisconnectingIncoming>>;
+  using CallState::CallState;
+};
+
+}  // namespace mdl
