@@ -37,6 +37,7 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
     : account_(parts.account),
       alertHandler_(parts.alertHandler),
       timers_(parts.timers),
+      keepAlive_(parts.keepAlive),
       media_(parts.media),
       soundSettings_(parts.soundSettings),
       sessionFactory_(parts.sessionFactory) {

@@ -44,6 +44,9 @@ struct LocalCallManagerParts {
   ICallMediaSource* media = nullptr;
   ISoundSettings* soundSettings = nullptr;
   ISessionFactory* sessionFactory = nullptr;
+  // Kept as long as the manager: what the parts above need alive (the
+  // program's media source, which belongs to the manager).
+  std::shared_ptr<void> keepAlive;
 };
 
 // The account's calls of this device. One machine serialises what touches
@@ -144,6 +147,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   IUserAccount& account_;
   boost::shared_ptr<IAlertHandler> alertHandler_;
   ITimerSource& timers_;
+  std::shared_ptr<void> keepAlive_;
   ICallMediaSource* media_;
   ISoundSettings* soundSettings_;
   ISessionFactory* sessionFactory_;

@@ -9,6 +9,7 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
+#include "engine/iengine.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/incoming_call_rules.h"
@@ -40,7 +41,10 @@ void LocalCallManager::Reject(Session& session, int code, bool mediaWarning) {
     if (mediaWarning) {
       resip::WarningCategory warning;
       warning.code() = 399;
-      warning.hostname() = "Brisol Halvex";
+      // The agent is a host or a token: one with a blank would make the
+      // header unreadable, and it would be dropped on the way out.
+      const std::string host = account_.GetEngine() ? account_.GetEngine()->GetLocalIp() : std::string();
+      warning.hostname() = resip::Data(host.empty() ? "BrisolHalvex" : host);
       warning.text() = "Can't instantiate voice engine. Check sound devices.";
       session.Reject(code, &warning);
     } else {

@@ -62,7 +62,7 @@ struct CallRig {
   MediaScript media;
   ScriptedMediaSource source{media, inputLevel};
   mdl::ISessionFactory* sessionFactory;
-  mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory}};
+  mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory, nullptr}};
 };
 
 // What the session layer tells a call, handed to its channel.

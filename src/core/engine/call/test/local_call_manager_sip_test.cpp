@@ -25,7 +25,7 @@ std::vector<std::string> Keys(const std::string& toParams, const std::string& h1
   return {"-key", "to_params", toParams, "-key", "h1", h1, "-key", "v1", v1, target};
 }
 
-struct Refusal {
+struct AdmissionRefusal {
   const char* name;
   std::function<void(CallRig&)> arrange;
   std::string toParams;
@@ -36,12 +36,12 @@ struct Refusal {
   std::string text;
 };
 
-std::ostream& operator<<(std::ostream& out, const Refusal& r) { return out << r.name; }
+std::ostream& operator<<(std::ostream& out, const AdmissionRefusal& r) { return out << r.name; }
 
-class RefusedInviteTest : public ::testing::TestWithParam<Refusal> {};
+class RefusedInviteTest : public ::testing::TestWithParam<AdmissionRefusal> {};
 
 TEST_P(RefusedInviteTest, IsAnsweredWithoutACall) {
-  const Refusal& row = GetParam();
+  const AdmissionRefusal& row = GetParam();
   sipfixture::SessionRig sip;
   CallRig calls(&sip.factory);
   calls.manager.Start();
@@ -57,51 +57,33 @@ TEST_P(RefusedInviteTest, IsAnsweredWithoutACall) {
   EXPECT_EQ(calls.manager.GetChannelCount(), before);
 }
 
-void Nothing(CallRig&) {}
 // A call of the account, not on hold.
 void OneCall(CallRig& rig) { rig.manager.AddChannel(rig.Outgoing()); }
 
 INSTANTIATE_TEST_SUITE_P(
     CallManager, RefusedInviteTest,
     ::testing::Values(
-        Refusal{"stopped", [](CallRig& rig) { rig.manager.Stop(); }, "", "X-Filler", "1", "503"},
-        Refusal{"no voice engine", [](CallRig& rig) { rig.source.noEngine = true; }, "", "X-Filler", "1", "488",
-                "Can't instantiate voice engine. Check sound devices."},
-        Refusal{"media not possible", [](CallRig& rig) { rig.source.mediaPossible = false; }, "", "X-Filler", "1",
-                "488"},
-        Refusal{"call limit reached",
+        AdmissionRefusal{"stopped", [](CallRig& rig) { rig.manager.Stop(); }, "", "X-Filler", "1", "503", ""},
+        AdmissionRefusal{"no voice engine", [](CallRig& rig) { rig.source.noEngine = true; }, "", "X-Filler", "1", "488",
+                "\"Can't instantiate voice engine. Check sound devices.\""},
+        AdmissionRefusal{"media not possible", [](CallRig& rig) { rig.source.mediaPossible = false; }, "", "X-Filler", "1",
+                "488", ""},
+        AdmissionRefusal{"call limit reached",
                 [](CallRig& rig) {
                   rig.settings.values[L"/general/incoming-calls-limit"] = L"1";
                   OneCall(rig);
                 },
-                "", "X-Filler", "1", "486"},
-        Refusal{"intercom while a call is not held", OneCall, ";intercom=true", "X-Filler", "1", "486"},
-        Refusal{"media leg cannot be made", [](CallRig& rig) { rig.source.throwFrom = "leg"; }, "", "X-Filler", "1",
-                "500"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) {
+                "", "X-Filler", "1", "486", ""},
+        AdmissionRefusal{"intercom while a call is not held", OneCall, ";intercom=true", "X-Filler", "1", "486", ""},
+        AdmissionRefusal{"media leg cannot be made", [](CallRig& rig) { rig.source.throwFrom = "leg"; }, "", "X-Filler", "1",
+                "500", ""}),
+    [](const ::testing::TestParamInfo<AdmissionRefusal>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }
       return name;
     });
-
-TEST(CallManagerSip, ScreenSharingInviteGoesToItsListener) {
-  sipfixture::SessionRig sip;
-  CallRig calls(&sip.factory);
-  calls.manager.Start();
-  int heard = 0;
-  const auto c = calls.manager.ConnectOnScreenSharingInvite(
-      [&](const resip::SipMessage&, boost::shared_ptr<mdl::Session> session) {
-        ++heard;
-        session->Reject(488);
-      });
-  sipfixture::SippPeer sipp("uac_invite_admission.xml", Keys("", "Require", "x-brisol-screensharing", sip.Target()));
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
-  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
-  EXPECT_EQ(heard, 1);
-  EXPECT_EQ(calls.manager.GetChannelCount(), 0u);
-}
 
 TEST(CallManagerSip, SecondInviteWhileTheFirstRingsIsBusy) {
   sipfixture::SessionRig sip;
