@@ -1,9 +1,8 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <memory>
 #include <optional>
-
-#include <boost/shared_ptr.hpp>
 
 #include "engine/call/local_call_channel.h"
 #include "engine/media/rtp_direction.h"

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
 #include "engine/call/ilocal_call_channel.h"

@@ -27,10 +27,10 @@ bool AsksForAutoAnswer(const resip::SipMessage& invite) {
   try {
     if (invite.exists(resip::h_PrivAnswerMode) && Upper(invite.header(resip::h_PrivAnswerMode).value()) == "AUTO")
       return true;
-    if (invite.exists(resip::h_AnswerMode) && Upper(invite.header(resip::h_AnswerMode).value()) == "AUTO")
-      return true;
+    if (invite.exists(resip::h_AnswerMode) && Upper(invite.header(resip::h_AnswerMode).value()) == "AUTO") return true;
   } catch (const std::exception&) {
-    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"CreateIncoming. Caught Exception while transforming to uppercase.";
+    BLOG_ERROR(brisol::log_channel::localcallmanager)
+        << L"CreateIncoming. Caught Exception while transforming to uppercase.";
   }
   return false;
 }
@@ -67,8 +67,9 @@ int AutoAnswerDelay(const resip::SipMessage& invite, bool intercom, bool fromSer
   if (fromServer) return 0;
   // Anyone who reaches the SIP port could otherwise open the microphone
   // without the user's say.
-  BLOG_INFO(brisol::log_channel::localcallmanager) << L"CreateIncoming: automatic answer asked for by a caller not from the account's server; "
-                      L"not honoured";
+  BLOG_INFO(brisol::log_channel::localcallmanager)
+      << L"CreateIncoming: automatic answer asked for by a caller not from the account's server; "
+         L"not honoured";
   return userDelay;
 }
 

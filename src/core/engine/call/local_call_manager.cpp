@@ -1,8 +1,6 @@
-#include "engine/call/data_text.h"
 #include "engine/call/local_call_manager.h"
 
 #include <algorithm>
-
 #include <boost/exception/diagnostic_information.hpp>
 
 #include "brisolutils/exceptions.h"
@@ -12,6 +10,7 @@
 #include "brisolutils/timer_source.h"
 #include "engine/account/isecurity_manager.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/data_text.h"
 #include "engine/call/local_call_manager_fsm.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
@@ -26,9 +25,9 @@ namespace {
 // A call still being set up: calling out, or offered to the user.
 bool IsOutgoingSetUp(const ILocalCallChannel& call) {
   const auto state = call.GetState();
-  return !call.IsIncoming() && (state == ILocalCallChannel::StateConnecting ||
-                                state == ILocalCallChannel::StateCalling ||
-                                state == ILocalCallChannel::StateEarlyMedia);
+  return !call.IsIncoming() &&
+         (state == ILocalCallChannel::StateConnecting || state == ILocalCallChannel::StateCalling ||
+          state == ILocalCallChannel::StateEarlyMedia);
 }
 
 }  // namespace
@@ -45,7 +44,9 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
   // answered 503 by it rather than left to nobody.
   if (sessionFactory_) {
     incomingConnection_ = sessionFactory_->ConnectOnNewSession(
-        [this](const resip::SipMessage& invite, boost::shared_ptr<Session> session) { CreateIncoming(invite, session); });
+        [this](const resip::SipMessage& invite, boost::shared_ptr<Session> session) {
+          CreateIncoming(invite, session);
+        });
   }
 }
 
@@ -66,8 +67,9 @@ void LocalCallManager::DoStart() {
       try {
         DoSetSoundDevices();
       } catch (const RidiZoziveviz& e) {
-        BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::OnSoundDevicesChanged, Can't DoSetSoundDevices. Error=" << e.Code()
-                          << L", Message=" << brisol::Utf8ToWide(e.Message());
+        BLOG_ERROR(brisol::log_channel::localcallmanager)
+            << L"LocalCallManager::OnSoundDevicesChanged, Can't DoSetSoundDevices. Error=" << e.Code() << L", Message="
+            << brisol::Utf8ToWide(e.Message());
       }
     });
     micMuteConnection_ = soundSettings_->ConnectOnMicMuteChanged([this](bool muted) { OnMicMuteChanged(muted); });
@@ -121,8 +123,9 @@ void LocalCallManager::AddChannel(const ILocalCallChannel::Ptr& channel) {
   });
   // A call under an id already kept replaces it; the old one's listeners go.
   channels_[id] = std::move(entry);
-  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LocalCallManager::Add: Added: " << WideOf(channel->GetRemoteNameAddr().uri().getAor())
-                    << L". Id: " << id << L". CallId: " << channel->GetCallIdText();
+  BLOG_TRACE(brisol::log_channel::localcallmanager)
+      << L"LocalCallManager::Add: Added: " << WideOf(channel->GetRemoteNameAddr().uri().getAor()) << L". Id: " << id
+      << L". CallId: " << channel->GetCallIdText();
   try {
     added_(channel);
   }
@@ -195,7 +198,8 @@ ILocalCallChannel::Ptr LocalCallManager::GetActiveChannel() const {
 
 int LocalCallManager::GetNonHoldedCallsCount() const {
   const auto calls = GetAllChannels();
-  BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LocalCallManager::GetNonHoldedCallsCount. Ongoing call count: " << calls.size();
+  BLOG_TRACE(brisol::log_channel::localcallmanager)
+      << L"LocalCallManager::GetNonHoldedCallsCount. Ongoing call count: " << calls.size();
   return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) {
     const auto state = c->GetState();
     return !c->IsHeld() && state != ILocalCallChannel::StateFailed && state != ILocalCallChannel::StateDisconnected &&
@@ -320,8 +324,9 @@ void LocalCallManager::StartBatch(bool hold, const std::wstring& exceptId, Compl
   // A request the machine cannot take now still gets its answer; a caller
   // waiting for it (a call answered while others talk) would wait for ever.
   if (!IsIdle()) {
-    BLOG_DEBUG(brisol::log_channel::localcallmanager) << (hold ? L"LocalCallManager::HoldCalls" : L"LocalCallManager::UnholdCalls")
-                      << L": busy with another request; answering false";
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << (hold ? L"LocalCallManager::HoldCalls" : L"LocalCallManager::UnholdCalls")
+        << L": busy with another request; answering false";
     AnswerLater(std::move(done), false);
     return;
   }
@@ -330,9 +335,9 @@ void LocalCallManager::StartBatch(bool hold, const std::wstring& exceptId, Compl
   request->done = std::move(done);
   for (const auto& call : GetChannels()) {
     if (call->GetId() == exceptId) continue;
-    BLOG_TRACE(brisol::log_channel::localcallmanager) << (hold ? L"LocalCallManager::HoldCalls, will hold: "
-                               : L"LocalCallManager::UnholdCalls, will unhold: ")
-                      << WideOf(call->GetRemoteNameAddr().uri().getAor());
+    BLOG_TRACE(brisol::log_channel::localcallmanager)
+        << (hold ? L"LocalCallManager::HoldCalls, will hold: " : L"LocalCallManager::UnholdCalls, will unhold: ")
+        << WideOf(call->GetRemoteNameAddr().uri().getAor());
     request->calls.push_back(call);
   }
   if (request->calls.empty()) request->calls = GetAllChannels();
@@ -389,8 +394,8 @@ void LocalCallManager::SetSoundDevicesForNewCall() {
   try {
     DoSetSoundDevices();
   } catch (const RidiZoziveviz& e) {
-    BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't DoSetSoundDevices. Error=" << e.Code() << L", Message="
-                      << brisol::Utf8ToWide(e.Message());
+    BLOG_ERROR(brisol::log_channel::localcallmanager)
+        << L"Can't DoSetSoundDevices. Error=" << e.Code() << L", Message=" << brisol::Utf8ToWide(e.Message());
   }
 }
 
@@ -401,7 +406,8 @@ void LocalCallManager::DoSetSoundDevices() {
     try {
       call->PauseMedia();
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoSetSoundDevices, Can't PauseChannel. Error=" << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LocalCallManager::DoSetSoundDevices, Can't PauseChannel. Error=" << e.Code();
     }
   }
   // The calls must hear again even when the devices could not be set.
@@ -415,7 +421,8 @@ void LocalCallManager::DoSetSoundDevices() {
     try {
       call->ResumeMedia();
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoSetSoundDevices, Can't ResumeChannel. Error=" << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LocalCallManager::DoSetSoundDevices, Can't ResumeChannel. Error=" << e.Code();
     }
   }
   if (failure) std::rethrow_exception(failure);
@@ -426,8 +433,9 @@ void LocalCallManager::OnMicMuteChanged(bool muted) {
     try {
       call->SetInputMute(muted);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LocalCallManager::DoMuteMic, Can't MuteMic on local call channel: " << e.Code() << L", "
-                        << brisol::Utf8ToWide(e.Message());
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LocalCallManager::DoMuteMic, Can't MuteMic on local call channel: " << e.Code() << L", "
+          << brisol::Utf8ToWide(e.Message());
     }
   }
 }

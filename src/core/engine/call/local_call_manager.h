@@ -1,16 +1,15 @@
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
-#include <boost/shared_ptr.hpp>
-
-#include "engine/call/ilocal_call_manager.h"
 #include "engine/call/icall_media_source.h"
+#include "engine/call/ilocal_call_manager.h"
 #include "engine/service_manager.h"
 
 namespace boost {
@@ -120,6 +119,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   friend struct LcmUnholding;
   template <class>
   friend struct LcmStepState;
+  template <class, class, class, bool>
+  friend struct LcmRequestState;
 
   void OnStopped(IStoppable& stopped);
   // Hands the event to the machine; an event raised while the machine is at

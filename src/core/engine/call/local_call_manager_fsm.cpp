@@ -1,12 +1,11 @@
 #include "engine/call/local_call_manager_fsm.h"
 
-#include <typeinfo>
-
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/mpl/list.hpp>
 #include <boost/statechart/custom_reaction.hpp>
 #include <boost/statechart/state.hpp>
 #include <boost/statechart/transition.hpp>
+#include <typeinfo>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -82,8 +81,9 @@ struct LcmIdle : LcmState<LcmIdle, true> {
                                       manager.media_->OutgoingMedia(event.data->engine, request, level),
                                       request.outgoingFlag);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmCreating::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
-                        << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LcmCreating::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
+          << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
       post_event(EvCreateChannelFailure());
       return discard_event();
     }
@@ -107,14 +107,16 @@ struct LcmIdle : LcmState<LcmIdle, true> {
     try {
       throw;
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
-                        << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LcmIdle::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "
+          << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
     } catch (const std::exception& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::react: std::exception occurred: "
-                        << brisol::Utf8ToWide(boost::diagnostic_information(e));
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LcmIdle::react: std::exception occurred: " << brisol::Utf8ToWide(boost::diagnostic_information(e));
     } catch (...) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"LcmIdle::react: Unknown exception occurred: "
-                        << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LcmIdle::react: Unknown exception occurred: "
+          << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
     }
     // Whatever was half made is no call of this manager's: the caller gets
     // no channel, and the machine waits for the next request.
@@ -127,8 +129,8 @@ struct LcmIdle : LcmState<LcmIdle, true> {
 
 struct LcmCreating : LcmState<LcmCreating> {
   static constexpr const wchar_t* kName = L"LcmCreating";
-  using reactions = mpl::list<sc::transition<EvCreateChannelSuccess, LcmIdle>,
-                              sc::transition<EvCreateChannelFailure, LcmIdle>>;
+  using reactions =
+      mpl::list<sc::transition<EvCreateChannelSuccess, LcmIdle>, sc::transition<EvCreateChannelFailure, LcmIdle>>;
   explicit LcmCreating(my_context ctx) : LcmState(ctx) {
     LocalCallManagerFsm& machine = Machine();
     if (machine.channel && machine.data && machine.data->request.startNow) machine.channel->InitOutgoing();
@@ -161,8 +163,7 @@ struct LcmStepState : LcmState<Self> {
 
 struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
   static constexpr const wchar_t* kName = L"LcmCreateHolding";
-  using reactions =
-      mpl::list<sc::transition<EvHoldingSuccess, LcmCreating>, sc::custom_reaction<EvHoldingFailure>>;
+  using reactions = mpl::list<sc::transition<EvHoldingSuccess, LcmCreating>, sc::custom_reaction<EvHoldingFailure>>;
   explicit LcmCreateHolding(my_context ctx) : LcmStepState(ctx) {
     std::vector<ILocalCallChannel::Ptr> calls;
     for (const auto& call : Manager().GetAllChannels()) {
@@ -175,8 +176,8 @@ struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
     // Ending it lets its owners hear it go like any call that ended.
     LocalCallManagerFsm& machine = Machine();
     if (machine.channel) {
-      BLOG_WARNING(brisol::log_channel::localcallmanager) << L"LcmCreateHolding: the other calls could not be held; ending call "
-                          << machine.channel->GetId();
+      BLOG_WARNING(brisol::log_channel::localcallmanager)
+          << L"LcmCreateHolding: the other calls could not be held; ending call " << machine.channel->GetId();
       const ILocalCallChannel::Ptr channel = std::exchange(machine.channel, {});
       machine.data.reset();
       channel->Hangup();
@@ -185,36 +186,34 @@ struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
   }
 };
 
-struct LcmHolding : LcmStepState<LcmHolding> {
-  static constexpr const wchar_t* kName = L"LcmHolding";
-  using reactions = mpl::list<sc::custom_reaction<EvHoldingSuccess>, sc::custom_reaction<EvHoldingFailure>>;
-  explicit LcmHolding(my_context ctx) : LcmStepState(ctx) { StartStep(Manager().request_->calls, true); }
-  sc::result react(const EvHoldingSuccess&) {
-    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmHolding::EvHoldingSuccess";
-    Manager().FinishRequest(true);
-    return transit<LcmIdle>();
+// Holding or resuming on request: the request's calls, its one answer.
+template <class Self, class Success, class Failure, bool kHold>
+struct LcmRequestState : LcmStepState<Self> {
+  using reactions = mpl::list<sc::custom_reaction<Success>, sc::custom_reaction<Failure>>;
+  explicit LcmRequestState(typename LcmStepState<Self>::my_context ctx) : LcmStepState<Self>(ctx) {
+    this->StartStep(this->Manager().request_->calls, kHold);
   }
-  sc::result react(const EvHoldingFailure&) {
-    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmHolding::EvHoldingFailure";
-    Manager().FinishRequest(false);
-    return transit<LcmIdle>();
+  sc::result react(const Success&) { return Finish(true, Self::kSuccess); }
+  sc::result react(const Failure&) { return Finish(false, Self::kFailure); }
+  sc::result Finish(bool ok, const wchar_t* text) {
+    BLOG_TRACE(brisol::log_channel::localcallmanager) << text;
+    this->Manager().FinishRequest(ok);
+    return this->template transit<LcmIdle>();
   }
 };
 
-struct LcmUnholding : LcmStepState<LcmUnholding> {
+struct LcmHolding : LcmRequestState<LcmHolding, EvHoldingSuccess, EvHoldingFailure, true> {
+  static constexpr const wchar_t* kName = L"LcmHolding";
+  static constexpr const wchar_t* kSuccess = L"LcmHolding::EvHoldingSuccess";
+  static constexpr const wchar_t* kFailure = L"LcmHolding::EvHoldingFailure";
+  using LcmRequestState::LcmRequestState;
+};
+
+struct LcmUnholding : LcmRequestState<LcmUnholding, EvUnholdingSuccess, EvUnholdingFailure, false> {
   static constexpr const wchar_t* kName = L"LcmUnholding";
-  using reactions = mpl::list<sc::custom_reaction<EvUnholdingSuccess>, sc::custom_reaction<EvUnholdingFailure>>;
-  explicit LcmUnholding(my_context ctx) : LcmStepState(ctx) { StartStep(Manager().request_->calls, false); }
-  sc::result react(const EvUnholdingSuccess&) {
-    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmUnholding::EvUnholdingSuccess";
-    Manager().FinishRequest(true);
-    return transit<LcmIdle>();
-  }
-  sc::result react(const EvUnholdingFailure&) {
-    BLOG_TRACE(brisol::log_channel::localcallmanager) << L"LcmUnholding::EvUnholdingFailure";
-    Manager().FinishRequest(false);
-    return transit<LcmIdle>();
-  }
+  static constexpr const wchar_t* kSuccess = L"LcmUnholding::EvUnholdingSuccess";
+  static constexpr const wchar_t* kFailure = L"LcmUnholding::EvUnholdingFailure";
+  using LcmRequestState::LcmRequestState;
 };
 
 void LocalCallManagerFsm::Start() { initiate(); }

@@ -1,11 +1,10 @@
 #pragma once
 // The call manager's machine. Private to the call component.
 
-#include <memory>
-
 #include <boost/statechart/event.hpp>
 #include <boost/statechart/exception_translator.hpp>
 #include <boost/statechart/state_machine.hpp>
+#include <memory>
 
 #include "engine/call/icall_media_source.h"
 
@@ -46,9 +45,8 @@ struct EvCreateChannelFailure : boost::statechart::event<EvCreateChannelFailure>
 // Idle; creating a call (passed through at once); holding the others before
 // a new call starts; holding or resuming all but one. An exception out of a
 // reaction becomes exception_thrown, which the idle state logs and consumes.
-class LocalCallManagerFsm
-    : public boost::statechart::state_machine<LocalCallManagerFsm, LcmIdle, std::allocator<void>,
-                                              boost::statechart::exception_translator<>> {
+class LocalCallManagerFsm : public boost::statechart::state_machine<LocalCallManagerFsm, LcmIdle, std::allocator<void>,
+                                                                    boost::statechart::exception_translator<>> {
  public:
   explicit LocalCallManagerFsm(LocalCallManager& manager) : manager_(manager) {}
   ~LocalCallManagerFsm() override;

@@ -9,12 +9,12 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
-#include "engine/iengine.h"
 #include "engine/call/call_channel_factory.h"
+#include "engine/call/data_text.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/incoming_call_rules.h"
-#include "engine/call/data_text.h"
 #include "engine/call/local_call_manager.h"
+#include "engine/iengine.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/settings/isettings_manager.h"
 #include "resip/dum/user_profile.h"
@@ -82,7 +82,8 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       }
     }
     if (!CanAcceptIncomingCall()) {
-      BLOG_DEBUG(brisol::log_channel::localcallmanager) << L"We cannot accept new incoming calls. Rejecting with busy here.";
+      BLOG_DEBUG(brisol::log_channel::localcallmanager)
+          << L"We cannot accept new incoming calls. Rejecting with busy here.";
       Reject(*session, 486);
       return;
     }
@@ -102,7 +103,8 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
 
     // No cellular telephony on this platform: a device is never busy in one.
     const bool limitReached = IsIncomingCallLimitReached();
-    BLOG_DEBUG(brisol::log_channel::localcallmanager) << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
     if (limitReached) {
       Reject(*session, 486);
       return;
@@ -127,11 +129,11 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
 
     ILocalCallChannel::Ptr channel;
     try {
-      channel = CreateIncomingChannel(Context(), caller, media_->IncomingMedia(engine, session, level), queue,
-                                      subject, delay);
+      channel = CreateIncomingChannel(Context(), caller, media_->IncomingMedia(engine, session, level), queue, subject,
+                                      delay);
     } catch (const RidiZoziveviz& e) {
-      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't create LocalCallChannel. Caught RidiZoziveviz: " << brisol::Utf8ToWide(e.Message())
-                        << L", " << e.Code();
+      BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't create LocalCallChannel. Caught RidiZoziveviz: "
+                                                        << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();
       Reject(*session, 500);
       return;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <functional>
 #include <memory>
-
-#include <boost/shared_ptr.hpp>
 
 #include "engine/media/rtp_encryption_level.h"
 

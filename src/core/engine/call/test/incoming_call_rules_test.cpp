@@ -1,20 +1,21 @@
 // What an incoming INVITE's headers make of the call's automatic answer.
 
-#include <string>
+#include "engine/call/incoming_call_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/call/incoming_call_rules.h"
+#include <string>
+
 #include "resip/sip_message.h"
 
 namespace {
 
 resip::SipMessage Invite(const std::string& headers) {
-  return resip::SipMessage::parse(resip::Data(
-      "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n"
-      "Via: SIP/2.0/TCP 127.0.0.1:5070;branch=z9hG4bK-1\r\n"
-      "From: <sip:bob@127.0.0.1>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\n" +
-      headers + "Content-Length: 0\r\n\r\n"));
+  return resip::SipMessage::parse(
+      resip::Data("INVITE sip:alice@127.0.0.1 SIP/2.0\r\n"
+                  "Via: SIP/2.0/TCP 127.0.0.1:5070;branch=z9hG4bK-1\r\n"
+                  "From: <sip:bob@127.0.0.1>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\n" +
+                  headers + "Content-Length: 0\r\n\r\n"));
 }
 
 TEST(IncomingCallRules, AutomaticAnswerOnlyFromTheServerOrByTheUser) {

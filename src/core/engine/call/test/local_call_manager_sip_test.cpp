@@ -2,12 +2,12 @@
 // the ones refused before any call exists, and a second INVITE while the
 // first call rings.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "call_rig.h"
 #include "engine/call/local_call_channel.h"
@@ -64,19 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
     CallManager, RefusedInviteTest,
     ::testing::Values(
         AdmissionRefusal{"stopped", [](CallRig& rig) { rig.manager.Stop(); }, "", "X-Filler", "1", "503", ""},
-        AdmissionRefusal{"no voice engine", [](CallRig& rig) { rig.source.noEngine = true; }, "", "X-Filler", "1", "488",
-                "\"Can't instantiate voice engine. Check sound devices.\""},
-        AdmissionRefusal{"media not possible", [](CallRig& rig) { rig.source.mediaPossible = false; }, "", "X-Filler", "1",
-                "488", ""},
+        AdmissionRefusal{"no voice engine", [](CallRig& rig) { rig.source.noEngine = true; }, "", "X-Filler", "1",
+                         "488", "\"Can't instantiate voice engine. Check sound devices.\""},
+        AdmissionRefusal{"media not possible", [](CallRig& rig) { rig.source.mediaPossible = false; }, "", "X-Filler",
+                         "1", "488", ""},
         AdmissionRefusal{"call limit reached",
-                [](CallRig& rig) {
-                  rig.settings.values[L"/general/incoming-calls-limit"] = L"1";
-                  OneCall(rig);
-                },
-                "", "X-Filler", "1", "486", ""},
+                         [](CallRig& rig) {
+                           rig.settings.values[L"/general/incoming-calls-limit"] = L"1";
+                           OneCall(rig);
+                         },
+                         "", "X-Filler", "1", "486", ""},
         AdmissionRefusal{"intercom while a call is not held", OneCall, ";intercom=true", "X-Filler", "1", "486", ""},
-        AdmissionRefusal{"media leg cannot be made", [](CallRig& rig) { rig.source.throwFrom = "leg"; }, "", "X-Filler", "1",
-                "500", ""}),
+        AdmissionRefusal{"media leg cannot be made", [](CallRig& rig) { rig.source.throwFrom = "leg"; }, "", "X-Filler",
+                         "1", "500", ""}),
     [](const ::testing::TestParamInfo<AdmissionRefusal>& info) {
       std::string name = info.param.name;
       for (char& c : name) {

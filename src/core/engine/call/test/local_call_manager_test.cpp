@@ -1,10 +1,10 @@
 // The call manager: its registry's questions, outgoing calls through its
 // machine, and the hold step over the other calls.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "call_rig.h"
 #include "engine/call/icall_media_source.h"
@@ -113,8 +113,8 @@ TEST_F(LocalCallManagerTest, CountsTheCallsNotOnHoldAndStillUp) {
     bool held;
     int counted;
   };
-  const Row rows[] = {{Channel::StateConnected, false, 1},  {Channel::StateHolding, false, 1},
-                      {Channel::StateOnHold, true, 0},      {Channel::StateFailed, false, 0},
+  const Row rows[] = {{Channel::StateConnected, false, 1},    {Channel::StateHolding, false, 1},
+                      {Channel::StateOnHold, true, 0},        {Channel::StateFailed, false, 0},
                       {Channel::StateDisconnected, false, 0}, {Channel::StateTerminated, false, 0}};
   int id = 100;
   for (const Row& row : rows) {

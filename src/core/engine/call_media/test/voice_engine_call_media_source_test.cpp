@@ -1,9 +1,10 @@
 // The voice engine's lifetime as the call manager sees it, and what a call
 // gets when no leg can be made.
 
+#include "engine/call_media/voice_engine_call_media_source.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/call_media/voice_engine_call_media_source.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "platform/voice_environment.h"
@@ -23,8 +24,12 @@ class Sound : public mdl::ISoundSettings {
   VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return v_.Connect(s); }
   MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return m_.Connect(s); }
   MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return m_.Connect(s); }
-  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return d_.Connect(s); }
-  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return e_.Connect(s); }
+  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override {
+    return d_.Connect(s);
+  }
+  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override {
+    return e_.Connect(s);
+  }
   void SetSpeakerVolume(int) override {}
   int GetSpeakerVolume() override { return 0; }
   void SetSpeakerMute(bool) override {}
@@ -51,11 +56,13 @@ struct Source {
     options.voiceEnvironment = [] { return std::make_unique<QuietEnvironment>(); };
   }
   mdl::VoiceEngineCallMediaSource Make(bool fails = false) {
-    return mdl::VoiceEngineCallMediaSource(&sound, [this, fails] {
-      ++made;
-      if (fails) throw RidiZoziveviz("Can't init", 10007);
-      return std::make_shared<mdl::VoiceEngine>(nullptr, nullptr, options);
-    }, {});
+    return mdl::VoiceEngineCallMediaSource(&sound,
+                                           [this, fails] {
+                                             ++made;
+                                             if (fails) throw RidiZoziveviz("Can't init", 10007);
+                                             return std::make_shared<mdl::VoiceEngine>(nullptr, nullptr, options);
+                                           },
+                                           {});
   }
   Sound sound;
   mdl::VoiceEngineOptions options;
