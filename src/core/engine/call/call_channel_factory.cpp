@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/call/intercom_call_channel.h"
 #include "resip/name_addr.h"
 
 namespace mdl {
@@ -28,6 +29,22 @@ ILocalCallChannel::Ptr CreateIncomingChannel(const CallChannelContext& context, 
 ILocalCallChannel::Ptr CreateOutgoingChannel(const CallChannelContext& context, const resip::NameAddr& target,
                                              const CallMediaMaker& makeMedia, bool outgoingFlag) {
   return boost::make_shared<LocalCallChannel>(NextChannelId(), context, target, makeMedia, outgoingFlag);
+}
+
+ILocalCallChannel::Ptr CreateIncomingIntercomChannel(const CallChannelContext& context,
+                                                     const resip::NameAddr& remoteParty,
+                                                     const CallMediaMaker& makeMedia,
+                                                     const std::optional<resip::NameAddr>& extraAddress,
+                                                     std::wstring subject, int autoAnswerDelayMs) {
+  auto channel = boost::make_shared<IntercomCallChannel>(NextChannelId(), context, remoteParty, makeMedia,
+                                                         std::move(subject), autoAnswerDelayMs);
+  if (extraAddress) channel->SetExtraAddress(*extraAddress);
+  return channel;
+}
+
+ILocalCallChannel::Ptr CreateOutgoingIntercomChannel(const CallChannelContext& context, const resip::NameAddr& target,
+                                                     const CallMediaMaker& makeMedia, bool outgoingFlag) {
+  return boost::make_shared<IntercomCallChannel>(NextChannelId(), context, target, makeMedia, outgoingFlag);
 }
 
 }  // namespace mdl

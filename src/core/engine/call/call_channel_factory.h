@@ -23,4 +23,14 @@ ILocalCallChannel::Ptr CreateIncomingChannel(const CallChannelContext& context, 
 ILocalCallChannel::Ptr CreateOutgoingChannel(const CallChannelContext& context, const resip::NameAddr& target,
                                              const CallMediaMaker& makeMedia, bool outgoingFlag);
 
+// The same for intercom calls (mdl::IntercomCallChannel): answered by the
+// callee's client itself, with reduced controls.
+ILocalCallChannel::Ptr CreateIncomingIntercomChannel(const CallChannelContext& context,
+                                                     const resip::NameAddr& remoteParty,
+                                                     const CallMediaMaker& makeMedia,
+                                                     const std::optional<resip::NameAddr>& extraAddress,
+                                                     std::wstring subject, int autoAnswerDelayMs);
+ILocalCallChannel::Ptr CreateOutgoingIntercomChannel(const CallChannelContext& context, const resip::NameAddr& target,
+                                                     const CallMediaMaker& makeMedia, bool outgoingFlag);
+
 }  // namespace mdl

@@ -3,6 +3,10 @@
 // connected, and every way out (rejected, failed, disconnecting). Their
 // reactions are in fsm_setup_states.cpp. Private to the call component.
 
+#include <memory>
+#include <string>
+
+#include "brisolutils/timer_source.h"
 #include "engine/call/fsm_state_base.h"
 
 namespace mdl {
@@ -12,11 +16,12 @@ struct Initial : CallState<Initial, LocalCallChannelFsm> {
   static constexpr const wchar_t* kPath = L"Initial";
   MDL_ANSWERS(L"", T, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
   using reactions = mpl::list<sc::custom_reaction<EvHangupCalled>, sc::custom_reaction<EvInitOutgoing>,
-                              sc::custom_reaction<EvOnRemoteOffer>, sc::custom_reaction<EvInitialEntry>,
-                              sc::transition<EvOnOfferRequired, Ringing>>;
+                              sc::custom_reaction<EvAnswerClicked>, sc::custom_reaction<EvOnRemoteOffer>,
+                              sc::custom_reaction<EvInitialEntry>, sc::transition<EvOnOfferRequired, Ringing>>;
   using CallState::CallState;
   sc::result react(const EvHangupCalled&);
   sc::result react(const EvInitOutgoing&);
+  sc::result react(const EvAnswerClicked&);
   sc::result react(const EvOnRemoteOffer& e);
   sc::result react(const EvInitialEntry&);
 };
@@ -32,10 +37,15 @@ struct ReplacedInitial : CallState<ReplacedInitial, LocalCallChannelFsm> {
   sc::result react(const EvHeadsetTerminateCall&);
 };
 
-// Entered only on the way to one of its inner states.
-MDL_PLAIN_STATE(InCall, LocalCallChannelFsm, Calling, NoEntry,
-                L"InCall",
-                L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
+// Entered only on the way to one of its inner states; leaving it ends the
+// call's duration count.
+struct InCall : CallState<InCall, LocalCallChannelFsm, Calling> {
+  using EntryEvent = NoEntry;
+  static constexpr const wchar_t* kPath = L"InCall";
+  MDL_ANSWERS(L"Unknown", F, F, F, F, F, F, F, F, F, k2, k0, k2, F, F);
+  using CallState::CallState;
+  ~InCall();
+};
 
 struct Calling : CallState<Calling, InCall> {
   using EntryEvent = EvCallingEntry;
@@ -43,11 +53,16 @@ struct Calling : CallState<Calling, InCall> {
   MDL_ANSWERS(L"Calling", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
   using reactions = mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvOnProvisional, Proceeding>,
                               sc::transition<EvHangupCalled, DisconnectingOutgoing>,
-                              sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvCallingEntry>>;
+                              sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvOnRemoteAnswer>,
+                              sc::custom_reaction<EvCallingEntry>>;
   using CallState::CallState;
+  sc::result react(const EvOnRemoteAnswer& e);
   sc::result react(const EvCallingEntry&);
 };
 
+// The far end has answered provisionally: it may ring (we play the local
+// ring-back after 1000 ms without early media) or send early media, whose
+// first RTP packet stops the ring-back.
 struct Proceeding : CallState<Proceeding, InCall> {
   using EntryEvent = EvProceedingEntry;
   static constexpr const wchar_t* kPath = L"InCall::Proceeding";
@@ -55,9 +70,28 @@ struct Proceeding : CallState<Proceeding, InCall> {
   using reactions =
       mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvHangupCalled, DisconnectingOutgoing>,
                 sc::transition<EvHeadsetTerminateCall, DisconnectingOutgoing>,
-                sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvProceedingEntry>>;
-  using CallState::CallState;
+                sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvOnAlerting>,
+                sc::custom_reaction<EvOnEarlyMedia>, sc::custom_reaction<EvOnEarlyMediaUpdate>,
+                sc::custom_reaction<EvOnRemoteAnswer>, sc::custom_reaction<EvProceedingEntry>>;
+  explicit Proceeding(my_context ctx);
+  ~Proceeding();
+  std::wstring GetStateText() const override { return text_; }
+  sc::result react(const EvOnAlerting&);
+  sc::result react(const EvOnEarlyMedia& e);
+  sc::result react(const EvOnEarlyMediaUpdate& e);
+  sc::result react(const EvOnRemoteAnswer& e);
   sc::result react(const EvProceedingEntry&);
+  void OnLocalAlertDelayElapsed();
+  void OnRTPPacket();
+
+ private:
+  void WatchFirstRtpPacket();
+
+  std::wstring text_;
+  bool localAlertPlaying_ = false;
+  bool mediaSeen_ = false;
+  ICallMedia::RtpPacketSignal::Connection rtpPacket_;
+  std::unique_ptr<IOneShotTimer> alertDelay_;
 };
 
 struct Ringing : CallState<Ringing, InCall> {
@@ -70,12 +104,17 @@ struct Ringing : CallState<Ringing, InCall> {
                 sc::custom_reaction<EvHeadsetAcceptCall>, sc::custom_reaction<EvSilenceRingerClicked>,
                 sc::custom_reaction<EvUnsilenceRingerClicked>, sc::custom_reaction<EvRingingEntry>>;
   using CallState::CallState;
+  ~Ringing();
   sc::result DoAnswerClick();
+  void OnAutoAnswerTimer();
   sc::result react(const EvAnswerClicked&);
   sc::result react(const EvHeadsetAcceptCall&);
   sc::result react(const EvSilenceRingerClicked&);
   sc::result react(const EvUnsilenceRingerClicked&);
   sc::result react(const EvRingingEntry&);
+
+ private:
+  std::unique_ptr<IOneShotTimer> autoAnswer_;
 };
 
 struct WaitForSdpAnswer : CallState<WaitForSdpAnswer, InCall> {
@@ -83,8 +122,9 @@ struct WaitForSdpAnswer : CallState<WaitForSdpAnswer, InCall> {
   static constexpr const wchar_t* kPath = L"InCall::WaitForSdpAnswer";
   MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
   using reactions = mpl::list<sc::transition<EvOnTerminated, DisconnectingIncoming>,
-                              sc::transition<EvOnConnectedUas, Connected>>;
+                              sc::transition<EvOnConnectedUas, Connected>, sc::custom_reaction<EvOnRemoteAnswer>>;
   using CallState::CallState;
+  sc::result react(const EvOnRemoteAnswer& e);
 };
 
 struct Rejecting : CallState<Rejecting, InCall> {
@@ -109,13 +149,19 @@ struct Failed : CallState<Failed, InCall> {
   sc::result react(const EvFailedEntry&);
 };
 
+// The far end ended the call; the text says why when its request gave a
+// Q.850 cause.
 struct DisconnectingIncoming : CallState<DisconnectingIncoming, InCall> {
   using EntryEvent = EvDisconnectingIncomingEntry;
   static constexpr const wchar_t* kPath = L"InCall::DisconnectingIncoming";
   MDL_ANSWERS(L"Disconnected", F, F, T, F, F, F, F, F, F, k0, k0, k2, F, F);
   using reactions = mpl::list<sc::custom_reaction<EvDisconnectingIncomingEntry>>;
-  using CallState::CallState;
+  explicit DisconnectingIncoming(my_context ctx);
+  std::wstring GetStateText() const override { return text_; }
   sc::result react(const EvDisconnectingIncomingEntry&);
+
+ private:
+  std::wstring text_;
 };
 
 struct DisconnectingOutgoing : CallState<DisconnectingOutgoing, InCall> {
@@ -133,8 +179,12 @@ struct IncomingHoldingOthers : CallState<IncomingHoldingOthers, InCall> {
   MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
   using reactions =
       mpl::list<sc::transition<EvHangupCalled, Rejecting>, sc::transition<EvHeadsetTerminateCall, Rejecting>,
-                sc::transition<EvHoldOtherFailed, Ringing>, sc::transition<EvOnTerminated, DisconnectingIncoming>>;
+                sc::transition<EvHoldOtherFailed, Ringing>, sc::custom_reaction<EvHoldOtherSuccess>,
+                sc::transition<EvOnTerminated, DisconnectingIncoming>,
+                sc::custom_reaction<EvIncomingHoldingOthersEntry>>;
   using CallState::CallState;
+  sc::result react(const EvHoldOtherSuccess&);
+  sc::result react(const EvIncomingHoldingOthersEntry&);
 };
 
 }  // namespace mdl

@@ -8,9 +8,11 @@
 #include "engine/media/rtp_encryption_level.h"
 
 namespace resip {
+class ClientInviteSession;
 class InviteSession;
 class NameAddr;
 class SdpContents;
+class SipMessage;
 }  // namespace resip
 
 namespace mdl {
@@ -23,6 +25,7 @@ class Session;
 class ICallMedia {
  public:
   using EncryptionSignal = Signal<void(const RTPEncryptionLevel&)>;
+  using RtpPacketSignal = Signal<void()>;
 
   virtual ~ICallMedia() = default;
 
@@ -37,9 +40,9 @@ class ICallMedia {
   // inactive).
   virtual bool IsOnHold() const = 0;
 
-  // Outgoing: sends the INVITE with our first offer; the session it made,
-  // empty when nothing could be sent.
-  virtual boost::shared_ptr<Session> Invite() = 0;
+  // Outgoing: sends the INVITE with our first offer; false when nothing
+  // could be sent (the leg's security terms refuse the target).
+  virtual bool Invite() = 0;
   // Incoming: keeps the INVITE's offer, and says whether it can be served.
   virtual void SetRemoteOffer(const resip::SdpContents& offer) = 0;
   virtual bool IsMediaPossible() const = 0;
@@ -67,6 +70,25 @@ class ICallMedia {
 
   virtual EncryptionSignal::Connection ConnectOnEncryptionLevelChanged(const EncryptionSignal::Slot& slot) = 0;
 
+  // --- set-up: answers, early media, the local ring-back ---
+  // Whether `sdp` (an answer to our offer) can be served.
+  virtual bool IsMediaPossible(const resip::SdpContents& sdp) const = 0;
+  // Plays the session's current local and remote SDP; false when the pair
+  // cannot be served.
+  virtual bool ExecuteInviteSessionSdps(const resip::InviteSession& session) = 0;
+  // Plays the early answer against our first offer.
+  virtual bool ExecuteEarlyMediaSdps(const resip::ClientInviteSession& session) = 0;
+  // Plays an updated early answer; false when there was nothing to play.
+  virtual bool ExecuteEarlyMediaUpdateSdps(const resip::ClientInviteSession& session) = 0;
+  // The first and every later RTP packet received; throws the media
+  // library's exception without a voice channel.
+  virtual RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot) = 0;
+  // A sound file played at our speaker (the local ring-back), and its end.
+  virtual void PlayFileLocally(const std::wstring& fileName) = 0;
+  virtual void StopPlayingFile() = 0;
+  // Reads the peer's call headers from a provisional response or an offer.
+  virtual void UpdateFromMessage(const resip::SipMessage& message) = 0;
+
   // --- hold and in-call offer/answer ---
   // The operations that start an offer or answer throw the dialog usage's
   // exception when the session has an exchange of its own open.
@@ -85,7 +107,7 @@ class ICallMedia {
   virtual void DoMohHold(const resip::SdpContents& musicSdp) = 0;
   // Offers the SDP in force before a music-on-hold hold, "sendrecv".
   virtual void DoUnholdWithSdp(const resip::SdpContents& saved) = 0;
-  virtual bool ExecuteInviteSessionSdps(const resip::InviteSession& session) = 0;
+  // Plays the session's current SDP pair again (after a hold or resume).
   virtual bool ExecuteCurrentSdps() = 0;
   // A copy of the session's current local SDP (empty without one).
   virtual resip::SdpContents GetLocalSdp() const = 0;

@@ -24,6 +24,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "resip/base_exception.h"
+#include "resip/dum/invite_session.h"
 #include "resip/name_addr.h"
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
@@ -124,6 +125,43 @@ void LocalCallChannel::AttachSdpChannel() {
   encryptionConnection_ = media_->ConnectOnEncryptionLevelChanged([this](const RTPEncryptionLevel& level) {
     encryptionChanged_(Self(), level);
   });
+  sessionBinding_.clear();
+  const boost::shared_ptr<Session> session = media_->GetSession();
+  if (!session) return;
+  // Each notification becomes one event, handed at once.
+  Session& s = *session;
+  auto& b = sessionBinding_;
+  b.push_back(s.SigProvisional.Connect([this](const resip::SipMessage& m) { OnProvisional(m); }));
+  b.push_back(s.SigEarlyMediaUpdate.Connect([this](resip::ClientInviteSessionHandle h) { OnEarlyMediaUpdate(h); }));
+  b.push_back(s.SigEarlyMedia.Connect(
+      [this](resip::ClientInviteSessionHandle h, const resip::SipMessage& m, const resip::SdpContents& sdp) {
+        OnEarlyMedia(h, m, sdp);
+      }));
+  b.push_back(s.SigAnswer.Connect(
+      [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
+        OnRemoteAnswer(h.isValid() ? h.get() : nullptr, sdp);
+      }));
+  b.push_back(s.SigRemoteSdpChanged.Connect(
+      [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
+        OnRemoteSdpChanged(h.isValid() ? h.get() : nullptr, sdp);
+      }));
+  b.push_back(s.SigOfferRejected.Connect([this](const resip::SipMessage* m) { OnOfferRejected(m); }));
+  b.push_back(s.SigOutgoingConnected.Connect([this](const resip::SipMessage& m) { OnConnectedUac(m); }));
+  b.push_back(s.SigIncomingConnected.Connect([this](const resip::SipMessage&) { OnConnectedUas(); }));
+  b.push_back(s.SigTerminated.Connect(
+      [this](TerminatedReason r, const resip::SipMessage* m) { OnTerminated(r, m); }));
+  b.push_back(s.SigFailure.Connect([this](const resip::SipMessage& m) { OnFinalFailure(m); }));
+  b.push_back(s.SigOffer.Connect([this](const resip::SipMessage& m, const resip::SdpContents& sdp) {
+    media_->UpdateFromMessage(m);
+    OnRemoteOffer(sdp);
+  }));
+  b.push_back(s.SigOfferRequired.Connect([this](const resip::SipMessage& m) {
+    BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText()) << L"LocalCallChannel::OnOfferRequired";
+    media_->UpdateFromMessage(m);
+    OnOfferRequired();
+  }));
+  b.push_back(s.SigReferAccepted.Connect([this](const resip::SipMessage&) { OnReferAccepted(); }));
+  b.push_back(s.SigReferRejected.Connect([this](const resip::SipMessage& m) { OnReferFailed(m); }));
 }
 
 ILocalCallChannel::Ptr LocalCallChannel::Self() { return weak_from_this().lock(); }
@@ -419,18 +457,25 @@ ICallControl::OperationResult LocalCallChannel::DoHoldingOtherEntry() {
 }
 
 void LocalCallChannel::DoInitOutgoing() {
-  media_->Invite();
+  const bool sent = media_->Invite();
   AttachSdpChannel();
+  // Nothing went out (the leg's security terms refuse the target): the call
+  // fails as if refused, instead of "calling" for ever.
+  if (!sent) StartTimer(0, [this] { Post(EvOnFinalFailure()); });
 }
 
 // --- status and timers ---
 
-void LocalCallChannel::SetStatus(const State& state) {
+void LocalCallChannel::StoreStatus(const State& state) {
   state_ = state;
   try {
     stateChanged_(Self());
   }
   MDL_CATCH_ALL
+}
+
+void LocalCallChannel::SetStatus(const State& state) {
+  StoreStatus(state);
   if (state_ == StateBlindTransferring) {
     const std::optional<RemoteId> target = blindTransferTarget_;
     long code = 0;
@@ -544,6 +589,7 @@ void LocalCallChannel::OnAsyncDelayedRemovalTimer() {
 // --- the session's notifications ---
 
 void LocalCallChannel::OnProvisional(const resip::SipMessage& response) {
+  media_->UpdateFromMessage(response);
   Post(EvOnProvisional());
   if (response.isResponse() && response.header(resip::h_StatusLine).responseCode() == 180) Post(EvOnAlerting());
 }
@@ -591,6 +637,19 @@ void LocalCallChannel::OnReferAccepted() { Post(EvReferAccepted()); }
 void LocalCallChannel::OnReferFailed(const resip::SipMessage& response) {
   referFailureResponse_ = std::make_unique<resip::SipMessage>(response);
   Post(EvReferFailed());
+}
+
+void LocalCallChannel::OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle) {
+  BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+      << L"Calling OnEarlyMediaUpdate, cis id=" << handle.getId();
+  Post(EvOnEarlyMediaUpdate(handle));
+}
+
+void LocalCallChannel::EmitIncompatibleMedia(const std::wstring& text) {
+  try {
+    incompatibleMedia_(Self(), text);
+  }
+  MDL_CATCH_ALL
 }
 
 void LocalCallChannel::OnOtherTerminated() {
@@ -698,9 +757,11 @@ void LocalCallChannel::ClearLevels() {
 }
 
 void LocalCallChannel::HoldOtherCalls() {
+  // A call that cannot hold now (ringing, being set up, ending, on hold
+  // already) is passed over.
   std::vector<boost::shared_ptr<ICallControl>> others;
   for (const auto& channel : manager_.GetChannels()) {
-    if (channel.get() != this) others.push_back(channel);
+    if (channel && channel.get() != this && channel->CanHold() == OperationPending) others.push_back(channel);
   }
   // One controller per request; its result is heard once, and a result of an
   // earlier request can no longer reach the machine.

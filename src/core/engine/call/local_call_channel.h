@@ -252,11 +252,24 @@ class LocalCallChannel : public ILocalCallChannel {
   // A hold or resume whose re-INVITE could never be sent ends as a refused one.
   void OnHoldRequestGivenUp();
 
+  // --- set-up and tear-down: what the set-up states read and do ---
+  // Negative: the call is not answered by itself.
+  int AutoAnswerDelay() const { return autoAnswerDelayMs_; }
+  // The BYE or CANCEL that ended the call, null when none came.
+  const resip::SipMessage* TerminatingRequest() const { return terminatingRequest_.get(); }
+  void EmitIncompatibleMedia(const std::wstring& text);
+  void OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle);
+
+ protected:
+  // The status and its report, without what the status means for the call
+  // (talked, transfer outcome).
+  void StoreStatus(const State& state);
 
  private:
   LocalCallChannel(const std::wstring& id, const CallChannelContext& context, bool incoming);
   void CreateMedia(const CallMediaMaker& makeMedia);
   void Init();
+  // Binds the media leg's session (when it has one) to this channel.
   void AttachSdpChannel();
   void OnAsyncDelayedRemovalTimer();
   void OnDurationTimer();
@@ -343,6 +356,9 @@ class LocalCallChannel : public ILocalCallChannel {
   std::unique_ptr<IOneShotTimer> removalTimer_;
   bool removalDone_ = false;
   std::vector<std::unique_ptr<IOneShotTimer>> timers_;
+  // The session's notifications bound to this channel; dropped first, so
+  // none reaches a channel being destroyed.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> sessionBinding_;
 
   friend class LocalCallChannelFsm;
 };

@@ -77,9 +77,11 @@ struct LcmIdle : LcmState<LcmIdle, true> {
     ILocalCallChannel::Ptr channel;
     try {
       const PreferedRTPEncryptionLevel level = manager.EncryptionLevel();
-      channel = CreateOutgoingChannel(manager.Context(), request.target,
-                                      manager.media_->OutgoingMedia(event.data->engine, request, level),
-                                      request.outgoingFlag);
+      // A target with the intercom parameter is called as an intercom call.
+      const auto create =
+          HasIntercomParameter(request.target.uri()) ? CreateOutgoingIntercomChannel : CreateOutgoingChannel;
+      channel = create(manager.Context(), request.target,
+                       manager.media_->OutgoingMedia(event.data->engine, request, level), request.outgoingFlag);
     } catch (const RidiZoziveviz& e) {
       BLOG_ERROR(brisol::log_channel::localcallmanager)
           << L"LcmCreating::LcmCreating. Can't create IntercomCallChannel. Caugh't RidiZoziveviz: "

@@ -129,8 +129,8 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
 
     ILocalCallChannel::Ptr channel;
     try {
-      channel = CreateIncomingChannel(Context(), caller, media_->IncomingMedia(engine, session, level), queue, subject,
-                                      delay);
+      const auto create = intercom ? CreateIncomingIntercomChannel : CreateIncomingChannel;
+      channel = create(Context(), caller, media_->IncomingMedia(engine, session, level), queue, subject, delay);
     } catch (const RidiZoziveviz& e) {
       BLOG_ERROR(brisol::log_channel::localcallmanager) << L"Can't create LocalCallChannel. Caught RidiZoziveviz: "
                                                         << brisol::Utf8ToWide(e.Message()) << L", " << e.Code();

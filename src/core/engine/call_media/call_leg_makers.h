@@ -9,6 +9,7 @@
 namespace mdl {
 
 class ICallMedia;
+class IUserAccount;
 class Session;
 class VoiceEngine;
 struct OutgoingCallRequest;
@@ -24,5 +25,9 @@ struct CallLegMakers {
                                             PreferedRTPEncryptionLevel)>
       outgoing;
 };
+
+// The program's legs: the SDP channel of the media library, for `account`
+// (which outlives every call it has).
+CallLegMakers SdpCallLegs(IUserAccount& account);
 
 }  // namespace mdl

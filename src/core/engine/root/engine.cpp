@@ -8,6 +8,7 @@
 #include "engine/media/audio/audio_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/local_call_manager.h"
+#include "engine/call_media/call_leg_makers.h"
 #include "engine/call_media/voice_engine_call_media_source.h"
 #include "engine/cert_store.h"
 #include "engine/engine_version.h"
@@ -143,13 +144,10 @@ std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> Engine::CallMana
                                                   [&account]() -> const IRemoteSettings* {
                                                     return account.GetRemoteSettings().get();
                                                   }),
-        callLegs_);
+        callLegs_.incoming || callLegs_.outgoing ? callLegs_ : SdpCallLegs(account));
     IUAServices* ua = GetUserAgent();
-    LocalCallManagerParts parts{account, alertHandler, GlibTimerSource()};
-    parts.media = media.get();
-    parts.soundSettings = sound;
-    parts.sessionFactory = ua ? ua->GetSessionFactory() : nullptr;
-    parts.keepAlive = media;
+    LocalCallManagerParts parts{
+        account, alertHandler, GlibTimerSource(), media.get(), sound, ua ? ua->GetSessionFactory() : nullptr, media};
     return std::make_shared<LocalCallManager>(parts);
   };
 }

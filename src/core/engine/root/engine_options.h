@@ -34,8 +34,8 @@ struct EngineOptions {
   // Where the monitors come from; empty: the machine's own.
   std::function<std::unique_ptr<IPowerMonitor>()> powerMonitor;
   std::function<std::unique_ptr<network::INetworkMonitor>()> networkMonitor;
-  // The media legs of the accounts' calls; without them every call fails to
-  // be made (an INVITE is answered 500).
+  // The media legs of the accounts' calls; empty: the program's own (the
+  // SDP channel of the media library).
   CallLegMakers callLegs;
 };
 

@@ -65,21 +65,6 @@ struct CallRig {
   mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory, nullptr}};
 };
 
-// What the session layer tells a call, handed to its channel.
-using Kept = std::vector<boost::shared_ptr<boost::signals2::scoped_connection>>;
-
-inline Kept Bind(mdl::Session& s, mdl::LocalCallChannel& c) {
-  using Reason = resip::InviteSessionHandler::TerminatedReason;
-  Kept kept;
-  kept.push_back(s.SigOffer.Connect([&c](const resip::SipMessage&, const resip::SdpContents& sdp) { c.OnRemoteOffer(sdp); }));
-  kept.push_back(s.SigProvisional.Connect([&c](const resip::SipMessage& m) { c.OnProvisional(m); }));
-  kept.push_back(s.SigOutgoingConnected.Connect([&c](const resip::SipMessage& m) { c.OnConnectedUac(m); }));
-  kept.push_back(s.SigIncomingConnected.Connect([&c](const resip::SipMessage&) { c.OnConnectedUas(); }));
-  kept.push_back(s.SigFailure.Connect([&c](const resip::SipMessage& m) { c.OnFinalFailure(m); }));
-  kept.push_back(s.SigTerminated.Connect([&c](Reason r, const resip::SipMessage* m) { c.OnTerminated(r, m); }));
-  return kept;
-}
-
 // What a channel told its listeners, in order: "state N", "terminated R C",
 // "stopped".
 struct ChannelLog {

@@ -21,9 +21,6 @@ using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
 using Reason = resip::InviteSessionHandler::TerminatedReason;
 
-using calltest::Bind;
-using calltest::Kept;
-
 struct IncomingCall {
   const char* name;
   const char* scenario;
@@ -32,6 +29,8 @@ struct IncomingCall {
   Reason reason;
   int detail;
   std::vector<std::string> states;
+  // What the call showed once it had ended.
+  std::wstring endText = L"Disconnected";
 };
 
 std::ostream& operator<<(std::ostream& out, const IncomingCall& c) { return out << c.name; }
@@ -44,13 +43,16 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   sipfixture::SessionRig sip;
   Channel::Ptr channel;
   std::unique_ptr<ChannelLog> log;
-  Kept bound;
+  std::wstring endText;
+  Channel::ChannelSignal::Connection ended;
   sip.onIncoming = [&](mdl::Session&) {
     calls.media.session = sip.incoming.back();
     channel = calls.Incoming();
     calls.manager.AddChannel(channel);
     log = std::make_unique<ChannelLog>(channel);
-    bound = Bind(*calls.media.session, static_cast<mdl::LocalCallChannel&>(*channel));
+    ended = channel->ConnectOnStateChanged([&](Channel::Ptr c) {
+      if (c->GetState() == Channel::StateTerminated && endText.empty()) endText = c->GetStateText();
+    });
   };
   std::vector<std::string> args = row.keys;
   args.push_back(sip.Target());
@@ -63,8 +65,12 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   EXPECT_EQ(log->Take(), row.states);
   EXPECT_EQ(channel->GetTerminatedReason(), row.reason);
   EXPECT_EQ(channel->GetTerminatedDetail(), row.detail);
+  EXPECT_EQ(endText, row.endText);
   EXPECT_TRUE(calls.manager.GetChannels().empty());
 }
+
+const std::vector<std::string> kTalkedAndHungUp{"state 3", "state 5", "state 11", "state 16", "terminated 4 0",
+                                                "stopped Unknown hold 2"};
 
 INSTANTIATE_TEST_SUITE_P(
     FromSipp, IncomingCallTest,
@@ -92,7 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      Reason::RemoteCancel,
                      0,
-                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}}),
+                     {"state 3", "state 11", "state 16", "terminated 6 0", "stopped Unknown hold 2"}},
+        IncomingCall{"HungUpBusy", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=17"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Busy"},
+        IncomingCall{"HungUpUnavailable", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=18"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"User unavailable"},
+        IncomingCall{"HungUpDeclined", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=21"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Declined"},
+        IncomingCall{"HungUpNormally", "uac_bye_reason.xml", {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=16"},
+                     true, Reason::RemoteBye, 0, kTalkedAndHungUp, L"Disconnected"},
+        IncomingCall{"HungUpForAnotherCause", "uac_bye_reason.xml",
+                     {"-key", "h1", "Reason", "-key", "v1", "Q.850;cause=34"}, true, Reason::RemoteBye, 0,
+                     kTalkedAndHungUp, L"Q.850 Cause=34"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OutgoingCall {
@@ -116,7 +133,6 @@ TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
   const auto channel = calls.Outgoing();
   calls.manager.AddChannel(channel);
   ChannelLog log(channel);
-  const auto bound = Bind(*calls.media.session, static_cast<mdl::LocalCallChannel&>(*channel));
   channel->InitOutgoing();
   bool rang = false;
   const auto ringing = calls.media.session->SigProvisional.Connect([&](const resip::SipMessage&) { rang = true; });
@@ -137,7 +153,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"state 0", "state 5", "state 10", "state 16", "terminated 3 0",
                                     "stopped Unknown hold 2"}},
                       OutgoingCall{"GivenUpWhileItRings", "uas_ringing.xml", false,
-                                   {"state 0", "state 10", "state 16", "terminated 5 487", "stopped Unknown hold 2"}}),
+                                   {"state 0", "state 1", "state 10", "state 16", "terminated 5 487",
+                                    "stopped Unknown hold 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal with a Warning: the call fails, shows why, and hangs itself up
+// five seconds later.
+TEST(RefusedCallTest, ABusyFarEndFailsTheCallWithItsWarning) {
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  sipfixture::SippPeer sipp("uas_busy.xml");
+  calls.media.session = sip.Call(sipp);
+  const auto channel = calls.Outgoing();
+  calls.manager.AddChannel(channel);
+  ChannelLog log(channel);
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && channel->GetState() == Channel::StateFailed; },
+                                        15s))
+      << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(channel->GetStateText(), L"Failed");
+  mdl::CallFailureInfo info;
+  ASSERT_TRUE(channel->GetFailureInfo(info));
+  EXPECT_EQ(info.statusCode, 486);
+  EXPECT_EQ(info.reasonPhrase, L"Busy Here");
+  EXPECT_EQ(info.warningCode, L"399");
+  EXPECT_EQ(info.warningHost, L"pbx.test");
+  EXPECT_EQ(info.warningText, L"On another call");
+  calls.timers.Advance(5000);
+  EXPECT_FALSE(channel->IsTerminated());
+  calls.timers.Advance(1);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"state 0", "state 1", "state 4", "state 16", "terminated 7 486",
+                                                  "stopped Unknown hold 2"}));
+  EXPECT_TRUE(calls.manager.GetChannels().empty());
+}
 
 }  // namespace

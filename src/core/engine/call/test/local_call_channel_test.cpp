@@ -32,16 +32,18 @@ const char kCancel[] =
 // --- creation ---
 
 TEST(CallChannelCreation, IdsCountOnAcrossKindsAndFailures) {
+  // Other tests of the run may have made calls before: the numbers count on
+  // from wherever the first call here got.
   CallRig rig;
-  EXPECT_EQ(rig.Incoming()->GetId(), L"0");
-  EXPECT_EQ(rig.Outgoing()->GetId(), L"1");
+  const int first = std::stoi(rig.Incoming()->GetId());
+  EXPECT_EQ(rig.Outgoing()->GetId(), std::to_wstring(first + 1));
   rig.media.throwFrom = "make";
   EXPECT_THROW(rig.Incoming(), std::runtime_error);
   EXPECT_EQ(mdl::LocalCallChannel::LiveChannelCount(), 0);
   rig.media.throwFrom.clear();
   // A fresh account (signing in again) does not start the numbering anew.
   CallRig again;
-  EXPECT_EQ(again.Outgoing()->GetId(), L"3");
+  EXPECT_EQ(again.Outgoing()->GetId(), std::to_wstring(first + 3));
 }
 
 TEST(CallChannelCreation, ANewChannelIsIdleInItsInitialStateAndCountsItself) {
@@ -374,10 +376,13 @@ TEST(CallChannelSessionEnd, ARemoteCancelKeepsTheCauseOfItsReasonAndNeverStopsTh
   struct Case {
     const char* reason;
     int detail;
+    std::wstring text;
   };
-  for (const Case& c : {Case{"Reason: Q.850;cause=16\r\n", 16}, Case{"Reason: SIP;text=\"x\"\r\n", 0},
-                        Case{"Reason: SIP;cause=200;text=\"Call completed elsewhere\"\r\nReason: Q.850;cause=31\r\n", 200},
-                        Case{"Reason: Q.850;cause=junk\r\n", 0}, Case{"", 0}}) {
+  for (const Case& c :
+       {Case{"Reason: Q.850;cause=16\r\n", 16, L"Disconnected"}, Case{"Reason: SIP;text=\"x\"\r\n", 0, L"Disconnected"},
+        Case{"Reason: SIP;cause=200;text=\"Call completed elsewhere\"\r\nReason: Q.850;cause=31\r\n", 200,
+             L"Q.850 Cause=31"},
+        Case{"Reason: Q.850;cause=junk\r\n", 0, L"Disconnected"}, Case{"", 0, L"Disconnected"}}) {
     SCOPED_TRACE(c.reason);
     CallRig rig;
     const auto channel = rig.Incoming();
@@ -386,7 +391,7 @@ TEST(CallChannelSessionEnd, ARemoteCancelKeepsTheCauseOfItsReasonAndNeverStopsTh
     Impl(channel).OnTerminated(resip::InviteSessionHandler::RemoteCancel, &cancel);
     EXPECT_EQ(channel->GetTerminatedDetail(), c.detail);
     EXPECT_EQ(channel->GetTerminatedReason(), resip::InviteSessionHandler::RemoteCancel);
-    EXPECT_EQ(channel->GetStateText(), L"Disconnected");
+    EXPECT_EQ(channel->GetStateText(), c.text);
   }
 }
 

@@ -89,10 +89,6 @@ TEST(CallManagerSip, SecondInviteWhileTheFirstRingsIsBusy) {
   sipfixture::SessionRig sip;
   CallRig calls(&sip.factory);
   calls.manager.Start();
-  calltest::Kept bound;
-  const auto c = calls.manager.ConnectOnChannelAdded([&](Channel::Ptr channel) {
-    bound = calltest::Bind(*calls.media.session, static_cast<mdl::LocalCallChannel&>(*channel));
-  });
   sipfixture::SippPeer first("uac_invite_admission.xml", Keys("", "X-Filler", "1", sip.Target()));
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] { return calls.manager.GetChannelCount() == 1 && calls.manager.GetChannels()[0]->IsRinging(); }, 15s))

@@ -8,6 +8,7 @@
 
 #include "call_rig.h"
 #include "engine/call/icall_media_source.h"
+#include "engine/call/iintercom_channel.h"
 #include "engine/call/local_call_channel.h"
 
 namespace {
@@ -239,6 +240,23 @@ TEST_F(LocalCallManagerTest, OutgoingCallIsRegisteredAndPlacedAtOnce) {
   EXPECT_TRUE(rig.manager.IsIdle());
   // A second call while this one is being set up is refused.
   EXPECT_FALSE(rig.manager.CreateOutgoing(CallRig::Caller(), false));
+}
+
+// A target marked "intercom=true" is called as an intercom call; any other
+// value of the parameter is an ordinary call.
+TEST_F(LocalCallManagerTest, IntercomTargetGetsAnIntercomCall) {
+  struct Case {
+    const char* target;
+    bool intercom;
+  };
+  for (const Case& c : {Case{"<sip:bob@example.com>", false}, Case{"<sip:bob@example.com;intercom=true>", true},
+                        Case{"<sip:bob@example.com;intercom=false>", false}}) {
+    CallRig local;
+    local.manager.Start();
+    const auto channel = local.manager.CreateOutgoing(resip::NameAddr(c.target), false);
+    ASSERT_TRUE(channel) << c.target;
+    EXPECT_EQ(dynamic_cast<mdl::IIntercomChannel*>(channel.get()) != nullptr, c.intercom) << c.target;
+  }
 }
 
 TEST_F(LocalCallManagerTest, OutgoingCallIsRefusedWithoutEngineOrWhenStopped) {

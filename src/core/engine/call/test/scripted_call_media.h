@@ -52,6 +52,13 @@ struct MediaScript {
   int refusals = 0;
   resip::SdpContents localSdp = AudioSdp();
   boost::shared_ptr<mdl::Session> session;
+  // Whether an answer to our offer can be served, and played.
+  bool answerPossible = true;
+  // The leg sends no INVITE.
+  bool inviteRefused = false;
+  bool executes = true;
+  // Fired by the test: an RTP packet arrived.
+  mdl::ICallMedia::RtpPacketSignal rtp;
 };
 
 class ScriptedCallMedia : public mdl::ICallMedia {
@@ -64,10 +71,11 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   resip::NameAddr GetRemoteNameAddr() const override { return resip::NameAddr(resip::Data("<sip:bob@127.0.0.1>")); }
   bool IsOnHold() const override { return s_.remoteHold; }
 
-  boost::shared_ptr<mdl::Session> Invite() override {
+  bool Invite() override {
     Note("Invite");
+    if (s_.inviteRefused) return false;
     if (s_.session) s_.session->Invite(AudioSdp(), mdl::AnswerModeNormal);
-    return s_.session;
+    return true;
   }
   void SetRemoteOffer(const resip::SdpContents&) override { Note("SetRemoteOffer"); }
   bool IsMediaPossible() const override { return s_.mediaPossible; }
@@ -137,10 +145,6 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     offer.session().origin().setVersion(Current() + 1);
     Reoffer("DoUnholdWithSdp " + Version(saved), offer);
   }
-  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
-    Note("ExecuteInviteSessionSdps");
-    return true;
-  }
   bool ExecuteCurrentSdps() override {
     Note("ExecuteCurrentSdps");
     return true;
@@ -149,6 +153,25 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   void StartPlayout() override { Note("StartPlayout"); }
   void StartSend() override { Note("StartSend"); }
   void StopSend() override { Note("StopSend"); }
+  bool IsMediaPossible(const resip::SdpContents&) const override { return s_.answerPossible; }
+  bool ExecuteInviteSessionSdps(const resip::InviteSession&) override {
+    Note("ExecuteInviteSessionSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaSdps");
+    return s_.executes;
+  }
+  bool ExecuteEarlyMediaUpdateSdps(const resip::ClientInviteSession&) override {
+    Note("ExecuteEarlyMediaUpdateSdps");
+    return s_.executes;
+  }
+  RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot) override {
+    return s_.rtp.Connect(slot);
+  }
+  void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
+  void StopPlayingFile() override { Note("StopPlayingFile"); }
+  void UpdateFromMessage(const resip::SipMessage&) override {}
 
   EncryptionSignal encryption;
   // The voice engine the leg keeps alive.

@@ -146,6 +146,8 @@ class SdpChannel {
   boost::shared_ptr<Contact> GetContact() const { return contact_; }
   const resip::SdpContents& GetLocalSdp() const;
   boost::shared_ptr<Session> GetSession() const { return session_; }
+  // Null once the media are released.
+  VoiceChannel* GetVoiceChannel() const { return voiceChannel_.get(); }
   std::wstring GetSubject() const;
   bool GetReplacedPartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& properties) const;
   bool IsCampOn() const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "baresip_peer.h"
+#include "carol_audio.h"
 #include "engine/media/sdp/sdp_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
@@ -16,8 +17,6 @@
 #include "sipp_peer.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
-#include "sonvex/resampler.h"
-#include "sonvex/wave_file.h"
 #include "sonvex/wave_file_device.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -36,26 +35,6 @@ struct AudioCall {
 };
 
 class SdpAudioTest : public ::testing::TestWithParam<AudioCall> {};
-
-std::vector<std::int16_t> Resample(const sonvex::WaveData& data) {
-  sonvex::Resampler resampler(data.sampleRate, 48000);
-  std::vector<std::int16_t> out;
-  resampler.Process(data.samples.data(), data.samples.size(), out);
-  return out;
-}
-
-// What carol heard, at 48 kHz, once baresip has finished the file (it
-// writes the sizes as it closes it).
-std::vector<std::int16_t> HeardByCarol(const sipfixture::BaresipPeer& carol) {
-  sonvex::WaveData data;
-  testsupport::RunLoopUntil(
-      [&] {
-        const std::string path = carol.ReceivedWave();
-        return !path.empty() && sonvex::ReadWaveFile(path, data) && !data.samples.empty();
-      },
-      5s);
-  return data.sampleRate == 48000 || data.samples.empty() ? data.samples : Resample(data);
-}
 
 TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   const AudioCall& row = GetParam();
@@ -106,7 +85,7 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   const auto ours = mediatest::ReadWave(heard);
   const auto report = mediatest::AnalyseTone(ours, 440, 500, 2800);
   EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
-  const auto theirs = HeardByCarol(carol);
+  const auto theirs = sdptest::HeardByCarol(carol);
   const auto back = mediatest::AnalyseTone(theirs, 1000, 500, 2800);
   EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB in "
                                << theirs.size() << " samples, RMS " << mediatest::RmsOf(theirs.data(), theirs.size()) << "\n"
