@@ -23,6 +23,11 @@ class IAlertHandler {
   // The sound played locally while the far end rings ("alerting.wav" in the
   // sound folder, or the user's choice).
   virtual std::wstring GetLocalAlertSoundPath() const = 0;
+
+  // Raises the main window; reason 1: an incoming call.
+  virtual void BringToFront(int reason) = 0;
+  // Asks for the user's attention through the main window.
+  virtual void RequestUserAttention() = 0;
 };
 
 }  // namespace mdl

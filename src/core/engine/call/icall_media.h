@@ -112,13 +112,19 @@ class ICallMedia {
   virtual void DoMohHold(const resip::SdpContents& musicSdp) = 0;
   // Offers the SDP in force before a music-on-hold hold, "sendrecv".
   virtual void DoUnholdWithSdp(const resip::SdpContents& saved) = 0;
-  // The pair of the call's own session (ExecuteInviteSessionSdps is above).
+  // Plays the session's current SDP pair again (after a hold or resume).
   virtual bool ExecuteCurrentSdps() = 0;
   // A copy of the session's current local SDP (empty without one).
   virtual resip::SdpContents GetLocalSdp() const = 0;
   virtual void StartPlayout() = 0;
   virtual void StartSend() = 0;
   virtual void StopSend() = 0;
+
+  // --- pause around a change of sound devices ---
+  // Stops (restarts) the voice channel's playout and sending; throws the
+  // media library's exception when it fails. Nothing without a voice channel.
+  virtual void PauseMedia() = 0;
+  virtual void ResumeMedia() = 0;
 };
 
 }  // namespace mdl

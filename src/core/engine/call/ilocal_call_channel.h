@@ -157,6 +157,12 @@ class ILocalCallChannel : public ICallControl,
   virtual IUserAccount& GetUserAccount() = 0;
   virtual void StartDurationTimer() = 0;
   virtual void StopDurationTimer() = 0;
+
+  // --- the call manager's pause around a change of sound devices ---
+  // Stops (restarts) the call's playout and sending; throws the media
+  // library's exception when it fails.
+  virtual void PauseMedia() = 0;
+  virtual void ResumeMedia() = 0;
 };
 
 }  // namespace mdl

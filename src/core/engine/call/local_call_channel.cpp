@@ -142,6 +142,11 @@ void LocalCallChannel::AttachSdpChannel() {
       [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
         OnRemoteAnswer(h.isValid() ? h.get() : nullptr, sdp);
       }));
+  b.push_back(s.SigRemoteSdpChanged.Connect(
+      [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
+        OnRemoteSdpChanged(h.isValid() ? h.get() : nullptr, sdp);
+      }));
+  b.push_back(s.SigOfferRejected.Connect([this](const resip::SipMessage* m) { OnOfferRejected(m); }));
   b.push_back(s.SigOutgoingConnected.Connect([this](const resip::SipMessage& m) { OnConnectedUac(m); }));
   b.push_back(s.SigIncomingConnected.Connect([this](const resip::SipMessage&) { OnConnectedUas(); }));
   b.push_back(s.SigTerminated.Connect(
@@ -159,11 +164,6 @@ void LocalCallChannel::AttachSdpChannel() {
   b.push_back(s.SigReplaced.Connect([this](boost::shared_ptr<Session> other, const resip::SipMessage& m, bool join) {
     OnReplaced(std::move(other), m, join);
   }));
-  b.push_back(s.SigRemoteSdpChanged.Connect(
-      [this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
-        OnRemoteSdpChanged(h.isValid() ? h.get() : nullptr, sdp);
-      }));
-  b.push_back(s.SigOfferRejected.Connect([this](const resip::SipMessage* m) { OnOfferRejected(m); }));
   b.push_back(s.SigReferAccepted.Connect([this](const resip::SipMessage&) { OnReferAccepted(); }));
   b.push_back(s.SigReferRejected.Connect([this](const resip::SipMessage& m) { OnReferFailed(m); }));
 }
@@ -795,9 +795,11 @@ void LocalCallChannel::ClearLevels() {
 }
 
 void LocalCallChannel::HoldOtherCalls() {
+  // A call that cannot hold now (ringing, being set up, ending, on hold
+  // already) is passed over.
   std::vector<boost::shared_ptr<ICallControl>> others;
   for (const auto& channel : manager_.GetChannels()) {
-    if (channel.get() != this) others.push_back(channel);
+    if (channel && channel.get() != this && channel->CanHold() == OperationPending) others.push_back(channel);
   }
   // One controller per request; its result is heard once, and a result of an
   // earlier request can no longer reach the machine.

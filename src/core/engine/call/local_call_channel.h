@@ -182,6 +182,10 @@ class LocalCallChannel : public ILocalCallChannel {
   void StartDurationTimer() override;
   void StopDurationTimer() override;
 
+  // --- the call manager's pause around a change of sound devices ---
+  void PauseMedia() override { media_->PauseMedia(); }
+  void ResumeMedia() override { media_->ResumeMedia(); }
+
   // --- what the session's notifications are turned into ---
   void OnProvisional(const resip::SipMessage& response);
   void OnEarlyMedia(resip::ClientInviteSessionHandle handle, const resip::SipMessage& response,
@@ -251,7 +255,7 @@ class LocalCallChannel : public ILocalCallChannel {
   const resip::SipMessage* TerminatingRequest() const { return terminatingRequest_.get(); }
   void EmitIncompatibleMedia(const std::wstring& text);
   // Holds every other call not on hold; the outcome comes to the machine
-  // as EvHoldOtherSuccess or EvHoldOtherFailed, from a timer, once.
+  // as EvHoldOtherSuccess or EvHoldOtherFailed, once.
   void HoldOtherCalls();
   void OnEarlyMediaUpdate(resip::ClientInviteSessionHandle handle);
   void OnRemoteAnswer(resip::InviteSession* session, const resip::SdpContents& sdp);

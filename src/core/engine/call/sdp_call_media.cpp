@@ -110,4 +110,14 @@ void SdpCallMedia::StartPlayout() { channel_->StartPlayout(); }
 void SdpCallMedia::StartSend() { channel_->StartSend(); }
 void SdpCallMedia::StopSend() { channel_->StopSend(); }
 
+void SdpCallMedia::PauseMedia() {
+  channel_->StopPlayout();
+  channel_->StopSend();
+}
+
+void SdpCallMedia::ResumeMedia() {
+  channel_->StartPlayout();
+  channel_->StartSend();
+}
+
 }  // namespace mdl

@@ -75,6 +75,9 @@ class SdpCallMedia : public ICallMedia {
   void StartSend() override;
   void StopSend() override;
 
+  void PauseMedia() override;
+  void ResumeMedia() override;
+
  private:
   std::unique_ptr<SdpChannel> channel_;
 };

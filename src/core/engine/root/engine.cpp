@@ -1,18 +1,24 @@
 #include "engine/root/engine.h"
 
 #include "brisolutils/async_exec.h"
+#include "brisolutils/timer_source.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/device_activation_manager.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/local_call_manager.h"
+#include "engine/call_media/call_leg_makers.h"
+#include "engine/call_media/voice_engine_call_media_source.h"
 #include "engine/cert_store.h"
 #include "engine/engine_version.h"
 #include "engine/http/http_manager.h"
 #include "engine/root/engine_options.h"
 #include "engine/root/resip_logger.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/user_agent.h"
+#include "sip_manager/session_factory.h"
 #include "engine/useraccount/user_account.h"
 #include "platform/system_monitors.h"
 #include "resip/sip_message.h"
@@ -75,6 +81,7 @@ void Engine::StartWithOptions(const EngineOptions& options) {
   if (!certStore_) certStore_ = std::make_unique<CertStore>(certificateFolder_, options.validateCertificates);
   httpManager_ = options.httpManager ? options.httpManager
                                      : boost::make_shared<HttpManager>(certStore_.get(), userAgentText_);
+  callLegs_ = options.callLegs;
   userAgent_ = std::make_unique<UserAgent>(*this, *this, options.sipPort, *certStore_, userAgentText_);
   powerMonitor_ = options.powerMonitor ? options.powerMonitor() : ::platform::CreateSystemPowerMonitor();
   version_ = boost::make_shared<EngineVersion>();
@@ -113,6 +120,7 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
                                                          IAppInformation* appInformation,
                                                          const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess,
                                                          UserAccountParts parts) {
+  if (!parts.makeCallManager && !parts.localCallManager) parts.makeCallManager = CallManagerMaker(alertHandler);
   auto account = boost::make_shared<UserAccount>(*this, alertHandler, appInformation, settings_, apiAccess,
                                                  std::move(parts));
   ownedAccounts_.push_back(account);
@@ -124,6 +132,24 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
                                                          IAppInformation* appInformation,
                                                          const boost::shared_ptr<orvelapi::IApiAccess>& apiAccess) {
   return CreateUserAccount(alertHandler, appInformation, apiAccess, UserAccountParts());
+}
+
+std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> Engine::CallManagerMaker(
+    const boost::shared_ptr<IAlertHandler>& alertHandler) {
+  return [this, alertHandler](IUserAccount& account) {
+    ISoundSettings* sound = GetSoundSettings();
+    auto media = std::make_shared<VoiceEngineCallMediaSource>(
+        sound,
+        VoiceEngineCallMediaSource::ProgramEngine(account.GetSettingsManager(),
+                                                  [&account]() -> const IRemoteSettings* {
+                                                    return account.GetRemoteSettings().get();
+                                                  }),
+        callLegs_.incoming || callLegs_.outgoing ? callLegs_ : SdpCallLegs(account));
+    IUAServices* ua = GetUserAgent();
+    LocalCallManagerParts parts{
+        account, alertHandler, GlibTimerSource(), media.get(), sound, ua ? ua->GetSessionFactory() : nullptr, media};
+    return std::make_shared<LocalCallManager>(parts);
+  };
 }
 
 void Engine::AddUserAccount(const boost::shared_ptr<IUserAccount>& account) {

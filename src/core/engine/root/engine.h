@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "engine/call_media/call_leg_makers.h"
 #include "engine/iengine.h"
 #include "platform/inetwork_monitor.h"
 #include "sip_manager/iuser_account_lookup.h"
@@ -24,6 +26,7 @@ class IAppInformation;
 class UserAccount;
 class UserAgent;
 struct UserAccountParts;
+class LocalCallManager;
 
 namespace orvelapi {
 class IApiAccess;
@@ -98,6 +101,11 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   bool HasUserAccount(const resip::SharedPtr<resip::UserProfile>& profile) const override;
 
  private:
+  // The account's call manager, on the engine's devices, session factory
+  // and call legs.
+  std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> CallManagerMaker(
+      const boost::shared_ptr<IAlertHandler>& alertHandler);
+
   std::unique_ptr<ResipLogger> resipLogger_;
   UserAccounts accounts_;
   std::unique_ptr<CertStore> certStore_;
@@ -109,6 +117,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   boost::shared_ptr<HttpManager> httpManager_;
   boost::shared_ptr<IDeviceActivationManager> deviceActivation_;
   std::unique_ptr<UserAgent> userAgent_;
+  CallLegMakers callLegs_;
   int lastConnectionState_ = 0;
   StoppedSignal stopped_;
   network::INetworkMonitor::ConnectionStateSignal::Connection stateConnection_;

@@ -8,6 +8,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "engine/call_media/call_leg_makers.h"
+
 class IPowerMonitor;
 
 namespace mdl {
@@ -32,6 +34,9 @@ struct EngineOptions {
   // Where the monitors come from; empty: the machine's own.
   std::function<std::unique_ptr<IPowerMonitor>()> powerMonitor;
   std::function<std::unique_ptr<network::INetworkMonitor>()> networkMonitor;
+  // The media legs of the accounts' calls; empty: the program's own (the
+  // SDP channel of the media library).
+  CallLegMakers callLegs;
 };
 
 }  // namespace mdl

@@ -14,6 +14,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/uuid.h"
 #include "engine/account/security_manager.h"
+#include "engine/call/local_call_manager.h"
 #include "engine/account/server_sign_out.h"
 #include "engine/account/sip_identity.h"
 #include "engine/account/user_ticket_manager.h"
@@ -191,6 +192,13 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   }
   rootServices_->AddService(*accountServices_);
   if (parts_.localCallManager) rootServices_->AddService(*parts_.localCallManager);
+  if (parts_.makeCallManager) {
+    callManager_ = parts_.makeCallManager(*this);
+    if (callManager_) {
+      rootServices_->AddService(*callManager_);
+      if (!parts_.hangUpAllCalls) parts_.hangUpAllCalls = [this] { callManager_->HangupAll(); };
+    }
+  }
 
   fsmHost_ = std::make_unique<FsmHost>(*this);
   fsm_ = std::make_unique<UserAccountFsm>(*fsmHost_);
@@ -201,6 +209,8 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   ua.GetDum()->registerForConnectionTermination(this);
   postableRegistered_ = true;
 }
+
+ILocalCallManager* UserAccount::GetLocalCallManager() { return callManager_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";

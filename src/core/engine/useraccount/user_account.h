@@ -40,6 +40,7 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class LocalCallManager;
 class UserAccountFsm;
 class AppStateManager;
 class IOneShotTimer;
@@ -83,7 +84,7 @@ class UserAccount : public IUserAccount,
   StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
 
   IEngine* GetEngine() override { return &engine_; }
-  ILocalCallManager* GetLocalCallManager() override { return nullptr; }
+  ILocalCallManager* GetLocalCallManager() override;
   IMyCallsManager* GetMyCallsManager() override { return nullptr; }
   ICTICallManager* GetCTICallManager() override { return nullptr; }
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
@@ -214,6 +215,8 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<UserTicketManager> ticketManager_;
   boost::shared_ptr<labels::PhoneLabelManager> phoneLabelManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  // Outlives the containers that hold it.
+  std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;
   std::unique_ptr<Network::ServiceManager> rootServices_;
   std::unique_ptr<IOneShotTimer> stoppedReport_;

@@ -18,6 +18,8 @@ class event_base;
 namespace mdl {
 
 class IService;
+class IUserAccount;
+class LocalCallManager;
 
 // The per-user services of the account's service container, in the order
 // the container starts them.
@@ -54,6 +56,11 @@ struct UserAccountParts {
   std::array<std::shared_ptr<IService>, kAccountServiceCount> services;
   // Started after the account's services, in the root container.
   std::shared_ptr<IService> localCallManager;
+  // Makes the account's call manager once the account exists (in its
+  // constructor): it is started after the services like the one above, is
+  // the account's GetLocalCallManager and, when hangUpAllCalls is empty,
+  // hangs up the calls.
+  std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> makeCallManager;
 
   // The server says the user's CTI devices changed: fetch their list again.
   std::function<void()> refreshDeviceList;

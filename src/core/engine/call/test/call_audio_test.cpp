@@ -66,8 +66,9 @@ TEST_P(CallAudioTest, TheTonesGoBothWays) {
   const std::string proxy =
       "127.0.0.1:" + std::to_string(tls ? kamailio.TlsPort() : kamailio.TcpPort()) + ";transport=" + row.transport;
 
-  mdl::LocalCallManager manager{[] { return 0; }};
   const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
   const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
   std::vector<mdl::RTPEncryptionLevel> levels;
   Channel::Ptr channel;
@@ -158,8 +159,9 @@ struct SippCall {
 
   sdptest::SdpChannelRig rig{nullptr, {"pcmu/8000"}};
   decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
-  mdl::LocalCallManager manager{[] { return 0; }};
   boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
 };
 
 TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {

@@ -7,15 +7,16 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "call_rig.h"
 #include "engine/call/local_call_manager.h"
 #include "support/manual_timer_source.h"
 
 namespace call_controller_test {
 
 using mdl::ICallControl;
-constexpr auto k0 = ICallControl::OperationDone;
-constexpr auto k1 = ICallControl::OperationPending;
-constexpr auto k2 = ICallControl::OperationNotPossible;
+constexpr auto kBatchDone = ICallControl::OperationDone;
+constexpr auto kBatchPending = ICallControl::OperationPending;
+constexpr auto kBatchRefused = ICallControl::OperationNotPossible;
 
 // A call that answers a hold or resume as told and reports its outcome when
 // the test says so.
@@ -75,8 +76,9 @@ struct Batch {
     connection = controller->ConnectOnResult([this](bool r) { results.push_back(r); });
   }
   std::vector<boost::shared_ptr<FakeCall>> calls;
-  testsupport::ManualTimerSource timers;
-  mdl::LocalCallManager manager{[] { return 0; }};
+  calltest::CallRig rig;
+  testsupport::ManualTimerSource& timers = rig.timers;
+  mdl::LocalCallManager& manager = rig.manager;
   std::optional<mdl::CallController> controller;
   std::vector<bool> results;
   mdl::CallController::ResultSignal::Connection connection;
@@ -120,24 +122,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImmediateCase{"EmptyList", {}, true, {}, true},
         ImmediateCase{"HeldAndRingingCallsAreSkipped",
-                      {{"a", k1, true, false}, {"b", k1, false, true}},
+                      {{"a", kBatchPending, true, false}, {"b", kBatchPending, false, true}},
                       true,
                       {},
                       true},
-        ImmediateCase{"EveryCallDoneAtOnce", {{"a", k0, false, false}, {"b", k0, false, false}}, true,
+        ImmediateCase{"EveryCallDoneAtOnce", {{"a", kBatchDone, false, false}, {"b", kBatchDone, false, false}}, true,
                       {"hold a", "hold b"}, true},
         ImmediateCase{"SecondOfThreeRefuses",
-                      {{"a", k1, false, false}, {"b", k2, false, false}, {"c", k1, false, false}},
+                      {{"a", kBatchPending, false, false}, {"b", kBatchRefused, false, false}, {"c", kBatchPending, false, false}},
                       true,
                       {"hold a", "hold b"},
                       false},
         // A resume asks held calls too.
-        ImmediateCase{"ResumeAsksHeldCalls", {{"a", k0, true, false}}, false, {"unhold a"}, true}),
+        ImmediateCase{"ResumeAsksHeldCalls", {{"a", kBatchDone, true, false}}, false, {"unhold a"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallController, APendingHoldReportsWhenItsLastCallSucceeds) {
   g_sink.clear();
-  const auto a = Make("a", k1), b = Make("b", k1), c = Make("c", k0);
+  const auto a = Make("a", kBatchPending), b = Make("b", kBatchPending), c = Make("c", kBatchDone);
   Batch batch({a, b, c});
   batch.controller->HoldCalls();
   batch.timers.Advance(0);
@@ -150,7 +152,7 @@ TEST(CallController, APendingHoldReportsWhenItsLastCallSucceeds) {
 
 TEST(CallController, OneFailureReportsFalseOnceAndLaterOutcomesAreIgnored) {
   g_sink.clear();
-  const auto a = Make("a", k1), b = Make("b", k1);
+  const auto a = Make("a", kBatchPending), b = Make("b", kBatchPending);
   Batch batch({a, b});
   batch.controller->UnholdCalls();
   a->unholdNo(*a);
@@ -163,7 +165,7 @@ TEST(CallController, OneFailureReportsFalseOnceAndLaterOutcomesAreIgnored) {
 
 TEST(CallController, AnOutcomeReportedWhileAskedWaitsForTheTimer) {
   g_sink.clear();
-  const auto a = Make("a", k1);
+  const auto a = Make("a", kBatchPending);
   a->outcomeWhileAsked = false;
   Batch batch({a});
   batch.controller->HoldCalls();
@@ -183,7 +185,7 @@ TEST(CallController, DestroyedBeforeItsTimerReportsNothing) {
 
 TEST(CallController, EachStartReportsItsOwnResult) {
   g_sink.clear();
-  const auto a = Make("a", k1);
+  const auto a = Make("a", kBatchPending);
   Batch batch({a});
   batch.controller->HoldCalls();
   a->holdNo(*a);

@@ -12,9 +12,12 @@
 #include "../../http/test/fake_account.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/local_call_manager.h"
+#include "sip_manager/session.h"
+#include "sip_manager/session_factory.h"
 #include "recording_alert_handler.h"
 #include "resip/name_addr.h"
 #include "scripted_call_media.h"
+#include "scripted_media_source.h"
 #include "support/manual_timer_source.h"
 
 namespace calltest {
@@ -25,10 +28,15 @@ struct CallSettings : httptest::FakeSettings {
     const auto found = values.find(key);
     return found == values.end() ? defaultValue : found->second == L"1";
   }
+  int GetInt(const std::wstring& key, int defaultValue) const override {
+    const auto found = values.find(key);
+    return found == values.end() ? defaultValue : std::stoi(found->second);
+  }
 };
 
 struct CallRig {
-  CallRig() = default;
+  // With a session factory, the manager takes its incoming INVITEs once started.
+  explicit CallRig(mdl::ISessionFactory* factory = nullptr) : sessionFactory(factory) {}
   CallRig(const CallRig&) = delete;
 
   mdl::CallChannelContext Context() { return {manager, account, alerts, timers}; }
@@ -50,9 +58,11 @@ struct CallRig {
   httptest::FakeAccount account{engine, settings};
   testsupport::ManualTimerSource timers;
   int inputLevel = 0;
-  mdl::LocalCallManager manager{[this] { return inputLevel; }};
   boost::shared_ptr<RecordingAlertHandler> alerts = boost::make_shared<RecordingAlertHandler>();
   MediaScript media;
+  ScriptedMediaSource source{media, inputLevel};
+  mdl::ISessionFactory* sessionFactory;
+  mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory, nullptr}};
 };
 
 // What a channel told its listeners, in order: "state N", "terminated R C",

@@ -32,16 +32,18 @@ const char kCancel[] =
 // --- creation ---
 
 TEST(CallChannelCreation, IdsCountOnAcrossKindsAndFailures) {
+  // Other tests of the run may have made calls before: the numbers count on
+  // from wherever the first call here got.
   CallRig rig;
-  EXPECT_EQ(rig.Incoming()->GetId(), L"0");
-  EXPECT_EQ(rig.Outgoing()->GetId(), L"1");
+  const int first = std::stoi(rig.Incoming()->GetId());
+  EXPECT_EQ(rig.Outgoing()->GetId(), std::to_wstring(first + 1));
   rig.media.throwFrom = "make";
   EXPECT_THROW(rig.Incoming(), std::runtime_error);
   EXPECT_EQ(mdl::LocalCallChannel::LiveChannelCount(), 0);
   rig.media.throwFrom.clear();
   // A fresh account (signing in again) does not start the numbering anew.
   CallRig again;
-  EXPECT_EQ(again.Outgoing()->GetId(), L"3");
+  EXPECT_EQ(again.Outgoing()->GetId(), std::to_wstring(first + 3));
 }
 
 TEST(CallChannelCreation, ANewChannelIsIdleInItsInitialStateAndCountsItself) {

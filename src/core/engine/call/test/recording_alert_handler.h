@@ -18,6 +18,8 @@ class RecordingAlertHandler : public mdl::IAlertHandler {
   void PlayHangupSound() override { calls_.push_back("hangup"); }
   void PlayAutoAnswerSound() override { calls_.push_back("autoanswer"); }
   std::wstring GetLocalAlertSoundPath() const override { return L"alerting.wav"; }
+  void BringToFront(int reason) override { calls_.push_back("front " + std::to_string(reason)); }
+  void RequestUserAttention() override { calls_.push_back("attention"); }
 
   std::vector<std::string> Take() { return std::exchange(calls_, {}); }
 

@@ -3,6 +3,7 @@
 // order, answers as set, and throws from the operation named in `throwFrom`.
 // With a session it also does the SIP side of each request on it.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -140,6 +141,8 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     s_.session = std::move(session);
     return std::make_unique<ScriptedCallMedia>(s_);
   }
+  void PauseMedia() override { Note("PauseMedia"); }
+  void ResumeMedia() override { Note("ResumeMedia"); }
   bool OnRemoteOffer(const resip::SdpContents&) override {
     Note("OnRemoteOffer");
     if (s_.session) s_.session->ProvideAnswer(AudioSdp());
@@ -180,6 +183,8 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   void StopSend() override { Note("StopSend"); }
 
   EncryptionSignal encryption;
+  // The voice engine the leg keeps alive.
+  std::shared_ptr<void> engine;
 
  private:
   static std::string Version(const resip::SdpContents& sdp) {

@@ -13,6 +13,7 @@
 #include <boost/any.hpp>
 #include <boost/make_shared.hpp>
 
+#include "engine/call/local_call_manager.h"
 #include "../../../brisolutils/test/log_capture.h"
 #include "account_rig.h"
 #include "brisolutils/notification_base.h"
@@ -146,6 +147,19 @@ TEST_F(UserAccountTest, StartsItsServicesInTheirOrderThenTheLocalCallManagerAndS
     EXPECT_NE(std::find(record.begin(), record.end(), "stop " + name), record.end()) << name;
   }
   EXPECT_FALSE(account->GetServiceManager()->IsRunning());
+}
+
+// Without a call manager of the test's, the account has the engine's: on the
+// engine's session factory and devices, started after the services.
+TEST_F(UserAccountTest, OwnsTheEnginesCallManagerStartedWithItsServices) {
+  const auto account = MakeAccount();
+  auto* calls = dynamic_cast<mdl::LocalCallManager*>(account->GetLocalCallManager());
+  ASSERT_NE(calls, nullptr);
+  EXPECT_FALSE(calls->IsStarted());
+  account->GetRootServiceManager().Start();
+  EXPECT_TRUE(calls->IsStarted());
+  EXPECT_TRUE(calls->IsIdle());
+  EXPECT_TRUE(calls->CanAcceptIncomingCall());
 }
 
 TEST_F(UserAccountTest, LeavesServicesThatDoNotExistOutOfTheContainer) {

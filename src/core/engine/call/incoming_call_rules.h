@@ -1,0 +1,21 @@
+#pragma once
+// What the call manager reads of an incoming INVITE before a call exists.
+
+namespace resip {
+class SipMessage;
+}
+
+namespace mdl {
+
+// The INVITE asks for screen sharing (its Require names "x-brisol-screensharing").
+bool RequiresScreenSharing(const resip::SipMessage& invite);
+
+// The automatic-answer delay of a new incoming call, -1 for none. The
+// caller's own request (Answer-Mode or Priv-Answer-Mode "AUTO" in any case,
+// 0 ms; an intercom call's Alert-Info with info=alert-autoanswer and its
+// delay) counts only when the INVITE came from the account's server
+// (`fromServer`); otherwise, and without such a request, the user's
+// automatic answer (`byUser`) gives 2000 ms.
+int AutoAnswerDelay(const resip::SipMessage& invite, bool intercom, bool fromServer, bool byUser);
+
+}  // namespace mdl
