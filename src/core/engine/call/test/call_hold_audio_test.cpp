@@ -109,8 +109,9 @@ struct SippCall {
 
   sdptest::SdpChannelRig rig{nullptr, {"pcmu/8000"}};
   decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
-  mdl::LocalCallManager manager{[] { return 0; }};
   boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
   std::vector<boost::shared_ptr<void>> kept;
   std::vector<int> states;
   std::vector<std::string> outcomes;
@@ -265,8 +266,9 @@ TEST_P(CallHoldAudio, AfterTheResumeWeHearTheHeldPartyAgain) {
   const auto control = rig.voiceEngine->GetEngineControl();
   control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
   const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
-  mdl::LocalCallManager manager{[] { return 0; }};
   const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
   const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
                                 sipfixture::BaresipPeer::Media{});
