@@ -67,6 +67,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   bool Show(bool show = true) override;
   // Ends the frame: the next close event destroys it.
   bool Close(bool force = false);
+  // Close() was called: the close event ends the frame.
+  bool IsClosing() const { return closing_; }
   void RequestUserAttention(int flags = wxUSER_ATTENTION_INFO) override;
   void StopRequestUserAttention();
   void StopUserAttentionIfNotRequested();
