@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <boost/format.hpp>
+#include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -16,12 +17,15 @@
 #include "app/settings_operations.h"
 #include "app/window_geometry.h"
 #include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "frame/translate.h"
 #include "brisolutils/timer_source.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
+#include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/cti/cti_device_info_manager.h"
@@ -44,10 +48,6 @@ namespace gui {
 namespace {
 
 using brisol::log_channel::eventhandler;
-using brisol::log_channel::gui;
-using brisol::log_channel::userinteraction;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 std::wstring Fill(const char* format, const std::wstring& value) {
   return (boost::wformat(Tr(format)) % value).str();
@@ -97,7 +97,8 @@ void AbstractView::Initialise(int orientation, int stretch, bool mainView) {
   frameSizer_ = new wxBoxSizer(orientation);
   SetSizer(frameSizer_);
 
-  refresher_ = std::make_unique<ApplicationDataRefresherFsm>(*this);
+  IRefresherHost& host = *this;
+  refresher_ = std::make_unique<ApplicationDataRefresherFsm>(host);
   using Event = ApplicationDataRefresherFsm::Event;
   if (mainView) {
     refresher_->ProcessEvent(IsActive() ? Event::Activated : Event::Deactivated);
@@ -214,10 +215,10 @@ RefreshRequest AbstractView::CollectRefreshRequest() {
 
 bool AbstractView::Show(bool show) {
   if (!show) {
-    BLOG_DEBUG(gui) << L"Hide";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Hide";
     return IsShown() ? wxFrame::Show(false) : false;
   }
-  BLOG_DEBUG(gui) << L"Show";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show";
   bool result = true;
   if (!IsShown()) {
     result = wxFrame::Show(true);
@@ -231,7 +232,7 @@ bool AbstractView::Show(bool show) {
 }
 
 bool AbstractView::Close(bool force) {
-  BLOG_DEBUG(gui) << L"Close";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Close";
   closing_ = true;
   return wxFrame::Close(force);
 }
@@ -260,7 +261,7 @@ void AbstractView::SetUrgencyHint(bool urgent) { SetGtkUrgencyHint(GetHandle(), 
 
 void AbstractView::RequestUserAttention(int flags) {
   const bool critical = flags == wxUSER_ATTENTION_ERROR;
-  BLOG_DEBUG(gui) << L"Request user attention (" << (critical ? L"critical" : L"non critical") << L")";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request user attention (" << (critical ? L"critical" : L"non critical") << L")";
   if (!attentionRequested_) {
     attentionRequested_ = true;
     if (!critical) {
@@ -271,7 +272,7 @@ void AbstractView::RequestUserAttention(int flags) {
 }
 
 void AbstractView::StopRequestUserAttention() {
-  BLOG_DEBUG(gui) << L"Stop request user attention";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Stop request user attention";
   if (!attentionRequested_) return;
   attentionRequested_ = false;
   // Released after the stop: the timer may be the caller.
@@ -281,10 +282,10 @@ void AbstractView::StopRequestUserAttention() {
 
 void AbstractView::StopUserAttentionIfNotRequested() {
   if (attentionRequested_) {
-    BLOG_DEBUG(gui) << L"Not calling StopRequestUserAttention, as previous notification is in progress";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Not calling StopRequestUserAttention, as previous notification is in progress";
     return;
   }
-  BLOG_DEBUG(gui) << L"Force Stop request user attention";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Force Stop request user attention";
   attentionRequested_ = true;
   StopRequestUserAttention();
 }
@@ -293,13 +294,13 @@ void AbstractView::StopUserAttentionIfNotRequested() {
 // Navigation
 
 void AbstractView::ShowCalls() {
-  BLOG_DEBUG(gui) << L"Request to show Calls";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request to show Calls";
   showCalls_();
   focusCallList_();
 }
 
 void AbstractView::ShowContacts(bool focusList) {
-  BLOG_DEBUG(gui) << L"Request to show Contacts";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request to show Contacts";
   showContacts_();
   if (focusList) {
     focusContactList_();
@@ -309,12 +310,12 @@ void AbstractView::ShowContacts(bool focusList) {
 }
 
 void AbstractView::ShowLog() {
-  BLOG_DEBUG(gui) << L"Request to show Call Log";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request to show Call Log";
   showLog_();
 }
 
 void AbstractView::ShowInbox() {
-  BLOG_DEBUG(gui) << L"Request to show Inbox";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request to show Inbox";
   if (settings::IsLogApi2Enabled(*services_.settings, false)) {
     DoShowInbox();
     return;
@@ -325,7 +326,7 @@ void AbstractView::ShowInbox() {
 }
 
 void AbstractView::ShowVoicemail() {
-  BLOG_DEBUG(gui) << L"Request to show Voicemail";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Request to show Voicemail";
   if (settings::IsLogApi2Enabled(*services_.settings, false)) {
     DoShowVoicemail();
     return;
@@ -637,7 +638,7 @@ void AbstractView::SetHighlight(bool highlight) {
   if (highlight == highlight_) return;
   highlight_ = highlight;
   // The contact list reads it when it exists.
-  BLOG_DEBUG(gui) << L"Contact list highlight " << (highlight ? 1 : 0);
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Contact list highlight " << (highlight ? 1 : 0);
 }
 
 void AbstractView::OnCallCreated() {

@@ -6,6 +6,7 @@
 
 #include "app/settings_operations.h"
 #include "brisolutils/log.h"
+#include "frame/translate.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
 #include "engine/account/iuser_account.h"
@@ -23,8 +24,6 @@ namespace gui {
 namespace {
 
 using brisol::log_channel::eventhandler;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "frame/activity_menu.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <wx/intl.h>
 
 #include "brisolutils/log.h"
+#include "frame/translate.h"
 #include "brisolutils/timer_source.h"
 #include "controls/look_helpers.h"
 #include "engine/date_time_text.h"
@@ -13,8 +15,6 @@
 namespace gui {
 
 namespace {
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 const wchar_t* AvailabilityBitmap(int availability) {
   if (availability == 1) return L"status_green.png";

@@ -4,6 +4,7 @@
 
 #include "app/settings_operations.h"
 #include "brisolutils/log.h"
+#include "frame/translate.h"
 #include "controls/control_look.h"
 #include "engine/call/icall_manager.h"
 #include "engine/callcontrol/icall_control_manager.h"
@@ -18,8 +19,6 @@ using namespace CallControlStatus;
 using brisol::log_channel::eventhandler;
 
 int s_lastRegisteredDeviceType = -1;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 }  // namespace
 

@@ -31,14 +31,14 @@ using S = mdl::ILocalCallChannel::State;
 
 // Steps: "new N" announces call N, "N:<state>" sets its state, "end N"
 // announces its end, "old N" is a call that was there before the helper.
-struct Row {
+struct FocusRow {
   const char* name;
   std::vector<std::string> steps;
   std::vector<std::string> requests;  // the call whose state change raised each request
 };
 
 TEST(InputFieldFocusHelper, AsksForTheFocusOnceWhenACallFirstConnects) {
-  const Row rows[] = {
+  const FocusRow rows[] = {
       {"outgoing: ringing, then connected", {"new 0", "0:ringing", "0:connected"}, {"0"}},
       {"incoming answered", {"new 0", "0:incoming", "0:connected"}, {"0"}},
       {"ended without connecting", {"new 0", "0:ringing", "end 0", "0:connected"}, {}},
@@ -48,7 +48,7 @@ TEST(InputFieldFocusHelper, AsksForTheFocusOnceWhenACallFirstConnects) {
        {"1", "0"}},
       {"an end of a call never watched", {"old 0", "end 0", "0:connected", "new 1", "1:connected"}, {"1"}},
   };
-  for (const Row& row : rows) {
+  for (const FocusRow& row : rows) {
     SCOPED_TRACE(row.name);
     calltest::CallRig rig;
     CallsDouble calls;

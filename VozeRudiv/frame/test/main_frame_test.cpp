@@ -2,11 +2,6 @@
 // reactions to the account and the configuration, the commands, the Role,
 // Call As and Call with submenus, the attention request and closing.
 
-#include <dlfcn.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,6 +24,7 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "urgency_hint.h"
 
 namespace {
 
@@ -495,26 +491,7 @@ TEST_F(MainFrameTest, RoleAndCallAsTakeTheFirst200RolesAndCallAsFollowsTheChoice
   EXPECT_EQ(presence.setRoleCalls, 1);
 }
 
-// The X window of a frame, read through GDK (loaded by the toolkit).
-unsigned long XidOf(wxWindow& window) {
-  using GetWindow = void* (*)(void*);
-  using GetXid = unsigned long (*)(void*);
-  static auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  static auto getXid = reinterpret_cast<GetXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-  return getWindow && getXid ? getXid(getWindow(window.GetHandle())) : 0;
-}
-
-bool UrgencyHint(wxWindow& window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  bool urgent = false;
-  if (XWMHints* hints = XGetWMHints(display, XidOf(window))) {
-    urgent = (hints->flags & XUrgencyHint) != 0;
-    XFree(hints);
-  }
-  XCloseDisplay(display);
-  return urgent;
-}
+bool UrgencyHint(wxWindow& window) { return frametest::HasUrgencyHint(window); }
 
 TEST_F(MainFrameTest, TheAttentionRequestSetsTheUrgencyHintAndANonCriticalOneEndsAfterTwoSeconds) {
   Make().Show();

@@ -52,7 +52,7 @@ struct Host : gui::IRefresherHost {
 
 // One step of a row: an event, a signal of a service, the clock, the account,
 // or "=N": the full refreshes counted so far.
-void Run(Host& host, gui::ApplicationDataRefresherFsm& fsm, const std::string& step) {
+void RunStep(Host& host, gui::ApplicationDataRefresherFsm& fsm, const std::string& step) {
   if (step == "activate") fsm.ProcessEvent(Event::Activated);
   else if (step == "deactivate") fsm.ProcessEvent(Event::Deactivated);
   else if (step == "signin") { host.signedIn = true; fsm.ProcessEvent(Event::SignedIn); }
@@ -65,7 +65,7 @@ void Run(Host& host, gui::ApplicationDataRefresherFsm& fsm, const std::string& s
   else FAIL() << "unknown step " << step;
 }
 
-struct Row {
+struct RefreshRow {
   const char* name;
   bool signedInAtStart;
   std::vector<std::string> steps;
@@ -73,7 +73,7 @@ struct Row {
 };
 
 TEST(ApplicationDataRefresher, RefreshesAsTheWindowAccountAndServicesSay) {
-  const Row rows[] = {
+  const RefreshRow rows[] = {
       {"activation while signed in, then every 60 s", true,
        {"activate", "=1", "wait 59999", "=1", "wait 1", "=2", "wait 60000", "=3"}, State::Active},
       {"activation while signed out refreshes nothing; the sign-in does", false,
@@ -97,7 +97,7 @@ TEST(ApplicationDataRefresher, RefreshesAsTheWindowAccountAndServicesSay) {
       {"disabling an active window stops it for good", true,
        {"activate", "=1", "disable", "activate", "settings", "wait 120000", "=1"}, State::Disabled},
   };
-  for (const Row& row : rows) {
+  for (const RefreshRow& row : rows) {
     SCOPED_TRACE(row.name);
     Host host;
     host.signedIn = row.signedInAtStart;
@@ -108,7 +108,7 @@ TEST(ApplicationDataRefresher, RefreshesAsTheWindowAccountAndServicesSay) {
         EXPECT_EQ(host.diversion.log.size(), std::stoul(step.substr(1))) << "at " << step;
         EXPECT_EQ(host.shortcuts.requests, static_cast<int>(host.diversion.log.size()));
       } else {
-        Run(host, fsm, step);
+        RunStep(host, fsm, step);
       }
     }
     EXPECT_EQ(fsm.GetState(), row.end);
