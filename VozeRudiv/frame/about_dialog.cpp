@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/generic/stattextg.h>
 
 #include "brisolutils/log.h"
 #include "controls/control_look.h"
@@ -52,15 +53,17 @@ AboutDialog::AboutDialog(wxWindow* parent, const AboutInfo& info) {
   // The version of this build, not a fixed text.
   const wxString versionText =
       _("Application version: ") + info.clientVersion + " [" + info.engineVersion + "]";
-  auto* version = new wxStaticText(this, wxID_ANY, versionText, wxDefaultPosition, wxDefaultSize,
+  // Owner-drawn texts: a native label has no window of its own and would
+  // not hear the click that closes the box.
+  auto* version = new wxGenericStaticText(this, wxID_ANY, versionText, wxDefaultPosition, wxDefaultSize,
                                    wxST_ELLIPSIZE_MIDDLE, "staticText");
   version->Wrap(logoPicture.GetWidth() - 10);
   version->SetFont(*wxNORMAL_FONT);
   inner->Add(version, 0, wxLEFT, 5);
   inner->AddSpacer(1);
-  wxStaticText* notice = nullptr;
+  wxGenericStaticText* notice = nullptr;
   if (!info.hideCopyright) {
-    notice = new wxStaticText(this, wxID_ANY, kAboutNotice, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    notice = new wxGenericStaticText(this, wxID_ANY, kAboutNotice, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     notice->SetFont(*wxNORMAL_FONT);
     notice->SetForegroundColour(foreground);
     notice->SetBackgroundColour(background);
@@ -103,6 +106,9 @@ void ShowAboutDialog(wxWindow* parent, const AboutInfo& info) {
   if (s_open) return;
   auto* box = new AboutDialog(parent, info);
   box->Show();
+  // It closes when it loses the activation, so it takes it first.
+  box->Raise();
+  box->SetFocus();
 }
 
 }  // namespace gui

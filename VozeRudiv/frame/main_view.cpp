@@ -9,15 +9,28 @@
 
 namespace gui {
 
+namespace {
+
+wxString EscapeMarkup(const std::wstring& text) {
+  wxString out;
+  for (wchar_t c : text) {
+    if (c == L'&') out += "&amp;";
+    else if (c == L'<') out += "&lt;";
+    else if (c == L'>') out += "&gt;";
+    else if (c == L'"') out += "&quot;";
+    else if (c == L'\'') out += "&apos;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 MainView::MainView(FrameServices services) : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH) {}
 
 void MainView::Construct() {
   AbstractPanel* panel = GetContentPanel();
   user_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "userName");
-  wxFont bigger = user_->GetFont();
-  bigger.SetPointSize(bigger.GetPointSize() + 4);
-  bigger.SetWeight(wxFONTWEIGHT_BOLD);
-  user_->SetFont(bigger);
   status_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "status");
   callRequest_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "callRequest");
   wxBoxSizer* sizer = panel->GetBoxSizer();
@@ -34,7 +47,7 @@ void MainView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   ShowUser();
 }
 
-std::wstring MainView::GetShownUserName() const { return user_ ? user_->GetLabel().ToStdWstring() : L""; }
+std::wstring MainView::GetShownUserName() const { return userName_; }
 
 void MainView::ShowUser() {
   if (!user_) return;
@@ -43,7 +56,10 @@ void MainView::ShowUser() {
     name = GetCurrentRemoteSettings()->GetDisplayName();
     if (name.empty()) name = Services().settings->GetString(L"/server/user-name", L"");
   }
-  user_->SetLabel(name);
+  userName_ = name;
+  // Markup, not a font of its own: a font made here outlives the toolkit's
+  // tear-down at exit.
+  user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
   status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
   GetContentPanel()->Layout();
 }

@@ -29,6 +29,7 @@ class MainView : public AbstractView {
   void ShowUser();
 
   wxStaticText* user_ = nullptr;
+  std::wstring userName_;
   wxStaticText* status_ = nullptr;
   wxStaticText* callRequest_ = nullptr;
 };

@@ -33,7 +33,7 @@ class AboutDialogTest : public testing::Test {
   static std::vector<std::wstring> Texts(wxWindow& box) {
     std::vector<std::wstring> texts;
     for (wxWindow* child : box.GetChildren())
-      if (auto* text = dynamic_cast<wxStaticText*>(child)) texts.push_back(text->GetLabel().ToStdWstring());
+      if (auto* text = dynamic_cast<wxStaticTextBase*>(child)) texts.push_back(text->GetLabel().ToStdWstring());
     return texts;
   }
 

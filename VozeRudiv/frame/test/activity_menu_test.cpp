@@ -176,7 +176,9 @@ TEST_F(ActivityMenuTest, EntriesAndTheirActionsFollowTheContactsRights) {
     presentity->futureAccess = row.futureAccess;
     presentity->expiration = row.expiration;
     auto menu = Make();
-    if (!row.entries.empty()) EXPECT_EQ(Texts(menu->GetMenuContents()), row.entries);
+    if (!row.entries.empty()) {
+      EXPECT_EQ(Texts(menu->GetMenuContents()), row.entries);
+    }
     EXPECT_EQ(menu->ActivityMenuAction(row.index, L"text"), !row.done.empty());
     if (!row.done.empty()) {
       ASSERT_FALSE(log.empty());

@@ -33,7 +33,7 @@ class CallControlMenuTest : public testing::Test {
   static std::vector<std::string> Entries(gui::CallControlStatusMenu& menu) {
     std::vector<std::string> out;
     for (wxMenuItem* item : menu.GetMenuItems())
-      out.push_back(item->GetItemLabelText().utf8_string() + (item->IsChecked() ? ":x" : ""));
+      out.push_back(item->GetItemLabelText().utf8_string() + (item->IsCheckable() && item->IsChecked() ? ":x" : ""));
     return out;
   }
   void Choose(gui::CallControlStatusMenu& menu, int id) {
@@ -93,7 +93,9 @@ TEST_F(CallControlMenuTest, ClassicMenuShowsTheCurrentPlaceAndTheRegisteredDevic
   EXPECT_EQ(control.GetDeviceType(), L"desktop");
   gui::CallControlStatusMenu next(Context(Places({{"soft", "Softphone"}})));
   next.UpdateMenu();
-  EXPECT_EQ(Entries(next), (std::vector<std::string>{"Call Control", "Softphone", "Mobile phone", "Desktop phone:x"}));
+  // The next call is made with the softphone's type, so its place is checked too.
+  EXPECT_EQ(Entries(next),
+            (std::vector<std::string>{"Call Control", "Softphone:x", "Mobile phone", "Desktop phone:x"}));
 }
 
 TEST_F(CallControlMenuTest, APlaceWithoutAPictureEndsTheList) {

@@ -61,10 +61,11 @@ TEST(InputFieldFocusHelper, AsksForTheFocusOnceWhenACallFirstConnects) {
     std::vector<std::string> requests;
     std::string changing;
     std::unique_ptr<gui::InputFieldFocusHelper> helper;
+    gui::InputFieldFocusHelper::FocusSignal::Connection listening;
     auto focus = [&] {
       if (!helper) {
         helper = std::make_unique<gui::InputFieldFocusHelper>(calls);
-        helper->ConnectFocusRequest([&] { requests.push_back(changing); });
+        listening = helper->ConnectFocusRequest([&] { requests.push_back(changing); });
       }
     };
     for (const std::string& step : row.steps) {
