@@ -41,6 +41,8 @@
 #include "frame/application_data_refresher.h"
 #include "frame/call_control_status.h"
 #include "frame/placeholder_domain.h"
+#include "keys/accelerator_helper.h"
+#include "keys/main_window_key_bindings.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {
@@ -520,7 +522,11 @@ void AbstractView::OnDiagnosticLoggingEnabled(bool enabled) {
   menuBar_->Enable(cmd::kEmailDiagnosticsPrevious, previous);
 }
 
-void AbstractView::InitKeyBindings() {}
+void AbstractView::InitKeyBindings() {
+  if (!services_.settings) return;
+  auto next = CreateMainWindowKeyBindings(*this, *services_.settings);
+  acceleratorHelper_ = std::move(next);
+}
 
 // ---------------------------------------------------------------------------
 // Reactions

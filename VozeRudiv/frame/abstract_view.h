@@ -29,6 +29,7 @@ struct NextCallOptions;
 namespace gui {
 
 class AbstractPanel;
+class AcceleratorHelper;
 class ApplicationDataRefresherFsm;
 
 // The base of every main window: the frame with its menu bar, the menu
@@ -47,6 +48,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // Each view builds its content, then the menu bar (CreateMenuBar).
   virtual void Construct() = 0;
   virtual std::wstring GetViewName() const = 0;
+  // The key bindings of the menus; null until the menus are built, and
+  // without settings.
+  AcceleratorHelper* GetAcceleratorHelper() const { return acceleratorHelper_.get(); }
   virtual void FocusDialField() = 0;
   virtual bool IsRazeverIdiravuriLayout() const { return false; }
   virtual void ShowMissedCalls() {}
@@ -137,7 +141,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void AddCallWithMenu();
   void RemoveCallWithMenu();
   void OnDiagnosticLoggingEnabled(bool enabled);
-  // The key bindings write their accelerators into the labels.
+  // The key bindings write their accelerators into the labels. Called again
+  // whenever the menus are rebuilt: the new bindings are made before the old
+  // ones are dropped.
   virtual void InitKeyBindings();
   void UpdateAnswerPlace(const std::wstring& answerPlace, const mdl::CTIDeviceInfo& device);
 
@@ -245,6 +251,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   Signal<void()> showLog_;
 
   std::unique_ptr<ApplicationDataRefresherFsm> refresher_;
+  std::unique_ptr<AcceleratorHelper> acceleratorHelper_;
   // Connections last: they go first.
   std::vector<boost::shared_ptr<void>> connections_;
 };

@@ -4,6 +4,9 @@
 // (testsupport::gui::PumpUntil). A wx assertion fails the running test
 // instead of opening a dialog nobody can close. After each test the windows
 // it left behind are destroyed, so the next one starts on an empty screen.
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -71,5 +74,9 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return result;
+  // Not through the exit handlers: the SIP library's unload deletes a thread
+  // key it never made (key 0, which GLib made first), and a toolkit font
+  // freed after that aborts the process although every test passed.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
