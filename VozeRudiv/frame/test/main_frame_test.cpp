@@ -539,8 +539,7 @@ TEST_F(MainFrameTest, TheCloseBoxPutsTheWindowAwayAndSavesItsPlaceCloseEndsIt) {
   Make().Show();
   PumpUntil([&] { return view->IsShownOnScreen(); });
   view->wxFrame::Close(false);  // what the window manager's close box does
-  PumpIdle();
-  EXPECT_TRUE(view->IsIconized());
+  EXPECT_TRUE(PumpUntil([&] { return view->IsIconized(); }));
   EXPECT_NE(settings.GetInt(L"/view/Standard/w", -1), -1);
   bool destroyed = false;
   view->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
