@@ -20,7 +20,6 @@
 #include "app/menu_images.h"
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
-#include "app/shell_frame.h"
 #include "app/window_geometry.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
@@ -29,6 +28,9 @@
 #include "brisolutils/uuid.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
+#include "engine/engine_version.h"
+#include "frame/about_dialog.h"
+#include "frame/main_view.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
@@ -42,7 +44,6 @@ namespace {
 
 int g_exitCodeOfEndedStart = -1;
 
-constexpr wchar_t kShellView[] = L"Shell";
 
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
@@ -123,6 +124,7 @@ bool VozeRudivApp::OnInit() {
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandAbout, this, kCommandAbout);
   ShowMainWindow();
   if (!options_.callUri.empty()) {
     HandleCallRequest(options_.callUri);
@@ -245,10 +247,16 @@ void VozeRudivApp::StartEngine() {
 
 void VozeRudivApp::ShowMainWindow() {
   gui::InstallProgramLook();
-  frame_ = new ShellFrame(*branding_, *resources_);
-  settings::RestoreWindowGeometry(*settings_, kShellView, frame_);
+  FrameServices services;
+  services.settings = settings_.get();
+  services.branding = branding_.get();
+  services.applicationName = applicationName_;
+  services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
+  frame_ = new MainView(std::move(services));
+  frame_->Construct();
+  settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
-  frame_->ShowStatus(engine_ ? L"Engine running; waiting for the sign-in dialog and the main view."
+  frame_->ShowStatus(engine_ ? L"Engine running; waiting for the sign-in dialog."
                              : L"The engine did not start (see the log); waiting for the sign-in dialog.");
   SetTopWindow(frame_);
   if (options_.background) {
@@ -258,6 +266,8 @@ void VozeRudivApp::ShowMainWindow() {
   frame_->Show();
   BLOG_INFO(brisol::log_channel::general) << L"Main window shown";
 }
+
+AbstractView* VozeRudivApp::GetMainView() { return frame_; }
 
 void VozeRudivApp::OnForwarded(const std::vector<std::wstring>& arguments) {
   const CommandLineResult parsed = ParseCommandLine(arguments);
@@ -296,10 +306,33 @@ void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
 
 void VozeRudivApp::OnCommandHelp(wxCommandEvent&) { ShowHelp(); }
 
+void VozeRudivApp::OnCommandAbout(wxCommandEvent&) {
+  if (frame_ == nullptr) return;
+  AboutInfo info;
+  info.applicationName = applicationName_;
+  info.clientVersion = brisol::Utf8ToWide(settings_->GetClientVersion());
+  if (engine_) {
+    if (const auto version = engine_->GetVersion()) info.engineVersion = version->GetFullVersion();
+  }
+  info.hideCopyright = branding_->IsCopyrightHiddenInAboutBox();
+  try {
+    ShowAboutDialog(frame_, info);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << L"The about box cannot be shown: " << brisol::Utf8ToWide(e.what());
+  }
+}
+
 void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
-  settings::SaveWindowGeometry(*settings_, kShellView, frame_);
-  BLOG_INFO(brisol::log_channel::general) << L"Main window closed";
-  frame_ = nullptr;
+  // The frame itself saves its place, and puts itself away unless it ends.
+  if (frame_->IsClosing() || !event.CanVeto()) {
+    BLOG_INFO(brisol::log_channel::general) << L"Main window closed";
+    frame_ = nullptr;
+  } else {
+    BLOG_INFO(brisol::log_channel::general) << L"Main window put away";
+    // A window put away may be left so until the session ends: what is
+    // logged so far reaches the file now.
+    if (logging_) logging_->FlushLogFiles();
+  }
   event.Skip();
 }
 

@@ -28,7 +28,7 @@ namespace gui {
 
 class IInstanceChannel;
 class ResourceLoader;
-class ShellFrame;
+class MainView;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -64,7 +64,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
-  AbstractView* GetMainView() override { return nullptr; }
+  AbstractView* GetMainView() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;
   bool IsPaDev() const override { return options_.paDev; }
@@ -90,6 +90,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void HandleCallRequest(const std::wstring& uri);
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
+  void OnCommandAbout(wxCommandEvent& event);
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
@@ -106,7 +107,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<IInstanceChannel> instance_;
   std::unique_ptr<ResourceLoader> resources_;
   boost::shared_ptr<mdl::IEngine> engine_;
-  ShellFrame* frame_ = nullptr;  // the toolkit owns it
+  MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
 };

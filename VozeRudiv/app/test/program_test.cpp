@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, SecondStart,
                          testing::Values(BusRow{"overTheSessionBus", true}, BusRow{"overALocalSocket", false}),
                          [](const testing::TestParamInfo<BusRow>& info) { return std::string(info.param.name); });
 
-TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
+TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses) {
   Session session(TheTestsBus());
   Program program(session, {});
   X11Window window;
@@ -275,7 +275,10 @@ TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-main-frame");
 
   window.Close();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Main window put away"); })) << session.Log();
+  EXPECT_FALSE(program.ExitCode()) << "the close box only puts the window away";
 
+  kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
