@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/iconbndl.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -222,7 +221,9 @@ void ActivationDialog::CreateVersionPanel(wxBoxSizer* column) {
   sizer->AddStretchSpacer(1);
   auto* block = new wxBoxSizer(wxVERTICAL);
   auto* versionBox = new wxBoxSizer(wxVERTICAL);
-  const wxFont small = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller();
+  // The window's own font made smaller: wxSystemSettings' cached font
+  // outlives GLib at exit.
+  const wxFont small = versionPanel_->GetFont().Smaller();
   auto* version = new wxStaticText(
       versionPanel_, wxID_ANY,
       wxGetTranslation("Application version: ") + wxString::FromUTF8(services_.settings->GetClientVersion()),
@@ -253,7 +254,7 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
                                wxDefaultValidator, "text");
   field->SetHint(wxGetTranslation(hint));
   field->SetToolTip(wxGetTranslation(tooltip));
-  field->SetMaxLength(maxLength);
+  if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();
   return field;
 }
@@ -333,8 +334,10 @@ void ActivationDialog::CreateActivationPage(wxBoxSizer* column) {
   activationForm_->Add(mobileRow, 0, wxEXPAND | wxTOP, 10);
 
   codeRow_ = new wxBoxSizer(wxHORIZONTAL);
+  // No limit of the control's own: it drops a paste that does not fit
+  // whole, before its spaces could be taken out. The cleaning keeps six.
   code_ = AddField(activationPage_, wxID_ANY, wxEmptyString, "Activation code",
-                   "Enter received activation code e.g. 123456", 0, signin::kActivationCodeLength);
+                   "Enter received activation code e.g. 123456", 0, 0);
   codeCheck_ = new wxPanelTabEx(activationPage_, Image(kEmpty));
   codeRow_->Add(code_, 0);
   codeRow_->Add(codeCheck_, 0, wxEXPAND | wxLEFT, 10);

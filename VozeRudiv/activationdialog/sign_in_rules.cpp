@@ -68,7 +68,7 @@ NormalizedAddress NormalizeServerAddress(const std::wstring& text, bool allowHtt
   // Without "://" the text is a host (perhaps with a port and a path):
   // read as a URI, "host:port" would make the host a scheme.
   wxURI uri;
-  if (address.find(L"://") != std::wstring::npos) {
+  if (entered.find(L"://") != std::wstring::npos) {
     uri.Create(address);
   } else {
     uri.Create(L"https://" + entered);

@@ -2,13 +2,13 @@
 // server: what it shows, what it stores and how it ends.
 #include <gtest/gtest.h>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 
 #include "controls/link_button.h"
 #include "engine/account/iuser_account.h"
 #include "engine/activation/activation_data.h"
+#include "engine/settings/settings_batch.h"
 #include "fake_account.h"
 #include "gui/screenshot.h"
 #include "sign_in_rig.h"
@@ -160,7 +160,7 @@ TEST_F(SignInDialog, ACodeRequestAnswered404ShowsInfo5) {
   EXPECT_EQ(dialog->GetInfoCode(), 5);
   const auto requests = server_.RequestsTo("/api/device/activation");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].QueryValue("uid"), "+4799999999");
+  EXPECT_EQ(requests[0].QueryValue("uid"), "%2B4799999999");
   EXPECT_EQ(requests[0].QueryValue("deviceType"), "VOZERUDIV");
   EXPECT_EQ(dialog->GetMobileNumberField()->GetValue(), "");
   EXPECT_FALSE(dialog->GetGetCodeButton()->IsEnabled());
@@ -193,12 +193,15 @@ TEST_F(SignInDialog, ACodeSentLeadsToTheCodeStateAndItsActivationEndsTheDialog) 
   wxTextCtrl& code = *dialog->GetActivationCodeField();
   ASSERT_TRUE(Type(code, "12a34", "1234"));
   EXPECT_FALSE(dialog->GetActivateButton()->IsEnabled());
-  ASSERT_TRUE(wxTheClipboard->Open());
-  wxTheClipboard->UsePrimarySelection(true);
-  wxTheClipboard->SetData(new wxTextDataObject("5x6"));
-  wxTheClipboard->Close();
-  wxTheClipboard->UsePrimarySelection(false);
-  code.SetInsertionPointEnd();
+  // Text selected elsewhere is the X selection a middle click pastes: on
+  // GTK without a paste event.
+  auto* source = new wxFrame(nullptr, wxID_ANY, "source", wxPoint(900, 40), wxSize(200, 80));
+  auto* selected = new wxTextCtrl(source, wxID_ANY, "5x 6 7");
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*source));
+  ClickOn(*selected);
+  ASSERT_TRUE(PumpUntil([&] { return selected->HasFocus(); }));
+  selected->SelectAll();
+  testsupport::gui::PumpIdle();
   ClickOn(code, wxMOUSE_BTN_MIDDLE);
   ASSERT_TRUE(PumpUntil([&] { return code.GetValue().length() == 6; })) << code.GetValue();
   EXPECT_EQ(code.GetValue(), "123456");

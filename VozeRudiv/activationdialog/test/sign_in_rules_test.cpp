@@ -17,11 +17,14 @@ namespace {
 using gui::signin::AddressCheck;
 
 struct AddressCase {
+  const char* name;
   const wchar_t* typed;
   bool allowHttp;
   AddressCheck check;
   const wchar_t* address;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerAddress : public testing::TestWithParam<AddressCase> {};
 
@@ -35,26 +38,27 @@ TEST_P(ServerAddress, IsReadAsTheUserMeantIt) {
 INSTANTIATE_TEST_SUITE_P(
     SignIn, ServerAddress,
     testing::Values(
-        AddressCase{L"pbx.example.com", false, AddressCheck::valid, L"https://pbx.example.com"},
-        AddressCase{L"pbx.example.com/", false, AddressCheck::valid, L"https://pbx.example.com/"},
-        AddressCase{L"  https://pbx.example.com/ \t", false, AddressCheck::valid, L"https://pbx.example.com"},
+        AddressCase{"bareHost", L"pbx.example.com", false, AddressCheck::valid, L"https://pbx.example.com"},
+        AddressCase{"bareHostWithSlash", L"pbx.example.com/", false, AddressCheck::valid, L"https://pbx.example.com/"},
+        AddressCase{"blanksAndSlash", L"  https://pbx.example.com/ \t", false, AddressCheck::valid, L"https://pbx.example.com"},
         // A host with a port is no scheme.
-        AddressCase{L"pbx.example.com:8443", false, AddressCheck::valid, L"https://pbx.example.com:8443"},
-        AddressCase{L"localhost:8443/api", false, AddressCheck::valid, L"https://localhost:8443/api"},
-        AddressCase{L"https://pbx.example.com:8443/base", false, AddressCheck::valid,
+        AddressCase{"hostAndPort", L"pbx.example.com:8443", false, AddressCheck::valid, L"https://pbx.example.com:8443"},
+        AddressCase{"localhostPortPath", L"localhost:8443/api", false, AddressCheck::valid, L"https://localhost:8443/api"},
+        AddressCase{"schemePortPath", L"https://pbx.example.com:8443/base", false, AddressCheck::valid,
                     L"https://pbx.example.com:8443/base"},
         // Credentials in the address go nowhere.
-        AddressCase{L"https://alice:secret@pbx.example.com/x?y#z", false, AddressCheck::valid,
+        AddressCase{"userInfoDropped", L"https://alice:secret@pbx.example.com/x?y#z", false, AddressCheck::valid,
                     L"https://pbx.example.com/x?y#z"},
-        AddressCase{L"pbx.example.com\nsecond line", false, AddressCheck::valid, L"https://pbx.example.com"},
+        AddressCase{"firstLine", L"pbx.example.com\nsecond line", false, AddressCheck::valid, L"https://pbx.example.com"},
         // Plain http only where the debug setting allows it.
-        AddressCase{L"http://pbx.example.com/", false, AddressCheck::plainHttp, L""},
-        AddressCase{L"http://pbx.example.com/", true, AddressCheck::valid, L"http://pbx.example.com"},
-        AddressCase{L"ftp://pbx.example.com", true, AddressCheck::malformed, L""},
-        AddressCase{L"HTTPS://pbx.example.com", false, AddressCheck::malformed, L""},
-        AddressCase{L"ab", false, AddressCheck::malformed, L""},
-        AddressCase{L"https://", false, AddressCheck::malformed, L""},
-        AddressCase{L"", false, AddressCheck::malformed, L""}));
+        AddressCase{"plainHttpRefused", L"http://pbx.example.com/", false, AddressCheck::plainHttp, L""},
+        AddressCase{"plainHttpAllowed", L"http://pbx.example.com/", true, AddressCheck::valid, L"http://pbx.example.com"},
+        AddressCase{"otherScheme", L"ftp://pbx.example.com", true, AddressCheck::malformed, L""},
+        AddressCase{"upperCaseScheme", L"HTTPS://pbx.example.com", false, AddressCheck::malformed, L""},
+        AddressCase{"shortHost", L"ab", false, AddressCheck::malformed, L""},
+        AddressCase{"schemeOnly", L"https://", false, AddressCheck::malformed, L""},
+        AddressCase{"empty", L"", false, AddressCheck::malformed, L""}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST(SignInFields, AddressesAndNamesLoseBlanksCodesKeepDigits) {
   struct Case {

@@ -71,7 +71,8 @@ TEST_F(StartUpSignIn, AnAcceptedPasswordInsideTheModalRunStoresTheRecordAndTheAc
   EXPECT_GE(frames, 3);
   const auto requests = signIn_.server_.RequestsTo("/api/device/activation/basic");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].QueryValue("password"), "  open sesame ");
+  // Blanks and all, percent-encoded.
+  EXPECT_EQ(requests[0].QueryValue("password"), "%20%20open%20sesame%20");
   EXPECT_EQ(requests[0].QueryValue("uid"), "alice");
   EXPECT_TRUE(settings_->HasActivationTicket());
   EXPECT_EQ(mdl::ParseActivationData(brisol::WideToUtf8(signIn_.Stored(L"/server/device-activation-info"))).ticket,

@@ -5,6 +5,9 @@
 // instead of opening a dialog nobody can close. After each test the windows
 // it left behind are destroyed, so the next one starts on an empty screen.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -71,5 +74,9 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return result;
+  // Without the static destructors: once the logging core has been used, the
+  // toolkit's own static font is freed at exit after GLib can no longer take
+  // it back, and the program aborts after its tests passed.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
