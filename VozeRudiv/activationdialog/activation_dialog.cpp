@@ -449,8 +449,19 @@ bool ActivationDialog::IsPageFilled(int page) const {
 
 void ActivationDialog::EnableWhenPageFilled(wxWindow* control, int page) { control->Enable(IsPageFilled(page)); }
 
-void ActivationDialog::Refresh2() {
+// The pages keep their size when a link comes or goes: their own sizers
+// must place their children again.
+void ActivationDialog::Relayout() {
+  // Grown, never shrunk, when the code row, a link or a longer info text
+  // needs more room than the dialog has.
+  const wxSize needed = GetSizer()->CalcMin();
+  const wxSize have = GetClientSize();
+  if (IsShown() && (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight())) {
+    SetClientSize(wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
+  }
   Layout();
+  activationPage_->Layout();
+  loginPage_->Layout();
   Refresh();
 }
 
@@ -460,7 +471,7 @@ void ActivationDialog::ShowPage(int page) {
     activationServer_->Show();
     server_->Show();
     RefocusFields();
-    Refresh2();
+    Relayout();
   }
   resendLink_->Hide();
   loginLink_->Enable();
@@ -488,7 +499,7 @@ void ActivationDialog::ShowPage(int page) {
                    Text(password_).size() >= signin::kPasswordMinimum);
   }
   RefocusFields();
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::ShowInfo(int code) {
@@ -511,9 +522,8 @@ void ActivationDialog::ShowInfo(int code) {
   infoText_->Wrap(std::max(100, GetClientSize().GetWidth() - 50));
   infoText_->Fit();
   infoBar_->Fit();
-  Layout();
-  infoBar_->Refresh();
-  Refresh();
+  infoBar_->Layout();
+  Relayout();
 }
 
 bool ActivationDialog::IsCodeRowShown() const { return activationForm_->IsShown(codeRow_); }
@@ -579,7 +589,7 @@ void ActivationDialog::OnLoginTextChanged(wxCommandEvent& event) {
   }
   fieldStates_[field] = {kLoginPage, Text(field).size() >= minimum};
   login_->Enable(IsPageFilled(kLoginPage));
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::OnActivationTextChanged(wxCommandEvent& event) {
@@ -593,7 +603,7 @@ void ActivationDialog::OnActivationTextChanged(wxCommandEvent& event) {
   if (filled && field == activationServer_ && activationServer_->IsShown()) serverCheck_->Hide();
   fieldStates_[field] = {kActivationPage, filled};
   EnableWhenPageFilled(getCode_, kActivationPage);
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::OnCodeTextChanged(wxCommandEvent&) {
@@ -601,7 +611,7 @@ void ActivationDialog::OnCodeTextChanged(wxCommandEvent&) {
   const std::wstring cleaned = signin::CleanActivationCode(Text(code_));
   if (cleaned != Text(code_)) ReplaceValue(code_, cleaned);
   activate_->Enable(cleaned.size() == signin::kActivationCodeLength);
-  Refresh2();
+  Relayout();
 }
 
 namespace {
@@ -620,7 +630,7 @@ void ActivationDialog::OnLoginKey(wxKeyEvent& event) {
   }
   // Neither an address nor a user name holds a blank; a password may.
   if (event.GetKeyCode() == WXK_SPACE && window != password_) return;
-  if (!IsArrow(event)) Refresh2();
+  if (!IsArrow(event)) Relayout();
   event.Skip();
 }
 
@@ -683,7 +693,7 @@ std::wstring ActivationDialog::GetIndicatorImage(int throbberId) const {
 void ActivationDialog::OnAppSettingChanged(const std::wstring& key) {
   if (key == L"general/useActivation") {
     activateLink_->Show(services_.branding->UseActivation());
-    Refresh2();
+    Relayout();
   } else if (key == L"general/activationHost") {
     const std::wstring host = GetServerAddress();
     if (host.empty()) return;
@@ -694,7 +704,7 @@ void ActivationDialog::OnAppSettingChanged(const std::wstring& key) {
       field->Show(services_.branding->IsActivationHostFromCommandLine());
       field->Disable();
     }
-    Refresh2();
+    Relayout();
   }
 }
 
@@ -725,7 +735,7 @@ void ActivationDialog::OnGetCodeButton(wxCommandEvent&) {
   if (!CheckServerAddress(activationServer_)) return;
   ShowInfo(signin::kInfoNone);
   StartThrobber(kCodeRequestThrobber);
-  Refresh2();
+  Relayout();
   RequestActivationCode();
 }
 
@@ -755,7 +765,7 @@ void ActivationDialog::ShowCodeState() {
   activate_->SetFocus();
   activationForm_->Show(codeRow_, true);
   RefocusFields();
-  Refresh2();
+  Relayout();
   activate_->Disable();
   activationServer_->Disable();
   mobile_->Disable();
@@ -764,7 +774,7 @@ void ActivationDialog::ShowCodeState() {
   resendLink_->Enable();
   resendLink_->Show();
   RefocusFields();
-  Refresh2();
+  Relayout();
   ShowInfo(signin::kInfoCodeSent);
 }
 
@@ -780,7 +790,7 @@ void ActivationDialog::ShowRequestState() {
     }
   }
   RefocusFields();
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::OnActivationCodeStatus(mdl::IDeviceActivationManager::Status status, long responseCode) {
@@ -807,7 +817,7 @@ void ActivationDialog::OnActivateButton(wxCommandEvent&) {
   if (!CheckServerAddress(activationServer_)) return;
   ShowInfo(signin::kInfoNone);
   StartThrobber(kCodeActivationThrobber);
-  Refresh2();
+  Relayout();
   SendActivation(false);
 }
 
@@ -817,7 +827,7 @@ void ActivationDialog::OnLoginButton(wxCommandEvent&) {
   ShowInfo(signin::kInfoNone);
   StartThrobber(kLoginThrobber);
   login_->Disable();
-  Refresh2();
+  Relayout();
   Login();
 }
 
@@ -924,6 +934,7 @@ void ActivationDialog::OnActivationStatus(mdl::IDeviceActivationManager& manager
   ShowInfo(failure);
   resetLink_->Show();
   login_->Enable();
+  Relayout();
   mdl::SettingsBatch batch(*services_.settings, true);
   batch.SetInt(L"/general/last-login-attempt-successful", 0);
   // A password the server refused must not be offered again.
@@ -931,7 +942,6 @@ void ActivationDialog::OnActivationStatus(mdl::IDeviceActivationManager& manager
     batch.SetString(L"/server/user-pwd", L"");
     batch.SetString(L"/activationdlg/server/user-pwd", L"");
   }
-  Layout();
 }
 
 void ActivationDialog::OnResend() {
@@ -950,7 +960,7 @@ void ActivationDialog::OnResend() {
     resendLink_->Show();
   }
   RefocusFields();
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::OnResetPassword() {
@@ -960,7 +970,7 @@ void ActivationDialog::OnResetPassword() {
     BLOG_WARNING(s_channel) << L"Cannot open the password reset page";
   }
   resetLink_->Hide();
-  Refresh2();
+  Relayout();
 }
 
 void ActivationDialog::OnHelp() {

@@ -113,7 +113,8 @@ class ActivationDialog : public wxDialog {
   void ShowRequestState();
   void ShowCodeState();
   void RefocusFields();
-  void Refresh2();
+  // Lays the dialog and its pages out again and repaints it.
+  void Relayout();
   void MoveFocusInActivationPage(wxWindow* from, bool forward);
   void MoveFocusInLoginPage(wxWindow* from, bool forward);
   void MoveFocus(const std::vector<wxWindow*>& list, wxWindow* from, bool forward);
