@@ -57,8 +57,8 @@ int SignInFlow::RunDialog() {
 }
 
 bool SignInFlow::SignInAtStartUp() {
-  if (signin::NeedsSignInDialog(*services_.settings)) {
-    BLOG_INFO(brisol::log_channel::general) << L"Show login dialog";
+  if (const wchar_t* reason = signin::SignInDialogReason(*services_.settings)) {
+    BLOG_INFO(brisol::log_channel::general) << L"Show login dialog (" << reason << L")";
     if (RunDialog() != wxID_OK) {
       BLOG_INFO(brisol::log_channel::general) << L"Close login dialog -> Close Application";
       return false;

@@ -123,13 +123,15 @@ std::wstring DialogServerAddress(const mdl::ISettingsManager& settings, const st
   return settings.GetString(L"/activationdlg/server/address", settings.GetString(L"/server/address", std::wstring()));
 }
 
-bool NeedsSignInDialog(const mdl::ISettingsManager& settings) {
-  if (settings.GetBool(L"/general/first-time", true)) return true;
-  if (settings.GetInt(L"/general/last-login-attempt-successful", -1) == 0) return true;
+const wchar_t* SignInDialogReason(const mdl::ISettingsManager& settings) {
+  if (settings.GetBool(L"/general/first-time", true)) return L"first start";
+  if (settings.GetInt(L"/general/last-login-attempt-successful", -1) == 0) return L"last sign-in failed";
   const bool credentialMissing = settings.GetString(L"/server/user-name", std::wstring()).empty() ||
                                  settings.GetString(L"/server/user-pwd", std::wstring()).empty() ||
                                  settings.GetString(L"/server/address", std::wstring()).empty();
-  return credentialMissing && !settings.HasActivationTicket();
+  return credentialMissing && !settings.HasActivationTicket() ? L"no stored credentials" : nullptr;
 }
+
+bool NeedsSignInDialog(const mdl::ISettingsManager& settings) { return SignInDialogReason(settings) != nullptr; }
 
 }  // namespace gui::signin

@@ -88,5 +88,8 @@ std::wstring DialogServerAddress(const mdl::ISettingsManager& settings, const st
 // Whether start-up must show the sign-in dialog: the first start, a last
 // sign-in that failed, or credentials missing without a device activation.
 bool NeedsSignInDialog(const mdl::ISettingsManager& settings);
+// Why it must ("first start", "last sign-in failed", "no stored
+// credentials"); null when it need not.
+const wchar_t* SignInDialogReason(const mdl::ISettingsManager& settings);
 
 }  // namespace gui::signin

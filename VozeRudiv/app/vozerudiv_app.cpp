@@ -142,6 +142,9 @@ bool VozeRudivApp::OnInit() {
     wxPostEvent(this, exit);
   };
   signIn_ = std::make_unique<SignInFlow>(services, account_, std::move(hooks), mdl::GlibTimerSource());
+  // The sign-in dialog may wait long for the user: what came before it goes
+  // to disk now.
+  logging_->FlushLogFiles();
   if (!signIn_->SignInAtStartUp()) {
     ExitCleanUp();
     g_exitCodeOfEndedStart = 0;

@@ -59,10 +59,10 @@ class Session {
     fs::create_directories(dir_.Path() / "run");
     fs::permissions(dir_.Path() / "run", fs::owner_all);
     if (activated) {
-      // Neither is a protected value: the store's key does not matter.
-      mdl::SettingsManager settings(
-          mdl::SettingsLocation{dir_.Path() / "config" / "VozeRudiv" / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
-          boost::make_shared<mdl::UserKeySecurity>(dir_.Path() / "writer.key"));
+      // With the program's own key: the record is stored protected.
+      const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+      mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                    boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
       mdl::SettingsBatch batch(settings, true);
       batch.SetString(L"/general/first-time", L"0");
       // A server that refuses every connection.
@@ -308,7 +308,7 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   Program program(session, {"--useactivation", "true"});
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Alert handler and embedded browser"); })) << session.Log();
   std::this_thread::sleep_for(300ms);
   const XWindowAttributes& area = window.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sign-in-dialog-at-first-start");
@@ -317,6 +317,7 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   window.Close();
 
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Show login dialog (first start)")) << session.Log();
   EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
   EXPECT_FALSE(session.Logged("Main window shown")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
