@@ -265,16 +265,31 @@ LinkButton* ActivationDialog::AddLink(wxPanel* page, wxBoxSizer* links, const wx
   link->SetBackgroundColour(Style(L"branding-main", kBrandingMain));
   link->SetNormalColour(Style(L"calllistheadingitem-text", kHeadingText));
   link->SetHoverColour(HintColour());
-  linkConnections_.emplace_back(link->ConnectTabNavigation([this, activationPage](wxObject* from, bool forward) {
-    auto* window = wxDynamicCast(from, wxWindow);
+  const auto move = [this, link, activationPage](bool forward) {
     if (activationPage) {
-      MoveFocusInActivationPage(window, forward);
+      MoveFocusInActivationPage(link, forward);
     } else {
-      MoveFocusInLoginPage(window, forward);
+      MoveFocusInLoginPage(link, forward);
     }
-  }));
+  };
+  linkConnections_.emplace_back(link->ConnectTabNavigation([move](wxObject*, bool forward) { move(forward); }));
+  // GTK moves the focus on by itself when a link leaves Tab alone.
+  link->Bind(wxEVT_KEY_DOWN, [move](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+      move(!event.ShiftDown());
+      return;
+    }
+    event.Skip();
+  });
   links->Add(link, 0, first ? 0 : wxTOP, first ? 0 : 10);
   return link;
+}
+
+void ActivationDialog::ConnectPageSwitch(LinkButton* link, int page) {
+  linkConnections_.emplace_back(link->ConnectClicked([this, page] {
+    ShowInfo(signin::kInfoNone);
+    ShowPage(page);
+  }));
 }
 
 namespace {
@@ -357,10 +372,7 @@ void ActivationDialog::CreateActivationPage(wxBoxSizer* column) {
   loginLink_ = AddLink(activationPage_, links, "Login with username and password", false, true);
   activationHelpLink_ = AddLink(activationPage_, links, "Help", false, true);
   linkConnections_.emplace_back(resendLink_->ConnectClicked([this] { OnResend(); }));
-  linkConnections_.emplace_back(loginLink_->ConnectClicked([this] {
-    ShowInfo(signin::kInfoNone);
-    ShowPage(kLoginPage);
-  }));
+  ConnectPageSwitch(loginLink_, kLoginPage);
   linkConnections_.emplace_back(activationHelpLink_->ConnectClicked([this] { OnHelp(); }));
   LayOutPage(activationPage_, activationForm_, links);
 
@@ -414,10 +426,7 @@ void ActivationDialog::CreateLoginPage(wxBoxSizer* column) {
   activateLink_->Show(services_.branding->UseActivation());
   loginHelpLink_ = AddLink(loginPage_, links, "Help", false, false);
   linkConnections_.emplace_back(resetLink_->ConnectClicked([this] { OnResetPassword(); }));
-  linkConnections_.emplace_back(activateLink_->ConnectClicked([this] {
-    ShowInfo(signin::kInfoNone);
-    ShowPage(kActivationPage);
-  }));
+  ConnectPageSwitch(activateLink_, kActivationPage);
   linkConnections_.emplace_back(loginHelpLink_->ConnectClicked([this] { OnHelp(); }));
   LayOutPage(loginPage_, form, links);
 

@@ -90,7 +90,6 @@ class ActivationDialog : public wxDialog {
   LinkButton* GetResetPasswordLink() const { return resetLink_; }
   LinkButton* GetActivateWithCodeLink() const { return activateLink_; }
   wxStaticText* GetInfoText() const { return infoText_; }
-  wxPanel* GetInfoBar() const { return infoBar_; }
   // The picture a busy indicator or check mark shows now.
   std::wstring GetIndicatorImage(int throbberId) const;
   bool IsCodeRowShown() const;
@@ -103,6 +102,8 @@ class ActivationDialog : public wxDialog {
   void CreateVersionPanel(wxBoxSizer* column);
   void CreateActivationPage(wxBoxSizer* column);
   void CreateLoginPage(wxBoxSizer* column);
+  // A link that empties the info bar and shows the page.
+  void ConnectPageSwitch(LinkButton* link, int page);
   LinkButton* AddLink(wxPanel* page, wxBoxSizer* links, const wxString& label, bool first, bool activationPage);
   wxTextCtrl* AddField(wxPanel* page, wxWindowID id, const wxString& value, const wxString& hint,
                        const wxString& tooltip, long style, unsigned long maxLength);

@@ -15,6 +15,9 @@ class wxPanelTabEx : public wxPanel {
 
   void SetBitmap(const wxBitmap& bitmap);
   wxStaticBitmap* GetStaticBitmap() const { return bitmap_; }
+  // A picture only: never a stop of the Tab key.
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  private:
   wxStaticBitmap* bitmap_ = nullptr;

@@ -27,11 +27,11 @@
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/useraccount/user_account.h"
-#include "brisolutils/timer_source.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
@@ -310,7 +310,7 @@ void VozeRudivApp::ShowMainWindow() {
   frame_ = new ShellFrame(*branding_, *resources_);
   settings::RestoreWindowGeometry(*settings_, kShellView, frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
-  frame_->ShowStatus(engine_ ? L"Engine running; signed in with the stored credentials; waiting for the main view."
+  frame_->ShowStatus(engine_ ? L"Engine running; signing in; waiting for the main view."
                              : L"The engine did not start (see the log).");
   SetTopWindow(frame_);
   if (options_.background) {

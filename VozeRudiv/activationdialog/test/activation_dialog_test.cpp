@@ -124,6 +124,23 @@ TEST_F(SignInDialog, ARefusedPasswordShowsInfo2AndIsNotLeftStored) {
   SaveScreenshot(*dialog, "sign-in-login-info-2");
 }
 
+// A 2xx answer that brings no record with a ticket activates nothing: the
+// dialog stays, says the server's answer is unusable and stores nothing.
+TEST_F(SignInDialog, AnAcceptedAnswerWithoutATicketIsNoSignIn) {
+  server_.Script("POST", "/api/device/activation/basic",
+                 testsupport::FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "", "baseUrl": "x", "domain": "y"})"));
+  auto* dialog = Open();
+  ClickOn(*dialog->GetLoginWithPasswordLink());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetCurrentPage() == gui::ActivationDialog::kLoginPage; }));
+  ASSERT_TRUE(FillLogin("alice", "secret"));
+  ClickOn(*dialog->GetLoginButton());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoCode() != 0; }, 10s));
+  EXPECT_EQ(dialog->GetInfoCode(), 3);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_FALSE(settings_->HasActivationTicket());
+  EXPECT_TRUE(dialog->GetLoginButton()->IsEnabled());
+}
+
 // What no address can be: an unknown scheme, or plain http without the
 // debug setting. Nothing is sent.
 TEST_F(SignInDialog, AnUnusableAddressShowsItsInfoAndSendsNothing) {
@@ -187,6 +204,7 @@ TEST_F(SignInDialog, ACodeSentLeadsToTheCodeStateAndItsActivationEndsTheDialog) 
   EXPECT_FALSE(dialog->GetActivationServerField()->IsEnabled());
   EXPECT_TRUE(dialog->GetResendLink()->IsShown());
   EXPECT_EQ(dialog->GetIndicatorImage(gui::ActivationDialog::kCodeRequestThrobber), L"ic_check_small.png");
+  EXPECT_TRUE(dialog->IsServerCheckShown());
   SaveScreenshot(*dialog, "sign-in-code-state");
 
   // Letters never enter the code, however they arrive.
@@ -236,6 +254,56 @@ TEST_F(SignInDialog, ResendReturnsToTheRequestStateKeepingTheNumber) {
   EXPECT_TRUE(dialog->GetMobileNumberField()->IsEnabled());
   EXPECT_TRUE(dialog->GetGetCodeButton()->IsShown());
   EXPECT_FALSE(dialog->GetActivateButton()->IsShown());
+}
+
+// Tab and Shift+Tab walk the page's own order, skip what cannot take the
+// focus (the disabled Login button, hidden links) and wrap around.
+TEST_F(SignInDialog, TabWalksTheLoginPageInItsOrder) {
+  auto* dialog = Open();
+  ClickOn(*dialog->GetLoginWithPasswordLink());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetCurrentPage() == gui::ActivationDialog::kLoginPage; }));
+  wxWindow* server = dialog->GetServerField();
+  wxWindow* user = dialog->GetUserNameField();
+  wxWindow* password = dialog->GetPasswordField();
+  wxWindow* activateLink = dialog->GetActivateWithCodeLink();
+  struct Step {
+    wxWindow* from;
+    bool forward;
+    wxWindow* to;
+  } const steps[] = {
+      {server, true, user},
+      {user, true, password},
+      {password, true, activateLink},  // Login is disabled, the reset link hidden
+      {user, false, server},
+      {server, false, nullptr},  // back past the start: the help link
+  };
+  for (const Step& step : steps) {
+    step.from->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return step.from->HasFocus(); }));
+    PressKey(WXK_TAB, step.forward ? wxMOD_NONE : wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != step.from; }));
+    if (step.to != nullptr) {
+      EXPECT_EQ(wxWindow::FindFocus(), step.to);
+    } else {
+      EXPECT_NE(dynamic_cast<gui::LinkButton*>(wxWindow::FindFocus()), nullptr);
+      // and on from there to the first field again
+      PressKey(WXK_TAB);
+      EXPECT_TRUE(PumpUntil([&] { return server->HasFocus(); }));
+    }
+  }
+}
+
+// An address given on the command line after the dialog was built fills
+// both address fields, which stay shown but can no longer be edited.
+TEST_F(SignInDialog, ACommandLineHostFillsAndFixesBothAddressFields) {
+  auto* dialog = Open();
+  branding_->SetActivationHostOverride(L"https://brand.example.com");
+  for (wxTextCtrl* field : {dialog->GetActivationServerField(), dialog->GetServerField()}) {
+    EXPECT_EQ(field->GetValue(), "https://brand.example.com");
+    EXPECT_FALSE(field->IsEnabled());
+    EXPECT_TRUE(dialog->IsFieldFilled(field));
+  }
+  EXPECT_TRUE(dialog->GetActivationServerField()->IsShown());
 }
 
 // Without a living account the login page stores what was typed and ends
