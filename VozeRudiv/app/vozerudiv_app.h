@@ -20,8 +20,9 @@ class Logging;
 }
 
 namespace mdl {
-class IEngine;
+class Engine;
 class SettingsManager;
+class UserAccount;
 }  // namespace mdl
 
 namespace gui {
@@ -29,6 +30,7 @@ namespace gui {
 class IInstanceChannel;
 class ResourceLoader;
 class MainView;
+class SignInFlow;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -52,12 +54,12 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnUnhandledException() override;
 
   // mdl::IAppServices
-  mdl::IEngine* GetEngine() override { return engine_.get(); }
+  mdl::IEngine* GetEngine() override;
   mdl::ISettingsManager* GetSettingsManager() override;
   AppSettings* GetAppSettings() override { return branding_.get(); }
   mdl::IAppInformation* GetAppInformation() override { return this; }
   mdl::IRemoteSettingsManager* GetRemoteSettingsManager() override { return nullptr; }
-  mdl::IUserAccount* GetUserAccount() override { return nullptr; }
+  mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
@@ -86,6 +88,14 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void StoreInstanceId();
   void StartEngine();
   void ShowMainWindow();
+  // The account the sign-in dialog and the main window work with; none
+  // without an engine.
+  void CreateAccount();
+  // Hides and destroys the main window without ending the program.
+  void CloseMainWindow();
+  // What OnExit does; also when start-up ends early.
+  void ExitCleanUp();
+  void OnLogout(wxCommandEvent& event);
   void OnForwarded(const std::vector<std::wstring>& arguments);
   void HandleCallRequest(const std::wstring& uri);
   void OnCommandExit(wxCommandEvent& event);
@@ -106,7 +116,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::wstring applicationName_;
   std::unique_ptr<IInstanceChannel> instance_;
   std::unique_ptr<ResourceLoader> resources_;
-  boost::shared_ptr<mdl::IEngine> engine_;
+  boost::shared_ptr<mdl::Engine> engine_;
+  boost::shared_ptr<mdl::UserAccount> account_;
+  std::unique_ptr<SignInFlow> signIn_;
   MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

@@ -19,7 +19,13 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
+#include "engine/activation/activation_data.h"
+#include "engine/settings/settings_batch.h"
 #include "gui/screenshot.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -46,9 +52,23 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 20s) {
 // The folders and environment one user's session gives the program.
 class Session {
  public:
-  explicit Session(std::optional<std::string> busAddress) : busAddress_(std::move(busAddress)) {
+  // activated: the device was activated before (the program then signs in
+  // without asking), else this is the program's first start.
+  explicit Session(std::optional<std::string> busAddress, bool activated = true)
+      : busAddress_(std::move(busAddress)) {
     fs::create_directories(dir_.Path() / "run");
     fs::permissions(dir_.Path() / "run", fs::owner_all);
+    if (activated) {
+      // With the program's own key: the record is stored protected.
+      const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+      mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                    boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+      mdl::SettingsBatch batch(settings, true);
+      batch.SetString(L"/general/first-time", L"0");
+      // A server that refuses every connection.
+      batch.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
+    }
   }
 
   std::vector<std::string> Environment() const {
@@ -281,6 +301,28 @@ TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses)
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+// Nothing stored: the sign-in dialog comes first, and closing it ends the
+// program.
+TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
+  Session session(TheTestsBus(), false);
+  Program program(session, {"--useactivation", "true"});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Alert handler and embedded browser"); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes& area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sign-in-dialog-at-first-start");
+  EXPECT_FALSE(session.Logged("Main window shown"));
+
+  window.Close();
+
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Show login dialog (first start)")) << session.Log();
+  EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
+  EXPECT_FALSE(session.Logged("Main window shown")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 
