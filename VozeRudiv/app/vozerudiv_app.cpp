@@ -32,6 +32,7 @@
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
+#include "preferences/preference_dialog.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 
@@ -123,6 +124,7 @@ bool VozeRudivApp::OnInit() {
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
   ShowMainWindow();
   if (!options_.callUri.empty()) {
     HandleCallRequest(options_.callUri);
@@ -295,6 +297,10 @@ void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
 }
 
 void VozeRudivApp::OnCommandHelp(wxCommandEvent&) { ShowHelp(); }
+
+void VozeRudivApp::OnCommandOptions(wxCommandEvent&) {
+  if (frame_) ShowPreferenceDialog(frame_);
+}
 
 void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
   settings::SaveWindowGeometry(*settings_, kShellView, frame_);
