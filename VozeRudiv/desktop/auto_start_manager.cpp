@@ -22,7 +22,7 @@ std::string RunningExecutable() {
 }
 
 // A desktop entry's Exec value: arguments with blanks, quotes or the
-// characters the specification reserves go in double quotes.
+// characters desktop entries reserve go in double quotes.
 std::string QuoteExecArgument(const std::string& argument) {
   if (argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) return argument;
   std::string quoted = "\"";
@@ -68,6 +68,7 @@ bool XdgAutoStartManager::IsEnabled() {
   const fs::path entry = EntryPath();
   boost::system::error_code error;
   if (!fs::exists(entry, error)) return false;
+  if (!fs::is_regular_file(entry, error)) throw AutoStartException(entry.string() + " is no file");
   std::ifstream in(entry.string());
   if (!in) throw AutoStartException("Can't read " + entry.string());
   bool inMainGroup = false;

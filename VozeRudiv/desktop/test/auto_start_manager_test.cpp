@@ -1,7 +1,5 @@
 #include "desktop/auto_start_manager.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,18 +71,17 @@ TEST_F(AutoStart, anEntryTheDesktopSwitchedOffOrThatStartsTheWindowCountsAsOff) 
 }
 
 TEST_F(AutoStart, failuresAreReportedAsAutoStartExceptions) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  fs::create_directories(folder_);
-  WriteFile(folder_ / "vozerudiv.desktop", "[Desktop Entry]\nExec=vozerudiv --background\n");
-  chmod((folder_ / "vozerudiv.desktop").c_str(), 0);
+  // An entry that is a folder (with something in it) cannot be read nor
+  // removed; a folder in the way of the autostart folder cannot be made.
+  fs::create_directories(folder_ / "vozerudiv.desktop" / "x");
   EXPECT_THROW(manager_.IsEnabled(), AutoStartException);
-  chmod((folder_ / "vozerudiv.desktop").c_str(), 0644);
-
-  chmod(folder_.c_str(), 0555);
   EXPECT_THROW(manager_.SetEnabled(false), AutoStartException);
   EXPECT_THROW(manager_.SetEnabled(true), AutoStartException);
-  chmod(folder_.c_str(), 0755);
-  EXPECT_TRUE(manager_.IsEnabled()) << "a failed write leaves the entry as it was";
+  EXPECT_TRUE(fs::is_directory(folder_ / "vozerudiv.desktop" / "x")) << "a failed write changes nothing";
+
+  XdgAutoStartManager blocked(temp_.Path() / "file" / "autostart", "vozerudiv.desktop", "vozerudiv", "VozeRudiv");
+  WriteFile(temp_.Path() / "file", "");
+  EXPECT_THROW(blocked.SetEnabled(true), AutoStartException);
 }
 
 TEST_F(AutoStart, theProgramsManagerUsesTheXdgAutostartFolder) {

@@ -15,7 +15,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
+std::string ReadText(const fs::path& path) {
   std::ifstream in(path.string());
   std::stringstream text;
   text << in.rdbuf();
@@ -43,7 +43,7 @@ class FakeXdgMime : public ::testing::Test {
     setenv("PATH", (bin_.string() + ":" + getenv("PATH")).c_str(), 1);
   }
 
-  std::string Calls() const { return ReadFile(calls_); }
+  std::string Calls() const { return ReadText(calls_); }
   void SetDefault(const std::string& type, const std::string& desktop) {
     std::ofstream(defaults_.string(), std::ios::app) << type << "=" << desktop << "\n";
   }
@@ -60,6 +60,7 @@ TEST_F(FakeXdgMime, registeringMakesTheProgramTheDefaultOfTheSchemesItDoesNotHan
   SetDefault("x-scheme-handler/tel", "vozerudiv.desktop");
   SetDefault("x-scheme-handler/sip", "other.desktop");
   EXPECT_FALSE(manager_.IsRegistered());
+  boost::filesystem::remove(calls_);
 
   manager_.Register(true);
 
@@ -89,7 +90,7 @@ TEST_F(FakeXdgMime, unregisteringTakesOnlyOurEntryOutOfTheDefaults) {
             "[Default Applications]\n"
             "x-scheme-handler/callto=other.desktop;\n"
             "text/html=firefox.desktop\n",
-            ReadFile(mimeApps_));
+            ReadText(mimeApps_));
   EXPECT_EQ(std::string::npos, Calls().find("default vozerudiv.desktop")) << Calls();
 }
 

@@ -9,6 +9,7 @@
 
 #include "controls/check_box.h"
 #include "controls/message_dialog.h"
+#include "desktop/auto_start_manager.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -162,16 +163,26 @@ TEST_F(Preferences, okSwitchesAutostartOnAndOffThroughTheDesktopEntry) {
 }
 
 TEST_F(Preferences, anAutostartEntryThatCannotBeReadIsNotSwitchedOffByOk) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads unreadable files";
-  fs::create_directories(AutoStartEntry().parent_path());
-  std::ofstream(AutoStartEntry().string()) << "[Desktop Entry]\nExec=vozerudiv --background\n";
-  chmod(AutoStartEntry().c_str(), 0);
+  // The desktop's autostart entry exists but cannot be read.
+  struct Unreadable : AutoStartManager {
+    explicit Unreadable(std::vector<bool>& sets) : sets_(sets) {}
+    bool IsEnabled() override { throw AutoStartException("Can't read the entry"); }
+    void SetEnabled(bool enabled) override { sets_.push_back(enabled); }
+    std::vector<bool>& sets_;
+  };
+  std::vector<bool> sets;
+  services_.createAutoStart = [&] { return std::make_unique<Unreadable>(sets); };
   PreferenceDialog* dialog = Open();
   EXPECT_FALSE(dialog->GetGeneralPage()->GetAutoStartCheckBox()->GetValue());
   Press(dialog, wxID_OK);
-  chmod(AutoStartEntry().c_str(), 0644);
-  EXPECT_TRUE(fs::exists(AutoStartEntry()));
+  EXPECT_EQ(std::vector<bool>{}, sets) << "not switched off unasked";
   EXPECT_EQ(L"", settings_->GetString(L"/general/disabled-autostart", L""));
+
+  dialog = Open();
+  dialog->GetGeneralPage()->GetAutoStartCheckBox()->SetValue(true);
+  Press(dialog, wxID_OK);
+  EXPECT_EQ(std::vector<bool>{true}, sets) << "ticked by the user: switched on";
+  EXPECT_EQ(L"0", settings_->GetString(L"/general/disabled-autostart", L""));
 }
 
 TEST_F(Preferences, callControlTakesEffectAtRestartAndOkSaysSo) {
