@@ -1,3 +1,4 @@
+#include "preferences/page_look.h"
 #include "preferences/advanced_settings.h"
 
 #include <charconv>
@@ -22,22 +23,6 @@
 
 namespace gui {
 
-namespace {
-
-wxColour PageTextColour() { return ControlLook().GetStyleColour(L"preference-dialog-static-text", *wxBLACK); }
-
-wxStaticText* MakeText(wxWindow* parent, const wxString& label) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  text->SetForegroundColour(PageTextColour());
-  return text;
-}
-
-bool IntIsOne(const mdl::ISettingsManager& settings, const wchar_t* key, int defaultValue) {
-  return settings.GetInt(key, defaultValue) == 1;
-}
-
-}  // namespace
-
 AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& services, wxWindowID id,
                                    const wxPoint& pos, const wxSize& size)
     : wxOutbarPanel(parent, id, pos, size), services_(services) {
@@ -46,16 +31,16 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
 
   // The desktop asks the MIME default for call links: the box is always
   // there (no system settings page takes its place here).
-  callTo_ = MakeCheckBox(_("Let the application handle links of type callto: and tel: in other applications"),
+  callTo_ = MakePageCheckBox(this, _("Let the application handle links of type callto: and tel: in other applications"),
                          IntIsOne(settings, L"/general/handle-callto", 1));
-  f8_ = MakeCheckBox(_("Use F8 to dial the selected number"), IntIsOne(settings, L"/general/use-F8-key-to-dial", 0));
-  queue_ = MakeCheckBox(_("Show queue information in standard view"),
+  f8_ = MakePageCheckBox(this, _("Use F8 to dial the selected number"), IntIsOne(settings, L"/general/use-F8-key-to-dial", 0));
+  queue_ = MakePageCheckBox(this, _("Show queue information in standard view"),
                         IntIsOne(settings, L"/general/show-queue-in-standard", 0));
-  micGain_ = MakeCheckBox(_("Automatic adjustment of microphone gain"),
+  micGain_ = MakePageCheckBox(this, _("Automatic adjustment of microphone gain"),
                           IntIsOne(settings, L"/general/automatic-mic-gain", 1));
-  extSearch_ = MakeCheckBox(_("Show extended search information"), IntIsOne(settings, L"/general/show-ext-search", 1));
+  extSearch_ = MakePageCheckBox(this, _("Show extended search information"), IntIsOne(settings, L"/general/show-ext-search", 1));
   extTarget_ =
-      MakeCheckBox(_("Show target information in attendant view"), IntIsOne(settings, L"/general/show-ext-target", 1));
+      MakePageCheckBox(this, _("Show target information in attendant view"), IntIsOne(settings, L"/general/show-ext-target", 1));
   const bool attendantView = services_.remoteSettings && services_.remoteSettings->GetAttendantView(false);
   if (!attendantView) {
     for (ICheckBox* box : {extSearch_, extTarget_}) {
@@ -64,21 +49,21 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
     }
   }
   if (HasCallControlFeature())
-    callControl_ = MakeCheckBox(_("Enable monitored calls and call control"), settings::IsCallControlEnabled(settings));
+    callControl_ = MakePageCheckBox(this, _("Enable monitored calls and call control"), settings::IsCallControlEnabled(settings));
   if (IsAttendantViewAvailable())
-    keepBlind_ = MakeCheckBox(
+    keepBlind_ = MakePageCheckBox(this, 
         _("Keep blind transferred calls in Attendant View until completed"),
         IntIsOne(settings, L"/general/keep-blind-transferred-calls-in-attendant-view-until-completed", 0));
   if (services_.availableViews.count(2))
-    preview_ = MakeCheckBox(_("Enable Razever Idiravuri preview mode"), settings::IsPreviewModeEnabled(settings, 1));
-  secondCall_ = MakeCheckBox(_("Play sound for second incoming call"),
+    preview_ = MakePageCheckBox(this, _("Enable Razever Idiravuri preview mode"), settings::IsPreviewModeEnabled(settings, 1));
+  secondCall_ = MakePageCheckBox(this, _("Play sound for second incoming call"),
                              IntIsOne(settings, L"/general/second-incoming-call-playsound", 1));
   for (ICheckBox* box : {callTo_, f8_, queue_, micGain_, extSearch_, extTarget_, callControl_, keepBlind_, preview_,
                          secondCall_})
     if (box) main->Add(box, 0, wxALL, 5);
 
   auto* delayGrid = new wxFlexGridSizer(2, 0, 0);
-  delayGrid->Add(MakeText(this, _("The time (milliseconds) after typing is paused, before contact search starts:")),
+  delayGrid->Add(MakePageText(this, _("The time (milliseconds) after typing is paused, before contact search starts:")),
                  0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   delay_ = new wxTextCtrl(this, wxID_ANY,
                           wxString::Format("%u", static_cast<unsigned>(
@@ -107,7 +92,7 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   for (auto [label, control] : {std::pair<wxString, wxWindow*>{_("Configure external applications:"), external},
                                 {_("Edit call message templates:"), templates},
                                 {_("Email application:"), email_}}) {
-    grid->Add(MakeText(this, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    grid->Add(MakePageText(this, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(control, 0, wxALL | wxEXPAND, 5);
   }
   main->Add(grid, 0);
@@ -118,12 +103,6 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   main->SetSizeHints(this);
 }
 
-ICheckBox* AdvancedSettings::MakeCheckBox(const wxString& label, bool value) {
-  ICheckBox* box = CreateCheckBox(this, wxID_ANY, label);
-  box->SetValue(value);
-  box->SetForegroundColour(PageTextColour());
-  return box;
-}
 
 bool AdvancedSettings::HasCallControlFeature() const {
   const mdl::IRemoteSettings* remote = services_.remoteSettings;

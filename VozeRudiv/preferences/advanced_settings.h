@@ -44,7 +44,6 @@ class AdvancedSettings : public wxOutbarPanel {
  private:
   void OnExternalButton(wxCommandEvent& event);
   void OnTemplateButton(wxCommandEvent& event);
-  ICheckBox* MakeCheckBox(const wxString& label, bool value);
 
   PreferenceServices services_;
   ICheckBox* queue_ = nullptr;

@@ -1,3 +1,4 @@
+#include "preferences/page_look.h"
 #include "preferences/audio_settings.h"
 
 #include <wx/choice.h>
@@ -32,11 +33,6 @@ wxColour AudioTextColour() {
   return ControlLook().GetStyleColour(L"preference-dialog-audio-static-text", *wxBLACK);
 }
 
-wxStaticText* MakeText(wxWindow* parent, const wxString& label) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  text->SetForegroundColour(AudioTextColour());
-  return text;
-}
 
 wave::DeviceList ListDevices(const std::function<wave::DeviceList()>& list) {
   if (!list) return {};
@@ -91,7 +87,7 @@ AudioSettings::AudioSettings(wxWindow* parent, const PreferenceServices& service
   auto* ringPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
                                 "panel");
   auto* ringRow = new wxBoxSizer(wxHORIZONTAL);
-  ringRow->Add(MakeText(ringPanel, _("Ringtone")), 0, wxLEFT | wxRIGHT | wxALIGN_CENTER, 20);
+  ringRow->Add(MakePageText(ringPanel, _("Ringtone"), AudioTextColour()), 0, wxLEFT | wxRIGHT | wxALIGN_CENTER, 20);
   ringtoneChoice_ = new wxChoice(ringPanel, kRingtoneChoiceId, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                  wxDefaultValidator, "choice");
   ringtoneChoice_->Append(_("Default"));
@@ -150,20 +146,20 @@ wxWindow* AudioSettings::BuildProfileTab(const std::wstring& profile, const wave
   FillDeviceChoice(tab, output, outputs, settings.GetString(prefix + L"OutputDevice", L""));
   FillDeviceChoice(tab, ringer, outputs, settings.GetString(prefix + L"RingerDevice", L""));
   for (DeviceChoice* device : {&input, &output}) {
-    device->spacer = MakeText(tab, wxString());
-    device->note = MakeText(tab, wxString());
+    device->spacer = MakePageText(tab, wxString(), AudioTextColour());
+    device->note = MakePageText(tab, wxString(), AudioTextColour());
     device->choice->Bind(wxEVT_CHOICE, &AudioSettings::OnDeviceChoice, this);
     UpdateCallControlNote(*device);
   }
-  grid->Add(MakeText(tab, _("Input Device")), 0, wxALL, 5);
+  grid->Add(MakePageText(tab, _("Input Device"), AudioTextColour()), 0, wxALL, 5);
   grid->Add(input.choice, 0, wxALL, 5);
   grid->Add(input.spacer, 0, wxBOTTOM, 5);
   grid->Add(input.note, 0, wxLEFT, 14);
-  grid->Add(MakeText(tab, _("Output Device")), 0, wxALL, 5);
+  grid->Add(MakePageText(tab, _("Output Device"), AudioTextColour()), 0, wxALL, 5);
   grid->Add(output.choice, 0, wxALL, 5);
   grid->Add(output.spacer, 0, wxBOTTOM, 5);
   grid->Add(output.note, 0, wxLEFT, 14);
-  grid->Add(MakeText(tab, _("Ringer Device")), 0, wxALL, 5);
+  grid->Add(MakePageText(tab, _("Ringer Device"), AudioTextColour()), 0, wxALL, 5);
   grid->Add(ringer.choice, 0, wxALL, 5);
   tab->SetSizer(grid);
   grid->Layout();

@@ -1,3 +1,4 @@
+#include "preferences/page_look.h"
 #include "preferences/general_settings.h"
 
 #include <wx/button.h>
@@ -19,18 +20,6 @@ namespace gui {
 
 namespace {
 
-bool IntIsOne(const mdl::ISettingsManager& settings, const wchar_t* key, int defaultValue) {
-  return settings.GetInt(key, defaultValue) == 1;
-}
-
-wxColour PageTextColour() { return ControlLook().GetStyleColour(L"preference-dialog-static-text", *wxBLACK); }
-
-wxStaticText* MakeText(wxWindow* parent, const wxString& label) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  text->SetForegroundColour(PageTextColour());
-  return text;
-}
-
 bool AnswerWithEnter(const PreferenceServices& services) {
   if (services.branding) return settings::GetAnswerWithEnter(*services.settings, *services.branding);
   return services.settings->GetBool(L"/general/answer-with-enter", false);
@@ -44,7 +33,7 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   const mdl::ISettingsManager& settings = *services_.settings;
   auto* main = new wxBoxSizer(wxVERTICAL);
 
-  autoStart_ = MakeCheckBox(_("Automatically start when the computer starts"), false);
+  autoStart_ = MakePageCheckBox(this, _("Automatically start when the computer starts"), false);
   try {
     if (services_.createAutoStart) {
       autoStartAsRead_ = services_.createAutoStart()->IsEnabled();
@@ -54,11 +43,11 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
     BLOG_MESSAGE(brisol::log_channel::unknown) << L"GeneralSettings::GeneralSettings: " << e.what();
   }
   if (!services_.createAutoStart) autoStart_->Enable(false);
-  compact_ = MakeCheckBox(_("Compact contact list"), IntIsOne(settings, L"/general/compact-contact-list", 0));
-  autoAnswer_ = MakeCheckBox(_("Automatically answer incoming calls"), IntIsOne(settings, L"/general/auto-answer", 0));
+  compact_ = MakePageCheckBox(this, _("Compact contact list"), IntIsOne(settings, L"/general/compact-contact-list", 0));
+  autoAnswer_ = MakePageCheckBox(this, _("Automatically answer incoming calls"), IntIsOne(settings, L"/general/auto-answer", 0));
   autoAnswer_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnAutoAnswerClicked, this);
-  popup_ = MakeCheckBox(_("Popup for incoming call"), IntIsOne(settings, L"/general/popup-incoming-call", 1));
-  answerWithEnter_ = MakeCheckBox(_("Answer with Enter"), false);
+  popup_ = MakePageCheckBox(this, _("Popup for incoming call"), IntIsOne(settings, L"/general/popup-incoming-call", 1));
+  answerWithEnter_ = MakePageCheckBox(this, _("Answer with Enter"), false);
   if (autoAnswer_->GetValue()) {
     answerWithEnter_->Enable(false);
   } else {
@@ -66,7 +55,7 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   }
   for (ICheckBox* box : {autoStart_, compact_, autoAnswer_, popup_, answerWithEnter_}) main->Add(box, 0, wxALL, 5);
 
-  auto* notifications = MakeText(this, _("Notifications"));
+  auto* notifications = MakePageText(this, _("Notifications"));
   notifications->SetFont(notifications->GetFont().Bold());
   main->Add(notifications, 0, wxALL, 5);
   main->AddSpacer(5);
@@ -74,22 +63,22 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
             wxEXPAND);
 
   auto* grid = new wxFlexGridSizer(4, 0, 0);
-  chatSound_ = MakeCheckBox(_("Sound"), IntIsOne(settings, L"/notifications/chat-sound", 1));
+  chatSound_ = MakePageCheckBox(this, _("Sound"), IntIsOne(settings, L"/notifications/chat-sound", 1));
   chatSound_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnChatMessagesSound, this);
   chatSoundInCall_ =
-      MakeCheckBox(_("Sound while in call"), IntIsOne(settings, L"/notifications/chat-sound-while-in-call", 1));
+      MakePageCheckBox(this, _("Sound while in call"), IntIsOne(settings, L"/notifications/chat-sound-while-in-call", 1));
   chatSoundInCall_->Enable(chatSound_->GetValue());
-  chatVisual_ = MakeCheckBox(_("Visual"), IntIsOne(settings, L"/notifications/chat-visual", 1));
-  grid->Add(MakeText(this, _("Chat messages")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  chatVisual_ = MakePageCheckBox(this, _("Visual"), IntIsOne(settings, L"/notifications/chat-visual", 1));
+  grid->Add(MakePageText(this, _("Chat messages")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   for (ICheckBox* box : {chatSound_, chatSoundInCall_, chatVisual_}) grid->Add(box, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-  remoteSound_ = MakeCheckBox(_("Sound"), settings.GetBool(L"/notifications/remote-calls-sound", false));
+  remoteSound_ = MakePageCheckBox(this, _("Sound"), settings.GetBool(L"/notifications/remote-calls-sound", false));
   remoteSound_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnRemoteCallsSound, this);
-  remoteSoundInCall_ = MakeCheckBox(_("Sound while in call"),
+  remoteSoundInCall_ = MakePageCheckBox(this, _("Sound while in call"),
                                     settings.GetBool(L"/notifications/remote-calls-sound-while-in-call", false));
   remoteSoundInCall_->Enable(remoteSound_->GetValue());
-  remoteVisual_ = MakeCheckBox(_("Visual"), settings.GetBool(L"/notifications/remote-calls-visual", false));
-  grid->Add(MakeText(this, _("Remote calls")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  remoteVisual_ = MakePageCheckBox(this, _("Visual"), settings.GetBool(L"/notifications/remote-calls-visual", false));
+  grid->Add(MakePageText(this, _("Remote calls")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   for (ICheckBox* box : {remoteSound_, remoteSoundInCall_, remoteVisual_}) grid->Add(box, 0, wxALL, 5);
   main->Add(grid, 0, wxEXPAND);
 
@@ -97,7 +86,7 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   main->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"), 0,
             wxEXPAND);
   auto* keyRow = new wxBoxSizer(wxHORIZONTAL);
-  keyRow->Add(MakeText(this, _("Configure keyboard bindings:")), 0, wxALL | wxALIGN_CENTER, 5);
+  keyRow->Add(MakePageText(this, _("Configure keyboard bindings:")), 0, wxALL | wxALIGN_CENTER, 5);
   keyButton_ = new wxButton(this, wxID_ANY, _("Keyboard..."), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "button");
   keyButton_->Bind(wxEVT_BUTTON, &GeneralSettings::OnKeyButton, this);
@@ -112,12 +101,6 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
 
 GeneralSettings::~GeneralSettings() = default;
 
-ICheckBox* GeneralSettings::MakeCheckBox(const wxString& label, bool value) {
-  ICheckBox* box = CreateCheckBox(this, wxID_ANY, label);
-  box->SetValue(value);
-  box->SetForegroundColour(PageTextColour());
-  return box;
-}
 
 bool GeneralSettings::AutoStartChanged() const {
   // An entry that could not be read counts as off: only the user's tick

@@ -45,7 +45,6 @@ class GeneralSettings : public wxOutbarPanel {
   void OnChatMessagesSound(wxCommandEvent& event);
   void OnRemoteCallsSound(wxCommandEvent& event);
   void OnKeyButton(wxCommandEvent& event);
-  ICheckBox* MakeCheckBox(const wxString& label, bool value);
 
   PreferenceServices services_;
   ICheckBox* autoStart_ = nullptr;

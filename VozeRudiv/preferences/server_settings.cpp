@@ -15,14 +15,9 @@
 #include "controls/control_look.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "preferences/page_look.h"
 
 namespace gui {
-
-namespace {
-
-wxColour PageTextColour() { return ControlLook().GetStyleColour(L"preference-dialog-static-text", *wxBLACK); }
-
-}  // namespace
 
 ServerSettings::ServerSettings(wxWindow* parent, const PreferenceServices& services, wxWindowID id,
                                const wxPoint& pos, const wxSize& size)

@@ -23,6 +23,8 @@
 #include "preferences/preference_dialog.h"
 #include "preferences/server_settings.h"
 #include "preferences_fixture.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "settings/settings_manager.h"
 
 namespace fs = boost::filesystem;
 
@@ -314,7 +316,7 @@ TEST_F(Pages, advancedShowsTheStoredDelayAsUnsignedAndAnUnknownMailClientSelects
 // ---- Account ----
 
 TEST_F(Pages, accountTextAndExchangeSectionFollowTheConfiguration) {
-  WriteConfig("[server]\nuser-name=ada.lind\n");
+  settings_->SetString(L"/server/user-name", L"ada.lind");
   const struct {
     bool document, userId;
     std::vector<std::string> features;
@@ -333,7 +335,7 @@ TEST_F(Pages, accountTextAndExchangeSectionFollowTheConfiguration) {
     auto* page = Make<gui::ServerSettings>();
     EXPECT_EQ(c.text, page->GetAccountText()->GetLabel());
     EXPECT_EQ(c.exchange, page->GetExchangeCheckBox() != nullptr) << c.text;
-    EXPECT_EQ(SettingsList{{L"/server/exchange/enabled", L"0"}}, page->GetSettings());
+    EXPECT_EQ((SettingsList{{L"/server/exchange/enabled", L"0"}}), page->GetSettings());
     page->Destroy();
     PumpIdle();
   }

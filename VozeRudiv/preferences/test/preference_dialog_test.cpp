@@ -19,6 +19,8 @@
 #include "preferences/preference_dialog.h"
 #include "preferences/server_settings.h"
 #include "preferences_fixture.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "settings/settings_manager.h"
 
 namespace fs = boost::filesystem;
 

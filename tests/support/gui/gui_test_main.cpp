@@ -4,6 +4,9 @@
 // (testsupport::gui::PumpUntil). A wx assertion fails the running test
 // instead of opening a dialog nobody can close. After each test the windows
 // it left behind are destroyed, so the next one starts on an empty screen.
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -71,5 +74,9 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return result;
+  // The results are out: skip the libraries' static destructors. Once the
+  // logging core has been used, the toolkit's static fonts are freed at exit
+  // through a GLib thread key that is gone by then, and GLib aborts.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
