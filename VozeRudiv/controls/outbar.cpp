@@ -13,7 +13,7 @@ wxOutBar::wxOutBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   Bind(wxEVT_CHOICE, &wxOutBar::OnItemChoice, this);
 }
 
-void wxOutBar::Select(wxOutBarItem* item) {
+void wxOutBar::SelectItem(wxOutBarItem* item) {
   if (selected_) selected_->SetSelected(false);
   selected_ = item;
   if (selected_) selected_->SetSelected(true);
@@ -23,16 +23,16 @@ void wxOutBar::AddItem(wxOutBarItem* item) {
   if (selected_) selected_->SetSelected(false);
   sizer_->Add(item, 0, wxEXPAND);
   ++count_;
-  SetScrollbars(0, 1, 0, count_ * kItemHeight, 0, 0, true);
-  Select(item);
+  SelectItem(item);
   sizer_->Layout();
+  SetScrollbars(0, 1, 0, count_ * kItemHeight, 0, 0, true);
 }
 
 bool wxOutBar::SelectItemByLabel(const wxString& label) {
   for (wxWindow* child : GetChildren()) {
     auto* item = dynamic_cast<wxOutBarItem*>(child);
     if (item && item->GetItemLabel() == label) {
-      Select(item);
+      SelectItem(item);
       return true;
     }
   }
@@ -42,6 +42,6 @@ bool wxOutBar::SelectItemByLabel(const wxString& label) {
 void wxOutBar::OnItemChoice(wxCommandEvent& event) {
   auto* item = dynamic_cast<wxOutBarItem*>(FindWindow(event.GetId()));
   if (!item || item->GetParent() != this) return;  // stops here: not ours
-  Select(item);
+  SelectItem(item);
   event.Skip();  // on to the dialog, which shows the page
 }

@@ -19,11 +19,11 @@ class wxOutBar : public wxScrolledWindow {
   void AddItem(wxOutBarItem* item);
   // False, and nothing changes, when no item carries the label.
   bool SelectItemByLabel(const wxString& label);
+  void SelectItem(wxOutBarItem* item);
   wxOutBarItem* GetSelectedItem() const { return selected_; }
   int GetItemCount() const { return count_; }
 
  private:
-  void Select(wxOutBarItem* item);
   void OnItemChoice(wxCommandEvent& event);
 
   wxBoxSizer* sizer_;

@@ -53,7 +53,8 @@ wxOutbarDialog::wxOutbarDialog(wxWindow* parent, wxWindowID id, const wxString& 
 bool wxOutbarDialog::AddPage(const wxBitmap& icon, const wxString& label, wxOutbarPanel* page,
                              const wxString& headline) {
   if (count_ == kMaxPages) return false;
-  if (count_ > 0) pageArea_->Hide(pages_[count_ - 1]);
+  // The page shown goes (after a selection that is not the last one added).
+  if (count_ > 0) pageArea_->Hide(pages_[current_]);
   bar_->AddItem(new wxOutBarItem(bar_, kFirstItemId + count_, wxDefaultPosition, wxDefaultSize, icon, label));
   pages_[count_] = page;
   pageArea_->Add(page, 1, wxEXPAND);
@@ -75,6 +76,9 @@ void wxOutbarDialog::SelectPage(int index) {
   if (index < 0 || index >= count_) return;
   pageArea_->Hide(pages_[current_]);
   current_ = index;
+  // The side bar shows the page shown, whoever selected it.
+  if (auto* item = dynamic_cast<wxOutBarItem*>(bar_->FindWindow(kFirstItemId + index)))
+    if (item != bar_->GetSelectedItem()) bar_->SelectItem(item);
   pages_[current_]->Layout();
   pageArea_->Show(pages_[current_]);
   headline_->SetLabelText(titles_[current_]);

@@ -71,6 +71,8 @@ TEST_F(OutbarDialog, selectingByLabelShowsThatPageAloneUnderItsHeadline) {
 
   dialog_->SelectPage(2);
   EXPECT_EQ("General", dialog_->GetHeadline()) << "no headline given: the label";
+  EXPECT_TRUE(Item(2)->IsSelected()) << "the side bar follows";
+  EXPECT_FALSE(Item(0)->IsSelected());
 }
 
 TEST_F(OutbarDialog, clicksOnTheSideBarChangePagesAndTheSelectedItemIgnoresThem) {
@@ -113,7 +115,10 @@ TEST_F(OutbarDialog, applyAndHelpGoToThePageShownAndASeventeenthPageIsRefused) {
   EXPECT_FALSE(dialog_->AddPage(wxBitmap(), "Too many", extra));
   EXPECT_EQ(wxOutbarDialog::kMaxPages, dialog_->GetPageCount());
   EXPECT_EQ(wxOutbarDialog::kMaxPages, dialog_->GetOutBar()->GetItemCount());
-  EXPECT_EQ(wxOutbarDialog::kMaxPages * wxOutBar::kItemHeight, dialog_->GetOutBar()->GetVirtualSize().GetHeight());
+  // Every item can be scrolled to.
+  int itemsHeight = 0;
+  for (int i = 0; i < wxOutbarDialog::kMaxPages; ++i) itemsHeight += Item(i)->GetBestSize().GetHeight();
+  EXPECT_GE(dialog_->GetOutBar()->GetVirtualSize().GetHeight(), itemsHeight);
   dialog_->Fit();
   const wxSize page = dialog_->GetPage(dialog_->GetCurrentPage())->GetSize();
   EXPECT_GE(page.GetWidth(), wxOutbarDialog::kMinPageWidth);

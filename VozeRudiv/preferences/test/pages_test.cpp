@@ -211,9 +211,10 @@ TEST_F(Pages, aChosenRingToneIsCopiedAndOnlyOkRetiresTheCopyInUse) {
   chosen = firstCopy;
   Select(page->GetRingtoneChoice(), 2);
   EXPECT_EQ(L"first (2).wav", page->GetRingtoneChoice()->GetString(1));
+  const std::wstring thirdCopy = page->GetRingtonePath(L"first (2).wav");
   dialog->GetEventHandler()->ProcessEvent(ok);
   PumpIdle();
-  EXPECT_EQ(page->GetRingtonePath(L"first (2).wav"), settings_->GetString(L"/Audio/Ringer/Sound", L""));
+  EXPECT_EQ(thirdCopy, settings_->GetString(L"/Audio/Ringer/Sound", L""));
   EXPECT_TRUE(fs::exists(settings_->GetString(L"/Audio/Ringer/Sound", L"")));
   EXPECT_FALSE(fs::exists(firstCopy)) << "the retired copy goes after OK";
 }
