@@ -232,7 +232,8 @@ TEST_F(Preferences, oneDialogAtATimeAndItGoesWithTheMainWindow) {
 
 TEST_F(Preferences, screenshotsOfTheFourPages) {
   SetRemoteDocument(preftest::Document(true, {}, true));
-  WriteConfig(std::string(kStored) + "[server/exchange]\nenabled=1\nwindows-login=0\nuser-name=ada@example.org\n");
+  WriteConfig(std::string(kStored) + "[server/exchange]\nenabled=1\nwindows-login=0\n");
+  settings_->SetString(L"/server/exchange/user-name", L"ada@example.org");
   PreferenceDialog* dialog = Open();
   const char* names[] = {"preferences-account-page-exchange", "preferences-audio-page", "preferences-general-page",
                          "preferences-advanced-page"};
