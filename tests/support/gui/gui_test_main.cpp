@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  // The results are out: skip the libraries' static destructors. Once the
-  // logging core has been used, the toolkit's static fonts are freed at exit
-  // through a GLib thread key that is gone by then, and GLib aborts.
+  // Not through the exit handlers: the SIP library's unload deletes a thread
+  // key it never made (key 0, which GLib made first), and a toolkit font
+  // freed after that aborts the process although every test passed.
   std::fflush(nullptr);
   std::_Exit(result);
 }

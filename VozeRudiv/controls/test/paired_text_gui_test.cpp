@@ -1,0 +1,116 @@
+// The paired text on a screen: its size, focus, selection and edit menu.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include "controls/paired_text_ctrl.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "test_look.h"
+
+namespace {
+
+using testsupport::gui::PressKey;
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+
+struct PairedStage {
+  testlook::TestLook look;
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "paired text", wxPoint(40, 40), wxSize(360, 160));
+  wxPanel* panel = new wxPanel(frame);
+  wxButton* before = new wxButton(panel, wxID_ANY, "Before", wxPoint(10, 10));
+  wxPairedTextCtrl* text = new wxPairedTextCtrl(panel, wxID_ANY, "Alice Example", wxPoint(10, 60));
+  wxButton* after = new wxButton(panel, wxID_ANY, "After", wxPoint(10, 100));
+
+  ~PairedStage() {
+    frame->Destroy();
+    PumpIdle();
+  }
+  wxSize TextExtent(const wxString& s) const {
+    wxClientDC dc(text);
+    dc.SetFont(text->GetFont());
+    wxCoord w = 0, h = 0;
+    dc.GetMultiLineTextExtent(s, &w, &h);
+    return wxSize(w, h);
+  }
+  bool Enabled(int id) { return text->GetContextMenu().FindItem(id)->IsEnabled(); }
+};
+
+wxString ClipboardText() {
+  wxClipboardLocker locker;
+  wxTextDataObject data;
+  return !!locker && wxTheClipboard->GetData(data) ? data.GetText() : wxString();
+}
+
+TEST(PairedText, IsAsLargeAsItsTextAndGrowsWithIt) {
+  PairedStage stage;
+  EXPECT_EQ(stage.text->GetSize(), stage.TextExtent("Alice Example") + wxSize(10, 2));
+  stage.text->SetLabel("Alice Example, Accounting department");
+  EXPECT_EQ(stage.text->GetSize(), stage.TextExtent("Alice Example, Accounting department") + wxSize(10, 2));
+  EXPECT_EQ(stage.text->GetPosition(), wxPoint(10, 60)) << "resized in place";
+  EXPECT_EQ(stage.text->GetBestSize(), stage.text->GetSize());
+}
+
+TEST(PairedText, TabGoesPastIt) {
+  PairedStage stage;
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*stage.frame));
+  stage.before->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == stage.before; }));
+  PressKey(WXK_TAB);
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == stage.after; }));
+  testsupport::gui::ClickOn(*stage.text);
+  EXPECT_NE(wxWindow::FindFocus(), stage.text);
+}
+
+TEST(PairedText, DraggingSelectsAndTheMenuCopies) {
+  PairedStage stage;
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*stage.frame));
+  wxMenu& menu = stage.text->GetContextMenu();
+  EXPECT_EQ(&stage.text->GetContextMenu(), &menu) << "built once";
+  EXPECT_EQ(menu.GetMenuItemCount(), 9u);
+  for (int id : {wxID_UNDO, wxID_REDO, wxID_CUT, wxID_PASTE, wxID_CLEAR, wxID_COPY}) {
+    EXPECT_FALSE(stage.Enabled(id)) << id;
+  }
+  EXPECT_TRUE(stage.Enabled(wxID_SELECTALL));
+
+  // From the left edge to the end of "Alice".
+  const wxPoint origin = stage.text->GetScreenPosition();
+  const int middle = stage.text->GetSize().y / 2;
+  wxUIActionSimulator simulator;
+  testsupport::gui::MovePointerTo(origin + wxPoint(1, middle));
+  simulator.MouseDown();
+  PumpIdle();
+  testsupport::gui::MovePointerTo(origin + wxPoint(stage.TextExtent("Alice").x, middle));
+  simulator.MouseUp();
+  ASSERT_TRUE(PumpUntil([&] { return stage.text->GetSelectedText() == "Alice"; }))
+      << stage.text->GetSelectedText();
+  EXPECT_TRUE(stage.Enabled(wxID_COPY));
+  testsupport::gui::SaveScreenshot(*stage.frame, "paired-text-selected");
+
+  wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
+  stage.text->GetEventHandler()->ProcessEvent(copy);
+  EXPECT_EQ(ClipboardText(), "Alice");
+}
+
+TEST(PairedText, OnlyTheFirstLineIsShownAndSelected) {
+  PairedStage stage;
+  stage.text->SetLabel("first line\nsecond line");
+  wxCommandEvent selectAll(wxEVT_MENU, wxID_SELECTALL);
+  stage.text->GetEventHandler()->ProcessEvent(selectAll);
+  EXPECT_EQ(stage.text->GetSelectedText(), "first line");
+  stage.text->highlightSignal();
+  EXPECT_FALSE(stage.text->HasOwnColours());
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*stage.frame));
+  testsupport::gui::SaveScreenshot(*stage.frame, "paired-text-pill");
+  stage.text->normalSignal();
+  EXPECT_TRUE(stage.text->HasOwnColours());
+}
+
+}  // namespace
