@@ -26,6 +26,8 @@ ShellFrame::ShellFrame(const AppSettings& branding, IResourceLoader2& resources)
   }
 
   auto* fileMenu = new wxMenu;
+  fileMenu->Append(kCommandOptions, "&Options...");
+  fileMenu->AppendSeparator();
   fileMenu->Append(kCommandExit, "E&xit\tCtrl+Q");
   auto* helpMenu = new wxMenu;
   helpMenu->Append(kCommandHelp, "&Help\tF1");

@@ -147,7 +147,7 @@ PreferenceDialog* ShowPreferenceDialog(wxWindow* mainWindow, const PreferenceSer
 
 PreferenceDialog* ShowPreferenceDialog(wxWindow* mainWindow) {
   if (PreferenceDialog::GetOpenDialog()) return ShowPreferenceDialog(mainWindow, PreferenceServices());
-  return ShowPreferenceDialog(mainWindow, ProgramPreferenceServices());
+  return ShowPreferenceDialog(mainWindow, ProgramPreferenceServices(mainWindow));
 }
 
 }  // namespace gui

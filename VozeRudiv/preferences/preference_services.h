@@ -61,7 +61,9 @@ struct PreferenceServices {
   std::function<void(wxWindow* parent)> editMessageTemplates;
 };
 
-// The running program's; throws std::logic_error outside it.
-PreferenceServices ProgramPreferenceServices();
+// The running program's, for the preferences of that main window (whose
+// key bindings the key-binding editor edits); throws std::logic_error
+// outside the program.
+PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow);
 
 }  // namespace gui

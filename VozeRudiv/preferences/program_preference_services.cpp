@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/intl.h>
 
 #include "app/igui_services.h"
@@ -12,13 +13,17 @@
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
+#include "keys/accelerator_helper.h"
+#include "keys/key_binding_prompts.h"
+#include "keys/keyboard_binding_frame.h"
+#include "keys/main_window_key_bindings.h"
 #include "platform/wave_player.h"
 #include "preferences/preference_services.h"
 #include "settings/app_settings.h"
 
 namespace gui {
 
-PreferenceServices ProgramPreferenceServices() {
+PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
   mdl::IAppServices* app = GetAppServices();
   if (!app || !app->GetSettingsManager()) throw std::logic_error("The preferences need the running program");
   PreferenceServices services;
@@ -46,6 +51,16 @@ PreferenceServices ProgramPreferenceServices() {
   };
   services.createAutoStart = [] { return AutoStartManager::Create(); };
   services.createCallTo = [] { return CallToManager::Create(); };
+  if (auto* frame = dynamic_cast<wxFrame*>(mainWindow)) {
+    mdl::ISettingsManager* settings = services.settings;
+    services.editKeyBindings = [frame, settings](wxWindow* parent) {
+      // The editor saves key_bindings.dat when it closes; the bindings made
+      // for it are applied to the window's menus as they are made.
+      std::unique_ptr<AcceleratorHelper> bindings = CreateMainWindowKeyBindings(*frame, *settings);
+      KeyboardBindingFrame editor(parent, *bindings);
+      editor.ShowModal();
+    };
+  }
   return services;
 }
 

@@ -136,7 +136,12 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
 
 TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
   WriteConfig("[general]\ncompact-contact-list=2\npopup-incoming-call=0\n");
+  wxWindow* editorParent = nullptr;
+  services_.editKeyBindings = [&](wxWindow* parent) { editorParent = parent; };
   auto* page = Make<gui::GeneralSettings>();
+  ASSERT_TRUE(page->GetKeyboardButton()->IsEnabled());
+  Click(*page->GetKeyboardButton());
+  EXPECT_EQ(page, editorParent) << "the key-binding editor runs over the page";
   const SettingsList list = page->GetSettings();
   EXPECT_EQ(L"0", ValueOf(list, L"/general/compact-contact-list"));
   EXPECT_EQ(L"0", ValueOf(list, L"/general/popup-incoming-call"));
