@@ -313,24 +313,18 @@ void AudioSettings::OnPlayBtn(wxCommandEvent&) {
   }
 }
 
-void AudioSettings::ShowPlayButton() {
-  try {
-    playButton_->SetBitmapName(L"play_ring");
-  } catch (const std::invalid_argument& e) {
-    BLOG_WARNING(brisol::log_channel::unknown) << L"AudioSettings: " << e.what();
-  }
-  playButton_->SetToolTip(_("Play ringtone"));
-  isPlaying_ = false;
-}
+void AudioSettings::ShowPlayButton() { ShowButton(false); }
 
-void AudioSettings::ShowStopButton() {
+void AudioSettings::ShowStopButton() { ShowButton(true); }
+
+void AudioSettings::ShowButton(bool playing) {
   try {
-    playButton_->SetBitmapName(L"stop_ring");
+    playButton_->SetBitmapName(playing ? L"stop_ring" : L"play_ring");
   } catch (const std::invalid_argument& e) {
     BLOG_WARNING(brisol::log_channel::unknown) << L"AudioSettings: " << e.what();
   }
-  playButton_->SetToolTip(_("Stop playing ringtone"));
-  isPlaying_ = true;
+  playButton_->SetToolTip(playing ? _("Stop playing ringtone") : _("Play ringtone"));
+  isPlaying_ = playing;
 }
 
 SettingsList AudioSettings::GetSettings() const {

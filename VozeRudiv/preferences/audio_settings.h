@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
-
 #include "controls/outbar_panel.h"
 #include "preferences/preference_services.h"
 #include "preferences/settings_list.h"
@@ -67,6 +65,7 @@ class AudioSettings : public wxOutbarPanel {
   void OnPlayBtn(wxCommandEvent& event);
   void ShowPlayButton();
   void ShowStopButton();
+  void ShowButton(bool playing);
   bool IsPlayableSound(const std::wstring& file);
   void ChooseFile();
   int RingerDevice() const;
@@ -88,8 +87,6 @@ class AudioSettings : public wxOutbarPanel {
   wxChoice* ringtoneChoice_ = nullptr;
   wxBitmapButtonEx* playButton_ = nullptr;
   std::unique_ptr<wave::WavePlayer> player_;
-  wxBitmap play_[5];
-  wxBitmap stop_[5];
 };
 
 }  // namespace gui

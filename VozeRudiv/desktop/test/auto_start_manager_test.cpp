@@ -7,18 +7,12 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "fake_xdg_mime.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -36,7 +30,7 @@ TEST_F(AutoStart, enablingWritesAnEntryThatStartsTheProgramInTheBackgroundAndDis
   EXPECT_FALSE(manager_.IsEnabled());
 
   manager_.SetEnabled(true);
-  const std::string entry = ReadFile(folder_ / "vozerudiv.desktop");
+  const std::string entry = desktoptest::ReadText(folder_ / "vozerudiv.desktop");
   EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
   EXPECT_NE(entry.find("Type=Application\n"), std::string::npos);
   // The blank in the folder name must not split the command.
@@ -90,7 +84,7 @@ TEST_F(AutoStart, theProgramsManagerUsesTheXdgAutostartFolder) {
   manager->SetEnabled(true);
   const fs::path entry = temp_.Path() / "xdg" / "autostart" / "vozerudiv.desktop";
   ASSERT_TRUE(fs::exists(entry));
-  EXPECT_NE(ReadFile(entry).find(fs::read_symlink("/proc/self/exe").string() + " --background"),
+  EXPECT_NE(desktoptest::ReadText(entry).find(fs::read_symlink("/proc/self/exe").string() + " --background"),
             std::string::npos);
   manager->SetEnabled(false);
   EXPECT_FALSE(fs::exists(entry));

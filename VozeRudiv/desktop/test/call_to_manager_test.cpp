@@ -1,7 +1,5 @@
 #include "desktop/call_to_manager.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,41 +7,20 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "fake_xdg_mime.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // An xdg-mime on PATH that records its command lines and keeps the defaults
 // in a file of its own, as the real one keeps them in mimeapps.list.
 class FakeXdgMime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(bin_);
-    std::ofstream script((bin_ / "xdg-mime").string());
-    script << "#!/bin/sh\n"
-              "echo \"$@\" >> '" << calls_.string() << "'\n"
-              "defaults='" << defaults_.string() << "'\n"
-              "case \"$1\" in\n"
-              "  default) touch \"$defaults\"; grep -v \"^$3=\" \"$defaults\" > \"$defaults.new\";\n"
-              "           echo \"$3=$2\" >> \"$defaults.new\"; mv \"$defaults.new\" \"$defaults\";;\n"
-              "  query) [ -f \"$defaults\" ] && sed -n \"s|^$3=||p\" \"$defaults\";;\n"
-              "esac\n"
-              "exit ${FAKE_XDG_MIME_EXIT:-0}\n";
-    script.close();
-    chmod((bin_ / "xdg-mime").c_str(), 0755);
-    setenv("PATH", (bin_.string() + ":" + getenv("PATH")).c_str(), 1);
-  }
+  void SetUp() override { desktoptest::InstallFakeXdgMime(bin_, calls_, defaults_); }
 
-  std::string Calls() const { return ReadText(calls_); }
+  std::string Calls() const { return desktoptest::ReadText(calls_); }
   void SetDefault(const std::string& type, const std::string& desktop) {
     std::ofstream(defaults_.string(), std::ios::app) << type << "=" << desktop << "\n";
   }
@@ -90,7 +67,7 @@ TEST_F(FakeXdgMime, unregisteringTakesOnlyOurEntryOutOfTheDefaults) {
             "[Default Applications]\n"
             "x-scheme-handler/callto=other.desktop;\n"
             "text/html=firefox.desktop\n",
-            ReadText(mimeApps_));
+            desktoptest::ReadText(mimeApps_));
   EXPECT_EQ(std::string::npos, Calls().find("default vozerudiv.desktop")) << Calls();
 }
 

@@ -357,6 +357,9 @@ TEST_F(Pages, typedExchangeCredentialsSurviveTheRadioButtonsAndIncompleteOnesMea
   EXPECT_FALSE(page->GetUserField()->IsEnabled());
   EXPECT_EQ("", page->GetPasswordField()->GetValue()) << "no password on show while not editable";
   EXPECT_TRUE(page->GetPasswordField()->HasFlag(wxTE_PASSWORD));
+  EXPECT_EQ(L"stored", ValueOf(page->GetSettings(), L"/server/exchange/user-name"))
+      << "the login selected: the stored credentials stay, not the empty fields";
+  EXPECT_EQ(L"pass word ", ValueOf(page->GetSettings(), L"/server/exchange/user-pwd"));
 
   Click(*page->GetCredentialsRadio());
   ASSERT_TRUE(page->GetUserField()->IsEnabled());

@@ -12,6 +12,7 @@
 
 #include "desktop/auto_start_manager.h"
 #include "desktop/call_to_manager.h"
+#include "desktop/test/fake_xdg_mime.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "platform/wave_player.h"
@@ -21,17 +22,6 @@
 namespace fs = boost::filesystem;
 
 namespace preftest {
-
-namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 Keys ReadConfig(const fs::path& file) {
   Keys keys;
@@ -84,24 +74,8 @@ PreferencesTest::PreferencesTest() : config_(temp_.Path() / "VozeRudiv" / "confi
     look_.Set(wxString(name).ToStdWstring() + L".png", wxBitmap(file, wxBITMAP_TYPE_PNG));
   }
 
-  // The fake xdg-mime keeps the defaults in a file of its own and records
-  // every command line.
-  const fs::path bin = temp_.Path() / "bin";
-  fs::create_directories(bin);
-  {
-    std::ofstream script((bin / "xdg-mime").string());
-    script << "#!/bin/sh\n"
-              "echo \"$@\" >> '"
-           << (temp_.Path() / "xdg-mime.calls").string() << "'\n"
-           << "defaults='" << (temp_.Path() / "xdg-mime.defaults").string() << "'\n"
-           << "case \"$1\" in\n"
-              "  default) touch \"$defaults\"; grep -v \"^$3=\" \"$defaults\" > \"$defaults.new\";\n"
-              "           echo \"$3=$2\" >> \"$defaults.new\"; mv \"$defaults.new\" \"$defaults\";;\n"
-              "  query) [ -f \"$defaults\" ] && sed -n \"s|^$3=||p\" \"$defaults\";;\n"
-              "esac\n";
-  }
-  chmod((bin / "xdg-mime").c_str(), 0755);
-  setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+  desktoptest::InstallFakeXdgMime(temp_.Path() / "bin", temp_.Path() / "xdg-mime.calls",
+                                  temp_.Path() / "xdg-mime.defaults");
   // Real wave players, on a device that plays nothing.
   setenv("VOZERUDIV_AUDIO_DEVICE", "null", 1);
 
@@ -143,7 +117,7 @@ void PreferencesTest::SetRemoteDocument(const std::string& document) {
   services_.remoteSettings = remote_.get();
 }
 
-std::string PreferencesTest::XdgMimeCalls() const { return ReadFile(temp_.Path() / "xdg-mime.calls"); }
+std::string PreferencesTest::XdgMimeCalls() const { return desktoptest::ReadText(temp_.Path() / "xdg-mime.calls"); }
 
 fs::path PreferencesTest::AutoStartEntry() const { return temp_.Path() / "autostart" / "vozerudiv.desktop"; }
 
