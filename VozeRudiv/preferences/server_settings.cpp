@@ -80,9 +80,9 @@ ServerSettings::ServerSettings(wxWindow* parent, const PreferenceServices& servi
     user_ = new wxTextCtrl(this, 2, wxString(), wxDefaultPosition, wxSize(100, -1));
     password_ = new wxTextCtrl(this, 3, wxString(), wxDefaultPosition, wxSize(100, -1), wxTE_PASSWORD);
     grid->Add(userLabel, 1, wxALL, 5);
-    grid->Add(user_, 1, wxALIGN_CENTER_HORIZONTAL | wxEXPAND | wxALL, 5);
+    grid->Add(user_, 1, wxEXPAND | wxALL, 5);
     grid->Add(passwordLabel, 1, wxALL, 5);
-    grid->Add(password_, 1, wxALIGN_CENTER_HORIZONTAL | wxEXPAND | wxALL, 5);
+    grid->Add(password_, 1, wxEXPAND | wxALL, 5);
     page->Add(grid, 1, wxEXPAND);
 
     exchange_->Bind(wxEVT_CHECKBOX, &ServerSettings::OnExchangeIntegrationClicked, this);
