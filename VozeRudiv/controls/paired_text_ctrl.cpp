@@ -22,10 +22,17 @@ wxPairedTextCtrlBase::wxPairedTextCtrlBase(wxWindow* parent, wxWindowID id, cons
                                            const wxPoint& position, const wxSize& size, long style,
                                            const wxString& name)
     : wxControl(parent, id, position, size, style | wxBORDER_NONE, wxDefaultValidator, name), text_(value) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // On a parent of the theme's own colour the theme paints the background
+  // (the toolkit's idea of that colour is not quite the theme's).
+  themedParent_ = !parent->UseBgCol();
+  if (!themedParent_) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+  }
   wxControl::SetLabel(value);
   SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  SetBackgroundColour(parent->GetBackgroundColour());
+  if (!themedParent_) {
+    SetBackgroundColour(parent->GetBackgroundColour());
+  }
   pillFill_ = GetBackgroundColour();
   pillText_ = GetForegroundColour();
   ComputeBestSize();
@@ -176,21 +183,24 @@ void wxPairedTextCtrlBase::OnPaint(wxPaintEvent&) {
   const wxSize size = dc.GetSize();
   const wxString line = FirstLine();
   const wxSize extent = dc.GetTextExtent(line);
-  const wxColour parentBackground = GetParent()->GetBackgroundColour();
-  dc.SetPen(wxPen(parentBackground));
-  dc.SetBrush(wxBrush(parentBackground));
-  dc.DrawRectangle(0, 0, size.x, size.y);
-
-  const wxColour pill = ownColours_ ? GetBackgroundColour() : pillFill_;
-  const int pillHeight = extent.y + 2;
-  const int radius = pillHeight / 2;
-  dc.SetPen(wxPen(pill, 1));
-  dc.SetBrush(wxBrush(pill));
-  dc.DrawRoundedRectangle(0, 0, size.x, pillHeight, radius);
-  if (squaredEnd_ == kRightSquared) {
-    dc.DrawRectangle(radius, 0, size.x - radius, pillHeight);
-  } else if (squaredEnd_ == kLeftSquared) {
-    dc.DrawRectangle(0, 0, size.x - radius, pillHeight);
+  if (!themedParent_) {
+    const wxColour parentBackground = GetParent()->GetBackgroundColour();
+    dc.SetPen(wxPen(parentBackground));
+    dc.SetBrush(wxBrush(parentBackground));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+  }
+  if (!ownColours_ || !themedParent_) {
+    const wxColour pill = ownColours_ ? GetBackgroundColour() : pillFill_;
+    const int pillHeight = extent.y + 2;
+    const int radius = pillHeight / 2;
+    dc.SetPen(wxPen(pill, 1));
+    dc.SetBrush(wxBrush(pill));
+    dc.DrawRoundedRectangle(0, 0, size.x, pillHeight, radius);
+    if (squaredEnd_ == kRightSquared) {
+      dc.DrawRectangle(radius, 0, size.x - radius, pillHeight);
+    } else if (squaredEnd_ == kLeftSquared) {
+      dc.DrawRectangle(0, 0, size.x - radius, pillHeight);
+    }
   }
 
   const int x = squaredEnd_ == kRightSquared ? size.x - extent.x : 0;

@@ -58,6 +58,7 @@ class wxPairedTextCtrlBase : public wxControl {
   wxString text_;
   wxSize bestSize_;
   bool ownColours_ = true;
+  bool themedParent_ = false;
   wxColour pillFill_;
   wxColour pillText_;
   SquaredEnd squaredEnd_ = kBothRounded;

@@ -1,5 +1,6 @@
 #include "controls/time_picker_ctrl_ex.h"
 
+#include <algorithm>
 #include <limits>
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxTimePickerChangeEvent, wxNotifyEvent);
@@ -85,20 +86,27 @@ void wxTimePickerTextCtrl::Spin(int direction) {
 
 wxTimePickerSpinButton::wxTimePickerSpinButton(wxTimePickerCtrlEx* owner, wxWindow* parent,
                                                wxTimePickerTextCtrl* text)
-    : wxSpinButton(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
+    // GTK's vertical spin button needs two full-size buttons stacked, far
+    // taller than a text row: the horizontal one ("-" then "+") fits it.
+    : wxSpinButton(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_HORIZONTAL | wxSP_ARROW_KEYS,
                    "wxSpinButton"),
       owner_(owner),
       text_(text) {
   SetRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   SetValue(0);
-  Bind(wxEVT_SPIN_UP, [this](wxSpinEvent&) {
-    text_->SetFocus();
-    text_->Spin(1);
-  });
-  Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent&) {
-    text_->SetFocus();
-    text_->Spin(2);
-  });
+  Bind(wxEVT_SPIN_UP, [this](wxSpinEvent&) { StepText(1); });
+  Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent&) { StepText(2); });
+}
+
+void wxTimePickerSpinButton::StepText(int direction) {
+  // GTK selects a whole entry that gets the focus: the field to step is the
+  // one that was selected before.
+  long from = 0;
+  long to = 0;
+  text_->GetSelection(&from, &to);
+  text_->SetFocus();
+  text_->SetSelection(from, to);
+  text_->Spin(direction);
 }
 
 wxTimePickerCtrlEx::wxTimePickerCtrlEx(wxWindow* parent, wxWindowID id, const wxString& text,
@@ -107,11 +115,8 @@ wxTimePickerCtrlEx::wxTimePickerCtrlEx(wxWindow* parent, wxWindowID id, const wx
       twelveHour_(IsTwelveHourLocale()) {
   text_ = new wxTimePickerTextCtrl(this, parent, text, twelveHour_);
   spin_ = new wxTimePickerSpinButton(this, parent, text_);
-  const wxSize textBest = text_->GetBestSize();
-  const wxSize spinBest = spin_->GetBestSize();
-  const int width = textBest.x - spinBest.x + 10;
   const wxPoint at = position == wxDefaultPosition ? wxPoint(0, 0) : position;
-  SetSize(at.x, at.y, width, textBest.y);
+  SetSize(wxRect(at, DoGetBestSize()));
   // The window under the two takes no input of its own.
   wxControl::Enable(false);
   wxControl::Show(true);
@@ -139,9 +144,13 @@ bool wxTimePickerCtrlEx::Enable(bool enable) {
   return true;
 }
 
+// The field at its best width with the spin button beside it. (A GTK spin
+// button is several times as wide as a Windows up-down control: taking its
+// width from the field's left the field no room.)
 wxSize wxTimePickerCtrlEx::DoGetBestSize() const {
   const wxSize textBest = text_->GetBestSize();
-  return wxSize(textBest.x - spin_->GetBestSize().x + 10, textBest.y);
+  const wxSize spinBest = spin_->GetBestSize();
+  return wxSize(textBest.x + spinBest.x, std::max(textBest.y, spinBest.y));
 }
 
 void wxTimePickerCtrlEx::DoMoveWindow(int x, int y, int width, int height) {

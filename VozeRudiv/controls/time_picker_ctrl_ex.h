@@ -53,6 +53,8 @@ class wxTimePickerSpinButton : public wxSpinButton {
   wxTimePickerSpinButton(wxTimePickerCtrlEx* owner, wxWindow* parent, wxTimePickerTextCtrl* text);
 
  private:
+  void StepText(int direction);
+
   wxTimePickerCtrlEx* owner_;
   wxTimePickerTextCtrl* text_;
   wxDECLARE_CLASS(wxTimePickerSpinButton);

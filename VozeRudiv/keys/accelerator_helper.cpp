@@ -107,8 +107,13 @@ void AcceleratorHelper::Save() const {
     mdl::SettingsFile(path).Replace(FormatKeyBindings(bindings_));
   } catch (const mdl::SettingsFileError& error) {
     const int* code = boost::get_error_info<mdl::err_code>(error);
-    MDL_THROW(AcceleratorHelperException() << mdl::err_msg("Could not create file") << err_path(path.string())
-                                           << mdl::err_code(code ? *code : 0));
+    const std::string* what = boost::get_error_info<mdl::err_msg>(error);
+    // The store says "Can't create ..." when no file could be made, "Can't
+    // write ..." when writing or renaming it failed.
+    const bool created = what && what->rfind("Can't create", 0) != 0;
+    MDL_THROW(AcceleratorHelperException()
+              << mdl::err_msg(created ? "Could not copy accelerators to file stream" : "Could not create file")
+              << err_path(path.string()) << mdl::err_code(code ? *code : 0));
   }
 }
 

@@ -19,8 +19,9 @@ class IMenuLabels;
 typedef boost::error_info<struct tag_err_path, std::string> err_path;
 
 // Saving key_bindings.dat failed. Carries mdl::err_file, mdl::err_line,
-// mdl::err_msg ("Could not create directory", "Could not create file") and,
-// for the file, err_path.
+// mdl::err_msg ("Could not create directory", "Could not create file",
+// "Could not copy accelerators to file stream"), the system's mdl::err_code
+// and, for the file, err_path.
 struct AcceleratorHelperException : virtual boost::exception, virtual std::exception {
   const char* what() const noexcept override { return "key bindings not saved"; }
 };

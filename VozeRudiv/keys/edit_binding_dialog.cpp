@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>

@@ -51,12 +51,12 @@ TEST(TimePicker, KeysAndTheSpinButtonEditFieldByFieldAndReportEachEdit) {
   PumpIdle();
   EXPECT_EQ(text.GetValue(), "15:31");
 
-  // The upper arrow of the spin button steps the field at the insertion
+  // The spin button's "+" (its right half) steps the field at the insertion
   // point, the minutes.
   const wxRect spin = picker->GetSpinButton()->GetScreenRect();
-  testsupport::gui::MovePointerTo(wxPoint(spin.x + spin.width / 2, spin.y + spin.height / 4));
+  testsupport::gui::MovePointerTo(wxPoint(spin.x + spin.width * 3 / 4, spin.y + spin.height / 2));
   wxUIActionSimulator().MouseClick();
-  ASSERT_TRUE(PumpUntil([&] { return text.GetValue() == "15:32"; }));
+  ASSERT_TRUE(PumpUntil([&] { return text.GetValue() == "15:32"; })) << text.GetValue();
   EXPECT_EQ(reported.back(), "15:32");
   EXPECT_EQ(picker->GetTimeString(), "15:32:00");
   wxDateTime parsed;

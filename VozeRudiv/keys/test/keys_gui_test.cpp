@@ -13,7 +13,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "../../controls/test/test_look.h"
+#include "test_look.h"
 #include "fake_menu_labels.h"
 #include "gui/input.h"
 #include "gui/pump.h"

@@ -323,11 +323,12 @@ TEST_F(HelperFixture, FailedSavesThrowWithTheirReasonAndLeaveTheBindingsInForce)
       {"the folder is a file",
        [](const boost::filesystem::path& f) { WriteFile(f.parent_path(), "not a folder"); },
        "Could not create directory"},
+      // The new file is written, but cannot take the old one's place.
       {"the file is a folder with content",
        [](const boost::filesystem::path& f) {
          boost::filesystem::create_directories(f / "inside");
        },
-       "Could not create file"},
+       "Could not copy accelerators to file stream"},
   };
   for (const SaveFailure& failure : failures) {
     boost::filesystem::remove_all(file.parent_path());
