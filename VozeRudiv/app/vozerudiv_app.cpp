@@ -37,6 +37,7 @@
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
+#include "preferences/preference_dialog.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 
@@ -128,6 +129,7 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandAbout, this, kCommandAbout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnLogout, this, kCommandLogout);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
   CreateAccount();
   ActivationDialog::Services services;
   services.settings = settings_.get();
@@ -315,11 +317,16 @@ void VozeRudivApp::ShowMainWindow() {
   services.applicationName = applicationName_;
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
-  // Through the command, so a second Sign out while one is pending is
-  // ignored there.
+  // Both through the application's commands, after the menu's handler has
+  // returned: Sign out destroys the frame, and a second one while the first
+  // is pending is ignored there.
   services.signOut = [this] {
     wxCommandEvent logout(wxEVT_MENU, kCommandLogout);
     wxPostEvent(this, logout);
+  };
+  services.showOptions = [this](wxWindow*) {
+    wxCommandEvent options(wxEVT_MENU, kCommandOptions);
+    wxPostEvent(this, options);
   };
   frame_ = new MainView(std::move(services));
   frame_->Construct();
@@ -390,6 +397,10 @@ void VozeRudivApp::OnCommandAbout(wxCommandEvent&) {
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general) << L"The about box cannot be shown: " << brisol::Utf8ToWide(e.what());
   }
+}
+
+void VozeRudivApp::OnCommandOptions(wxCommandEvent&) {
+  if (frame_) ShowPreferenceDialog(frame_);
 }
 
 void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {

@@ -101,6 +101,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
   void OnCommandAbout(wxCommandEvent& event);
+  void OnCommandOptions(wxCommandEvent& event);
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
