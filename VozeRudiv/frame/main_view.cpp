@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "brisolutils/log.h"
 #include "controls/abstract_panel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
@@ -55,6 +56,9 @@ void MainView::ShowUser() {
   if (IsUserSignedIn()) {
     name = GetCurrentRemoteSettings()->GetDisplayName();
     if (name.empty()) name = Services().settings->GetString(L"/server/user-name", L"");
+  }
+  if (name != userName_) {
+    BLOG_INFO(brisol::log_channel::gui) << (name.empty() ? L"No user shown" : L"User shown: " + name);
   }
   userName_ = name;
   // Markup, not a font of its own: a font made here outlives the toolkit's

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,9 +22,12 @@
 
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
+#include "kamailio_peer.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/temp_dir.h"
@@ -69,6 +73,16 @@ class Session {
       batch.SetString(L"/server/device-activation-info",
                       mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
     }
+  }
+
+  // Values stored before the program starts, as the program stores them
+  // (user names sealed with its key).
+  void Store(const std::vector<std::pair<std::wstring, std::wstring>>& values) const {
+    const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+    mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                  boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+    mdl::SettingsBatch batch(settings, true);
+    for (const auto& [key, value] : values) batch.SetString(key, value);
   }
 
   std::vector<std::string> Environment() const {
@@ -323,6 +337,77 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   EXPECT_TRUE(session.Logged("Show login dialog (first start)")) << session.Log();
   EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
   EXPECT_FALSE(session.Logged("Main window shown")) << session.Log();
+  EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+// Keys and text as the user gives them, through xdotool on the test's X
+// server.
+bool Xdotool(const std::vector<std::string>& arguments) {
+  std::string command = "xdotool";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// The whole way a new user goes: the dialog at the first start, the server's
+// activation, the account signing in at kamailio, the main frame with the
+// user's name; File > Sign out ends the registration and brings the dialog
+// back, and closing it then ends the program.
+TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) {
+  sipfixture::KamailioPeer kamailio;
+  Session session(TheTestsBus(), false);
+  testsupport::FakeServer server(session.Scratch());
+  // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
+  const std::string document =
+      "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+      "</user-password><display-name>Alice Example</display-name></user-settings>"
+      "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) +
+      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+  server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
+                  "}}");
+  server.Script("POST", "/api/device/activation/basic",
+                testsupport::FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "T-alice", "baseUrl": )" +
+                                                  testsupport::JsonString(server.Url("")) +
+                                                  R"(, "domain": "127.0.0.1"})"));
+  // The server and the user name as a script pre-fills them; the password
+  // the user types.
+  session.Store({{L"/debug/allow-http", L"1"},
+                 {L"/activationdlg/server/address", brisol::Utf8ToWide(server.Url(""))},
+                 {L"/server/user-name", L"alice"}});
+
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog"); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.Pid()), "windowfocus",
+                       "--sync"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "open sesame"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program.ExitCode(); }, 30s))
+      << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
+  const auto activations = server.RequestsTo("/api/device/activation/basic");
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(activations[0].QueryValue("password"), "open%20sesame");
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); }));
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes& area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "main-frame-signed-in");
+
+  // File > Sign out, by the menu's mnemonics.
+  ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.Pid()), "windowfocus",
+                       "--sync"}));
+  ASSERT_TRUE(Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(Xdotool({"key", "o"}));
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Activation dialog on Logout") || program.ExitCode(); }, 30s))
+      << session.Log();
+  EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").empty(); })) << kamailio.Log();
+  ASSERT_FALSE(program.ExitCode()) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
+
+  window.Close();
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 
