@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 
 #include "brisolutils/log.h"
+#include "brisolutils/logging.h"
 #include "controls/abstract_panel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
@@ -59,6 +60,8 @@ void MainView::ShowUser() {
   }
   if (name != userName_) {
     BLOG_INFO(brisol::log_channel::gui) << (name.empty() ? L"No user shown" : L"User shown: " + name);
+    // Who was signed in when is rare and wanted on disk at once.
+    brisol::Logging::Instance()->FlushLogFiles();
   }
   userName_ = name;
   // Markup, not a font of its own: a font made here outlives the toolkit's

@@ -227,6 +227,7 @@ class X11Window {
   }
 
   const XWindowAttributes& Area() const { return area_; }
+  Window Id() const { return window_; }
 
   // What a window manager sends when the user clicks the close box.
   void Close() {
@@ -377,9 +378,10 @@ TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) 
   Program program(session, {});
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog"); })) << session.Log();
-  ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.Pid()), "windowfocus",
-                       "--sync"}));
+  // Into the password field, the third of the login page's column (the
+  // dialog's size is its own).
+  ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "555", "258", "click", "1"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "30", "open sesame"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
 
@@ -391,23 +393,24 @@ TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) 
   EXPECT_EQ(activations[0].QueryValue("password"), "open%20sesame");
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); }));
   std::this_thread::sleep_for(300ms);
-  const XWindowAttributes& area = window.Area();
+  const XWindowAttributes area = window.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "main-frame-signed-in");
+  const Window frame = window.Id();
 
   // File > Sign out, by the menu's mnemonics.
-  ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program.Pid()), "windowfocus",
-                       "--sync"}));
+  ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(frame)}));
   ASSERT_TRUE(Xdotool({"key", "alt+f"}));
   ASSERT_TRUE(Xdotool({"key", "o"}));
-  EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Activation dialog on Logout") || program.ExitCode(); }, 30s))
-      << session.Log();
-  EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
   EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").empty(); })) << kamailio.Log();
+  // The dialog comes back a second later, in place of the main frame.
+  ASSERT_TRUE(WaitFor([&] { return (window.FindOf(program.Pid()) && window.Id() != frame) || program.ExitCode(); }))
+      << session.Log();
   ASSERT_FALSE(program.ExitCode()) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
 
   window.Close();
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Activation dialog on Logout")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 
