@@ -48,7 +48,6 @@ namespace {
 
 int g_exitCodeOfEndedStart = -1;
 
-
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
 }
