@@ -36,7 +36,7 @@ fuzz_tools=(
 # beside the program's readers.
 test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-  dbus dbus-bin xvfb xauth openbox pulseaudio pulseaudio-utils
+  dbus dbus-bin xvfb xauth openbox xdotool pulseaudio pulseaudio-utils
   iproute2 python3
   kamailio kamailio-tls-modules sip-tester baresip-core
   # The local telephony sandbox makes its certificates with the openssl tool.

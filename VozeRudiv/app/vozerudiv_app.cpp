@@ -15,23 +15,29 @@
 #include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
 
+#include "activationdialog/sign_in_flow.h"
 #include "app/app_commands.h"
 #include "app/log_to_boost.h"
 #include "app/menu_images.h"
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
-#include "app/shell_frame.h"
 #include "app/window_geometry.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
+#include "engine/engine_version.h"
+#include "engine/useraccount/user_account.h"
+#include "frame/about_dialog.h"
+#include "frame/main_view.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
+#include "preferences/preference_dialog.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 
@@ -41,8 +47,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 int g_exitCodeOfEndedStart = -1;
-
-constexpr wchar_t kShellView[] = L"Shell";
 
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
@@ -114,15 +118,43 @@ bool VozeRudivApp::OnInit() {
   StoreInstanceId();
   settings_->DeleteLegacyProtectedValues();
   StartEngine();
+  gui::InstallProgramLook();
 
   Waits(L"Creating TaskBar icon");
   Waits(L"Alert handler and embedded browser");
   Waits(L"Feature manager, help and call-to registration");
-  Waits(L"Sign-in dialog");
-  Waits(L"Call service and GUI managers");
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandAbout, this, kCommandAbout);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnLogout, this, kCommandLogout);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
+  CreateAccount();
+  ActivationDialog::Services services;
+  services.settings = settings_.get();
+  services.branding = branding_.get();
+  if (engine_) services.http = engine_->GetHttpManager();
+  SignInFlow::Hooks hooks;
+  hooks.closeMainWindow = [this] { CloseMainWindow(); };
+  hooks.startMainWindow = [this](const std::wstring&) {
+    ShowMainWindow();
+    SetExitOnFrameDelete(true);
+  };
+  hooks.exit = [this] {
+    wxCommandEvent exit(wxEVT_MENU, kCommandExit);
+    wxPostEvent(this, exit);
+  };
+  signIn_ = std::make_unique<SignInFlow>(services, account_, std::move(hooks), mdl::GlibTimerSource());
+  // The sign-in dialog may wait long for the user: what came before it goes
+  // to disk now.
+  logging_->FlushLogFiles();
+  if (!signIn_->SignInAtStartUp()) {
+    ExitCleanUp();
+    g_exitCodeOfEndedStart = 0;
+    return false;
+  }
+  Waits(L"Call service and GUI managers");
+
   ShowMainWindow();
   if (!options_.callUri.empty()) {
     HandleCallRequest(options_.callUri);
@@ -243,13 +275,65 @@ void VozeRudivApp::StartEngine() {
   }
 }
 
+void VozeRudivApp::CreateAccount() {
+  if (!engine_) {
+    return;
+  }
+  try {
+    account_ = engine_->CreateUserAccount(nullptr, this, nullptr);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << L"No user account: " << brisol::Utf8ToWide(e.what());
+  }
+}
+
+mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
+
+mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
+
+void VozeRudivApp::OnLogout(wxCommandEvent&) {
+  if (signIn_ && !signIn_->IsLogoutPending()) {
+    signIn_->Logout();
+  }
+}
+
+void VozeRudivApp::CloseMainWindow() {
+  // The sign-in dialog follows: the program goes on without a window.
+  SetExitOnFrameDelete(false);
+  if (frame_ == nullptr) {
+    return;
+  }
+  // The frame's own close saves its place and destroys it (with its
+  // dialogs); OnFrameClose forgets it.
+  frame_->Hide();
+  frame_->Close(true);
+  frame_ = nullptr;
+}
+
 void VozeRudivApp::ShowMainWindow() {
-  gui::InstallProgramLook();
-  frame_ = new ShellFrame(*branding_, *resources_);
-  settings::RestoreWindowGeometry(*settings_, kShellView, frame_);
+  FrameServices services;
+  services.settings = settings_.get();
+  services.branding = branding_.get();
+  services.applicationName = applicationName_;
+  services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
+  services.account = account_.get();
+  // Both through the application's commands, after the menu's handler has
+  // returned: Sign out destroys the frame, and a second one while the first
+  // is pending is ignored there.
+  services.signOut = [this] {
+    wxCommandEvent logout(wxEVT_MENU, kCommandLogout);
+    wxPostEvent(this, logout);
+  };
+  services.showOptions = [this](wxWindow*) {
+    wxCommandEvent options(wxEVT_MENU, kCommandOptions);
+    wxPostEvent(this, options);
+  };
+  frame_ = new MainView(std::move(services));
+  frame_->Construct();
+  settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
-  frame_->ShowStatus(engine_ ? L"Engine running; waiting for the sign-in dialog and the main view."
-                             : L"The engine did not start (see the log); waiting for the sign-in dialog.");
+  if (!engine_) {
+    frame_->ShowStatus(L"The engine did not start (see the log).");
+  }
   SetTopWindow(frame_);
   if (options_.background) {
     BLOG_INFO(brisol::log_channel::general) << L"Started in the background";
@@ -258,6 +342,8 @@ void VozeRudivApp::ShowMainWindow() {
   frame_->Show();
   BLOG_INFO(brisol::log_channel::general) << L"Main window shown";
 }
+
+AbstractView* VozeRudivApp::GetMainView() { return frame_; }
 
 void VozeRudivApp::OnForwarded(const std::vector<std::wstring>& arguments) {
   const CommandLineResult parsed = ParseCommandLine(arguments);
@@ -296,26 +382,60 @@ void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
 
 void VozeRudivApp::OnCommandHelp(wxCommandEvent&) { ShowHelp(); }
 
+void VozeRudivApp::OnCommandAbout(wxCommandEvent&) {
+  if (frame_ == nullptr) return;
+  AboutInfo info;
+  info.applicationName = applicationName_;
+  info.clientVersion = brisol::Utf8ToWide(settings_->GetClientVersion());
+  if (engine_) {
+    if (const auto version = engine_->GetVersion()) info.engineVersion = version->GetFullVersion();
+  }
+  info.hideCopyright = branding_->IsCopyrightHiddenInAboutBox();
+  try {
+    ShowAboutDialog(frame_, info);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << L"The about box cannot be shown: " << brisol::Utf8ToWide(e.what());
+  }
+}
+
+void VozeRudivApp::OnCommandOptions(wxCommandEvent&) {
+  if (frame_) ShowPreferenceDialog(frame_);
+}
+
 void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
-  settings::SaveWindowGeometry(*settings_, kShellView, frame_);
-  BLOG_INFO(brisol::log_channel::general) << L"Main window closed";
-  frame_ = nullptr;
+  // The frame itself saves its place, and puts itself away unless it ends.
+  if (frame_->IsClosing() || !event.CanVeto()) {
+    BLOG_INFO(brisol::log_channel::general) << L"Main window closed";
+    frame_ = nullptr;
+  } else {
+    BLOG_INFO(brisol::log_channel::general) << L"Main window put away";
+    // A window put away may be left so until the session ends: what is
+    // logged so far reaches the file now.
+    if (logging_) logging_->FlushLogFiles();
+  }
   event.Skip();
 }
 
 int VozeRudivApp::OnExit() {
+  ExitCleanUp();
+  return wxApp::OnExit();
+}
+
+void VozeRudivApp::ExitCleanUp() {
   BLOG_INFO(brisol::log_channel::general) << L"Shutdown";
   for (unsigned source : signalSources_) {
     g_source_remove(source);
   }
   signalSources_.clear();
+  signIn_.reset();
   instance_.reset();
+  // The account before the engine it was made on.
+  account_.reset();
   engine_.reset();
   if (logging_) {
     BLOG_INFO(brisol::log_channel::general) << L"Ended";
     logging_->Close();
   }
-  return wxApp::OnExit();
 }
 
 void VozeRudivApp::ReportCurrentException(const wchar_t* where) {

@@ -20,15 +20,17 @@ class Logging;
 }
 
 namespace mdl {
-class IEngine;
+class Engine;
 class SettingsManager;
+class UserAccount;
 }  // namespace mdl
 
 namespace gui {
 
 class IInstanceChannel;
 class ResourceLoader;
-class ShellFrame;
+class MainView;
+class SignInFlow;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -52,19 +54,19 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnUnhandledException() override;
 
   // mdl::IAppServices
-  mdl::IEngine* GetEngine() override { return engine_.get(); }
+  mdl::IEngine* GetEngine() override;
   mdl::ISettingsManager* GetSettingsManager() override;
   AppSettings* GetAppSettings() override { return branding_.get(); }
   mdl::IAppInformation* GetAppInformation() override { return this; }
   mdl::IRemoteSettingsManager* GetRemoteSettingsManager() override { return nullptr; }
-  mdl::IUserAccount* GetUserAccount() override { return nullptr; }
+  mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
-  AbstractView* GetMainView() override { return nullptr; }
+  AbstractView* GetMainView() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;
   bool IsPaDev() const override { return options_.paDev; }
@@ -86,10 +88,20 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void StoreInstanceId();
   void StartEngine();
   void ShowMainWindow();
+  // The account the sign-in dialog and the main window work with; none
+  // without an engine.
+  void CreateAccount();
+  // Hides and destroys the main window without ending the program.
+  void CloseMainWindow();
+  // What OnExit does; also when start-up ends early.
+  void ExitCleanUp();
+  void OnLogout(wxCommandEvent& event);
   void OnForwarded(const std::vector<std::wstring>& arguments);
   void HandleCallRequest(const std::wstring& uri);
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
+  void OnCommandAbout(wxCommandEvent& event);
+  void OnCommandOptions(wxCommandEvent& event);
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
@@ -105,8 +117,10 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::wstring applicationName_;
   std::unique_ptr<IInstanceChannel> instance_;
   std::unique_ptr<ResourceLoader> resources_;
-  boost::shared_ptr<mdl::IEngine> engine_;
-  ShellFrame* frame_ = nullptr;  // the toolkit owns it
+  boost::shared_ptr<mdl::Engine> engine_;
+  boost::shared_ptr<mdl::UserAccount> account_;
+  std::unique_ptr<SignInFlow> signIn_;
+  MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
 };

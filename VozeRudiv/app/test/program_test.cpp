@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,7 +20,16 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
+#include "engine/settings/settings_batch.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
+#include "kamailio_peer.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -46,9 +56,33 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 20s) {
 // The folders and environment one user's session gives the program.
 class Session {
  public:
-  explicit Session(std::optional<std::string> busAddress) : busAddress_(std::move(busAddress)) {
+  // activated: the device was activated before (the program then signs in
+  // without asking), else this is the program's first start.
+  explicit Session(std::optional<std::string> busAddress, bool activated = true)
+      : busAddress_(std::move(busAddress)) {
     fs::create_directories(dir_.Path() / "run");
     fs::permissions(dir_.Path() / "run", fs::owner_all);
+    if (activated) {
+      // With the program's own key: the record is stored protected.
+      const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+      mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                    boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+      mdl::SettingsBatch batch(settings, true);
+      batch.SetString(L"/general/first-time", L"0");
+      // A server that refuses every connection.
+      batch.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
+    }
+  }
+
+  // Values stored before the program starts, as the program stores them
+  // (user names sealed with its key).
+  void Store(const std::vector<std::pair<std::wstring, std::wstring>>& values) const {
+    const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+    mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                  boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+    mdl::SettingsBatch batch(settings, true);
+    for (const auto& [key, value] : values) batch.SetString(key, value);
   }
 
   std::vector<std::string> Environment() const {
@@ -193,6 +227,7 @@ class X11Window {
   }
 
   const XWindowAttributes& Area() const { return area_; }
+  Window Id() const { return window_; }
 
   // What a window manager sends when the user clicks the close box.
   void Close() {
@@ -263,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, SecondStart,
                          testing::Values(BusRow{"overTheSessionBus", true}, BusRow{"overALocalSocket", false}),
                          [](const testing::TestParamInfo<BusRow>& info) { return std::string(info.param.name); });
 
-TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
+TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses) {
   Session session(TheTestsBus());
   Program program(session, {});
   X11Window window;
@@ -275,9 +310,107 @@ TEST(Program, ShowsItsBrandedWindowAndEndsCleanlyWhenItIsClosed) {
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-main-frame");
 
   window.Close();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Main window put away"); })) << session.Log();
+  EXPECT_FALSE(program.ExitCode()) << "the close box only puts the window away";
 
+  kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+// Nothing stored: the sign-in dialog comes first, and closing it ends the
+// program.
+TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
+  Session session(TheTestsBus(), false);
+  Program program(session, {"--useactivation", "true"});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Alert handler and embedded browser"); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes& area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sign-in-dialog-at-first-start");
+  EXPECT_FALSE(session.Logged("Main window shown"));
+
+  window.Close();
+
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Show login dialog (first start)")) << session.Log();
+  EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
+  EXPECT_FALSE(session.Logged("Main window shown")) << session.Log();
+  EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+// Keys and text as the user gives them, through xdotool on the test's X
+// server.
+bool Xdotool(const std::vector<std::string>& arguments) {
+  std::string command = "xdotool";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// The whole way a new user goes: the dialog at the first start, the server's
+// activation, the account signing in at kamailio, the main frame with the
+// user's name; File > Sign out ends the registration and brings the dialog
+// back, and closing it then ends the program.
+TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) {
+  sipfixture::KamailioPeer kamailio;
+  Session session(TheTestsBus(), false);
+  testsupport::FakeServer server(session.Scratch());
+  // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
+  const std::string document =
+      "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+      "</user-password><display-name>Alice Example</display-name></user-settings>"
+      "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) +
+      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+  server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
+                  "}}");
+  server.Script("POST", "/api/device/activation/basic",
+                testsupport::FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "T-alice", "baseUrl": )" +
+                                                  testsupport::JsonString(server.Url("")) +
+                                                  R"(, "domain": "127.0.0.1"})"));
+  // The server and the user name as a script pre-fills them; the password
+  // the user types.
+  session.Store({{L"/debug/allow-http", L"1"},
+                 {L"/activationdlg/server/address", brisol::Utf8ToWide(server.Url(""))},
+                 {L"/server/user-name", L"alice"}});
+
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  // Into the password field, the third of the login page's column (the
+  // dialog's size is its own).
+  ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "555", "258", "click", "1"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "open sesame"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program.ExitCode(); }, 30s))
+      << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
+  const auto activations = server.RequestsTo("/api/device/activation/basic");
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(activations[0].QueryValue("password"), "open%20sesame");
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); }));
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "main-frame-signed-in");
+  const Window frame = window.Id();
+
+  // File > Sign out, by the menu's mnemonics.
+  ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(frame)}));
+  ASSERT_TRUE(Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(Xdotool({"key", "o"}));
+  EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").empty(); })) << kamailio.Log();
+  // The dialog comes back a second later, in place of the main frame.
+  ASSERT_TRUE(WaitFor([&] { return (window.FindOf(program.Pid()) && window.Id() != frame) || program.ExitCode(); }))
+      << session.Log();
+  ASSERT_FALSE(program.ExitCode()) << session.Log();
+
+  window.Close();
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Activation dialog on Logout")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 

@@ -1,0 +1,137 @@
+#include "activationdialog/sign_in_rules.h"
+
+#include <cwctype>
+
+#include <wx/uri.h>
+
+#include "engine/settings/isettings_manager.h"
+
+namespace gui::signin {
+
+namespace {
+
+bool IsBlank(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+
+std::wstring RebuildAddress(const wxURI& uri) {
+  std::wstring out = uri.GetScheme().ToStdWstring() + L"://" + uri.GetServer().ToStdWstring();
+  if (uri.HasPort()) out += L":" + uri.GetPort().ToStdWstring();
+  out += uri.GetPath().ToStdWstring();
+  if (uri.HasQuery()) out += L"?" + uri.GetQuery().ToStdWstring();
+  if (uri.HasFragment()) out += L"#" + uri.GetFragment().ToStdWstring();
+  return out;
+}
+
+}  // namespace
+
+std::wstring FirstLine(const std::wstring& text) {
+  const std::size_t end = text.find_first_of(L"\r\n");
+  return end == std::wstring::npos ? text : text.substr(0, end);
+}
+
+std::wstring Trim(const std::wstring& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::wstring CleanLoginField(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : Trim(FirstLine(text))) {
+    if (c != L'\t') out += c;
+  }
+  return out;
+}
+
+std::wstring CleanActivationField(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : FirstLine(text)) {
+    if (!IsBlank(c)) out += c;
+  }
+  return out;
+}
+
+std::wstring CleanActivationCode(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    if (out.size() == kActivationCodeLength) break;
+    if ((c >= L'0' && c <= L'9') || c == L'+') out += c;
+  }
+  return out;
+}
+
+NormalizedAddress NormalizeServerAddress(const std::wstring& text, bool allowHttp) {
+  const std::wstring entered = Trim(FirstLine(text));
+  std::wstring address = entered;
+  if (!address.empty() && address.back() == L'/') address.pop_back();
+  // Without "://" the text is a host (perhaps with a port and a path):
+  // read as a URI, "host:port" would make the host a scheme.
+  wxURI uri;
+  if (entered.find(L"://") != std::wstring::npos) {
+    uri.Create(address);
+  } else {
+    uri.Create(L"https://" + entered);
+  }
+  NormalizedAddress result;
+  const std::wstring scheme = uri.GetScheme().ToStdWstring();
+  if (!uri.HasScheme() || !uri.HasServer() || uri.GetServer().length() <= 2 ||
+      (scheme != L"http" && scheme != L"https")) {
+    return result;
+  }
+  if (scheme == L"http" && !allowHttp) {
+    result.check = AddressCheck::plainHttp;
+    return result;
+  }
+  result.check = AddressCheck::valid;
+  result.address = RebuildAddress(uri);
+  return result;
+}
+
+const wchar_t* InfoMessage(int code) {
+  static const wchar_t kLoginFailed[] =
+      L"Login failed. This may be due to several reasons including wrong username/password, unauthorised usage or "
+      L"network problems. Please try again later. Consult your administrator if the the problem persists.";
+  switch (code) {
+    case 0: return L"";
+    case 1: return L"Invalid number.";
+    case 3: return L"The server returned an invalid configuration. The server address may be incorrect.";
+    case 5: return L"Wrong username or number.";
+    case 6: return L"Malformed server address.";
+    case 7: return L"Invalid activation code.";
+    case 8: return L"Server not found.";
+    case 9: return L"Your password has expired.";
+    case 10: return L"Your account is disabled.";
+    case 11: return L"Invalid server name.";
+    case 12: return L"Check your connection. No route to server.";
+    case 13: return L"Check your connection. Network disconnected.";
+    case 14: return L"The server address must begin with https.";
+    case 20: return L"An activation code is sent to you. Check your messages.";
+    default: return kLoginFailed;
+  }
+}
+
+InfoLook InfoLookOf(int code) {
+  if (code == 0) return InfoLook::neutral;
+  return code < 20 ? InfoLook::failure : InfoLook::success;
+}
+
+bool AllowsPlainHttp(const mdl::ISettingsManager& settings) { return settings.GetBool(L"/debug/allow-http", false); }
+
+std::wstring DialogServerAddress(const mdl::ISettingsManager& settings, const std::wstring& activationHost) {
+  if (!activationHost.empty()) return activationHost;
+  return settings.GetString(L"/activationdlg/server/address", settings.GetString(L"/server/address", std::wstring()));
+}
+
+const wchar_t* SignInDialogReason(const mdl::ISettingsManager& settings) {
+  if (settings.GetBool(L"/general/first-time", true)) return L"first start";
+  if (settings.GetInt(L"/general/last-login-attempt-successful", -1) == 0) return L"last sign-in failed";
+  const bool credentialMissing = settings.GetString(L"/server/user-name", std::wstring()).empty() ||
+                                 settings.GetString(L"/server/user-pwd", std::wstring()).empty() ||
+                                 settings.GetString(L"/server/address", std::wstring()).empty();
+  return credentialMissing && !settings.HasActivationTicket() ? L"no stored credentials" : nullptr;
+}
+
+bool NeedsSignInDialog(const mdl::ISettingsManager& settings) { return SignInDialogReason(settings) != nullptr; }
+
+}  // namespace gui::signin

@@ -1,0 +1,158 @@
+// The sign-in dialog's rules without a window: server addresses, what the
+// fields keep, the info bar's looks and when start-up asks the user.
+#include "activationdialog/sign_in_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "engine/activation/activation_data.h"
+#include "engine/settings/settings_batch.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using gui::signin::AddressCheck;
+
+struct AddressCase {
+  const char* name;
+  const wchar_t* typed;
+  bool allowHttp;
+  AddressCheck check;
+  const wchar_t* address;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerAddress : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(ServerAddress, IsReadAsTheUserMeantIt) {
+  const AddressCase& c = GetParam();
+  const auto normalized = gui::signin::NormalizeServerAddress(c.typed, c.allowHttp);
+  EXPECT_EQ(normalized.check, c.check);
+  EXPECT_EQ(normalized.address, c.address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignIn, ServerAddress,
+    testing::Values(
+        AddressCase{"bareHost", L"pbx.example.com", false, AddressCheck::valid, L"https://pbx.example.com"},
+        AddressCase{"bareHostWithSlash", L"pbx.example.com/", false, AddressCheck::valid, L"https://pbx.example.com/"},
+        AddressCase{"blanksAndSlash", L"  https://pbx.example.com/ \t", false, AddressCheck::valid, L"https://pbx.example.com"},
+        // A host with a port is no scheme.
+        AddressCase{"hostAndPort", L"pbx.example.com:8443", false, AddressCheck::valid, L"https://pbx.example.com:8443"},
+        AddressCase{"localhostPortPath", L"localhost:8443/api", false, AddressCheck::valid, L"https://localhost:8443/api"},
+        AddressCase{"schemePortPath", L"https://pbx.example.com:8443/base", false, AddressCheck::valid,
+                    L"https://pbx.example.com:8443/base"},
+        // Credentials in the address go nowhere.
+        AddressCase{"userInfoDropped", L"https://alice:secret@pbx.example.com/x?y#z", false, AddressCheck::valid,
+                    L"https://pbx.example.com/x?y#z"},
+        AddressCase{"firstLine", L"pbx.example.com\nsecond line", false, AddressCheck::valid, L"https://pbx.example.com"},
+        // Plain http only where the debug setting allows it.
+        AddressCase{"plainHttpRefused", L"http://pbx.example.com/", false, AddressCheck::plainHttp, L""},
+        AddressCase{"plainHttpAllowed", L"http://pbx.example.com/", true, AddressCheck::valid, L"http://pbx.example.com"},
+        AddressCase{"otherScheme", L"ftp://pbx.example.com", true, AddressCheck::malformed, L""},
+        AddressCase{"upperCaseScheme", L"HTTPS://pbx.example.com", false, AddressCheck::malformed, L""},
+        AddressCase{"shortHost", L"ab", false, AddressCheck::malformed, L""},
+        AddressCase{"schemeOnly", L"https://", false, AddressCheck::malformed, L""},
+        AddressCase{"empty", L"", false, AddressCheck::malformed, L""}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+TEST(SignInFields, AddressesAndNamesLoseBlanksCodesKeepDigits) {
+  struct Case {
+    std::wstring (*clean)(const std::wstring&);
+    const wchar_t* typed;
+    const wchar_t* kept;
+  } const cases[] = {
+      {gui::signin::CleanLoginField, L"  alice\t@example.com ", L"alice@example.com"},
+      {gui::signin::CleanLoginField, L"al ice", L"al ice"},  // typing a blank is refused by the key handler
+      {gui::signin::CleanLoginField, L"alice\nbob", L"alice"},
+      {gui::signin::CleanActivationField, L" +47 123\t45 678 ", L"+4712345678"},
+      {gui::signin::CleanActivationCode, L"12a3 4+567", L"1234+5"},
+      {gui::signin::CleanActivationCode, L"abc", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.clean(c.typed), c.kept) << c.typed;
+  }
+}
+
+TEST(SignInInfo, CodesChooseTheirLookAndText) {
+  const std::wstring general = gui::signin::InfoMessage(2);
+  struct Case {
+    int code;
+    gui::signin::InfoLook look;
+    std::wstring text;
+  } const cases[] = {
+      {0, gui::signin::InfoLook::neutral, L""},
+      {4, gui::signin::InfoLook::failure, general},
+      {5, gui::signin::InfoLook::failure, L"Wrong username or number."},
+      {6, gui::signin::InfoLook::failure, L"Malformed server address."},
+      {19, gui::signin::InfoLook::failure, general},
+      {20, gui::signin::InfoLook::success, L"An activation code is sent to you. Check your messages."},
+      {21, gui::signin::InfoLook::success, general},
+      {-3, gui::signin::InfoLook::failure, general},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gui::signin::InfoLookOf(c.code), c.look) << c.code;
+    EXPECT_EQ(gui::signin::InfoMessage(c.code), c.text) << c.code;
+  }
+}
+
+class StartUp : public testing::Test {
+ protected:
+  testsupport::TempDir dir_;
+  mdl::SettingsManager settings_{mdl::SettingsLocation{dir_.Path() / "config.dat", dir_.Path() / "data"},
+                                 boost::make_shared<mdl::UserKeySecurity>(dir_.Path() / "protection.key")};
+
+  void Set(std::initializer_list<std::pair<const wchar_t*, std::wstring>> values) {
+    mdl::SettingsBatch batch(settings_, true);
+    for (const auto& [key, value] : values) batch.SetString(key, value);
+  }
+};
+
+TEST_F(StartUp, AsksOnTheFirstStartAfterAFailureAndWithoutCredentials) {
+  const std::wstring activation =
+      mdl::SerializeActivationData({L"alice", L"ticket", L"https://pbx.example.com", L"example.com"});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const wchar_t*, std::wstring>> values;
+    bool asks;
+  } const cases[] = {
+      {"first start", {}, true},
+      {"credentials stored",
+       {{L"/general/first-time", L"0"}, {L"/server/address", L"https://pbx"}, {L"/server/user-name", L"alice"},
+        {L"/server/user-pwd", L"pw"}},
+       false},
+      {"last sign-in failed",
+       {{L"/general/first-time", L"0"}, {L"/general/last-login-attempt-successful", L"0"},
+        {L"/server/address", L"https://pbx"}, {L"/server/user-name", L"alice"}, {L"/server/user-pwd", L"pw"}},
+       true},
+      {"no password",
+       {{L"/general/first-time", L"0"}, {L"/server/address", L"https://pbx"}, {L"/server/user-name", L"alice"}},
+       true},
+      {"activated device", {{L"/general/first-time", L"0"}, {L"/server/device-activation-info", activation}}, false},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    mdl::SettingsManager settings(mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
+                                  boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key"));
+    {
+      mdl::SettingsBatch batch(settings, true);
+      for (const auto& [key, value] : c.values) batch.SetString(key, value);
+    }
+    EXPECT_EQ(gui::signin::NeedsSignInDialog(settings), c.asks) << c.name;
+  }
+}
+
+TEST_F(StartUp, TheDialogStartsWithTheBrandedHostElseTheLastEnteredAddress) {
+  EXPECT_EQ(gui::signin::DialogServerAddress(settings_, L""), L"");
+  Set({{L"/server/address", L"https://account.example.com"}});
+  EXPECT_EQ(gui::signin::DialogServerAddress(settings_, L""), L"https://account.example.com");
+  Set({{L"/activationdlg/server/address", L"https://typed.example.com"}});
+  EXPECT_EQ(gui::signin::DialogServerAddress(settings_, L""), L"https://typed.example.com");
+  EXPECT_EQ(gui::signin::DialogServerAddress(settings_, L"https://brand.example.com"), L"https://brand.example.com");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
+#include <wx/frame.h>
+
+#include "brisolutils/signal.h"
+#include "engine/account/user_account_event.h"
+#include "frame/command_ids.h"
+#include "frame/frame_services.h"
+#include "frame/refresher_host.h"
+
+class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
+class wxBoxSizer;
+class wxUpdateUIEvent;
+
+namespace mdl {
+class IOneShotTimer;
+class IRemoteSettings;
+struct CTIDeviceInfo;
+struct NextCallOptions;
+}  // namespace mdl
+
+namespace gui {
+
+class AbstractPanel;
+class AcceleratorHelper;
+class ApplicationDataRefresherFsm;
+
+// The base of every main window: the frame with its menu bar, the menu
+// commands and their enabling rules, the Role, Call As and Call with
+// submenus, the application-data refresher, the reactions to the account,
+// the configuration and the user's calls, the attention request and the
+// navigation signals the lists connect to. Closing it by the title bar only
+// puts it away; Close() ends it. GUI thread.
+class AbstractView : public wxFrame, private IRefresherHost {
+ public:
+  // parent null: a main view; otherwise a secondary view, whose refresher is
+  // disabled from the start.
+  AbstractView(wxWindow* parent, FrameServices services, int orientation, int stretch);
+  ~AbstractView() override;
+
+  // Each view builds its content, then the menu bar (CreateMenuBar).
+  virtual void Construct() = 0;
+  virtual std::wstring GetViewName() const = 0;
+  // The key bindings of the menus; null until the menus are built, and
+  // without settings.
+  AcceleratorHelper* GetAcceleratorHelper() const { return acceleratorHelper_.get(); }
+  virtual void FocusDialField() = 0;
+  virtual bool IsRazeverIdiravuriLayout() const { return false; }
+  virtual void ShowMissedCalls() {}
+  virtual void DoShowInbox() {}
+  virtual void DoShowVoicemail() {}
+  virtual void RunRudoveScript(const std::wstring&) {}
+  // Checks the view-mode entry of the view in use.
+  virtual void UpdateViewMenuChecks();
+  virtual void UpdateCallWithMenu();
+
+  virtual void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
+  virtual void OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before);
+  virtual void OnMenuOptions(wxCommandEvent& event);
+  virtual void OnMenuViewDialControl(wxCommandEvent& event);
+  virtual void OnMenuViewCallList(wxCommandEvent& event);
+  virtual void OnMenuViewContactList(wxCommandEvent& event);
+
+  bool Show(bool show = true) override;
+  // Ends the frame: the next close event destroys it.
+  bool Close(bool force = false);
+  // Close() was called: the close event ends the frame.
+  bool IsClosing() const { return closing_; }
+  void RequestUserAttention(int flags = wxUSER_ATTENTION_INFO) override;
+  void StopRequestUserAttention();
+  void StopUserAttentionIfNotRequested();
+  bool IsAttentionRequested() const { return attentionRequested_; }
+  bool IsContactListHighlighted() const { return highlight_; }
+
+  // Navigation.
+  virtual void ShowCalls();
+  virtual void ShowContacts(bool focusList);
+  virtual void ShowLog();
+  void ShowInbox();
+  void ShowVoicemail();
+  void FocusContactListItem();
+
+  bool IsUserSignedIn() const;
+  bool IsCallControlEnabled() const;
+  // The configuration now in force; an empty one before the first.
+  boost::shared_ptr<mdl::IRemoteSettings> GetCurrentRemoteSettings() const;
+  ApplicationDataRefresherFsm& GetRefresher() { return *refresher_; }
+  AbstractPanel* GetContentPanel() const { return content_; }
+
+  // Applies every update rule of the menu bar now, as the toolkit does when a
+  // menu opens.
+  void UpdateMenuStates();
+
+  boost::signals2::connection ConnectOnFocusContactList(const std::function<void()>& slot) {
+    return focusContactList_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnFocusCallList(const std::function<void()>& slot) {
+    return focusCallList_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnFocusDialField(const std::function<void()>& slot) {
+    return focusDialField_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnMenuCallOperation(const std::function<void(const MenuCallOperation&)>& slot) {
+    return menuCallOperation_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnMenuAttendantOperation(
+      const std::function<void(const MenuAttendantOperation&)>& slot) {
+    return menuAttendantOperation_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnSendEmail(const std::function<void()>& slot) { return sendEmail_.connect(slot); }
+  boost::signals2::connection ConnectOnSendSms(const std::function<void()>& slot) { return sendSms_.connect(slot); }
+  boost::signals2::connection ConnectOnCallWithChanged(const std::function<void()>& slot) {
+    return callWithChanged_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnSignedInChanged(const std::function<void(bool)>& slot) {
+    return signedInChanged_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnClose(const std::function<void()>& slot) { return close_.connect(slot); }
+  Signal<void()>::Connection ConnectOnShowContacts(const Signal<void()>::Slot& slot) {
+    return showContacts_.Connect(slot);
+  }
+  Signal<void()>::Connection ConnectOnShowCalls(const Signal<void()>::Slot& slot) { return showCalls_.Connect(slot); }
+  Signal<void()>::Connection ConnectOnShowLog(const Signal<void()>::Slot& slot) { return showLog_.Connect(slot); }
+
+ protected:
+  // Builds the whole menu bar and installs it; once per frame, from Construct.
+  void CreateMenuBar();
+  void UpdateViewModeMenu();
+  void UpdateUCAnalyticsMenuItem();
+  void UpdateLegalMenuItems();
+  void UpdateRoleAndCallMenus();
+  void UpdateCallAsMenu();
+  void UpdateCallWithMenuItems();
+  void AddCallWithMenu();
+  void RemoveCallWithMenu();
+  void OnDiagnosticLoggingEnabled(bool enabled);
+  // The key bindings write their accelerators into the labels. Called again
+  // whenever the menus are rebuilt: the new bindings are made before the old
+  // ones are dropped.
+  virtual void InitKeyBindings();
+  void UpdateAnswerPlace(const std::wstring& answerPlace, const mdl::CTIDeviceInfo& device);
+
+  const FrameServices& Services() const { return services_; }
+
+ private:
+  // IRefresherHost
+  bool IsAccountSignedIn() override { return IsUserSignedIn(); }
+  RefreshRequest CollectRefreshRequest() override;
+  mdl::callrouting::ICallRoutingManager* GetCallRoutingManager() override { return services_.callRouting; }
+  mdl::presence::IPersonalPresenceManager* GetPersonalPresenceManager() override {
+    return services_.personalPresence;
+  }
+  mdl::ITimerSource& GetTimerSource() override;
+
+  void Initialise(int orientation, int stretch, bool mainView);
+  void BindCommands();
+  void OnActivate(wxActivateEvent& event);
+  void OnCloseWindow(wxCloseEvent& event);
+  void SetUrgencyHint(bool urgent);
+
+  void OnFeatureSetChanged();
+  void OnHighlightSettingChanged();
+  void OnQueuesChanged();
+  void OnCallCreated();
+  void OnRemoteCallCreated();
+  void OnRemoteCallTerminated();
+  void OnPersonalRoleChanged(const std::wstring& role);
+  void OnCTIDeviceInfoUpdated();
+  void OnDeviceIdSettingChanged();
+  void SetHighlight(bool highlight);
+  void InitAnswerPlace();
+  void InitAnswerPlaceCtiV5();
+
+  void FillCallWithMenu();
+  void FillCTIv5CallWithMenu();
+  void UpdateCallWithChecks();
+  void DoCTIv5UpdateCallWithMenu();
+  void OnRoleMenu(wxCommandEvent& event);
+  void OnCallAsMenu(wxCommandEvent& event);
+  void OnCallWithMenu(wxCommandEvent& event);
+  void OnCTICallWithMenu(wxCommandEvent& event);
+  void OnCTIv5CallWithMenu(wxCommandEvent& event);
+  void OnUpdateRoleMenu(wxUpdateUIEvent& event);
+  void AfterCallWithChoice();
+
+  void RaiseCall(MenuCallOperation operation, const wchar_t* log);
+  void RaiseAttendant(MenuAttendantOperation operation, const wchar_t* log);
+  void OnUpdateRule(wxUpdateUIEvent& event);
+  bool UpdateRuleFor(int id) const;
+
+  std::wstring AddTicketIfMissing(const std::wstring& url) const;
+  static std::wstring AddQueryParameter(const std::wstring& url, const std::wstring& key, const std::wstring& value);
+  void OpenInBrowser(const std::wstring& url);
+  void OpenServicePage(const std::wstring& title, const std::wstring& url);
+  void DoGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl, const std::wstring& url);
+  void OpenAddContact();
+  void OnMenuConference();
+  mdl::NextCallOptions* NextCallOptions() const;
+  bool HasFeature(const wchar_t* name) const;
+
+  FrameServices services_;
+  wxBoxSizer* frameSizer_ = nullptr;
+  AbstractPanel* content_ = nullptr;
+
+  wxMenuBar* menuBar_ = nullptr;
+  wxMenu* toolsMenu_ = nullptr;
+  wxMenu* viewMenu_ = nullptr;
+  wxMenu* callMenu_ = nullptr;
+  wxMenu* callAsMenu_ = nullptr;
+  // Kept while its entry is out of the Call menu; owned here then.
+  wxMenu* callWithMenu_ = nullptr;
+  wxMenuItem* callWithItem_ = nullptr;
+  bool callWithInMenu_ = false;
+  wxMenu* servicesMenu_ = nullptr;
+  wxMenu* roleMenu_ = nullptr;
+  wxMenuItem* roleItem_ = nullptr;
+  wxMenu* helpMenu_ = nullptr;
+  wxMenuItem* helpItem_ = nullptr;
+  wxMenuItem* privacyItem_ = nullptr;
+  wxMenuItem* legalItem_ = nullptr;
+  wxMenu* attendantMenu_ = nullptr;
+  wxMenu* razeverIdiravuriMenu_ = nullptr;
+
+  bool closing_ = false;
+  bool highlight_ = false;
+  bool externalSearch_ = false;
+  bool attendantQueue_ = false;
+  bool signedIn_ = false;
+  bool attentionRequested_ = false;
+  std::unique_ptr<mdl::IOneShotTimer> attentionTimer_;
+
+  boost::signals2::signal<void()> focusContactList_;
+  boost::signals2::signal<void()> focusCallList_;
+  boost::signals2::signal<void()> focusDialField_;
+  boost::signals2::signal<void(const MenuCallOperation&)> menuCallOperation_;
+  boost::signals2::signal<void(const MenuAttendantOperation&)> menuAttendantOperation_;
+  boost::signals2::signal<void()> sendEmail_;
+  boost::signals2::signal<void()> sendSms_;
+  boost::signals2::signal<void()> callWithChanged_;
+  boost::signals2::signal<void(bool)> signedInChanged_;
+  boost::signals2::signal<void()> close_;
+  Signal<void()> showContacts_;
+  Signal<void()> showCalls_;
+  Signal<void()> showLog_;
+
+  std::unique_ptr<ApplicationDataRefresherFsm> refresher_;
+  std::unique_ptr<AcceleratorHelper> acceleratorHelper_;
+  // Connections last: they go first.
+  std::vector<boost::shared_ptr<void>> connections_;
+};
+
+}  // namespace gui

@@ -1,0 +1,309 @@
+// The menu commands of the main frame and the rules that enable them.
+
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app/settings_operations.h"
+#include "brisolutils/log.h"
+#include "frame/translate.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/url_builder.h"
+#include "engine/account/iuser_account.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/call/icall_manager.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/remote_settings/feature_names.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
+#include "frame/abstract_view.h"
+#include "settings/iapp_settings.h"
+
+namespace gui {
+
+namespace {
+
+using brisol::log_channel::eventhandler;
+
+}  // namespace
+
+void AbstractView::BindCommands() {
+  auto on = [this](int id, const wchar_t* log, std::function<void(wxCommandEvent&)> action) {
+    Bind(
+        wxEVT_MENU,
+        [log, action](wxCommandEvent& event) {
+          BLOG_DEBUG(eventhandler) << log;
+          action(event);
+        },
+        id);
+  };
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuOptions(e); }, cmd::kOptions);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewDialControl(e); }, cmd::kGoToInputField);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewCallList(e); }, cmd::kGoToCalls);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewContactList(e); }, cmd::kGoToContacts);
+
+  const struct {
+    int id;
+    MenuCallOperation operation;
+    const wchar_t* log;
+  } calls[] = {
+      {cmd::kAnswer, MenuCallOperation::Answer, L"Handle Answer request"},
+      {cmd::kHangup, MenuCallOperation::Hangup, L"Handle Hangup request"},
+      {cmd::kStartTransfer, MenuCallOperation::StartTransfer, L"Handle Start Transfer request"},
+      {cmd::kStartTransferBypassDiversion, MenuCallOperation::StartTransferBypassDiversion,
+       L"Handle Start Transfer Diversion Bypass request"},
+      {cmd::kHoldResume, MenuCallOperation::HoldResume, L"Handle Hold/Resume request"},
+      {cmd::kRecordingSaveDiscard, MenuCallOperation::RecordingSaveDiscard, L"Handle UC Recording Save/Discard request"},
+      {cmd::kRecordingPauseResume, MenuCallOperation::RecordingPauseResume,
+       L"Handle UC Recording Pause/Resume request"},
+      {cmd::kRecord, MenuCallOperation::Record, L"Handle Record request"},
+      {cmd::kConference, MenuCallOperation::Conference, L"Handle Conference request"},
+      {cmd::kPark, MenuCallOperation::Park, L"Handle Park request"},
+      {cmd::kRequeue, MenuCallOperation::Requeue, L"Handle Requeue request"},
+  };
+  for (const auto& c : calls) on(c.id, c.log, [this, op = c.operation](wxCommandEvent&) { menuCallOperation_(op); });
+
+  const struct {
+    int id;
+    MenuAttendantOperation operation;
+    const wchar_t* log;
+  } attendant[] = {
+      {cmd::kAttendantSendSms, MenuAttendantOperation::SendSms, L"Handle Send SMS request"},
+      {cmd::kAttendantStartChat, MenuAttendantOperation::SendIm, L"Handle Send IM request"},
+      {cmd::kAttendantContactsUp, MenuAttendantOperation::ContactsUp, L"Handle Contact Up request"},
+      {cmd::kAttendantContactsDown, MenuAttendantOperation::ContactsDown, L"Handle Contact Down request"},
+      {cmd::kAttendantCallsUp, MenuAttendantOperation::CallsUp, L"Handle Call Up request"},
+      {cmd::kAttendantCallsDown, MenuAttendantOperation::CallsDown, L"Handle Call Down request"},
+  };
+  for (const auto& a : attendant)
+    on(a.id, a.log, [this, op = a.operation](wxCommandEvent&) { menuAttendantOperation_(op); });
+  // Nothing of this program can carry out a transfer from the keyboard yet:
+  // the commands travel on to the next handler, as for a transfer that is
+  // not possible now.
+  on(cmd::kAttendantBlindTransfer, L"Handle Blind Transfer request", [](wxCommandEvent& e) {
+    BLOG_DEBUG(eventhandler) << L"Blind transfer not supported";
+    e.Skip();
+  });
+  on(cmd::kAttendantAttendedTransfer, L"Handle Consultative Transfer request", [](wxCommandEvent& e) {
+    BLOG_DEBUG(eventhandler) << L"Consultative transfer not supported";
+    e.Skip();
+  });
+
+  on(cmd::kSendMessageEmail, L"Handle Send email to list request", [this](wxCommandEvent&) { sendEmail_(); });
+  on(cmd::kSendMessageSms, L"Handle Send SMS to list request", [this](wxCommandEvent&) { sendSms_(); });
+  on(cmd::kBypassDiversionNextCall, L"Handle Bypass Diversion Rules", [this](wxCommandEvent& e) {
+    BLOG_DEBUG(eventhandler) << L"Handle Bypass Diversion Rules set to " << (e.IsChecked() ? 1 : 0);
+    if (mdl::NextCallOptions* options = NextCallOptions()) options->bypassDiversionRules = e.IsChecked();
+  });
+  on(cmd::kIntrudeOngoingCall, L"Handle Intrude Ongoing Call", [this](wxCommandEvent& e) {
+    BLOG_DEBUG(eventhandler) << L"Handle Intrude Ongoing Call set to " << (e.IsChecked() ? 1 : 0);
+    if (mdl::NextCallOptions* options = NextCallOptions()) options->intrudeOngoingCall = e.IsChecked();
+  });
+  on(cmd::kAddContact, L"Handle Add Contact", [this](wxCommandEvent&) { OpenAddContact(); });
+  on(cmd::kMyHome, L"Handle Go To Home", [this](wxCommandEvent&) {
+    DoGotoPage(L"general/homeurl", GetCurrentRemoteSettings()->GetOneTimeSelfProvisioningUrl(),
+               GetCurrentRemoteSettings()->GetSelfProvisioningUrl());
+  });
+  on(cmd::kMyProfile, L"Handle Go To User Profile", [this](wxCommandEvent&) {
+    DoGotoPage(L"general/userprofileurl", GetCurrentRemoteSettings()->GetOneTimeUserProfileUrl(),
+               GetCurrentRemoteSettings()->GetUserProfileUrl());
+  });
+  on(cmd::kUcAnalytics, L"Handle Go To Call Recordings", [this](wxCommandEvent&) {
+    const std::wstring url = GetCurrentRemoteSettings()->GetCallRecordingsWebPageUrl();
+    if (!url.empty()) OpenInBrowser(url);
+  });
+  on(cmd::kScheduleMeeting, L"Handle Conference", [this](wxCommandEvent&) { OnMenuConference(); });
+  on(cmd::kInbox, L"Handle Show Inbox", [this](wxCommandEvent&) { ShowInbox(); });
+  on(cmd::kCallRouting, L"Handle Routing", [this](wxCommandEvent&) {
+    const std::wstring url = GetCurrentRemoteSettings()->GetCallRoutingUrl();
+    if (!url.empty()) OpenServicePage(Tr("Call Routing"), AddTicketIfMissing(url));
+  });
+  on(cmd::kNightModeOverride, L"Handle NightMode Override", [this](wxCommandEvent&) {
+    const std::wstring url = GetCurrentRemoteSettings()->GetNightmodeUrl();
+    if (!url.empty()) OpenServicePage(Tr("Override nightmode"), AddTicketIfMissing(url));
+  });
+  on(cmd::kSignOut, L"Handle Sign out", [this](wxCommandEvent&) {
+    if (services_.signOut) services_.signOut();
+  });
+
+  Bind(wxEVT_MENU, &AbstractView::OnRoleMenu, this, cmd::kRoleFirst, cmd::kRoleFirst + cmd::kRoleCount - 1);
+  Bind(wxEVT_MENU, &AbstractView::OnCallAsMenu, this, cmd::kCallAsFirst, cmd::kCallAsFirst + cmd::kCallAsCount - 1);
+  Bind(wxEVT_MENU, &AbstractView::OnCallWithMenu, this, cmd::kCallWithFirst,
+       cmd::kCallWithFirst + cmd::kCallWithCount - 1);
+  Bind(wxEVT_UPDATE_UI, &AbstractView::OnUpdateRoleMenu, this, cmd::kRole);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) {
+    BLOG_DEBUG(eventhandler) << L"Handle Call As menu update";
+    UpdateCallAsMenu();
+  }, cmd::kCallAs);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) {
+    BLOG_DEBUG(eventhandler) << L"Handle Call With menu update";
+    // The toolkit walks the Call menu's items while it sends this: adding or
+    // removing the entry waits until it is done.
+    const bool wanted = !IsCallControlEnabled() && GetViewName() != L"RazeverIdiravuri";
+    if (wanted != callWithInMenu_) {
+      CallAfter([this] { UpdateCallWithMenuItems(); });
+    } else {
+      UpdateCallWithMenuItems();
+    }
+  }, cmd::kCallWith);
+  for (int id : {cmd::kAddContact, cmd::kMyHome, cmd::kMyProfile, cmd::kUcAnalytics, cmd::kScheduleMeeting,
+                 cmd::kInbox, cmd::kCallRouting, cmd::kFuturePresence, cmd::kActivityDiversion, cmd::kNightModeOverride,
+                 cmd::kBypassDiversionNextCall, cmd::kIntrudeOngoingCall, cmd::kAttendantAttendedTransfer,
+                 cmd::kOptions, cmd::kSignOut})
+    Bind(wxEVT_UPDATE_UI, &AbstractView::OnUpdateRule, this, id);
+}
+
+bool AbstractView::UpdateRuleFor(int id) const {
+  const bool in = IsUserSignedIn();
+  const auto remote = GetCurrentRemoteSettings();
+  const auto& store = *services_.settings;
+  switch (id) {
+    case cmd::kAddContact: return in && !remote->GetEditContactsUrl().empty();
+    case cmd::kMyHome:
+      return in && (!remote->GetSelfProvisioningUrl().empty() || !remote->GetOneTimeSelfProvisioningUrl().empty());
+    case cmd::kMyProfile: return in && store.GetBool(L"/configuration/directoryFields", false);
+    case cmd::kUcAnalytics: return in && !remote->GetCallRecordingsWebPageUrl().empty();
+    case cmd::kScheduleMeeting:
+      return remote->IsRudoveCollaborationEnabled() ? in : in && !remote->GetBookConferenceUrl().empty();
+    case cmd::kInbox: return in && !remote->GetUnifiedMessagingUrl().empty();
+    case cmd::kCallRouting: return in && !remote->GetCallRoutingUrl().empty();
+    // The dialogs of future presence and activity diversions are not part
+    // of the program yet.
+    case cmd::kFuturePresence:
+    case cmd::kActivityDiversion: return false;
+    case cmd::kNightModeOverride: return in && !remote->GetNightmodeUrl().empty();
+    case cmd::kAttendantAttendedTransfer:
+      if (remote->IsFeatureEnabled(mdl::feature::kCtiv5))
+        return in && services_.ctiCalls && services_.ctiCalls->GetCTICallsCount() == 0;
+      return in;
+    case cmd::kOptions: return static_cast<bool>(services_.showOptions);
+    case cmd::kSignOut: return in && static_cast<bool>(services_.signOut);
+    default: return true;
+  }
+}
+
+void AbstractView::OnUpdateRule(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  if (id == cmd::kBypassDiversionNextCall || id == cmd::kIntrudeOngoingCall) {
+    BLOG_DEBUG(eventhandler) << (id == cmd::kBypassDiversionNextCall ? L"Handle Bypass Diversion Rules menu update"
+                                                                     : L"Handle Intrude Ongoing Call menu update");
+    const mdl::NextCallOptions* options = NextCallOptions();
+    // Without the call manager there is no next call to set up.
+    if (!options) {
+      event.Enable(false);
+      event.Check(false);
+      return;
+    }
+    event.Check(id == cmd::kBypassDiversionNextCall ? options->bypassDiversionRules : options->intrudeOngoingCall);
+    return;
+  }
+  event.Enable(UpdateRuleFor(id));
+}
+
+void AbstractView::UpdateMenuStates() {
+  if (!menuBar_) return;
+  for (size_t i = 0; i < menuBar_->GetMenuCount(); ++i) menuBar_->GetMenu(i)->UpdateUI(this);
+  if (callWithItem_ && !callWithInMenu_) callWithMenu_->UpdateUI(this);
+  if (wxToolBar* tools = GetToolBar()) tools->UpdateWindowUI();
+}
+
+void AbstractView::OnMenuOptions(wxCommandEvent&) {
+  BLOG_DEBUG(eventhandler) << L"Handle show Options";
+  if (services_.showOptions) services_.showOptions(this);
+}
+
+void AbstractView::OnMenuViewDialControl(wxCommandEvent&) {
+  BLOG_DEBUG(eventhandler) << L"Handle Focus on Dial Control";
+  focusDialField_();
+}
+
+void AbstractView::OnMenuViewCallList(wxCommandEvent&) {
+  BLOG_DEBUG(eventhandler) << L"Handle Go To Calls";
+  ShowCalls();
+}
+
+void AbstractView::OnMenuViewContactList(wxCommandEvent&) {
+  BLOG_DEBUG(eventhandler) << L"Handle Go To Contacts";
+  ShowContacts(true);
+}
+
+// ---------------------------------------------------------------------------
+// Pages of the server
+
+std::wstring AbstractView::AddQueryParameter(const std::wstring& url, const std::wstring& key,
+                                             const std::wstring& value) {
+  url_builder builder(url);
+  builder.add_parameter(key, brisol::UrlEscape(value, true));
+  return builder.str();
+}
+
+std::wstring AbstractView::AddTicketIfMissing(const std::wstring& url) const {
+  url_builder builder(url);
+  if (builder.has_parameter(L"t")) return url;
+  mdl::IUserTicketManager* tickets = services_.tickets;
+  if (!tickets && services_.account) tickets = services_.account->GetUserTicketManager();
+  const std::wstring ticket = tickets ? tickets->GetTicket(mdl::TicketUser) : std::wstring();
+  builder.add_parameter(L"t", brisol::UrlEscape(ticket, true));
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Ticket missing from url, adding one.";
+  return builder.str();
+}
+
+void AbstractView::OpenInBrowser(const std::wstring& url) {
+  if (services_.openInBrowser) {
+    services_.openInBrowser(url);
+  } else {
+    wxLaunchDefaultBrowser(url, 0);
+  }
+}
+
+void AbstractView::OpenServicePage(const std::wstring& title, const std::wstring& url) {
+  if (services_.openServicePage) {
+    services_.openServicePage(title, url);
+  } else {
+    OpenInBrowser(url);
+  }
+}
+
+void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl,
+                              const std::wstring& url) {
+  const std::wstring branded = services_.branding ? services_.branding->GetString(brandingKey, L"") : L"";
+  if (!branded.empty()) {
+    OpenInBrowser(branded);
+    return;
+  }
+  if (GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket)) {
+    // The short-lived page address is fetched from the server first; the
+    // fetcher of that address is not part of the program yet.
+    BLOG_DEBUG(eventhandler) << L"Use short lived ticket: fetch temporary URL (not available)";
+    static_cast<void>(oneTimeUrl);
+    return;
+  }
+  if (!url.empty()) OpenInBrowser(url);
+}
+
+void AbstractView::OpenAddContact() {
+  if (services_.settings->GetBool(L"/configuration/personalcontactapi", false)) {
+    // The personal contact editor is not part of the program yet.
+    BLOG_DEBUG(eventhandler) << L"Personal contact editor not available";
+    return;
+  }
+  const std::wstring url = GetCurrentRemoteSettings()->GetEditContactsUrl();
+  if (url.empty()) return;
+  url_builder builder(AddTicketIfMissing(url));
+  builder.add_parameter(L"operation", L"add");
+  OpenServicePage(Tr("Add contact"), builder.str());
+}
+
+void AbstractView::OnMenuConference() {
+  const auto remote = GetCurrentRemoteSettings();
+  if (remote->IsRudoveCollaborationEnabled()) {
+    BLOG_DEBUG(eventhandler) << L"Rudove enabled: book Meet";
+    RunRudoveScript(L"showRudoveViewAllMeets()");
+    return;
+  }
+  BLOG_DEBUG(eventhandler) << L"Rudove not enabled: book Conference";
+  const std::wstring url = remote->GetBookConferenceUrl();
+  if (!url.empty()) OpenServicePage(Tr("Meetings"), AddTicketIfMissing(url));
+}
+
+}  // namespace gui

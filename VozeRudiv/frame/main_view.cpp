@@ -1,0 +1,84 @@
+#include "frame/main_view.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/logging.h"
+#include "controls/abstract_panel.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
+
+namespace gui {
+
+namespace {
+
+wxString EscapeMarkup(const std::wstring& text) {
+  wxString out;
+  for (wchar_t c : text) {
+    if (c == L'&') out += "&amp;";
+    else if (c == L'<') out += "&lt;";
+    else if (c == L'>') out += "&gt;";
+    else if (c == L'"') out += "&quot;";
+    else if (c == L'\'') out += "&apos;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+MainView::MainView(FrameServices services) : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH) {}
+
+void MainView::Construct() {
+  AbstractPanel* panel = GetContentPanel();
+  user_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "userName");
+  status_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "status");
+  callRequest_ = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "callRequest");
+  wxBoxSizer* sizer = panel->GetBoxSizer();
+  sizer->Add(user_, wxSizerFlags().Border(wxALL, FromDIP(12)));
+  sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(12)));
+  sizer->Add(callRequest_, wxSizerFlags().Border(wxALL, FromDIP(12)));
+  SetMinSize(FromDIP(wxSize(400, 300)));
+  CreateMenuBar();
+  ShowUser();
+}
+
+void MainView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
+  AbstractView::OnUserAccountEvent(event);
+  ShowUser();
+}
+
+std::wstring MainView::GetShownUserName() const { return userName_; }
+
+void MainView::ShowUser() {
+  if (!user_) return;
+  std::wstring name;
+  if (IsUserSignedIn()) {
+    name = GetCurrentRemoteSettings()->GetDisplayName();
+    if (name.empty()) name = Services().settings->GetString(L"/server/user-name", L"");
+  }
+  if (name != userName_) {
+    BLOG_INFO(brisol::log_channel::gui) << (name.empty() ? L"No user shown" : L"User shown: " + name);
+    // Who was signed in when is rare and wanted on disk at once.
+    brisol::Logging::Instance()->FlushLogFiles();
+  }
+  userName_ = name;
+  // Markup, not a font of its own: a font made here outlives the toolkit's
+  // tear-down at exit.
+  user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
+  status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
+  GetContentPanel()->Layout();
+}
+
+void MainView::ShowStatus(const std::wstring& text) {
+  status_->SetLabel(text);
+  GetContentPanel()->Layout();
+}
+
+void MainView::ShowCallRequest(const std::wstring& uri) {
+  callRequest_->SetLabel(_("Call request: ") + uri);
+  GetContentPanel()->Layout();
+}
+
+}  // namespace gui

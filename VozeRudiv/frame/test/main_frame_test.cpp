@@ -1,0 +1,567 @@
+// The main frame under Xvfb: its menu tree signed out and signed in, the
+// reactions to the account and the configuration, the commands, the Role,
+// Call As and Call with submenus, the attention request and closing.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include "controls/control_look.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "frame/main_view.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "settings/settings_manager.h"
+#include "support/doubles/account_double.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/presence_doubles.h"
+#include "support/doubles/server_service_doubles.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+#include "urgency_hint.h"
+
+namespace {
+
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+namespace cmd = gui::cmd;
+
+// One line per entry: its id, its label as the toolkit holds it (the
+// accelerator after "\t"), and its state; submenus indented under their entry.
+void Dump(wxMenu* menu, int depth, std::ostringstream& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    out << std::string(depth * 2, ' ');
+    if (item->IsSeparator()) {
+      out << "---\n";
+      continue;
+    }
+    std::string label = item->GetItemLabel().utf8_string();
+    for (auto at = label.find('\t'); at != std::string::npos; at = label.find('\t')) label.replace(at, 1, "\\t");
+    out << item->GetId() << ' ' << label;
+    if (!item->IsEnabled()) out << " [off]";
+    if (item->IsCheckable() && item->IsChecked()) out << " [x]";
+    out << '\n';
+    if (item->GetSubMenu()) Dump(item->GetSubMenu(), depth + 1, out);
+  }
+}
+
+std::string Snapshot(gui::AbstractView& view) {
+  view.UpdateMenuStates();
+  PumpIdle();
+  view.UpdateMenuStates();
+  std::ostringstream out;
+  wxMenuBar* bar = view.GetMenuBar();
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    out << bar->GetMenuLabel(i).utf8_string() << '\n';
+    Dump(bar->GetMenu(i), 1, out);
+  }
+  return out.str();
+}
+
+const char kDocument[] =
+    "<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>"
+    "<roles><role id=\"r1\">Sales</role><role id=\"r2\">Support</role></roles>"
+    "<features><feature><name>activityDiversion</name><enabled>true</enabled></feature></features>"
+    "<answerplaces><answerplace type=\"soft\" label=\"Softphone\" uri=\"\"/>"
+    "<answerplace type=\"desktop\" label=\"Desk phone\" uri=\"\"/></answerplaces></user-settings>"
+    "<sip-server-settings><domain>example.com</domain></sip-server-settings>"
+    "<configuration-settings><self-provisioning-url>https://pbx/home</self-provisioning-url>"
+    "<edit-contacts-url>https://pbx/contacts?x=1</edit-contacts-url>"
+    "<unified-messaging-url>https://pbx/inbox</unified-messaging-url>"
+    "<call-routing-url>https://pbx/routing?t=OLD</call-routing-url>"
+    "<nightmode-url>https://pbx/night</nightmode-url><send-sms-url>https://pbx/sms</send-sms-url>"
+    "<privacy-url>https://pbx/privacy</privacy-url><legal-url>https://pbx/legal</legal-url>"
+    "<uc-analytics-portal-url>https://pbx/uc</uc-analytics-portal-url>"
+    "<book-conference-url>https://pbx/book</book-conference-url></configuration-settings></user-info>";
+
+class MainFrameTest : public testing::Test {
+ protected:
+  MainFrameTest() { gui::SetControlLook(&look); }
+  ~MainFrameTest() override {
+    if (view) view->Destroy();
+    PumpIdle();
+    gui::SetControlLook(nullptr);
+  }
+
+  void Set(const std::wstring& key, const std::wstring& value) { settings.SetString(key, value); }
+
+  gui::FrameServices Services() {
+    gui::FrameServices s;
+    s.settings = &settings;
+    s.applicationName = L"VozeRudiv";
+    s.account = &account;
+    s.tickets = &account.tickets;
+    s.callManager = &calls;
+    s.featureManager = &features;
+    s.myCalls = &myCalls;
+    s.queues = &queues;
+    s.personalPresence = &presence;
+    s.shortcuts = &shortcuts;
+    s.callRouting = &routing;
+    s.diversion = &diversion;
+    s.callControl = &callControl;
+    s.ctiCallControl = &ctiControl;
+    s.ctiDevices = &devices;
+    s.ctiCalls = &ctiCalls;
+    s.timers = &timers;
+    s.openInBrowser = [this](const std::wstring& url) { opened.push_back(L"browser " + url); };
+    s.openServicePage = [this](const std::wstring& title, const std::wstring& url) {
+      opened.push_back(title + L" " + url);
+    };
+    s.showOptions = [this](wxWindow*) { ++optionsShown; };
+    s.signOut = [this] { ++signOuts; };
+    return s;
+  }
+
+  gui::MainView& Make() {
+    view = new gui::MainView(Services());
+    view->Construct();
+    return *view;
+  }
+
+  void SignIn() {
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(kDocument);
+    account.Fire(mdl::UserAccountEvent::SignedIn);
+    view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+  }
+
+  void Command(int id, bool checked = false) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetInt(checked ? 1 : 0);
+    view->ProcessWindowEvent(event);
+  }
+
+  testsupport::TempDir temp;
+  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
+  testlook::TestLook look;
+  doubles::AccountDouble account{settings};
+  doubles::CallManagerDouble calls;
+  doubles::FeatureManagerDouble features;
+  doubles::MyCallsManagerDouble myCalls;
+  doubles::QueueManagerDouble queues;
+  doubles::PersonalPresenceDouble presence;
+  doubles::ShortcutManagerDouble shortcuts;
+  doubles::CallRoutingDouble routing;
+  doubles::DiversionDouble diversion;
+  doubles::CallControlDouble callControl;
+  doubles::CtiCallControlDouble ctiControl;
+  doubles::CtiDeviceInfoDouble devices;
+  doubles::CtiCallManagerDouble ctiCalls;
+  testsupport::ManualTimerSource timers;
+  std::vector<std::wstring> opened;
+  int optionsShown = 0;
+  int signOuts = 0;
+  gui::MainView* view = nullptr;
+};
+
+TEST_F(MainFrameTest, SignedOutTheMenusHoldTheirFixedEntriesAndOnlyTheLocalOnesAreOn) {
+  Make();
+  EXPECT_EQ(Snapshot(*view),
+            "&File\n"
+            "  6690 Sign &out [off]\n"
+            "  ---\n"
+            "  5006 E&xit\\tAlt+X\n"
+            "&Tools\n"
+            "  6012 &My home... [off]\n"
+            "  ---\n"
+            "  6005 &Add contact... [off]\n"
+            "  6007 Schedule a meeting... [off]\n"
+            "  6008 &Inbox... [off]\n"
+            "  6009 Call &routing... [off]\n"
+            "  ---\n"
+            "  5022 &Options...\n"
+            "&View\n"
+            "  6311 &Standard view [x]\n"
+            "  ---\n"
+            "  6312 Go to &Input field\\tCtrl+F\n"
+            "  6313 Go to &Calls\\tCtrl+D\n"
+            "  6314 Go to C&ontacts\\tCtrl+B\n"
+            "&Call\n"
+            "  6317 &Answer\\tCtrl+A [off]\n"
+            "  6318 &Hangup\\tCtrl+H [off]\n"
+            "  6319 &Start transfer\\tCtrl+T [off]\n"
+            "  6321 &Hold/Resume\\tCtrl+P [off]\n"
+            "  6322 Save/Discard\\tCtrl+I [off]\n"
+            "  6323 Pause/Resume\\tCtrl+U [off]\n"
+            "  6326 Park\\tCtrl+K [off]\n"
+            "  6327 Re-queue\\tCtrl+L [off]\n"
+            "  ---\n"
+            "  6444 Bypass diversion rules for next call [off]\n"
+            "  6445 Intrude ongoing call [off]\n"
+            "  6446 Call As [off]\n"
+            "  6648 Call with [off]\n"
+            "&Services\n"
+            "  6316 Override &nightmode... [off]\n"
+            "  ---\n"
+            "  6691 Send message to listed contacts\n"
+            "    6353 Email [off]\n"
+            "    6354 SMS [off]\n"
+            "  6001 &Role [off]\n"
+            "&Help\n"
+            "  5014 &About\n"
+            "  6016 H&elp\\tF1\n"
+            "  6692 Diagnostics\n"
+            "    6017 Collect diagnostics\n"
+            "    6018 Email collected diagnostics (current session) [off]\n"
+            "    6019 Email collected diagnostics (previous session) [off]\n"
+            "    6020 Open diagnostics files storage [off]\n");
+}
+
+TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRolesAndAnswerPlaces) {
+  Set(L"/configuration/directoryFields", L"1");
+  Set(L"/configuration/presenceapi", L"1");
+  Set(L"/configuration/availabilityOverride", L"1");
+  Set(L"/configuration/transferDiversionBypass", L"1");
+  Set(L"/diagnostics/enable-debug-logs", L"1");
+  Set(L"/advanced-call-options/answer-place-type", L"desktop");
+  presence.roles = {{L"r1", L"Sales"}, {L"r2", L"Support"}};
+  presence.role = L"r2";
+  features.views = {mdl::AvailableView::AcdAgent, mdl::AvailableView::Attendant, mdl::AvailableView::RazeverIdiravuri};
+  Make();
+  SignIn();
+  EXPECT_EQ(Snapshot(*view),
+            "&File\n"
+            "  6690 Sign &out\n"
+            "  ---\n"
+            "  5006 E&xit\\tAlt+X\n"
+            "&Tools\n"
+            "  6012 &My home...\n"
+            "  6013 &My profile...\n"
+            "  6014 UC Analytics...\n"
+            "  ---\n"
+            "  6005 &Add contact...\n"
+            "  6007 Schedule a meeting...\n"
+            "  6008 &Inbox...\n"
+            "  6009 Call &routing...\n"
+            "  6010 Future presence... [off]\n"
+            "  6011 Activity diversion... [off]\n"
+            "  ---\n"
+            "  5022 &Options...\n"
+            "&View\n"
+            "  6311 &Standard view [x]\n"
+            "  6308 &Attendant view\n"
+            "  6309 A&CD Agent view\n"
+            "  6310 &Razever Idiravuri view\n"
+            "  ---\n"
+            "  6312 Go to &Input field\\tCtrl+F\n"
+            "  6313 Go to &Calls\\tCtrl+D\n"
+            "  6314 Go to C&ontacts\\tCtrl+B\n"
+            "&Call\n"
+            "  6317 &Answer\\tCtrl+A\n"
+            "  6318 &Hangup\\tCtrl+H\n"
+            "  6319 &Start transfer\\tCtrl+T\n"
+            "  6320 Start transfer, b&ypass diversion rules\\tCtrl+R\n"
+            "  6321 &Hold/Resume\\tCtrl+P\n"
+            "  6322 Save/Discard\\tCtrl+I\n"
+            "  6323 Pause/Resume\\tCtrl+U\n"
+            "  6326 Park\\tCtrl+K\n"
+            "  6327 Re-queue\\tCtrl+L\n"
+            "  ---\n"
+            "  6444 Bypass diversion rules for next call\n"
+            "  6445 Intrude ongoing call\n"
+            "  6446 Calling as Support role\n"
+            "    6447 Sales\n"
+            "    6448 Support [x]\n"
+            "  6648 Calling with Desk phone\n"
+            "    6649 Desk phone [x]\n"
+            "    6650 Softphone\n"
+            "&Services\n"
+            "  6316 Override &nightmode...\n"
+            "  ---\n"
+            "  6691 Send message to listed contacts\n"
+            "    6353 Email\n"
+            "    6354 SMS\n"
+            "  6001 &Role\n"
+            "    6088 Sales\n"
+            "    6089 Support [x]\n"
+            "&Help\n"
+            "  5014 &About\n"
+            "  6016 H&elp\\tF1\n"
+            "  6022 Privacy policy\n"
+            "  6021 Legal information\n"
+            "  6692 Diagnostics\n"
+            "    6017 Collect diagnostics [x]\n"
+            "    6018 Email collected diagnostics (current session)\n"
+            "    6019 Email collected diagnostics (previous session) [off]\n"
+            "    6020 Open diagnostics files storage\n");
+}
+
+TEST_F(MainFrameTest, ASignInIsStoredAndAnnouncedOnceAndASignOutClearsTheNextCallOptions) {
+  Make();
+  std::vector<bool> announced;
+  auto connection = view->ConnectOnSignedInChanged([&](bool in) { announced.push_back(in); });
+  calls.options.bypassDiversionRules = true;
+  calls.options.intrudeOngoingCall = true;
+  calls.options.callAsRole = L"r1";
+  SignIn();
+  account.Fire(mdl::UserAccountEvent::SignedIn);
+  EXPECT_EQ(announced, std::vector<bool>{true});
+  EXPECT_EQ(settings.GetInt(L"/general/last-login-attempt-successful", 0), 1);
+  EXPECT_TRUE(calls.options.bypassDiversionRules) << "a sign-in keeps them";
+  account.Fire(mdl::UserAccountEvent::SigningOut);
+  EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(calls.options.bypassDiversionRules);
+  EXPECT_FALSE(calls.options.intrudeOngoingCall);
+  EXPECT_EQ(calls.options.callAsRole, L"");
+}
+
+TEST_F(MainFrameTest, LegalEntriesAndUcAnalyticsFollowEachConfigurationInTheirPlaces) {
+  Make();
+  auto help = [&] {
+    std::wstring labels;
+    for (wxMenuItem* item : view->GetMenuBar()->GetMenu(5)->GetMenuItems())
+      labels += item->GetItemLabelText().ToStdWstring() + L"|";
+    return labels;
+  };
+  auto tools = [&] {
+    std::wstring labels;
+    for (wxMenuItem* item : view->GetMenuBar()->GetMenu(1)->GetMenuItems())
+      if (!item->IsSeparator()) labels += item->GetItemLabelText().ToStdWstring() + L"|";
+    return labels;
+  };
+  auto update = [&](const std::string& urls) {
+    auto now = boost::make_shared<mdl::RemoteSettings>("<user-info><configuration-settings>" + urls +
+                                                       "</configuration-settings></user-info>");
+    account.remoteSettings = now;
+    view->OnRemoteSettingsUpdated(*now, mdl::RemoteSettings());
+  };
+  EXPECT_EQ(help(), L"About|Help|Diagnostics|") << "none before the first configuration";
+  update("<privacy-url>https://p</privacy-url>");
+  update("<privacy-url>https://p</privacy-url><legal-url>https://l</legal-url>"
+         "<uc-analytics-portal-url>https://u</uc-analytics-portal-url>");
+  EXPECT_EQ(help(), L"About|Help|Legal information|Privacy policy|Diagnostics|");
+  EXPECT_EQ(tools(), L"My home...|UC Analytics...|Add contact...|Schedule a meeting...|Inbox...|Call routing...|Options...|");
+  update("");
+  EXPECT_EQ(help(), L"About|Help|Diagnostics|");
+  EXPECT_EQ(tools(), L"My home...|Add contact...|Schedule a meeting...|Inbox...|Call routing...|Options...|");
+  update("<uc-analytics-portal-url>https://u</uc-analytics-portal-url>");
+  EXPECT_EQ(tools(), L"My home...|UC Analytics...|Add contact...|Schedule a meeting...|Inbox...|Call routing...|Options...|");
+}
+
+TEST_F(MainFrameTest, TheViewModeEntriesFollowTheFeatureSetWithoutRepeats) {
+  features.views = {mdl::AvailableView::AcdAgent, mdl::AvailableView::Attendant, mdl::AvailableView::RazeverIdiravuri};
+  Make();
+  auto viewModes = [&] {
+    std::vector<int> ids;
+    for (wxMenuItem* item : view->GetMenuBar()->GetMenu(2)->GetMenuItems()) {
+      if (item->IsSeparator()) break;
+      ids.push_back(item->GetId());
+    }
+    return ids;
+  };
+  EXPECT_EQ(viewModes(), (std::vector<int>{6311, 6308, 6309, 6310}));
+  features.Offer({mdl::AvailableView::Attendant});
+  EXPECT_EQ(viewModes(), (std::vector<int>{6311, 6308}));
+}
+
+TEST_F(MainFrameTest, WithCallControlTheCallMenuHasNoCallWithEntryAfterAnyEvent) {
+  Set(L"/general/enable-call-control", L"1");
+  Make();
+  SignIn();
+  features.Offer({});
+  view->UpdateMenuStates();
+  PumpIdle();
+  EXPECT_EQ(view->GetMenuBar()->FindItem(cmd::kCallWith), nullptr);
+  Set(L"/general/enable-call-control", L"0");
+  features.Offer({});
+  EXPECT_NE(view->GetMenuBar()->FindItem(cmd::kCallWith), nullptr);
+}
+
+TEST_F(MainFrameTest, CallAndAttendantCommandsRaiseTheirOperationsAndNothingElse) {
+  Make();
+  SignIn();
+  std::vector<int> raised;
+  auto c = view->ConnectOnMenuCallOperation([&](const gui::MenuCallOperation& op) { raised.push_back(int(op)); });
+  int emails = 0, sms = 0, dial = 0, callsShown = 0;
+  auto e = view->ConnectOnSendEmail([&] { ++emails; });
+  auto s = view->ConnectOnSendSms([&] { ++sms; });
+  auto d = view->ConnectOnFocusDialField([&] { ++dial; });
+  auto f = view->ConnectOnFocusCallList([&] { ++callsShown; });
+  for (int id : {cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer, cmd::kStartTransferBypassDiversion,
+                 cmd::kHoldResume, cmd::kRecordingSaveDiscard, cmd::kRecordingPauseResume, cmd::kRecord,
+                 cmd::kConference, cmd::kPark, cmd::kRequeue})
+    Command(id);
+  EXPECT_EQ(raised, (std::vector<int>{0, 1, 7, 8, 2, 3, 4, 5, 6, 11, 12}));
+  Command(cmd::kSendMessageEmail);
+  Command(cmd::kSendMessageSms);
+  Command(cmd::kGoToInputField);
+  Command(cmd::kGoToCalls);
+  EXPECT_EQ((std::vector<int>{emails, sms, dial, callsShown}), (std::vector<int>{1, 1, 1, 1}));
+  Command(cmd::kBypassDiversionNextCall, true);
+  Command(cmd::kIntrudeOngoingCall, true);
+  EXPECT_TRUE(calls.options.bypassDiversionRules);
+  EXPECT_TRUE(calls.options.intrudeOngoingCall);
+  Command(cmd::kBypassDiversionNextCall, false);
+  view->UpdateMenuStates();
+  EXPECT_FALSE(calls.options.bypassDiversionRules);
+  EXPECT_FALSE(view->GetMenuBar()->IsChecked(cmd::kBypassDiversionNextCall));
+  Command(cmd::kOptions);
+  Command(cmd::kSignOut);
+  EXPECT_EQ(optionsShown, 1);
+  EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {
+  Make();
+  SignIn();
+  Command(cmd::kCallRouting);
+  Command(cmd::kAddContact);
+  Command(cmd::kNightModeOverride);
+  Command(cmd::kInbox);
+  Command(cmd::kMyHome);
+  Command(cmd::kUcAnalytics);
+  Command(cmd::kScheduleMeeting);
+  EXPECT_EQ(opened, (std::vector<std::wstring>{
+                        L"Call Routing https://pbx/routing?t=OLD",
+                        L"Add contact https://pbx/contacts?x=1&t=TICKET8&operation=add",
+                        L"Override nightmode https://pbx/night?t=TICKET8",
+                        L"Inbox https://pbx/inbox?t=TICKET8",
+                        L"browser https://pbx/home",
+                        L"browser https://pbx/uc",
+                        L"Meetings https://pbx/book?t=TICKET8",
+                    }));
+}
+
+TEST_F(MainFrameTest, ChoosingAnAnswerPlaceStoresItAndRelabelsTheEntry) {
+  Make();
+  SignIn();
+  int changed = 0;
+  auto connection = view->ConnectOnCallWithChanged([&] { ++changed; });
+  Command(cmd::kCallWithFirst + 1);  // Softphone
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"soft");
+  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
+  EXPECT_EQ(view->GetMenuBar()->FindItem(cmd::kCallWith)->GetItemLabelText(), "Calling with Softphone");
+  Command(cmd::kCallWithFirst + 5);  // beyond the list
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
+}
+
+TEST_F(MainFrameTest, WithCtiV5TheDeviceListIsTheCallWithMenuAndAStaleStoredDeviceIsReplaced) {
+  devices.Add({L"d1", L"DESKPHONE", L"Desk", L""});
+  devices.Add({L"d2", L"MOBILE", L"Mobile", L""});
+  devices.selected = {L"d2", L"MOBILE", L"Mobile", L""};
+  Set(L"/advanced-call-options/device-info-device-id", L"gone");
+  account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><features><feature><name>ctiv5</name><enabled>true</enabled></feature>"
+      "</features></user-settings></user-info>");
+  Make();
+  account.Fire(mdl::UserAccountEvent::SignedIn);
+  view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"d2");
+  wxMenuItem* callWith = view->GetMenuBar()->FindItem(cmd::kCallWith);
+  ASSERT_NE(callWith, nullptr);
+  EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Mobile");
+  EXPECT_TRUE(view->GetMenuBar()->IsChecked(cmd::kCallWithFirst + 1));
+  EXPECT_EQ(ctiControl.deviceType, L"MOBILE");
+  Command(cmd::kCallWithFirst);
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"d1");
+  EXPECT_EQ(devices.selected.deviceId, L"d1");
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L"unset"), L"")
+      << "the device id is the choice; the answer-place type stays empty";
+  EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Desk");
+}
+
+TEST_F(MainFrameTest, RoleAndCallAsTakeTheFirst200RolesAndCallAsFollowsTheChoice) {
+  std::string roles;
+  for (int i = 0; i < 250; ++i) {
+    roles += "<role id=\"r" + std::to_string(i) + "\">Role " + std::to_string(i) + "</role>";
+    presence.roles.emplace_back(L"r" + std::to_wstring(i), L"Role " + std::to_wstring(i));
+  }
+  presence.role = L"r3";
+  Make();
+  account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><roles>" + roles + "</roles></user-settings></user-info>");
+  account.Fire(mdl::UserAccountEvent::SignedIn);
+  view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+  wxMenuBar* bar = view->GetMenuBar();
+  EXPECT_EQ(bar->FindItem(cmd::kRole)->GetSubMenu()->GetMenuItemCount(), 200u);
+  EXPECT_EQ(bar->FindItem(cmd::kCallAs)->GetSubMenu()->GetMenuItemCount(), 200u);
+  EXPECT_EQ(bar->FindItem(cmd::kCallAs)->GetItemLabelText(), "Calling as Role 3 role");
+  Command(cmd::kCallAsFirst + 7);
+  EXPECT_EQ(calls.options.callAsRole, L"r7");
+  EXPECT_EQ(bar->FindItem(cmd::kCallAs)->GetItemLabelText(), "Calling as Role 7 role");
+  Command(cmd::kRoleFirst + 199);
+  EXPECT_EQ(presence.role, L"r199");
+  EXPECT_EQ(presence.setRoleCalls, 1);
+}
+
+bool UrgencyHint(wxWindow& window) { return frametest::HasUrgencyHint(window); }
+
+TEST_F(MainFrameTest, TheAttentionRequestSetsTheUrgencyHintAndANonCriticalOneEndsAfterTwoSeconds) {
+  Make().Show();
+  PumpUntil([&] { return view->IsShownOnScreen(); });
+  ASSERT_FALSE(UrgencyHint(*view));
+  view->RequestUserAttention(wxUSER_ATTENTION_INFO);
+  EXPECT_TRUE(PumpUntil([&] { return UrgencyHint(*view); }));
+  view->RequestUserAttention(wxUSER_ATTENTION_INFO);  // flashes again, starts no second timer
+  timers.Advance(1999);
+  EXPECT_TRUE(view->IsAttentionRequested());
+  timers.Advance(1);
+  EXPECT_FALSE(view->IsAttentionRequested());
+  EXPECT_TRUE(PumpUntil([&] { return !UrgencyHint(*view); }));
+
+  view->RequestUserAttention(wxUSER_ATTENTION_ERROR);
+  EXPECT_TRUE(PumpUntil([&] { return UrgencyHint(*view); }));
+  timers.Advance(60000);
+  EXPECT_TRUE(view->IsAttentionRequested()) << "a critical request flashes until stopped";
+  view->StopUserAttentionIfNotRequested();
+  EXPECT_TRUE(view->IsAttentionRequested());
+  view->StopRequestUserAttention();
+  EXPECT_TRUE(PumpUntil([&] { return !UrgencyHint(*view); }));
+}
+
+TEST_F(MainFrameTest, TheLastRemoteCallEndingStopsTheAttentionAndTheSound) {
+  Set(L"/notifications/remote-calls-visual", L"1");
+  Set(L"/notifications/remote-calls-sound", L"1");
+  std::vector<std::wstring> sounds;
+  auto services = Services();
+  services.playSound = [&](const std::wstring& file) { sounds.push_back(file); };
+  services.stopSound = [&] { sounds.push_back(L"stop"); };
+  view = new gui::MainView(services);
+  view->Construct();
+  auto first = myCalls.Start(L"a");
+  auto second = myCalls.Start(L"b");
+  EXPECT_EQ(sounds, (std::vector<std::wstring>{L"remote_call.wav", L"remote_call.wav"}));
+  myCalls.End(first);
+  EXPECT_TRUE(view->IsAttentionRequested());
+  myCalls.End(second);
+  EXPECT_FALSE(view->IsAttentionRequested());
+  EXPECT_EQ(sounds.back(), L"stop");
+}
+
+TEST_F(MainFrameTest, TheCloseBoxPutsTheWindowAwayAndSavesItsPlaceCloseEndsIt) {
+  Make().Show();
+  PumpUntil([&] { return view->IsShownOnScreen(); });
+  view->wxFrame::Close(false);  // what the window manager's close box does
+  EXPECT_TRUE(PumpUntil([&] { return view->IsIconized(); }));
+  EXPECT_NE(settings.GetInt(L"/view/Standard/w", -1), -1);
+  bool destroyed = false;
+  view->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == view) destroyed = true;
+    e.Skip();
+  });
+  view->Close();
+  PumpUntil([&] { return destroyed; });
+  EXPECT_TRUE(destroyed);
+  view = nullptr;
+}
+
+TEST_F(MainFrameTest, ScreenshotOfTheSignedInFrame) {
+  Set(L"/configuration/directoryFields", L"1");
+  Make();
+  SignIn();
+  view->SetSize(view->FromDIP(wxSize(480, 360)));
+  view->Show();
+  PumpUntil([&] { return view->IsShownOnScreen(); });
+  PumpIdle();
+  EXPECT_EQ(view->GetShownUserName(), L"Alice Example");
+  testsupport::gui::SaveScreenshot(*view, "frame_signed_in");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "controls/outbar_panel.h"
+#include "preferences/preference_services.h"
+#include "preferences/settings_list.h"
+
+class wxButton;
+class wxChoice;
+class wxTextCtrl;
+
+namespace gui {
+
+class ICheckBox;
+
+// The advanced page: call links, F8 dialling, queue information, microphone
+// gain, the attendant view's options, call control, a sound for a second
+// call, the contact-search delay and the e-mail application. Writes no
+// setting itself.
+class AdvancedSettings : public wxOutbarPanel {
+ public:
+  AdvancedSettings(wxWindow* parent, const PreferenceServices& services, wxWindowID id = wxID_ANY,
+                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+
+  // Corrects the delay field first (see CorrectSearchDelay): the user sees
+  // what is written.
+  SettingsList GetSettings();
+
+  // The delay text as written: a number below 50 becomes "50", a text that
+  // is no 32-bit number "200"; anything else stays as typed.
+  static std::wstring CorrectSearchDelay(const std::wstring& text);
+
+  ICheckBox* GetCallToCheckBox() const { return callTo_; }
+  ICheckBox* GetExtendedSearchCheckBox() const { return extSearch_; }
+  ICheckBox* GetTargetCheckBox() const { return extTarget_; }
+  ICheckBox* GetCallControlCheckBox() const { return callControl_; }
+  ICheckBox* GetKeepBlindCheckBox() const { return keepBlind_; }
+  ICheckBox* GetPreviewCheckBox() const { return preview_; }
+  wxTextCtrl* GetDelayField() const { return delay_; }
+  wxChoice* GetEmailChoice() const { return email_; }
+
+  bool IsAttendantViewAvailable() const { return services_.availableViews.count(1) != 0; }
+  bool HasCallControlFeature() const;
+
+ private:
+  void OnExternalButton(wxCommandEvent& event);
+  void OnTemplateButton(wxCommandEvent& event);
+
+  PreferenceServices services_;
+  ICheckBox* queue_ = nullptr;
+  ICheckBox* micGain_ = nullptr;
+  ICheckBox* extSearch_ = nullptr;
+  ICheckBox* extTarget_ = nullptr;
+  ICheckBox* callControl_ = nullptr;
+  ICheckBox* keepBlind_ = nullptr;
+  ICheckBox* preview_ = nullptr;
+  wxChoice* email_ = nullptr;
+  ICheckBox* callTo_ = nullptr;
+  ICheckBox* f8_ = nullptr;
+  wxTextCtrl* delay_ = nullptr;
+  ICheckBox* secondCall_ = nullptr;
+};
+
+}  // namespace gui

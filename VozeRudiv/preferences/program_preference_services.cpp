@@ -1,0 +1,68 @@
+#include <stdexcept>
+
+#include <wx/filedlg.h>
+#include <wx/weakref.h>
+#include <wx/intl.h>
+
+#include "app/igui_services.h"
+#include "app/iapp_information.h"
+#include "app/iresource_loader2.h"
+#include "app/settings_operations.h"
+#include "desktop/auto_start_manager.h"
+#include "desktop/call_to_manager.h"
+#include "engine/iengine.h"
+#include "engine/media/audio/isound_settings.h"
+#include "engine/settings/iapp_services.h"
+#include "frame/abstract_view.h"
+#include "keys/accelerator_helper.h"
+#include "keys/key_binding_prompts.h"
+#include "keys/keyboard_binding_frame.h"
+#include "platform/wave_player.h"
+#include "preferences/preference_services.h"
+#include "settings/app_settings.h"
+
+namespace gui {
+
+PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
+  mdl::IAppServices* app = GetAppServices();
+  if (!app || !app->GetSettingsManager()) throw std::logic_error("The preferences need the running program");
+  PreferenceServices services;
+  services.settings = app->GetSettingsManager();
+  services.branding = app->GetAppSettings();
+  services.remoteSettings = app->GetRemoteSettings();
+  if (app->GetAppInformation()) services.applicationName = app->GetAppInformation()->GetApplicationName();
+  services.configFolder = settings::GetConfigFolder(false);
+  if (IGuiServices* gui = GetGuiServices()) services.soundsFolder = gui->GetResourceLoader().GetSoundsFolder();
+  services.inputDevices = [] { return wave::GetInputDevices(); };
+  services.outputDevices = [] { return wave::GetOutputDevices(); };
+  services.ringerDevice = [] {
+    mdl::IAppServices* app = GetAppServices();
+    mdl::IEngine* engine = app ? app->GetEngine() : nullptr;
+    mdl::ISoundSettings* sound = engine ? engine->GetSoundSettings() : nullptr;
+    return sound ? sound->GetSoundDeviceIds().ringer : -1;
+  };
+  services.createPlayer = [](const std::wstring& path, int device, bool loop) {
+    return wave::WavePlayer::Create(path, device, loop);
+  };
+  services.chooseSoundFile = [](wxWindow*) {
+    wxFileDialog dialog(nullptr, _("Open file"), wxString(), wxString(), _("Wav files|*.wav"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
+  };
+  services.createAutoStart = [] { return AutoStartManager::Create(); };
+  services.createCallTo = [] { return CallToManager::Create(); };
+  if (auto* view = dynamic_cast<AbstractView*>(mainWindow)) {
+    // The editor works on the bindings the window's menus show, so a change
+    // is in force at once; it saves key_bindings.dat when it closes.
+    wxWeakRef<AbstractView> weakView(view);
+    services.editKeyBindings = [weakView](wxWindow* parent) {
+      AcceleratorHelper* bindings = weakView ? weakView->GetAcceleratorHelper() : nullptr;
+      if (!bindings) return;
+      KeyboardBindingFrame editor(parent, *bindings);
+      editor.ShowModal();
+    };
+  }
+  return services;
+}
+
+}  // namespace gui

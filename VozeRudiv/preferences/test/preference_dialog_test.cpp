@@ -1,0 +1,248 @@
+// The preferences store nothing before OK, and OK stores exactly what the
+// pages show, switches autostart and the call links, and closes.
+#include <fstream>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+
+#include "controls/check_box.h"
+#include "controls/message_dialog.h"
+#include "desktop/auto_start_manager.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "preferences/advanced_settings.h"
+#include "preferences/audio_settings.h"
+#include "preferences/general_settings.h"
+#include "preferences/preference_dialog.h"
+#include "preferences/server_settings.h"
+#include "preferences_fixture.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "settings/settings_manager.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using gui::PreferenceDialog;
+using preftest::Keys;
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+
+class Preferences : public preftest::PreferencesTest {
+ protected:
+  PreferenceDialog* Open() {
+    PreferenceDialog* dialog = gui::ShowPreferenceDialog(main_, services_);
+    PumpUntil([&] { return dialog->IsShownOnScreen(); });
+    PumpIdle();
+    return dialog;
+  }
+  void Press(PreferenceDialog* dialog, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->FindWindow(id));
+    dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    PumpIdle();
+  }
+  std::vector<MessageDialog*> Notices() {
+    std::vector<MessageDialog*> notices;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* box = dynamic_cast<MessageDialog*>(w); box && !box->IsBeingDeleted()) notices.push_back(box);
+    return notices;
+  }
+};
+
+const char kStored[] =
+    "[general]\n"
+    "auto-answer=0\n"
+    "show-ext-search=1\n"
+    "show-ext-target=1\n"
+    "contact-search-delay-millisecond=30\n"
+    "[Audio]\n"
+    "Profile=Headset\n"
+    "[Audio/Headset]\n"
+    "InputDevice=Jabra Evolve\n"
+    "[server]\n"
+    "user-name=ada\n";
+
+TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
+  WriteConfig(kStored);
+  const Keys before = preftest::ReadConfig(config_);
+  PreferenceDialog* dialog = Open();
+  testsupport::gui::SaveScreenshot(*dialog, "preferences-account-page");
+  Press(dialog, wxID_OK);
+  EXPECT_EQ(nullptr, PreferenceDialog::GetOpenDialog());
+
+  const Keys expected{
+      {L"/server/exchange/enabled", L"0"},
+      {L"/Audio/Speaker/InputDevice", L"System default device"},
+      {L"/Audio/Speaker/OutputDevice", L"System default device"},
+      {L"/Audio/Speaker/RingerDevice", L"System default device"},
+      // Unplugged now, and kept.
+      {L"/Audio/Headset/OutputDevice", L"System default device"},
+      {L"/Audio/Headset/RingerDevice", L"System default device"},
+      {L"/Audio/Ringer/Sound", (fs::path(services_.soundsFolder) / "ring.wav").wstring()},
+      {L"/Audio/Ringer/LastFile", L""},
+      {L"/Audio/Ringer/UseStandard", L"true"},
+      {L"/general/show-queue-in-standard", L"0"},
+      {L"/general/automatic-mic-gain", L"1"},
+      {L"/general/e-mail-client", L"Microsoft Outlook"},
+      {L"/general/handle-callto", L"1"},
+      {L"/general/use-F8-key-to-dial", L"0"},
+      {L"/general/second-incoming-call-playsound", L"1"},
+      {L"/general/contact-search-delay-millisecond", L"50"},
+      {L"/general/disabled-autostart", L"1"},
+      {L"/general/popup-incoming-call", L"1"},
+      {L"/general/answer-with-enter", L"0"},
+      {L"/general/compact-contact-list", L"0"},
+      {L"/notifications/chat-sound", L"1"},
+      {L"/notifications/chat-sound-while-in-call", L"1"},
+      {L"/notifications/chat-visual", L"1"},
+      {L"/notifications/remote-calls-sound", L"0"},
+      {L"/notifications/remote-calls-sound-while-in-call", L"0"},
+      {L"/notifications/remote-calls-visual", L"0"},
+  };
+  // Not among them: show-ext-search and show-ext-target, which the
+  // configuration keeps disabled, stay 1; the absent headset stays chosen.
+  EXPECT_EQ(expected, preftest::Diff(before, preftest::ReadConfig(config_)));
+  EXPECT_EQ(L"Jabra Evolve", settings_->GetString(L"/Audio/Headset/InputDevice", L""));
+  EXPECT_EQ(L"1", settings_->GetString(L"/general/show-ext-search", L""));
+
+  EXPECT_FALSE(fs::exists(AutoStartEntry())) << "autostart was off and stayed off: not touched";
+  EXPECT_NE(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop x-scheme-handler/tel"))
+      << XdgMimeCalls();
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(Preferences, cancelTheCloseBoxAndEscapeStoreNothing) {
+  enum class End { Cancel, CloseBox, Escape };
+  for (End end : {End::Cancel, End::CloseBox, End::Escape}) {
+    WriteConfig(kStored);
+    const std::string before = [&] {
+      std::ifstream in(config_.string());
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    PreferenceDialog* dialog = Open();
+    dialog->GetGeneralPage()->GetAutoStartCheckBox()->SetValue(true);
+    dialog->GetAdvancedPage()->GetCallToCheckBox()->SetValue(false);
+    switch (end) {
+      case End::Cancel:
+        Press(dialog, wxID_CANCEL);
+        break;
+      case End::CloseBox:
+        dialog->Close();
+        break;
+      case End::Escape:
+        dialog->Raise();
+        dialog->FindWindow(wxID_OK)->SetFocus();
+        PumpIdle();
+        testsupport::gui::PressKey(WXK_ESCAPE);
+        break;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return PreferenceDialog::GetOpenDialog() == nullptr; })) << int(end);
+    PumpIdle();
+    std::ifstream in(config_.string());
+    EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(in), {})) << int(end);
+    EXPECT_FALSE(fs::exists(AutoStartEntry())) << int(end);
+    EXPECT_EQ("", XdgMimeCalls()) << int(end);
+  }
+}
+
+TEST_F(Preferences, okSwitchesAutostartOnAndOffThroughTheDesktopEntry) {
+  PreferenceDialog* dialog = Open();
+  dialog->GetGeneralPage()->GetAutoStartCheckBox()->SetValue(true);
+  Press(dialog, wxID_OK);
+  ASSERT_TRUE(fs::exists(AutoStartEntry()));
+  EXPECT_EQ(L"0", settings_->GetString(L"/general/disabled-autostart", L""));
+
+  dialog = Open();
+  EXPECT_TRUE(dialog->GetGeneralPage()->GetAutoStartCheckBox()->GetValue());
+  dialog->GetGeneralPage()->GetAutoStartCheckBox()->SetValue(false);
+  Press(dialog, wxID_OK);
+  EXPECT_FALSE(fs::exists(AutoStartEntry()));
+  EXPECT_EQ(L"1", settings_->GetString(L"/general/disabled-autostart", L""));
+}
+
+TEST_F(Preferences, anAutostartEntryThatCannotBeReadIsNotSwitchedOffByOk) {
+  // The desktop's autostart entry exists but cannot be read.
+  struct Unreadable : AutoStartManager {
+    explicit Unreadable(std::vector<bool>& sets) : sets_(sets) {}
+    bool IsEnabled() override { throw AutoStartException("Can't read the entry"); }
+    void SetEnabled(bool enabled) override { sets_.push_back(enabled); }
+    std::vector<bool>& sets_;
+  };
+  std::vector<bool> sets;
+  services_.createAutoStart = [&] { return std::make_unique<Unreadable>(sets); };
+  PreferenceDialog* dialog = Open();
+  EXPECT_FALSE(dialog->GetGeneralPage()->GetAutoStartCheckBox()->GetValue());
+  Press(dialog, wxID_OK);
+  EXPECT_EQ(std::vector<bool>{}, sets) << "not switched off unasked";
+  EXPECT_EQ(L"", settings_->GetString(L"/general/disabled-autostart", L""));
+
+  dialog = Open();
+  dialog->GetGeneralPage()->GetAutoStartCheckBox()->SetValue(true);
+  Press(dialog, wxID_OK);
+  EXPECT_EQ(std::vector<bool>{true}, sets) << "ticked by the user: switched on";
+  EXPECT_EQ(L"0", settings_->GetString(L"/general/disabled-autostart", L""));
+}
+
+TEST_F(Preferences, callControlTakesEffectAtRestartAndOkSaysSo) {
+  SetRemoteDocument(preftest::Document(true, {"cti"}, true));
+  services_.availableViews = {0, 1, 2};
+  PreferenceDialog* dialog = Open();
+  gui::AdvancedSettings* advanced = dialog->GetAdvancedPage();
+  ASSERT_NE(nullptr, advanced->GetCallControlCheckBox());
+  ASSERT_NE(nullptr, advanced->GetKeepBlindCheckBox());
+  ASSERT_NE(nullptr, advanced->GetPreviewCheckBox());
+  advanced->GetCallControlCheckBox()->SetValue(true);
+  dialog->SelectPage(PreferenceDialog::kAdvancedPage);
+  PumpIdle();
+  testsupport::gui::SaveScreenshot(*dialog, "preferences-advanced-page-cti-attendant");
+  Press(dialog, wxID_OK);
+
+  EXPECT_EQ(L"1", settings_->GetString(L"/general/enable-call-control_upon_restart", L""));
+  EXPECT_EQ(L"", settings_->GetString(L"/general/enable-call-control", L"")) << "takes effect at the next start";
+  EXPECT_EQ(L"0", settings_->GetString(L"/general/enable-pa-preview-mode-upon-restart", L""));
+  EXPECT_EQ(L"1", settings_->GetString(L"/general/show-ext-search", L""));
+  const auto notices = Notices();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_EQ("About your settings", notices[0]->GetTitle());
+  EXPECT_EQ(main_, notices[0]->GetParent());
+  for (auto* notice : notices) notice->Destroy();
+}
+
+TEST_F(Preferences, oneDialogAtATimeAndItGoesWithTheMainWindow) {
+  PreferenceDialog* first = Open();
+  first->SelectPage(PreferenceDialog::kGeneralPage);
+  first->GetGeneralPage()->GetAutoAnswerCheckBox()->SetValue(true);
+  EXPECT_EQ(first, gui::ShowPreferenceDialog(main_, services_));
+  EXPECT_TRUE(first->GetGeneralPage()->GetAutoAnswerCheckBox()->GetValue()) << "the pages keep what was changed";
+
+  main_->Destroy();
+  main_ = nullptr;
+  PumpIdle();
+  EXPECT_EQ(nullptr, PreferenceDialog::GetOpenDialog());
+  main_ = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(300, 200));
+  main_->Show();
+  PreferenceDialog* second = Open();
+  EXPECT_FALSE(second->GetGeneralPage()->GetAutoAnswerCheckBox()->GetValue());
+  Press(second, wxID_CANCEL);
+}
+
+TEST_F(Preferences, screenshotsOfTheFourPages) {
+  SetRemoteDocument(preftest::Document(true, {}, true));
+  WriteConfig(std::string(kStored) + "[server/exchange]\nenabled=1\nwindows-login=0\n");
+  settings_->SetString(L"/server/exchange/user-name", L"ada@example.org");
+  PreferenceDialog* dialog = Open();
+  const char* names[] = {"preferences-account-page-exchange", "preferences-audio-page", "preferences-general-page",
+                         "preferences-advanced-page"};
+  for (int page = 0; page < 4; ++page) {
+    dialog->SelectPage(page);
+    PumpIdle();
+    testsupport::gui::SaveScreenshot(*dialog, names[page]);
+  }
+  Press(dialog, wxID_CANCEL);
+}
+
+}  // namespace
