@@ -7,8 +7,10 @@ its own (a temporary state folder, free ports):
     device activation, registration) until it says it is signed in; baresip
     until it says its registration is bound;
   - call set-up, calling the sandbox's "tone" party: INVITE to 200 and to
-    the first audio received (baresip's side; the program's once it places
-    calls);
+    the first audio received; baresip from its SIP trace (audio: its first
+    RTP packet), the program through its call manager (vozerudiv-demo
+    --call, which also says the time from the call's creation; audio: the
+    first decoded frame with sound after the answer);
   - idle CPU (user + system time over the period) and resident memory
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
@@ -99,20 +101,44 @@ class Bench:
         with open(os.path.join(self.root, "users.json")) as users:
             return json.load(users)
 
-    def program(self, index):
-        """The program signed in and staying: (process, seconds to signed in)."""
+    def server(self):
         with open(os.path.join(self.root, "sandbox.env")) as env:
-            server = re.search(r"VOZERUDIV_SANDBOX_SERVER='?([^'\n]+)", env.read()).group(1)
-        home = os.path.join(self.dir, "demo-%d" % index)
+            return re.search(r"VOZERUDIV_SANDBOX_SERVER='?([^'\n]+)", env.read()).group(1)
+
+    def demo(self, home, extra):
+        """vozerudiv-demo signed in as bob with its own state in `home`,
+        given `extra` arguments: (process, its start time, log)."""
         os.makedirs(home)
         log = os.path.join(home, "out.log")
         env = dict(self.env, XDG_STATE_HOME=os.path.join(home, "state"),
                    SSL_CERT_FILE=os.path.join(self.root, "certs", "trusted.pem"))
         started = time.monotonic()
-        process = subprocess.Popen([self.args.demo, "--sign-in", server, "--user", "bob", "--password",
+        process = subprocess.Popen([self.args.demo, "--sign-in", self.server(), "--user", "bob", "--password",
                                     self.users()["users"]["bob"]["password"], "--config",
-                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 32), "--stay"],
+                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 32)] + extra,
                                    env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
+        return process, started, log
+
+    def program_call(self, index):
+        """The program calling "tone" through its call manager: (INVITE to
+        200, INVITE to first sound, creation to first sound) in seconds."""
+        process, _, log = self.demo(os.path.join(self.dir, "call-%d" % index), ["--call", "sip:tone@127.0.0.1"])
+        try:
+            process.wait(60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        with open(log, errors="replace") as out:
+            found = re.search(r"call timing: create to INVITE ([\d.]+) ms, INVITE to 200 ([\d.]+) ms, "
+                              r"create to first sound ([\d.]+) ms", out.read())
+        if not found:
+            return None
+        invite, ok, sound = (float(value) / 1000 for value in found.groups())
+        return ok, sound - invite, sound
+
+    def program(self, index):
+        """The program signed in and staying: (process, seconds to signed in)."""
+        process, started, log = self.demo(os.path.join(self.dir, "demo-%d" % index), ["--stay"])
         return process, watch(process, log, [r"signed in to "], started, 30)[0], log
 
     def baresip(self, index, dial=None):
@@ -167,6 +193,7 @@ class Bench:
         self.sandbox("start")
         rows = {"program": [], "baresip": []}
         calls = []
+        program_calls = []
         try:
             for index in range(self.args.runs):
                 program, took, _ = self.program(index)
@@ -188,9 +215,12 @@ class Bench:
                 setup = self.call_setup(index)
                 if setup:
                     calls.append(setup)
+                setup = self.program_call(index)
+                if setup:
+                    program_calls.append(setup)
         finally:
             self.sandbox("stop")
-        return rows, idle, calls
+        return rows, idle, calls, program_calls
 
 
 def main():
@@ -199,7 +229,7 @@ def main():
     parser.add_argument("--idle", type=float, default=60)
     parser.add_argument("--demo", default=os.path.join(REPO, "build", "tools", "vozerudiv-demo", "vozerudiv-demo"))
     args = parser.parse_args()
-    rows, idle, calls = Bench(args).run()
+    rows, idle, calls, program_calls = Bench(args).run()
     program, peer = statistics.median(rows["program"]), statistics.median(rows["baresip"])
     print("start to registered (median of %d): program %.0f ms, baresip %.0f ms, ratio %.1f"
           % (args.runs, program * 1000, peer * 1000, program / peer))
@@ -214,12 +244,21 @@ def main():
             # Less than one clock tick over the whole period.
             print("%s over %.0f s registered: program %.2f%s, baresip under %.2f%s (less than one clock tick)"
                   % (label, args.idle, a, unit, 100.0 / TICK / args.idle, unit))
+    median = lambda values: statistics.median(values) * 1000
     if calls:
         print("baresip calling \"tone\" (median of %d): INVITE to 200 %.1f ms, to first audio %.1f ms"
-              % (len(calls), statistics.median(c[0] for c in calls) * 1000,
-                 statistics.median(c[1] for c in calls) * 1000))
-    print("program calling \"tone\": not measured, the engine places no calls yet")
-
+              % (len(calls), median(c[0] for c in calls), median(c[1] for c in calls)))
+    if program_calls:
+        print("program calling \"tone\" (median of %d): INVITE to 200 %.1f ms, to first sound %.1f ms, "
+              "from CreateOutgoing to first sound %.1f ms"
+              % (len(program_calls), median(c[0] for c in program_calls), median(c[1] for c in program_calls),
+                 median(c[2] for c in program_calls)))
+    if calls and program_calls:
+        print("ratio program / baresip: INVITE to 200 %.1f, INVITE to first audio %.1f"
+              % (median(c[0] for c in program_calls) / median(c[0] for c in calls),
+                 median(c[1] for c in program_calls) / median(c[1] for c in calls)))
+    if not program_calls:
+        print("program calling \"tone\": no call succeeded (see the logs in the bench folder)")
 
 if __name__ == "__main__":
     sys.exit(main())

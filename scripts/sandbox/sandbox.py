@@ -362,6 +362,11 @@ def user_document(layout, user, secret):
             "<configuration-settings><registration-expires>600</registration-expires>"
             "<subscription-expires>3600</subscription-expires><publish-expires>3600</publish-expires>"
             "<session-expires>1800</session-expires>"
+            # The codecs the program may offer and accept: without them its
+            # calls carry no codec and the parties answer 488.
+            "<codecs><codec name=\"opus\" rate=\"48000\"/><codec name=\"g722\" rate=\"16000\"/>"
+            "<codec name=\"pcmu\" rate=\"8000\"/><codec name=\"pcma\" rate=\"8000\"/>"
+            "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name></configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"

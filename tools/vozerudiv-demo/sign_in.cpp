@@ -14,6 +14,8 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "call_timing.h"
+#include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/root/engine.h"
@@ -21,7 +23,10 @@
 #include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
 #include "platform/isecurity.h"
+#include "main_loop.h"
 #include "settings/settings_manager.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
 
 namespace demo {
 
@@ -43,7 +48,8 @@ const char* EventName(int kind) {
   }
 }
 
-// Runs the GUI thread's loop until `done` or the deadline; whether `done`.
+}  // namespace
+
 // The loop sleeps until something happens (what `done` looks at changes only
 // in the loop's own callbacks) or the next check of the deadline: signed in
 // and staying, the program must cost next to nothing.
@@ -62,8 +68,6 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time
   return result;
 }
 
-}  // namespace
-
 int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
@@ -75,7 +79,7 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--stay") {
       stay = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -85,7 +89,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay] [--allow-http]\n";
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target>] [--allow-http]\n";
     return 2;
   }
   int seconds = 30;
@@ -122,8 +126,25 @@ int SignInFromCommandLine(int argc, char** argv) {
   mdl::EngineOptions engineOptions;
   engineOptions.validateCertificates = settings->GetBool(L"/ssl/validate-certificates", true);
   engineOptions.sipPort = sipPort;
+  const std::string callTarget = options["--call"];
+  const auto firstSound = std::make_shared<FirstSoundPlayout::Note>();
+  mdl::IUserAccount* callingAccount = nullptr;
+  if (!callTarget.empty()) {
+    // The call's voice engine is the program's, with a silent microphone
+    // and a loudspeaker that notes the first sound: no sound card needed.
+    engineOptions.voiceEngine = [&settings, &callingAccount, firstSound] {
+      mdl::VoiceEngineOptions voiceOptions;
+      voiceOptions.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
+      auto voice = std::make_shared<mdl::VoiceEngine>(
+          settings.get(), callingAccount ? callingAccount->GetRemoteSettings().get() : nullptr, voiceOptions);
+      voice->GetEngineControl()->SetCaptureDevice(std::make_unique<sonvex::NullCaptureDevice>());
+      voice->GetEngineControl()->SetPlayoutDevice(std::make_unique<FirstSoundPlayout>(firstSound));
+      return voice;
+    };
+  }
   engine->StartWithOptions(engineOptions);
   const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+  callingAccount = account.get();
   int last = -1;
   const auto events = account->ConnectOnEvent([&last](const mdl::UserAccountEventPtr& event) {
     last = event->kind;
@@ -148,10 +169,13 @@ int SignInFromCommandLine(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   account->SignIn();
   const bool signedIn = RunUntil([&] { return interrupted || account->IsSignedIn(); }, deadline) && !interrupted;
+  bool called = true;
   if (signedIn) {
     std::cout << "signed in to " << options["--sign-in"] << " as "
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
-    if (stay) {
+    if (!callTarget.empty()) {
+      called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
+    } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());
     }
@@ -169,7 +193,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   account->Stop();
   RunUntil([&] { return stopped; }, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   g_source_remove(interrupt);
-  return signedIn ? 0 : 1;
+  return signedIn && called ? 0 : 1;
 }
 
 int PrefillSignInFromCommandLine(int argc, char** argv) {

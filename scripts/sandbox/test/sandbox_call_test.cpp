@@ -1,12 +1,9 @@
 // A call through the sandbox on the real engine, without the GUI: the
-// account signs in to the sandbox, the program's media leg (the SDP
-// channel, its voice engine recording what it plays out into a file) calls
-// "tone", the tone is found in the recording, a DTMF digit reaches the
-// party, the call is hung up and the account signs out. Over TCP with
-// plain RTP (bob) and over TLS with SRTP (alice).
-//
-// The call manager does not place calls with real media yet, so the test
-// drives the SDP channel itself, as the channel's set-up reactions will.
+// account signs in to the sandbox, its call manager calls "tone" on the
+// program's media leg (the voice engine records what it plays out into a
+// file), the tone is found in the recording, a DTMF digit reaches the party,
+// the call is hung up and the account signs out. Over TCP with plain RTP
+// (bob) and over TLS with SRTP (alice); the account's settings choose both.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +14,8 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/account/user_account_event.h"
-#include "engine/media/sdp/sdp_channel.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
@@ -45,7 +43,6 @@ using namespace sandboxtest;
 struct SandboxCall {
   const char* name;
   const char* user;
-  mdl::PreferedRTPEncryptionLevel level;
   mdl::RTPEncryptionLevel expected;
 };
 
@@ -72,10 +69,17 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
     batch.SetString(L"/server/user-name", brisol::Utf8ToWide(row.user));
     batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password(row.user)));
   }
+  // The program's voice engine on devices of the test's own: a 440 Hz
+  // microphone, and a recording of what is played out from the answer on.
+  const auto voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
+  const auto control = voice->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+  const std::string heard = (home.Path() / "heard.wav").string();
   const auto engine = boost::make_shared<mdl::Engine>(settings);
   engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
   mdl::EngineOptions options;
   options.sipPort = testsupport::FreeTcpPorts(6);
+  options.voiceEngine = [voice] { return voice; };
   engine->StartWithOptions(options);
   const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
   int last = -1;
@@ -85,26 +89,20 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
   account->SignIn();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
 
-  const auto voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
-  const std::string heard = (home.Path() / "heard.wav").string();
-  const auto control = voice->GetEngineControl();
-  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
-  mdl::SdpChannel channel(*account, voice, resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), nullptr,
-                          mdl::SendRecv, mdl::AnswerModeNormal, row.level);
+  mdl::ILocalCallManager* calls = account->GetLocalCallManager();
+  ASSERT_NE(calls, nullptr);
+  const auto channel = calls->CreateOutgoing(resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), false);
+  ASSERT_TRUE(channel);
   std::vector<mdl::RTPEncryptionLevel> levels;
-  const auto c1 = channel.ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
-  const auto session = channel.Invite();
-  ASSERT_TRUE(session);
-  bool connected = false, ended = false;
-  const auto c2 = session->SigOutgoingConnected.Connect([&](const resip::SipMessage&) {
-    connected = true;
-    channel.ExecuteCurrentSdps();
-  });
-  const auto c3 =
-      session->SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected || ended; }, 15s)) << sandbox.Logs();
-  ASSERT_TRUE(connected) << sandbox.Logs();
+  bool ended = false;
+  const auto c1 = channel->ConnectOnEncryptionChanged(
+      [&](mdl::ILocalCallChannel::Ptr, const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
+  const auto c2 = channel->ConnectOnStopped([&](mdl::IStoppable&) { ended = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 15s)) << sandbox.Logs();
+  ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
   EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{row.expected});
+  const auto session = channel->GetSession();
+  ASSERT_TRUE(session);
 
   // Three seconds of what the program plays out (audio time, not a wait for
   // an event), then the analysis of the recording.
@@ -127,8 +125,9 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
   };
   EXPECT_TRUE(testsupport::RunLoopUntil(answered, 10s)) << ReadFile(sandbox.Root() / "logs" / "tone.log");
 
-  channel.End();
+  channel->Hangup();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+  EXPECT_TRUE(calls->GetChannels().empty());
   account->SignOut(mdl::SignOutUserLogout);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
   account->Stop();
@@ -136,8 +135,8 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThroughTheSandbox, SandboxCallTest,
-                         ::testing::Values(SandboxCall{"BobTcpPlainRtp", "bob", mdl::Off, mdl::NotEncrypted},
-                                           SandboxCall{"AliceTlsSrtp", "alice", mdl::Prefer, mdl::Encrypted}),
+                         ::testing::Values(SandboxCall{"BobTcpPlainRtp", "bob", mdl::NotEncrypted},
+                                           SandboxCall{"AliceTlsSrtp", "alice", mdl::Encrypted}),
                          [](const ::testing::TestParamInfo<SandboxCall>& info) { return std::string(info.param.name); });
 
 }  // namespace

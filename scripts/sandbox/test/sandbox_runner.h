@@ -115,13 +115,15 @@ class Sandbox {
   }
 
   // The demonstration signing in as `user`, trusting what `trust` names.
-  Outcome SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds) const {
+  // `extra`: more of the demonstration's options, already quoted.
+  Outcome SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds,
+                 const std::string& extra = "") const {
     const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
     return Shell("XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
                  Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
                  " --password " + Quoted(password) + " --config " + Quoted((home / "settings").string()) +
                  " --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds " +
-                 std::to_string(seconds));
+                 std::to_string(seconds) + (extra.empty() ? "" : " " + extra));
   }
 
   std::string Password(const std::string& user) const {

@@ -41,6 +41,20 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find("signed in to " + server + " " + user.signedInAs), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
   }
+  // The demonstration's timed call: "tone" answers and is heard; a user
+  // nobody signed in as is no call, and says so.
+  struct {
+    const char* target;
+    int status;
+    const char* said;
+  } const calls[] = {{"sip:tone@127.0.0.1", 0, "call timing: create to INVITE "},
+                     {"sip:nobody@127.0.0.1", 1, "call: ended before the answer"}};
+  for (const auto& call : calls) {
+    const Outcome demo = sandbox.SignIn("bob", sandbox.Password("bob"), trust, 20, std::string("--call ") + call.target);
+    EXPECT_EQ(demo.status, call.status) << call.target << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find(call.said), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
+  }
   EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 

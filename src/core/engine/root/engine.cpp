@@ -82,6 +82,7 @@ void Engine::StartWithOptions(const EngineOptions& options) {
   httpManager_ = options.httpManager ? options.httpManager
                                      : boost::make_shared<HttpManager>(certStore_.get(), userAgentText_);
   callLegs_ = options.callLegs;
+  voiceEngine_ = options.voiceEngine;
   userAgent_ = std::make_unique<UserAgent>(*this, *this, options.sipPort, *certStore_, userAgentText_);
   powerMonitor_ = options.powerMonitor ? options.powerMonitor() : ::platform::CreateSystemPowerMonitor();
   version_ = boost::make_shared<EngineVersion>();
@@ -138,12 +139,15 @@ std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> Engine::CallMana
     const boost::shared_ptr<IAlertHandler>& alertHandler) {
   return [this, alertHandler](IUserAccount& account) {
     ISoundSettings* sound = GetSoundSettings();
+    // An engine made by the options brings its own devices: the machine's
+    // sound card does not decide whether calls have media.
     auto media = std::make_shared<VoiceEngineCallMediaSource>(
-        sound,
-        VoiceEngineCallMediaSource::ProgramEngine(account.GetSettingsManager(),
-                                                  [&account]() -> const IRemoteSettings* {
-                                                    return account.GetRemoteSettings().get();
-                                                  }),
+        voiceEngine_ ? nullptr : sound,
+        voiceEngine_ ? voiceEngine_
+                     : VoiceEngineCallMediaSource::ProgramEngine(account.GetSettingsManager(),
+                                                                 [&account]() -> const IRemoteSettings* {
+                                                                   return account.GetRemoteSettings().get();
+                                                                 }),
         callLegs_.incoming || callLegs_.outgoing ? callLegs_ : SdpCallLegs(account));
     IUAServices* ua = GetUserAgent();
     LocalCallManagerParts parts{

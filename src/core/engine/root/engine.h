@@ -118,6 +118,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   boost::shared_ptr<IDeviceActivationManager> deviceActivation_;
   std::unique_ptr<UserAgent> userAgent_;
   CallLegMakers callLegs_;
+  std::function<std::shared_ptr<VoiceEngine>()> voiceEngine_;
   int lastConnectionState_ = 0;
   StoppedSignal stopped_;
   network::INetworkMonitor::ConnectionStateSignal::Connection stateConnection_;

@@ -15,6 +15,7 @@ class IPowerMonitor;
 namespace mdl {
 
 class HttpManager;
+class VoiceEngine;
 
 namespace network {
 class INetworkMonitor;
@@ -37,6 +38,10 @@ struct EngineOptions {
   // The media legs of the accounts' calls; empty: the program's own (the
   // SDP channel of the media library).
   CallLegMakers callLegs;
+  // Makes the voice engine of the accounts' calls instead of the program's
+  // on the sound server; calls then need no sound card of the machine (a
+  // terminal or a test with devices of its own).
+  std::function<std::shared_ptr<VoiceEngine>()> voiceEngine;
 };
 
 }  // namespace mdl
