@@ -8,24 +8,11 @@
 
 #include "engine/call/test/call_rig.h"
 #include "frame/input_field_focus_helper.h"
+#include "support/doubles/local_call_manager_double.h"
 
 namespace {
 
-struct CallsDouble : mdl::ILocalCallManager {
-  void AddChannel(const mdl::ILocalCallChannel::Ptr& channel) override { added(channel); }
-  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return {}; }
-  int GetNonHoldedCallsCount() const override { return 0; }
-  int GetSpeechInputLevel() const override { return 0; }
-  void HangupAll() override {}
-  ChannelSignal::Connection ConnectOnChannelAdded(const ChannelSignal::Slot& slot) override {
-    return added.Connect(slot);
-  }
-  ChannelSignal::Connection ConnectOnChannelRemoved(const ChannelSignal::Slot& slot) override {
-    return removed.Connect(slot);
-  }
-  ChannelSignal added;
-  ChannelSignal removed;
-};
+using CallsDouble = doubles::LocalCallManagerDouble;
 
 using S = mdl::ILocalCallChannel::State;
 

@@ -1,0 +1,58 @@
+#pragma once
+// A local call manager that makes no calls: it announces the calls a test
+// hands it and answers every query as a manager without calls would.
+
+#include "engine/call/ilocal_call_manager.h"
+
+namespace doubles {
+
+struct LocalCallManagerDouble : mdl::ILocalCallManager {
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr&, bool) override { return {}; }
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest&) override { return {}; }
+  bool CanCreateOutgoingCall() const override { return false; }
+  bool CanAcceptIncomingCall() const override { return false; }
+  void AddChannel(const mdl::ILocalCallChannel::Ptr& channel) override { added(channel); }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return {}; }
+  mdl::ILocalCallChannel::Ptr GetChannel(const std::wstring&) const override { return {}; }
+  std::size_t GetChannelCount() const override { return 0; }
+  mdl::ILocalCallChannel::Ptr GetCallingChannel() const override { return {}; }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetRingingChannels() const override { return {}; }
+  mdl::ILocalCallChannel::Ptr GetActiveChannel() const override { return {}; }
+  int GetNonHoldedCallsCount() const override { return 0; }
+  bool IsLocalCallId(const std::wstring&) const override { return false; }
+  int GetSpeechInputLevel() const override { return 0; }
+  void HoldCalls(const std::wstring&, Completion done) override {
+    if (done) done(true);
+  }
+  void UnholdCalls(const std::wstring&, Completion done) override {
+    if (done) done(true);
+  }
+  void HangupAll() override {}
+  ChannelSignal::Connection ConnectOnChannelAdded(const ChannelSignal::Slot& slot) override {
+    return added.Connect(slot);
+  }
+  ChannelSignal::Connection ConnectOnChannelRemoved(const ChannelSignal::Slot& slot) override {
+    return removed.Connect(slot);
+  }
+  ChannelSignal::Connection ConnectOnCallStateChanged(const ChannelSignal::Slot& slot) override {
+    return stateChanged.Connect(slot);
+  }
+  ResultSignal::Connection ConnectOnHoldCallsCompleted(const ResultSignal::Slot& slot) override {
+    return holdDone.Connect(slot);
+  }
+  ResultSignal::Connection ConnectOnUnholdCallsCompleted(const ResultSignal::Slot& slot) override {
+    return unholdDone.Connect(slot);
+  }
+  ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) override {
+    return screenSharing.Connect(slot);
+  }
+
+  ChannelSignal added;
+  ChannelSignal removed;
+  ChannelSignal stateChanged;
+  ResultSignal holdDone;
+  ResultSignal unholdDone;
+  ScreenSharingSignal screenSharing;
+};
+
+}  // namespace doubles
