@@ -155,13 +155,9 @@ bool VozeRudivApp::OnInit() {
   }
   Waits(L"Call service and GUI managers");
 
-  ShowMainWindow();
-  if (!options_.callUri.empty()) {
-    HandleCallRequest(options_.callUri);
-  }
-
   // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
-  // with SIGINT: close as the close box would.
+  // with SIGINT: close as the close box would. Set before the window shows,
+  // so a signal sent once it is up always ends the program cleanly.
   for (int signalNumber : {SIGTERM, SIGINT}) {
     signalSources_.push_back(g_unix_signal_add(
         signalNumber,
@@ -180,6 +176,11 @@ bool VozeRudivApp::OnInit() {
           return G_SOURCE_CONTINUE;
         },
         this));
+  }
+
+  ShowMainWindow();
+  if (!options_.callUri.empty()) {
+    HandleCallRequest(options_.callUri);
   }
 
   CallAfter([this] {
