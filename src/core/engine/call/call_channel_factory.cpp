@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/call/intercom_call_channel.h"
+#include "engine/call/local_call_channel_proxy.h"
 #include "resip/name_addr.h"
 
 namespace mdl {
@@ -23,12 +24,15 @@ ILocalCallChannel::Ptr CreateIncomingChannel(const CallChannelContext& context, 
   auto channel = boost::make_shared<LocalCallChannel>(NextChannelId(), context, remoteParty, makeMedia,
                                                       std::move(subject), autoAnswerDelayMs);
   if (extraAddress) channel->SetExtraAddress(*extraAddress);
-  return channel;
+  const auto proxy = LocalCallChannelProxy::Create(context, channel);
+  if (extraAddress) proxy->SetExtraAddress(*extraAddress);
+  return proxy;
 }
 
 ILocalCallChannel::Ptr CreateOutgoingChannel(const CallChannelContext& context, const resip::NameAddr& target,
                                              const CallMediaMaker& makeMedia, bool outgoingFlag) {
-  return boost::make_shared<LocalCallChannel>(NextChannelId(), context, target, makeMedia, outgoingFlag);
+  return LocalCallChannelProxy::Create(
+      context, boost::make_shared<LocalCallChannel>(NextChannelId(), context, target, makeMedia, outgoingFlag));
 }
 
 ILocalCallChannel::Ptr CreateIncomingIntercomChannel(const CallChannelContext& context,

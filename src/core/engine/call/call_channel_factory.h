@@ -12,6 +12,9 @@ namespace mdl {
 // whole run and grow in creation order across every kind of call. A
 // creation that fails has used its number all the same.
 
+// Ordinary calls come behind their mdl::LocalCallChannelProxy, which is what
+// the rest of the program holds; intercom calls come bare.
+
 // An incoming call; `extraAddress` is a further address of the caller.
 ILocalCallChannel::Ptr CreateIncomingChannel(const CallChannelContext& context, const resip::NameAddr& remoteParty,
                                              const CallMediaMaker& makeMedia,

@@ -796,10 +796,11 @@ void LocalCallChannel::ClearLevels() {
 
 void LocalCallChannel::HoldOtherCalls() {
   // A call that cannot hold now (ringing, being set up, ending, on hold
-  // already) is passed over.
+  // already) is passed over. This call is known by its id: the manager
+  // holds its proxy, not the channel.
   std::vector<boost::shared_ptr<ICallControl>> others;
   for (const auto& channel : manager_.GetChannels()) {
-    if (channel && channel.get() != this && channel->CanHold() == OperationPending) others.push_back(channel);
+    if (channel && channel->GetId() != id_ && channel->CanHold() == OperationPending) others.push_back(channel);
   }
   // One controller per request; its result is heard once, and a result of an
   // earlier request can no longer reach the machine.

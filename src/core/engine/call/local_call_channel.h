@@ -24,6 +24,7 @@ namespace mdl {
 class IAlertHandler;
 class ILocalCallManager;
 class IOneShotTimer;
+class IRecordingLegServices;
 class ITimerSource;
 class LocalCallChannelFsm;
 struct TransferOptions;
@@ -43,6 +44,9 @@ struct CallChannelContext {
   ITimerSource& timers;
   // Empty: the leg goes through the account's user agent.
   MohLegMaker makeMohLeg = {};
+  // What recording through the recording server needs of the call's legs;
+  // empty: such a recording cannot be started (a start is answered failed).
+  boost::shared_ptr<IRecordingLegServices> recordingLegs = {};
 };
 
 // Makes the call's media leg; may throw the media library's exception, in
@@ -69,6 +73,8 @@ class LocalCallChannel : public ILocalCallChannel {
 
   // A further address of an incoming caller, set right after creation.
   void SetExtraAddress(const resip::NameAddr& address) { extraAddress_ = address; }
+  // The sounds of this call from now on (a leg whose end must stay quiet).
+  void SetAlertHandler(const boost::shared_ptr<IAlertHandler>& handler) { alertHandler_ = handler; }
 
   // The channels in existence in this process.
   static int LiveChannelCount();

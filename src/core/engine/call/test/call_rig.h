@@ -11,6 +11,7 @@
 
 #include "../../http/test/fake_account.h"
 #include "engine/call/call_channel_factory.h"
+#include "engine/call/local_call_channel_proxy.h"
 #include "engine/call/local_call_manager.h"
 #include "sip_manager/session.h"
 #include "sip_manager/session_factory.h"
@@ -33,6 +34,14 @@ struct CallSettings : httptest::FakeSettings {
     return found == values.end() ? defaultValue : std::stoi(found->second);
   }
 };
+
+// The channel behind a call that the factory or the manager handed out (an
+// ordinary call comes behind its proxy), for the steps a test plays on the
+// channel itself.
+inline mdl::LocalCallChannel& ChannelOf(mdl::ILocalCallChannel& call) {
+  if (auto* proxy = dynamic_cast<mdl::LocalCallChannelProxy*>(&call)) return *proxy->CurrentChannel();
+  return dynamic_cast<mdl::LocalCallChannel&>(call);
+}
 
 struct CallRig {
   // With a session factory, the manager takes its incoming INVITEs once started.

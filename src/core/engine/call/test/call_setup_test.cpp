@@ -22,7 +22,7 @@ using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
 using Strings = std::vector<std::string>;
 
-mdl::LocalCallChannel& Impl(Channel& c) { return static_cast<mdl::LocalCallChannel&>(c); }
+mdl::LocalCallChannel& Impl(Channel& c) { return calltest::ChannelOf(c); }
 
 resip::SipMessage Message(std::string text) {
   if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) text += "\r\n";

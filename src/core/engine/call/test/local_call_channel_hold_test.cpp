@@ -20,7 +20,7 @@ namespace call_hold_test {
 using calltest::CallRig;
 using Channel = mdl::ILocalCallChannel;
 
-mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return static_cast<mdl::LocalCallChannel&>(*c); }
+mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return calltest::ChannelOf(*c); }
 
 resip::SipMessage Response(int code) {
   return resip::SipMessage::parseFragment(

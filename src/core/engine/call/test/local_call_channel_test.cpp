@@ -18,7 +18,7 @@ constexpr auto kDone = mdl::ICallControl::OperationDone;
 constexpr auto kPending = mdl::ICallControl::OperationPending;
 constexpr auto kRefused = mdl::ICallControl::OperationNotPossible;
 
-mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return static_cast<mdl::LocalCallChannel&>(*c); }
+mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return calltest::ChannelOf(*c); }
 
 resip::SipMessage Message(std::string text) {
   if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) text += "\r\n";

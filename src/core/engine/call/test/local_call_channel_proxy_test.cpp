@@ -1,0 +1,295 @@
+#include "engine/call/local_call_channel_proxy.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "call_rig.h"
+#include "spy_channel.h"
+#include "engine/media/voice_engine/ridi_zoziveviz.h"
+
+namespace {
+
+using calltest::CallRig;
+using calltest::SpyChannel;
+using Channel = mdl::ILocalCallChannel;
+constexpr auto kPending = mdl::ICallControl::OperationPending;
+constexpr auto kDone = mdl::ICallControl::OperationDone;
+constexpr auto kRefused = mdl::ICallControl::OperationNotPossible;
+
+struct ProxyTest : ::testing::Test {
+  CallRig rig;
+  boost::shared_ptr<SpyChannel> spy = boost::make_shared<SpyChannel>(rig, L"proxy-spy");
+  boost::shared_ptr<mdl::LocalCallChannelProxy> proxy = mdl::LocalCallChannelProxy::Create(rig.Context(), spy);
+};
+
+// --- requests and questions in the normal state ---
+
+struct Passed {
+  const char* name;
+  std::function<void(Channel&)> request;
+  std::vector<std::string> reached;
+};
+
+TEST_F(ProxyTest, EveryRequestReachesTheChannelAsTheSameRequest) {
+  const std::vector<Passed> table = {
+      {"InitOutgoing", [](Channel& c) { c.InitOutgoing(); }, {"InitOutgoing"}},
+      {"AnswerClick", [](Channel& c) { c.AnswerClick(); }, {"AnswerClick"}},
+      // The text is not passed on: the channel answers as for AnswerClick.
+      {"AnswerClickWithText", [](Channel& c) { c.AnswerClickWithText(L"busy"); }, {"AnswerClickWithText()"}},
+      {"Hangup", [](Channel& c) { c.Hangup(); }, {"Hangup"}},
+      {"HangupClick", [](Channel& c) { c.HangupClick(); }, {"HangupClick"}},
+      {"HoldClick", [](Channel& c) { c.HoldClick(); }, {"HoldClick"}},
+      // The call's machine resumes on the hold click.
+      {"UnholdClick", [](Channel& c) { c.UnholdClick(); }, {"HoldClick"}},
+      {"TransferClick", [](Channel& c) { c.TransferClick(); }, {"TransferClick"}},
+      {"TransferCancelClick", [](Channel& c) { c.TransferCancelClick(); }, {"TransferCancelClick"}},
+      {"SilenceRingerClick", [](Channel& c) { c.SilenceRingerClick(); }, {"SilenceRingerClick"}},
+      {"UnsilenceRingerClick", [](Channel& c) { c.UnsilenceRingerClick(); }, {"UnsilenceRingerClick"}},
+      {"SetInputMute", [](Channel& c) { c.SetInputMute(true); }, {"SetInputMute(1)"}},
+      {"HeadsetAcceptCall", [](Channel& c) { c.HeadsetAcceptCall(); }, {"HeadsetAcceptCall"}},
+      {"HeadsetTerminateCall", [](Channel& c) { c.HeadsetTerminateCall(); }, {"HeadsetTerminateCall"}},
+      {"HeadsetHoldCall", [](Channel& c) { c.HeadsetHoldCall(); }, {"HeadsetHoldCall"}},
+      {"HeadsetResumeCall", [](Channel& c) { c.HeadsetResumeCall(); }, {"HeadsetResumeCall"}},
+      {"Hold", [](Channel& c) { EXPECT_EQ(c.Hold(), kPending); }, {"Hold"}},
+      {"Unhold", [](Channel& c) { EXPECT_EQ(c.Unhold(), kDone); }, {"Unhold"}},
+      {"PauseMedia", [](Channel& c) { c.PauseMedia(); }, {"PauseMedia"}},
+      {"ResumeMedia", [](Channel& c) { c.ResumeMedia(); }, {"ResumeMedia"}},
+      {"SetRecordState", [](Channel& c) { c.SetRecordState(true); }, {"SetRecordState(1)"}},
+      {"Stop", [](Channel& c) { c.Stop(); }, {"Stop"}},
+      {"Intrude", [](Channel& c) { c.Intrude(1); }, {}},
+  };
+  for (const Passed& row : table) {
+    spy->took.clear();
+    row.request(*proxy);
+    EXPECT_EQ(spy->took, row.reached) << row.name;
+  }
+}
+
+TEST_F(ProxyTest, QuestionsAreAnsweredByTheChannelAndIdentityByTheProxy) {
+  spy->state = Channel::StateRinging;
+  spy->flag = false;
+  EXPECT_EQ(proxy->GetState(), Channel::StateRinging);
+  EXPECT_EQ(proxy->GetStateText(), L"Spied");
+  EXPECT_FALSE(proxy->CanHangup());
+  EXPECT_FALSE(proxy->IsTalking());
+  EXPECT_TRUE(proxy->IsRinging());
+  EXPECT_EQ(proxy->CanHold(), kPending);
+  spy->flag = true;
+  EXPECT_TRUE(proxy->CanHangup());
+  EXPECT_EQ(proxy->GetId(), L"proxy-spy");
+  EXPECT_FALSE(proxy->IsIncoming());
+  EXPECT_EQ(proxy->GetRemoteNameAddr().uri().user(), resip::Data("bob"));
+  EXPECT_EQ(&proxy->GetUserAccount(), &rig.account);
+}
+
+// --- reports in the normal state ---
+
+struct Relayed {
+  const char* name;
+  // Connects a listener to the proxy that notes "<name> <what it carried>".
+  std::function<boost::shared_ptr<void>(Channel&, std::vector<std::string>&)> listen;
+  std::function<void(SpyChannel&)> fire;
+  std::string heard;
+};
+
+std::string Who(const Channel& proxy, const void* carried) { return carried == &proxy ? "proxy" : "other"; }
+
+TEST_F(ProxyTest, EveryReportOfTheChannelReachesTheListenersFromTheProxy) {
+  using Ptr = Channel::Ptr;
+  const Channel& self = *proxy;
+  auto carriedPtr = [&self](std::vector<std::string>& log, const char* what) {
+    return [&log, &self, what](Ptr c) { log.push_back(std::string(what) + " " + Who(self, c.get())); };
+  };
+  auto carriedControl = [&self](std::vector<std::string>& log, const char* what) {
+    return [&log, &self, what](mdl::ICallControl& c) {
+      log.push_back(std::string(what) + " " + Who(self, dynamic_cast<Channel*>(&c)));
+    };
+  };
+  const std::vector<Relayed> table = {
+      {"state", [&](Channel& c, auto& log) { return c.ConnectOnStateChanged(carriedPtr(log, "state")); },
+       [](SpyChannel& s) { s.stateChanged(Ptr(s.shared_from_this())); }, "state proxy"},
+      {"talk", [&](Channel& c, auto& log) { return c.ConnectOnTalk(carriedPtr(log, "talk")); },
+       [](SpyChannel& s) { s.talk(s.shared_from_this()); }, "talk proxy"},
+      {"hold", [&](Channel& c, auto& log) { return c.ConnectOnHold(carriedPtr(log, "hold")); },
+       [](SpyChannel& s) { s.hold(s.shared_from_this()); }, "hold proxy"},
+      {"answer", [&](Channel& c, auto& log) { return c.ConnectOnAnswerRequested(carriedPtr(log, "answer")); },
+       [](SpyChannel& s) { s.answerRequested(s.shared_from_this()); }, "answer proxy"},
+      {"reminder", [&](Channel& c, auto& log) { return c.ConnectOnHoldReminder(carriedPtr(log, "reminder")); },
+       [](SpyChannel& s) { s.holdReminder(s.shared_from_this()); }, "reminder proxy"},
+      {"levels",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnLevelsChanged([&log, &self](Ptr p, int in, int out, int q) {
+           log.push_back("levels " + Who(self, p.get()) + " " + std::to_string(in) + std::to_string(out) +
+                         std::to_string(q));
+         });
+       },
+       [](SpyChannel& s) { s.levels(s.shared_from_this(), 1, 2, 3); }, "levels proxy 123"},
+      {"encryption",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnEncryptionChanged([&log, &self](Ptr p, const mdl::RTPEncryptionLevel& level) {
+           log.push_back("encryption " + Who(self, p.get()) + " " + std::to_string(static_cast<int>(level)));
+         });
+       },
+       [](SpyChannel& s) { s.encryption(s.shared_from_this(), mdl::RTPEncryptionLevel::NotEncrypted); },
+       "encryption proxy 1"},
+      {"transfer",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnTransferCompleted([&log, &self](Ptr p, long code, const std::wstring& to) {
+           log.push_back("transfer " + Who(self, p.get()) + " " + std::to_string(code) + " " +
+                         std::to_string(to.size()));
+         });
+       },
+       [](SpyChannel& s) { s.transferCompleted(s.shared_from_this(), 202, L"carol"); }, "transfer proxy 202 5"},
+      {"mic",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnMicLevelTooLow(
+             [&log, &self](Ptr p, bool low) { log.push_back("mic " + Who(self, p.get()) + (low ? " 1" : " 0")); });
+       },
+       [](SpyChannel& s) { s.micLow(s.shared_from_this(), true); }, "mic proxy 1"},
+      {"media",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnIncompatibleMedia([&log, &self](Ptr p, const std::wstring& text) {
+           log.push_back("media " + Who(self, p.get()) + " " + std::to_string(text.size()));
+         });
+       },
+       [](SpyChannel& s) { s.incompatible(s.shared_from_this(), L"no codec"); }, "media proxy 8"},
+      {"recording",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnRecordingRequestCompleted([&log, &self](Ptr p, bool ok, bool start, long code) {
+           log.push_back("recording " + Who(self, p.get()) + (ok ? " ok" : " failed") + (start ? " start" : " stop") +
+                         " " + std::to_string(code));
+         });
+       },
+       [](SpyChannel& s) { s.recording(s.shared_from_this(), false, true, 403); }, "recording proxy failed start 403"},
+      {"holdOk", [&](Channel& c, auto& log) { return c.ConnectOnHoldSucceeded(carriedControl(log, "holdOk")); },
+       [](SpyChannel& s) { s.holdOk(s); }, "holdOk proxy"},
+      {"holdFailed", [&](Channel& c, auto& log) { return c.ConnectOnHoldFailed(carriedControl(log, "holdFailed")); },
+       [](SpyChannel& s) { s.holdFailed(s); }, "holdFailed proxy"},
+      {"unholdOk", [&](Channel& c, auto& log) { return c.ConnectOnUnholdSucceeded(carriedControl(log, "unholdOk")); },
+       [](SpyChannel& s) { s.unholdOk(s); }, "unholdOk proxy"},
+      {"unholdFailed",
+       [&](Channel& c, auto& log) { return c.ConnectOnUnholdFailed(carriedControl(log, "unholdFailed")); },
+       [](SpyChannel& s) { s.unholdFailed(s); }, "unholdFailed proxy"},
+      {"transferOk",
+       [&](Channel& c, auto& log) { return c.ConnectOnTransferSucceeded(carriedControl(log, "transferOk")); },
+       [](SpyChannel& s) { s.transferOk(s); }, "transferOk proxy"},
+      {"transferFailed",
+       [&](Channel& c, auto& log) { return c.ConnectOnTransferUnsuccessful(carriedControl(log, "transferFailed")); },
+       [](SpyChannel& s) { s.transferFailed(s); }, "transferFailed proxy"},
+      {"terminated",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnTerminated([&log, &self](mdl::ICallControl& cc, int reason, int detail) {
+           log.push_back("terminated " + Who(self, dynamic_cast<Channel*>(&cc)) + " " + std::to_string(reason) +
+                         std::to_string(detail));
+         });
+       },
+       [](SpyChannel& s) { s.terminated(s, 3, 4); }, "terminated proxy 34"},
+      {"stopped",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnStopped(
+             [&log, &self](mdl::IStoppable& st) { log.push_back("stopped " + Who(self, dynamic_cast<Channel*>(&st))); });
+       },
+       [](SpyChannel& s) { s.stopped(s); }, "stopped proxy"},
+      // The proxy's duration runs from the first connected report, which the
+      // channel has not made here.
+      {"duration",
+       [&](Channel& c, auto& log) {
+         return c.ConnectOnDurationChanged([&log, &self](Ptr p, const boost::posix_time::time_duration& d) {
+           log.push_back("duration " + Who(self, p.get()) + " " + std::to_string(d.total_seconds()));
+         });
+       },
+       [](SpyChannel& s) { s.duration(s.shared_from_this(), boost::posix_time::seconds(42)); }, "duration proxy 0"},
+  };
+  for (const Relayed& row : table) {
+    std::vector<std::string> log;
+    const boost::shared_ptr<void> keep = row.listen(*proxy, log);
+    row.fire(*spy);
+    EXPECT_EQ(log, std::vector<std::string>{row.heard}) << row.name;
+  }
+}
+
+TEST_F(ProxyTest, ChannelUpdatedComesFromTheProxyOnlyWhenTheNormalStateIsEntered) {
+  int updated = 0;
+  const auto keep = proxy->ConnectOnChannelUpdated([&](Channel::Ptr) { ++updated; });
+  spy->updated(spy);
+  EXPECT_EQ(updated, 0);
+  // Move and park reports are never the proxy's: connecting works, nothing comes.
+  int moved = 0;
+  const auto move = proxy->ConnectOnMoveStatus([&](Channel::Ptr, const std::wstring&) { ++moved; });
+  const auto park = proxy->ConnectOnParkStatus([&](Channel::Ptr, const std::wstring&) { ++moved; });
+  EXPECT_TRUE(move && park);
+}
+
+TEST_F(ProxyTest, DurationRunsFromTheFirstConnectedReportAndDoesNotRestart) {
+  EXPECT_EQ(proxy->GetDuration(), boost::posix_time::time_duration(0, 0, 0));
+  spy->stateChanged(spy);  // still connecting
+  EXPECT_EQ(proxy->GetDuration(), boost::posix_time::time_duration(0, 0, 0));
+  spy->state = Channel::StateConnected;
+  spy->stateChanged(spy);
+  const auto first = proxy->GetDuration();
+  // The clock has to move on before the second report, or a restart would
+  // not show.
+  while (proxy->GetDuration() <= first + boost::posix_time::milliseconds(2)) {
+  }
+  spy->stateChanged(spy);
+  EXPECT_GT(proxy->GetDuration(), first + boost::posix_time::milliseconds(2));
+}
+
+// --- failures ---
+
+TEST_F(ProxyTest, AMediaFailureReachesTheCallerAndTheProxyKeepsWorking) {
+  spy->throwFrom = "media ResumeMedia";
+  EXPECT_THROW(proxy->ResumeMedia(), RidiZoziveviz);
+  spy->throwFrom = "media PauseMedia";
+  EXPECT_THROW(proxy->PauseMedia(), RidiZoziveviz);
+  spy->took.clear();
+  proxy->HoldClick();
+  EXPECT_EQ(spy->took, std::vector<std::string>{"HoldClick"});
+  EXPECT_EQ(proxy->GetStateText(), L"Spied");
+}
+
+TEST_F(ProxyTest, AfterTheMachineEndedTheProxyAnswersAsAnEndedCallAndDropsRequests) {
+  spy->throwFrom = "Hangup";
+  EXPECT_THROW(proxy->Hangup(), std::runtime_error);
+  EXPECT_EQ(proxy->GetState(), Channel::StateDisconnected);
+  EXPECT_TRUE(proxy->IsTerminated());
+  EXPECT_TRUE(proxy->IsStateActive());
+  EXPECT_EQ(proxy->GetStateText(), L"--UNKNOWN--");
+  EXPECT_EQ(proxy->CanHold(), kRefused);
+  EXPECT_FALSE(proxy->CanHangup());
+  spy->took.clear();
+  EXPECT_EQ(proxy->Hold(), kRefused);
+  proxy->HangupClick();
+  EXPECT_TRUE(spy->took.empty());
+  // The identity stays.
+  EXPECT_EQ(proxy->GetId(), L"proxy-spy");
+}
+
+// --- the manager hands out proxies ---
+
+TEST(ProxyFromTheManager, EveryOrdinaryCallIsItsProxyAndTheManagerReportsThatObject) {
+  CallRig rig;
+  rig.manager.Start();
+  std::vector<Channel::Ptr> added;
+  const auto keep = rig.manager.ConnectOnChannelAdded([&](Channel::Ptr c) { added.push_back(c); });
+  const Channel::Ptr call = rig.manager.CreateOutgoing(CallRig::Caller(), false);
+  ASSERT_TRUE(call);
+  EXPECT_NE(dynamic_cast<mdl::LocalCallChannelProxy*>(call.get()), nullptr);
+  EXPECT_EQ(added, std::vector<Channel::Ptr>{call});
+  EXPECT_EQ(rig.manager.GetChannel(call->GetId()), call);
+  std::vector<Channel::Ptr> changed;
+  const auto state = rig.manager.ConnectOnCallStateChanged([&](Channel::Ptr c) { changed.push_back(c); });
+  call->HangupClick();
+  rig.timers.Advance(6000);
+  ASSERT_FALSE(changed.empty());
+  for (const auto& c : changed) EXPECT_EQ(c, call);
+  EXPECT_EQ(rig.manager.GetChannelCount(), 0u);
+}
+
+}  // namespace
