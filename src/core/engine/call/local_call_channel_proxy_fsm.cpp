@@ -222,7 +222,8 @@ InNormalCall::InNormalCall(my_context ctx) : my_base(ctx), RelayingHandler(outer
   channel_ = machine.CurrentChannel();
   BLOG_DEBUG(brisol::log_channel::localcallchannel)
       << L"LocalCallChannelProxyFsm::InNormalCall::OnEntry: " << ProxyUriText(channel_->GetRemoteNameAddr());
-  if (!machine.PickupChecked() && IsRecordingConference(*channel_)) {
+  // Without the legs' services the check could never conclude.
+  if (!machine.PickupChecked() && machine.Legs() && IsRecordingConference(*channel_)) {
     BLOG_DEBUG(brisol::log_channel::localcallchannel)
         << L"LocalCallChannelProxyFsm::InNormalCall: Found ad-hoc-conf-id in target";
     machine.MarkConnected();

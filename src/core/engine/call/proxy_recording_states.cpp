@@ -127,6 +127,12 @@ ConnectingMRS::ConnectingMRS(my_context ctx) : my_base(ctx), SetupStep(outermost
     // its own, and there is nothing to place.
     emulatedState_ = Rec().GetState();
     emulatedRecordState_ = 0;
+    // A conference that is never described is taken for one without
+    // recording.
+    guard_ = machine.Timers().StartOneShot(kConferenceTimeoutMs, [this] {
+      Machine().SetPickupChecked();
+      Machine().Handle(EvFailedToCreateRecChannel());
+    });
     CheckConnected();
     return;
   }

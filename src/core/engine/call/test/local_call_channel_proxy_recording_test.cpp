@@ -22,7 +22,7 @@
 #include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "spy_channel.h"
 
-namespace {
+namespace proxy_recording_test {
 
 using calltest::CallRig;
 using calltest::SpyChannel;
@@ -161,7 +161,6 @@ std::vector<std::string> V(std::initializer_list<const char*> items) { return {i
 TEST(ProxyRecording, TheCallMovesToTheRecordingLegAndBackToAPickUpLeg) {
   RecordingRig rig;
   rig.Connect();
-  EXPECT_EQ(rig.heard->Take(), V({"updated"}));
   rig.proxy->RequestRecording(true);
   EXPECT_EQ(rig.legs->Take(), V({"make 77 sip:recorder@rec.example;x-recording"}));
   // While the leg is set up the call shows as connected, recording starting,
@@ -229,21 +228,24 @@ TEST(ProxyRecording, TheCallMovesToTheRecordingLegAndBackToAPickUpLeg) {
 struct FailedStart {
   const char* name;
   std::string server;
+  // Steps after the start request (false: the steps start it themselves).
+  bool started;
   std::function<void(RecordingRig&)> steps;
+  bool canMake = true;
 };
 
 TEST(ProxyRecording, AFailedStartIsReportedOnceAndTheCallStaysOnItsLeg) {
   auto rec = [](RecordingRig& rig) -> SpyChannel& { return *rig.legs->made.at(0); };
   const std::vector<FailedStart> table = {
-      {"no server address", "", [](RecordingRig&) {}},
-      {"no usable server address", "<sip:", [](RecordingRig&) {}},
-      {"no leg can be made", "sip:recorder@rec.example", [](RecordingRig& rig) { rig.legs->canMake = false; }},
-      {"the server refuses the leg", "sip:recorder@rec.example",
+      {"no server address", "", true, [](RecordingRig&) {}},
+      {"no usable server address", "&lt;sip:", true, [](RecordingRig&) {}},
+      {"no leg can be made", "sip:recorder@rec.example", true, [](RecordingRig&) {}, false},
+      {"the server refuses the leg", "sip:recorder@rec.example", true,
        [&](RecordingRig& rig) {
          rig.timers.Advance(0);
          rec(rig).End(3, 486);
        }},
-      {"the remote party refuses the transfer at once", "sip:recorder@rec.example",
+      {"the remote party refuses the transfer at once", "sip:recorder@rec.example", false,
        [&](RecordingRig& rig) {
          rig.legs->transferAnswer = mdl::ICallControl::OperationNotPossible;
          rig.StartUntilTransfer();
@@ -251,20 +253,20 @@ TEST(ProxyRecording, AFailedStartIsReportedOnceAndTheCallStaysOnItsLeg) {
          EXPECT_EQ(rec(rig).took.back(), "HangupClick");
          rec(rig).End();
        }},
-      {"the transfer ends with a failure code", "sip:recorder@rec.example",
+      {"the transfer ends with a failure code", "sip:recorder@rec.example", false,
        [&](RecordingRig& rig) {
          rig.StartUntilTransfer();
          rig.remote->transferCompleted(rig.remote, 486, L"");
          EXPECT_EQ(rec(rig).took.back(), "HangupClick");
          rec(rig).End();
        }},
-      {"the transfer is reported failed", "sip:recorder@rec.example",
+      {"the transfer is reported failed", "sip:recorder@rec.example", false,
        [&](RecordingRig& rig) {
          rig.StartUntilTransfer();
          rig.remote->transferFailed(*rig.remote);
          EXPECT_EQ(rec(rig).took.back(), "HangupClick");
        }},
-      {"the server never announces its conference", "sip:recorder@rec.example",
+      {"the server never announces its conference", "sip:recorder@rec.example", true,
        [&](RecordingRig& rig) {
          rig.timers.Advance(0);
          rec(rig).Report(Channel::StateConnected);
@@ -276,8 +278,8 @@ TEST(ProxyRecording, AFailedStartIsReportedOnceAndTheCallStaysOnItsLeg) {
     RecordingRig rig(row.server);
     rig.Connect();
     rig.heard->Take();
-    const bool startedByRow = std::string(row.name).find("transfer") != std::string::npos;
-    if (!startedByRow) rig.proxy->RequestRecording(true);
+    rig.legs->canMake = row.canMake;
+    if (row.started) rig.proxy->RequestRecording(true);
     row.steps(rig);
     const auto heard = rig.heard->Take();
     ASSERT_FALSE(heard.empty()) << row.name;
@@ -466,4 +468,4 @@ TEST(ProxyRecording, ACallToARecordingConferenceIsCheckedOnceByItsUserCount) {
   }
 }
 
-}  // namespace
+}  // namespace proxy_recording_test

@@ -13,7 +13,7 @@
 #include "spy_channel.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 
-namespace {
+namespace proxy_test {
 
 using calltest::CallRig;
 using calltest::SpyChannel;
@@ -292,4 +292,4 @@ TEST(ProxyFromTheManager, EveryOrdinaryCallIsItsProxyAndTheManagerReportsThatObj
   EXPECT_EQ(rig.manager.GetChannelCount(), 0u);
 }
 
-}  // namespace
+}  // namespace proxy_test
