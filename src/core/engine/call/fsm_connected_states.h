@@ -40,8 +40,11 @@ struct Active : CallState<Active, Connected> {
   using reactions = mpl::list<sc::transition<EvHoldClicked, Holding>, sc::transition<EvHoldCalled, Holding>,
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
-                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>>;
+                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>,
+                              sc::custom_reaction<EvTransferToNameAddr>, sc::custom_reaction<EvTransferToChannel>>;
   using CallState::CallState;
+  sc::result react(const EvTransferToNameAddr& e);
+  sc::result react(const EvTransferToChannel& e);
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
   bool IsTalkingState() const override { return !RemoteHold(); }
@@ -57,9 +60,14 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
       mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvOnRemoteOffer>,
                 sc::custom_reaction<EvHoldCalled>, sc::custom_reaction<EvHoldClicked>,
                 sc::custom_reaction<EvHeadsetResumeCall>, sc::custom_reaction<EvOnMohTerminated>,
-                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>>;
+                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>,
+                sc::custom_reaction<EvTransferClicked>, sc::custom_reaction<EvTransferToNameAddr>,
+                sc::custom_reaction<EvTransferToChannel>>;
   using LoggedState::LoggedState;
   ~LocalHold();
+  sc::result react(const EvTransferClicked&);
+  sc::result react(const EvTransferToNameAddr& e);
+  sc::result react(const EvTransferToChannel& e);
   sc::result react(const EvOnRemoteOffer& e);
   sc::result react(const EvHoldCalled&);
   sc::result react(const EvHoldClicked&) { return Resume(); }
