@@ -53,7 +53,7 @@ struct SippTransfer {
   }
   // Hangs up unless the call is ending, and lets sipp finish.
   bool End() {
-    if (channel->GetState() != Channel::StateDisconnecting) channel->Hangup();
+    if (channel->GetStateText() != L"Disconnecting") channel->Hangup();
     const bool ended = Until([&] { return !sipp.Running(); });
     calls.timers.Advance(500);
     return ended;
@@ -115,7 +115,7 @@ TEST_P(TransfereeNotify, TheNotifyLeavesTheCallWhereItsSipfragSays) {
       break;
     case NotifyRow::HangsUp:
     case NotifyRow::Succeeds:
-      EXPECT_EQ(t.channel->GetState(), Channel::StateDisconnecting);
+      EXPECT_EQ(t.channel->GetStateText(), L"Disconnecting");
       EXPECT_EQ(t.outcome, row.outcome == NotifyRow::Succeeds ? "succeeded" : "unsuccessful");
       break;
     case NotifyRow::HeldAgain:
