@@ -152,6 +152,17 @@ struct Holding : CallState<Holding, Connected> {
   std::unique_ptr<SafeSessionModification> pending;
 };
 
+// Shared by the hold before a transfer. The hold re-INVITE (our SDP
+// "inactive", or the music server's), retried while the dialog refuses it.
+std::unique_ptr<SafeSessionModification> StartSafeHold(LocalCallChannel& channel,
+                                                       const resip::SdpContents* musicSdp = nullptr);
+// The far end took the hold: the music leg gets the answer, the pair is
+// played, and we stop sending.
+void ApplyHoldAnswer(LocalCallChannel& channel, const EvOnRemoteAnswer& answer);
+// The hold was refused: the media run again, and neither the music leg nor
+// the SDP saved for a resume stays (the next hold offers anew).
+void RestoreRefusedHold(LocalCallChannel& channel);
+
 struct Unholding : CallState<Unholding, Connected> {
   using EntryEvent = EvUnholdingEntry;
   static constexpr const wchar_t* kPath = L"InCall::Connected::Unholding";

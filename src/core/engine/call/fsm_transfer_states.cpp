@@ -7,7 +7,6 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/call/ilocal_call_manager.h"
-#include "engine/call/imusic_on_hold_leg.h"
 #include "resip/dum/invite_session.h"
 
 namespace mdl {
@@ -132,20 +131,14 @@ sc::result PrepareTransferHolding::react(const EvPrepareTransferHoldingEntry&) {
 }
 
 void PrepareTransferHolding::DoSafeHold() {
-  LocalCallChannel& channel = Channel();
-  ICallMedia& media = channel.Media();
   pending.reset();
-  pending = std::make_unique<SafeSessionModification>([&media] { media.DoHold(); },
-                                                      [&channel] { channel.OnHoldRequestGivenUp(); }, channel.Timers());
+  pending = StartSafeHold(Channel());
 }
 
 void PrepareTransferHolding::DoSafeHold(const resip::SdpContents& musicSdp) {
-  LocalCallChannel& channel = Channel();
-  LogTrace(channel, L"LocalCallChannelFsm::Connected::PrepareTransferHolding:: Doing safe local safe hold - with sdp, moh");
-  ICallMedia& media = channel.Media();
+  LogTrace(Channel(), L"LocalCallChannelFsm::Connected::PrepareTransferHolding:: Doing safe local safe hold - with sdp, moh");
   pending.reset();
-  pending = std::make_unique<SafeSessionModification>([&media, sdp = musicSdp] { media.DoMohHold(sdp); },
-                                                      [&channel] { channel.OnHoldRequestGivenUp(); }, channel.Timers());
+  pending = StartSafeHold(Channel(), &musicSdp);
 }
 
 sc::result PrepareTransferHolding::react(const EvOnMohOffer& e) {
@@ -167,13 +160,8 @@ sc::result PrepareTransferHolding::react(const EvOnRemoteAnswer& e) {
   LocalCallChannel& channel = Channel();
   LogTrace(channel, L"LocalCallChannelFsm::Connected::PrepareTransferHolding: Handling EvOnRemoteAnswer");
   pending.reset();
-  if (moh::IMusicOnHoldLeg* leg = channel.MohSession()) leg->ProvideAnswer(e.sdp);
-  if (e.session) {
-    channel.Media().ExecuteInviteSessionSdps(*e.session);
-  } else {
-    channel.Media().ExecuteCurrentSdps();
-  }
-  channel.Media().StopSend();
+  // No hold signal: nobody asked this call to hold.
+  ApplyHoldAnswer(channel, e);
   return transit<PrepareTransferLocalHold>();
 }
 
@@ -181,11 +169,7 @@ sc::result PrepareTransferHolding::react(const EvOnRemoteOfferRejected&) {
   LocalCallChannel& channel = Channel();
   LogTrace(channel, L"LocalCallChannelFsm::Connected::PrepareTransferHolding: Handling EvOnRemoteOfferRejected");
   pending.reset();
-  channel.Media().StartPlayout();
-  channel.Media().StartSend();
-  // Not held, so no leg and no saved SDP stay (as after a refused hold).
-  channel.EndMusicOnHold();
-  channel.DropSavedLocalSdp();
+  RestoreRefusedHold(channel);
   return transit<Active>();
 }
 
