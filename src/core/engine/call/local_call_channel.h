@@ -206,8 +206,6 @@ class LocalCallChannel : public ILocalCallChannel {
   void OnOfferRequired();
   void OnReferAccepted();
   void OnReferFailed(const resip::SipMessage& response);
-  // The other call of an attended transfer ended.
-  void OnOtherTerminated();
 
   // --- for the machine's states ---
   ICallMedia& Media() { return *media_; }
