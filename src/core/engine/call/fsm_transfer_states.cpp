@@ -66,28 +66,25 @@ sc::result TakeNotifyStep(State& state, NotifyStep step) {
 
 // --- starting a transfer from a talking or held call ---
 
-sc::result Active::react(const EvTransferToNameAddr& e) {
-  Channel().StoreTransferTarget(e.target, e.options);
-  return transit<Transferring>();
+template <class State>
+sc::result StartTransfer(State& state, const EvTransferToNameAddr& e) {
+  state.Channel().StoreTransferTarget(e.target, e.options);
+  return state.template transit<Transferring>();
 }
 
-sc::result Active::react(const EvTransferToChannel& e) {
-  Channel().StoreTransferChannel(e.other);
-  return transit<Transferring>();
+template <class State>
+sc::result StartTransfer(State& state, const EvTransferToChannel& e) {
+  state.Channel().StoreTransferChannel(e.other);
+  return state.template transit<Transferring>();
 }
+
+sc::result Active::react(const EvTransferToNameAddr& e) { return StartTransfer(*this, e); }
+sc::result Active::react(const EvTransferToChannel& e) { return StartTransfer(*this, e); }
+sc::result LocalHold::react(const EvTransferToNameAddr& e) { return StartTransfer(*this, e); }
+sc::result LocalHold::react(const EvTransferToChannel& e) { return StartTransfer(*this, e); }
 
 sc::result LocalHold::react(const EvTransferClicked&) {
   Channel().StartUserTransfer();
-  return transit<Transferring>();
-}
-
-sc::result LocalHold::react(const EvTransferToNameAddr& e) {
-  Channel().StoreTransferTarget(e.target, e.options);
-  return transit<Transferring>();
-}
-
-sc::result LocalHold::react(const EvTransferToChannel& e) {
-  Channel().StoreTransferChannel(e.other);
   return transit<Transferring>();
 }
 
