@@ -37,6 +37,9 @@ inline const resip::ExtensionParameter p_privacy("privacy");
 inline const resip::ExtensionParameter p_screen("screen");
 // The Diversion reason; readers use the stack's own p_reason.
 inline const resip::ExtensionParameter p_diversionReason("reason");
+// Transfer target parameters the server reads.
+inline const resip::ExtensionParameter p_diversionBypass("diversion-bypass");
+inline const resip::ExtensionParameter p_transferToVoicemail("transfer-to-voicemail");
 inline const resip::ExtensionParameter p_xAttendantDomain("x-attendant-domain");
 inline const resip::ExtensionParameter p_xAttendantGroup("x-attendant-group");
 inline const resip::ExtensionParameter p_xCampOn("x-camp-on");

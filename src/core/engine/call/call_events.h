@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/statechart/event.hpp>
 
+#include "engine/call/transfer_options.h"
 #include "engine/contact/remote_id.h"
 #include "resip/dum/handles.h"
 #include "resip/sdp_contents.h"
@@ -19,16 +20,6 @@ class InviteSession;
 namespace mdl {
 
 class ICallControl;
-
-// The three options of a transfer to an address.
-struct TransferOptions {
-  // False: a blind transfer sends its REFER at once, without holding first.
-  bool holdBeforeTransfer = true;
-  // True: a provisional NOTIFY (101-199) does not end a blind transfer.
-  bool waitForFinalNotify = true;
-  // True: the hold before the transfer is plain, without music.
-  bool holdWithoutMusic = false;
-};
 
 #define MDL_CALL_EVENT(Name) \
   struct Name : boost::statechart::event<Name> {}

@@ -77,24 +77,46 @@ sc::result Holding::react(const EvHoldingEntry&) {
   return discard_event();
 }
 
+std::unique_ptr<SafeSessionModification> StartSafeHold(LocalCallChannel& channel,
+                                                       const resip::SdpContents* musicSdp) {
+  ICallMedia& media = channel.Media();
+  auto givenUp = [&channel] { channel.OnHoldRequestGivenUp(); };
+  if (!musicSdp) return std::make_unique<SafeSessionModification>([&media] { media.DoHold(); }, givenUp, channel.Timers());
+  return std::make_unique<SafeSessionModification>([&media, sdp = *musicSdp] { media.DoMohHold(sdp); }, givenUp,
+                                                   channel.Timers());
+}
+
+void ApplyHoldAnswer(LocalCallChannel& channel, const EvOnRemoteAnswer& answer) {
+  if (moh::IMusicOnHoldLeg* leg = channel.MohSession()) leg->ProvideAnswer(answer.sdp);
+  if (answer.session) {
+    channel.Media().ExecuteInviteSessionSdps(*answer.session);
+  } else {
+    channel.Media().ExecuteCurrentSdps();
+  }
+  channel.Media().StopSend();
+}
+
+void RestoreRefusedHold(LocalCallChannel& channel) {
+  channel.Media().StartPlayout();
+  channel.Media().StartSend();
+  channel.EndMusicOnHold();
+  channel.DropSavedLocalSdp();
+}
+
 void Holding::DoSafeHold() {
   LocalCallChannel& channel = Channel();
   BLOG_DEBUG_UC(brisol::log_channel::localcallchannel, channel.GetCallIdText())
       << channel.LogPrefix() << L"LocalCallChannelFsm::Connected::Holding:: Doing safe local safe hold - no sdp";
-  ICallMedia& media = channel.Media();
   pending.reset();
-  pending = std::make_unique<SafeSessionModification>([&media] { media.DoHold(); },
-                                                      [&channel] { channel.OnHoldRequestGivenUp(); }, channel.Timers());
+  pending = StartSafeHold(channel);
 }
 
 void Holding::DoSafeHold(const resip::SdpContents& musicSdp) {
   LocalCallChannel& channel = Channel();
   BLOG_DEBUG_UC(brisol::log_channel::localcallchannel, channel.GetCallIdText())
       << channel.LogPrefix() << L"LocalCallChannelFsm::Connected::Holding:: Doing safe local safe hold - with sdp, moh";
-  ICallMedia& media = channel.Media();
   pending.reset();
-  pending = std::make_unique<SafeSessionModification>([&media, sdp = musicSdp] { media.DoMohHold(sdp); },
-                                                      [&channel] { channel.OnHoldRequestGivenUp(); }, channel.Timers());
+  pending = StartSafeHold(channel, &musicSdp);
 }
 
 sc::result Holding::react(const EvOnMohOffer& e) {
@@ -110,27 +132,14 @@ sc::result Holding::react(const EvOnMohTerminated&) {
 }
 
 sc::result Holding::react(const EvOnRemoteAnswer& e) {
-  LocalCallChannel& channel = Channel();
-  if (moh::IMusicOnHoldLeg* leg = channel.MohSession()) leg->ProvideAnswer(e.sdp);
-  if (e.session) {
-    channel.Media().ExecuteInviteSessionSdps(*e.session);
-  } else {
-    channel.Media().ExecuteCurrentSdps();
-  }
-  channel.Media().StopSend();
-  channel.EmitHoldSucceeded();
+  ApplyHoldAnswer(Channel(), e);
+  Channel().EmitHoldSucceeded();
   return transit<LocalHold>();
 }
 
 sc::result Holding::react(const EvOnRemoteOfferRejected&) {
-  LocalCallChannel& channel = Channel();
-  channel.EmitHoldFailed();
-  channel.Media().StartPlayout();
-  channel.Media().StartSend();
-  // The call is not held, so neither the leg nor the SDP saved for a resume
-  // stays: the next hold calls the music server and offers anew.
-  channel.EndMusicOnHold();
-  channel.DropSavedLocalSdp();
+  Channel().EmitHoldFailed();
+  RestoreRefusedHold(Channel());
   return transit<Active>();
 }
 

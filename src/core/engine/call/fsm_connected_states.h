@@ -40,8 +40,11 @@ struct Active : CallState<Active, Connected> {
   using reactions = mpl::list<sc::transition<EvHoldClicked, Holding>, sc::transition<EvHoldCalled, Holding>,
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
-                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>>;
+                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>,
+                              sc::custom_reaction<EvTransferToNameAddr>, sc::custom_reaction<EvTransferToChannel>>;
   using CallState::CallState;
+  sc::result react(const EvTransferToNameAddr& e);
+  sc::result react(const EvTransferToChannel& e);
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
   bool IsTalkingState() const override { return !RemoteHold(); }
@@ -57,9 +60,14 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
       mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvOnRemoteOffer>,
                 sc::custom_reaction<EvHoldCalled>, sc::custom_reaction<EvHoldClicked>,
                 sc::custom_reaction<EvHeadsetResumeCall>, sc::custom_reaction<EvOnMohTerminated>,
-                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>>;
+                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>,
+                sc::custom_reaction<EvTransferClicked>, sc::custom_reaction<EvTransferToNameAddr>,
+                sc::custom_reaction<EvTransferToChannel>>;
   using LoggedState::LoggedState;
   ~LocalHold();
+  sc::result react(const EvTransferClicked&);
+  sc::result react(const EvTransferToNameAddr& e);
+  sc::result react(const EvTransferToChannel& e);
   sc::result react(const EvOnRemoteOffer& e);
   sc::result react(const EvHoldCalled&);
   sc::result react(const EvHoldClicked&) { return Resume(); }
@@ -143,6 +151,17 @@ struct Holding : CallState<Holding, Connected> {
   // At most one hold attempt retries; deleting it cancels its retry.
   std::unique_ptr<SafeSessionModification> pending;
 };
+
+// Shared by the hold before a transfer. The hold re-INVITE (our SDP
+// "inactive", or the music server's), retried while the dialog refuses it.
+std::unique_ptr<SafeSessionModification> StartSafeHold(LocalCallChannel& channel,
+                                                       const resip::SdpContents* musicSdp = nullptr);
+// The far end took the hold: the music leg gets the answer, the pair is
+// played, and we stop sending.
+void ApplyHoldAnswer(LocalCallChannel& channel, const EvOnRemoteAnswer& answer);
+// The hold was refused: the media run again, and neither the music leg nor
+// the SDP saved for a resume stays (the next hold offers anew).
+void RestoreRefusedHold(LocalCallChannel& channel);
 
 struct Unholding : CallState<Unholding, Connected> {
   using EntryEvent = EvUnholdingEntry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ class SipMessage;
 
 namespace mdl {
 
+class RemoteId;
 class Session;
 
 // What a call channel asks of its media leg: the SDP offer/answer, the voice
@@ -119,6 +121,18 @@ class ICallMedia {
   virtual void StartPlayout() = 0;
   virtual void StartSend() = 0;
   virtual void StopSend() = 0;
+
+  // --- transfer ---
+  virtual void StopPlayout() = 0;
+  // Sends REFER to the far end with `target` as Refer-To, asking for the
+  // refer subscription.
+  virtual void Refer(const resip::NameAddr& target) = 0;
+  // REFER naming `other`'s far end with a Replaces of its dialog; throws
+  // std::runtime_error when either call is not connected.
+  virtual void ReferWithReplaces(const boost::shared_ptr<Session>& other) = 0;
+  // Who the call came through (a queue or an attendant) and its parameters;
+  // false for other calls.
+  virtual bool GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const = 0;
 
   // --- pause around a change of sound devices ---
   // Stops (restarts) the voice channel's playout and sending; throws the

@@ -10,6 +10,7 @@
 #include "brisolutils/signal.h"
 #include "engine/icall_control.h"
 #include "engine/istoppable.h"
+#include "engine/call/transfer_options.h"
 #include "engine/media/rtp_encryption_level.h"
 
 namespace resip {
@@ -19,6 +20,7 @@ class NameAddr;
 namespace mdl {
 
 class IUserAccount;
+class RemoteId;
 class Session;
 
 // Why an outgoing call failed, from its final failure response.
@@ -131,6 +133,24 @@ class ILocalCallChannel : public ICallControl,
   virtual ChannelSignal::Connection ConnectOnHoldReminder(const ChannelSignal::Slot& slot) = 0;
   virtual TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) = 0;
   virtual bool GetOutgoingFlag() const = 0;
+
+  // --- transfer, park and camp-on ---
+  // Each only hands the request to the call's machine, which holds the call,
+  // sends the REFER and reports through transferSucceeded or
+  // transferUnsuccessful. OperationNotPossible: nothing was started.
+  // An attended transfer to `other`, another call of this device; refused
+  // while an earlier partner is still set.
+  virtual OperationResult TransferTo(boost::shared_ptr<ICallControl> other) = 0;
+  // A transfer to an address; the first two flags add the server's
+  // "diversion-bypass" and "transfer-to-voicemail" to the target, the last
+  // three are wait for the final NOTIFY, hold first, hold without music.
+  virtual OperationResult TransferTo(const RemoteId& target, bool diversionBypass, bool toVoicemail,
+                                     bool waitForFinalNotify, bool holdBeforeTransfer, bool holdWithoutMusic) = 0;
+  virtual OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) = 0;
+  // A blind transfer to the account's park server.
+  virtual void ParkClick() = 0;
+  // A blind transfer back to the attendant group the call came from.
+  virtual void CampOnClick() = 0;
 
   // Hooks the call's machine runs as its states are entered and left.
   virtual void DoProxyHookA() = 0;

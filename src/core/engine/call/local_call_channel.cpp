@@ -166,6 +166,10 @@ void LocalCallChannel::AttachSdpChannel() {
   }));
   b.push_back(s.SigReferAccepted.Connect([this](const resip::SipMessage&) { OnReferAccepted(); }));
   b.push_back(s.SigReferRejected.Connect([this](const resip::SipMessage& m) { OnReferFailed(m); }));
+  b.push_back(s.SigReferNotify.Connect(
+      [this](resip::ClientSubscriptionHandle, const resip::SipMessage& m, bool) { OnReferNotifyActive(m); }));
+  b.push_back(s.SigReferSubscriptionTerminated.Connect(
+      [this](resip::ClientSubscriptionHandle, const resip::SipMessage* m) { OnReferNotifyTerminated(m); }));
 }
 
 ILocalCallChannel::Ptr LocalCallChannel::Self() { return weak_from_this().lock(); }
@@ -422,6 +426,8 @@ void LocalCallChannel::StartRejectStep() {
 }
 
 void LocalCallChannel::DoDisconnectingOutgoingEntry() {
+  // A call transferred from music on hold still has its leg.
+  EndMusicOnHold();
   StartTimer(0, [this] {
     media_->ReleaseMedia();
     media_->End();
@@ -439,25 +445,6 @@ void LocalCallChannel::DoRejectingEntry() {
   StartRejectStep();
   StartAsyncDelayedRemovalTimer(1000);
   SetStatus(StateDeclining);
-}
-
-void LocalCallChannel::DoTransferringExit() {
-  transferring_ = false;
-  userTransfer_ = false;
-  referNotifyFragment_.reset();
-  referFailureResponse_.reset();
-}
-
-void LocalCallChannel::DoUserInitiatedTransferEntry() {
-  transferring_ = true;
-  userTransfer_ = true;
-}
-
-ICallControl::OperationResult LocalCallChannel::DoHoldingOtherEntry() {
-  if (!transferChannel_) throw std::runtime_error("No transfer channel set");
-  otherHoldSucceeded_ = transferChannel_->ConnectOnHoldSucceeded([this](ICallControl&) { Post(EvHoldOtherSuccess()); });
-  otherHoldFailed_ = transferChannel_->ConnectOnHoldFailed([this](ICallControl&) { Post(EvHoldOtherFailed()); });
-  return transferChannel_->Hold();
 }
 
 void LocalCallChannel::DoInitOutgoing() {
@@ -709,11 +696,6 @@ void LocalCallChannel::EmitIncompatibleMedia(const std::wstring& text) {
   MDL_CATCH_ALL
 }
 
-void LocalCallChannel::OnOtherTerminated() {
-  transferChannel_.reset();
-  Post(EvOtherTerminated());
-}
-
 // --- hold, resume and music on hold ---
 
 void LocalCallChannel::OnRemoteSdpChanged(resip::InviteSession* session, const resip::SdpContents& sdp) {
@@ -827,5 +809,18 @@ bool LocalCallChannel::IsConferencePeer() const {
   return remote.uri().exists(p_confId) || remote.uri().exists(p_adHocConfId) || remote.exists(p_confId) ||
          remote.exists(p_adHocConfId);
 }
+
+}  // namespace mdl
+
+namespace mdl {
+
+// The events the channel's other sources hand to the machine.
+template void LocalCallChannel::Post(const EvTransferToNameAddr&);
+template void LocalCallChannel::Post(const EvTransferToChannel&);
+template void LocalCallChannel::Post(const EvOnReferNotifyActive&);
+template void LocalCallChannel::Post(const EvOnReferNotifyTerminated&);
+template void LocalCallChannel::Post(const EvHoldOtherSuccess&);
+template void LocalCallChannel::Post(const EvHoldOtherFailed&);
+template void LocalCallChannel::Post(const EvOtherTerminated&);
 
 }  // namespace mdl

@@ -9,6 +9,7 @@
 #include "engine/call/call_controller.h"
 #include "engine/call/icall_media.h"
 #include "engine/call/ilocal_call_channel.h"
+#include "engine/call/transfer_options.h"
 #include "engine/contact/remote_id.h"
 #include "resip/dum/handles.h"
 #include "resip/dum/invite_session_handler.h"
@@ -27,7 +28,6 @@ class IOneShotTimer;
 class IRecordingLegServices;
 class ITimerSource;
 class LocalCallChannelFsm;
-struct TransferOptions;
 namespace moh {
 class IMusicOnHoldLeg;
 }
@@ -163,6 +163,14 @@ class LocalCallChannel : public ILocalCallChannel {
   TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) override;
   bool GetOutgoingFlag() const override { return outgoingFlag_; }
 
+  // --- transfer, park and camp-on (local_call_channel_transfer.cpp) ---
+  OperationResult TransferTo(boost::shared_ptr<ICallControl> other) override;
+  OperationResult TransferTo(const RemoteId& target, bool diversionBypass, bool toVoicemail, bool waitForFinalNotify,
+                             bool holdBeforeTransfer, bool holdWithoutMusic) override;
+  OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) override;
+  void ParkClick() override;
+  void CampOnClick() override;
+
   void DoProxyHookA() override {}
   void DoProxyHookB() override {}
   void DoProxyHookC() override {}
@@ -204,8 +212,6 @@ class LocalCallChannel : public ILocalCallChannel {
   void OnOfferRequired();
   void OnReferAccepted();
   void OnReferFailed(const resip::SipMessage& response);
-  // The other call of an attended transfer ended.
-  void OnOtherTerminated();
 
   // --- for the machine's states ---
   ICallMedia& Media() { return *media_; }
@@ -275,6 +281,40 @@ class LocalCallChannel : public ILocalCallChannel {
   // Once after a swap: the call that replaced ours is answered at once.
   bool TakeReplacement();
 
+  // --- transfer: what the transfer states read and do ---
+  // Keeps the sipfrag of a NOTIFY of our REFER and returns its status code;
+  // 0 when the NOTIFY carries no readable one.
+  int SetBlindTransferStatusResponse(const resip::SipMessage& notify);
+  void OnReferNotifyActive(const resip::SipMessage& notify);
+  // Null: the subscription ended without a NOTIFY (a time-out).
+  void OnReferNotifyTerminated(const resip::SipMessage* message);
+  void StoreTransferTarget(const RemoteId& target, const TransferOptions& options);
+  void StoreTransferChannel(boost::shared_ptr<ICallControl> other);
+  // The transfer button on a held call.
+  void StartUserTransfer();
+  // A transfer is over, or goes back to the choice of a target: neither
+  // an address nor a partner call of the last attempt stays.
+  void ClearTransferTargets();
+  bool HasTransferTarget() const { return blindTransferTarget_.has_value(); }
+  const TransferOptions& GetTransferOptions() const { return transferOptions_; }
+  ICallControl* TransferChannel() const { return transferChannel_.get(); }
+  bool IsUserTransfer() const { return userTransfer_; }
+  void StopTransferring() { transferring_ = false; }
+  void StopWatchingOtherHold() {
+    otherHoldSucceeded_.reset();
+    otherHoldFailed_.reset();
+  }
+  // Sends the blind REFER; false when there is no target to send it to.
+  bool DoBlindTransferringEntry();
+  // Sends the REFER with Replaces for the partner call, then lets it go;
+  // throws std::runtime_error when there is none or it cannot be named.
+  void DoAttendedTransferringReplacesEntry();
+  // The call waits for the user to pick a target.
+  void AwaitTransferTarget();
+  // transferSucceeded or transferUnsuccessful, from a 0 ms timer: after the
+  // transition that left the transfer.
+  void ReportTransferOutcome(bool succeeded);
+
 
  protected:
   // The status and its report, without what the status means for the call
@@ -337,6 +377,7 @@ class LocalCallChannel : public ILocalCallChannel {
   OutcomeSignal::Connection otherHoldSucceeded_;
   OutcomeSignal::Connection otherHoldFailed_;
   std::optional<RemoteId> blindTransferTarget_;
+  TransferOptions transferOptions_;
   std::unique_ptr<resip::NameAddr> musicServer_;
   std::optional<resip::NameAddr> extraAddress_;
   std::wstring subject_;
@@ -372,6 +413,7 @@ class LocalCallChannel : public ILocalCallChannel {
   std::unique_ptr<IOneShotTimer> removalTimer_;
   bool removalDone_ = false;
   std::vector<std::unique_ptr<IOneShotTimer>> timers_;
+  std::unique_ptr<IOneShotTimer> transferOutcomeTimer_;
   // The session's notifications bound to this channel; dropped first, so
   // none reaches a channel being destroyed.
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> sessionBinding_;

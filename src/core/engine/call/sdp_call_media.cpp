@@ -110,6 +110,13 @@ void SdpCallMedia::StartPlayout() { channel_->StartPlayout(); }
 void SdpCallMedia::StartSend() { channel_->StartSend(); }
 void SdpCallMedia::StopSend() { channel_->StopSend(); }
 
+void SdpCallMedia::StopPlayout() { channel_->StopPlayout(); }
+void SdpCallMedia::Refer(const resip::NameAddr& target) { channel_->Refer(target); }
+void SdpCallMedia::ReferWithReplaces(const boost::shared_ptr<Session>& other) { channel_->ReferWithReplaces(other); }
+bool SdpCallMedia::GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const {
+  return channel_->GetReplacedPartyInfo(party, parameters);
+}
+
 void SdpCallMedia::PauseMedia() {
   channel_->StopPlayout();
   channel_->StopSend();

@@ -75,6 +75,11 @@ class SdpCallMedia : public ICallMedia {
   void StartSend() override;
   void StopSend() override;
 
+  void StopPlayout() override;
+  void Refer(const resip::NameAddr& target) override;
+  void ReferWithReplaces(const boost::shared_ptr<Session>& other) override;
+  bool GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const override;
+
   void PauseMedia() override;
   void ResumeMedia() override;
 

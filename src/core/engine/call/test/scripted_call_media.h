@@ -3,13 +3,17 @@
 // order, answers as set, and throws from the operation named in `throwFrom`.
 // With a session it also does the SIP side of each request on it.
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media.h"
+#include "engine/contact/remote_id.h"
 #include "resip/dum/dialog_usage.h"
 #include "resip/name_addr.h"
 #include "resip/sdp_contents.h"
@@ -60,6 +64,9 @@ struct MediaScript {
   bool executes = true;
   // Fired by the test: an RTP packet arrived.
   mdl::ICallMedia::RtpPacketSignal rtp;
+  // Who the call came through, and the parameters with it.
+  std::optional<mdl::RemoteId> party;
+  std::map<std::wstring, std::wstring> partyParameters;
 };
 
 class ScriptedCallMedia : public mdl::ICallMedia {
@@ -181,6 +188,21 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   void StartPlayout() override { Note("StartPlayout"); }
   void StartSend() override { Note("StartSend"); }
   void StopSend() override { Note("StopSend"); }
+  void StopPlayout() override { Note("StopPlayout"); }
+  void Refer(const resip::NameAddr& target) override {
+    Note("Refer " + Text(target));
+    if (session_) session_->Refer(target);
+  }
+  void ReferWithReplaces(const boost::shared_ptr<mdl::Session>& other) override {
+    Note("ReferWithReplaces");
+    if (session_) session_->ReferWithReplaces(other);
+  }
+  bool GetRemotePartyInfo(mdl::RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const override {
+    if (!s_.party) return false;
+    party = *s_.party;
+    parameters = s_.partyParameters;
+    return true;
+  }
 
   EncryptionSignal encryption;
   // The voice engine the leg keeps alive.
@@ -189,6 +211,11 @@ class ScriptedCallMedia : public mdl::ICallMedia {
  private:
   static std::string Version(const resip::SdpContents& sdp) {
     return std::to_string(sdp.session().origin().getVersion());
+  }
+  static std::string Text(const resip::NameAddr& address) {
+    std::ostringstream out;
+    address.encode(out);
+    return out.str();
   }
   unsigned long Current() const { return GetLocalSdp().session().origin().getVersion(); }
   void Reoffer(const std::string& call, const resip::SdpContents& offer) {
