@@ -40,8 +40,10 @@ struct Active : CallState<Active, Connected> {
   using reactions = mpl::list<sc::transition<EvHoldClicked, Holding>, sc::transition<EvHoldCalled, Holding>,
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
-                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>>;
+                              sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>,
+                              sc::custom_reaction<EvOnRefer>>;
   using CallState::CallState;
+  sc::result react(const EvOnRefer&);
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
   bool IsTalkingState() const override { return !RemoteHold(); }
@@ -57,8 +59,10 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
       mpl::list<sc::transition<EvUnholdCalled, Unholding>, sc::custom_reaction<EvOnRemoteOffer>,
                 sc::custom_reaction<EvHoldCalled>, sc::custom_reaction<EvHoldClicked>,
                 sc::custom_reaction<EvHeadsetResumeCall>, sc::custom_reaction<EvOnMohTerminated>,
-                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>>;
+                sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>,
+                sc::custom_reaction<EvOnRefer>>;
   using LoggedState::LoggedState;
+  sc::result react(const EvOnRefer&);
   ~LocalHold();
   sc::result react(const EvOnRemoteOffer& e);
   sc::result react(const EvHoldCalled&);
