@@ -309,8 +309,7 @@ TEST(CallRequestsOnTheWire, RecordingRunsThroughItsStatesAndDtmfGoesOutAsInfo) {
 // talk request resumes it, its UPDATE without body is taken.
 TEST(CallRequestsOnTheWire, TheServersHoldAndTalkRequestsHoldAndResumeTheCall) {
   CallRig calls;
-  sipfixture::SessionRig sip;
-  sip.master->addSupportedMethod(resip::UPDATE);
+  sipfixture::SessionRig sip(nullptr, {resip::UPDATE});
   calls.account.profile = std::make_shared<resip::UserProfile>();
   Channel::Ptr channel;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> keep;
@@ -331,8 +330,8 @@ TEST(CallRequestsOnTheWire, TheServersHoldAndTalkRequestsHoldAndResumeTheCall) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   const Strings seen = watch.Take();
-  // Connected, holding, held, resuming, connected, and the end.
-  const Strings expected{"state 5", "state 7", "state 6", "state 8", "state 5"};
+  // Holding, held, resuming, connected, and the end.
+  const Strings expected{"state 7", "state 6", "state 8", "state 5", "state 11"};
   ASSERT_GE(seen.size(), expected.size());
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + expected.size()), expected);
   EXPECT_GE(calls.media.headerUpdates, 1);
@@ -370,7 +369,8 @@ TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
   calls.timers.Advance(0);
   // The referrer's dialog has ended: nothing is kept for it.
   EXPECT_FALSE(Impl(channel).HasReferredSession());
-  EXPECT_EQ(watch.Take(), (Strings{"state 5", "state 0", "state 1", "state 5"}));
+  // Calling carol, she rings, she answers.
+  EXPECT_EQ(watch.Take(), (Strings{"state 0", "state 1", "state 5"}));
   channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] {
@@ -415,7 +415,8 @@ TEST(AcceptedRefer, AFailedReferredCallReturnsToTheReferringCall) {
   // Back on the referrer's dialog, which the referrer then hung up.
   EXPECT_EQ(channel->GetSession(), first);
   const Strings seen = watch.Take();
-  const Strings expected{"state 5", "state 0", "state 5", "state 11"};
+  // Calling carol, back on the first call, which then ends.
+  const Strings expected{"state 0", "state 5", "state 11"};
   ASSERT_GE(seen.size(), expected.size());
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + expected.size()), expected);
 }
