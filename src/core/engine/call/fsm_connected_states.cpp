@@ -51,6 +51,9 @@ sc::result Connected::react(const EvConnectedEntry&) {
   return discard_event();
 }
 
+sc::result Active::react(const EvOnRefer&) { return TakeRefer(*this); }
+sc::result LocalHold::react(const EvOnRefer&) { return TakeRefer(*this); }
+
 sc::result Active::react(const EvActiveEntry&) {
   Channel().SetStatus(RemoteHold() ? ILocalCallChannel::StateRemoteHold : ILocalCallChannel::StateConnected);
   return discard_event();

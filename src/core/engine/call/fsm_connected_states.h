@@ -41,10 +41,12 @@ struct Active : CallState<Active, Connected> {
                               sc::transition<EvHeadsetHoldCall, Holding>,
                               sc::transition<EvTransferClicked, UserInitiatedTransfer>,
                               sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvActiveEntry>,
-                              sc::custom_reaction<EvTransferToNameAddr>, sc::custom_reaction<EvTransferToChannel>>;
+                              sc::custom_reaction<EvTransferToNameAddr>, sc::custom_reaction<EvTransferToChannel>,
+                              sc::custom_reaction<EvOnRefer>>;
   using CallState::CallState;
   sc::result react(const EvTransferToNameAddr& e);
   sc::result react(const EvTransferToChannel& e);
+  sc::result react(const EvOnRefer&);
   bool RemoteHold() const { return Channel().Media().IsOnHold(); }
   std::wstring GetStateText() const override { return RemoteHold() ? L"Remote hold" : L"Connected"; }
   bool IsTalkingState() const override { return !RemoteHold(); }
@@ -62,8 +64,9 @@ struct LocalHold : LoggedState<LocalHold, Connected, B2BUATxIdle> {
                 sc::custom_reaction<EvHeadsetResumeCall>, sc::custom_reaction<EvOnMohTerminated>,
                 sc::transition<EvOnReplaced, ReplacedInitial>, sc::custom_reaction<EvLocalHoldEntry>,
                 sc::custom_reaction<EvTransferClicked>, sc::custom_reaction<EvTransferToNameAddr>,
-                sc::custom_reaction<EvTransferToChannel>>;
+                sc::custom_reaction<EvTransferToChannel>, sc::custom_reaction<EvOnRefer>>;
   using LoggedState::LoggedState;
+  sc::result react(const EvOnRefer&);
   ~LocalHold();
   sc::result react(const EvTransferClicked&);
   sc::result react(const EvTransferToNameAddr& e);

@@ -108,7 +108,22 @@ sc::result InCall::react(const EvOnReplaced&) {
   return discard_event();
 }
 
+// A call placed for a REFER that fails goes back to the referring call.
+template <class State>
+sc::result OnCallFailed(State& state) {
+  LocalCallChannel& channel = state.Channel();
+  if (!channel.HasReferredSession()) return state.template transit<Failed>();
+  channel.RestoreReferredSession();
+  return state.template transit<Connected>();
+}
+
+sc::result Calling::react(const EvOnFinalFailure&) { return OnCallFailed(*this); }
+sc::result Proceeding::react(const EvOnFinalFailure&) { return OnCallFailed(*this); }
+sc::result WaitForSdpAnswer::react(const EvOnRefer&) { return TakeRefer(*this); }
+
 sc::result Calling::react(const EvOnRemoteAnswer& e) {
+  // The referred party answered: the referring call is not gone back to.
+  Channel().DropReferredSession();
   if (e.session && Channel().Media().ExecuteInviteSessionSdps(*e.session)) return discard_event();
   Channel().EmitIncompatibleMedia(L"Call failed because of incompatible media");
   return transit<DisconnectingOutgoing>();

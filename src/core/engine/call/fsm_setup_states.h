@@ -59,10 +59,11 @@ struct Calling : CallState<Calling, InCall> {
   MDL_ANSWERS(L"Calling", F, F, T, F, F, F, F, F, F, k2, k0, k2, F, F);
   using reactions = mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvOnProvisional, Proceeding>,
                               sc::transition<EvHangupCalled, DisconnectingOutgoing>,
-                              sc::transition<EvOnFinalFailure, Failed>, sc::custom_reaction<EvOnRemoteAnswer>,
+                              sc::custom_reaction<EvOnFinalFailure>, sc::custom_reaction<EvOnRemoteAnswer>,
                               sc::custom_reaction<EvCallingEntry>>;
   using CallState::CallState;
   sc::result react(const EvOnRemoteAnswer& e);
+  sc::result react(const EvOnFinalFailure&);
   sc::result react(const EvCallingEntry&);
 };
 
@@ -76,7 +77,7 @@ struct Proceeding : CallState<Proceeding, InCall> {
   using reactions =
       mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvHangupCalled, DisconnectingOutgoing>,
                 sc::transition<EvHeadsetTerminateCall, DisconnectingOutgoing>,
-                sc::transition<EvOnFinalFailure, Failed>, sc::transition<EvOnReplaced, ReplacedInitial>,
+                sc::custom_reaction<EvOnFinalFailure>, sc::transition<EvOnReplaced, ReplacedInitial>,
                 sc::custom_reaction<EvOnAlerting>,
                 sc::custom_reaction<EvOnEarlyMedia>, sc::custom_reaction<EvOnEarlyMediaUpdate>,
                 sc::custom_reaction<EvOnRemoteAnswer>, sc::custom_reaction<EvProceedingEntry>>;
@@ -84,6 +85,7 @@ struct Proceeding : CallState<Proceeding, InCall> {
   ~Proceeding();
   std::wstring GetStateText() const override { return text_; }
   sc::result react(const EvOnAlerting&);
+  sc::result react(const EvOnFinalFailure&);
   sc::result react(const EvOnEarlyMedia& e);
   sc::result react(const EvOnEarlyMediaUpdate& e);
   sc::result react(const EvOnRemoteAnswer& e);
@@ -129,9 +131,11 @@ struct WaitForSdpAnswer : CallState<WaitForSdpAnswer, InCall> {
   static constexpr const wchar_t* kPath = L"InCall::WaitForSdpAnswer";
   MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
   using reactions = mpl::list<sc::transition<EvOnTerminated, DisconnectingIncoming>,
-                              sc::transition<EvOnConnectedUas, Connected>, sc::custom_reaction<EvOnRemoteAnswer>>;
+                              sc::transition<EvOnConnectedUas, Connected>, sc::custom_reaction<EvOnRemoteAnswer>,
+                              sc::custom_reaction<EvOnRefer>>;
   using CallState::CallState;
   sc::result react(const EvOnRemoteAnswer& e);
+  sc::result react(const EvOnRefer&);
 };
 
 struct Rejecting : CallState<Rejecting, InCall> {

@@ -7,7 +7,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "engine/media/rtp_direction.h"
 #include "engine/media/rtp_encryption_level.h"
+#include "resip/dum/handles.h"
 
 namespace resip {
 class ClientInviteSession;
@@ -139,6 +141,22 @@ class ICallMedia {
   // media library's exception when it fails. Nothing without a voice channel.
   virtual void PauseMedia() = 0;
   virtual void ResumeMedia() = 0;
+
+  // --- in-call requests ---
+  // One DTMF tone (0-9, 10 "*", 11 "#") the way the call negotiated it: an
+  // RTP event, an INFO or a tone in the audio; false when none went out.
+  virtual bool SendDtmf(int tone) = 0;
+
+  // --- a call the far end transfers to another party (REFER) ---
+  // A new leg to `target` on this leg's account, voice engine and security
+  // terms, sending and receiving; nothing is sent yet.
+  virtual std::unique_ptr<ICallMedia> MakeReferredCall(const resip::NameAddr& target) = 0;
+  // Sends the INVITE `refer` asks for; its progress goes to the referrer on
+  // `subscription`. False when nothing could be sent.
+  virtual bool InviteFromRefer(const resip::SipMessage& refer, resip::ServerSubscriptionHandle subscription) = 0;
+  // Plays the SDP in force again with our side set to `direction` (no
+  // re-offer): Inactive silences a leg kept aside, SendRecv takes it back.
+  virtual void ChangeDirection(RtpDirection direction) = 0;
 };
 
 }  // namespace mdl

@@ -183,6 +183,15 @@ class ILocalCallChannel : public ICallControl,
   // library's exception when it fails.
   virtual void PauseMedia() = 0;
   virtual void ResumeMedia() = 0;
+
+  // --- requests inside a connected call ---
+  // Asks the server to start (true) or stop recording the call; the outcome
+  // comes through ConnectOnRecordingRequestCompleted. One request at a time:
+  // another while one is pending is ignored.
+  virtual void RequestRecording(bool start) = 0;
+  // One DTMF tone: 0-9 the digits, 10 "*", 11 "#". False, with nothing
+  // sent, unless the call is connected (status 5) and the tone went out.
+  virtual bool SendDtmf(int tone) = 0;
 };
 
 }  // namespace mdl

@@ -6,6 +6,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "resip/dum/user_profile.h"
 #include "resip/generic_uri.h"
 #include "resip/sip_message.h"
 #include "resip/token.h"
@@ -71,6 +72,11 @@ int AutoAnswerDelay(const resip::SipMessage& invite, bool intercom, bool fromSer
       << L"CreateIncoming: automatic answer asked for by a caller not from the account's server; "
          L"not honoured";
   return userDelay;
+}
+
+bool CameOverServerFlow(const resip::UserProfile* profile, const resip::SipMessage& request) {
+  return profile && request.getSource().getType() != resip::UNKNOWN_TRANSPORT &&
+         profile->getClientOutboundFlowTuple() == request.getSource();
 }
 
 }  // namespace mdl

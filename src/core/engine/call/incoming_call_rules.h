@@ -3,7 +3,8 @@
 
 namespace resip {
 class SipMessage;
-}
+class UserProfile;
+}  // namespace resip
 
 namespace mdl {
 
@@ -17,5 +18,9 @@ bool RequiresScreenSharing(const resip::SipMessage& invite);
 // (`fromServer`); otherwise, and without such a request, the user's
 // automatic answer (`byUser`) gives 2000 ms.
 int AutoAnswerDelay(const resip::SipMessage& invite, bool intercom, bool fromServer, bool byUser);
+
+// The request came from the account's server: over the connection the
+// account registered on (`profile` null: no account flow, never).
+bool CameOverServerFlow(const resip::UserProfile* profile, const resip::SipMessage& request);
 
 }  // namespace mdl

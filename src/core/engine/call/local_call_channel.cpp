@@ -14,6 +14,8 @@
 #include "brisolutils/timer_source.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_events.h"
+#include "engine/call/default_join_session_handler.h"
+#include "engine/call/default_referred_session_handler.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/local_call_channel_fsm.h"
@@ -30,6 +32,7 @@
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
 #include "resip/warning_category.h"
+#include "sip_manager/info_transaction_handle.h"
 #include "sip_manager/session.h"
 
 namespace mdl {
@@ -170,6 +173,12 @@ void LocalCallChannel::AttachSdpChannel() {
       [this](resip::ClientSubscriptionHandle, const resip::SipMessage& m, bool) { OnReferNotifyActive(m); }));
   b.push_back(s.SigReferSubscriptionTerminated.Connect(
       [this](resip::ClientSubscriptionHandle, const resip::SipMessage* m) { OnReferNotifyTerminated(m); }));
+  // Requests inside the call, and a REFER of the far end.
+  b.push_back(s.SigHoldNotify.Connect([this](const resip::SipMessage& m) { OnHoldRequest(m); }));
+  b.push_back(s.SigTalkNotify.Connect([this](const resip::SipMessage& m) { OnTalkRequest(m); }));
+  b.push_back(s.SigUpdateWithNoContent.Connect([this](const resip::SipMessage& m) { OnUpdateWithNoContent(m); }));
+  b.push_back(s.SigRefer.Connect(
+      [this](resip::ServerSubscriptionHandle sub, const resip::SipMessage& m) { OnRefer(sub, m); }));
 }
 
 ILocalCallChannel::Ptr LocalCallChannel::Self() { return weak_from_this().lock(); }
@@ -213,6 +222,10 @@ void LocalCallChannel::Post(const Event& event) {
     }
   }
 }
+
+// The events the channel's other sources hand the machine.
+template void LocalCallChannel::Post<EvOnRefer>(const EvOnRefer&);
+template void LocalCallChannel::Post<EvOnFinalFailure>(const EvOnFinalFailure&);
 
 void LocalCallChannel::EndDialogAfterFailure() {
   if (endingAfterFailure_) return;
@@ -334,7 +347,7 @@ std::wstring LocalCallChannel::GetSessionText() const { return media_ ? media_->
 bool LocalCallChannel::MatchesCallId(const std::wstring& callId) const {
   // An empty identifier names no call (a channel before its INVITE has none).
   if (callId.empty()) return false;
-  return callId == GetCallIdText() || callId == GetSessionText();
+  return callId == GetCallIdText() || callId == GetSessionText() || HandlersHaveCallId(callId);
 }
 
 // --- user actions ---
@@ -677,8 +690,11 @@ void LocalCallChannel::SwapToReplacingSession() {
   AttachSdpChannel();
   if (replacingJoins_) {
     BLOG_INFO_UC(brisol::log_channel::localcallchannel, GetCallIdText())
-        << LogPrefix() << L"LocalCallChannel: a joining call replaces this one; the old dialog ends";
+        << LogPrefix() << L"LocalCallChannel: a joining call takes this one over; the joined dialog stays";
+    KeepJoinedSession(std::move(*old));
+    return;
   }
+  ReportReplacedToReferrer();
   // The old leg ends after the notification that brought the replacement
   // has returned: its session may be the one still reporting.
   StartTimer(0, [old] {

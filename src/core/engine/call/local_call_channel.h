@@ -22,8 +22,12 @@ class SipMessage;
 
 namespace mdl {
 
+class DefaultJoinSessionHandler;
+class DefaultReferredSessionHandler;
+class DefaultSessionHandler;
 class IAlertHandler;
 class ILocalCallManager;
+class InfoTransactionHandle;
 class IOneShotTimer;
 class IRecordingLegServices;
 class ITimerSource;
@@ -199,6 +203,40 @@ class LocalCallChannel : public ILocalCallChannel {
   // --- the call manager's pause around a change of sound devices ---
   void PauseMedia() override { media_->PauseMedia(); }
   void ResumeMedia() override { media_->ResumeMedia(); }
+
+  // --- requests inside a connected call (local_call_channel_incall.cpp) ---
+  void RequestRecording(bool start) override;
+  bool SendDtmf(int tone) override;
+  // The recording request's answer: whether it was a start, whether the
+  // server took it, its status code.
+  void OnRecordRequestDone(bool start, bool success, int code);
+  // The server asks to hold the call, or to take it up (answer it, or
+  // resume it from our hold); the talk request counts only over the
+  // account's server connection, since it opens the microphone.
+  void OnHoldRequest(const resip::SipMessage& notify);
+  void OnTalkRequest(const resip::SipMessage& notify);
+  void OnUpdateWithNoContent(const resip::SipMessage& update);
+
+  // --- a REFER the far end sent (local_call_channel_refer.cpp) ---
+  // Keeps the REFER and hands it to the machine; a REFER no state takes is
+  // refused with 486, so each gets one answer.
+  void OnRefer(resip::ServerSubscriptionHandle subscription, const resip::SipMessage& refer);
+  bool HasReceivedRefer() const { return receivedRefer_ != nullptr; }
+  // Refuses the kept REFER with `code` and forgets it.
+  void RefuseRefer(int code);
+  // Accepts the kept REFER (202) and becomes a call to its Refer-To target,
+  // keeping the referrer's dialog aside; false, with the REFER refused
+  // (400 without Refer-To, 503 when no call could be placed) and the call
+  // as it was, otherwise.
+  bool AcceptRefer();
+  // Whether a call placed for a REFER is under way (the referrer's dialog
+  // is kept aside).
+  bool HasReferredSession() const { return referredHandler_ != nullptr; }
+  // The call to the Refer-To target failed: back to the referrer's dialog.
+  void RestoreReferredSession();
+  // The call to the Refer-To target was answered: the referrer's dialog is
+  // left to end by itself.
+  void DropReferredSession();
 
   // --- what the session's notifications are turned into ---
   void OnProvisional(const resip::SipMessage& response);
@@ -422,6 +460,24 @@ class LocalCallChannel : public ILocalCallChannel {
   resip::NameAddr replacingParty_;
   bool replacingJoins_ = false;
   bool answerReplacement_ = false;
+  // --- requests inside a connected call ---
+  boost::shared_ptr<InfoTransactionHandle> recordingRequest_;
+  boost::shared_ptr<boost::signals2::scoped_connection> recordingRequestDone_;
+  // --- a REFER the far end sent, and the dialogs kept aside ---
+  std::unique_ptr<resip::SipMessage> receivedRefer_;
+  resip::ServerSubscriptionHandle referSubscription_;
+  std::unique_ptr<DefaultReferredSessionHandler> referredHandler_;
+  std::unique_ptr<DefaultJoinSessionHandler> joinHandler_;
+  // Handlers let go while they may still be reporting; deleted on the next tick.
+  std::vector<std::unique_ptr<DefaultSessionHandler>> retiredHandlers_;
+  boost::shared_ptr<boost::signals2::scoped_connection> referredTerminated_;
+  boost::shared_ptr<boost::signals2::scoped_connection> joinTerminated_;
+  void RetireHandler(std::unique_ptr<DefaultSessionHandler> handler);
+  // A Join took the call over: the joined dialog stays up, silent.
+  void KeepJoinedSession(std::unique_ptr<ICallMedia> joined);
+  // A Replaces took over the call placed for a REFER: the referrer hears 200.
+  void ReportReplacedToReferrer();
+  bool HandlersHaveCallId(const std::wstring& callId) const;
 
   friend class LocalCallChannelFsm;
 };

@@ -1,11 +1,15 @@
 #include "engine/call/local_call_channel_proxy.h"
 
+#include <stdexcept>
+
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "engine/call/local_call_channel_proxy_fsm.h"
+#include "engine/call/transfer_options.h"
+#include "engine/contact/remote_id.h"
 
 namespace mdl {
 
@@ -59,6 +63,20 @@ void LocalCallChannelProxy::Run(Request& request) {
   machine_->Handle(request);
 }
 
+namespace {
+
+// A copy of a target without number or address cannot be made: such a
+// target is passed on empty.
+void SetTarget(EvCallChannelAction& request, const RemoteId& target) {
+  try {
+    request.target = target;
+  } catch (const std::invalid_argument&) {
+    request.target.reset();
+  }
+}
+
+}  // namespace
+
 void LocalCallChannelProxy::Run(int action) {
   Request request(static_cast<A>(action));
   Run(request);
@@ -109,6 +127,40 @@ ICallControl::OperationResult LocalCallChannelProxy::Unhold() {
 }
 
 void LocalCallChannelProxy::RequestRecording(bool start) { Run(start ? 18 : 19); }
+void LocalCallChannelProxy::ParkClick() { Run(5); }
+void LocalCallChannelProxy::CampOnClick() { Run(9); }
+
+ICallControl::OperationResult LocalCallChannelProxy::TransferTo(boost::shared_ptr<ICallControl> other) {
+  Request request(A::TransferToChannel);
+  request.controlTarget = std::move(other);
+  Run(request);
+  return request.result;
+}
+
+ICallControl::OperationResult LocalCallChannelProxy::TransferTo(const RemoteId& target, bool diversionBypass,
+                                                                bool toVoicemail, bool waitForFinalNotify,
+                                                                bool holdBeforeTransfer, bool holdWithoutMusic) {
+  Request request(A::TransferToAddress);
+  SetTarget(request, target);
+  request.flags[0] = holdBeforeTransfer;
+  request.flags[1] = waitForFinalNotify;
+  request.flags[2] = holdWithoutMusic;
+  request.diversionBypass = diversionBypass;
+  request.toVoicemail = toVoicemail;
+  Run(request);
+  return request.result;
+}
+
+ICallControl::OperationResult LocalCallChannelProxy::TransferToNameAddr(const RemoteId& target,
+                                                                        const TransferOptions& options) {
+  Request request(A::TransferToNameAddr);
+  SetTarget(request, target);
+  request.flags[0] = options.holdBeforeTransfer;
+  request.flags[1] = options.waitForFinalNotify;
+  request.flags[2] = options.holdWithoutMusic;
+  Run(request);
+  return request.result;
+}
 
 bool LocalCallChannelProxy::SendDtmf(int tone) {
   Request request(A::SendDtmf);

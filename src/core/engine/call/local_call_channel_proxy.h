@@ -150,12 +150,22 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   void StartDurationTimer() override {}
   void StopDurationTimer() override {}
 
+  // --- transfer, park and camp-on: requests to the leg that carries the call ---
+  OperationResult TransferTo(boost::shared_ptr<ICallControl> other) override;
+  // The flags go to the leg unchanged: the leg puts the server's parameters
+  // on the target.
+  OperationResult TransferTo(const RemoteId& target, bool diversionBypass, bool toVoicemail, bool waitForFinalNotify,
+                             bool holdBeforeTransfer, bool holdWithoutMusic) override;
+  OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) override;
+  void ParkClick() override;
+  void CampOnClick() override;
+
   // Starts (stops) recording the call: by the call's own request when its
   // session can, else through the recording server; the outcome comes
   // through the recording-request report.
-  void RequestRecording(bool start);
+  void RequestRecording(bool start) override;
   // One DTMF tone (0-9, 10 "*", 11 "#") on the leg that carries the call.
-  bool SendDtmf(int tone);
+  bool SendDtmf(int tone) override;
 
   // Throw the media library's exception when the leg's media fail, after
   // the machine has dealt with the request (it stays where it was).

@@ -12,6 +12,7 @@
 #include "sip_manager/sip_vocabulary.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/proxy_recording_states.h"
+#include "engine/call/transfer_options.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "resip/base_exception.h"
 
@@ -151,7 +152,9 @@ bool PerformOnLeg(LocalCallChannel& leg, const EvCallChannelAction& event, const
     case A::TransferCancelClick: leg.TransferCancelClick(); break;
     case A::SilenceRinger: leg.SilenceRingerClick(); break;
     case A::UnsilenceRinger: leg.UnsilenceRingerClick(); break;
-    case A::SetMuted: leg.SetInputMute(event.boolArgument); break;
+    case A::SetMuted:
+      GuardedMediaRequest(event, L"MuteChannel", [&] { leg.SetInputMute(event.boolArgument); });
+      break;
     case A::HeadsetAccept: leg.HeadsetAcceptCall(); break;
     case A::HeadsetTerminate: leg.HeadsetTerminateCall(); break;
     case A::HeadsetHold: leg.HeadsetHoldCall(); break;
@@ -174,13 +177,30 @@ bool PerformOnLeg(LocalCallChannel& leg, const EvCallChannelAction& event, const
     case A::StartRecording:
     case A::StopRecording:
       return false;
-    // Not offered by the call channel yet: dropped, with the refused answer.
-    case A::Park:
-    case A::CampOnClick:
+    case A::Park: leg.ParkClick(); break;
+    case A::CampOnClick: leg.CampOnClick(); break;
     case A::SendDtmf:
-    case A::CampOn:
+      GuardedMediaRequest(event, L"SendDtmf", [&] { event.boolResult = leg.SendDtmf(event.intArgument); });
+      break;
+    // A target without number or address reaches the leg as it came: the
+    // leg tells the user the transfer did not work.
     case A::TransferToAddress:
+      event.result = leg.TransferTo(event.target ? *event.target : RemoteId(), event.diversionBypass,
+                                    event.toVoicemail, event.flags[1], event.flags[0], event.flags[2]);
+      break;
+    case A::TransferToNameAddr: {
+      TransferOptions options;
+      options.holdBeforeTransfer = event.flags[0];
+      options.waitForFinalNotify = event.flags[1];
+      options.holdWithoutMusic = event.flags[2];
+      event.result = leg.TransferToNameAddr(event.target ? *event.target : RemoteId(), options);
+      break;
+    }
     case A::TransferToChannel:
+      if (event.controlTarget) event.result = leg.TransferTo(event.controlTarget);
+      break;
+    // Not offered by the call channel: dropped, with the refused answer.
+    case A::CampOn:
       break;
   }
   return true;
@@ -244,7 +264,13 @@ psc::result InNormalCall::react(const EvCallChannelAction& event) {
   LocalCallChannelProxyFSM& machine = Machine();
   IRecordingLegServices* legs = machine.Legs();
   const bool start = event.action == CallChannelAction::StartRecording;
-  const int capability = legs ? legs->RecordingCapability(*channel_) : 0;
+  if (!legs) {
+    // No way through the recording server: the call's own request, which
+    // reports its outcome.
+    channel_->RequestRecording(start);
+    return discard_event();
+  }
+  const int capability = legs->RecordingCapability(*channel_);
   if (capability == 1) {
     legs->RequestRecording(*channel_, start);
     return discard_event();
@@ -253,7 +279,7 @@ psc::result InNormalCall::react(const EvCallChannelAction& event) {
   // Through the recording server: the leg is made, and the server's
   // address checked, before the set-up starts, so that a start that cannot
   // be made is answered at once and the call stays as it is.
-  const boost::shared_ptr<LocalCallChannel> leg = legs ? MakeRecordingLeg(machine) : nullptr;
+  const boost::shared_ptr<LocalCallChannel> leg = MakeRecordingLeg(machine);
   if (!leg) {
     machine.Emitter().EmitRecordingRequestCompleted(false, true, 0);
     return discard_event();

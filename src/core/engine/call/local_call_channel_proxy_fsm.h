@@ -61,6 +61,8 @@ enum class CallChannelAction : int {
   TransferToAddress = 25,
   TransferToChannel = 26,
   SetRecordingActive = 27,
+  // Ours: a transfer to an address with its options as they are.
+  TransferToNameAddr = 28,
 };
 
 // One request; the state that performs it writes the results back.
@@ -78,6 +80,9 @@ struct EvCallChannelAction : psc::event<EvCallChannelAction> {
   std::optional<RemoteId> target;
   boost::shared_ptr<ICallControl> controlTarget;
   bool flags[4] = {true, true, false, false};
+  // The server's parameters for a transfer to an address.
+  bool diversionBypass = false;
+  bool toVoicemail = false;
 };
 
 struct EvRecordingPickup : psc::event<EvRecordingPickup> {};

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <boost/exception/diagnostic_information.hpp>
+#include <boost/make_shared.hpp>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "engine/call/channel_recording_legs.h"
 #include "engine/account/isecurity_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/data_text.h"
@@ -39,7 +41,8 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
       keepAlive_(parts.keepAlive),
       media_(parts.media),
       soundSettings_(parts.soundSettings),
-      sessionFactory_(parts.sessionFactory) {
+      sessionFactory_(parts.sessionFactory),
+      recordingLegs_(boost::make_shared<ChannelRecordingLegs>()) {
   // For the manager's whole life, so that an INVITE while it is stopped is
   // answered 503 by it rather than left to nobody.
   if (sessionFactory_) {
@@ -92,7 +95,11 @@ void LocalCallManager::NewMachine() {
 
 bool LocalCallManager::IsIdle() const { return fsm_ && !processing_ && fsm_->IsIdle(); }
 
-CallChannelContext LocalCallManager::Context() { return {*this, account_, alertHandler_, timers_}; }
+CallChannelContext LocalCallManager::Context() {
+  CallChannelContext context{*this, account_, alertHandler_, timers_};
+  context.recordingLegs = recordingLegs_;
+  return context;
+}
 
 PreferedRTPEncryptionLevel LocalCallManager::EncryptionLevel() const {
   const ISecurityManager* security = account_.GetSecurityManager();

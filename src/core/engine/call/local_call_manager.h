@@ -26,6 +26,7 @@ namespace mdl {
 
 class IAlertHandler;
 class IOneShotTimer;
+class IRecordingLegServices;
 class ISessionFactory;
 class ISoundSettings;
 class ITimerSource;
@@ -152,6 +153,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   ICallMediaSource* media_;
   ISoundSettings* soundSettings_;
   ISessionFactory* sessionFactory_;
+  // What the proxies of the calls need of their legs to record a call.
+  boost::shared_ptr<IRecordingLegServices> recordingLegs_;
   // Ids compare as wide strings ("10" before "9").
   std::map<std::wstring, Entry> channels_;
   ChannelSignal added_;

@@ -113,8 +113,7 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
     // A caller's own request for an automatic answer counts only for calls
     // the account's server hands us: over the connection we registered on.
     const auto profile = account_.GetUserProfile();
-    const bool fromServer = profile && profile->getClientOutboundFlowTuple() == invite.getSource() &&
-                            invite.getSource().getType() != resip::UNKNOWN_TRANSPORT;
+    const bool fromServer = CameOverServerFlow(profile.get(), invite);
     const ISettingsManager* settings = account_.GetSettingsManager();
     const bool byUser = settings && settings->GetInt(L"/general/auto-answer", 0) == 1;
     const bool intercom = HasIntercomParameter(invite.header(resip::h_To).uri());

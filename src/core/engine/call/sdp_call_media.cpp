@@ -127,4 +127,18 @@ void SdpCallMedia::ResumeMedia() {
   channel_->StartSend();
 }
 
+// --- in-call requests and REFER ---
+
+bool SdpCallMedia::SendDtmf(int tone) { return channel_->SendDtmf(tone); }
+
+std::unique_ptr<ICallMedia> SdpCallMedia::MakeReferredCall(const resip::NameAddr& target) {
+  return std::make_unique<SdpCallMedia>(std::make_unique<SdpChannel>(*channel_, target, SendRecv));
+}
+
+bool SdpCallMedia::InviteFromRefer(const resip::SipMessage& refer, resip::ServerSubscriptionHandle subscription) {
+  return channel_->InviteFromRefer(refer, subscription) != nullptr;
+}
+
+void SdpCallMedia::ChangeDirection(RtpDirection direction) { channel_->ChangeDirection(direction); }
+
 }  // namespace mdl

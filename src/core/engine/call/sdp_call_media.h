@@ -83,6 +83,11 @@ class SdpCallMedia : public ICallMedia {
   void PauseMedia() override;
   void ResumeMedia() override;
 
+  bool SendDtmf(int tone) override;
+  std::unique_ptr<ICallMedia> MakeReferredCall(const resip::NameAddr& target) override;
+  bool InviteFromRefer(const resip::SipMessage& refer, resip::ServerSubscriptionHandle subscription) override;
+  void ChangeDirection(RtpDirection direction) override;
+
  private:
   std::unique_ptr<SdpChannel> channel_;
 };

@@ -11,6 +11,8 @@
 
 #include "call_rig.h"
 #include "spy_channel.h"
+#include "engine/call/transfer_options.h"
+#include "engine/contact/remote_id.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 
 namespace proxy_test {
@@ -63,6 +65,31 @@ TEST_F(ProxyTest, EveryRequestReachesTheChannelAsTheSameRequest) {
       {"SetRecordState", [](Channel& c) { c.SetRecordState(true); }, {"SetRecordState(1)"}},
       {"Stop", [](Channel& c) { c.Stop(); }, {"Stop"}},
       {"Intrude", [](Channel& c) { c.Intrude(1); }, {}},
+      {"ParkClick", [](Channel& c) { c.ParkClick(); }, {"ParkClick"}},
+      {"CampOnClick", [](Channel& c) { c.CampOnClick(); }, {"CampOnClick"}},
+      {"RequestRecording", [](Channel& c) { c.RequestRecording(false); }, {"RequestRecording(0)"}},
+      {"SendDtmf", [](Channel& c) { EXPECT_TRUE(c.SendDtmf(11)); }, {"SendDtmf(11)"}},
+      {"TransferTo a call", [this](Channel& c) { EXPECT_EQ(c.TransferTo(boost::make_shared<SpyChannel>(rig, L"o")), kPending); },
+       {"TransferTo(call)"}},
+      // Every flag reaches the leg where it was given.
+      {"TransferTo an address",
+       [](Channel& c) {
+         const mdl::RemoteId carol(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")), false);
+         EXPECT_EQ(c.TransferTo(carol, true, false, true, false, true), kPending);
+       },
+       {"TransferTo(carol@127.0.0.1 10101)"}},
+      {"TransferTo an address without number or address",
+       [](Channel& c) { EXPECT_EQ(c.TransferTo(mdl::RemoteId(), false, false, true, true, false), kPending); },
+       {"TransferTo( 00110)"}},
+      {"TransferToNameAddr",
+       [](Channel& c) {
+         mdl::TransferOptions options;
+         options.holdBeforeTransfer = false;
+         options.holdWithoutMusic = true;
+         const mdl::RemoteId carol(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")), false);
+         EXPECT_EQ(c.TransferToNameAddr(carol, options), kDone);
+       },
+       {"TransferToNameAddr(carol@127.0.0.1 011)"}},
   };
   for (const Passed& row : table) {
     spy->took.clear();

@@ -26,7 +26,7 @@ using Strings = std::vector<std::string>;
 constexpr auto kPending = mdl::ICallControl::OperationPending;
 constexpr auto kNotPossible = mdl::ICallControl::OperationNotPossible;
 
-mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return static_cast<mdl::LocalCallChannel&>(*c); }
+mdl::LocalCallChannel& Impl(const Channel::Ptr& c) { return calltest::ChannelOf(*c); }
 
 mdl::RemoteId Target(const std::string& address = "<sip:carol@127.0.0.1>") {
   return mdl::RemoteId(resip::NameAddr(resip::Data(address)), false);

@@ -4,6 +4,7 @@
 // With a session it also does the SIP side of each request on it.
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -67,6 +68,14 @@ struct MediaScript {
   // Who the call came through, and the parameters with it.
   std::optional<mdl::RemoteId> party;
   std::map<std::wstring, std::wstring> partyParameters;
+  // What SendDtmf answers without a session.
+  bool dtmfSent = true;
+  // The session of a call placed for a REFER, to the Refer-To target (none:
+  // the referred leg has no session and its INVITE "goes out").
+  std::function<boost::shared_ptr<mdl::Session>(const resip::NameAddr&)> makeReferredSession;
+  bool referredInviteRefused = false;
+  // How often the leg read the peer's headers from a message.
+  int headerUpdates = 0;
 };
 
 class ScriptedCallMedia : public mdl::ICallMedia {
@@ -74,6 +83,8 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   // The leg keeps the script's session of the moment: a replacement leg
   // gets its own.
   explicit ScriptedCallMedia(MediaScript& script) : s_(script), session_(script.session) {}
+  ScriptedCallMedia(MediaScript& script, boost::shared_ptr<mdl::Session> session)
+      : s_(script), session_(std::move(session)) {}
 
   boost::shared_ptr<mdl::Session> GetSession() const override { return session_; }
   std::wstring GetCallId() const override { return s_.callId; }
@@ -141,7 +152,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   }
   void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
   void StopPlayingFile() override { Note("StopPlayingFile"); }
-  void UpdateFromMessage(const resip::SipMessage&) override {}
+  void UpdateFromMessage(const resip::SipMessage&) override { ++s_.headerUpdates; }
   std::unique_ptr<mdl::ICallMedia> MakeReplacement(boost::shared_ptr<mdl::Session> session,
                                                    const resip::NameAddr&) override {
     Note("MakeReplacement");
@@ -150,6 +161,25 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   }
   void PauseMedia() override { Note("PauseMedia"); }
   void ResumeMedia() override { Note("ResumeMedia"); }
+  bool SendDtmf(int tone) override {
+    Note("SendDtmf " + std::to_string(tone));
+    return session_ ? session_->SendDtmf(tone) : s_.dtmfSent;
+  }
+  std::unique_ptr<mdl::ICallMedia> MakeReferredCall(const resip::NameAddr& target) override {
+    Note("MakeReferredCall " + std::string(target.uri().user().c_str()));
+    boost::shared_ptr<mdl::Session> referred;
+    if (s_.makeReferredSession) referred = s_.makeReferredSession(target);
+    return std::make_unique<ScriptedCallMedia>(s_, std::move(referred));
+  }
+  bool InviteFromRefer(const resip::SipMessage& refer, resip::ServerSubscriptionHandle sub) override {
+    Note("InviteFromRefer");
+    if (s_.referredInviteRefused) return false;
+    if (session_) session_->InviteFromRefer(refer, AudioSdp(), sub);
+    return true;
+  }
+  void ChangeDirection(mdl::RtpDirection direction) override {
+    Note("ChangeDirection " + std::to_string(static_cast<int>(direction)));
+  }
   bool OnRemoteOffer(const resip::SdpContents&) override {
     Note("OnRemoteOffer");
     if (s_.session) s_.session->ProvideAnswer(AudioSdp());

@@ -10,6 +10,8 @@
 
 #include "call_rig.h"
 #include "engine/call/local_call_channel.h"
+#include "engine/call/transfer_options.h"
+#include "engine/contact/remote_id.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 
 namespace calltest {
@@ -63,6 +65,29 @@ class SpyChannel : public mdl::LocalCallChannel {
   void ResumeMedia() override { Note("ResumeMedia"); }
   void SetRecordState(bool on) override { Note(std::string("SetRecordState(") + (on ? "1" : "0") + ")"); }
   void Stop() override { Note("Stop"); }
+  void ParkClick() override { Note("ParkClick"); }
+  void CampOnClick() override { Note("CampOnClick"); }
+  void RequestRecording(bool start) override { Note(std::string("RequestRecording(") + (start ? "1" : "0") + ")"); }
+  bool SendDtmf(int tone) override {
+    Note("SendDtmf(" + std::to_string(tone) + ")");
+    return true;
+  }
+  OperationResult TransferTo(boost::shared_ptr<mdl::ICallControl> other) override {
+    Note(std::string("TransferTo(") + (other ? "call" : "none") + ")");
+    return OperationPending;
+  }
+  OperationResult TransferTo(const mdl::RemoteId& target, bool bypass, bool voicemail, bool wait, bool holdFirst,
+                             bool plainHold) override {
+    Note("TransferTo(" + Aor(target) + " " + std::to_string(bypass) +
+         std::to_string(voicemail) + std::to_string(wait) + std::to_string(holdFirst) + std::to_string(plainHold) + ")");
+    return OperationPending;
+  }
+  OperationResult TransferToNameAddr(const mdl::RemoteId& target, const mdl::TransferOptions& options) override {
+    Note("TransferToNameAddr(" + Aor(target) + " " +
+         std::to_string(options.holdBeforeTransfer) + std::to_string(options.waitForFinalNotify) +
+         std::to_string(options.holdWithoutMusic) + ")");
+    return OperationDone;
+  }
   State GetState() const override { return state; }
   bool CanHangup() const override { return flag; }
   bool IsTalking() const override { return flag; }
@@ -153,6 +178,10 @@ class SpyChannel : public mdl::LocalCallChannel {
   StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& s) override { return stopped.Connect(s); }
 
  private:
+  static std::string Aor(const mdl::RemoteId& id) {
+    const resip::Data aor = id.GetNameAddr().uri().getAor();
+    return std::string(aor.data(), aor.size());
+  }
   static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 };
 
