@@ -32,22 +32,16 @@ struct SettingUpRecordChannel : psc::state<SettingUpRecordChannel, LocalCallChan
   bool conference = false;
 };
 
-// What ConnectingMRS and ConnectingCall share: both legs watched, a
-// connected call shown whose recording is starting, both hang-ups honoured
-// on both legs, every other request dropped.
-class SetupStep : public IRecordingState, public RelayingHandler {
+// What a state of the recording set-up shows while the legs change: a
+// connected call that offers nothing but hanging up.
+class SetUpAnswers : public IRecordingState {
  public:
-  SetupStep(LocalCallChannelProxyFSM& machine, const wchar_t* name);
-  ~SetupStep() override;
-
-  // --- IRecordingState ---
   bool IsAlerting() const override { return false; }
   bool IsTerminated() const override { return false; }
   bool IsHeld() const override { return false; }
   std::wstring GetStateText() const override { return L"Connected"; }
   bool IsInitial() const override { return false; }
   bool CanAnswer() const override { return false; }
-  bool CanHangup() const override;
   bool IsTalking() const override { return false; }
   bool IsOnLocalHold() const override { return false; }
   bool IsTransferring() const override { return false; }
@@ -57,6 +51,18 @@ class SetupStep : public IRecordingState, public RelayingHandler {
   bool IsTransferFailed() const override { return false; }
   bool IsStateActive() const override { return false; }
   ICallControl::OperationResult CanHold() const override { return ICallControl::OperationNotPossible; }
+};
+
+// What ConnectingMRS and ConnectingCall share: both legs watched, a
+// connected call shown whose recording is starting, both hang-ups honoured
+// on both legs, every other request dropped.
+class SetupStep : public SetUpAnswers, public RelayingHandler {
+ public:
+  SetupStep(LocalCallChannelProxyFSM& machine, const wchar_t* name);
+  ~SetupStep() override;
+
+  // --- IRecordingState ---
+  bool CanHangup() const override;
   std::int32_t GetRecordState() const override { return emulatedRecordState_; }
   bool IsRecording() const override { return false; }
   ILocalCallChannel::State GetState() const override { return emulatedState_; }
@@ -167,7 +173,7 @@ struct InRecordChannel : psc::state<InRecordChannel, SettingUpRecordChannel>, Fo
 
 // A pick-up leg calls the remote party with Replaces for its dialog with
 // the server; once it is connected it carries the call.
-struct StoppingRecording : psc::state<StoppingRecording, SettingUpRecordChannel>, IRecordingState, RelayingHandler {
+struct StoppingRecording : psc::state<StoppingRecording, SettingUpRecordChannel>, SetUpAnswers, RelayingHandler {
   using reactions =
       boost::mpl::list<psc::transition<EvRemotePartyPickUpComplete, InNormalCall>, psc::deferral<EvRecordingDidStop>,
                        psc::transition<EvPickupFailed, InRecordChannel>, psc::custom_reaction<EvCallChannelAction>>;
@@ -182,22 +188,7 @@ struct StoppingRecording : psc::state<StoppingRecording, SettingUpRecordChannel>
   psc::result react(const EvCallChannelAction& event);
 
   // --- IRecordingState ---
-  bool IsAlerting() const override { return false; }
-  bool IsTerminated() const override { return false; }
-  bool IsHeld() const override { return false; }
-  std::wstring GetStateText() const override { return L"Connected"; }
-  bool IsInitial() const override { return false; }
-  bool CanAnswer() const override { return false; }
   bool CanHangup() const override;
-  bool IsTalking() const override { return false; }
-  bool IsOnLocalHold() const override { return false; }
-  bool IsTransferring() const override { return false; }
-  bool CanTransfer() const override { return false; }
-  bool IsPreparingTransferOnHold() const override { return false; }
-  bool IsRinging() const override { return false; }
-  bool IsTransferFailed() const override { return false; }
-  bool IsStateActive() const override { return false; }
-  ICallControl::OperationResult CanHold() const override { return ICallControl::OperationNotPossible; }
   std::int32_t GetRecordState() const override { return 1; }
   bool IsRecording() const override { return rec_->IsRecording(); }
   ILocalCallChannel::State GetState() const override { return ILocalCallChannel::StateConnected; }
