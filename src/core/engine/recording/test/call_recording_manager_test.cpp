@@ -1,0 +1,226 @@
+// The account's recording manager: its configuration checks, and recordings
+// through legs to a sipp recording server, from the start request to the
+// stopped report.
+
+#include "engine/recording/call_recording_manager.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "../../http/test/fake_account.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/icall_control.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "scripted_call_media.h"
+#include "scripted_media_source.h"
+#include "session_rig.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+
+namespace call_recording_test {
+
+using namespace std::chrono_literals;
+
+// A recorded call: only its end matters to the recording.
+struct RecordedCall : mdl::ICallControl {
+  void Intrude(int) override {}
+  void InitOutgoing() override {}
+  void AnswerClick() override {}
+  OperationResult Hold() override { return OperationNotPossible; }
+  OperationResult CanHold() override { return OperationNotPossible; }
+  OperationResult Unhold() override { return OperationNotPossible; }
+  void Hangup() override {}
+  bool IsHeld() const override { return false; }
+  bool IsAlerting() const override { return false; }
+  bool IsTerminated() const override { return false; }
+  OutcomeSignal::Connection ConnectOnHoldSucceeded(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
+  OutcomeSignal::Connection ConnectOnHoldFailed(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
+  OutcomeSignal::Connection ConnectOnUnholdSucceeded(const OutcomeSignal::Slot& s) override {
+    return outcome.Connect(s);
+  }
+  OutcomeSignal::Connection ConnectOnUnholdFailed(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
+  OutcomeSignal::Connection ConnectOnTransferSucceeded(const OutcomeSignal::Slot& s) override {
+    return outcome.Connect(s);
+  }
+  OutcomeSignal::Connection ConnectOnTransferUnsuccessful(const OutcomeSignal::Slot& s) override {
+    return outcome.Connect(s);
+  }
+  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& s) override {
+    return terminated.Connect(s);
+  }
+  void End() { terminated(*this, 0, 0); }
+
+  OutcomeSignal outcome;
+  TerminatedSignal terminated;
+};
+
+boost::shared_ptr<mdl::IRemoteSettings> Configuration(const std::string& recordingUri) {
+  std::string configuration;
+  if (!recordingUri.empty()) configuration = "<recording-uri>" + recordingUri + "</recording-uri>";
+  return boost::make_shared<mdl::RemoteSettings>(R"(<user-info xmlns="urn:brisol:user-info"><configuration-settings>)" +
+                                                 configuration + "</configuration-settings></user-info>");
+}
+
+struct Rig {
+  explicit Rig(const std::string& recordingUri) {
+    account.remoteSettings = Configuration(recordingUri);
+    started = manager.ConnectOnRecordingStarted([this](mdl::ICallControl* c) { seen.push_back(Name(c) + " started"); });
+    stopped = manager.ConnectOnRecordingStopped([this](mdl::ICallControl* c) { seen.push_back(Name(c) + " stopped"); });
+  }
+  std::string Name(mdl::ICallControl* c) const { return c == &call ? "call" : "other"; }
+  // The next leg's session, towards sipp.
+  std::wstring NextLegTo(const sipfixture::SippPeer& sipp) {
+    script.session = sip.factory.CreateOutgoingSession(
+        sip.profile, resip::NameAddr(resip::Data("<sip:recorder@" + sipp.Address() + ";transport=tcp>")));
+    return brisol::Widen(std::string(script.session->GetDialogSetId().getCallId().view()));
+  }
+  bool Start(mdl::ICallControl* c) {
+    std::wstring error;
+    const bool ok = manager.StartRecording(c, error);
+    EXPECT_TRUE(ok) << brisol::WideToUtf8(error);
+    return ok;
+  }
+  bool WaitFor(const std::string& what, sipfixture::SippPeer& sipp) {
+    const bool ok = testsupport::RunLoopUntil(
+        [&] {
+          timers.Advance(0);
+          return std::find(seen.begin(), seen.end(), what) != seen.end();
+        },
+        15s);
+    if (!ok) ADD_FAILURE() << what << "\n" << sipp.Messages();
+    return ok;
+  }
+
+  sipfixture::SessionRig sip;
+  httptest::FakeSettings settings;
+  httptest::FakeEngine engine{nullptr};
+  httptest::FakeAccount account{engine, settings};
+  testsupport::ManualTimerSource timers;
+  calltest::MediaScript script;
+  int inputLevel = 0;
+  calltest::ScriptedMediaSource source{script, inputLevel};
+  mdl::CallRecordingManager manager{mdl::CallRecordingManagerParts{account, source, timers, {}}};
+  RecordedCall call;
+  std::vector<std::string> seen;
+  mdl::ICallRecordingManager::CallSignal::Connection started;
+  mdl::ICallRecordingManager::CallSignal::Connection stopped;
+};
+
+struct Refusal {
+  const char* name;
+  std::string recordingUri;
+  bool configured;
+  std::wstring error;
+};
+
+std::ostream& operator<<(std::ostream& out, const Refusal& r) { return out << r.name; }
+
+class RecordingRefused : public ::testing::TestWithParam<Refusal> {};
+
+// No leg is made to an address that cannot carry a call.
+TEST_P(RecordingRefused, CreatesNothing) {
+  const Refusal& row = GetParam();
+  Rig rig(row.recordingUri);
+  EXPECT_EQ(rig.manager.IsRecordingConfigured(), row.configured);
+  std::wstring error;
+  EXPECT_FALSE(rig.manager.StartRecording(&rig.call, error));
+  EXPECT_EQ(error, row.error);
+  EXPECT_EQ(rig.manager.GetSessionCount(), 0u);
+  EXPECT_TRUE(rig.source.calls.empty());
+  EXPECT_FALSE(rig.manager.StopRecording(&rig.call));
+  EXPECT_FALSE(rig.manager.PauseRecording(&rig.call));
+  EXPECT_FALSE(rig.manager.ResumeRecording(&rig.call));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recording, RecordingRefused,
+    ::testing::Values(Refusal{"NotConfigured", "", false, L"No recording service is configured"},
+                      Refusal{"Unparsable", "&lt;sip:rec@", true, L"The recording server address is invalid"},
+                      Refusal{"NotSip", "https://rec.example.org/x", true, L"The recording server address is invalid"},
+                      Refusal{"NoHost", "sip:rec@", true, L"The recording server address is invalid"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Run {
+  const char* name;
+  const char* scenario;
+  // Whether the recorded call ends once sipp rang.
+  bool callEndsWhileRinging;
+  std::vector<std::string> seen;
+};
+
+std::ostream& operator<<(std::ostream& out, const Run& r) { return out << r.name; }
+
+class RecordingRun : public ::testing::TestWithParam<Run> {};
+
+// The leg's call ids count as the recording's only while the recording
+// exists; a recording that never connected reports only its stop.
+TEST_P(RecordingRun, ReportsStartedOnlyWhenTheLegConnected) {
+  const Run& row = GetParam();
+  sipfixture::SippPeer sipp(row.scenario, {});
+  Rig rig("sip:recorder@" + sipp.Address() + ";transport=tcp");
+  const std::wstring legId = rig.NextLegTo(sipp);
+  ASSERT_TRUE(rig.Start(&rig.call));
+  EXPECT_TRUE(rig.manager.IsRecordingCallId(legId));
+  EXPECT_FALSE(rig.manager.IsRecordingCallId(L"some-other-call"));
+  // Before the server answered: nothing to pause yet, but the recording is.
+  EXPECT_TRUE(rig.manager.PauseRecording(&rig.call));
+  EXPECT_TRUE(rig.manager.ResumeRecording(&rig.call));
+  if (row.callEndsWhileRinging) {
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sipp.Messages().find("SIP/2.0 180") != std::string::npos; },
+                                          15s))
+        << sipp.Messages();
+    rig.call.End();
+  }
+  ASSERT_TRUE(rig.WaitFor("call stopped", sipp));
+  EXPECT_EQ(rig.seen, row.seen);
+  EXPECT_FALSE(rig.manager.IsRecordingCallId(legId));
+  EXPECT_EQ(rig.manager.GetSessionCount(), 0u);
+  EXPECT_FALSE(rig.manager.StopRecording(&rig.call));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recording, RecordingRun,
+    ::testing::Values(Run{"ServerEndsIt", "uas_recorder_hangs_up.xml", false, {"call started", "call stopped"}},
+                      Run{"ServerRefuses", "uas_busy.xml", false, {"call stopped"}},
+                      Run{"CallEndsWhileTheLegRings", "uas_ringing.xml", true, {"call stopped"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A call recorded twice: the recording that ends is the one removed, and
+// the other still answers stop, pause and its call id.
+TEST(CallRecording, TheRecordingThatEndsIsTheOneRemoved) {
+  sipfixture::SippPeer sipp("uas_recorder.xml", {});
+  Rig rig("sip:recorder@" + sipp.Address() + ";transport=tcp");
+  const std::wstring firstLeg = rig.NextLegTo(sipp);
+  ASSERT_TRUE(rig.Start(&rig.call));
+  ASSERT_TRUE(rig.WaitFor("call started", sipp));
+  // The second leg's media cannot be made: it ends at once.
+  rig.source.throwFrom = "leg";
+  ASSERT_TRUE(rig.Start(&rig.call));
+  EXPECT_EQ(rig.manager.GetSessionCount(), 2u);
+  ASSERT_TRUE(rig.WaitFor("call stopped", sipp));
+  EXPECT_EQ(rig.manager.GetSessionCount(), 1u);
+  EXPECT_TRUE(rig.manager.IsRecordingCallId(firstLeg));
+  // The recording server has tried what it refuses before the BYE goes.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sipp.Messages().find("SIP/2.0 603") != std::string::npos; }, 15s))
+      << sipp.Messages();
+  EXPECT_TRUE(rig.manager.PauseRecording(&rig.call));
+  EXPECT_TRUE(rig.manager.StopRecording(&rig.call));
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        rig.timers.Advance(0);
+        return rig.manager.GetSessionCount() == 0;
+      },
+      15s));
+  EXPECT_EQ(rig.seen, (std::vector<std::string>{"call started", "call stopped", "call stopped"}));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace call_recording_test
