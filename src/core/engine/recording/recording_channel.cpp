@@ -5,6 +5,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media.h"
 #include "engine/recording/recording_fsm.h"
+#include "resip/sip_message.h"
 #include "sip_manager/session.h"
 
 namespace mdl {
@@ -32,9 +33,16 @@ void RecordingChannel::Resume() {
 }
 
 bool RecordingChannel::MatchesCallId(const std::wstring& callId) const {
-  if (callId.empty()) return false;
-  if (callId == callId_) return true;
-  return session_ && callId == brisol::Widen(session_->GetCtiCallId());
+  if (callId.empty() || !session_) return false;
+  if (callId_.empty()) callId_ = brisol::Widen(std::string(session_->GetDialogSetId().getCallId().view()));
+  return callId == callId_ || callId == brisol::Widen(session_->GetCtiCallId());
+}
+
+// The dialog set of an outgoing session has no id until the stack has
+// tagged its INVITE: the Call-ID is taken from the first answer instead.
+void RecordingChannel::NoteMessage(const resip::SipMessage& message) {
+  if (!callId_.empty() || !message.exists(resip::h_CallId)) return;
+  callId_ = brisol::Widen(std::string(message.header(resip::h_CallId).value().view()));
 }
 
 void RecordingChannel::CreateSession() {
@@ -53,7 +61,6 @@ void RecordingChannel::CreateSession() {
     media_.reset();
     return;
   }
-  callId_ = brisol::Widen(std::string(session_->GetDialogSetId().getCallId().view()));
   fsm_->ConnectSession(session_);
 }
 

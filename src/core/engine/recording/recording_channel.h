@@ -10,6 +10,10 @@
 #include "engine/media/rtp_encryption_level.h"
 #include "resip/name_addr.h"
 
+namespace resip {
+class SipMessage;
+}
+
 namespace mdl {
 
 class ICallMedia;
@@ -55,6 +59,8 @@ class RecordingChannel {
   void EndSession();
   void DropSdpChannel();
   ICallMedia* GetSdpChannel() const { return media_.get(); }
+  // Each message of the leg's dialog that the machine hears of.
+  void NoteMessage(const resip::SipMessage& message);
 
   NotifySignal::Connection ConnectOnConnected(const NotifySignal::Slot& slot) { return connected_.Connect(slot); }
   NotifySignal::Connection ConnectOnFinished(const NotifySignal::Slot& slot) { return finished_.Connect(slot); }
@@ -76,7 +82,7 @@ class RecordingChannel {
   // The leg's session outlives a release of its media: it may be the one
   // still reporting, and its ids still name the leg.
   boost::shared_ptr<Session> session_;
-  std::wstring callId_;
+  mutable std::wstring callId_;
   NotifySignal connected_;
   NotifySignal finished_;
   std::unique_ptr<rec::RecordingFsm> fsm_;

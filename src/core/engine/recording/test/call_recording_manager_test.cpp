@@ -59,6 +59,14 @@ struct RecordedCall : mdl::ICallControl {
   TerminatedSignal terminated;
 };
 
+// The Call-ID of the first message in a sipp trace, "" before one.
+inline std::wstring CallIdIn(const std::string& trace) {
+  const auto at = trace.find("Call-ID:");
+  if (at == std::string::npos) return L"";
+  const auto start = trace.find_first_not_of(' ', at + 8);
+  return brisol::Widen(trace.substr(start, trace.find_first_of("\r\n", start) - start));
+}
+
 boost::shared_ptr<mdl::IRemoteSettings> Configuration(const std::string& recordingUri) {
   std::string configuration;
   if (!recordingUri.empty()) configuration = "<recording-uri>" + recordingUri + "</recording-uri>";
@@ -74,10 +82,22 @@ struct Rig {
   }
   std::string Name(mdl::ICallControl* c) const { return c == &call ? "call" : "other"; }
   // The next leg's session, towards sipp.
-  std::wstring NextLegTo(const sipfixture::SippPeer& sipp) {
+  void NextLegTo(const sipfixture::SippPeer& sipp) {
     script.session = sip.factory.CreateOutgoingSession(
         sip.profile, resip::NameAddr(resip::Data("<sip:recorder@" + sipp.Address() + ";transport=tcp>")));
-    return brisol::Widen(std::string(script.session->GetDialogSetId().getCallId().view()));
+  }
+  // The leg's Call-ID, once the recording knows it as its own (from the
+  // server's first answer).
+  std::wstring LegId(const sipfixture::SippPeer& sipp) {
+    std::wstring id;
+    EXPECT_TRUE(testsupport::RunLoopUntil(
+        [&] {
+          id = CallIdIn(sipp.Messages());
+          return !id.empty() && manager.IsRecordingCallId(id);
+        },
+        15s))
+        << sipp.Messages();
+    return id;
   }
   bool Start(mdl::ICallControl* c) {
     std::wstring error;
@@ -145,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NoHost", "sip:rec@", true, L"The recording server address is invalid"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct Run {
+struct LegRun {
   const char* name;
   const char* scenario;
   // Whether the recorded call ends once sipp rang.
@@ -153,23 +173,24 @@ struct Run {
   std::vector<std::string> seen;
 };
 
-std::ostream& operator<<(std::ostream& out, const Run& r) { return out << r.name; }
+std::ostream& operator<<(std::ostream& out, const LegRun& r) { return out << r.name; }
 
-class RecordingRun : public ::testing::TestWithParam<Run> {};
+class RecordingRun : public ::testing::TestWithParam<LegRun> {};
 
 // The leg's call ids count as the recording's only while the recording
 // exists; a recording that never connected reports only its stop.
 TEST_P(RecordingRun, ReportsStartedOnlyWhenTheLegConnected) {
-  const Run& row = GetParam();
+  const LegRun& row = GetParam();
   sipfixture::SippPeer sipp(row.scenario, {});
   Rig rig("sip:recorder@" + sipp.Address() + ";transport=tcp");
-  const std::wstring legId = rig.NextLegTo(sipp);
+  rig.NextLegTo(sipp);
   ASSERT_TRUE(rig.Start(&rig.call));
-  EXPECT_TRUE(rig.manager.IsRecordingCallId(legId));
-  EXPECT_FALSE(rig.manager.IsRecordingCallId(L"some-other-call"));
   // Before the server answered: nothing to pause yet, but the recording is.
   EXPECT_TRUE(rig.manager.PauseRecording(&rig.call));
   EXPECT_TRUE(rig.manager.ResumeRecording(&rig.call));
+  const std::wstring legId = rig.LegId(sipp);
+  EXPECT_TRUE(rig.manager.IsRecordingCallId(legId));
+  EXPECT_FALSE(rig.manager.IsRecordingCallId(L"some-other-call"));
   if (row.callEndsWhileRinging) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sipp.Messages().find("SIP/2.0 180") != std::string::npos; },
                                           15s))
@@ -187,9 +208,9 @@ TEST_P(RecordingRun, ReportsStartedOnlyWhenTheLegConnected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Recording, RecordingRun,
-    ::testing::Values(Run{"ServerEndsIt", "uas_recorder_hangs_up.xml", false, {"call started", "call stopped"}},
-                      Run{"ServerRefuses", "uas_busy.xml", false, {"call stopped"}},
-                      Run{"CallEndsWhileTheLegRings", "uas_ringing.xml", true, {"call stopped"}}),
+    ::testing::Values(LegRun{"ServerEndsIt", "uas_recorder_hangs_up.xml", false, {"call started", "call stopped"}},
+                      LegRun{"ServerRefuses", "uas_busy.xml", false, {"call stopped"}},
+                      LegRun{"CallEndsWhileTheLegRings", "uas_ringing.xml", true, {"call stopped"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A call recorded twice: the recording that ends is the one removed, and
@@ -197,8 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CallRecording, TheRecordingThatEndsIsTheOneRemoved) {
   sipfixture::SippPeer sipp("uas_recorder.xml", {});
   Rig rig("sip:recorder@" + sipp.Address() + ";transport=tcp");
-  const std::wstring firstLeg = rig.NextLegTo(sipp);
+  rig.NextLegTo(sipp);
   ASSERT_TRUE(rig.Start(&rig.call));
+  const std::wstring firstLeg = rig.LegId(sipp);
   ASSERT_TRUE(rig.WaitFor("call started", sipp));
   // The second leg's media cannot be made: it ends at once.
   rig.source.throwFrom = "leg";

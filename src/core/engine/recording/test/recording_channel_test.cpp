@@ -26,6 +26,14 @@ resip::NameAddr Server(const sipfixture::SippPeer& sipp) {
   return resip::NameAddr(resip::Data("<sip:recorder@" + sipp.Address() + ";transport=tcp>"));
 }
 
+// The Call-ID of the first message in a sipp trace, "" before one.
+inline std::wstring CallIdIn(const std::string& trace) {
+  const auto at = trace.find("Call-ID:");
+  if (at == std::string::npos) return L"";
+  const auto start = trace.find_first_not_of(' ', at + 8);
+  return brisol::Widen(trace.substr(start, trace.find_first_of("\r\n", start) - start));
+}
+
 bool Has(const std::vector<std::string>& calls, const std::string& what) {
   return std::find(calls.begin(), calls.end(), what) != calls.end();
 }
@@ -77,9 +85,11 @@ TEST_P(RecordingLegAgainstServer, EndsInOneFinishedReportOnALaterTick) {
   LegRig rig(Server(sipp));
   rig.leg->Start();
   ASSERT_EQ(rig.leg->GetStateName(), "Calling");
-  const std::string callId(rig.script.session->GetDialogSetId().getCallId().view());
-  EXPECT_TRUE(rig.leg->MatchesCallId(brisol::Widen(callId)));
+  // Known from the first answer on.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return rig.leg->GetStateName() != "Calling"; }, 15s));
+  EXPECT_TRUE(rig.leg->MatchesCallId(CallIdIn(sipp.Messages())));
   EXPECT_FALSE(rig.leg->MatchesCallId(L""));
+  EXPECT_FALSE(rig.leg->MatchesCallId(L"other"));
   if (!row.hangupIn.empty()) {
     ASSERT_TRUE(rig.WaitFor(row.hangupIn, sipp));
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sipp.Messages().find(row.hangupAfter) != std::string::npos; },
