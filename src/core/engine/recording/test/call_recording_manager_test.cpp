@@ -19,6 +19,7 @@
 #include "scripted_call_media.h"
 #include "scripted_media_source.h"
 #include "session_rig.h"
+#include "support/doubles/ending_call_double.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 
@@ -27,37 +28,7 @@ namespace call_recording_test {
 using namespace std::chrono_literals;
 
 // A recorded call: only its end matters to the recording.
-struct RecordedCall : mdl::ICallControl {
-  void Intrude(int) override {}
-  void InitOutgoing() override {}
-  void AnswerClick() override {}
-  OperationResult Hold() override { return OperationNotPossible; }
-  OperationResult CanHold() override { return OperationNotPossible; }
-  OperationResult Unhold() override { return OperationNotPossible; }
-  void Hangup() override {}
-  bool IsHeld() const override { return false; }
-  bool IsAlerting() const override { return false; }
-  bool IsTerminated() const override { return false; }
-  OutcomeSignal::Connection ConnectOnHoldSucceeded(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
-  OutcomeSignal::Connection ConnectOnHoldFailed(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
-  OutcomeSignal::Connection ConnectOnUnholdSucceeded(const OutcomeSignal::Slot& s) override {
-    return outcome.Connect(s);
-  }
-  OutcomeSignal::Connection ConnectOnUnholdFailed(const OutcomeSignal::Slot& s) override { return outcome.Connect(s); }
-  OutcomeSignal::Connection ConnectOnTransferSucceeded(const OutcomeSignal::Slot& s) override {
-    return outcome.Connect(s);
-  }
-  OutcomeSignal::Connection ConnectOnTransferUnsuccessful(const OutcomeSignal::Slot& s) override {
-    return outcome.Connect(s);
-  }
-  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& s) override {
-    return terminated.Connect(s);
-  }
-  void End() { terminated(*this, 0, 0); }
-
-  OutcomeSignal outcome;
-  TerminatedSignal terminated;
-};
+using RecordedCall = doubles::EndingCallDouble;
 
 // The Call-ID of the first message in a sipp trace, "" before one.
 inline std::wstring CallIdIn(const std::string& trace) {
@@ -195,7 +166,7 @@ TEST_P(RecordingRun, ReportsStartedOnlyWhenTheLegConnected) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sipp.Messages().find("SIP/2.0 180") != std::string::npos; },
                                           15s))
         << sipp.Messages();
-    rig.call.End();
+    rig.call.Terminate();
   }
   ASSERT_TRUE(rig.WaitFor("call stopped", sipp));
   EXPECT_EQ(rig.seen, row.seen);

@@ -15,6 +15,7 @@
 #include "../../http/test/fake_account.h"
 #include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
+#include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/contact/remote_id.h"
@@ -36,26 +37,15 @@ using Params = mdl::IRemoteCallChannel::Params;
 // A ticket that a query would split if it went in as it stands.
 const wchar_t kTicket[] = L"ti&ck=et/1";
 
-struct Tickets : mdl::IUserTicketManager {
-  std::wstring GetTicket(std::int32_t type) override { return type == mdl::TicketCalls ? kTicket : L"wrong"; }
-  TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) override {
-    return fetched.Connect(slot);
-  }
-  bool IsFetching() const override { return false; }
-  void FetchTickets() override {}
-  void SetAccountInfo(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  void ForceStop() override {}
-  TicketsFetchedSignal fetched;
-};
-
 struct Account : httptest::FakeAccount {
   Account(mdl::IEngine& engine, mdl::ISettingsManager& settings) : httptest::FakeAccount(engine, settings) {
     remoteSettings = boost::make_shared<mdl::RemoteSettings>(
         R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id></user-settings>)"
         R"(<sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+    tickets.calls = kTicket;
   }
   mdl::IUserTicketManager* GetUserTicketManager() override { return &tickets; }
-  Tickets tickets;
+  doubles::TicketsDouble tickets;
 };
 
 mdl::RemoteId Party(const std::string& user) {
