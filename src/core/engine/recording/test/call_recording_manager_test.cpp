@@ -14,6 +14,7 @@
 
 #include "../../http/test/fake_account.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/call/local_call_manager.h"
 #include "engine/icall_control.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "scripted_call_media.h"
@@ -214,6 +215,41 @@ TEST(CallRecording, TheRecordingThatEndsIsTheOneRemoved) {
   EXPECT_EQ(rig.seen, (std::vector<std::string>{"call started", "call stopped", "call stopped"}));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace call_recording_test
+
+namespace call_recording_test {
+
+// The account's call manager owns the recording manager and takes the
+// recording calls' dialogs for its own.
+TEST(CallRecording, TheCallManagerCountsTheLegsAsItsOwn) {
+  sipfixture::SippPeer sipp("uas_recorder_hangs_up.xml", {});
+  sipfixture::SessionRig sip;
+  httptest::FakeSettings settings;
+  httptest::FakeEngine engine{nullptr};
+  httptest::FakeAccount account{engine, settings};
+  account.remoteSettings = Configuration("sip:recorder@" + sipp.Address() + ";transport=tcp");
+  testsupport::ManualTimerSource timers;
+  calltest::MediaScript script;
+  int inputLevel = 0;
+  calltest::ScriptedMediaSource source{script, inputLevel};
+  mdl::LocalCallManager calls{mdl::LocalCallManagerParts{account, nullptr, timers, &source, nullptr, nullptr, nullptr}};
+  calls.SetCallRecordingManager(std::make_unique<mdl::CallRecordingManager>(mdl::CallRecordingManagerParts{
+      account, source, timers, [&calls] { return calls.GetEncryptionLevel(); }}));
+  script.session = sip.factory.CreateOutgoingSession(
+      sip.profile, resip::NameAddr(resip::Data("<sip:recorder@" + sipp.Address() + ";transport=tcp>")));
+  RecordedCall call;
+  std::wstring error;
+  ASSERT_TRUE(calls.GetCallRecordingManager()->StartRecording(&call, error));
+  std::wstring legId;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return !(legId = CallIdIn(sipp.Messages())).empty() && calls.IsLocalCallId(legId); }, 15s))
+      << sipp.Messages();
+  EXPECT_FALSE(calls.IsLocalCallId(L"other"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  timers.Advance(0);
+  EXPECT_FALSE(calls.IsLocalCallId(legId));
 }
 
 }  // namespace call_recording_test
