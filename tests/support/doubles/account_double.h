@@ -10,7 +10,10 @@
 namespace doubles {
 
 struct TicketsDouble : mdl::IUserTicketManager {
-  std::wstring GetTicket(std::int32_t type) override { return L"TICKET" + std::to_wstring(type); }
+  // `calls` for the calls API when set.
+  std::wstring GetTicket(std::int32_t type) override {
+    return type == mdl::TicketCalls && !calls.empty() ? calls : L"TICKET" + std::to_wstring(type);
+  }
   TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) override {
     return fetched.Connect(slot);
   }
@@ -19,6 +22,7 @@ struct TicketsDouble : mdl::IUserTicketManager {
   void SetAccountInfo(const std::wstring&, const std::wstring&, const std::wstring&) override {}
   void ForceStop() override {}
   TicketsFetchedSignal fetched;
+  std::wstring calls;
 };
 
 struct AccountDouble : httptest::FakeAccount {

@@ -2,9 +2,11 @@
 // Test doubles of the GUI-side call manager and the my-calls manager.
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/call/icall_manager.h"
 #include "engine/call/imy_calls_manager.h"
+#include "engine/contact/remote_id.h"
 
 namespace doubles {
 
@@ -17,10 +19,36 @@ struct CallManagerDouble : mdl::ICallManager {
   CallCreatedSignal created;
 };
 
+// A dialog of the list: what the test sets, and its two notifications.
 struct RemoteCallDouble : mdl::IRemoteCallChannel {
   explicit RemoteCallDouble(std::wstring id) : id(std::move(id)) {}
   std::wstring GetId() const override { return id; }
+  bool GetDialogState(unsigned& out) const override { return Copy(state, out); }
+  bool GetFromIdentity(mdl::RemoteId& out) const override { return Copy(from, out); }
+  bool GetToIdentity(mdl::RemoteId& out) const override { return Copy(to, out); }
+  std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
+  std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
+  void GetLocalTargetParams(Params& out) const override { out = localParams; }
+  void GetRemoteTargetParams(Params& out) const override { out = remoteParams; }
+  NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) override { return updated.Connect(slot); }
+  NotifySignal::Connection ConnectOnEnded(const NotifySignal::Slot& slot) override { return ended.Connect(slot); }
+
+  template <class T>
+  static bool Copy(const std::optional<T>& value, T& out) {
+    if (value) out = *value;
+    return value.has_value();
+  }
+
   std::wstring id;
+  std::optional<unsigned> state;
+  std::optional<mdl::RemoteId> from;
+  std::optional<mdl::RemoteId> to;
+  std::wstring fromAnswerPlace;
+  std::wstring toAnswerPlace;
+  Params localParams;
+  Params remoteParams;
+  NotifySignal updated;
+  NotifySignal ended;
 };
 
 struct MyCallsManagerDouble : mdl::IMyCallsManager {

@@ -72,9 +72,14 @@ struct CallControlDouble : mdl::callcontrol::ICallControlManager {
     for (wchar_t c : type) deviceType.push_back(static_cast<wchar_t>(std::towlower(c)));
   }
   std::wstring GetDeviceType() const override { return deviceType; }
+  bool IsSupportedDeviceType(const std::wstring& answerPlace) const override {
+    return mdl::callcontrol::IsControllableAnswerPlace(answerPlace);
+  }
+  std::wstring GetCurrentDeviceId() const override { return currentDeviceId; }
   RequestLog log;
   std::vector<RegisteredDevice> devices;
   std::wstring deviceType = L"none";
+  std::wstring currentDeviceId = L"this-device";
 };
 
 struct CtiCallControlDouble : mdl::callcontrol::ICTICallControlManager {

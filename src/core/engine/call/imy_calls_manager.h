@@ -6,16 +6,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "engine/call/iremote_call_channel.h"
 
 namespace mdl {
-
-// A call of the user on another device, as the server reports it.
-class IRemoteCallChannel {
- public:
-  typedef boost::shared_ptr<IRemoteCallChannel> Ptr;
-  virtual ~IRemoteCallChannel() = default;
-  virtual std::wstring GetId() const = 0;
-};
 
 // The user's calls on other devices. GUI thread.
 class IMyCallsManager {

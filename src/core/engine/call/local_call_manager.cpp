@@ -61,6 +61,11 @@ LocalCallManager::~LocalCallManager() {
     entry.stateChanged.reset();
   }
   fsm_.reset();
+  recording_.reset();
+}
+
+void LocalCallManager::SetCallRecordingManager(std::unique_ptr<ICallRecordingManager> recording) {
+  recording_ = std::move(recording);
 }
 
 void LocalCallManager::DoStart() {
@@ -215,6 +220,7 @@ int LocalCallManager::GetNonHoldedCallsCount() const {
 }
 
 bool LocalCallManager::IsLocalCallId(const std::wstring& callId) const {
+  if (recording_ && recording_->IsRecordingCallId(callId)) return true;
   return std::any_of(channels_.begin(), channels_.end(),
                      [&](const auto& item) { return item.second.channel->MatchesCallId(callId); });
 }

@@ -10,6 +10,7 @@
 
 #include "engine/call/icall_media_source.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/recording/icall_recording_manager.h"
 #include "engine/service_manager.h"
 
 namespace boost {
@@ -95,6 +96,14 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   // before the manager was first started).
   bool IsIdle() const;
 
+  // --- the account's recording calls ---
+  // Takes the recording manager: the dialogs of its recording calls count
+  // as local calls (IsLocalCallId). It goes before the media side it uses.
+  void SetCallRecordingManager(std::unique_ptr<ICallRecordingManager> recording);
+  ICallRecordingManager* GetCallRecordingManager() const { return recording_.get(); }
+  // The media encryption the account asks of new calls now.
+  PreferedRTPEncryptionLevel GetEncryptionLevel() const { return EncryptionLevel(); }
+
  protected:
   void DoStart() override;
   void DoStop() override;
@@ -173,6 +182,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   std::unique_ptr<BatchRequest> request_;
   std::vector<std::pair<BatchRequest, bool>> finished_;
   std::vector<std::unique_ptr<IOneShotTimer>> answers_;
+  std::unique_ptr<ICallRecordingManager> recording_;
 };
 
 }  // namespace mdl

@@ -8,6 +8,7 @@
 #include "engine/media/audio/audio_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/local_call_manager.h"
+#include "engine/recording/call_recording_manager.h"
 #include "engine/call_media/call_leg_makers.h"
 #include "engine/call_media/voice_engine_call_media_source.h"
 #include "engine/cert_store.h"
@@ -152,7 +153,12 @@ std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> Engine::CallMana
     IUAServices* ua = GetUserAgent();
     LocalCallManagerParts parts{
         account, alertHandler, GlibTimerSource(), media.get(), sound, ua ? ua->GetSessionFactory() : nullptr, media};
-    return std::make_shared<LocalCallManager>(parts);
+    auto manager = std::make_shared<LocalCallManager>(parts);
+    // The account's recording calls go through the same media side.
+    LocalCallManager* const calls = manager.get();
+    manager->SetCallRecordingManager(std::make_unique<CallRecordingManager>(CallRecordingManagerParts{
+        account, *media, GlibTimerSource(), [calls] { return calls->GetEncryptionLevel(); }}));
+    return manager;
   };
 }
 

@@ -6,35 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/doubles/ending_call_double.h"
+
 namespace {
 
-// A call that only ends; every other action is refused.
-class FakeCall : public mdl::ICallControl {
- public:
-  void Intrude(int) override {}
-  void InitOutgoing() override {}
-  void AnswerClick() override {}
-  OperationResult Hold() override { return OperationNotPossible; }
-  OperationResult CanHold() override { return OperationNotPossible; }
-  OperationResult Unhold() override { return OperationNotPossible; }
-  void Hangup() override {}
-  bool IsHeld() const override { return false; }
-  bool IsAlerting() const override { return false; }
-  bool IsTerminated() const override { return false; }
-  OutcomeSignal::Connection ConnectOnHoldSucceeded(const OutcomeSignal::Slot&) override { return {}; }
-  OutcomeSignal::Connection ConnectOnHoldFailed(const OutcomeSignal::Slot&) override { return {}; }
-  OutcomeSignal::Connection ConnectOnUnholdSucceeded(const OutcomeSignal::Slot&) override { return {}; }
-  OutcomeSignal::Connection ConnectOnUnholdFailed(const OutcomeSignal::Slot&) override { return {}; }
-  OutcomeSignal::Connection ConnectOnTransferSucceeded(const OutcomeSignal::Slot&) override { return {}; }
-  OutcomeSignal::Connection ConnectOnTransferUnsuccessful(const OutcomeSignal::Slot&) override { return {}; }
-  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) override {
-    return terminated_.Connect(slot);
-  }
-  void Terminate() { terminated_(*this, 0, 0); }
-
- private:
-  TerminatedSignal terminated_;
-};
+using FakeCall = doubles::EndingCallDouble;
 
 // Records which signals fired, in order.
 class AppStateManagerTest : public ::testing::Test {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+
+namespace mdl {
+
+class RemoteId;
+
+// A call of the user on any device, as the server's dialog list reports it.
+// GUI thread.
+class IRemoteCallChannel {
+ public:
+  typedef boost::shared_ptr<IRemoteCallChannel> Ptr;
+  using Params = std::map<std::wstring, std::wstring>;
+  using NotifySignal = Signal<void()>;
+
+  // The dialog states of the list.
+  enum DialogState : unsigned { Trying = 0, Proceeding = 1, Early = 2, Confirmed = 3, Terminated = 4 };
+
+  virtual ~IRemoteCallChannel() = default;
+  // The dialog's call id.
+  virtual std::wstring GetId() const = 0;
+  // False when the dialog carries no state.
+  virtual bool GetDialogState(unsigned& out) const = 0;
+  // The two parties of the dialog; false when absent.
+  virtual bool GetFromIdentity(RemoteId& out) const = 0;
+  virtual bool GetToIdentity(RemoteId& out) const = 0;
+  // The kind of device each side takes the call on.
+  virtual std::wstring GetFromAnswerPlace() const = 0;
+  virtual std::wstring GetToAnswerPlace() const = 0;
+  // The target parameters, name to value, of the dialog's local and remote
+  // participant.
+  virtual void GetLocalTargetParams(Params& out) const = 0;
+  virtual void GetRemoteTargetParams(Params& out) const = 0;
+  // The list reported the dialog anew; the dialog ended.
+  virtual NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) = 0;
+  virtual NotifySignal::Connection ConnectOnEnded(const NotifySignal::Slot& slot) = 0;
+};
+
+}  // namespace mdl
