@@ -41,6 +41,8 @@ test_tools=(
   kamailio kamailio-tls-modules sip-tester baresip-core
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
+  # The test desktop notification server (GDBus from Python).
+  python3-gi
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -317,6 +317,7 @@ void VozeRudivApp::ShowMainWindow() {
   services.applicationName = applicationName_;
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
+  services.localCalls = account_ ? account_->GetLocalCallManager() : nullptr;
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
   // is pending is ignored there.
