@@ -30,10 +30,6 @@ using doubles::LocalCallChannelDouble;
 using gui::CallListItem;
 using State = mdl::ILocalCallChannel::State;
 
-struct IntercomChannelDouble : LocalCallChannelDouble, mdl::IIntercomChannel {
-  int GetOrigin() const override { return 0; }
-};
-
 const wxColour kGrey(63, 63, 61), kYellow(245, 202, 17), kGreen(93, 169, 46), kRed(255, 0, 0);
 
 TEST(CallStateColours, EachStateHasItsFillAndTextColour) {
@@ -59,9 +55,9 @@ TEST(CallStateColours, EachStateHasItsFillAndTextColour) {
   };
   for (const Case& c : cases) {
     boost::shared_ptr<LocalCallChannelDouble> channel =
-        c.intercom ? boost::make_shared<IntercomChannelDouble>() : boost::make_shared<LocalCallChannelDouble>();
+        c.intercom ? boost::make_shared<doubles::IntercomChannelDouble>() : boost::make_shared<LocalCallChannelDouble>();
     channel->state = static_cast<State>(c.state);
-    channel->onLocalHold = c.heldLocally;
+    channel->localHold = c.heldLocally;
     EXPECT_EQ(CallListItem::GetStateBackgroundColour(channel), c.background)
         << "state " << c.state << " held " << c.heldLocally << " intercom " << c.intercom;
     EXPECT_EQ(CallListItem::GetStateTextColour(channel), c.text)
