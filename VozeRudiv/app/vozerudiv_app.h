@@ -63,6 +63,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
+  mdl::ICallManager* GetCallManager() override { return nullptr; }
+  boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
