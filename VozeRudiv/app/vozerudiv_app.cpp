@@ -291,6 +291,10 @@ mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
 
 mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
 
+mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
+  return account_ ? account_->GetLocalCallManager() : nullptr;
+}
+
 void VozeRudivApp::OnLogout(wxCommandEvent&) {
   if (signIn_ && !signIn_->IsLogoutPending()) {
     signIn_->Logout();
@@ -317,7 +321,7 @@ void VozeRudivApp::ShowMainWindow() {
   services.applicationName = applicationName_;
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
-  services.localCalls = account_ ? account_->GetLocalCallManager() : nullptr;
+  services.localCalls = GetLocalCallManager();
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
   // is pending is ignored there.

@@ -61,7 +61,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettingsManager* GetRemoteSettingsManager() override { return nullptr; }
   mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
-  mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
+  mdl::ILocalCallManager* GetLocalCallManager() override;
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
   mdl::ICallManager* GetCallManager() override { return nullptr; }
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }

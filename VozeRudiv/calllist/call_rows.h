@@ -1,8 +1,11 @@
 #pragma once
 // The rows of the call list and their order.
 
+#include "callitem/call_list_heading_item.h"
+#include "callitem/call_list_item.h"
 #include "calllist/call_row_order.h"
-#include "calllist/stand_in_call_rows.h"
+#include "calllist/conference_row.h"
+#include "localcalllistitem/local_call_list_item.h"
 
 namespace gui {
 

@@ -146,17 +146,22 @@ TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   std::this_thread::sleep_for(1500ms);
   Screenshot("calls-e2e-connected");
 
+  // Each re-INVITE is done once sipp has its ACK (sipp itself sent two:
+  // after the challenge and after the answer).
+  const auto acks = [&] { return Count(caller.Messages(), "ACK sip:"); };
   Key("ctrl+p");
-  ASSERT_TRUE(WaitFor([&] { return Count(caller.Messages(), "a=inactive") >= 2; })) << caller.Messages();
+  ASSERT_TRUE(WaitFor([&] { return acks() >= 3; })) << caller.Messages();
+  EXPECT_EQ(Count(caller.Messages(), "a=inactive"), 2u) << "our hold, and sipp's answer to it";
   std::this_thread::sleep_for(300ms);
   Screenshot("calls-e2e-on-hold");
   Key("ctrl+p");
-  ASSERT_TRUE(WaitFor([&] { return Count(caller.Messages(), "BYE ") == 0 && Count(caller.Messages(), "INVITE sip:") >= 4; }))
-      << caller.Messages();
+  ASSERT_TRUE(WaitFor([&] { return acks() >= 4; })) << caller.Messages();
   Key("ctrl+h");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  // The row goes once it is done with the call; "no calls" is back.
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("LocalCallListItem  destroyed: "); })) << session.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("calls-e2e-after-the-call");
 }

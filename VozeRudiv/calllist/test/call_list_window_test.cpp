@@ -11,7 +11,7 @@
 
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
-#include "channel_double.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "gui/input.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using calllisttest::ChannelDouble;
+using ChannelDouble = doubles::LocalCallChannelDouble;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
 
@@ -47,7 +47,12 @@ struct ConferenceDouble : mdl::adhocconf::IAdHocConfChannel {
   ConfSignal terminated;
 };
 
-boost::shared_ptr<ChannelDouble> Call(const std::wstring& id) { return boost::make_shared<ChannelDouble>(id); }
+boost::shared_ptr<ChannelDouble> Call(const std::wstring& id) {
+  auto call = boost::make_shared<ChannelDouble>();
+  call->id = id;
+  call->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+  return call;
+}
 
 class CallListTest : public ::testing::Test {
  protected:
