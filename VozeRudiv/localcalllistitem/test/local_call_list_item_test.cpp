@@ -43,7 +43,7 @@ using testsupport::gui::PumpUntil;
 
 // The program's own pictures, so that screenshots look like the program.
 void LoadProgramPictures(testlook::TestLook& look) {
-  wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const std::filesystem::path folder = std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".png") continue;
@@ -118,7 +118,7 @@ class LocalCallRowTest : public ::testing::Test {
   doubles::LocalCallManagerDouble calls_;
   mdl::AppStateManager appState_;
   mediatest::MemorySettings settings_;
-  std::shared_ptr<calltest::RecordingAlertHandler> alerts_ = std::make_shared<calltest::RecordingAlertHandler>();
+  boost::shared_ptr<calltest::RecordingAlertHandler> alerts_ = boost::make_shared<calltest::RecordingAlertHandler>();
   gui::CallRowServices services_;
   wxFrame* frame_ = nullptr;
   gui::ListWindow* list_ = nullptr;
@@ -333,11 +333,11 @@ TEST_F(LocalCallRowTest, NoticeActionsActOnTheCall) {
   EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::IconWarning);
 }
 
-TEST_F(LocalCallRowTest, CallerWithoutNameOrNumberStillGetsANotice) {
-  channel_->SetRemote(L"", L"");
+TEST_F(LocalCallRowTest, CallerWithoutNameIsAnnouncedByNumber) {
+  channel_->SetRemote(L"", L"+4712345678");
   MakeRow();
   channel_->Move(State::StateRinging, L"Ringing");
-  EXPECT_EQ(row_->GetStateNotice().GetText(), L" is calling. [Answer][Decline]");
+  EXPECT_EQ(row_->GetStateNotice().GetText(), L"+4712345678 is calling. [Answer][Decline]");
 }
 
 // A failed call: the notice, the status word, the tone and the way out.
@@ -597,6 +597,29 @@ TEST_F(LocalCallRowTest, Screenshots) {
   frame_->Layout();
   PumpIdle();
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_failed_busy")));
+}
+
+}  // namespace
+
+namespace {
+
+// A notice handed to the live aid list goes when its time is up; one its
+// owner destroys leaves the list at once.
+TEST(LiveAidManagerTest, NoticesLeaveWhenTheirTimeIsUpOrTheirOwnerGoes) {
+  const auto& shown = mdl::LiveAidManager::Get().GetShown();
+  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  kept->AddMember(L"kept");
+  kept->Show();
+  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  handed->AddMember(L"handed");
+  mdl::LiveAidItem::LeaveOwnership(std::move(handed), 5);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown.front()->IsClosable());  // an activity cannot be closed
+  EXPECT_TRUE(shown.back()->IsClosable());
+  ASSERT_TRUE(PumpUntil([&] { return shown.size() == 1; }));
+  EXPECT_EQ(shown.front()->GetText(), L"kept");
+  kept.reset();
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
