@@ -25,7 +25,13 @@ class SettingsManager;
 class UserAccount;
 }  // namespace mdl
 
+namespace mdl {
+class AlertHandler;
+}
+
 namespace gui {
+
+class AnswerWithEnter;
 
 class IInstanceChannel;
 class ResourceLoader;
@@ -64,7 +70,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::ILocalCallManager* GetLocalCallManager() override;
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
   mdl::ICallManager* GetCallManager() override { return nullptr; }
-  boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }
+  boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
@@ -93,6 +99,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // The account the sign-in dialog and the main window work with; none
   // without an engine.
   void CreateAccount();
+  // The call services that follow the account's calls.
+  void StartCallServices();
   // Hides and destroys the main window without ending the program.
   void CloseMainWindow();
   // What OnExit does; also when start-up ends early.
@@ -122,6 +130,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::Engine> engine_;
   boost::shared_ptr<mdl::UserAccount> account_;
   std::unique_ptr<SignInFlow> signIn_;
+  boost::shared_ptr<mdl::AlertHandler> alertHandler_;
+  std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

@@ -38,8 +38,11 @@ class LiveAidItem : private boost::noncopyable {
       toolTip = text;
       return *this;
     }
+    // The member keeps the slot as long as it lives (a notice handed to the
+    // manager outlives whoever made it).
     ClickedSignal::Connection ConnectOnClicked(const ClickedSignal::Slot& slot) override {
-      return clicked.Connect(slot);
+      kept.push_back(clicked.Connect(slot));
+      return kept.back();
     }
     void Click() { clicked(); }
 
@@ -47,6 +50,7 @@ class LiveAidItem : private boost::noncopyable {
     std::wstring image;  // empty for a text member
     std::wstring toolTip;
     ClickedSignal clicked;
+    std::vector<ClickedSignal::Connection> kept;
   };
 
   // closeMode 0: only a plain notice (type 1) can be closed by the user.

@@ -1,6 +1,7 @@
 #include "localcalllistitem/local_call_list_item.h"
 
 #include <exception>
+#include <tuple>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/format.hpp>
@@ -14,6 +15,7 @@
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
+#include "calllist/icall_list_host.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
@@ -26,6 +28,7 @@
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/isettings_manager.h"
@@ -104,9 +107,11 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   BLOG_DEBUG(brisol::log_channel::gui) << L"Created LocalCallListItem - id: " << rowId_;
   wxWindowUpdateLocker freeze(this);
   normalBackground_ = ControlLook().GetStyleColour(L"localcalllistitem-normal-background", wxColour(255, 255, 255));
-  if (const auto* states = GetCallRowServices().appStateManager) {
-    appTransferActive_ = const_cast<mdl::IAppStateManager*>(states)->GetTransferChannel() != nullptr;
+  SetNormalBackgroundColour(normalBackground_);
+  if (mdl::IAppStateManager* states = GetCallRowServices().appStateManager) {
+    appTransferActive_ = states->GetTransferChannel() != nullptr;
   }
+  IdentifyCaller();
   BuildHeader();
   BuildDetails();
   GetSizer()->Show(detailsSizer_, false);
@@ -174,19 +179,19 @@ void LocalCallListItem::BuildHeader() {
   ForwardClicks(callerText_);
 
   topRightSizer_ = new wxBoxSizer(wxHORIZONTAL);
-  headerSizer_->Add(topRightSizer_, 0, wxALIGN_RIGHT, 5);
+  headerSizer_->Add(topRightSizer_, 0);
   headerSizer_->AddSpacer(20);
   intercomImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"intercom.png"), wxDefaultPosition, wxDefaultSize, 0,
                                       "staticBitmap");
-  topRightSizer_->Add(intercomImage_, 0, wxALL | wxALIGN_CENTRE, 5);
+  topRightSizer_->Add(intercomImage_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
   ForwardClicks(intercomImage_);
   intercomImage_->Hide();
   durationText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  topRightSizer_->Add(durationText_, 1, wxTOP | wxALIGN_CENTRE, 5);
+  topRightSizer_->Add(durationText_, 1, wxTOP | wxALIGN_CENTRE_VERTICAL, 5);
   ForwardClicks(durationText_);
 
   transferToHereSizer_ = new wxBoxSizer(wxHORIZONTAL);
-  topRightSizer_->Add(transferToHereSizer_, 0, wxALIGN_CENTRE);
+  topRightSizer_->Add(transferToHereSizer_, 0, wxALIGN_CENTRE_VERTICAL);
   transferToHereButton_ = new wxBitmapButtonEx(this, IdTransferToHere, Picture(L"transfer_small_n.png"),
                                                wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
                                                "TransferButon");
@@ -224,7 +229,7 @@ void LocalCallListItem::BuildDetails() {
   addressLeftSizer_->Add(remoteAddressText_, 1, wxLEFT | wxRIGHT | wxEXPAND, 6);
   ForwardClicks(remoteAddressText_);
   auto* addressRight = new wxBoxSizer(wxHORIZONTAL);
-  addressRowSizer_->Add(addressRight, 0, wxALIGN_RIGHT, 5);
+  addressRowSizer_->Add(addressRight, 0);
   // Right-aligned and never wrapped: the recording word beside the address.
   remoteAddressRightText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "staticText");
@@ -292,6 +297,8 @@ wxBitmapButtonEx* LocalCallListItem::AddButton(wxBoxSizer* row, int id, const st
 void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   recordButton_ = AddButton(row, IdRecord, L"record", _("Start Record"), "RecordButton", false);
   dialPadButton_ = AddButton(row, IdDialPad, L"dialpad", _("Keypad"), "DialPadButton", false);
+  // There is no dial pad to open yet.
+  dialPadButton_->Hide();
   silenceButton_ = new wxBitmapButtonEx(this, IdSilence, silenceBitmaps_[0], wxDefaultPosition, wxDefaultSize,
                                         wxBORDER_NONE, wxDefaultValidator, "SilenceRingerButton");
   row->Add(silenceButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
@@ -640,7 +647,11 @@ void LocalCallListItem::UpdateGUI() {
 
   const std::wstring name = contact ? contact->GetDisplayName() : std::wstring();
   const std::wstring number = contact ? contact->GetNumberOrAddress() : std::wstring();
-  if (name.empty()) {
+  if (localContactMatch_ && !localContactMatch_->displayName.empty()) {
+    callerText_->SetLabel(localContactMatch_->displayName);
+    remoteAddressText_->SetLabel(brisol::IsValidEmailAddress(number) ? std::wstring() : number);
+    addressLeftShown_ = !brisol::IsValidEmailAddress(number);
+  } else if (name.empty()) {
     callerText_->SetLabel(number);
     addressLeftShown_ = false;
   } else {
@@ -707,7 +718,12 @@ void LocalCallListItem::UpdateGUI() {
   }
   recordButton_->Disable();
   BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << true;
-  recordButton_->Hide();
+  // Showing the details shows all they hold: what is not built hides again.
+  for (wxWindow* absent : {static_cast<wxWindow*>(recordButton_), static_cast<wxWindow*>(dialPadButton_),
+                           static_cast<wxWindow*>(launchButton_)}) {
+    absent->Hide();
+  }
+  for (wxBitmapButtonEx* button : ucButtons_) button->Hide();
   silenceButton_->Enable(call.IsRinging());
   answerButton_->Enable(call.CanAnswer() || call.IsInitial());
   hangupButton_->Enable(call.CanHangup());
@@ -735,6 +751,12 @@ void LocalCallListItem::UpdateGUI() {
   Layout();
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+}
+
+bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {
+  const bool changed = CallListItem::SetBackgroundColour(colour);
+  if (durationText_) UpdateStatusColours();
+  return changed;
 }
 
 void LocalCallListItem::DoSetExpanded(bool expand) {
@@ -1015,6 +1037,34 @@ void LocalCallListItem::OnHoldRemindTimer(const boost::shared_ptr<mdl::ILocalCal
 
 // --- lifecycle ---
 
+void LocalCallListItem::IdentifyCaller() {
+  auto* host = dynamic_cast<ICallListHost*>(GetListWindow());
+  const auto contact = channel_ ? channel_->GetContact() : nullptr;
+  if (!host || !contact) return;
+  const std::wstring number = contact->GetNumberOrAddress();
+  const std::wstring name = contact->GetDisplayName();
+  if (number.empty() || (!name.empty() && name != number)) return;
+  const ICallListHost::ContactResults found = host->GetLocalName(number);
+  if (found.empty()) {
+    reverseLookupConnection_ = host->ReverseLookup(
+        number, [this](const std::wstring& query, unsigned count, const ICallListHost::ContactResults& results) {
+          OnLocalSuccess(query, count, results);
+        });
+  } else {
+    localContactMatch_ = std::make_unique<mdl::ContactInfo>(found.begin()->second);
+  }
+}
+
+void LocalCallListItem::OnLocalSuccess(const std::wstring& query, unsigned,
+                                       const std::map<std::wstring, mdl::ContactInfo>& results) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle search local success for query " << query
+                                                << L" and for call " << (channel_ ? channel_->GetId() : L"");
+  // No result keeps the earlier match.
+  if (results.empty()) return;
+  localContactMatch_ = std::make_unique<mdl::ContactInfo>(results.begin()->second);
+  UpdateGUI();
+}
+
 void LocalCallListItem::OnTerminated() {
   BLOG_DEBUG(brisol::log_channel::eventhandler)
       << L"Handle Call Terminated: " << (channel_ ? channel_->GetCallIdText() : L" (channel already deleted)");
@@ -1022,8 +1072,12 @@ void LocalCallListItem::OnTerminated() {
   liveAidCallItem_->Hide();
   liveAidActionItem_->Hide();
   micLevelItem_.reset();
-  // The call's signal is still running on this row: the list removes the
-  // row on the next turn of the loop (a destroyed row drops the request).
+  // The call's signal is still running on this row: the row goes on a
+  // later turn of the loop (a destroyed row drops its own request).
+  if (auto* host = dynamic_cast<ICallListHost*>(GetListWindow())) {
+    host->RemoveCallRow(this);
+    return;
+  }
   CallAfter([this] {
     if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,9 @@ class scoped_connection;
 }
 
 namespace mdl {
-class AsyncExec;
 class ILocalCallChannel;
 class LiveAidItem;
+struct ContactInfo;
 }  // namespace mdl
 
 namespace gui {
@@ -135,6 +136,9 @@ class LocalCallListItem : public CallListItem {
   bool IsFeedbackShown() const;
   bool IsRingerSilenced() const { return ringerSilenced_; }
 
+  // The children take the row's colour; the status text keeps its own.
+  bool SetBackgroundColour(const wxColour& colour) override;
+
  protected:
   void DoSetSelected(bool) override {}
   void DoSetExpanded(bool expand) override;
@@ -161,6 +165,9 @@ class LocalCallListItem : public CallListItem {
   void UpdateLockImage(const mdl::RTPEncryptionLevel& level);
   void ShowMuteRingerButton();
   void ShowUnmuteRingerButton();
+  void IdentifyCaller();
+  void OnLocalSuccess(const std::wstring& query, unsigned count,
+                      const std::map<std::wstring, mdl::ContactInfo>& results);
   void OnTerminated();
   void OnAppStateTransferStart();
   void OnAppStateTransferFinished();
@@ -233,6 +240,8 @@ class LocalCallListItem : public CallListItem {
   std::unique_ptr<mdl::LiveAidItem> liveAidStateItem_;
   std::unique_ptr<mdl::LiveAidItem> liveAidActionItem_;
   std::unique_ptr<mdl::LiveAidItem> micLevelItem_;
+  // The first local contact found for the caller's number.
+  std::unique_ptr<mdl::ContactInfo> localContactMatch_;
   std::array<Connection, 4> liveAidConnections_;
 
   Connection stateChangedConnection_;
@@ -250,6 +259,7 @@ class LocalCallListItem : public CallListItem {
   Connection appTransferStartConnection_;
   Connection appTransferFinishedConnection_;
   Connection targetSettingConnection_;
+  Connection reverseLookupConnection_;
 };
 
 }  // namespace gui

@@ -22,6 +22,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "calllist/icall_list_host.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "lists/list_window.h"
@@ -43,7 +44,7 @@ using testsupport::gui::PumpUntil;
 
 // The program's own pictures, so that screenshots look like the program.
 void LoadProgramPictures(testlook::TestLook& look) {
-  wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const std::filesystem::path folder = std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".png") continue;
@@ -118,7 +119,7 @@ class LocalCallRowTest : public ::testing::Test {
   doubles::LocalCallManagerDouble calls_;
   mdl::AppStateManager appState_;
   mediatest::MemorySettings settings_;
-  std::shared_ptr<calltest::RecordingAlertHandler> alerts_ = std::make_shared<calltest::RecordingAlertHandler>();
+  boost::shared_ptr<calltest::RecordingAlertHandler> alerts_ = boost::make_shared<calltest::RecordingAlertHandler>();
   gui::CallRowServices services_;
   wxFrame* frame_ = nullptr;
   gui::ListWindow* list_ = nullptr;
@@ -333,11 +334,11 @@ TEST_F(LocalCallRowTest, NoticeActionsActOnTheCall) {
   EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::IconWarning);
 }
 
-TEST_F(LocalCallRowTest, CallerWithoutNameOrNumberStillGetsANotice) {
-  channel_->SetRemote(L"", L"");
+TEST_F(LocalCallRowTest, CallerWithoutNameIsAnnouncedByNumber) {
+  channel_->SetRemote(L"", L"+4712345678");
   MakeRow();
   channel_->Move(State::StateRinging, L"Ringing");
-  EXPECT_EQ(row_->GetStateNotice().GetText(), L" is calling. [Answer][Decline]");
+  EXPECT_EQ(row_->GetStateNotice().GetText(), L"+4712345678 is calling. [Answer][Decline]");
 }
 
 // A failed call: the notice, the status word, the tone and the way out.
@@ -597,6 +598,150 @@ TEST_F(LocalCallRowTest, Screenshots) {
   frame_->Layout();
   PumpIdle();
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_failed_busy")));
+}
+
+}  // namespace
+
+namespace {
+
+// A notice handed to the live aid list goes when its time is up; one its
+// owner destroys leaves the list at once.
+TEST(LiveAidManagerTest, NoticesLeaveWhenTheirTimeIsUpOrTheirOwnerGoes) {
+  const auto& shown = mdl::LiveAidManager::Get().GetShown();
+  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  kept->AddMember(L"kept");
+  kept->Show();
+  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  handed->AddMember(L"handed");
+  mdl::LiveAidItem::LeaveOwnership(std::move(handed), 5);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown.front()->IsClosable());  // an activity cannot be closed
+  EXPECT_TRUE(shown.back()->IsClosable());
+  ASSERT_TRUE(PumpUntil([&] { return shown.size() == 1; }));
+  EXPECT_EQ(shown.front()->GetText(), L"kept");
+  kept.reset();
+  EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An intercom call writes its own notice: who talks, and a way out of it.
+TEST_F(LocalCallRowTest, IntercomCallsHaveTheirOwnNotice) {
+  struct Case {
+    State state;
+    int origin;  // 1: placed here
+    const wchar_t* notice;
+  };
+  const Case cases[] = {
+      {State::StateCalling, 1, L"Intercoming to Anna Berg..."},
+      {State::StateRinging, 0, L"Anna Berg is connecting. "},
+      {State::StateConnected, 1, L"Anna Berg is connected to your intercom. "},
+      {State::StateConnected, 0, L"Anna Berg is talking in your intercom. [Hang up]"},
+      {State::StateRemoteHold, 0, L"Anna Berg is talking in your intercom. [Hang up]"},
+      {State::StateOnHold, 0, L"Anna Berg is on hold in your intercom. [Resume]"},
+      {State::StateDisconnecting, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.origin);
+    auto intercom = boost::make_shared<doubles::IntercomChannelDouble>();
+    intercom->origin = c.origin;
+    intercom->SetState(c.state, L"Connected");
+    channel_ = intercom;
+    MakeRow();
+    if (c.notice) {
+      EXPECT_TRUE(row_->GetStateNotice().IsShown());
+      EXPECT_EQ(row_->GetStateNotice().GetText(), c.notice);
+    } else {
+      EXPECT_FALSE(row_->GetStateNotice().IsShown());
+    }
+    EXPECT_FALSE(row_->GetTransferNotice().IsShown());
+    list_->RemoveItem(row_);
+  }
+  // The notice's action acts on the call.
+  auto intercom = boost::make_shared<doubles::IntercomChannelDouble>();
+  intercom->SetState(State::StateConnected, L"Connected");
+  channel_ = intercom;
+  MakeRow();
+  row_->GetStateNotice().FindMember(L"Hang up")->Click();
+  EXPECT_EQ(channel_->actions, std::vector<std::wstring>{L"HangupClick"});
+  // An intercom call's status reads as a call in progress.
+  EXPECT_EQ(row_->GetStatusText(), L"Ongoing");
+}
+
+// A list that knows contacts: the row asks it who an unnamed caller is.
+class ContactListWindow : public gui::PlainListWindow, public gui::ICallListHost {
+ public:
+  explicit ContactListWindow(wxWindow* parent) : gui::PlainListWindow(parent, wxID_ANY) {}
+  gui::ListWindow* GetListWindow() override { return this; }
+  ContactResults GetLocalName(const std::wstring& number) override {
+    asked.push_back(number);
+    return known.count(number) ? ContactResults{{L"1", known[number]}} : ContactResults{};
+  }
+  LookupConnection ReverseLookup(const std::wstring& number, const LookupCallback& callback) override {
+    looked.push_back(number);
+    return lookup.Connect(callback);
+  }
+  void RemoveLocalCallItem(gui::ListItem*) override {}
+  void RemoveCallRow(gui::ListItem* row) override {
+    removed.push_back(row);
+    CallAfter([this, row] { RemoveItem(row); });
+  }
+
+  std::map<std::wstring, mdl::ContactInfo> known;
+  std::vector<std::wstring> asked;
+  std::vector<std::wstring> looked;
+  std::vector<gui::ListItem*> removed;
+  Signal<void(const std::wstring&, unsigned, const ContactResults&)> lookup;
+};
+
+TEST_F(LocalCallRowTest, UnnamedCallersAreLookedUp) {
+  auto* contacts = new ContactListWindow(frame_);
+  frame_->GetSizer()->Replace(list_, contacts);
+  list_->Destroy();
+  list_ = contacts;
+  mdl::ContactInfo berit;
+  berit.displayName = L"Berit Lund";
+  contacts->known[L"+4711111111"] = berit;
+
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* number;
+    const char* caller;  // before any reverse lookup answers
+    bool lookedUp;
+  };
+  const Case cases[] = {
+      {L"", L"+4711111111", "Berit Lund", false},
+      {L"", L"+4722222222", "+4722222222", true},
+      // A caller with a name of its own is not looked up.
+      {L"Anna Berg", L"+4722222222", "Anna Berg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    contacts->looked.clear();
+    channel_ = boost::make_shared<LocalCallChannelDouble>();
+    channel_->SetRemote(c.name, c.number);
+    MakeRow();
+    EXPECT_EQ(row_->GetCallerText()->GetLabel(), c.caller);
+    EXPECT_EQ(!contacts->looked.empty(), c.lookedUp);
+    if (c.lookedUp) {
+      contacts->lookup(c.number, 0, {});  // nothing found: the number stays
+      EXPECT_EQ(row_->GetCallerText()->GetLabel(), c.caller);
+      mdl::ContactInfo found;
+      found.displayName = L"Carl Moe";
+      contacts->lookup(c.number, 1, {{L"k", found}});
+      EXPECT_EQ(row_->GetCallerText()->GetLabel(), "Carl Moe");
+    }
+    list_->RemoveItem(row_);
+  }
+
+  // The end of the call goes through the list's own deferred removal.
+  channel_ = boost::make_shared<LocalCallChannelDouble>();
+  MakeRow();
+  channel_->terminated(*channel_, 0, 0);
+  EXPECT_EQ(contacts->removed.size(), 1u);
+  EXPECT_TRUE(PumpUntil([&] { return contacts->GetItems().empty(); }));
 }
 
 }  // namespace
