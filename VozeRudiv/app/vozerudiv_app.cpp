@@ -315,10 +315,6 @@ boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return a
 
 mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
 
-mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
-  return account_ ? account_->GetLocalCallManager() : nullptr;
-}
-
 void VozeRudivApp::OnLogout(wxCommandEvent&) {
   if (signIn_ && !signIn_->IsLogoutPending()) {
     signIn_->Logout();
