@@ -12,6 +12,12 @@ LiveAidManager& LiveAidManager::Get() {
   return manager;
 }
 
+LiveAidManager::~LiveAidManager() {
+  // Adopted notices take themselves off the list as they go: the list and
+  // its signal must still be there.
+  adopted_.clear();
+}
+
 void LiveAidManager::Add(LiveAidItem* item) {
   shown_.push_back(item);
   changed_();

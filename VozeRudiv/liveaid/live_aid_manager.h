@@ -20,6 +20,7 @@ class LiveAidManager {
   typedef Signal<void()> ChangedSignal;
 
   static LiveAidManager& Get();
+  ~LiveAidManager();
 
   void Add(LiveAidItem* item);
   void Remove(LiveAidItem* item);

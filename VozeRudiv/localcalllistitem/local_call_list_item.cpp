@@ -741,12 +741,6 @@ void LocalCallListItem::UpdateGUI() {
     transfer->Enable(call.CanTransfer());
     topRightSizer_->Show(transferToHereSizer_, false, true);
   }
-  // The row's default item is what Enter does now.
-  if (call.CanAnswer()) {
-    SetDefaultItem(answerButton_);
-  } else if (call.CanHangup()) {
-    SetDefaultItem(hangupButton_);
-  }
   headerSizer_->Layout();
   Layout();
   Refresh();

@@ -377,9 +377,7 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
     EXPECT_TRUE(LastNotice()->IsClosable());
     EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::IconWarning);
     EXPECT_EQ(row_->GetDurationText()->GetLabel(), c.statusWord);
-    const auto tones = alerts_->Take();
-    EXPECT_EQ(tones.size(), c.tones.size());
-    if (!c.tones.empty() && !tones.empty()) EXPECT_EQ(tones.front().substr(0, 4), c.tones.front().substr(0, 4));
+    EXPECT_EQ(alerts_->Take(), c.tones);
     MessageDialog* dialog = nullptr;
     for (wxWindow* window : wxTopLevelWindows) {
       if (auto* d = dynamic_cast<MessageDialog*>(window); d && !d->IsBeingDeleted()) dialog = d;
@@ -553,6 +551,23 @@ TEST_F(LocalCallRowTest, TransferToHereShowsWhileAnotherCallIsTransferred) {
   appState_.SetTransferFinished();
   channel_->Move(State::StateConnected, L"Connected");
   EXPECT_FALSE(target.IsShown());
+}
+
+// A new row is its header line; expanding it shows the buttons, but never
+// those whose services are missing.
+TEST_F(LocalCallRowTest, ExpandingShowsTheButtonsThatWork) {
+  row_ = new gui::LocalCallListItem(list_, list_, channel_, false);
+  list_->AddItem(row_);
+  EXPECT_TRUE(row_->GetCallerText()->IsShown());
+  EXPECT_FALSE(Find("HangupButton").IsShown());
+  for (bool expanded : {true, false, true}) {
+    list_->ExpandItem(row_, expanded);
+    EXPECT_EQ(Find("HangupButton").IsShown(), expanded);
+    for (const char* absent : {"RecordButton", "DialPadButton", "LaunchApplicationButton", "UCSaveButton",
+                               "UCDiscardButton", "UCResumeButton", "UCPauseButton"}) {
+      EXPECT_FALSE(Find(absent).IsShown()) << absent;
+    }
+  }
 }
 
 // The call's end removes the row on a later turn, never inside the signal.
