@@ -25,6 +25,8 @@
 #include "app/settings_operations.h"
 #include "callservices/answer_with_enter.h"
 #include "callservices/assert_handler.h"
+#include "callservices/desktop_notifier.h"
+#include "callservices/incoming_call_notices.h"
 #include "app/window_geometry.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
@@ -303,6 +305,11 @@ void VozeRudivApp::StartCallServices() {
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
+  incomingCallNotices_.reset();
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
+  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(*calls, *notifier_, [this] {
+    if (alertHandler_) alertHandler_->BringToFront(1);
+  });
 }
 
 mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
@@ -457,6 +464,8 @@ void VozeRudivApp::ExitCleanUp() {
   instance_.reset();
   // What follows the account's calls before the account.
   answerWithEnter_.reset();
+  incomingCallNotices_.reset();
+  notifier_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

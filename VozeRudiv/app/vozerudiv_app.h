@@ -32,6 +32,8 @@ class AlertHandler;
 namespace gui {
 
 class AnswerWithEnter;
+class DesktopNotifier;
+class IncomingCallNotices;
 
 class IInstanceChannel;
 class ResourceLoader;
@@ -132,6 +134,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<SignInFlow> signIn_;
   boost::shared_ptr<mdl::AlertHandler> alertHandler_;
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
+  std::unique_ptr<DesktopNotifier> notifier_;
+  std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
   MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

@@ -16,6 +16,7 @@
 #include "baresip_peer.h"
 #include "carol_audio.h"
 #include "media_harness.h"
+#include "notification_server.h"
 #include "pulse_daemon.h"
 #include "program_harness.h"
 #include "sandbox_runner.h"
@@ -39,23 +40,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
   return count;
 }
-
-// The test notification server on the session's bus, logging each call as
-// a line of JSON.
-class NotificationServer {
- public:
-  explicit NotificationServer(const fs::path& log)
-      : log_(log),
-        process_({"/usr/bin/python3", (sipfixture::FixturesDir() / ".." / "notifications" / "notification_server.py").string(),
-                  log.string()}) {
-    WaitFor([&] { return Calls().find("\"owned\"") != std::string::npos; }, 10s);
-  }
-  std::string Calls() const { return ReadText(log_); }
-
- private:
-  fs::path log_;
-  testsupport::SpawnedProcess process_;
-};
 
 // The sound server the program's calls use: a speaker to record from and a
 // microphone that plays 1 kHz.
@@ -124,7 +108,7 @@ class CallsEndToEnd : public ::testing::Test {
   sipfixture::KamailioPeer kamailio;
   Session session{TheTestsBus(), false};
   testsupport::FakeServer server{session.Scratch()};
-  NotificationServer notifications{session.Scratch() / "notifications.log"};
+  notifyfixture::NotificationServer notifications{session.Scratch()};
   std::optional<Program> program;
   X11Window window;
 };
@@ -134,8 +118,13 @@ class CallsEndToEnd : public ::testing::Test {
 TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   sipfixture::SippPeer caller("uac_call_held_by_callee.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRow()) << session.Log();
-  EXPECT_TRUE(WaitFor([&] { return notifications.Calls().find("Anna Berg") != std::string::npos; }))
-      << notifications.Calls();
+  const auto ringing = [&] {
+    for (const auto& call : notifications.Calls()) {
+      if (call.method == "Notify" && (call.summary + call.body).find("Anna Berg") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(ringing)) << "no notice of the ringing call";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Tones()) && fs::file_size(Tones()) > 44; })) << "the ring is played";
   Screenshot("calls-e2e-incoming-ringing");
 
