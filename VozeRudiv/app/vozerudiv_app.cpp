@@ -23,6 +23,7 @@
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
+#include "callmanager/call_manager.h"
 #include "callservices/answer_with_enter.h"
 #include "callservices/assert_handler.h"
 #include "callservices/desktop_notifier.h"
@@ -297,6 +298,8 @@ void VozeRudivApp::CreateAccount() {
 }
 
 void VozeRudivApp::StartCallServices() {
+  // Made anew each time this step runs; the old one goes.
+  callManager_ = std::make_unique<mdl::CallManager>(mdl::CallManager::ApplicationServices());
   mdl::ILocalCallManager* calls = GetLocalCallManager();
   if (!calls) {
     BLOG_WARNING(brisol::log_channel::general) << L"No local calls: the call services wait for an account";
@@ -319,6 +322,8 @@ mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
 }
 
 boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return alertHandler_; }
+
+mdl::ICallManager* VozeRudivApp::GetCallManager() { return callManager_.get(); }
 
 mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
 
@@ -466,6 +471,7 @@ void VozeRudivApp::ExitCleanUp() {
   answerWithEnter_.reset();
   incomingCallNotices_.reset();
   notifier_.reset();
+  callManager_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

@@ -27,6 +27,7 @@ class UserAccount;
 
 namespace mdl {
 class AlertHandler;
+class CallManager;
 }
 
 namespace gui {
@@ -71,7 +72,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override;
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
-  mdl::ICallManager* GetCallManager() override { return nullptr; }
+  mdl::ICallManager* GetCallManager() override;
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
@@ -133,6 +134,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::UserAccount> account_;
   std::unique_ptr<SignInFlow> signIn_;
   boost::shared_ptr<mdl::AlertHandler> alertHandler_;
+  std::unique_ptr<mdl::CallManager> callManager_;
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
