@@ -38,6 +38,8 @@ test_tools=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
   dbus dbus-bin xvfb xauth openbox xdotool pulseaudio pulseaudio-utils
   iproute2 python3
+  # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.
+  python3-gi
   kamailio kamailio-tls-modules sip-tester baresip-core
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl

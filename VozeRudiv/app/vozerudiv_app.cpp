@@ -16,11 +16,18 @@
 #include <boost/make_shared.hpp>
 
 #include "activationdialog/sign_in_flow.h"
+#include "alerthandler/alert_handler.h"
 #include "app/app_commands.h"
 #include "app/log_to_boost.h"
 #include "app/menu_images.h"
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
+#include "app/settings_operations.h"
+#include "callmanager/call_manager.h"
+#include "callservices/answer_with_enter.h"
+#include "callservices/assert_handler.h"
+#include "callservices/desktop_notifier.h"
+#include "callservices/incoming_call_notices.h"
 #include "app/window_geometry.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
@@ -99,6 +106,7 @@ void VozeRudivApp::OnLoggingFailure(const std::string& what) {
 bool VozeRudivApp::OnInit() {
   OpenSettings();
   StartLogging();
+  InstallLoggingAssertHandler();
   BLOG_INFO(brisol::log_channel::general) << L"Starting " << applicationName_ << L" "
                                           << brisol::Utf8ToWide(settings_->GetClientVersion());
   if (!KeepToOneInstance()) {
@@ -121,7 +129,8 @@ bool VozeRudivApp::OnInit() {
   gui::InstallProgramLook();
 
   Waits(L"Creating TaskBar icon");
-  Waits(L"Alert handler and embedded browser");
+  alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
+  Waits(L"Embedded browser");
   Waits(L"Feature manager, help and call-to registration");
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
@@ -153,7 +162,8 @@ bool VozeRudivApp::OnInit() {
     g_exitCodeOfEndedStart = 0;
     return false;
   }
-  Waits(L"Call service and GUI managers");
+  StartCallServices();
+  Waits(L"GUI managers");
 
   // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
   // with SIGINT: close as the close box would. Set before the window shows,
@@ -281,13 +291,39 @@ void VozeRudivApp::CreateAccount() {
     return;
   }
   try {
-    account_ = engine_->CreateUserAccount(nullptr, this, nullptr);
+    account_ = engine_->CreateUserAccount(alertHandler_, this, nullptr);
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general) << L"No user account: " << brisol::Utf8ToWide(e.what());
   }
 }
 
+void VozeRudivApp::StartCallServices() {
+  // Made anew each time this step runs; the old one goes.
+  callManager_ = std::make_unique<mdl::CallManager>(mdl::CallManager::ApplicationServices());
+  mdl::ILocalCallManager* calls = GetLocalCallManager();
+  if (!calls) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No local calls: the call services wait for an account";
+    return;
+  }
+  answerWithEnter_.reset();
+  answerWithEnter_ = std::make_unique<AnswerWithEnter>(
+      *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
+  incomingCallNotices_.reset();
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
+  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(*calls, *notifier_, [this] {
+    if (alertHandler_) alertHandler_->BringToFront(1);
+  });
+}
+
 mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
+
+mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
+  return account_ ? account_->GetLocalCallManager() : nullptr;
+}
+
+boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return alertHandler_; }
+
+mdl::ICallManager* VozeRudivApp::GetCallManager() { return callManager_.get(); }
 
 mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
 
@@ -317,6 +353,7 @@ void VozeRudivApp::ShowMainWindow() {
   services.applicationName = applicationName_;
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
+  services.localCalls = GetLocalCallManager();
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
   // is pending is ignored there.
@@ -430,8 +467,14 @@ void VozeRudivApp::ExitCleanUp() {
   signalSources_.clear();
   signIn_.reset();
   instance_.reset();
+  // What follows the account's calls before the account.
+  answerWithEnter_.reset();
+  incomingCallNotices_.reset();
+  notifier_.reset();
+  callManager_.reset();
   // The account before the engine it was made on.
   account_.reset();
+  alertHandler_.reset();
   engine_.reset();
   if (logging_) {
     BLOG_INFO(brisol::log_channel::general) << L"Ended";

@@ -25,7 +25,16 @@ class SettingsManager;
 class UserAccount;
 }  // namespace mdl
 
+namespace mdl {
+class AlertHandler;
+class CallManager;
+}
+
 namespace gui {
+
+class AnswerWithEnter;
+class DesktopNotifier;
+class IncomingCallNotices;
 
 class IInstanceChannel;
 class ResourceLoader;
@@ -61,8 +70,10 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettingsManager* GetRemoteSettingsManager() override { return nullptr; }
   mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
-  mdl::ILocalCallManager* GetLocalCallManager() override { return nullptr; }
+  mdl::ILocalCallManager* GetLocalCallManager() override;
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
+  mdl::ICallManager* GetCallManager() override;
+  boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
@@ -91,6 +102,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // The account the sign-in dialog and the main window work with; none
   // without an engine.
   void CreateAccount();
+  // The call services that follow the account's calls.
+  void StartCallServices();
   // Hides and destroys the main window without ending the program.
   void CloseMainWindow();
   // What OnExit does; also when start-up ends early.
@@ -120,6 +133,11 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::Engine> engine_;
   boost::shared_ptr<mdl::UserAccount> account_;
   std::unique_ptr<SignInFlow> signIn_;
+  boost::shared_ptr<mdl::AlertHandler> alertHandler_;
+  std::unique_ptr<mdl::CallManager> callManager_;
+  std::unique_ptr<AnswerWithEnter> answerWithEnter_;
+  std::unique_ptr<DesktopNotifier> notifier_;
+  std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
   MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

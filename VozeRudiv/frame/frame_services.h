@@ -11,6 +11,7 @@ class IAppSettings;
 class ICallManager;
 class ICTICallManager;
 class IFeatureManager;
+class ILocalCallManager;
 class IMyCallsManager;
 class IQueueManager;
 class IRemoteSettingsManager;
@@ -49,6 +50,8 @@ struct FrameServices {
   mdl::IRemoteSettingsManager* remoteSettingsManager = nullptr;
   mdl::IUserTicketManager* tickets = nullptr;
   mdl::ICallManager* callManager = nullptr;
+  // The account's calls of this device, which the calls tab shows.
+  mdl::ILocalCallManager* localCalls = nullptr;
   mdl::IFeatureManager* featureManager = nullptr;
   mdl::IMyCallsManager* myCalls = nullptr;
   mdl::IQueueManager* queues = nullptr;

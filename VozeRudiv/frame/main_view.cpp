@@ -1,13 +1,19 @@
 #include "frame/main_view.h"
 
+#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
+#include "calllist/calls_tab_page.h"
+#include "engine/call/call_by_address.h"
 #include "controls/abstract_panel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "tabs/tab_control.h"
 
 namespace gui {
 
@@ -39,7 +45,26 @@ void MainView::Construct() {
   sizer->Add(user_, wxSizerFlags().Border(wxALL, FromDIP(12)));
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(12)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxALL, FromDIP(12)));
-  SetMinSize(FromDIP(wxSize(400, 300)));
+
+  auto* dialRow = new wxBoxSizer(wxHORIZONTAL);
+  dialText_ = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
+                             wxDefaultValidator, "dialText");
+  dialText_->SetHint(_("Type a number or address"));
+  auto* dialButton = new wxButton(panel, wxID_ANY, _("Call"), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "dialButton");
+  dialRow->Add(dialText_, wxSizerFlags(1).CenterVertical());
+  dialRow->Add(dialButton, wxSizerFlags().Border(wxLEFT, FromDIP(6)));
+  sizer->Add(dialRow, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12)));
+  dialText_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnDial(); });
+  dialButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDial(); });
+
+  // The tab control joins the panel's sizer itself.
+  tabs_ = new TabControl(panel, Services().timers);
+  CallListServices calls;
+  calls.localCalls = Services().localCalls;
+  calls.timers = Services().timers;
+  callsTab_ = new CallsTabPage(this, tabs_, calls);
+  SetMinSize(FromDIP(wxSize(400, 600)));
   CreateMenuBar();
   ShowUser();
 }
@@ -69,6 +94,39 @@ void MainView::ShowUser() {
   user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
   status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
   GetContentPanel()->Layout();
+}
+
+void MainView::ShowCalls() {
+  if (tabs_ != nullptr && callsTab_ != nullptr) {
+    tabs_->SelectTabPage(callsTab_);
+  }
+  AbstractView::ShowCalls();
+}
+
+void MainView::OnDial() {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Clicked on Button Dial";
+  if (Dial(dialText_->GetValue().ToStdWstring())) {
+    dialText_->Clear();
+  }
+}
+
+bool MainView::Dial(const std::wstring& typed) {
+  mdl::ILocalCallManager* calls = Services().localCalls;
+  const std::wstring address = mdl::CallAddressFromText(typed, GetCurrentRemoteSettings()->GetDomain(L""));
+  if (address.empty() || calls == nullptr || !IsUserSignedIn()) {
+    return false;
+  }
+  try {
+    if (!mdl::CallAddress(*calls, address)) {
+      ShowStatus(_("The call could not be placed now.").ToStdWstring());
+      return false;
+    }
+  } catch (const std::invalid_argument&) {
+    ShowStatus(_("That is no number or address to call.").ToStdWstring());
+    return false;
+  }
+  ShowCalls();
+  return true;
 }
 
 void MainView::ShowStatus(const std::wstring& text) {

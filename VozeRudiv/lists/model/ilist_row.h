@@ -18,6 +18,9 @@ class IListRow {
   // Whether the row can take the keyboard focus now (a window's AcceptsFocus).
   virtual bool AcceptsFocus() const = 0;
   virtual bool UsesHoverHighlight() const = 0;
+  // Whether the list's zebra mode may recolour the row; rows that paint a
+  // background of their own (call rows) keep it.
+  virtual bool UsesZebraBackground() const { return UsesHoverHighlight(); }
 
   virtual void SetSelected(bool selected) = 0;
   virtual void SetExpanded(bool expanded) = 0;

@@ -97,7 +97,7 @@ std::vector<std::optional<bool>> ZebraShades(const Rows& rows) {
   shades.reserve(rows.size());
   bool second = false;
   for (const IListRow* r : rows) {
-    if (!r->UsesHoverHighlight()) {
+    if (!r->UsesZebraBackground()) {
       shades.emplace_back();
       continue;
     }

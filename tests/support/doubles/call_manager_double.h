@@ -15,8 +15,16 @@ struct CallManagerDouble : mdl::ICallManager {
   CallCreatedSignal::Connection ConnectCallCreated(const CallCreatedSignal::Slot& slot) override {
     return created.Connect(slot);
   }
+  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr&) override {
+    ++creates;
+    return {};
+  }
+  bool IsCallingWithOtherDevice() const override { return otherDevice; }
+  std::vector<std::pair<std::wstring, std::wstring>> GetAnswerPlaces() const override { return {}; }
   mdl::NextCallOptions options;
   CallCreatedSignal created;
+  int creates = 0;
+  bool otherDevice = false;
 };
 
 // A dialog of the list: what the test sets, and its two notifications.

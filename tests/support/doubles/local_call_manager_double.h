@@ -2,12 +2,23 @@
 // A local call manager that makes no calls: it announces the calls a test
 // hands it and answers every query as a manager without calls would.
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/call/ilocal_call_manager.h"
+#include "resip/name_addr.h"
 
 namespace doubles {
 
 struct LocalCallManagerDouble : mdl::ILocalCallManager {
-  mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr&, bool) override { return {}; }
+  // Writes the address it was asked to call into `outgoing`.
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& to, bool) override {
+    std::ostringstream text;
+    to.encode(text);
+    outgoing.push_back(text.str());
+    return {};
+  }
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest&) override { return {}; }
   bool CanCreateOutgoingCall() const override { return false; }
   bool CanAcceptIncomingCall() const override { return false; }
@@ -47,6 +58,7 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
     return screenSharing.Connect(slot);
   }
 
+  std::vector<std::string> outgoing;
   ChannelSignal added;
   ChannelSignal removed;
   ChannelSignal stateChanged;

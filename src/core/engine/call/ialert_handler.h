@@ -24,6 +24,16 @@ class IAlertHandler {
   // sound folder, or the user's choice).
   virtual std::wstring GetLocalAlertSoundPath() const = 0;
 
+  // The chat-message sound ("message.wav", "messagedimmed.wav" during calls),
+  // as the notification settings say.
+  virtual void AlertMessage() = 0;
+  // "swosh.wav".
+  virtual void PlaySwoosh() = 0;
+  // "busy.wav", looping until StopSound or the next alert sound.
+  virtual void PlayBusyTone() = 0;
+  // "connect_error.wav", once or looping.
+  virtual void PlayConnectErrorTone(bool loop) = 0;
+
   // Raises the main window; reason 1: an incoming call.
   virtual void BringToFront(int reason) = 0;
   // Asks for the user's attention through the main window.

@@ -19,6 +19,7 @@ class NameAddr;
 
 namespace mdl {
 
+class IContact;
 class IUserAccount;
 class RemoteId;
 class Session;
@@ -81,6 +82,9 @@ class ILocalCallChannel : public ICallControl,
   virtual std::int32_t GetTerminatedReason() const = 0;
   virtual std::int32_t GetTerminatedDetail() const = 0;
   virtual resip::NameAddr GetRemoteNameAddr() const = 0;
+  // The remote party as the call rows show it (name, number, identity);
+  // made on first use from the remote name-address. Never null.
+  virtual boost::shared_ptr<IContact> GetContact() const = 0;
   virtual std::int32_t GetRecordState() const = 0;
   virtual bool IsRecording() const = 0;
   virtual void SetRecordState(bool recording) = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/make_shared.hpp>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
@@ -20,6 +21,7 @@
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/local_call_channel_fsm.h"
 #include "engine/call/music_on_hold_fsm.h"
+#include "engine/contact/icontact.h"
 #include "engine/iengine.h"
 #include "engine/sip/iua_services.h"
 #include "sip_manager/session_factory.h"
@@ -328,6 +330,21 @@ bool LocalCallChannel::GetFailureInfo(CallFailureInfo& info) const {
 }
 
 resip::NameAddr LocalCallChannel::GetRemoteNameAddr() const { return media_->GetRemoteNameAddr(); }
+
+boost::shared_ptr<IContact> LocalCallChannel::GetContact() const {
+  if (contact_) return contact_;
+  // A peer that sent no usable identity still gets a row: it shows as an
+  // anonymous party instead of the row failing to build.
+  std::optional<RemoteId> identity;
+  try {
+    identity.emplace(GetRemoteNameAddr(), false);
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::localcallchannel) << L"No remote identity for call " << id_ << L": " << e.what();
+  }
+  if (!identity) identity.emplace(L"", L"anonymous@anonymous.invalid", L"", L"", true);
+  contact_ = boost::make_shared<IContact>(boost::make_shared<Contact>(*identity));
+  return contact_;
+}
 boost::shared_ptr<Session> LocalCallChannel::GetSession() const { return media_->GetSession(); }
 
 bool LocalCallChannel::GetExtraAddress(resip::NameAddr& address) const {

@@ -114,6 +114,7 @@ class LocalCallChannel : public ILocalCallChannel {
   std::int32_t GetTerminatedReason() const override { return terminatedReason_; }
   std::int32_t GetTerminatedDetail() const override { return terminatedDetail_; }
   resip::NameAddr GetRemoteNameAddr() const override;
+  boost::shared_ptr<IContact> GetContact() const override;
   std::int32_t GetRecordState() const override { return recordState_; }
   bool IsRecording() const override { return recordState_ != 0; }
   void SetRecordState(bool recording) override { recordState_ = recording ? 3 : 0; }
@@ -416,6 +417,7 @@ class LocalCallChannel : public ILocalCallChannel {
   OutcomeSignal::Connection otherHoldFailed_;
   std::optional<RemoteId> blindTransferTarget_;
   TransferOptions transferOptions_;
+  mutable boost::shared_ptr<IContact> contact_;
   std::unique_ptr<resip::NameAddr> musicServer_;
   std::optional<resip::NameAddr> extraAddress_;
   std::wstring subject_;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
 
 namespace gui {
 class AbstractView;
@@ -14,7 +15,9 @@ class AppSettings;
 
 namespace mdl {
 
+class IAlertHandler;
 class IAppInformation;
+class ICallManager;
 class ICTICallManager;
 class IEngine;
 class IRemoteSettingsManager;
@@ -46,6 +49,12 @@ class IAppServices : private boost::noncopyable {
   virtual IContactListManager* GetContactListManager() = 0;
   virtual ILocalCallManager* GetLocalCallManager() = 0;
   virtual ICTICallManager* GetCTICallManager() = 0;
+  // The GUI's call manager: every dial of the windows goes through it.
+  // Null before the application's start step made it.
+  virtual ICallManager* GetCallManager() = 0;
+  // The one alert handler the engine, the account and its calls share;
+  // there from start-up to exit.
+  virtual boost::shared_ptr<IAlertHandler> GetAlertHandler() = 0;
   // The configuration document now in force.
   virtual IRemoteSettings* GetRemoteSettings() = 0;
   // The application's window managers.

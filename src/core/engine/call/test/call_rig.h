@@ -15,7 +15,7 @@
 #include "engine/call/local_call_manager.h"
 #include "sip_manager/session.h"
 #include "sip_manager/session_factory.h"
-#include "recording_alert_handler.h"
+#include "support/doubles/recording_alert_handler.h"
 #include "resip/name_addr.h"
 #include "scripted_call_media.h"
 #include "scripted_media_source.h"

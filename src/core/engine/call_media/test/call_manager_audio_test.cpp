@@ -20,7 +20,7 @@
 #include "engine/call_media/voice_engine_call_media_source.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
-#include "recording_alert_handler.h"
+#include "support/doubles/recording_alert_handler.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
 #include "sdp_channel_rig.h"

@@ -18,6 +18,10 @@ class RecordingAlertHandler : public mdl::IAlertHandler {
   void PlayHangupSound() override { calls_.push_back("hangup"); }
   void PlayAutoAnswerSound() override { calls_.push_back("autoanswer"); }
   std::wstring GetLocalAlertSoundPath() const override { return L"alerting.wav"; }
+  void AlertMessage() override { calls_.push_back("message"); }
+  void PlaySwoosh() override { calls_.push_back("swoosh"); }
+  void PlayBusyTone() override { calls_.push_back("busy"); }
+  void PlayConnectErrorTone(bool loop) override { calls_.push_back(loop ? "error loop" : "error"); }
   void BringToFront(int reason) override { calls_.push_back("front " + std::to_string(reason)); }
   void RequestUserAttention() override { calls_.push_back("attention"); }
 

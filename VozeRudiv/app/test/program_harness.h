@@ -1,0 +1,262 @@
+#pragma once
+// The program itself, started as a desktop starts it: its own folders, the
+// test's X server and session bus; what it did is read from its log files
+// and from the X server. Shared by the tests that run the real binary.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include "engine/activation/activation_data.h"
+#include "engine/settings/settings_batch.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace programtest {
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+
+// Polls a condition on something outside this process; the deadline only
+// guards against a hang.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The folders and environment one user's session gives the program.
+class Session {
+ public:
+  // activated: the device was activated before (the program then signs in
+  // without asking), else this is the program's first start.
+  explicit Session(std::optional<std::string> busAddress, bool activated = true)
+      : busAddress_(std::move(busAddress)) {
+    fs::create_directories(dir_.Path() / "run");
+    fs::permissions(dir_.Path() / "run", fs::owner_all);
+    if (activated) {
+      // With the program's own key: the record is stored protected.
+      const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+      mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                    boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+      mdl::SettingsBatch batch(settings, true);
+      batch.SetString(L"/general/first-time", L"0");
+      // A server that refuses every connection.
+      batch.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
+    }
+  }
+
+  // Values stored before the program starts, as the program stores them
+  // (user names sealed with its key).
+  void Store(const std::vector<std::pair<std::wstring, std::wstring>>& values) const {
+    const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+    mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                  boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+    mdl::SettingsBatch batch(settings, true);
+    for (const auto& [key, value] : values) batch.SetString(key, value);
+  }
+
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      if (text.rfind("XDG_", 0) != 0 && text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+          text.rfind("DISPLAY=", 0) != 0) {
+        env.push_back(text);
+      }
+    }
+    const std::string root = dir_.Path().string();
+    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    env.push_back("XDG_DATA_HOME=" + root + "/data");
+    env.push_back("XDG_STATE_HOME=" + root + "/state");
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_.value_or("unix:path=" + root + "/no-bus"));
+    if (withDisplay && std::getenv("DISPLAY") != nullptr) {
+      env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+    }
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return env;
+  }
+
+  // Everything the program's runs have logged so far.
+  std::string Log() const {
+    std::string all;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(dir_.Path() / "state" / "VozeRudiv" / "logs", error), end; !error && it != end;
+         it.increment(error)) {
+      std::ifstream in(it->path().string());
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  }
+
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+  bool withDisplay = true;
+  // "NAME=value" entries the program gets besides the session's.
+  std::vector<std::string> extraEnvironment;
+  // Where the program's log folder would be made.
+  fs::path StateFolder() const { return dir_.Path() / "state"; }
+  fs::path Scratch() const { return dir_.Path(); }
+
+ private:
+  testsupport::TempDir dir_;
+  std::optional<std::string> busAddress_;
+};
+
+// One run of the program; ended (SIGKILL) with the object if still running.
+class Program {
+ public:
+  // The program's stderr goes to the file when one is given.
+  Program(const Session& session, const std::vector<std::string>& arguments, const std::string& stderrFile = "") {
+    std::vector<std::string> argv{VOZERUDIV_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> env = session.Environment();
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!stderrFile.empty()) {
+        const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+
+  ~Program() {
+    if (!exitCode_ && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // The exit code once it ended (-signal when killed); nothing while it runs.
+  std::optional<int> ExitCode() {
+    if (!exitCode_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      }
+    }
+    return exitCode_;
+  }
+
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 30s) {
+    WaitFor([&] { return ExitCode().has_value(); }, timeout);
+    return ExitCode();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// The program's shown top-level window on the test's X server.
+class X11Window {
+ public:
+  X11Window() : display_(XOpenDisplay(nullptr)) {}
+  ~X11Window() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  bool FindOf(pid_t pid) {
+    if (display_ == nullptr) return false;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    window_ = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return false;
+    for (unsigned i = 0; i < count && window_ == 0; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+        continue;
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+          window_ = children[i];
+          area_ = attributes;
+        }
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return window_ != 0;
+  }
+
+  const XWindowAttributes& Area() const { return area_; }
+  Window Id() const { return window_; }
+
+  // What a window manager sends when the user clicks the close box.
+  void Close() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+  XWindowAttributes area_{};
+};
+
+inline std::optional<std::string> TheTestsBus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr ? std::optional<std::string>(address) : std::nullopt;
+}
+
+// Keys and text as the user gives them, through xdotool on the test's X
+// server.
+inline bool Xdotool(const std::vector<std::string>& arguments) {
+  std::string command = "xdotool";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace programtest

@@ -1,0 +1,304 @@
+#include "calllist/call_list_window.h"
+
+#include <wx/translation.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/timer_source.h"
+#include "calllist/call_rows.h"
+#include "calllist/caller_lookup.h"
+#include "engine/call/iadhoc_conf_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "frame/abstract_view.h"
+
+namespace gui {
+
+namespace {
+
+// The conference the list was given, held without owning it: the account
+// keeps it for the list's whole life.
+boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> Unowned(mdl::adhocconf::IAdHocConfChannel* conference) {
+  return boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>(conference, [](mdl::adhocconf::IAdHocConfChannel*) {});
+}
+
+}  // namespace
+
+CallListWindow::CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id,
+                               const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+    : PlainListWindow(parent, id, pos, size, style | wxVSCROLL | wxHSCROLL, name),
+      mainView_(mainView),
+      services_(std::move(services)),
+      timers_(services_.timers != nullptr ? *services_.timers : mdl::GlibTimerSource()) {
+  SetBackgroundColour(*wxWHITE);
+  if (mainView_ != nullptr) {
+    viewConnections_.emplace_back(mainView_->ConnectOnMenuAttendantOperation(
+        [this](const MenuAttendantOperation& operation) { OnMenuAttendantOperation(operation); }));
+  }
+  SetSortFunction([](ListItem* a, ListItem* b) { return CallRowBefore(a, b); });
+  UpdateNoCallsHeading();
+  firstPopulation_ = timers_.StartOneShot(kFirstPopulationMs, [this] {
+    auto running = std::move(firstPopulation_);
+    UpdateCallList();
+  });
+  lookup_ = std::make_unique<CallerLookup>(services_.contactSearch, timers_);
+}
+
+CallListWindow::~CallListWindow() {
+  // Nothing of the engine may reach the list while its rows go.
+  firstPopulation_.reset();
+  lookup_.reset();
+  callConnections_.clear();
+  connections_.clear();
+  viewConnections_.clear();
+}
+
+void CallListWindow::UpdateCallList() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Update Call list";
+  if (services_.localCalls != nullptr) {
+    const auto channels = services_.localCalls->GetChannels();
+    BLOG_INFO(brisol::log_channel::gui) << L"Local Calls: " << channels.size() << L" / Remote Calls: " << 0;
+    for (const auto& channel : channels) {
+      AddLocalCall(channel);
+    }
+  }
+  if (services_.conference != nullptr) {
+    connections_.push_back(services_.conference->ConnectOnConfCallCreated(
+        [this](const mdl::adhocconf::IAdHocConfChannel::Ptr& conference) { OnAdHocConfCreated(conference); }));
+    connections_.push_back(services_.conference->ConnectOnConfCallTerminated(
+        [this](const mdl::adhocconf::IAdHocConfChannel::Ptr& conference) { OnAdHocConfTerminated(conference); }));
+    const auto state = services_.conference->GetState();
+    if (state != mdl::ILocalCallChannel::StateTerminated && state != mdl::ILocalCallChannel::StateIdle) {
+      AddAdHocConfCall(Unowned(services_.conference));
+    }
+  }
+  if (services_.localCalls != nullptr) {
+    connections_.push_back(services_.localCalls->ConnectOnChannelAdded(
+        [this](const mdl::ILocalCallChannel::Ptr& channel) { OnLocalCallCreated(channel); }));
+    connections_.push_back(services_.localCalls->ConnectOnChannelRemoved(
+        [this](const mdl::ILocalCallChannel::Ptr& channel) { OnLocalCallTerminated(channel); }));
+  }
+  if (mainView_ != nullptr) {
+    connections_.push_back(mainView_->ConnectOnShowCalls([this] { FocusFirstItem(); }));
+    viewConnections_.emplace_back(mainView_->ConnectOnMenuCallOperation(
+        [this](const MenuCallOperation& operation) { OnMenuCallOperation(operation); }));
+  }
+  populated_ = true;
+  UpdateNoCallsHeading();
+}
+
+void CallListWindow::AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Add Local call";
+  if (!channel || callConnections_.count(channel->GetId()) != 0) {
+    // Listed already (a call announced while the first population ran).
+    return;
+  }
+  wxWindowUpdateLocker freeze(this);
+  ++noOfLocalCalls_;
+  BLOG_INFO(brisol::log_channel::gui) << L"Number of local calls: " << noOfLocalCalls_;
+  Items batch;
+  if (noOfLocalCalls_ == 1) {
+    wxASSERT_MSG(localCallListHeading_ == nullptr, "localCallListHeading_ == 0");
+    if (localCallListHeading_ == nullptr) {
+      localCallListHeading_ = MakeHeading(kLocalHeading, _("Local calls"));
+      batch.push_back(localCallListHeading_);
+    }
+    UpdateNoCallsHeading();
+  }
+  CallListItem* row = MakeLocalRow(channel);
+  batch.push_back(row);
+  AddItems(batch);
+  SelectItem(row);
+  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
+      [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCallStateChanged(changed); });
+  UpdateRemoteCallItems();
+}
+
+void CallListWindow::OnLocalCallCreated(const mdl::ILocalCallChannel::Ptr& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Local Call Created: " << channel->GetId();
+  AddLocalCall(channel);
+}
+
+void CallListWindow::OnCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Call State Changed: " << channel->GetId() << L" "
+                                      << channel->GetStateText();
+  UpdateRemoteCallItems();
+}
+
+void CallListWindow::OnLocalCallTerminated(const mdl::ILocalCallChannel::Ptr& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Local Call Terminated: " << channel->GetCallIdText();
+  if (callConnections_.erase(channel->GetId()) == 0) {
+    // It never had a row, or its row left with the conference.
+    return;
+  }
+  UpdateRemoteCallItems();
+  if (noOfLocalCalls_ > 0) {
+    --noOfLocalCalls_;
+  }
+  DropLocalHeadingIfEmpty();
+  BLOG_INFO(brisol::log_channel::gui) << L"Done with channel " << channel->GetId();
+}
+
+void CallListWindow::RemoveLocalCallItem(ListItem* row) {
+  // The call stops counting now, not once more when it ends.
+  const auto channel = ChannelOf(row);
+  if (channel && callConnections_.erase(channel->GetId()) != 0 && noOfLocalCalls_ > 0) {
+    --noOfLocalCalls_;
+  }
+  DropLocalHeadingIfEmpty();
+  RemoveCallRow(row);
+  UpdateRemoteCallItems();
+}
+
+void CallListWindow::DropLocalHeadingIfEmpty() {
+  if (noOfLocalCalls_ == 0 && localCallListHeading_ != nullptr) {
+    RemoveItem(localCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+}
+
+void CallListWindow::RemoveCallRow(ListItem* row) {
+  // Never inside the row's own handler, which may still run on it.
+  CallAfter([this, row] {
+    if (GetItemIndex(row) != -1) {
+      RemoveItem(row);
+    }
+  });
+}
+
+void CallListWindow::RemoveItem(ListItem* item) {
+  if (item == nullptr || GetItemIndex(item) == -1) {
+    return;
+  }
+  bool countChanged = false;
+  if (item == localConfCallListItem_) {
+    localConfCallListItem_ = nullptr;
+    countChanged = true;
+  }
+  if (item == localConfCallListHeading_) localConfCallListHeading_ = nullptr;
+  if (item == localCallListHeading_) localCallListHeading_ = nullptr;
+  if (item == noCallsHeading_) noCallsHeading_ = nullptr;
+  ListWindow::RemoveItem(item);
+  if (countChanged) {
+    UpdateNoCallsHeading();
+  }
+}
+
+void CallListWindow::AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Add AdHoc Conference call";
+  wxASSERT_MSG(localConfCallListHeading_ == nullptr, "localConfCallListHeading_ == 0");
+  if (localConfCallListHeading_ != nullptr || localConfCallListItem_ != nullptr) {
+    return;
+  }
+  wxWindowUpdateLocker freeze(this);
+  localConfCallListHeading_ = MakeHeading(kConferenceHeading, _("Local conference call"));
+  AddItem(localConfCallListHeading_);
+  localConfCallListItem_ = MakeConferenceRow(conference);
+  AddItem(localConfCallListItem_);
+  SelectItem(localConfCallListItem_);
+  UpdateNoCallsHeading();
+}
+
+void CallListWindow::OnAdHocConfCreated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle AdHoc Conference created";
+  AddAdHocConfCall(conference);
+}
+
+void CallListWindow::OnAdHocConfTerminated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle AdHoc Conference Call Terminated: " << conference->GetIdentity();
+  // Only what this conference added goes; the row removes itself.
+  if (localConfCallListHeading_ != nullptr) {
+    RemoveItem(localConfCallListHeading_);
+  }
+  UpdateNoCallsHeading();
+}
+
+void CallListWindow::UpdateNoCallsHeading() {
+  const bool empty = noOfLocalCalls_ == 0 && localConfCallListItem_ == nullptr && noOfRemoteCalls_ == 0 &&
+                     noOfMonitoredCalls_ == 0;
+  if (empty && noCallsHeading_ == nullptr) {
+    noCallsHeading_ = MakeHeading(kLocalHeading, _("There are currently no active calls"));
+    AddItem(noCallsHeading_);
+  } else if (!empty && noCallsHeading_ != nullptr) {
+    RemoveItem(noCallsHeading_);
+  }
+}
+
+void CallListWindow::UpdateRemoteCallItems() {
+  // Remote rows, whose look depends on the local calls, are not part of the
+  // program yet.
+}
+
+void CallListWindow::FocusFirstItem() {
+  for (ListItem* row : GetItems()) {
+    if (row->AcceptsFocus()) {
+      row->SetFocused(true);
+      return;
+    }
+  }
+}
+
+void CallListWindow::OnMenuCallOperation(const MenuCallOperation& operation) {
+  if (auto* row = dynamic_cast<LocalCallListItem*>(GetSelectedItem())) {
+    row->HandleMenuCallHandling(static_cast<int>(operation));
+  }
+}
+
+void CallListWindow::OnMenuAttendantOperation(const MenuAttendantOperation& operation) {
+  const bool callFocused = dynamic_cast<CallListItem*>(GetFocusedItem()) != nullptr;
+  switch (operation) {
+    case MenuAttendantOperation::SendSms:
+    case MenuAttendantOperation::SendIm:
+      if (!callFocused) FocusFirstItem();
+      break;
+    case MenuAttendantOperation::CallsUp:
+      if (callFocused) MoveFocusCursorUp();
+      else FocusFirstItem();
+      break;
+    case MenuAttendantOperation::CallsDown:
+      if (callFocused) MoveFocusCursorDown();
+      else FocusFirstItem();
+      break;
+    default:
+      break;
+  }
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> CallListWindow::GetFocusedCall() const { return ChannelOf(GetFocusedItem()); }
+
+boost::shared_ptr<mdl::ILocalCallChannel> CallListWindow::GetSelectedCall() const {
+  return ChannelOf(GetSelectedItem());
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> CallListWindow::ChannelOf(ListItem* row) const {
+  if (auto* local = dynamic_cast<LocalCallListItem*>(row)) {
+    return local->GetChannel();
+  }
+  return {};
+}
+
+ICallListHost::ContactResults CallListWindow::GetLocalName(const std::wstring& number) {
+  return lookup_->GetLocalName(number);
+}
+
+ICallListHost::LookupConnection CallListWindow::ReverseLookup(const std::wstring& number,
+                                                              const LookupCallback& callback) {
+  return lookup_->ReverseLookup(number, callback);
+}
+
+CallListHeadingItem* CallListWindow::MakeHeading(int key, const wxString& text) {
+  return new CallListHeadingItem(this, this, key, text, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                 "CallListHeadingItem");
+}
+
+CallListItem* CallListWindow::MakeLocalRow(const mdl::ILocalCallChannel::Ptr& channel) {
+  return new LocalCallListItem(this, this, channel, false, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTAB_TRAVERSAL, "LocalCallListItem");
+}
+
+CallListItem* CallListWindow::MakeConferenceRow(
+    const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
+  return new LocalConfCallListItem(this, this, conference, 0, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                   "LocalConfCallListItem");
+}
+
+}  // namespace gui

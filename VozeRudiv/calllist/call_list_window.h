@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "calllist/icall_list_host.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "frame/command_ids.h"
+#include "lists/list_window.h"
+
+namespace mdl {
+class IContactSearch;
+class ILocalCallManager;
+class IOneShotTimer;
+class ITimerSource;
+namespace adhocconf {
+class IAdHocConfChannel;
+}
+}  // namespace mdl
+
+namespace gui {
+
+class AbstractView;
+class CallerLookup;
+class CallListHeadingItem;
+class CallListItem;
+
+// What the call list follows. Every pointer may be null (a part the program
+// does not have yet); all outlive the list.
+struct CallListServices {
+  mdl::ILocalCallManager* localCalls = nullptr;
+  // The SIP ad-hoc conference.
+  mdl::adhocconf::IAdHocConfChannel* conference = nullptr;
+  mdl::IContactSearch* contactSearch = nullptr;
+  // Null: the program's timers.
+  mdl::ITimerSource* timers = nullptr;
+};
+
+// The list of the user's calls: one row per call under the heading of its
+// group, "There are currently no active calls" while there is none. It
+// fills itself 10 ms after it is made and then follows the local call
+// manager and the conference; the rows remove themselves (through
+// RemoveCallRow) when they are done with their calls. GUI thread.
+class CallListWindow : public PlainListWindow, public ICallListHost {
+ public:
+  // Group keys: the order of the groups in the list.
+  enum SortKey {
+    kConferenceHeading = 0,
+    kConference = 1,
+    kLocalHeading = 2,
+    kLocal = 3,
+    kMonitoredHeading = 4,
+    kMonitored = 5,
+    kRemoteHeading = 6,
+    kRemote = 7,
+  };
+  static constexpr unsigned kFirstPopulationMs = 10;
+
+  CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id = wxID_ANY,
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                 const wxString& name = "CallListWindow");
+  ~CallListWindow() override;
+
+  // The channel of the focused (selected) local call row; empty otherwise.
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const;
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;
+
+  void AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel);
+  void AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  void FocusFirstItem();
+  void OnMenuCallOperation(const MenuCallOperation& operation);
+  void OnMenuAttendantOperation(const MenuAttendantOperation& operation);
+
+  // ICallListHost
+  ListWindow* GetListWindow() override { return this; }
+  ContactResults GetLocalName(const std::wstring& number) override;
+  LookupConnection ReverseLookup(const std::wstring& number, const LookupCallback& callback) override;
+  void RemoveLocalCallItem(ListItem* row) override;
+  void RemoveCallRow(ListItem* row) override;
+
+  void RemoveItem(ListItem* item) override;
+
+  // For tests and the log: what the list counts.
+  int GetLocalCallCount() const { return noOfLocalCalls_; }
+  CallListHeadingItem* GetNoCallsHeading() const { return noCallsHeading_; }
+  CallListHeadingItem* GetLocalCallsHeading() const { return localCallListHeading_; }
+  CallListHeadingItem* GetConferenceHeading() const { return localConfCallListHeading_; }
+  bool IsPopulated() const { return populated_; }
+  CallerLookup& GetCallerLookup() { return *lookup_; }
+
+ private:
+  void UpdateCallList();
+  void OnLocalCallCreated(const mdl::ILocalCallChannel::Ptr& channel);
+  void OnLocalCallTerminated(const mdl::ILocalCallChannel::Ptr& channel);
+  void OnCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
+  void OnAdHocConfCreated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  void OnAdHocConfTerminated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  void UpdateNoCallsHeading();
+  void UpdateRemoteCallItems();
+  void DropLocalHeadingIfEmpty();
+  CallListHeadingItem* MakeHeading(int key, const wxString& text);
+  CallListItem* MakeLocalRow(const mdl::ILocalCallChannel::Ptr& channel);
+  CallListItem* MakeConferenceRow(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  boost::shared_ptr<mdl::ILocalCallChannel> ChannelOf(ListItem* row) const;
+
+  AbstractView* mainView_;
+  CallListServices services_;
+  mdl::ITimerSource& timers_;
+  int noOfLocalCalls_ = 0;
+  int noOfRemoteCalls_ = 0;
+  int noOfMonitoredCalls_ = 0;
+  CallListHeadingItem* localConfCallListHeading_ = nullptr;
+  CallListHeadingItem* localCallListHeading_ = nullptr;
+  CallListHeadingItem* noCallsHeading_ = nullptr;
+  CallListItem* localConfCallListItem_ = nullptr;
+  bool populated_ = false;
+  std::unique_ptr<CallerLookup> lookup_;
+  std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;
+  // A local row's status subscription by its channel's id; a call counts
+  // while it has an entry here.
+  std::map<std::wstring, mdl::ILocalCallChannel::ChannelSignal::Connection> callConnections_;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
+  std::vector<boost::signals2::scoped_connection> viewConnections_;
+};
+
+}  // namespace gui

@@ -1,0 +1,116 @@
+#include "callmanager/call_manager.h"
+
+#include <wx/intl.h>
+
+#include "app/service_locator.h"
+#include "app/settings_operations.h"
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/account/iuser_account.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/iapp_services.h"
+#include "liveaid/live_aid_item.h"
+#include "resip/name_addr.h"
+#include "resip/parameter_types.h"
+
+namespace mdl {
+
+namespace {
+
+// A value of the user's (a role name) as UTF-8; the URI escapes what a
+// parameter value may not hold, so no blank, ";" or "=" changes the URI.
+resip::Data ParameterValue(const std::wstring& value) { return resip::Data(brisol::WideToUtf8(value)); }
+
+}  // namespace
+
+CallManager::Services CallManager::ApplicationServices() {
+  Services services;
+  IAppServices* app = gui::GetAppServices();
+  if (app) services.settings = app->GetSettingsManager();
+  services.localCalls = []() -> ILocalCallManager* {
+    IAppServices* app = gui::GetAppServices();
+    return app ? app->GetLocalCallManager() : nullptr;
+  };
+  services.remoteSettings = []() -> boost::shared_ptr<IRemoteSettings> {
+    IAppServices* app = gui::GetAppServices();
+    IUserAccount* account = app ? app->GetUserAccount() : nullptr;
+    return account ? account->GetRemoteSettings() : nullptr;
+  };
+  return services;
+}
+
+CallManager::CallManager(Services services) : services_(std::move(services)) {}
+
+CallManager::~CallManager() = default;
+
+bool CallManager::IsCallingWithOtherDevice() const {
+  const boost::shared_ptr<IRemoteSettings> remote =
+      services_.remoteSettings ? services_.remoteSettings() : boost::shared_ptr<IRemoteSettings>();
+  if (remote && remote->IsCtiv5Enabled()) {
+    const std::wstring chosen =
+        services_.settings ? gui::settings::GetDeviceInfoDeviceId(*services_.settings) : std::wstring();
+    // No device chosen: this one. A call for "no device" would never be placed.
+    if (chosen.empty()) return false;
+    return chosen != remote->GetDeviceId();
+  }
+  const std::wstring& type = options_.answerPlaceType;
+  return !type.empty() && type != L"soft" && type != L"VOZERUDIV";
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> CallManager::GetAnswerPlaces() const {
+  std::vector<std::pair<std::wstring, std::wstring>> places;
+  const boost::shared_ptr<IRemoteSettings> remote =
+      services_.remoteSettings ? services_.remoteSettings() : boost::shared_ptr<IRemoteSettings>();
+  if (!remote) return places;
+  for (const auto& place : remote->GetAnswerPlaces()) places.emplace_back(place.label, place.type);
+  return places;
+}
+
+resip::NameAddr CallManager::AddCallWithParameters(const resip::NameAddr& target) const {
+  resip::NameAddr result = target;
+  static const resip::ExtensionParameter role("call-with-role");
+  static const resip::ExtensionParameter bypass("diversion-bypass");
+  static const resip::ExtensionParameter intrusion("intrusion");
+  if (!options_.callAsRole.empty()) result.uri().param(role) = ParameterValue(options_.callAsRole);
+  if (options_.bypassDiversionRules) result.uri().param(bypass) = resip::Data(std::string("true"));
+  if (options_.intrudeOngoingCall) result.uri().param(intrusion) = resip::Data(std::string("true"));
+  return result;
+}
+
+void CallManager::ReportNotPlaced(const std::wstring& why) {
+  BLOG_ERROR(brisol::log_channel::general) << L"Error: " << why;
+  auto notice = std::make_unique<LiveAidItem>(LiveAidItem::Notice, 0);
+  notice->AddMember(wxGetTranslation("Failed to setup the call").ToStdWstring());
+  notice->SetIcon(LiveAidItem::IconWarning);
+  notice->SetMoreInfoUrl(why);
+  notice->Show();
+  LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::ErrorLifetime);
+}
+
+boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& target) {
+  BLOG_INFO(brisol::log_channel::general) << L"Create Call";
+  boost::shared_ptr<ILocalCallChannel> call;
+  if (!IsCallingWithOtherDevice()) {
+    BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
+    ILocalCallManager* calls = services_.localCalls ? services_.localCalls() : nullptr;
+    if (calls) {
+      call = calls->CreateOutgoing(AddCallWithParameters(target), true);
+    } else {
+      ReportNotPlaced(L"No account to call with");
+    }
+  } else {
+    // Calls on the user's other devices are set up by the server's call
+    // control, which this program does not speak yet.
+    BLOG_INFO(brisol::log_channel::general) << L"Call on Remote Device";
+    ReportNotPlaced(L"Calls on another device are not available");
+  }
+  options_.bypassDiversionRules = false;
+  options_.intrudeOngoingCall = false;
+  options_.callAsRole.clear();
+  callCreated_();
+  return call;
+}
+
+}  // namespace mdl

@@ -1,0 +1,146 @@
+// Where the GUI's call manager places a dial, and what it sends with it.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "../../../src/core/engine/media/test/memory_settings.h"
+#include "callmanager/call_manager.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "resip/name_addr.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+
+namespace {
+
+struct RecordingCalls : doubles::LocalCallManagerDouble {
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& remote, bool holdOthers) override {
+    std::ostringstream text;
+    remote.uri().encode(text);
+    targets.push_back(text.str());
+    holds.push_back(holdOthers);
+    return boost::make_shared<doubles::LocalCallChannelDouble>();
+  }
+  std::vector<std::string> targets;
+  std::vector<bool> holds;
+};
+
+std::string Configuration(bool ctiv5, const std::string& ownDeviceId) {
+  std::string features = ctiv5 ? "<feature><name>ctiv5</name><enabled>true</enabled></feature>" : "";
+  std::string device = ownDeviceId.empty() ? "" : "<device-id>" + ownDeviceId + "</device-id>";
+  return "<user-info><user-settings><features>" + features + "</features></user-settings><configuration-settings>" +
+         device + "</configuration-settings></user-info>";
+}
+
+struct Rig {
+  RecordingCalls calls;
+  mediatest::MemorySettings settings;
+  boost::shared_ptr<mdl::IRemoteSettings> remote = boost::make_shared<mdl::RemoteSettings>(Configuration(false, ""));
+  int created = 0;
+  mdl::CallManager manager{{[this] { return &calls; }, &settings, [this] { return remote; }}};
+  mdl::ICallManager::CallCreatedSignal::Connection connection = manager.ConnectCallCreated([this] { ++created; });
+
+  std::size_t FailureNotices() const {
+    std::size_t n = 0;
+    for (mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) {
+      n += item->GetText().find(L"Failed to setup the call") != std::wstring::npos;
+    }
+    return n;
+  }
+};
+
+resip::NameAddr Target() { return resip::NameAddr(resip::Data(std::string("<sip:2001@pbx.example.com>"))); }
+
+TEST(CallManager, TheCallWithChoiceDecidesWhereTheCallIsPlaced) {
+  struct Case {
+    bool ctiv5;
+    std::wstring answerPlaceType;
+    std::wstring chosenDevice;  // "/advanced-call-options/device-info-device-id"
+    std::string ownDevice;      // the configuration's "device-id"
+    bool local;
+  };
+  const std::vector<Case> cases = {
+      {false, L"soft", L"", "", true},
+      {false, L"VOZERUDIV", L"", "", true},
+      {false, L"", L"", "", true},
+      {false, L"desktop", L"", "", false},
+      {false, L"Soft", L"", "", false},
+      {false, L"soft", L"desk-1", "me", true},  // the chosen CTI device matters with ctiv5 only
+      {true, L"desktop", L"", "", true},
+      {true, L"desktop", L"", "me", true},  // nothing chosen: this device
+      {true, L"soft", L"me", "me", true},
+      {true, L"soft", L"desk-1", "me", false},
+      {true, L"soft", L"desk-1", "", false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.remote = boost::make_shared<mdl::RemoteSettings>(Configuration(c.ctiv5, c.ownDevice));
+    if (!c.chosenDevice.empty()) rig.settings.SetString(L"/advanced-call-options/device-info-device-id", c.chosenDevice);
+    rig.manager.GetNextCallOptions().answerPlaceType = c.answerPlaceType;
+    const std::string label = std::string(c.ctiv5 ? "ctiv5" : "classic") + " type " +
+                              brisol::WideToUtf8(c.answerPlaceType) + " chosen " +
+                              brisol::WideToUtf8(c.chosenDevice) + " own " + c.ownDevice;
+    EXPECT_EQ(rig.manager.IsCallingWithOtherDevice(), !c.local) << label;
+    const std::size_t noticesBefore = rig.FailureNotices();
+    const auto call = rig.manager.Create(Target());
+    EXPECT_EQ(rig.calls.targets.size(), c.local ? 1u : 0u) << label;
+    EXPECT_EQ(call != nullptr, c.local) << label << ": a call of this device only";
+    EXPECT_EQ(rig.created, 1) << label << ": raised on every path";
+    // A dial that places nothing tells the user so.
+    EXPECT_EQ(rig.FailureNotices() - noticesBefore, c.local ? 0u : 1u) << label;
+  }
+  mdl::LiveAidManager::Get().DropAdopted();
+}
+
+TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
+  Rig rig;
+  auto& options = rig.manager.GetNextCallOptions();
+  options.callAsRole = L"Sales Ø; x=1";
+  options.bypassDiversionRules = true;
+  options.intrudeOngoingCall = true;
+  options.transferBypassDiversion = true;
+  options.transferToVoicemail = true;
+  rig.manager.Create(Target());
+  rig.manager.Create(Target());
+  ASSERT_EQ(rig.calls.targets.size(), 2u);
+  const std::string& first = rig.calls.targets[0];
+  EXPECT_NE(first.find(";call-with-role=Sales%20%C3%98%3B%20x%3D1"), std::string::npos) << first;
+  EXPECT_NE(first.find(";diversion-bypass=true"), std::string::npos) << first;
+  EXPECT_NE(first.find(";intrusion=true"), std::string::npos) << first;
+  EXPECT_EQ(first.find("x=1"), std::string::npos) << "the role cannot add a parameter: " << first;
+  EXPECT_EQ(rig.calls.targets[1], "sip:2001@pbx.example.com") << "the next call carries none of them";
+  EXPECT_EQ(rig.calls.holds, (std::vector<bool>{true, true})) << "other calls are held";
+  EXPECT_TRUE(options.callAsRole.empty());
+  EXPECT_FALSE(options.bypassDiversionRules);
+  EXPECT_FALSE(options.intrudeOngoingCall);
+  EXPECT_TRUE(options.transferBypassDiversion) << "the transfer flags are the rows'";
+  EXPECT_TRUE(options.transferToVoicemail);
+
+  // Cleared also when nothing was placed.
+  options.callAsRole = L"Support";
+  options.bypassDiversionRules = true;
+  options.answerPlaceType = L"desktop";
+  EXPECT_EQ(rig.manager.Create(Target()), nullptr);
+  EXPECT_TRUE(options.callAsRole.empty());
+  EXPECT_FALSE(options.bypassDiversionRules);
+  mdl::LiveAidManager::Get().DropAdopted();
+}
+
+TEST(CallManager, WithoutAnAccountADialIsReportedNotLost) {
+  mediatest::MemorySettings settings;
+  mdl::CallManager manager({[] { return nullptr; }, &settings, [] { return nullptr; }});
+  int created = 0;
+  auto connection = manager.ConnectCallCreated([&] { ++created; });
+  const auto before = mdl::LiveAidManager::Get().GetShown().size();
+  EXPECT_EQ(manager.Create(Target()), nullptr);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().size(), before + 1);
+  EXPECT_TRUE(manager.GetAnswerPlaces().empty());
+  mdl::LiveAidManager::Get().DropAdopted();
+}
+
+}  // namespace

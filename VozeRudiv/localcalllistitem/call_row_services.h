@@ -1,0 +1,35 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+class wxWindow;
+
+namespace mdl {
+class IAlertHandler;
+class IAppStateManager;
+class ILocalCallManager;
+class ISettingsManager;
+}  // namespace mdl
+
+namespace gui {
+
+// What a call row reaches outside its call: the managers it asks and the
+// window its log-in-again command goes to. Inside the program these come
+// from the application's services; a test installs its own. Any of them
+// may be null: the row then leaves out what needs it.
+struct CallRowServices {
+  mdl::ILocalCallManager* localCallManager = nullptr;
+  mdl::IAppStateManager* appStateManager = nullptr;
+  mdl::ISettingsManager* settings = nullptr;
+  boost::shared_ptr<mdl::IAlertHandler> alertHandler;
+  // Receives the menu command 6690 (log in again).
+  wxWindow* mainWindow = nullptr;
+};
+
+// Not owned; null goes back to the application's services.
+void SetCallRowServices(const CallRowServices* services);
+// The installed services, else those of the application (all null
+// outside the program).
+CallRowServices GetCallRowServices();
+
+}  // namespace gui

@@ -1,0 +1,1096 @@
+#include "localcalllistitem/local_call_list_item.h"
+
+#include <exception>
+#include <tuple>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/format.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "calllist/icall_list_host.h"
+#include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/text_validators.h"
+#include "callservices/failed_call.h"
+#include "controls/bitmap_button_ex.h"
+#include "controls/bitmap_dropdown_button.h"
+#include "controls/bitmap_gauge.h"
+#include "controls/control_look.h"
+#include "controls/message_dialog.h"
+#include "engine/call/iintercom_channel.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/contact_info.h"
+#include "engine/contact/icontact.h"
+#include "engine/iapp_state_manager.h"
+#include "engine/settings/isettings_manager.h"
+#include "liveaid/live_aid_item.h"
+#include "lists/list_window.h"
+#include "localcalllistitem/call_row_services.h"
+#include "resip/name_addr.h"
+
+namespace gui {
+
+namespace {
+
+using State = mdl::ILocalCallChannel::State;
+
+const wchar_t* const kTransferBypassKey = L"/configuration/transferDiversionBypass";
+const wchar_t* const kShowTargetKey = L"/general/show-ext-target";
+
+std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// A translated text with one "%1%"; a catalogue entry with the wrong number
+// of placeholders is logged and gives the text without the name.
+std::wstring Format(const char* text, const std::wstring& argument) {
+  const std::wstring pattern = Tr(text);
+  try {
+    return (boost::wformat(pattern) % argument).str();
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+    return pattern;
+  }
+}
+
+const wxBitmap& Picture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
+
+std::wstring DisplayName(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  const auto contact = channel ? channel->GetContact() : nullptr;
+  return contact ? contact->GetDisplayName() : std::wstring();
+}
+
+bool IsIntercom(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  return dynamic_cast<const mdl::IIntercomChannel*>(channel.get()) != nullptr;
+}
+
+// The hold toggle treats a call held for a transfer as held.
+bool IsHeldState(int state) { return state == State::StateOnHold || state == State::StateTransferring; }
+
+bool CanHold(mdl::ILocalCallChannel& channel) {
+  return channel.CanHold() == mdl::ICallControl::OperationPending;
+}
+
+bool CanResume(const mdl::ILocalCallChannel& channel) { return channel.IsOnLocalHold(); }
+
+}  // namespace
+
+std::wstring FormatDuration(long hours, long minutes, long seconds) {
+  const boost::posix_time::time_duration duration = boost::posix_time::hours(hours) +
+                                                    boost::posix_time::minutes(minutes) +
+                                                    boost::posix_time::seconds(seconds);
+  const long total = duration.total_seconds();
+  const long magnitude = total < 0 ? -total : total;
+  return (boost::wformat(L"%1%%2$02d:%3$02d:%4$02d") % (total < 0 ? L"-" : L"") % (magnitude / 3600) %
+          (magnitude / 60 % 60) % (magnitude % 60))
+      .str();
+}
+
+LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
+                                     const boost::shared_ptr<mdl::ILocalCallChannel>& channel, bool monitored,
+                                     wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                                     const wxString& name)
+    : CallListItem(list, monitored ? kMonitoredKind : kLocalKind, parent, wxVERTICAL, id, pos, size, style,
+                   name + (channel ? wxString(channel->GetCallIdText()) : wxString())),
+      channel_(channel),
+      rowId_(brisol::Utf8ToWide(boost::uuids::to_string(boost::uuids::random_generator()()))),
+      liveAidCallItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0)),
+      liveAidStateItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0)),
+      liveAidActionItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActionNotice, 0)) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Created LocalCallListItem - id: " << rowId_;
+  wxWindowUpdateLocker freeze(this);
+  normalBackground_ = ControlLook().GetStyleColour(L"localcalllistitem-normal-background", wxColour(255, 255, 255));
+  SetNormalBackgroundColour(normalBackground_);
+  if (mdl::IAppStateManager* states = GetCallRowServices().appStateManager) {
+    appTransferActive_ = states->GetTransferChannel() != nullptr;
+  }
+  IdentifyCaller();
+  BuildHeader();
+  BuildDetails();
+  GetSizer()->Show(detailsSizer_, false);
+  GetSizer()->AddSpacer(10);
+  UpdateLockImage(mdl::NotNegotiated);
+  OnLevelsChanged(0);
+  UpdateGUI();
+  Layout();
+  if (appTransferActive_) {
+    OnAppStateTransferStart();
+  } else {
+    OnAppStateTransferFinished();
+  }
+  OnStateChanged(channel_);
+  Connect();
+}
+
+LocalCallListItem::~LocalCallListItem() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"LocalCallListItem  destroyed: " << rowId_;
+  // Connections end with their members; the notices leave the live aid
+  // area with theirs.
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> LocalCallListItem::GetChannel() const { return channel_; }
+
+bool LocalCallListItem::IsAdvancedTransferEnabled() const {
+  const auto* settings = GetCallRowServices().settings;
+  const bool bypass = settings && settings->GetBool(kTransferBypassKey, false);
+  // The server's call control is not built: a monitored row never splits.
+  return bypass && GetKind() != kMonitoredKind;
+}
+
+wxWindow* LocalCallListItem::GetTransferButton() const {
+  return advancedTransferButton_ ? static_cast<wxWindow*>(advancedTransferButton_)
+                                 : static_cast<wxWindow*>(transferButton_);
+}
+
+bool LocalCallListItem::IsFeedbackShown() const { return GetSizer()->IsShown(feedbackSizer_); }
+
+LocalCallListItem::Bitmaps LocalCallListItem::LoadBitmaps(const std::wstring& stem) {
+  return {Picture(stem + L"_n.png"), Picture(stem + L"_p.png"), Picture(stem + L"_d.png"), Picture(stem + L"_o.png"),
+          Picture(stem + L"_f.png")};
+}
+
+void LocalCallListItem::SetButtonImages(wxBitmapButton* button, const Bitmaps& images) {
+  button->SetBitmapLabel(images[0]);
+  button->SetBitmapPressed(images[1]);
+  button->SetBitmapDisabled(images[2]);
+  button->SetBitmapCurrent(images[3]);
+  button->SetBitmapFocus(images[4]);
+}
+
+void LocalCallListItem::ForwardClicks(wxWindow* child) {
+  child->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
+}
+
+void LocalCallListItem::BuildHeader() {
+  headerSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  GetSizer()->Add(headerSizer_, 0, wxEXPAND);
+  topLeftSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  headerSizer_->Add(topLeftSizer_, 1, wxEXPAND);
+  callerText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  callerText_->SetFont(callerText_->GetFont().Bold());
+  topLeftSizer_->Add(callerText_, 1, wxALL, 5);
+  ForwardClicks(callerText_);
+
+  topRightSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  headerSizer_->Add(topRightSizer_, 0);
+  headerSizer_->AddSpacer(20);
+  intercomImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"intercom.png"), wxDefaultPosition, wxDefaultSize, 0,
+                                      "staticBitmap");
+  topRightSizer_->Add(intercomImage_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
+  ForwardClicks(intercomImage_);
+  intercomImage_->Hide();
+  durationText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  topRightSizer_->Add(durationText_, 1, wxTOP | wxALIGN_CENTRE_VERTICAL, 5);
+  ForwardClicks(durationText_);
+
+  transferToHereSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  topRightSizer_->Add(transferToHereSizer_, 0, wxALIGN_CENTRE_VERTICAL);
+  transferToHereButton_ = new wxBitmapButtonEx(this, IdTransferToHere, Picture(L"transfer_small_n.png"),
+                                               wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                                               "TransferButon");
+  transferToHereButton_->SetBitmapPressed(Picture(L"transfer_small_p.png"));
+  transferToHereButton_->SetBitmapFocus(Picture(L"transfer_small_f.png"));
+  transferToHereButton_->SetBitmapCurrent(Picture(L"transfer_small_o.png"));
+  transferToHereButton_->SetToolTip(_("Transfer to here"));
+  transferToHereSizer_->Add(transferToHereButton_, 0, wxALL, 5);
+  topRightSizer_->Show(transferToHereSizer_, false);
+
+  feedbackSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  GetSizer()->Add(feedbackSizer_, 0, wxEXPAND);
+  feedbackIcon_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"liveaid_exclamation.png"), wxDefaultPosition,
+                                     wxDefaultSize, 0, "staticBitmap");
+  feedbackSizer_->Add(feedbackIcon_, 0, wxALL, 5);
+  feedbackText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  feedbackSizer_->Add(feedbackText_, 1, wxALL, 6);
+  ForwardClicks(feedbackIcon_);
+  ForwardClicks(feedbackText_);
+  GetSizer()->Show(feedbackSizer_, false);
+}
+
+void LocalCallListItem::BuildDetails() {
+  detailsSizer_ = new wxBoxSizer(wxVERTICAL);
+  GetSizer()->Add(detailsSizer_, 1, wxEXPAND);
+
+  const wxColour grey = ControlLook().GetStyleColour(L"localcalllistitem-remoteaddress", wxColour(100, 100, 100));
+  addressRowSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(addressRowSizer_, 0, wxEXPAND);
+  addressLeftSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  addressRowSizer_->Add(addressLeftSizer_, 1, wxEXPAND);
+  remoteAddressText_ =
+      new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  remoteAddressText_->SetForegroundColour(grey);
+  addressLeftSizer_->Add(remoteAddressText_, 1, wxLEFT | wxRIGHT | wxEXPAND, 6);
+  ForwardClicks(remoteAddressText_);
+  auto* addressRight = new wxBoxSizer(wxHORIZONTAL);
+  addressRowSizer_->Add(addressRight, 0);
+  // Right-aligned and never wrapped: the recording word beside the address.
+  remoteAddressRightText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "staticText");
+  remoteAddressRightText_->SetForegroundColour(grey);
+  addressRight->Add(remoteAddressRightText_, 0, wxALL | wxEXPAND, 5);
+  ForwardClicks(remoteAddressRightText_);
+  addressRight->AddSpacer(20);
+
+  metaInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  metaInfoText_->SetForegroundColour(
+      ControlLook().GetStyleColour(L"localcalllistitem-metainfo", wxColour(100, 100, 100)));
+  detailsSizer_->Add(metaInfoText_, 0, wxALL | wxEXPAND, 6);
+  ForwardClicks(metaInfoText_);
+  metaInfoText_->Hide();
+
+  recordBitmaps_ = LoadBitmaps(L"record");
+  stopBitmaps_ = LoadBitmaps(L"stop");
+  holdBitmaps_ = LoadBitmaps(L"pause");
+  resumeBitmaps_ = LoadBitmaps(L"play");
+  silenceBitmaps_ = LoadBitmaps(L"mute_ring");
+  unsilenceBitmaps_ = LoadBitmaps(L"unmute_ring");
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(buttons, 0, wxEXPAND);
+  BuildButtons(buttons);
+
+  // The indicator column sits at the right end of the button row.
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(column, 1, wxALIGN_BOTTOM, 5);
+  auto* right = new wxBoxSizer(wxHORIZONTAL);
+  column->Add(right, 0, wxALIGN_RIGHT, 5);
+  indicatorSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  right->Add(indicatorSizer_, 0, wxALL, 5);
+  placeholderImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"empty_20x20.png"), wxDefaultPosition,
+                                         wxDefaultSize, 0, "staticBitmap");
+  lockImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"empty_20x20.png"), wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticBitmap");
+  levelGauge_ = new wxBitmapGauge(this, wxID_ANY, 18, Picture(L"antenna_layer2.png"), Picture(L"antenna_layer1.png"),
+                                  wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "bitmapGauge");
+  indicatorSizer_->Add(placeholderImage_);
+  indicatorSizer_->AddSpacer(2);
+  indicatorSizer_->Add(lockImage_);
+  indicatorSizer_->AddSpacer(2);
+  indicatorSizer_->Add(levelGauge_);
+  ForwardClicks(placeholderImage_);
+  ForwardClicks(lockImage_);
+  ForwardClicks(levelGauge_);
+}
+
+wxBitmapButtonEx* LocalCallListItem::AddButton(wxBoxSizer* row, int id, const std::wstring& stem,
+                                               const wxString& toolTip, const wxString& name,
+                                               bool withDefaultImages) {
+  auto* button = new wxBitmapButtonEx(this, id, Picture(stem + L"_n.png"), wxDefaultPosition, wxDefaultSize,
+                                      wxBORDER_NONE, wxDefaultValidator, name);
+  button->SetBitmapName(stem);
+  if (withDefaultImages) {
+    button->SetBitmapNormal(Picture(stem + L"_default_n.png"));
+    button->SetBitmapHover(Picture(stem + L"_default_o.png"));
+    button->SetBitmapPressed(Picture(stem + L"_default_p.png"));
+  }
+  if (!toolTip.empty()) button->SetToolTip(toolTip);
+  row->Add(button, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
+  return button;
+}
+
+void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
+  recordButton_ = AddButton(row, IdRecord, L"record", _("Start Record"), "RecordButton", false);
+  dialPadButton_ = AddButton(row, IdDialPad, L"dialpad", _("Keypad"), "DialPadButton", false);
+  // There is no dial pad to open yet.
+  dialPadButton_->Hide();
+  silenceButton_ = new wxBitmapButtonEx(this, IdSilence, silenceBitmaps_[0], wxDefaultPosition, wxDefaultSize,
+                                        wxBORDER_NONE, wxDefaultValidator, "SilenceRingerButton");
+  row->Add(silenceButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
+  ShowMuteRingerButton();
+  // No external applications can be configured yet: the button stays out.
+  launchButton_ = AddButton(row, IdLaunch, L"launch", _("Launch application"), "LaunchApplicationButton", false);
+  launchButton_->Hide();
+  row->AddSpacer(20);
+
+  if (IsAdvancedTransferEnabled()) {
+    MenuContent bypass;
+    bypass.text = Tr("Bypass Diversion Rules");
+    bypass.tag = 1;
+    advancedTransferButton_ = new wxBitmapDropdownButton(
+        this, IdTransfer, Picture(L"transfer_advanced_n.png"), Picture(L"dropdown_n.png"), {bypass},
+        wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "AdvancedTransferButton");
+    for (auto [set, suffix] : {std::pair{&wxBitmapDropdownButton::SetBitmapsDisabled, L"_d.png"},
+                               std::pair{&wxBitmapDropdownButton::SetBitmapsPressed, L"_p.png"},
+                               std::pair{&wxBitmapDropdownButton::SetBitmapsHover, L"_o.png"},
+                               std::pair{&wxBitmapDropdownButton::SetBitmapsFocus, L"_f.png"}}) {
+      (advancedTransferButton_->*set)(Picture(std::wstring(L"transfer_advanced") + suffix),
+                                      Picture(std::wstring(L"dropdown") + suffix));
+    }
+    advancedTransferButton_->SetTopToolTip(_("Activate Transfer"));
+    advancedTransferButton_->SetDropdownToolTip(_("Transfer Options"));
+    row->Add(advancedTransferButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
+    advancedTransferButton_->Bind(wxEVT_BITMAP_DROPDOWN_MENU, [this](wxBitmapDropdownMenuEvent&) {
+      HandleMenuTransferStart(true, false);
+    });
+  } else {
+    transferButton_ = AddButton(row, IdTransfer, L"transfer", _("Activate Transfer"), "TransferButton", false);
+  }
+  conferenceButton_ = AddButton(row, IdConference, L"plus", _("Add Call to Meet"), "AddToConferenceButton", false);
+  if (advancedTransferButton_) row->GetItem(conferenceButton_)->SetFlag(wxTOP | wxBOTTOM);
+  parkButton_ = AddButton(row, IdPark, L"park", _("Park Call"), "ParkButton", false);
+  row->AddSpacer(20);
+  answerButton_ = AddButton(row, IdAnswer, L"phone", _("Answer Call"), "AnswerButton", true);
+  holdButton_ = AddButton(row, IdHold, L"pause", _("Hold Call"), "HoldButton", false);
+  hangupButton_ = AddButton(row, IdHangup, L"hangup", _("Hang up Call"), "HangupButton", true);
+  row->AddSpacer(20);
+  // The server-side recording needs the server's recording service: the
+  // four buttons exist for the ids and stay hidden.
+  const std::array<std::tuple<int, const wchar_t*, const char*, const char*>, 4> uc = {{
+      {IdUcDiscard, L"recdiscard", "Discard the recording", "UCDiscardButton"},
+      {IdUcSave, L"recstart", "Save the recording", "UCSaveButton"},
+      {IdUcResume, L"recresume", "Resume the recording", "UCResumeButton"},
+      {IdUcPause, L"recpause", "Pause the recording", "UCPauseButton"},
+  }};
+  for (std::size_t i = 0; i < uc.size(); ++i) {
+    const auto& [id, stem, tip, name] = uc[i];
+    ucButtons_[i] = AddButton(row, id, stem, wxGetTranslation(tip), name, false);
+    ucButtons_[i]->Disable();
+    ucButtons_[i]->Hide();
+  }
+  row->AddSpacer(20);
+
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnAnswerBtn, this, IdAnswer);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnHangupBtn, this, IdHangup);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnHoldBtn, this, IdHold);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnSilenceBtn, this, IdSilence);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferBtn, this, IdTransfer);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnRecordBtn, this, IdRecord);
+  for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
+    Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
+  }
+  Bind(wxEVT_CONTEXT_MENU, &LocalCallListItem::OnContextMenu, this);
+}
+
+void LocalCallListItem::Connect() {
+  mdl::ILocalCallChannel* channel = channel_.get();
+  if (!channel) return;
+  stateChangedConnection_ = channel->ConnectOnStateChanged([this](auto c) { OnStateChanged(c); });
+  terminatedConnection_ = channel->ConnectOnTerminated([this](mdl::ICallControl&, int, int) { OnTerminated(); });
+  levelsChangedConnection_ =
+      channel->ConnectOnLevelsChanged([this](auto, int, int, int quality) { OnLevelsChanged(quality); });
+  durationChangedConnection_ =
+      channel->ConnectOnDurationChanged([this](auto c, const auto& elapsed) { OnDurationChanged(c, elapsed); });
+  if (const auto contact = channel->GetContact()) {
+    contactChangedConnection_ = contact->ConnectChanged([this] {
+      BLOG_DEBUG(brisol::log_channel::eventhandler)
+          << L"Handle Contact updated for call " << (channel_ ? channel_->GetCallIdText() : std::wstring());
+      UpdateGUI();
+    });
+  }
+  encryptionConnection_ =
+      channel->ConnectOnEncryptionChanged([this](auto c, const auto& level) { OnEncryptionChanged(c, level); });
+  recordingRequestConnection_ = channel->ConnectOnRecordingRequestCompleted(
+      [this](auto c, bool enable, bool success, long code) { OnRecordingRequestCompleted(c, enable, success, code); });
+  channelUpdatedConnection_ = channel->ConnectOnChannelUpdated([this](auto) { UpdateGUI(); });
+  micLevelConnection_ = channel->ConnectOnMicLevelTooLow([this](auto c, bool low) { OnMicLevelTooLow(c, low); });
+  holdRemindConnection_ = channel->ConnectOnHoldReminder([this](auto c) { OnHoldRemindTimer(c); });
+  incompatibleMediaConnection_ =
+      channel->ConnectOnIncompatibleMedia([this](auto c, const auto& text) { OnIncompatibleMediaError(c, text); });
+  const CallRowServices services = GetCallRowServices();
+  if (services.appStateManager) {
+    appTransferStartConnection_ = services.appStateManager->ConnectOnTransferStart([this] { OnAppStateTransferStart(); });
+    appTransferFinishedConnection_ =
+        services.appStateManager->ConnectOnTransferFinished([this] { OnAppStateTransferFinished(); });
+  }
+  OnTargetSettingChanged();
+  if (services.settings) {
+    targetSettingConnection_ = services.settings->ConnectOnChanged(kShowTargetKey, [this] { OnTargetSettingChanged(); });
+  }
+}
+
+// --- state handling ---
+
+void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  if (!channel) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Call State changed: Call: " << channel->GetId()
+                                                << L" / State: " << static_cast<int>(channel->GetState());
+  callState_ = channel->GetState();
+  transferResultText_.clear();
+  const std::wstring name = DisplayName(channel);
+  const auto connectSlot = [this](std::size_t slot, mdl::ILiveAidItemMember& member, const wchar_t* toolTip,
+                                  void (LocalCallListItem::*action)()) {
+    member.SetToolTip(toolTip);
+    liveAidConnections_[slot] = member.ConnectOnClicked([this, action] { (this->*action)(); });
+  };
+  if (IsIntercom(channel)) {
+    const int origin = dynamic_cast<const mdl::IIntercomChannel&>(*channel).GetOrigin();
+    liveAidStateItem_->ClearMembers();
+    bool shown = true;
+    switch (callState_) {
+      case State::StateConnecting:
+      case State::StateCalling:
+        liveAidStateItem_->AddMember(Format("Intercoming to %1%...", name));
+        break;
+      case State::StateRinging:
+        liveAidStateItem_->AddMember(Format("%1% is connecting. ", name));
+        break;
+      case State::StateConnected:
+      case State::StateRemoteHold:
+        if (origin == 1) {
+          liveAidStateItem_->AddMember(Format("%1% is connected to your intercom. ", name));
+        } else {
+          liveAidStateItem_->AddMember(Format("%1% is talking in your intercom. ", name));
+          liveAidStateItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+          connectSlot(0, liveAidStateItem_->AddMember(Tr("Hang up")), Tr("Hang up the intercom call").c_str(),
+                      &LocalCallListItem::HandleMenuHangup);
+        }
+        break;
+      case State::StateOnHold:
+        liveAidStateItem_->AddMember(Format("%1% is on hold in your intercom. ", name));
+        liveAidStateItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+        connectSlot(2, liveAidStateItem_->AddMember(Tr("Resume")), Tr("Resume the intercom call").c_str(),
+                    &LocalCallListItem::HandleMenuHoldResume);
+        break;
+      default:
+        shown = false;
+    }
+    if (shown) {
+      liveAidStateItem_->Show();
+    } else {
+      liveAidStateItem_->Hide();
+    }
+    liveAidCallItem_->Hide();
+    UpdateGUI();
+    return;
+  }
+
+  switch (callState_) {
+    case State::StateConnecting:
+    case State::StateCalling:
+      liveAidStateItem_->ClearMembers();
+      liveAidStateItem_->AddMember(Format("Calling %1%...", name));
+      connectSlot(0, liveAidStateItem_->AddMember(Tr("Cancel")), Tr("Cancel call").c_str(),
+                  &LocalCallListItem::HandleMenuHangup);
+      liveAidStateItem_->Show();
+      liveAidCallItem_->Hide();
+      break;
+    case State::StateRinging: {
+      const auto contact = channel->GetContact();
+      const std::wstring caller = !name.empty() || !contact ? name : contact->GetNumberOrAddress();
+      liveAidStateItem_->ClearMembers();
+      liveAidStateItem_->AddMember(Format("%1% is calling. ", caller));
+      if (channel->CanAnswer()) {
+        connectSlot(0, liveAidStateItem_->AddMember(Tr("Answer")), Tr("Answer call").c_str(),
+                    &LocalCallListItem::HandleMenuAnswer);
+      }
+      connectSlot(1, liveAidStateItem_->AddMember(Tr("Decline")), Tr("Decline call").c_str(),
+                  &LocalCallListItem::HandleMenuHangup);
+      liveAidStateItem_->Show();
+      liveAidCallItem_->Hide();
+      break;
+    }
+    case State::StateFailed:
+      HandleFailure();
+      break;
+    case State::StateTransferring:
+      OnFeedbackChanged(FeedbackNone, L"");
+      liveAidStateItem_->ClearMembers();
+      liveAidStateItem_->AddMember(Format("Transfer of %1% started. ", name));
+      connectSlot(3, liveAidStateItem_->AddMember(Tr("Cancel")), Tr("Cancel call transfer").c_str(),
+                  &LocalCallListItem::HandleMenuTransferCancel);
+      liveAidCallItem_->ClearMembers();
+      liveAidCallItem_->AddMember(Tr("Please pick a Contact or an active Call and press the "));
+      liveAidCallItem_->AddButton(ControlLook().IsBrandingDark() ? L"liveaid_transfer_light.png"
+                                                                 : L"liveaid_transfer_dark.png",
+                                  L"")
+          .SetToolTip(Tr("The symbol to press"));
+      liveAidCallItem_->AddMember(Tr(" symbol. "));
+      liveAidStateItem_->Show();
+      liveAidCallItem_->Show();
+      break;
+    case State::StateBlindTransferring:
+      break;
+    case State::StateConnected:
+      OnFeedbackChanged(FeedbackNone, L"");
+      [[fallthrough]];
+    default:
+      liveAidStateItem_->Hide();
+      liveAidCallItem_->Hide();
+  }
+  ShowHoldNotice();
+  UpdateGUI();
+}
+
+void LocalCallListItem::ShowHoldNotice() {
+  if (channel_ && channel_->IsOnLocalHold()) {
+    liveAidActionItem_->ClearMembers();
+    liveAidActionItem_->AddMember(Format("%1% on hold", DisplayName(channel_)));
+    auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
+    resume.SetToolTip(Tr("Resume call"));
+    liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });
+    // Only a hold that begins shows the notice; a state change inside the
+    // hold leaves it where it stands.
+    if (!liveAidActionItem_->IsShown()) liveAidActionItem_->Show();
+  } else {
+    liveAidActionItem_->SetIcon(mdl::LiveAidItem::IconExclamation);
+    liveAidActionItem_->Hide();
+  }
+}
+
+void LocalCallListItem::HandleFailure() {
+  const mdl::FailedCall failed(channel_);
+  if (!failed.HasResponse()) return;
+  stateInfoText_ = failed.GetTitle();
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  notice->AddMember(failed.GetMessage());
+  if (GetKind() != kMonitoredKind) {
+    failed.PlayTone(GetCallRowServices().alertHandler.get());
+    const int code = failed.GetStatusCode();
+    const std::wstring& warning = failed.GetWarningCode();
+    if (code == 407 || (code == 403 && (warning == L"701" || warning == L"702"))) {
+      auto& again = notice->AddMember(Tr("Log in again"));
+      again.SetToolTip(Tr("Please try logging in again"));
+      // The notice outlives the row: its action holds nothing of the row.
+      again.ConnectOnClicked([] { LocalCallListItem::PostLogInAgainCommand(); });
+      wxWindow* owner = GetCallRowServices().mainWindow;
+      auto* dialog = new MessageDialog(owner ? owner : wxGetTopLevelParent(this), _("Unauthorized to call"),
+                                       _("The call failed because you are unauthorized to make calls.\nThis may be "
+                                         "due to licence restrictions or changed credentials.\nWould you like to "
+                                         "log in again now?"),
+                                       wxYES | wxNO, "wxART_INFORMATION");
+      dialog->okSignal.connect([] { LocalCallListItem::PostLogInAgainCommand(); });
+    } else {
+      auto& retry = notice->AddMember(Tr("Retry"));
+      retry.SetToolTip(Tr("Dial the number again"));
+      std::shared_ptr<resip::NameAddr> target;
+      try {
+        target = std::make_shared<resip::NameAddr>(channel_->GetRemoteNameAddr());
+      } catch (const std::exception& e) {
+        BLOG_DEBUG(brisol::log_channel::gui) << "No address to dial again: " << e.what();
+      }
+      retry.ConnectOnClicked([target] {
+        mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
+        if (target && calls) calls->CreateOutgoing(*target, false);
+      });
+    }
+  }
+  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  if (!failed.GetDetails().empty()) notice->SetMoreInfoUrl(failed.GetDetails());
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+}
+
+void LocalCallListItem::PostLogInAgainCommand() {
+  wxWindow* main = GetCallRowServices().mainWindow;
+  if (!main) return;
+  wxCommandEvent command(wxEVT_MENU, kLogInAgainCommand);
+  command.SetEventObject(main);
+  wxPostEvent(main, command);
+}
+
+std::wstring LocalCallListItem::GetStatusText() {
+  std::wstring result;
+  if (!transferResultText_.empty()) {
+    result = transferResultText_;
+  } else if (!stateInfoText_.empty()) {
+    result = stateInfoText_;
+  } else if (channel_) {
+    result = channel_->GetStateText();
+    const int record = channel_->GetRecordState();
+    remoteAddressRightText_->SetLabel(record == 3   ? _("Recording")
+                                      : record == 2 ? _("Record Starting")
+                                      : record != 0 ? _("Recording Stopping")
+                                                    : wxString());
+    detailsSizer_->Layout();
+  }
+  if (IsIntercom(channel_)) {
+    intercomImage_->Show();
+    if (result != L"Remote hold") result = L"Ongoing";
+  } else {
+    intercomImage_->Hide();
+  }
+  return result;
+}
+
+std::wstring LocalCallListItem::GetStateStatusText() {
+  if (!channel_) return {};
+  const int state = channel_->GetState();
+  const bool shown = (state >= State::StateConnecting && state <= State::StateFailed) ||
+                     (state >= State::StateDisconnecting && state <= State::StateDeclining) ||
+                     state == State::StateTerminated;
+  return shown ? GetStatusText() : std::wstring();
+}
+
+void LocalCallListItem::UpdateStatusColours() {
+  if (!channel_) return;
+  const int state = channel_->GetState();
+  if (state == State::StateDisconnecting || state == State::StateTerminated) return;
+  durationText_->SetForegroundColour(GetStateTextColour(channel_));
+  durationText_->SetBackgroundColour(GetStateBackgroundColour(channel_));
+}
+
+void LocalCallListItem::OnDurationChanged(const boost::shared_ptr<mdl::ILocalCallChannel>&,
+                                          const boost::posix_time::time_duration& elapsed) {
+  const std::wstring status = TranslateStatusText(GetStatusText()).ToStdWstring();
+  if (!status.empty()) {
+    UpdateStatusColours();
+    durationText_->SetLabel(status + L" " +
+                            FormatDuration(elapsed.hours(), elapsed.minutes(), elapsed.seconds()));
+    durationText_->Refresh();
+  }
+  headerSizer_->Layout();
+}
+
+// --- display ---
+
+void LocalCallListItem::UpdateGUI() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Update GUI - id: " << rowId_;
+  if (!channel_) return;
+  wxWindowUpdateLocker freeze(this);
+  mdl::ILocalCallChannel& call = *channel_;
+  const auto contact = call.GetContact();
+
+  const std::wstring name = contact ? contact->GetDisplayName() : std::wstring();
+  const std::wstring number = contact ? contact->GetNumberOrAddress() : std::wstring();
+  if (localContactMatch_ && !localContactMatch_->displayName.empty()) {
+    callerText_->SetLabel(localContactMatch_->displayName);
+    remoteAddressText_->SetLabel(brisol::IsValidEmailAddress(number) ? std::wstring() : number);
+    addressLeftShown_ = !brisol::IsValidEmailAddress(number);
+  } else if (name.empty()) {
+    callerText_->SetLabel(number);
+    addressLeftShown_ = false;
+  } else {
+    callerText_->SetLabel(name);
+    const bool sameNumber = (brisol::IsPhoneNumber(name) && name == number) ||
+                            (contact && contact->GetRemoteId().IsAnonymous());
+    // An e-mail form address is never shown in the address line.
+    const bool email = brisol::IsValidEmailAddress(number);
+    if (sameNumber || email) {
+      remoteAddressText_->SetLabel(wxEmptyString);
+      addressLeftShown_ = false;
+    } else {
+      remoteAddressText_->SetLabel(number);
+      addressLeftShown_ = true;
+    }
+  }
+  detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
+
+  if (contact && contact->IsRemoteIdAsserted()) {
+    placeholderImage_->SetBitmap(Picture(L"asserted_sign.png"));
+    placeholderImage_->SetToolTip(_("The identity is asserted by the server"));
+  } else {
+    placeholderImage_->SetBitmap(Picture(L"empty_20x20.png"));
+    placeholderImage_->UnsetToolTip();
+  }
+
+  mdl::RemoteId secondary;
+  if (contact && contact->GetSecondaryRemoteId(secondary)) {
+    metaInfoText_->SetLabel(Tr("Transferred by: ") + (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
+    metaInfoText_->Show(IsExpanded());
+  } else {
+    metaInfoText_->SetLabel(wxEmptyString);
+    metaInfoText_->Hide();
+  }
+
+  const std::wstring text = TranslateStatusText(GetStateStatusText()).ToStdWstring();
+  if (!text.empty() && durationText_->GetLabel().Find(text) == wxNOT_FOUND) {
+    UpdateStatusColours();
+    durationText_->SetLabel(text);
+  }
+  SetBackgroundColour(normalBackground_);
+
+  // A local call takes DTMF in every state.
+  dialPadButton_->Enable(true);
+  if (CanResume(call)) {
+    SetButtonImages(holdButton_, resumeBitmaps_);
+    holdButton_->SetToolTip(_("Resume Call"));
+    holdButton_->Enable(true);
+  } else {
+    SetButtonImages(holdButton_, holdBitmaps_);
+    holdButton_->SetToolTip(_("Hold Call"));
+    holdButton_->Enable(CanHold(call));
+  }
+  // Parking, conferences and the recording request need server services
+  // this program does not have yet.
+  parkButton_->Disable();
+  conferenceButton_->Disable();
+  if (call.IsRecording()) {
+    SetButtonImages(recordButton_, stopBitmaps_);
+    recordButton_->SetToolTip(_("Stop Record"));
+  } else {
+    SetButtonImages(recordButton_, recordBitmaps_);
+    recordButton_->SetToolTip(_("Start Record"));
+  }
+  recordButton_->Disable();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << true;
+  // Showing the details shows all they hold: what is not built hides again.
+  for (wxWindow* absent : {static_cast<wxWindow*>(recordButton_), static_cast<wxWindow*>(dialPadButton_),
+                           static_cast<wxWindow*>(launchButton_)}) {
+    absent->Hide();
+  }
+  for (wxBitmapButtonEx* button : ucButtons_) button->Hide();
+  silenceButton_->Enable(call.IsRinging());
+  answerButton_->Enable(call.CanAnswer() || call.IsInitial());
+  hangupButton_->Enable(call.CanHangup());
+
+  wxWindow* transfer = GetTransferButton();
+  if (appTransferActive_) {
+    transfer->Disable();
+    const int state = call.GetState();
+    const bool target = !call.IsTransferring() &&
+                        (state == State::StateConnected || state == State::StateOnHold ||
+                         state == State::StateRemoteHold || state == State::StateTransferring) &&
+                        GetKind() != kMonitoredKind;
+    topRightSizer_->Show(transferToHereSizer_, target, true);
+  } else {
+    transfer->Enable(call.CanTransfer());
+    topRightSizer_->Show(transferToHereSizer_, false, true);
+  }
+  headerSizer_->Layout();
+  Layout();
+  Refresh();
+  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+}
+
+bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {
+  const bool changed = CallListItem::SetBackgroundColour(colour);
+  if (durationText_) UpdateStatusColours();
+  return changed;
+}
+
+void LocalCallListItem::DoSetExpanded(bool expand) {
+  wxWindowUpdateLocker freeze(GetParent() ? GetParent() : this);
+  GetSizer()->Show(detailsSizer_, expand);
+  UpdateGUI();
+  Layout();
+  if (GetParent()) GetParent()->Layout();
+}
+
+wxWindow* LocalCallListItem::GetDefaultItem() const { return dynamic_cast<wxBitmapButtonEx*>(defaultItem_); }
+
+void LocalCallListItem::OnLeftUp(wxMouseEvent& event) {
+  CallListItem::OnLeftUp(event);
+  event.Skip();
+}
+
+void LocalCallListItem::UpdateLockImage(const mdl::RTPEncryptionLevel& level) {
+  try {
+    if (level == mdl::Encrypted) {
+      lockImage_->SetBitmap(Picture(L"lock_closed.png"));
+      lockImage_->SetToolTip(_("This call is encrypted"));
+    } else if (level == mdl::NotEncrypted) {
+      lockImage_->SetBitmap(Picture(L"lock_open.png"));
+      lockImage_->SetToolTip(_("This call is not encrypted"));
+    } else {
+      lockImage_->SetBitmap(Picture(L"empty_20x20.png"));
+      lockImage_->UnsetToolTip();
+    }
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << "LocalCallListItem LoadBitmap failed: " << e.what();
+  }
+}
+
+void LocalCallListItem::OnEncryptionChanged(const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                                            const mdl::RTPEncryptionLevel& level) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle Encryption Changed for call " << (channel ? channel->GetCallIdText() : std::wstring());
+  UpdateLockImage(level);
+}
+
+// --- media notices ---
+
+void LocalCallListItem::OnLevelsChanged(int level) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle Levels Changed for call " << (channel_ ? channel_->GetCallIdText() : std::wstring()) << L" : "
+      << level;
+  struct Step {
+    int above;
+    const char* word;
+    int gauge;
+  };
+  static const Step steps[] = {{95, "excellent", 18}, {90, "very good", 15}, {85, "good", 11},
+                               {80, "fair", 8},       {65, "low", 0},        {-1, "very low", 0}};
+  const Step* step = &steps[5];
+  for (const Step& s : steps) {
+    if (level > s.above) {
+      step = &s;
+      break;
+    }
+  }
+  levelGauge_->SetValue(step->gauge);
+  levelGauge_->SetToolTip(Format("The network quality is %1%.", Tr(step->word)));
+}
+
+void LocalCallListItem::OnMicLevelTooLow(const boost::shared_ptr<mdl::ILocalCallChannel>&, bool tooLow) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle MicLevel too low for call " << (channel_ ? channel_->GetId() : std::wstring()) << L": " << tooLow;
+  micLevelItem_.reset();
+  if (!tooLow) return;
+  micLevelItem_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  micLevelItem_->AddMember(Tr("No microphone signal detected. Please check your microphone."));
+  micLevelItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+  micLevelItem_->Show();
+}
+
+void LocalCallListItem::OnIncompatibleMediaError(const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                                                 const std::wstring& message) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle IncompatibleMediaError: Call: "
+                                                << (channel ? channel->GetId() : std::wstring()) << L" / " << message;
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  notice->AddMember(wxGetTranslation(message).ToStdWstring());
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::LongLifetime);
+}
+
+void LocalCallListItem::OnRecordingRequestCompleted(const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                                                    bool requestToEnable, bool success, long) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle RecordingRequestCompleted for call " << (channel ? channel->GetId() : std::wstring())
+      << L". RequestToEnable=" << requestToEnable << L" Success=" << success;
+  UpdateGUI();
+  if (!requestToEnable || success) return;
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  notice->AddMember(Tr("Start Recording Failed"));
+  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+}
+
+void LocalCallListItem::OnFeedbackChanged(FeedbackState state, const std::wstring& text) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Feedback Changed for call "
+                                                << (channel_ ? channel_->GetId() : std::wstring()) << L"(" << text
+                                                << L")";
+  if (state == FeedbackNone) {
+    feedbackText_->SetLabel(wxEmptyString);
+    GetSizer()->Show(feedbackSizer_, false);
+  } else {
+    feedbackText_->SetLabel(wxGetTranslation(text));
+    feedbackIcon_->SetBitmap(Picture(L"liveaid_exclamation.png"));
+    GetSizer()->Show(feedbackSizer_, true);
+  }
+  Layout();
+}
+
+// --- actions ---
+
+void LocalCallListItem::HandleMenuCallHandling(int operation) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Menu Call Handling";
+  if (!channel_) return;
+  switch (operation) {
+    case 0:
+      if (channel_->CanAnswer()) AnswerCall();
+      break;
+    case 1:
+      HandleMenuHangup();
+      break;
+    case 2:
+      HandleMenuHoldResume();
+      break;
+    case 7:
+      HandleMenuTransferStart(false, false);
+      break;
+    case 8:
+      HandleMenuTransferStart(true, false);
+      break;
+    default:
+      // Recording, conference, park and re-queue need services not built.
+      break;
+  }
+}
+
+void LocalCallListItem::HandleMenuAnswer() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Answer from Menu/LiveAid";
+  if (channel_ && channel_->CanAnswer()) AnswerCall();
+}
+
+void LocalCallListItem::HandleMenuHangup() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Hangup from Menu/LiveAid";
+  if (channel_ && channel_->CanHangup()) channel_->HangupClick();
+}
+
+void LocalCallListItem::HandleMenuHoldResume() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Hold/Resume from Menu";
+  if (!channel_) return;
+  if (IsHeldState(callState_)) {
+    channel_->UnholdClick();
+  } else {
+    channel_->HoldClick();
+  }
+}
+
+void LocalCallListItem::HandleMenuTransferCancel() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Cancel transfer from Menu/LiveAid";
+  if (channel_) channel_->TransferCancelClick();
+}
+
+void LocalCallListItem::HandleMenuTransferStart(bool bypassDiversion, bool) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Start transfer from Menu";
+  if (!channel_ || !channel_->CanTransfer()) return;
+  // The options of the transfer's target pick are kept by the call
+  // manager, which this row does not reach yet; the plain transfer starts.
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer, bypass diversion rules: " << bypassDiversion;
+  channel_->TransferClick();
+}
+
+void LocalCallListItem::AnswerCall() {
+  if (channel_) channel_->AnswerClickWithText(L"");
+}
+
+void LocalCallListItem::OnAnswerBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Answer";
+  AnswerCall();
+}
+
+void LocalCallListItem::OnHangupBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Hangup";
+  if (channel_) channel_->HangupClick();
+}
+
+void LocalCallListItem::OnHoldBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Hold/Resume";
+  if (!channel_) return;
+  if (IsHeldState(channel_->GetState())) {
+    channel_->UnholdClick();
+  } else {
+    channel_->HoldClick();
+  }
+}
+
+void LocalCallListItem::OnTransferBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer";
+  HandleMenuTransferStart(false, false);
+}
+
+void LocalCallListItem::OnRecordBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Record";
+  // The call's own recording request is not in the engine: only refresh.
+  UpdateGUI();
+}
+
+void LocalCallListItem::OnSilenceBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Toggle Ring Mute";
+  if (!channel_ || !channel_->IsAlerting()) return;
+  if (ringerSilenced_) {
+    channel_->UnsilenceRingerClick();
+    ShowMuteRingerButton();
+  } else {
+    channel_->SilenceRingerClick();
+    ShowUnmuteRingerButton();
+  }
+}
+
+void LocalCallListItem::ShowMuteRingerButton() {
+  SetButtonImages(silenceButton_, silenceBitmaps_);
+  silenceButton_->SetToolTip(_("Mute Ringer"));
+  ringerSilenced_ = false;
+}
+
+void LocalCallListItem::ShowUnmuteRingerButton() {
+  SetButtonImages(silenceButton_, unsilenceBitmaps_);
+  silenceButton_->SetToolTip(_("Unmute Ringer"));
+  ringerSilenced_ = true;
+}
+
+void LocalCallListItem::OnMenuClicked(wxCommandEvent& event) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Menu clicked";
+  switch (event.GetId()) {
+    case IdAnswer:
+      HandleMenuAnswer();
+      break;
+    case IdHangup:
+      HandleMenuHangup();
+      break;
+    case IdHold:
+      HandleMenuHoldResume();
+      break;
+    default:
+      break;
+  }
+}
+
+void LocalCallListItem::OnContextMenu(wxContextMenuEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Context menu";
+  if (!channel_) return;
+  wxMenu menu;
+  FillContextMenu(menu);
+  PopupMenu(&menu);
+}
+
+void LocalCallListItem::FillContextMenu(wxMenu& menu) {
+  mdl::ILocalCallChannel& call = *channel_;
+  menu.Append(IdAnswer, _("Answer"))->Enable(call.CanAnswer() || call.IsInitial());
+  // A call held for a transfer still reads "Hold"; the command resumes it.
+  if (callState_ == State::StateOnHold) {
+    menu.Append(IdHold, _("Resume"))->Enable(CanResume(call));
+  } else {
+    menu.Append(IdHold, _("Hold"))->Enable(CanHold(call));
+  }
+  menu.Append(IdHangup, _("Hang up"))->Enable(call.CanHangup());
+}
+
+void LocalCallListItem::OnHoldRemindTimer(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle Hold Reminder: Call: " << (channel ? channel->GetId() : std::wstring());
+  liveAidActionItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+  liveAidActionItem_->Show();
+}
+
+// --- lifecycle ---
+
+void LocalCallListItem::IdentifyCaller() {
+  auto* host = dynamic_cast<ICallListHost*>(GetListWindow());
+  const auto contact = channel_ ? channel_->GetContact() : nullptr;
+  if (!host || !contact) return;
+  const std::wstring number = contact->GetNumberOrAddress();
+  const std::wstring name = contact->GetDisplayName();
+  if (number.empty() || (!name.empty() && name != number)) return;
+  const ICallListHost::ContactResults found = host->GetLocalName(number);
+  if (found.empty()) {
+    reverseLookupConnection_ = host->ReverseLookup(
+        number, [this](const std::wstring& query, unsigned count, const ICallListHost::ContactResults& results) {
+          OnLocalSuccess(query, count, results);
+        });
+  } else {
+    localContactMatch_ = std::make_unique<mdl::ContactInfo>(found.begin()->second);
+  }
+}
+
+void LocalCallListItem::OnLocalSuccess(const std::wstring& query, unsigned,
+                                       const std::map<std::wstring, mdl::ContactInfo>& results) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle search local success for query " << query
+                                                << L" and for call " << (channel_ ? channel_->GetId() : L"");
+  // No result keeps the earlier match.
+  if (results.empty()) return;
+  localContactMatch_ = std::make_unique<mdl::ContactInfo>(results.begin()->second);
+  UpdateGUI();
+}
+
+void LocalCallListItem::OnTerminated() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle Call Terminated: " << (channel_ ? channel_->GetCallIdText() : L" (channel already deleted)");
+  liveAidStateItem_->Hide();
+  liveAidCallItem_->Hide();
+  liveAidActionItem_->Hide();
+  micLevelItem_.reset();
+  // The call's signal is still running on this row: the row goes on a
+  // later turn of the loop (a destroyed row drops its own request).
+  if (auto* host = dynamic_cast<ICallListHost*>(GetListWindow())) {
+    host->RemoveCallRow(this);
+    return;
+  }
+  CallAfter([this] {
+    if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
+  });
+}
+
+void LocalCallListItem::OnAppStateTransferStart() {
+  appTransferActive_ = true;
+  UpdateGUI();
+}
+
+void LocalCallListItem::OnAppStateTransferFinished() {
+  appTransferActive_ = false;
+  UpdateGUI();
+}
+
+void LocalCallListItem::OnTargetSettingChanged() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle TargetSetting Changed";
+  const auto* settings = GetCallRowServices().settings;
+  showTargetSetting_ = !settings || settings->GetInt(kShowTargetKey, 1) == 1;
+}
+
+}  // namespace gui

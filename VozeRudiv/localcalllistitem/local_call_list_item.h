@@ -1,0 +1,265 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <boost/date_time/posix_time/posix_time_duration.hpp>
+#include <boost/shared_ptr.hpp>
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+
+#include "brisolutils/signal.h"
+#include "callitem/call_list_item.h"
+#include "engine/media/rtp_encryption_level.h"
+
+class wxBitmapButton;
+class wxBitmapButtonEx;
+class wxBitmapDropdownButton;
+class wxBitmapGauge;
+class wxBoxSizer;
+class wxStaticBitmap;
+class wxStaticText;
+class wxCommandEvent;
+class wxContextMenuEvent;
+class wxMenu;
+
+namespace boost::signals2 {
+class scoped_connection;
+}
+
+namespace mdl {
+class ILocalCallChannel;
+class LiveAidItem;
+struct ContactInfo;
+}  // namespace mdl
+
+namespace gui {
+
+// What the row's feedback line shows: nothing, or a warning with a text.
+enum FeedbackState { FeedbackNone = 0, FeedbackWarning = 1, FeedbackError = 2 };
+
+// Hours, minutes and seconds as two digits each, joined by colons; a
+// negative duration gets a leading minus.
+std::wstring FormatDuration(long hours, long minutes, long seconds);
+
+// The row of the call list for one call of this device: the caller, the
+// state and running time, the address, a button for every action the call
+// allows, the media quality and encryption, and the live aid notices of
+// the call (calling, incoming, on hold, failed). Everything shown derives
+// from the call again in UpdateGUI, which every handler ends with. GUI
+// thread only; the list window owns the row and destroys it when the call
+// has ended.
+class LocalCallListItem : public CallListItem {
+ public:
+  // Window ids of the buttons, shared with the context menu and the keys.
+  enum Ids {
+    IdDialPad = 6351,
+    IdUcSave = 6691,
+    IdUcDiscard = 6692,
+    IdUcResume = 6693,
+    IdUcPause = 6694,
+    IdAnswer = 6999,
+    IdRecord = 7099,
+    IdHangup = 7199,
+    IdHold = 7299,
+    IdTransferToHere = 7399,
+    IdPark = 7899,
+    IdConference = 7999,
+    IdTransfer = 8099,
+    IdSilence = 9199,
+    IdLaunch = 9299,
+  };
+  // The command the main window answers by signing in again.
+  static constexpr int kLogInAgainCommand = 6690;
+  static constexpr int kLocalKind = 3;
+  static constexpr int kMonitoredKind = 5;
+
+  LocalCallListItem(ListWindow* list, wxWindow* parent, const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                    bool monitored, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                    const wxString& name = "LocalCallListItem");
+  ~LocalCallListItem() override;
+
+  boost::shared_ptr<mdl::ILocalCallChannel> GetChannel() const override;
+  int GetKind() const { return GetSortKey(); }
+  bool IsAdvancedTransferEnabled() const;
+
+  // One action each; the menu, key and live aid paths check what the call
+  // allows first, since they can arrive in any state.
+  void HandleMenuCallHandling(int operation);
+  void HandleMenuAnswer();
+  void HandleMenuHangup();
+  void HandleMenuHoldResume();
+  void HandleMenuTransferStart(bool bypassDiversion, bool toVoicemail);
+  void HandleMenuTransferCancel();
+  void AnswerCall();
+  // The row's context menu: Answer, Hold or Resume, Hang up.
+  void FillContextMenu(wxMenu& menu);
+  // Asks the main window to sign in again (menu command 6690).
+  static void PostLogInAgainCommand();
+
+  // The engine's signals, also called by the row itself.
+  void OnStateChanged(const boost::shared_ptr<mdl::ILocalCallChannel>& channel);
+  void OnDurationChanged(const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                         const boost::posix_time::time_duration& elapsed);
+  void OnLevelsChanged(int level);
+  void OnMicLevelTooLow(const boost::shared_ptr<mdl::ILocalCallChannel>& channel, bool tooLow);
+  void OnIncompatibleMediaError(const boost::shared_ptr<mdl::ILocalCallChannel>& channel, const std::wstring& message);
+  void OnRecordingRequestCompleted(const boost::shared_ptr<mdl::ILocalCallChannel>& channel, bool requestToEnable,
+                                   bool success, long code);
+  void OnEncryptionChanged(const boost::shared_ptr<mdl::ILocalCallChannel>& channel,
+                           const mdl::RTPEncryptionLevel& level);
+  void OnHoldRemindTimer(const boost::shared_ptr<mdl::ILocalCallChannel>& channel);
+  void OnFeedbackChanged(FeedbackState state, const std::wstring& text);
+  void UpdateGUI();
+
+  // The untranslated status word: a transfer result, the failure title, or
+  // the call's state text.
+  std::wstring GetStatusText();
+  std::wstring GetStateStatusText();
+
+  // What a test (and a person reading a screenshot) looks at.
+  wxStaticText* GetCallerText() const { return callerText_; }
+  wxStaticText* GetDurationText() const { return durationText_; }
+  wxStaticText* GetRemoteAddressText() const { return remoteAddressText_; }
+  wxStaticText* GetRecordingStateText() const { return remoteAddressRightText_; }
+  wxStaticText* GetFeedbackText() const { return feedbackText_; }
+  wxBitmapGauge* GetLevelGauge() const { return levelGauge_; }
+  wxStaticBitmap* GetLockImage() const { return lockImage_; }
+  wxWindow* GetTransferButton() const;
+  mdl::LiveAidItem& GetStateNotice() { return *liveAidStateItem_; }
+  mdl::LiveAidItem& GetTransferNotice() { return *liveAidCallItem_; }
+  mdl::LiveAidItem& GetHoldNotice() { return *liveAidActionItem_; }
+  mdl::LiveAidItem* GetMicNotice() { return micLevelItem_.get(); }
+  bool IsFeedbackShown() const;
+  bool IsRingerSilenced() const { return ringerSilenced_; }
+
+  // The children take the row's colour; the status text keeps its own.
+  bool SetBackgroundColour(const wxColour& colour) override;
+
+ protected:
+  void DoSetSelected(bool) override {}
+  void DoSetExpanded(bool expand) override;
+  void OnLeftUp(wxMouseEvent& event) override;
+  wxWindow* GetDefaultItem() const override;
+
+ private:
+  using Bitmaps = std::array<wxBitmap, 5>;
+  using Connection = boost::shared_ptr<boost::signals2::scoped_connection>;
+
+  void BuildHeader();
+  void BuildDetails();
+  void BuildButtons(wxBoxSizer* row);
+  void Connect();
+  wxBitmapButtonEx* AddButton(wxBoxSizer* row, int id, const std::wstring& stem, const wxString& toolTip,
+                              const wxString& name, bool withDefaultImages);
+  void ForwardClicks(wxWindow* child);
+  void SetButtonImages(wxBitmapButton* button, const Bitmaps& images);
+  static Bitmaps LoadBitmaps(const std::wstring& stem);
+
+  void HandleFailure();
+  void ShowHoldNotice();
+  void UpdateStatusColours();
+  void UpdateLockImage(const mdl::RTPEncryptionLevel& level);
+  void ShowMuteRingerButton();
+  void ShowUnmuteRingerButton();
+  void IdentifyCaller();
+  void OnLocalSuccess(const std::wstring& query, unsigned count,
+                      const std::map<std::wstring, mdl::ContactInfo>& results);
+  void OnTerminated();
+  void OnAppStateTransferStart();
+  void OnAppStateTransferFinished();
+  void OnTargetSettingChanged();
+
+  void OnAnswerBtn(wxCommandEvent& event);
+  void OnHangupBtn(wxCommandEvent& event);
+  void OnHoldBtn(wxCommandEvent& event);
+  void OnSilenceBtn(wxCommandEvent& event);
+  void OnTransferBtn(wxCommandEvent& event);
+  void OnRecordBtn(wxCommandEvent& event);
+  void OnMenuClicked(wxCommandEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+
+  boost::shared_ptr<mdl::ILocalCallChannel> channel_;
+  int callState_ = 0;
+  std::wstring rowId_;
+  std::wstring transferResultText_;
+  std::wstring stateInfoText_;
+  wxColour normalBackground_;
+  bool appTransferActive_ = false;
+  bool ringerSilenced_ = false;
+  bool addressLeftShown_ = false;
+  bool showTargetSetting_ = true;
+
+  wxBoxSizer* headerSizer_ = nullptr;
+  wxBoxSizer* topLeftSizer_ = nullptr;
+  wxBoxSizer* topRightSizer_ = nullptr;
+  wxBoxSizer* transferToHereSizer_ = nullptr;
+  wxBoxSizer* feedbackSizer_ = nullptr;
+  wxBoxSizer* detailsSizer_ = nullptr;
+  wxBoxSizer* addressRowSizer_ = nullptr;
+  wxBoxSizer* addressLeftSizer_ = nullptr;
+  wxBoxSizer* indicatorSizer_ = nullptr;
+
+  wxStaticText* callerText_ = nullptr;
+  wxStaticText* durationText_ = nullptr;
+  wxStaticText* remoteAddressText_ = nullptr;
+  wxStaticText* remoteAddressRightText_ = nullptr;
+  wxStaticText* metaInfoText_ = nullptr;
+  wxStaticText* feedbackText_ = nullptr;
+  wxStaticBitmap* feedbackIcon_ = nullptr;
+  wxStaticBitmap* intercomImage_ = nullptr;
+  wxStaticBitmap* placeholderImage_ = nullptr;
+  wxStaticBitmap* lockImage_ = nullptr;
+  wxBitmapGauge* levelGauge_ = nullptr;
+
+  wxBitmapButtonEx* recordButton_ = nullptr;
+  wxBitmapButtonEx* dialPadButton_ = nullptr;
+  wxBitmapButtonEx* silenceButton_ = nullptr;
+  wxBitmapButtonEx* launchButton_ = nullptr;
+  wxBitmapButtonEx* transferButton_ = nullptr;
+  wxBitmapDropdownButton* advancedTransferButton_ = nullptr;
+  wxBitmapButtonEx* conferenceButton_ = nullptr;
+  wxBitmapButtonEx* parkButton_ = nullptr;
+  wxBitmapButtonEx* answerButton_ = nullptr;
+  wxBitmapButtonEx* holdButton_ = nullptr;
+  wxBitmapButtonEx* hangupButton_ = nullptr;
+  wxBitmapButtonEx* transferToHereButton_ = nullptr;
+  std::array<wxBitmapButtonEx*, 4> ucButtons_{};
+
+  Bitmaps holdBitmaps_;
+  Bitmaps resumeBitmaps_;
+  Bitmaps recordBitmaps_;
+  Bitmaps stopBitmaps_;
+  Bitmaps silenceBitmaps_;
+  Bitmaps unsilenceBitmaps_;
+
+  std::unique_ptr<mdl::LiveAidItem> liveAidCallItem_;
+  std::unique_ptr<mdl::LiveAidItem> liveAidStateItem_;
+  std::unique_ptr<mdl::LiveAidItem> liveAidActionItem_;
+  std::unique_ptr<mdl::LiveAidItem> micLevelItem_;
+  // The first local contact found for the caller's number.
+  std::unique_ptr<mdl::ContactInfo> localContactMatch_;
+  std::array<Connection, 4> liveAidConnections_;
+
+  Connection stateChangedConnection_;
+  Connection terminatedConnection_;
+  Connection levelsChangedConnection_;
+  Connection durationChangedConnection_;
+  Connection contactChangedConnection_;
+  Connection encryptionConnection_;
+  Connection transferCompletedConnection_;
+  Connection recordingRequestConnection_;
+  Connection channelUpdatedConnection_;
+  Connection micLevelConnection_;
+  Connection holdRemindConnection_;
+  Connection incompatibleMediaConnection_;
+  Connection appTransferStartConnection_;
+  Connection appTransferFinishedConnection_;
+  Connection targetSettingConnection_;
+  Connection reverseLookupConnection_;
+};
+
+}  // namespace gui

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the call row's button and indicator pictures (plain shapes: a
+disc in the action's colour with a white mark) into the resource folder.
+Run again after changing a colour or a mark; the files are committed."""
+import os
+import struct
+import sys
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "VozeRudiv", "resources", "images")
+SIZE = 24
+
+# stem: (colour, mark)
+BUTTONS = {
+    "phone": ((93, 169, 46), "phone"), "phone_default": ((60, 140, 30), "phone"),
+    "hangup": ((220, 40, 40), "phone"), "hangup_default": ((180, 20, 20), "phone"),
+    "pause": ((90, 90, 90), "pause"), "play": ((90, 90, 90), "play"),
+    "record": ((200, 30, 30), "dot"), "stop": ((90, 90, 90), "square"),
+    "transfer": ((40, 110, 200), "arrow"), "transfer_advanced": ((40, 110, 200), "arrow"),
+    "dropdown": ((40, 110, 200), "down"), "transfer_small": ((40, 110, 200), "arrow"),
+    "plus": ((90, 90, 90), "plus"), "park": ((90, 90, 90), "p"),
+    "dialpad": ((90, 90, 90), "grid"), "mute_ring": ((90, 90, 90), "bell"),
+    "unmute_ring": ((160, 90, 20), "bell"), "launch": ((90, 90, 90), "arrow"),
+    "requeue": ((90, 90, 90), "arrow"), "recdiscard": ((200, 30, 30), "square"),
+    "recstart": ((200, 30, 30), "dot"), "recresume": ((90, 90, 90), "play"),
+    "recpause": ((90, 90, 90), "pause"),
+}
+SINGLE = {
+    "lock_closed.png": ((93, 169, 46), "square"), "lock_open.png": ((200, 120, 20), "square"),
+    "asserted_sign.png": ((93, 169, 46), "dot"), "antenna_layer1.png": ((200, 200, 200), "bars"),
+    "antenna_layer2.png": ((93, 169, 46), "bars"), "chevron_up.png": ((120, 120, 120), "down"),
+    "chevron_down.png": ((120, 120, 120), "down"), "intercom.png": ((40, 110, 200), "bell"),
+    "recstart_small.png": ((200, 30, 30), "dot"), "liveaid_transfer_dark.png": ((40, 110, 200), "arrow"),
+    "liveaid_transfer_light.png": ((40, 110, 200), "arrow"),
+}
+STATES = {"n": 1.0, "o": 1.15, "p": 0.8, "f": 1.05, "d": None}
+
+
+def mark(kind, x, y):
+    c = SIZE / 2
+    dx, dy = x - c + 0.5, y - c + 0.5
+    if kind == "phone":
+        return abs(dy) < 2.5 and abs(dx) < 6 or (abs(dx) > 3.5 and abs(dx) < 6.5 and 0 <= dy < 5)
+    if kind == "pause":
+        return abs(dy) < 5 and 1.5 < abs(dx) < 4
+    if kind == "play":
+        return -3 < dx < 5 and abs(dy) < (5 - dx) * 0.6
+    if kind == "dot":
+        return dx * dx + dy * dy < 16
+    if kind == "square":
+        return abs(dx) < 4 and abs(dy) < 4
+    if kind == "arrow":
+        return (abs(dy) < 1.5 and -6 < dx < 3) or (2 < dx < 7 and abs(dy) < 7 - dx)
+    if kind == "down":
+        return -3 < dy < 4 and abs(dx) < 4 - dy
+    if kind == "plus":
+        return (abs(dx) < 1.5 and abs(dy) < 6) or (abs(dy) < 1.5 and abs(dx) < 6)
+    if kind == "p":
+        return (-4 < dx < -1.5 and abs(dy) < 6) or (-4 < dx < 3 and -6 < dy < -1 and not (-1.5 < dx < 1 and -4 < dy < -3))
+    if kind == "grid":
+        return int(dx + 6) % 4 < 2 and int(dy + 6) % 4 < 2 and abs(dx) < 6 and abs(dy) < 6
+    if kind == "bell":
+        return (abs(dx) < 4 and -5 < dy < 3) or (abs(dx) < 6 and 2 < dy < 4)
+    if kind == "bars":
+        return 2 < dy + 8 and int(dx + 8) % 4 < 2 and abs(dx) < 8 and dy > -dx - 2
+    return False
+
+
+def picture(colour, kind, factor):
+    rows = []
+    for y in range(SIZE):
+        row = bytearray([0])
+        for x in range(SIZE):
+            dx, dy = x - SIZE / 2 + 0.5, y - SIZE / 2 + 0.5
+            inside = dx * dx + dy * dy <= (SIZE / 2 - 1) ** 2
+            if kind == "bars":
+                inside, ink = mark(kind, x, y), False
+            else:
+                ink = inside and mark(kind, x, y)
+            if not inside:
+                row += bytes([0, 0, 0, 0])
+                continue
+            if factor is None:
+                base = (190, 190, 190)
+            else:
+                base = tuple(min(255, int(v * factor)) for v in colour)
+            row += bytes((255, 255, 255, 255) if ink else (*base, 255))
+        rows.append(bytes(row))
+    raw = zlib.compress(b"".join(rows), 9)
+
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", raw) + chunk(b"IEND", b"")
+
+
+def main():
+    for stem, (colour, kind) in BUTTONS.items():
+        for state, factor in STATES.items():
+            if stem.endswith("_default") and state in ("d", "f"):
+                continue
+            with open(os.path.join(OUT, f"{stem}_{state}.png"), "wb") as out:
+                out.write(picture(colour, kind, factor))
+    for name, (colour, kind) in SINGLE.items():
+        with open(os.path.join(OUT, name), "wb") as out:
+            out.write(picture(colour, kind, 1.0))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
