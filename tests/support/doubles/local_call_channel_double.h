@@ -106,6 +106,25 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   void TransferCancelClick() override { actions.push_back(L"TransferCancelClick"); }
   void SilenceRingerClick() override { actions.push_back(L"SilenceRingerClick"); }
   void UnsilenceRingerClick() override { actions.push_back(L"UnsilenceRingerClick"); }
+  OperationResult TransferTo(boost::shared_ptr<mdl::ICallControl>) override {
+    actions.push_back(L"TransferToCall");
+    return transferResult;
+  }
+  OperationResult TransferTo(const mdl::RemoteId&, bool, bool, bool, bool, bool) override {
+    actions.push_back(L"TransferTo");
+    return transferResult;
+  }
+  OperationResult TransferToNameAddr(const mdl::RemoteId&, const mdl::TransferOptions&) override {
+    actions.push_back(L"TransferToNameAddr");
+    return transferResult;
+  }
+  void ParkClick() override { actions.push_back(L"ParkClick"); }
+  void CampOnClick() override { actions.push_back(L"CampOnClick"); }
+  void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
+  bool SendDtmf(int tone) override {
+    actions.push_back(L"SendDtmf:" + std::to_wstring(tone));
+    return state == StateConnected;
+  }
   bool IsInitial() const override { return initial; }
   bool CanAnswer() const override { return canAnswer; }
   bool CanHangup() const override { return canHangup; }
@@ -195,6 +214,7 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   bool initial = true;
   bool canAnswer = false;
   bool canHangup = true;
+  OperationResult transferResult = OperationPending;
   bool ringing = false;
   bool talking = false;
   bool localHold = false;

@@ -245,6 +245,12 @@ bool LocalCallChannelProxy::GetOutgoingFlag() const { return machine_->CurrentCh
 // --- what the proxy keeps of the call ---
 
 resip::NameAddr LocalCallChannelProxy::GetRemoteNameAddr() const { return machine_->RemoteAddress(); }
+// The party stays the one the call began with while its legs change, as the
+// remote address does.
+boost::shared_ptr<IContact> LocalCallChannelProxy::GetContact() const {
+  if (!contact_ && machine_ && machine_->CurrentChannel()) contact_ = machine_->CurrentChannel()->GetContact();
+  return contact_;
+}
 bool LocalCallChannelProxy::GetExtraAddress(resip::NameAddr& address) const {
   return machine_->GetExtraAddress(address);
 }

@@ -71,6 +71,7 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   std::int32_t GetTerminatedReason() const override;
   std::int32_t GetTerminatedDetail() const override;
   resip::NameAddr GetRemoteNameAddr() const override;
+  boost::shared_ptr<IContact> GetContact() const override;
   std::int32_t GetRecordState() const override;
   bool IsRecording() const override;
   void SetRecordState(bool recording) override;
@@ -229,6 +230,7 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   const std::wstring id_;
   // Declared last: destroyed (and terminated) before the signals go.
   std::unique_ptr<LocalCallChannelProxyFSM> machine_;
+  mutable boost::shared_ptr<IContact> contact_;
 };
 
 }  // namespace mdl
