@@ -164,6 +164,40 @@ struct SippCall {
       mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
 };
 
+// DTMF on a connected call to baresip, which takes telephone-event: the
+// digit goes as RFC 4733 events, and baresip reports its start and end.
+TEST(CallDtmfAudioTest, ADigitReachesBaresipAsTelephoneEvents) {
+  sipfixture::KamailioPeer kamailio;
+  sdptest::SdpChannelRig rig;
+  rig.voiceEngine->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
+  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
+                                sipfixture::BaresipPeer::Media());
+  const std::string target = "<sip:carol@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
+  const Channel::Ptr channel = mdl::CreateOutgoingChannel(
+      context, resip::NameAddr(resip::Data(target)),
+      [&] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Off)); }, false);
+  manager.AddChannel(channel);
+  bool stopped = false;
+  const auto stop = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
+      << kamailio.Log() << carol.Log();
+  ASSERT_TRUE(channel->IsTalking()) << carol.Log();
+  testsupport::RunLoopFor(500ms);
+  EXPECT_TRUE(channel->SendDtmf(5));
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return carol.Log().find("received event: '5' (end=1)") != std::string::npos; }, 10s))
+      << carol.Log();
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
+  // The call has ended: nothing more goes out.
+  EXPECT_FALSE(channel->SendDtmf(5));
+}
+
 TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
   sipfixture::SippPeer sipp("uas_ringing_early_tone.xml");
   SippCall call;

@@ -260,6 +260,35 @@ TEST(AcceptedRefer, AReferredCallThatCannotBePlacedReturnsToTheReferringCall) {
   EXPECT_FALSE(Impl(call).HasReferredSession());
 }
 
+// --- a call taken over: Join keeps the old dialog, Replaces ends it ---
+
+struct TakeOverCase {
+  const char* name;
+  bool join;
+  Strings calls;
+};
+
+std::ostream& operator<<(std::ostream& out, const TakeOverCase& c) { return out << c.name; }
+
+class TakenOver : public ::testing::TestWithParam<TakeOverCase> {};
+
+TEST_P(TakenOver, TheOldDialogStaysOnlyForAJoin) {
+  const TakeOverCase& row = GetParam();
+  CallRig rig;
+  const auto call = Talking(rig);
+  const resip::SipMessage invite = resip::SipMessage::parseFragment(
+      resip::Data("INVITE sip:alice@127.0.0.1 SIP/2.0\r\nCSeq: 1 INVITE\r\nFrom: <sip:dave@127.0.0.1>;tag=d\r\n\r\n"));
+  Impl(call).OnReplaced(nullptr, invite, row.join);
+  rig.timers.Advance(0);
+  EXPECT_EQ(rig.Took(), row.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JoinAndReplaces, TakenOver,
+    ::testing::Values(TakeOverCase{"ByJoin", true, {"MakeReplacement", "ChangeDirection 3"}},
+                      TakeOverCase{"ByReplaces", false, {"MakeReplacement", "End"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- against sipp ---
 
 // Recording requests on the wire: a refused start, a start, a refused stop,
@@ -337,9 +366,25 @@ TEST(CallRequestsOnTheWire, TheServersHoldAndTalkRequestsHoldAndResumeTheCall) {
   EXPECT_GE(calls.media.headerUpdates, 1);
 }
 
-// The far end transfers the call to carol: we call her, she answers, the
-// referrer hears 100, 180, 200 and hangs up; the call goes on with carol.
-TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
+// The far end transfers the call to carol. She answers: the referrer hears
+// 100, 180, 200 and hangs up, the call goes on with her. She is busy: the
+// referrer hears 486, the call goes back to its dialog, which the referrer
+// then hangs up.
+struct ReferredCase {
+  const char* name;
+  const char* carol;
+  const char* referrer;
+  bool answered;
+  // The call's statuses from the REFER on.
+  Strings states;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReferredCase& c) { return out << c.name; }
+
+class AcceptedReferOnTheWire : public ::testing::TestWithParam<ReferredCase> {};
+
+TEST_P(AcceptedReferOnTheWire, TheCallGoesToTheTargetAndBackWhenItFails) {
+  const ReferredCase& row = GetParam();
   CallRig calls;
   sipfixture::SessionRig sip;
   Channel::Ptr channel;
@@ -352,8 +397,8 @@ TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
   calls.media.makeReferredSession = [&](const resip::NameAddr& target) {
     return sip.factory.CreateOutgoingSession(sip.profile, target);
   };
-  sipfixture::SippPeer carol("uas_referred.xml");
-  sipfixture::SippPeer referrer("uac_refer_call.xml", {"-key", "transfer_target", carol.Address(), sip.Target()});
+  sipfixture::SippPeer carol(row.carol);
+  sipfixture::SippPeer referrer(row.referrer, {"-key", "transfer_target", carol.Address(), sip.Target()});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << referrer.Messages();
   const boost::shared_ptr<mdl::Session> first = calls.media.session;
   channel->AnswerClick();
@@ -361,7 +406,8 @@ TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] {
         calls.timers.Advance(0);
-        return !referrer.Running() && channel->IsTalking() && channel->GetSession() != first;
+        const bool settled = row.answered ? channel->IsTalking() && channel->GetSession() != first : !carol.Running();
+        return !referrer.Running() && settled;
       },
       15s))
       << referrer.Messages() << carol.Messages();
@@ -369,9 +415,8 @@ TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
   calls.timers.Advance(0);
   // The referrer's dialog has ended: nothing is kept for it.
   EXPECT_FALSE(Impl(channel).HasReferredSession());
-  // Calling carol, she rings, she answers.
-  EXPECT_EQ(watch.Take(), (Strings{"state 0", "state 1", "state 5"}));
-  channel->Hangup();
+  EXPECT_EQ(channel->GetSession() == first, !row.answered);
+  if (row.answered) channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] {
         calls.timers.Advance(0);
@@ -380,45 +425,19 @@ TEST(AcceptedRefer, TheCallGoesToTheReferToTarget) {
       15s))
       << carol.Messages();
   EXPECT_TRUE(carol.Passed()) << carol.Messages() << carol.Errors();
+  const Strings seen = watch.Take();
+  ASSERT_GE(seen.size(), row.states.size());
+  EXPECT_EQ(Strings(seen.begin(), seen.begin() + row.states.size()), row.states);
 }
 
-// Carol is busy: the referrer hears 486, and the call goes back to it.
-TEST(AcceptedRefer, AFailedReferredCallReturnsToTheReferringCall) {
-  CallRig calls;
-  sipfixture::SessionRig sip;
-  Channel::Ptr channel;
-  sip.onIncoming = [&](mdl::Session&) {
-    if (channel) return;
-    calls.media.session = sip.incoming.back();
-    channel = calls.Incoming();
-    calls.manager.AddChannel(channel);
-  };
-  calls.media.makeReferredSession = [&](const resip::NameAddr& target) {
-    return sip.factory.CreateOutgoingSession(sip.profile, target);
-  };
-  sipfixture::SippPeer carol("uas_referred_busy.xml");
-  sipfixture::SippPeer referrer("uac_refer_call_fails.xml", {"-key", "transfer_target", carol.Address(), sip.Target()});
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << referrer.Messages();
-  const boost::shared_ptr<mdl::Session> first = calls.media.session;
-  channel->AnswerClick();
-  Watcher watch(channel);
-  ASSERT_TRUE(testsupport::RunLoopUntil(
-      [&] {
-        calls.timers.Advance(0);
-        return !referrer.Running() && !carol.Running();
-      },
-      15s))
-      << referrer.Messages() << carol.Messages();
-  EXPECT_TRUE(referrer.Passed()) << referrer.Messages() << referrer.Errors();
-  EXPECT_TRUE(carol.Passed()) << carol.Messages() << carol.Errors();
-  calls.timers.Advance(2000);
-  // Back on the referrer's dialog, which the referrer then hung up.
-  EXPECT_EQ(channel->GetSession(), first);
-  const Strings seen = watch.Take();
-  // Calling carol, back on the first call, which then ends.
-  const Strings expected{"state 0", "state 5", "state 11"};
-  ASSERT_GE(seen.size(), expected.size());
-  EXPECT_EQ(Strings(seen.begin(), seen.begin() + expected.size()), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Carol, AcceptedReferOnTheWire,
+    ::testing::Values(
+        // Calling carol, she rings, she answers.
+        ReferredCase{"Answers", "uas_referred.xml", "uac_refer_call.xml", true, {"state 0", "state 1", "state 5"}},
+        // Calling carol, back on the first call, which then ends.
+        ReferredCase{"IsBusy", "uas_referred_busy.xml", "uac_refer_call_fails.xml", false,
+                     {"state 0", "state 5", "state 11"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace call_incall_test
