@@ -94,41 +94,35 @@ SoundDeviceIds AlertHandler::Devices() const {
 
 gui::AbstractView* AlertHandler::MainView() const { return services_.mainView ? services_.mainView() : nullptr; }
 
-void AlertHandler::PlayAlertSound(const std::wstring& file, bool loop) {
-  BLOG_DEBUG(brisol::log_channel::general) << L"Play alert sound " << file;
+bool AlertHandler::Play(std::unique_ptr<wave::WavePlayer>& slot, const std::wstring& path, int device, bool loop,
+                        const wchar_t* failure) {
   try {
-    alertPlayer_ = wave::WavePlayer::Create(GetSoundPath(file), Devices().output, loop);
-  } catch (const wave::WaveException& e) {
-    BLOG_ERROR(brisol::log_channel::general) << L"AlertHandler::PlayAlertSound, " << brisol::Utf8ToWide(e.what());
-  }
-}
-
-void AlertHandler::PlayRingSound(const std::wstring& file, bool loop) {
-  BLOG_DEBUG(brisol::log_channel::general) << L"Play sound " << file;
-  try {
-    ringPlayer_ = wave::WavePlayer::Create(GetSoundPath(file), Devices().ringer, loop);
-  } catch (const wave::WaveException& e) {
-    BLOG_ERROR(brisol::log_channel::general) << L"AlertHandler::PlayRingSound, " << brisol::Utf8ToWide(e.what());
-  }
-}
-
-bool AlertHandler::PlayRingSoundEx(const std::wstring& path, bool loop) {
-  BLOG_DEBUG(brisol::log_channel::general) << L"Play sound " << path;
-  try {
-    ringPlayer_ = wave::WavePlayer::Create(path, Devices().ringer, loop);
+    slot = wave::WavePlayer::Create(path, device, loop);
     return true;
-  } catch (const wave::WaveException&) {
+  } catch (const wave::WaveException& e) {
+    if (failure) BLOG_ERROR(brisol::log_channel::general) << failure << brisol::Utf8ToWide(e.what());
     return false;
   }
 }
 
+void AlertHandler::PlayAlertSound(const std::wstring& file, bool loop) {
+  BLOG_DEBUG(brisol::log_channel::general) << L"Play alert sound " << file;
+  Play(alertPlayer_, GetSoundPath(file), Devices().output, loop, L"AlertHandler::PlayAlertSound, ");
+}
+
+void AlertHandler::PlayRingSound(const std::wstring& file, bool loop) {
+  BLOG_DEBUG(brisol::log_channel::general) << L"Play sound " << file;
+  Play(ringPlayer_, GetSoundPath(file), Devices().ringer, loop, L"AlertHandler::PlayRingSound, ");
+}
+
+bool AlertHandler::PlayRingSoundEx(const std::wstring& path, bool loop) {
+  BLOG_DEBUG(brisol::log_channel::general) << L"Play sound " << path;
+  return Play(ringPlayer_, path, Devices().ringer, loop, nullptr);
+}
+
 void AlertHandler::PlaySound(const std::wstring& file) {
   BLOG_DEBUG(brisol::log_channel::general) << L"Play sound " << file;
-  try {
-    alertPlayer_ = wave::WavePlayer::Create(GetSoundPath(file), kDefaultDevice, false);
-  } catch (const wave::WaveException& e) {
-    BLOG_ERROR(brisol::log_channel::general) << L"AlertHandler::PlaySound, " << brisol::Utf8ToWide(e.what());
-  }
+  Play(alertPlayer_, GetSoundPath(file), kDefaultDevice, false, L"AlertHandler::PlaySound, ");
 }
 
 void AlertHandler::PopUpForIncomingCall() {
@@ -149,12 +143,7 @@ void AlertHandler::StartAlertRing() {
 
 void AlertHandler::StartAlertRingInCall() {
   BLOG_DEBUG(brisol::log_channel::general) << L"Start Alert Ring InCall";
-  try {
-    ringPlayer_ = wave::WavePlayer::Create(GetSoundPath(L"ringincall.wav"), Devices().output, true);
-  } catch (const wave::WaveException& e) {
-    BLOG_ERROR(brisol::log_channel::general) << L"AlertHandler::StartAlertRingInCall, "
-                                             << brisol::Utf8ToWide(e.what());
-  }
+  Play(ringPlayer_, GetSoundPath(L"ringincall.wav"), Devices().output, true, L"AlertHandler::StartAlertRingInCall, ");
   PopUpForIncomingCall();
 }
 

@@ -79,6 +79,10 @@ class AlertHandler : public IAlertHandler, private boost::noncopyable {
   SoundDeviceIds Devices() const;
   gui::AbstractView* MainView() const;
   void PopUpForIncomingCall();
+  // Puts a player of `path` into `slot`; a sound that does not play leaves
+  // the slot as it was and is logged after `failure` (when given).
+  bool Play(std::unique_ptr<wave::WavePlayer>& slot, const std::wstring& path, int device, bool loop,
+            const wchar_t* failure);
 
   Services services_;
   std::unique_ptr<wave::WavePlayer> ringPlayer_;

@@ -28,6 +28,7 @@
 #include "callservices/assert_handler.h"
 #include "callservices/desktop_notifier.h"
 #include "callservices/incoming_call_notices.h"
+#include "callservices/mute_state_resetter.h"
 #include "app/window_geometry.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
@@ -305,6 +306,8 @@ void VozeRudivApp::StartCallServices() {
     BLOG_WARNING(brisol::log_channel::general) << L"No local calls: the call services wait for an account";
     return;
   }
+  muteStateResetter_ = std::make_unique<MuteStateResetter>(
+      *calls, [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; });
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
@@ -469,6 +472,7 @@ void VozeRudivApp::ExitCleanUp() {
   instance_.reset();
   // What follows the account's calls before the account.
   answerWithEnter_.reset();
+  muteStateResetter_.reset();
   incomingCallNotices_.reset();
   notifier_.reset();
   callManager_.reset();

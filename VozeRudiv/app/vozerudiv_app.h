@@ -33,6 +33,7 @@ class CallManager;
 namespace gui {
 
 class AnswerWithEnter;
+class MuteStateResetter;
 class DesktopNotifier;
 class IncomingCallNotices;
 
@@ -135,6 +136,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<SignInFlow> signIn_;
   boost::shared_ptr<mdl::AlertHandler> alertHandler_;
   std::unique_ptr<mdl::CallManager> callManager_;
+  std::unique_ptr<MuteStateResetter> muteStateResetter_;
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;

@@ -36,40 +36,30 @@ FailedCall::FailedCall(const boost::shared_ptr<ILocalCallChannel>& channel) {
   warningCode_ = info.warningCode;
   warningAgent_ = info.warningHost;
   warningText_ = info.warningText;
-  switch (statusCode_) {
-    case 403:
-      title_ = Translated(L"Forbidden");
-      message_ = Translated(L"You are not authorized");
-      break;
-    case 404:
-      title_ = Translated(L"Unknown user");
-      message_ = Translated(L"The user is unknown");
-      break;
-    case 480:
-      title_ = Translated(L"User unavailable");
-      message_ = Translated(L"The user is unavailable");
-      break;
-    case 486:
-      title_ = Translated(L"Busy");
-      message_ = Translated(L"The user is busy");
-      break;
-    case 487:
-      // The call was cancelled: nothing to tell.
-      break;
-    case 488:
-      title_ = Translated(L"Incompatible media or encryption");
-      message_ = Translated(L"Incompatible media or encryption");
-      break;
-    case 603:
-      title_ = Translated(L"Declined");
-      message_ = Translated(L"The user declined your call");
-      break;
-    default:
-      title_ = Translated(L"Failed");
-      message_ = Translated(L"The call failed");
-      details_ = Details(Translated(L"Received an error message: %1%\nReason: %2%"), statusCode_, reasonPhrase_);
-      break;
+  struct Texts {
+    int code;
+    const wchar_t* title;
+    const wchar_t* message;
+  };
+  // 487: the call was cancelled, nothing to tell.
+  static const Texts kTexts[] = {
+      {403, L"Forbidden", L"You are not authorized"},
+      {404, L"Unknown user", L"The user is unknown"},
+      {480, L"User unavailable", L"The user is unavailable"},
+      {486, L"Busy", L"The user is busy"},
+      {487, nullptr, nullptr},
+      {488, L"Incompatible media or encryption", L"Incompatible media or encryption"},
+      {603, L"Declined", L"The user declined your call"},
+  };
+  for (const Texts& texts : kTexts) {
+    if (texts.code != statusCode_) continue;
+    if (texts.title) title_ = Translated(texts.title);
+    if (texts.message) message_ = Translated(texts.message);
+    return;
   }
+  title_ = Translated(L"Failed");
+  message_ = Translated(L"The call failed");
+  details_ = Details(Translated(L"Received an error message: %1%\nReason: %2%"), statusCode_, reasonPhrase_);
 }
 
 void FailedCall::PlayTone() const {

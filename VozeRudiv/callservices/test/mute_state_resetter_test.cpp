@@ -1,0 +1,73 @@
+// The microphone after the last call.
+#include <stdexcept>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "callservices/mute_state_resetter.h"
+#include "engine/media/audio/isound_settings.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+
+namespace {
+
+struct CountingCalls : doubles::LocalCallManagerDouble {
+  std::size_t GetChannelCount() const override { return count; }
+  std::size_t count = 0;
+};
+
+struct MicOnly : mdl::ISoundSettings {
+  bool IsHeadsetProfile() override { return false; }
+  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return v.Connect(s); }
+  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return m.Connect(s); }
+  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return m.Connect(s); }
+  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return d.Connect(s); }
+  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return e.Connect(s); }
+  void SetSpeakerVolume(int) override {}
+  int GetSpeakerVolume() override { return 0; }
+  void SetSpeakerMute(bool) override {}
+  bool GetSpeakerMute() override { return false; }
+  bool GetMicMute() override {
+    if (broken) throw std::runtime_error("no sound server");
+    return muted;
+  }
+  void SetMicMute(bool mute) override {
+    muted = mute;
+    ++writes;
+  }
+  bool IsSoundCardPresent() override { return true; }
+  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
+  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
+  bool muted = false;
+  bool broken = false;
+  int writes = 0;
+  VolumeSignal v;
+  MuteSignal m;
+  DevicesSignal d;
+  ExistsSignal e;
+};
+
+TEST(MuteStateResetter, UnmutesOnlyWhenTheLastCallHasEnded) {
+  CountingCalls calls;
+  MicOnly sound;
+  gui::MuteStateResetter resetter(calls, [&] { return &sound; });
+  auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  sound.muted = true;
+  calls.count = 1;  // the second call is still up
+  calls.removed(call);
+  EXPECT_TRUE(sound.muted);
+  calls.count = 0;
+  calls.removed(call);
+  EXPECT_FALSE(sound.muted);
+  EXPECT_EQ(sound.writes, 1);
+  calls.removed(call);
+  EXPECT_EQ(sound.writes, 1) << "an unmuted microphone is not written";
+
+  sound.broken = true;
+  sound.muted = true;
+  EXPECT_NO_THROW(calls.removed(call)) << "a failing sound layer is logged, the call end goes on";
+  gui::MuteStateResetter withoutSound(calls, [] { return nullptr; });
+  EXPECT_NO_THROW(calls.removed(call));
+}
+
+}  // namespace
