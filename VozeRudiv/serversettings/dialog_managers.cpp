@@ -15,7 +15,12 @@ class CallDiversionDialogManager : public ICallDiversionDialogManager {
       : services_(std::move(services)), owner_(settings) {}
 
   void ShowDialog() override {
-    if (!owner_.Get()) owner_.Adopt(new CallDiversionDialog(Tr("Activity diversions"), services_()));
+    if (!owner_.Get()) {
+      const ServerDialogServices services = services_();
+      // Signed out: there is no table to show.
+      if (!services.diversionMappings || !services.settings) return;
+      owner_.Adopt(new CallDiversionDialog(Tr("Activity diversions"), services));
+    }
     owner_.Get()->Show(true);
     owner_.Get()->Raise();
   }
@@ -34,7 +39,9 @@ class CallerIdDialogManager : public ICallerIdDialogManager {
   void ShowDialog() override {
     // The old one goes first: a failure to build the new one leaves none.
     owner_.Close();
-    owner_.Adopt(new CallerIdDialog(nullptr, Tr("Caller Id"), services_()));
+    const ServerDialogServices services = services_();
+    if (!services.callRouting || !services.settings) return;
+    owner_.Adopt(new CallerIdDialog(nullptr, Tr("Caller Id"), services));
     owner_.Get()->Show(true);
     owner_.Get()->Raise();
   }

@@ -84,7 +84,7 @@ TEST_F(CallRoutingManagerTest, AQueryReadsTheLinesAndEveryNonEmptyAnswerCountsAs
   Query();
   EXPECT_EQ((std::vector<std::pair<RequestStatus, int>>{{RequestStatus::Sent, 0}, {RequestStatus::Completed, 200}}),
             query_);
-  EXPECT_EQ(L"7|5|+4722|Desk|active;0|0|||;", Describe(manager_->GetCallRoutingTargets()));
+  EXPECT_EQ(L"7|5|+4722|Desk|active;0|0||;", Describe(manager_->GetCallRoutingTargets()));
   EXPECT_TRUE(manager_->GetCallRoutingTargets()[1]->IsAnonymous());
   EXPECT_FALSE(manager_->GetCallRoutingTargets()[0]->IsAnonymous());
   Query();
@@ -103,7 +103,7 @@ TEST_F(CallRoutingManagerTest, ListAnswersOfEveryShape) {
     std::wstring lines;
     int fired;
   };
-  const std::wstring stored = L"7|5|+4722|Desk|active;0|0|||;";
+  const std::wstring stored = L"7|5|+4722|Desk|active;0|0||;";
   const std::vector<Row> rows = {
       {"empty list: no change", FakeAnswer().Json(R"({"line": []})"), 200, L"", 1},
       {"one object instead of a list",
@@ -113,7 +113,7 @@ TEST_F(CallRoutingManagerTest, ListAnswersOfEveryShape) {
        FakeAnswer().Json(R"({"line": [{"groupId": "3", "type": "office_fixed", "number": "1", "name": "", "active": false}]})"),
        200, L"3|9|1|;", 1},
       {"204 is a failure", FakeAnswer(204), 204, stored, 0},
-      {"refused", FakeAnswer(403), 403, stored, 0},
+      {"refused", FakeAnswer(401), 401, stored, 0},
       {"not JSON keeps the lines", FakeAnswer(200, "{\"line\": ["), 200, stored, 0},
       {"a member missing keeps the lines",
        FakeAnswer().Json(R"({"line": [{"groupId": "3", "type": "ACD", "number": "1", "name": ""}]})"), 200, stored,

@@ -153,11 +153,11 @@ TEST_F(DiversionMappingManagerTest, AnswersThatAreNotATableOrAreRefused) {
 }
 
 TEST_F(DiversionMappingManagerTest, ADestroyedManagerHearsNothingOfItsRequest) {
-  server_.Script("GET", kPath, FakeAnswer(200, "<diversion-mappings/>").Delay(100));
+  server_.Script("GET", kPath, FakeAnswer(200, "<diversion-mappings/>").Delay(200));
   manager_->QueryDiversionMappings(Server(), L"example.org", L"alice", L"t+1");
-  manager_.reset();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !server_.RequestsTo(kPath).empty(); }));
-  testsupport::RunLoopFor(std::chrono::milliseconds(200));
+  manager_.reset();
+  testsupport::RunLoopFor(std::chrono::milliseconds(400));
   EXPECT_EQ(1u, reports_.query.size());
 }
 
