@@ -99,7 +99,7 @@ bool BrowserFrame::OnPageCallRequest(const std::wstring& pageUrl, const std::wst
     services_.confirmCall(this, uri, yes);
     return true;
   }
-  auto* question = new MessageDialog(this, Tr("Call"), wxString::Format(Tr("Call %s?"), wxString(uri)), wxYES_NO,
+  auto* question = new MessageDialog(this, Tr("Call"), wxString::Format(wxString(Tr("Call %s?")), wxString(uri)), wxYES_NO,
                                      wxART_QUESTION);
   // The question dies before the frame (it is its child), so `this` holds.
   question->okSignal.connect(yes);

@@ -13,6 +13,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/timer_source.h"
 #include "controls/control_look.h"
+#include "controls/look_helpers.h"
 #include "controls/throbber_control.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -28,12 +29,6 @@ wxBEGIN_EVENT_TABLE(CalendarPopup, wxFrame)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-std::wstring StatusIconName(const mdl::IRemoteSettings::Activity& activity) {
-  if (activity.available == 0) return L"status_red.png";
-  if (activity.available == 1) return L"status_green.png";
-  return L"empty_18x18.png";
-}
 
 wxString Fill(const std::wstring& text, const std::wstring& value) {
   wxString filled(text);
@@ -147,7 +142,7 @@ void CalendarPopup::OnGetPresencesDone(long status, boost::shared_ptr<mdl::prese
     CalendarItemModel item;
     mdl::IRemoteSettings::Activity activity;
     if (remote && remote->FindActivity(presence->activityId, activity)) {
-      item.iconName = MiniIconName(StatusIconName(activity));
+      item.iconName = MiniIconName(GetPresenceStatusIconName(activity.available));
       item.activityText = activity.text;
     }
     if (!item.iconName.empty() && !icons_.count(item.iconName)) {

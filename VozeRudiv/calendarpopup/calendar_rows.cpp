@@ -1,6 +1,7 @@
 #include "calendarpopup/calendar_rows.h"
 
 #include <ctime>
+#include <cwchar>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/date_time/posix_time/conversion.hpp>

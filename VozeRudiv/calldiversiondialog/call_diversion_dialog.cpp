@@ -1,6 +1,7 @@
 #include "calldiversiondialog/call_diversion_dialog.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -70,7 +71,6 @@ CallDiversionDialog::CallDiversionDialog(const wxString& title, const ServerDial
                "dialog"),
       services_(services),
       manager_(services.diversionMappings) {
-  CentreOnScreen();
   queryConnection_ = manager_->ConnectOnQueryDiversionMappingsRequestStatusChanged(
       [this](mdl::diversion::RequestStatus s, const mdl::diversion::OperationResult& r) {
         OnQueryDiversionMappingsStatusChanged(s, r);
@@ -83,6 +83,8 @@ CallDiversionDialog::CallDiversionDialog(const wxString& title, const ServerDial
       manager_->ConnectOnDiversionMappingsChanged([this](const DiversionMappings& m) { OnDiversionMappingsChanged(m); });
   SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
   SetSize(wxSize(1000, 580));
+  // Centred at its own size, so that all of it is on the screen.
+  CentreOnScreen();
 
   auto* main = new wxBoxSizer(wxVERTICAL);
   BuildInfoBar(main);
@@ -144,7 +146,7 @@ void CallDiversionDialog::BuildLeftColumn(wxBoxSizer* columns) {
   headerRow->Add(titleText_, 1, wxALIGN_CENTER_VERTICAL | wxTOP, 6);
   headerRow->Add(28, 0);
   headerRow->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
-                 wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+                 wxALIGN_CENTER_VERTICAL);
   deleteButton_ = new wxBitmapButtonEx(header, kDeleteButtonId, ControlLook().GetBitmap(L"delete_event_n.png"),
                                        wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
   deleteButton_->SetBitmapName(L"delete_event");
@@ -499,16 +501,21 @@ void CallDiversionDialog::AskToSaveChanges() {
   question->Show();
 }
 
+// Back to "No item selected", what the form held dropped.
+void CallDiversionDialog::CloseForm() {
+  editedMapping_.reset();
+  ShowNoItemSelected();
+  ResetEditArea();
+  HideInfo();
+}
+
 void CallDiversionDialog::OnApplyChangesCancel() {
   LogClick(L"Apply Cancel");
   if (closing_) {
     Destroy();
     return;
   }
-  editedMapping_.reset();
-  ShowNoItemSelected();
-  ResetEditArea();
-  HideInfo();
+  CloseForm();
 }
 
 void CallDiversionDialog::OnCancelButton(wxCommandEvent&) {
@@ -517,10 +524,7 @@ void CallDiversionDialog::OnCancelButton(wxCommandEvent&) {
     AskToSaveChanges();
     return;
   }
-  editedMapping_.reset();
-  ShowNoItemSelected();
-  ResetEditArea();
-  HideInfo();
+  CloseForm();
 }
 
 void CallDiversionDialog::OnCancel(wxCommandEvent&) {

@@ -86,6 +86,7 @@ class CallDiversionDialog : public wxDialog {
   void SetListState(int state);
   void ResetEditArea();
   void ShowNoItemSelected();
+  void CloseForm();
   void ShowForm();
   void ShowMappingForEdit(const mdl::diversion::DiversionMapping& mapping);
   bool HasMappingForActivity(const std::wstring& activityId) const;

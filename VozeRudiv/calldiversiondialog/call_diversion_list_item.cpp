@@ -5,19 +5,10 @@
 #include <wx/stattext.h>
 
 #include "controls/control_look.h"
+#include "controls/look_helpers.h"
 #include "engine/remote_settings/iremote_settings.h"
 
 namespace gui {
-
-namespace {
-
-std::wstring StatusIconName(const mdl::IRemoteSettings::Activity& activity) {
-  if (activity.available == 0) return L"status_red.png";
-  if (activity.available == 1) return L"status_green.png";
-  return L"empty_18x18.png";
-}
-
-}  // namespace
 
 CallDiversionListItem::CallDiversionListItem(ListWindow* list, const mdl::diversion::DiversionMapping& mapping,
                                              RemoteSettingsSource remoteSettings, wxWindow* parent, wxWindowID id,
@@ -64,7 +55,7 @@ void CallDiversionListItem::RefreshContent() {
   const boost::shared_ptr<mdl::IRemoteSettings> remote = remoteSettings_ ? remoteSettings_() : nullptr;
   if (remote && remote->FindActivity(mapping_.GetActivityId(), activity)) {
     activityText_->SetLabel(activity.text);
-    statusImage_->SetBitmap(ControlLook().GetBitmap(StatusIconName(activity)));
+    statusImage_->SetBitmap(ControlLook().GetBitmap(GetPresenceStatusIconName(activity.available)));
   } else {
     activityText_->SetLabel(wxEmptyString);
     statusImage_->SetBitmap(wxNullBitmap);

@@ -35,7 +35,6 @@ CallerIdDialog::CallerIdDialog(wxWindow* parent, const wxString& title, const Se
                "dialog"),
       services_(services),
       routing_(services.callRouting) {
-  CentreOnScreen();
   queryConnection_ = routing_->ConnectOnQueryCallRoutingStatusChanged(
       [this](mdl::callrouting::RequestStatus s, const mdl::callrouting::OperationResult& r) {
         OnQueryCallerIdsStatusChanged(s, r);
@@ -48,6 +47,8 @@ CallerIdDialog::CallerIdDialog(wxWindow* parent, const wxString& title, const Se
       });
   SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", kAppBackground));
   SetSize(400, 290);
+  // Centred at its own size, so that all of it is on the screen.
+  CentreOnScreen();
 
   auto* main = new wxBoxSizer(wxVERTICAL);
   auto* infoColumn = new wxBoxSizer(wxVERTICAL);

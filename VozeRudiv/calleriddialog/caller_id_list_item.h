@@ -35,7 +35,7 @@ class CallerIdListItem : public CallerIdItemBase {
   std::wstring GetCallerIdLabel() const override { return std::wstring(); }
   boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> GetEntry() const { return entry_; }
 
-  wxStaticText* GetLabel() const { return label_; }
+  wxStaticText* GetLabelControl() const { return label_; }
   wxStaticBitmap* GetStateImage() const { return stateImage_; }
 
  protected:

@@ -174,14 +174,26 @@ TEST_F(CalendarPopupTest, ARefusedScheduleShowsWhyAndStays) {
   testsupport::gui::SaveScreenshot(*popup, "calendar-popup-refused");
 }
 
-TEST_F(CalendarPopupTest, EscapeClosesItAndALateAnswerFindsNothing) {
+TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   Open();
-  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*popup));
-  testsupport::gui::PressKey(WXK_ESCAPE);
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return destroyed > 0; }));
+  // A tool window gets no activation from the window manager: the key as
+  // the toolkit hands it over.
+  wxKeyEvent escape(wxEVT_CHAR);
+  escape.m_keyCode = WXK_ESCAPE;
+  popup->GetEventHandler()->ProcessEvent(escape);
+  EXPECT_EQ(1, destroyed);
   testsupport::gui::PumpIdle();
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
-  EXPECT_GE(destroyed, 1);
+  EXPECT_EQ(1, destroyed);
+
+  Open();
+  schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
+  testsupport::gui::PumpIdle();
+  testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(5, 5));
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ(1, destroyed) << "moving over it keeps it";
+  testsupport::gui::ClickOn(*popup);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return destroyed == 2; }));
 }
 
 }  // namespace

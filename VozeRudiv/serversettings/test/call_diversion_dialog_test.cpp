@@ -56,6 +56,7 @@ std::vector<std::wstring> Choices(wxChoice& choice) {
 bool Answer(bool yes) {
   for (wxWindow* window : wxTopLevelWindows) {
     if (auto* question = dynamic_cast<MessageDialog*>(window); question && question->IsShown()) {
+      if (!testsupport::gui::ShowAndActivate(*question)) return false;
       auto* button = question->FindWindow(yes ? wxID_YES : wxID_NO);
       if (!button) return false;
       testsupport::gui::ClickOn(*button);
@@ -265,6 +266,8 @@ TEST_F(CallDiversionDialogTest, AgainstTheServerAddChangeAndDelete) {
   testsupport::FakeServer server{folder.Path()};
   server.SetState(R"({"diversionMappings": {"tickets": ["TICKET3"],
                       "users": {"example.org/alice": [["lunch", "+4711"]]}}})");
+  // The fake server speaks plain HTTP.
+  rig.settings.SetString(L"/debug/allow-http", L"true");
   rig.settings.SetString(L"/server/address", brisol::Utf8ToWide(server.Url("")));
   auto http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   auto manager = mdl::diversion::DiversionMappingManager::Create(http);

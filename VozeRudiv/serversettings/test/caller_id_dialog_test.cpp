@@ -112,8 +112,8 @@ TEST_F(CallerIdDialogTest, ShowsTheLinesWithTheOneInUseChecked) {
   EXPECT_FALSE(dialog->IsInfoBarShown());
   const auto rows = Rows(*dialog);
   ASSERT_EQ(3u, rows.size());
-  EXPECT_EQ("+4722 (Business)", rows[0]->GetLabel()->GetLabel());
-  EXPECT_EQ("Anonymous", rows[2]->GetLabel()->GetLabel());
+  EXPECT_EQ("+4722 (Business)", rows[0]->GetLabelControl()->GetLabel());
+  EXPECT_EQ("Anonymous", rows[2]->GetLabelControl()->GetLabel());
   // The check mark only on the line in use, a blank of its size elsewhere.
   EXPECT_TRUE(rows[0]->GetStateImage()->GetBitmap().IsSameAs(rig.look.GetBitmap(L"check.png")));
   EXPECT_TRUE(rows[1]->GetStateImage()->GetBitmap().IsSameAs(rig.look.GetBitmap(L"empty_20x20.png")));
@@ -174,7 +174,7 @@ TEST_F(CallerIdDialogTest, AClickSendsTheLineAndTheServersYesHidesTheDialog) {
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
   rig.routing.log.clear();
   // On the label, not the row: every part of a row takes the click.
-  testsupport::gui::ClickOn(*Rows(*dialog)[1]->GetLabel());
+  testsupport::gui::ClickOn(*Rows(*dialog)[1]->GetLabelControl());
   ASSERT_TRUE(PumpUntil([&] { return !rig.routing.log.empty(); }));
   EXPECT_EQ(doubles::RequestLog{L"setline https://pbx.example.org example.org alice TICKET1 8"}, rig.routing.log);
 
@@ -246,6 +246,8 @@ TEST_F(CallerIdDialogTest, AgainstTheServerAClickMakesTheLineCurrent) {
       "users": {"example.org/alice": [
         {"groupId": "7", "type": "OFFICE_FIXED", "number": "+4722", "name": ""},
         {"groupId": "8", "type": "OFFICE_MOBILE", "number": "+4799", "name": ""}]}}})");
+  // The fake server speaks plain HTTP.
+  rig.settings.SetString(L"/debug/allow-http", L"true");
   rig.settings.SetString(L"/server/address", brisol::Utf8ToWide(server.Url("")));
   auto http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   auto routing = mdl::callrouting::CallRoutingManager::Create(http);

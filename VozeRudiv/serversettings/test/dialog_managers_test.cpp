@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include "brisolutils/text_conversions.h"
 #include "calldiversiondialog/call_diversion_dialog.h"
 #include "calleriddialog/caller_id_dialog.h"
 #include "gui/pump.h"
@@ -61,6 +62,7 @@ TEST(DialogManagersTest, TheCallerIdDialogIsNewAtEveryOpening) {
 
 TEST(DialogManagersTest, AChangeOfServerOrUserClosesTheDialogs) {
   for (const wchar_t* key : {L"/server/user-name", L"/server/address"}) {
+    SCOPED_TRACE(brisol::WideToUtf8(key));
     servertest::ServerDialogRig rig;
     auto diversion = gui::CreateCallDiversionDialogManager(&rig.settings, [&] { return rig.Services(); });
     auto callerId = gui::CreateCallerIdDialogManager(&rig.settings, [&] { return rig.Services(); });

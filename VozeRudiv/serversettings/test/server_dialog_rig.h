@@ -12,6 +12,7 @@
 #include "support/doubles/server_service_doubles.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
+#include "fake_security.h"
 #include "test_look.h"
 
 namespace servertest {
@@ -31,7 +32,10 @@ struct ServerDialogRig {
 
   testlook::TestLook look;
   testsupport::TempDir temp;
-  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
+  // With protection, so that credential keys such as "/server/user-name" are
+  // stored (and their changes told).
+  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"},
+                                boost::make_shared<settingstest::FakeSecurity>("tester")};
   boost::shared_ptr<mdl::IRemoteSettings> remote = boost::make_shared<mdl::RemoteSettings>(ConfigurationDocument());
   doubles::TicketsDouble tickets;
   doubles::CallRoutingDouble routing;
