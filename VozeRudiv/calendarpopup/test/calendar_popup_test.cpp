@@ -189,10 +189,14 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   Open();
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
   testsupport::gui::PumpIdle();
-  testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(5, 5));
-  testsupport::gui::PumpIdle();
+  wxMouseEvent motion(wxEVT_MOTION);
+  popup->GetEventHandler()->ProcessEvent(motion);
   EXPECT_EQ(1, destroyed) << "moving over it keeps it";
-  testsupport::gui::ClickOn(*popup);
+  // A release over one of its texts closes it as one over the pop-up does.
+  wxWindow* text = popup->FindWindow("staticText");
+  ASSERT_NE(nullptr, text);
+  wxMouseEvent release(wxEVT_LEFT_UP);
+  text->GetEventHandler()->ProcessEvent(release);
   ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return destroyed == 2; }));
 }
 
