@@ -9,10 +9,8 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "controls/message_dialog.h"
-#include "engine/call/ilocal_call_manager.h"
+#include "engine/call/call_to_uri.h"
 #include "frame/translate.h"
-#include "resip/data.h"
-#include "resip/name_addr.h"
 
 namespace gui {
 
@@ -76,9 +74,8 @@ void BrowserFrame::CreateMenu() {
 
 void BrowserFrame::CallUri(const std::wstring& uri) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Call " << uri;
-  const resip::NameAddr target(resip::Data(brisol::WideToUtf8(uri)));
   if (mdl::ILocalCallManager* calls = services_.localCallManager ? services_.localCallManager() : nullptr) {
-    calls->CreateOutgoing(target, true);
+    mdl::CreateOutgoingCallTo(*calls, uri);
   }
 }
 
