@@ -1,5 +1,8 @@
 #include "app/vozerudiv_app.h"
 
+#include "engine/remote_settings/iremote_settings.h"
+#include "serversettings/dialog_managers.h"
+
 #include <glib-unix.h>
 #include <signal.h>
 
@@ -14,6 +17,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
+
+#include "engine/remote_settings/iremote_settings.h"
 
 #include "activationdialog/sign_in_flow.h"
 #include "alerthandler/alert_handler.h"
@@ -349,6 +354,25 @@ void VozeRudivApp::CloseMainWindow() {
   frame_ = nullptr;
 }
 
+void VozeRudivApp::CreateServerDialogManagers() {
+  // The account's parts of the moment the user opens a dialog.
+  auto services = [this] {
+    ServerDialogServices s;
+    s.settings = settings_.get();
+    s.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    if (account_) {
+      s.tickets = account_->GetUserTicketManager();
+      s.diversionMappings = account_->GetDiversionMappingManager();
+      s.callRouting = account_->GetCallRoutingManager();
+    }
+    return s;
+  };
+  diversionDialogs_ = CreateCallDiversionDialogManager(settings_.get(), services);
+  callerIdDialogs_ = CreateCallerIdDialogManager(settings_.get(), services);
+}
+
 void VozeRudivApp::ShowMainWindow() {
   FrameServices services;
   services.settings = settings_.get();
@@ -368,6 +392,8 @@ void VozeRudivApp::ShowMainWindow() {
     wxCommandEvent options(wxEVT_MENU, kCommandOptions);
     wxPostEvent(this, options);
   };
+  CreateServerDialogManagers();
+  services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   frame_ = new MainView(std::move(services));
   frame_->Construct();
   settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);

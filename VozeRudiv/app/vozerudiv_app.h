@@ -13,6 +13,8 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 
+#include "serversettings/dialog_managers.h"
+
 class AppSettings;
 
 namespace brisol {
@@ -78,6 +80,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
+  ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
+  ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
   AbstractView* GetMainView() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;
@@ -112,6 +116,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnLogout(wxCommandEvent& event);
   void OnForwarded(const std::vector<std::wstring>& arguments);
   void HandleCallRequest(const std::wstring& uri);
+  void CreateServerDialogManagers();
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
   void OnCommandAbout(wxCommandEvent& event);
@@ -140,6 +145,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  // After the account: they go first, with the dialogs that use its parts.
+  std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
+  std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   MainView* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

@@ -86,6 +86,12 @@ std::wstring GetAvatarFrameImageName(const wxColour& background) {
   return L"avatar_frame-brand.png";
 }
 
+std::wstring GetPresenceStatusIconName(int availability) {
+  if (availability == 0) return L"status_red.png";
+  if (availability == 1) return L"status_green.png";
+  return L"empty_18x18.png";
+}
+
 std::wstring GetAvatarPresenceImageName(int badgeKind) {
   switch (badgeKind) {
     case kBadgeAvailable: return L"avatar_presence-green.png";

@@ -44,6 +44,9 @@ enum AvatarBadge { kBadgeNone = 0, kBadgeAvailable = 1, kBadgeBusy = 2, kBadgeIn
 
 std::wstring GetAvatarFrameImageName(const wxColour& background);
 std::wstring GetAvatarPresenceImageName(int badgeKind);
+// The status icon of an activity's availability: red for 0, green for 1,
+// a blank for anything else.
+std::wstring GetPresenceStatusIconName(int availability);
 // The named frame picture, scaled to the avatar, over the avatar.
 wxBitmap AddAvatarFrame(const std::wstring& frameName, const wxBitmap& avatar);
 wxBitmap AddPresenceBadge(const wxBitmap& avatar, int badgeKind);

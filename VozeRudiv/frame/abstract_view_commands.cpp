@@ -118,6 +118,9 @@ void AbstractView::BindCommands() {
     const std::wstring url = GetCurrentRemoteSettings()->GetCallRoutingUrl();
     if (!url.empty()) OpenServicePage(Tr("Call Routing"), AddTicketIfMissing(url));
   });
+  on(cmd::kActivityDiversion, L"Handle Activity Diversion", [this](wxCommandEvent&) {
+    if (services_.showActivityDiversions) services_.showActivityDiversions();
+  });
   on(cmd::kNightModeOverride, L"Handle NightMode Override", [this](wxCommandEvent&) {
     const std::wstring url = GetCurrentRemoteSettings()->GetNightmodeUrl();
     if (!url.empty()) OpenServicePage(Tr("Override nightmode"), AddTicketIfMissing(url));
@@ -167,10 +170,9 @@ bool AbstractView::UpdateRuleFor(int id) const {
       return remote->IsRudoveCollaborationEnabled() ? in : in && !remote->GetBookConferenceUrl().empty();
     case cmd::kInbox: return in && !remote->GetUnifiedMessagingUrl().empty();
     case cmd::kCallRouting: return in && !remote->GetCallRoutingUrl().empty();
-    // The dialogs of future presence and activity diversions are not part
-    // of the program yet.
-    case cmd::kFuturePresence:
-    case cmd::kActivityDiversion: return false;
+    // The dialog of future presence is not part of the program yet.
+    case cmd::kFuturePresence: return false;
+    case cmd::kActivityDiversion: return in && static_cast<bool>(services_.showActivityDiversions);
     case cmd::kNightModeOverride: return in && !remote->GetNightmodeUrl().empty();
     case cmd::kAttendantAttendedTransfer:
       if (remote->IsFeatureEnabled(mdl::feature::kCtiv5))

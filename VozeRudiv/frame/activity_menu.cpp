@@ -142,7 +142,7 @@ void ActivityMenu::InitDiversion() {
         OnQueryDiversionRequestStatusChanged(s, r);
       });
   FormUserIdAndDomain();
-  diversionMappingManager_->QueryMappings(services_.serverAddress, domain_, userId_, services_.contactTicket);
+  diversionMappingManager_->QueryDiversionMappings(services_.serverAddress, domain_, userId_, services_.contactTicket);
   if (services_.presenceSetter) services_.presenceSetter->SetDiversion(diversionManager_, userId_, domain_);
 }
 

@@ -25,14 +25,14 @@ namespace mpl = boost::mpl;
 namespace gui {
 
 void RunLineStatusRefresh(const RefreshRequest& r) {
-  if (r.callRouting) r.callRouting->QueryLineStatus(r.server, r.domain, r.userId, r.ticket);
+  if (r.callRouting) r.callRouting->GetCallRouting(r.server, r.domain, r.userId, r.ticket);
 }
 
 void RunFullRefresh(const RefreshRequest& r) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Refresh application data";
   if (r.outboundCallerId && r.callRouting) {
-    r.callRouting->QueryLineStatus(r.server, r.domain, r.userId, r.ticket);
-    r.callRouting->QueryLines(r.server, r.domain, r.userId, r.ticket);
+    r.callRouting->GetCallRouting(r.server, r.domain, r.userId, r.ticket);
+    r.callRouting->QueryCallRouting(r.server, r.domain, r.userId, r.ticket);
   }
   if (r.diversion) r.diversion->QueryDiversion(r.server, r.domain, r.userId, r.ticket);
   // The list goes to the shortcut service's own listeners; this connection
@@ -80,7 +80,7 @@ struct Active : sc::state<Active, RefresherMachine> {
     IRefresherHost& host = outermost_context().host;
     if (host.IsAccountSignedIn()) RefreshAndRestart();
     if (auto* routing = host.GetCallRoutingManager()) {
-      lineStatus_ = routing->ConnectOnSelectLineStatusChanged(
+      lineStatus_ = routing->ConnectOnSetCallRoutingStatusChanged(
           [this](mdl::callrouting::RequestStatus, const mdl::callrouting::OperationResult&) {
             RunLineStatusRefresh(outermost_context().host.CollectRefreshRequest());
           });

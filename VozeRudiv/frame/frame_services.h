@@ -71,6 +71,8 @@ struct FrameServices {
   // Opens a server page with a title. Empty: the desktop's browser, since the
   // program has no window of its own for server pages yet.
   std::function<void(const std::wstring& title, const std::wstring& url)> openServicePage;
+  // Opens the activity-diversion dialog; empty: the entry is disabled.
+  std::function<void()> showActivityDiversions;
   // The preferences dialog over the frame; empty: "&Options..." is disabled.
   std::function<void(wxWindow* parent)> showOptions;
   // Ends the session and returns to the sign-in dialog; empty: the entry is

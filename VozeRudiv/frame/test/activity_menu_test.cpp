@@ -74,13 +74,7 @@ struct DialogDouble : gui::ICustomActivityDialog {
   boost::signals2::signal<void()> cancelled;
 };
 
-struct MappingsDouble : mdl::diversion::IDiversionMappingManager {
-  void QueryMappings(const std::wstring& s, const std::wstring& d, const std::wstring& u,
-                     const std::wstring& t) override {
-    log.push_back(doubles::Request(L"mappings", s, d, u, t));
-  }
-  doubles::RequestLog log;
-};
+struct MappingsDouble : doubles::DiversionMappingsDouble {};
 
 std::string Activities(int count) {
   std::string body;

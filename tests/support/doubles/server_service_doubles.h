@@ -14,6 +14,7 @@
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/diversion/idiversion_manager.h"
+#include "engine/diversion/idiversion_mapping_manager.h"
 #include "engine/feature/ifeature_manager.h"
 #include "engine/queue/iqueue_manager.h"
 
@@ -27,19 +28,120 @@ inline std::wstring Request(const std::wstring& what, const std::wstring& server
   return what + L" " + server + L" " + domain + L" " + user + L" " + ticket;
 }
 
+// Answers by hand: Complete* report what a server would have answered.
 struct CallRoutingDouble : mdl::callrouting::ICallRoutingManager {
-  void QueryLineStatus(const std::wstring& s, const std::wstring& d, const std::wstring& u,
-                       const std::wstring& t) override {
+  StatusSignal::Connection ConnectOnQueryCallRoutingStatusChanged(const StatusSignal::Slot& slot) override {
+    return queryStatus.Connect(slot);
+  }
+  TargetsSignal::Connection ConnectOnCallRoutingTargetsChanged(const TargetsSignal::Slot& slot) override {
+    return targetsChanged.Connect(slot);
+  }
+  mdl::callrouting::RequestStatus GetQueryCallRoutingStatus() const override { return queryState; }
+  void QueryCallRouting(const std::wstring& s, const std::wstring& d, const std::wstring& u,
+                        const std::wstring& t) override {
+    log.push_back(Request(L"lines", s, d, u, t));
+    queryState = mdl::callrouting::RequestStatus::Sent;
+    queryStatus(queryState, {});
+  }
+  const mdl::callrouting::CallRoutingTargets& GetCallRoutingTargets() const override { return targets; }
+  StatusSignal::Connection ConnectOnGetCallRoutingStatusChanged(const StatusSignal::Slot& slot) override {
+    return getStatus.Connect(slot);
+  }
+  CurrentSignal::Connection ConnectOnCurrentCallRoutingChanged(const CurrentSignal::Slot& slot) override {
+    return currentChanged.Connect(slot);
+  }
+  mdl::callrouting::RequestStatus GetGetCallRoutingStatus() const override { return getState; }
+  boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> GetCurrentCallRouting() const override {
+    return current;
+  }
+  void GetCallRouting(const std::wstring& s, const std::wstring& d, const std::wstring& u,
+                      const std::wstring& t) override {
     log.push_back(Request(L"linestatus", s, d, u, t));
   }
-  void QueryLines(const std::wstring& s, const std::wstring& d, const std::wstring& u, const std::wstring& t) override {
-    log.push_back(Request(L"lines", s, d, u, t));
-  }
-  StatusSignal::Connection ConnectOnSelectLineStatusChanged(const StatusSignal::Slot& slot) override {
+  StatusSignal::Connection ConnectOnSetCallRoutingStatusChanged(const StatusSignal::Slot& slot) override {
     return selectLine.Connect(slot);
   }
+  mdl::callrouting::RequestStatus GetSetCallRoutingStatus() const override { return setState; }
+  void SetCallRouting(const std::wstring& s, const std::wstring& d, const std::wstring& u, const std::wstring& t,
+                      boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> entry) override {
+    log.push_back(Request(L"setline", s, d, u, t) + L" " + (entry ? entry->GetGroupId() : L"-"));
+    setState = mdl::callrouting::RequestStatus::Sent;
+    selectLine(setState, {});
+  }
+  // A list answer: 200 stores the lines and tells them first, as the manager does.
+  void CompleteQuery(int httpCode, const mdl::callrouting::CallRoutingTargets& lines = {}) {
+    if (httpCode == 200) {
+      const bool changed = !(lines.empty() && targets.empty());
+      targets = lines;
+      if (changed) targetsChanged(targets);
+    }
+    queryState = mdl::callrouting::RequestStatus::Completed;
+    queryStatus(queryState, {httpCode == 200 ? 0 : 1, httpCode});
+  }
+  void CompleteSet(int httpCode) {
+    setState = mdl::callrouting::RequestStatus::Completed;
+    selectLine(setState, {0, httpCode});
+  }
   RequestLog log;
+  StatusSignal queryStatus;
+  StatusSignal getStatus;
   StatusSignal selectLine;
+  TargetsSignal targetsChanged;
+  CurrentSignal currentChanged;
+  mdl::callrouting::CallRoutingTargets targets;
+  boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> current;
+  mdl::callrouting::RequestStatus queryState = mdl::callrouting::RequestStatus::Idle;
+  mdl::callrouting::RequestStatus getState = mdl::callrouting::RequestStatus::Idle;
+  mdl::callrouting::RequestStatus setState = mdl::callrouting::RequestStatus::Idle;
+};
+
+// The table of activity diversions, answered by hand.
+struct DiversionMappingsDouble : mdl::diversion::IDiversionMappingManager {
+  const mdl::diversion::DiversionMappings& GetDiversionMappings() const override { return mappings; }
+  StatusSignal::Connection ConnectOnQueryDiversionMappingsRequestStatusChanged(const StatusSignal::Slot& slot) override {
+    return queryStatus.Connect(slot);
+  }
+  void QueryDiversionMappings(const std::wstring& s, const std::wstring& d, const std::wstring& u,
+                              const std::wstring& t) override {
+    log.push_back(Request(L"mappings", s, d, u, t));
+    queryStatus(mdl::diversion::RequestStatus::Sent, {});
+  }
+  mdl::diversion::RequestStatus GetQueryDiversionMappingsRequestStatus() const override {
+    return mdl::diversion::RequestStatus::Idle;
+  }
+  StatusSignal::Connection ConnectOnSetDiversionMappingsRequestStatusChanged(const StatusSignal::Slot& slot) override {
+    return setStatus.Connect(slot);
+  }
+  void SetDiversionMappings(const std::wstring& s, const std::wstring& d, const std::wstring& u, const std::wstring& t,
+                            const mdl::diversion::DiversionMappings& table) override {
+    log.push_back(Request(L"setmappings", s, d, u, t));
+    sent.push_back(table);
+    setStatus(mdl::diversion::RequestStatus::Sent, {});
+  }
+  mdl::diversion::RequestStatus GetSetDiversionMappingsRequestStatus() const override {
+    return mdl::diversion::RequestStatus::Idle;
+  }
+  MappingsSignal::Connection ConnectOnDiversionMappingsChanged(const MappingsSignal::Slot& slot) override {
+    return changed.Connect(slot);
+  }
+  // 200 takes the table and tells it first when it differs, as the manager does.
+  void Complete(StatusSignal& which, int httpCode, const mdl::diversion::DiversionMappings& table) {
+    if (httpCode == 200 && table != mappings) {
+      mappings = table;
+      changed(mappings);
+    }
+    which(mdl::diversion::RequestStatus::Completed, {0, httpCode});
+  }
+  void CompleteQuery(int httpCode, const mdl::diversion::DiversionMappings& table) {
+    Complete(queryStatus, httpCode, httpCode == 200 ? table : mappings);
+  }
+  void CompleteSet(int httpCode) { Complete(setStatus, httpCode, httpCode == 200 ? sent.back() : mappings); }
+  RequestLog log;
+  std::vector<mdl::diversion::DiversionMappings> sent;
+  StatusSignal queryStatus;
+  StatusSignal setStatus;
+  MappingsSignal changed;
+  mdl::diversion::DiversionMappings mappings;
 };
 
 struct DiversionDouble : mdl::diversion::IDiversionManager {

@@ -6,7 +6,7 @@
 
 namespace mdl::diversion {
 
-enum class RequestStatus : int { Sent = 1, Completed = 2 };
+enum class RequestStatus : int { Idle = 0, Sent = 1, Completed = 2 };
 
 struct OperationResult {
   int errorCode = 0;

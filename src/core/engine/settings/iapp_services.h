@@ -7,6 +7,8 @@
 
 namespace gui {
 class AbstractView;
+class ICallDiversionDialogManager;
+class ICallerIdDialogManager;
 class InfoMessageManager;
 class ISmsFrameManager;
 }  // namespace gui
@@ -62,6 +64,10 @@ class IAppServices : private boost::noncopyable {
   virtual gui::InfoMessageManager* GetInfoMessageManager() = 0;
   // The main window; null while there is none.
   virtual gui::AbstractView* GetMainView() = 0;
+  // The owners of the activity-diversion and caller-id dialogs; they live
+  // as long as the application.
+  virtual gui::ICallDiversionDialogManager* GetCallDiversionDialogManager() = 0;
+  virtual gui::ICallerIdDialogManager* GetCallerIdDialogManager() = 0;
 
   // The program's log file of this run or, with true, of the one before;
   // empty when there is none.

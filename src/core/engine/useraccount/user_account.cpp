@@ -21,6 +21,8 @@
 #include "engine/app_state_manager.h"
 #include "engine/http/ihttp_manager.h"
 #include "engine/iengine.h"
+#include "engine/callrouting/call_routing_manager.h"
+#include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
 #include "engine/orvelapi/api_request_queue.h"
@@ -178,6 +180,8 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 
   ticketManager_ = std::make_unique<UserTicketManager>(engine_.GetHttpManagerImpl(), *settings_);
   phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
+  diversionMappingManager_ = diversion::DiversionMappingManager::Create(engine_.GetHttpManager());
+  callRoutingManager_ = callrouting::CallRoutingManager::Create(engine_.GetHttpManager());
   remoteSettingsManager_ =
       std::make_unique<RemoteSettingsManager>(*this, *ticketManager_, *phoneLabelManager_, parts_.remoteSettings);
 
@@ -471,6 +475,12 @@ boost::shared_ptr<IRemoteSettings> UserAccount::GetRemoteSettings() {
 IAppStateManager* UserAccount::GetAppStateManager() { return appStateManager_.get(); }
 ISecurityManager* UserAccount::GetSecurityManager() { return securityManager_.get(); }
 IRemoteSettingsManager* UserAccount::GetRemoteSettingsManager() { return remoteSettingsManager_.get(); }
+diversion::IDiversionMappingManager* UserAccount::GetDiversionMappingManager() {
+  return diversionMappingManager_.get();
+}
+
+callrouting::ICallRoutingManager* UserAccount::GetCallRoutingManager() { return callRoutingManager_.get(); }
+
 IUserTicketManager* UserAccount::GetUserTicketManager() { return ticketManager_.get(); }
 labels::IPhoneLabelManager* UserAccount::GetPhoneLabelManager() { return phoneLabelManager_.get(); }
 Network::IServiceManager* UserAccount::GetServiceManager() { return accountServices_.get(); }

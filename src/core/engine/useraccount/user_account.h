@@ -110,12 +110,12 @@ class UserAccount : public IUserAccount,
   presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
   presence::IShortcutManager* GetShortcutManager() override { return nullptr; }
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
-  diversion::IDiversionMappingManager* GetDiversionMappingManager() override { return nullptr; }
+  diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
   callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
   callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
-  callrouting::ICallRoutingManager* GetCallRoutingManager() override { return nullptr; }
+  callrouting::ICallRoutingManager* GetCallRoutingManager() override;
   CTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
   boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
   boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
@@ -214,6 +214,9 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<SecurityManager> securityManager_;
   std::unique_ptr<UserTicketManager> ticketManager_;
   boost::shared_ptr<labels::PhoneLabelManager> phoneLabelManager_;
+  // The server's tables of activity diversions and outbound lines.
+  boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
+  boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;

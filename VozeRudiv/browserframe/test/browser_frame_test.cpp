@@ -1,0 +1,151 @@
+// The browser frame: closing through its menu, and the calls its pages ask
+// for, placed only for the server's own pages and after the user said yes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/webview.h>
+
+#include "brisolutils/text_conversions.h"
+#include "browserframe/web_view_browser_frame.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "resip/data.h"
+#include "resip/name_addr.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+
+namespace {
+
+using testsupport::gui::PumpUntil;
+
+struct CallsDouble : doubles::LocalCallManagerDouble {
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& target, bool holdOthers) override {
+    calls.push_back(std::string(target.uri().user().c_str()) + "@" + target.uri().host().c_str() +
+                    (holdOthers ? " hold" : ""));
+    return {};
+  }
+  std::vector<std::string> calls;
+};
+
+class BrowserFrameTest : public testing::Test {
+ protected:
+  gui::BrowserFrameServices Services() {
+    gui::BrowserFrameServices s;
+    s.localCallManager = [this] { return &calls; };
+    s.serverAddress = [this] { return server; };
+    s.confirmCall = [this](wxWindow*, const std::wstring& uri, std::function<void()> yes) {
+      asked.push_back(uri);
+      if (answerYes) yes();
+    };
+    return s;
+  }
+
+  testlook::TestLook look;
+  CallsDouble calls;
+  std::wstring server = L"https://pbx.example.org";
+  std::vector<std::wstring> asked;
+  bool answerYes = true;
+};
+
+TEST(BrowserFrameOrigin, OnlyTheSameSchemeHostAndPort) {
+  const struct {
+    const wchar_t* page;
+    bool same;
+  } rows[] = {
+      {L"https://pbx.example.org/portal/index.html?x=1", true},
+      {L"HTTPS://PBX.example.org:443/", true},
+      {L"https://pbx.example.org:8443/", false},
+      {L"http://pbx.example.org/", false},
+      {L"https://pbx.example.org.evil.test/", false},
+      {L"https://evil.test/?https://pbx.example.org", false},
+      {L"https://pbx.example.org@evil.test/", false},
+      {L"file:///tmp/page.html", false},
+      {L"", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.same, gui::IsSameOrigin(row.page, L"https://pbx.example.org")) << brisol::WideToUtf8(row.page);
+  }
+}
+
+TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
+  auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+  const struct {
+    const char* name;
+    std::wstring page, message;
+    bool yes;
+    std::vector<std::wstring> asked;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {"the server's page, yes", L"https://pbx.example.org/app", LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})",
+       true, {L"sip:bob@example.org"}, {"bob@example.org hold"}},
+      {"the server's page, no", L"https://pbx.example.org/app", LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})",
+       false, {L"sip:bob@example.org"}, {}},
+      {"another site's page", L"https://evil.test/", LR"({"eventType": "CallUri", "uri": "sip:premium@example.org"})",
+       true, {}, {}},
+      {"not a name-address", L"https://pbx.example.org/", LR"({"eventType": "CallUri", "uri": "<<not"})", true,
+       {L"<<not"}, {}},
+      {"not JSON", L"https://pbx.example.org/", L"CallUri sip:bob@example.org", true, {}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    asked.clear();
+    calls.calls.clear();
+    answerYes = row.yes;
+    frame->HandlePageMessage(row.page, row.message);
+    EXPECT_EQ(row.asked, asked);
+    EXPECT_EQ(row.calls, calls.calls);
+  }
+  EXPECT_TRUE(frame->IsShownOnScreen() || !frame->IsShown()) << "the frame stays";
+  frame->Destroy();
+  testsupport::gui::PumpIdle();
+}
+
+TEST_F(BrowserFrameTest, CloseFromTheMenuTellsTheOwnerOnceWhileTheFrameStillExists) {
+  for (bool fromMenu : {true, false}) {
+    SCOPED_TRACE(fromMenu ? "menu" : "close box");
+    auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+    frame->CreateMenu();
+    ASSERT_NE(nullptr, frame->GetMenuBar());
+    EXPECT_EQ("&File", frame->GetMenuBar()->GetMenuLabel(0));
+    EXPECT_EQ("&Close", frame->GetMenuBar()->FindItem(gui::BrowserFrame::kCloseMenuId)->GetItemLabel());
+    frame->Show();
+    std::vector<std::wstring> told;
+    frame->ConnectOnClosed([&](gui::BrowserFrame* f) { told.push_back(f->GetTitle().ToStdWstring()); });
+    if (fromMenu) {
+      wxCommandEvent menu(wxEVT_MENU, gui::BrowserFrame::kCloseMenuId);
+      frame->GetEventHandler()->ProcessEvent(menu);
+    } else {
+      frame->Close();
+    }
+    EXPECT_EQ(std::vector<std::wstring>{L"Services"}, told);
+    ASSERT_TRUE(PumpUntil([&] { return !wxPendingDelete.Member(frame); }));
+  }
+}
+
+// The whole way: a page of the fake server asks through the web engine.
+TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  testsupport::TempDir folder;
+  testsupport::FakeServer fake{folder.Path()};
+  fake.Script("GET", "/portal",
+              testsupport::FakeAnswer(200, "<html><body>Portal<script>"
+                                           "window.vozerudivEvent.postMessage(JSON.stringify("
+                                           "{eventType: 'CallUri', uri: 'sip:carol@example.org'}));"
+                                           "</script></body></html>")
+                  .Header("Content-Type", "text/html"));
+  server = brisol::Utf8ToWide(fake.Url(""));
+  auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+  frame->Show();
+  frame->LoadUrl(brisol::Utf8ToWide(fake.Url("/portal")));
+  ASSERT_TRUE(PumpUntil([&] { return !calls.calls.empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(std::vector<std::string>{"carol@example.org hold"}, calls.calls);
+  testsupport::gui::SaveScreenshot(*frame, "browser-frame-server-page");
+  frame->Destroy();
+  testsupport::gui::PumpIdle();
+}
+
+}  // namespace

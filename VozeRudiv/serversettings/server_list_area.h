@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <wx/string.h>
+
+class wxBitmapButton;
+class wxBoxSizer;
+class wxPanel;
+class wxSizer;
+class wxStaticBitmap;
+class wxStaticLine;
+class wxStaticText;
+class wxWindow;
+
+namespace mdl {
+class IOneShotTimer;
+class ITimerSource;
+}  // namespace mdl
+
+namespace gui {
+
+class wxThrobberControl;
+
+// Which panel a list column of a server dialog shows.
+enum ListState : int { LIST_STATE_EMPTY = 0, LIST_STATE_LOADING = 1, LIST_STATE_LIST = 2 };
+
+// The failure bar at the top of a server dialog: an icon and a text on the
+// failure colours, a line under it. Hidden at first.
+struct ServerInfoBar {
+  // Builds the bar into `column` (a vertical sizer), children of `parent`.
+  ServerInfoBar(wxWindow* parent, wxBoxSizer* column);
+
+  void Show(const wxString& text);
+  void Hide();
+  bool IsShown() const;
+  wxString GetText() const;
+
+  wxPanel* panel = nullptr;
+  wxBoxSizer* row = nullptr;
+  wxStaticBitmap* icon = nullptr;
+  wxStaticText* text = nullptr;
+  wxStaticLine* line = nullptr;
+};
+
+// The three panels of a list column (empty, list, loading with its throbber)
+// of which one shows at a time. The list panel starts hidden.
+class ServerListPanels {
+ public:
+  // Made as children of `parent` and added to `column` stretching; the
+  // empty panel holds "diversion_background.png" over the text.
+  ServerListPanels(wxWindow* parent, wxSizer* column, const wxString& emptyText);
+
+  // Nothing when the state is unchanged; loading runs the throbber, the others
+  // stop it. The top window is laid out anew.
+  void SetState(int state);
+  int GetState() const { return state_; }
+
+  wxPanel* emptyPanel = nullptr;
+  wxPanel* listPanel = nullptr;
+  wxPanel* loadingPanel = nullptr;
+  wxThrobberControl* throbber = nullptr;
+
+ private:
+  int state_ = LIST_STATE_EMPTY;
+};
+
+// When a server dialog fetches: 250 ms after it asks (the first fetch after
+// construction, a refresh), and again 250 ms after an activation that comes
+// 300000 ms or more after the last successful fetch. Before any success an
+// activation never fetches; after a failed refetch the old success still
+// counts, so every activation tries until one succeeds.
+class FetchSchedule {
+ public:
+  static constexpr unsigned kFetchDelayMs = 250;
+  static constexpr std::uint64_t kRefetchAgeMs = 300000;
+
+  // `timers` null: the program's; `clockMs` empty: a steady clock.
+  FetchSchedule(mdl::ITimerSource* timers, std::function<std::uint64_t()> clockMs, std::function<void()> fetch);
+  ~FetchSchedule();
+
+  // Replaces a fetch still pending.
+  void Schedule();
+  void Succeeded();
+  void Activated();
+
+ private:
+  mdl::ITimerSource& timers_;
+  std::function<std::uint64_t()> clockMs_;
+  std::function<void()> fetch_;
+  std::unique_ptr<mdl::IOneShotTimer> timer_;
+  std::optional<std::uint64_t> lastSuccess_;
+};
+
+}  // namespace gui
