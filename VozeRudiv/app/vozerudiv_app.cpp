@@ -1,8 +1,5 @@
 #include "app/vozerudiv_app.h"
 
-#include "engine/remote_settings/iremote_settings.h"
-#include "serversettings/dialog_managers.h"
-
 #include <glib-unix.h>
 #include <signal.h>
 
@@ -17,8 +14,6 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
-
-#include "engine/remote_settings/iremote_settings.h"
 
 #include "activationdialog/sign_in_flow.h"
 #include "alerthandler/alert_handler.h"
@@ -44,6 +39,7 @@
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/engine_version.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
 #include "frame/main_view.h"
@@ -51,6 +47,7 @@
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
 #include "preferences/preference_dialog.h"
+#include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 
