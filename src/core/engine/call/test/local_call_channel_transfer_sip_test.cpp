@@ -13,6 +13,7 @@
 #include "engine/call/local_call_channel.h"
 #include "engine/contact/remote_id.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "resip/dum/invite_session.h"
 #include "session_rig.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -206,5 +207,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Refer-To: <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
                                 "x-attendant-domain=pbx.example.com;x-queue-index=3>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An attended transfer between two calls to sipp: the first call's REFER
+// names the second call's far end with a Replaces of its dialog (never the
+// first call's own), sent once the second call is held.
+TEST(AttendedTransferSipp, TheReferReplacesTheOtherCallsDialog) {
+  SippTransfer t("uas_refer_notify.xml",
+                 {"-key", "state", kTerminated, "-key", "ctype", "message/sipfrag", "-key", "frag", "SIP/2.0 200 OK"});
+  sipfixture::SippPeer otherPeer("uas_held_until_bye.xml");
+  calltest::MediaScript otherScript;
+  otherScript.session = t.sip.Call(otherPeer);
+  const auto other = mdl::CreateOutgoingChannel(
+      t.calls.Context(), CallRig::Caller(),
+      [&] { return std::make_unique<calltest::ScriptedCallMedia>(otherScript); }, false);
+  t.calls.manager.AddChannel(other);
+  ChannelLog otherLog(other);
+  other->InitOutgoing();
+  ASSERT_TRUE(t.Until([&] { return t.channel->IsTalking() && other->IsTalking(); }))
+      << t.sipp.Messages() << otherPeer.Messages();
+  const std::string otherCallId(otherScript.session->GetInviteSession()->getId().getCallId().c_str());
+  const std::string ownCallId(t.calls.media.session->GetInviteSession()->getId().getCallId().c_str());
+
+  ASSERT_EQ(t.channel->TransferTo(other), mdl::ICallControl::OperationPending);
+  ASSERT_TRUE(t.Until([&] { return t.outcome == "succeeded"; })) << t.sipp.Messages() << otherPeer.Messages();
+  EXPECT_TRUE(other->IsOnLocalHold());
+  const std::string referTo = t.ReferTo();
+  EXPECT_NE(referTo.find("sip:sipp@127.0.0.1:" + std::to_string(otherPeer.Port())), std::string::npos) << referTo;
+  EXPECT_NE(referTo.find("?Replaces=" + otherCallId), std::string::npos) << referTo;
+  EXPECT_EQ(referTo.find(ownCallId), std::string::npos) << referTo;
+  ASSERT_TRUE(t.End()) << t.sipp.Messages();
+  EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
+  // The target would end the other call; here we do.
+  other->Hangup();
+  ASSERT_TRUE(t.Until([&] { return !otherPeer.Running(); })) << otherPeer.Messages();
+  EXPECT_TRUE(otherPeer.Passed()) << otherPeer.Messages() << otherPeer.Errors();
+}
 
 }  // namespace call_transfer_sip_test
