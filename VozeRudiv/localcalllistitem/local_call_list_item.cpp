@@ -25,6 +25,7 @@
 #include "controls/bitmap_gauge.h"
 #include "controls/control_look.h"
 #include "controls/message_dialog.h"
+#include "engine/call/call_again.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
@@ -35,7 +36,6 @@
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
 #include "localcalllistitem/call_row_services.h"
-#include "resip/name_addr.h"
 
 namespace gui {
 
@@ -558,15 +558,14 @@ void LocalCallListItem::HandleFailure() {
     } else {
       auto& retry = notice->AddMember(Tr("Retry"));
       retry.SetToolTip(Tr("Dial the number again"));
-      std::shared_ptr<resip::NameAddr> target;
-      try {
-        target = std::make_shared<resip::NameAddr>(channel_->GetRemoteNameAddr());
-      } catch (const std::exception& e) {
-        BLOG_DEBUG(brisol::log_channel::gui) << "No address to dial again: " << e.what();
-      }
-      retry.ConnectOnClicked([target] {
+      // The channel, not the row: the notice outlives the row.
+      retry.ConnectOnClicked([call = channel_] {
         mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
-        if (target && calls) calls->CreateOutgoing(*target, false);
+        try {
+          if (call && calls) mdl::CallAgain(*calls, *call);
+        } catch (const std::exception& e) {
+          BLOG_DEBUG(brisol::log_channel::gui) << "No address to dial again: " << e.what();
+        }
       });
     }
   }
