@@ -15,6 +15,10 @@ class SilentAlertHandler : public IAlertHandler {
   void PlayHangupSound() override {}
   void PlayAutoAnswerSound() override {}
   std::wstring GetLocalAlertSoundPath() const override { return std::wstring(); }
+  void AlertMessage() override {}
+  void PlaySwoosh() override {}
+  void PlayBusyTone() override {}
+  void PlayConnectErrorTone(bool) override {}
   void BringToFront(int) override {}
   void RequestUserAttention() override {}
 };

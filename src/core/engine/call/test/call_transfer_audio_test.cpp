@@ -20,7 +20,7 @@
 #include "engine/media/sdp/sdp_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
-#include "recording_alert_handler.h"
+#include "support/doubles/recording_alert_handler.h"
 #include "sdp_channel_rig.h"
 #include "sonvex/engine_control.h"
 #include "support/glib_loop.h"
