@@ -8,22 +8,13 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "liveaid/live_aid_item.h"
-#include "resip/name_addr.h"
-#include "resip/parameter_types.h"
 
 namespace mdl {
-
-namespace {
-
-// A value of the user's (a role name) as UTF-8; the URI escapes what a
-// parameter value may not hold, so no blank, ";" or "=" changes the URI.
-resip::Data ParameterValue(const std::wstring& value) { return resip::Data(brisol::WideToUtf8(value)); }
-
-}  // namespace
 
 CallManager::Services CallManager::ApplicationServices() {
   Services services;
@@ -69,14 +60,7 @@ std::vector<std::pair<std::wstring, std::wstring>> CallManager::GetAnswerPlaces(
 }
 
 resip::NameAddr CallManager::AddCallWithParameters(const resip::NameAddr& target) const {
-  resip::NameAddr result = target;
-  static const resip::ExtensionParameter role("call-with-role");
-  static const resip::ExtensionParameter bypass("diversion-bypass");
-  static const resip::ExtensionParameter intrusion("intrusion");
-  if (!options_.callAsRole.empty()) result.uri().param(role) = ParameterValue(options_.callAsRole);
-  if (options_.bypassDiversionRules) result.uri().param(bypass) = resip::Data(std::string("true"));
-  if (options_.intrudeOngoingCall) result.uri().param(intrusion) = resip::Data(std::string("true"));
-  return result;
+  return WithCallParameters(target, options_.callAsRole, options_.bypassDiversionRules, options_.intrudeOngoingCall);
 }
 
 void CallManager::ReportNotPlaced(const std::wstring& why) {

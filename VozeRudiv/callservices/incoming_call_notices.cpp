@@ -3,8 +3,8 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
-#include "resip/name_addr.h"
 
 namespace gui {
 
@@ -20,13 +20,7 @@ IncomingCallNotices::~IncomingCallNotices() {
   for (auto& [id, watched] : calls_) CloseNotice(watched);
 }
 
-std::wstring IncomingCallNotices::CallerOf(const mdl::ILocalCallChannel& call) {
-  const resip::NameAddr remote = call.GetRemoteNameAddr();
-  std::wstring name = brisol::Utf8ToWide(remote.displayName().str());
-  if (name.empty()) name = brisol::Utf8ToWide(remote.uri().user().str());
-  if (name.empty()) name = brisol::Utf8ToWide(remote.uri().host().str());
-  return name;
-}
+std::wstring IncomingCallNotices::CallerOf(const mdl::ILocalCallChannel& call) { return mdl::RemotePartyLabel(call); }
 
 void IncomingCallNotices::OnAdded(const mdl::ILocalCallChannel::Ptr& call) {
   if (!call || !call->IsIncoming()) return;

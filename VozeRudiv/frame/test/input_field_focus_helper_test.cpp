@@ -73,7 +73,7 @@ TEST(InputFieldFocusHelper, AsksForTheFocusOnceWhenACallFirstConnects) {
                     : state == "incoming" ? S::StateRinging
                     : state == "held"     ? S::StateHolding
                                           : S::StateConnected;
-        call(changing)->SetStatus(s);
+        calltest::ChannelOf(*call(changing)).SetStatus(s);
       }
     }
     EXPECT_EQ(requests, row.requests);
@@ -86,10 +86,10 @@ TEST(InputFieldFocusHelper, ARequestWithoutListenersGoesNowhere) {
   gui::InputFieldFocusHelper helper(calls);
   auto channel = rig.Outgoing();
   calls.AddChannel(channel);
-  channel->SetStatus(S::StateConnected);
+  calltest::ChannelOf(*channel).SetStatus(S::StateConnected);
   int heard = 0;
   auto connection = helper.ConnectFocusRequest([&] { ++heard; });
-  channel->SetStatus(S::StateConnected);
+  calltest::ChannelOf(*channel).SetStatus(S::StateConnected);
   EXPECT_EQ(heard, 0) << "the call was forgotten at its first connection";
 }
 
@@ -104,7 +104,7 @@ TEST(InputFieldFocusHelper, ForgetsTheManagerAndTheCallsWhenItGoes) {
   }
   EXPECT_FALSE(calls.added.HasConnections());
   EXPECT_FALSE(calls.removed.HasConnections());
-  channel->SetStatus(S::StateConnected);  // reaches nothing that is gone
+  calltest::ChannelOf(*channel).SetStatus(S::StateConnected);  // reaches nothing that is gone
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "resip/name_addr.h"
+#include "resip/parameter_types.h"
 
 namespace mdl {
 
@@ -34,6 +35,26 @@ ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring&
     throw std::invalid_argument("not a SIP address");
   }
   return calls.CreateOutgoing(target, true);
+}
+
+resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wstring& role, bool bypassDiversion,
+                                   bool intrude) {
+  resip::NameAddr result = target;
+  static const resip::ExtensionParameter roleParameter("call-with-role");
+  static const resip::ExtensionParameter bypassParameter("diversion-bypass");
+  static const resip::ExtensionParameter intrusionParameter("intrusion");
+  if (!role.empty()) result.uri().param(roleParameter) = resip::Data(brisol::WideToUtf8(role));
+  if (bypassDiversion) result.uri().param(bypassParameter) = resip::Data(std::string("true"));
+  if (intrude) result.uri().param(intrusionParameter) = resip::Data(std::string("true"));
+  return result;
+}
+
+std::wstring RemotePartyLabel(const ILocalCallChannel& call) {
+  const resip::NameAddr remote = call.GetRemoteNameAddr();
+  std::wstring name = brisol::Utf8ToWide(remote.displayName().str());
+  if (name.empty()) name = brisol::Utf8ToWide(remote.uri().user().str());
+  if (name.empty()) name = brisol::Utf8ToWide(remote.uri().host().str());
+  return name;
 }
 
 }  // namespace mdl

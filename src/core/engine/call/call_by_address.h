@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/call/ilocal_call_channel.h"
+#include "resip/name_addr.h"
 
 namespace mdl {
 
@@ -18,5 +19,16 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
 // takes no call now. Throws std::invalid_argument for text that is no SIP
 // address.
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address);
+
+// `target` with the server's call parameters of the next call: the role to
+// call as ("call-with-role", sent as UTF-8 and escaped by the URI writer, so
+// no blank, ";" or "=" adds a parameter), "diversion-bypass=true" and
+// "intrusion=true".
+resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wstring& role, bool bypassDiversion,
+                                   bool intrude);
+
+// The caller as a person reads it: the display name, else the user part,
+// else the host of the remote address.
+std::wstring RemotePartyLabel(const ILocalCallChannel& call);
 
 }  // namespace mdl
