@@ -36,7 +36,9 @@ TEST(Contact, AnswersForAnonymousAndAssertedIdentities) {
   fromSip->SetContactInfo(std::move(record));
   EXPECT_EQ(fromSip->GetDisplayName(), L"From vCard");
   auto asserted = contact(L"c@example.com", false, true);
-  asserted->SetContactInfo(std::make_unique<mdl::ContactInfo>(mdl::ContactInfo{L"From vCard"}));
+  auto fromVcard = std::make_unique<mdl::ContactInfo>();
+  fromVcard->displayName = L"From vCard";
+  asserted->SetContactInfo(std::move(fromVcard));
   EXPECT_EQ(asserted->GetDisplayName(), L"Display");
   mdl::RemoteId secondary;
   EXPECT_FALSE(asserted->GetSecondaryRemoteId(secondary));
