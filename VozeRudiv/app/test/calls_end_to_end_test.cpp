@@ -181,19 +181,34 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
 }
 
 // A call to a busy party: the call fails with "Busy" and the busy tone.
-// Disabled: kamailio's INVITE does not reach the registered sipp, and the
-// call fails after 30 s with no answer.
-TEST_F(CallsEndToEnd, DISABLED_ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
-  sipfixture::SippPeer busy("uac_register_busy.xml", {"-s", "carol", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
-  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << busy.Messages();
+// carol's binding points at a sipp that refuses every call with 486.
+TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
+  sipfixture::SippPeer busy("uas_busy.xml");
+  sipfixture::SippPeer registrar("uac_register_contact.xml",
+                                 {"-s", "carol", "-au", "carol", "-ap", sipfixture::KamailioPeer::Password(), "-key",
+                                  "contact_port", std::to_string(busy.Port()),
+                                  "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; }))
+      << registrar.Messages() << registrar.Errors();
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return !busy.Running(); }, 30s)) << busy.Messages() << session.Log();
   EXPECT_TRUE(busy.Passed()) << busy.Messages() << busy.Errors();
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(Tones()) && fs::file_size(Tones()) > 44; })) << "the busy tone";
+  // The busy tone is what the file output plays first: the program's own
+  // busy.wav, from its start.
+  const std::vector<std::int16_t> tone =
+      mediatest::ReadWave((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "busy.wav").string());
+  ASSERT_FALSE(tone.empty());
+  std::vector<std::int16_t> played;
+  EXPECT_TRUE(WaitFor([&] {
+    played = fs::exists(Tones()) ? mediatest::ReadWave(Tones().string()) : played;
+    return played.size() >= tone.size() / 2;
+  })) << "the busy tone";
+  played.resize(std::min(played.size(), tone.size() / 2));
+  EXPECT_TRUE(std::equal(played.begin(), played.end(), tone.begin())) << "the busy tone";
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: The user is busy[Retry]"); }))
+      << session.Log();
   std::this_thread::sleep_for(500ms);
   Screenshot("calls-e2e-busy");
-  const std::string log = LogAfterExit();
-  EXPECT_NE(log.find("The user is busy"), std::string::npos) << log;
 }
 
 // A call to baresip through kamailio: each side hears the other's tone.
