@@ -36,15 +36,24 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The sound server the program's calls use: a speaker to record from and a
-// microphone that plays 1 kHz.
+// microphone that plays 1 kHz. The tone is played into a sink of its own
+// whose monitor is the microphone: that source delivers in the small blocks
+// a capture stream asks for, as a sound card does (module-sine-source
+// delivers over a second at a time, more than a call keeps, so a call would
+// send mostly silence).
 const std::vector<std::string> kSoundDevices = {
     "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers",
-    "module-sine-source source_name=microphone rate=48000 frequency=1000",
+    "module-null-sink sink_name=tone rate=48000 sink_properties=device.description=Tone",
+    "module-sine sink=tone frequency=1000",
+    "module-remap-source master=tone.monitor source_name=microphone source_properties=device.description=Microphone",
 };
 
 // The program's own side of the sound server for its run: the sound
 // server, and the tones file of its ring and alert sounds.
 void GiveSound(Session& session, const testsupport::PulseDaemon& sound) {
+  // The tone's sink is no speaker: the program plays where the server says.
+  sound.Pactl({"set-default-sink", "speakers"});
+  sound.Pactl({"set-default-source", "microphone"});
   session.extraEnvironment.push_back("PULSE_SERVER=" + sound.Address());
   session.extraEnvironment.push_back("VOZERUDIV_AUDIO_DEVICE=file:" + (session.Scratch() / "tones.wav").string());
 }
@@ -211,29 +220,34 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
   Screenshot("calls-e2e-busy");
 }
 
-// A call to baresip through kamailio: each side hears the other's tone.
-// Disabled: the call connects and we hear carol, but carol hears silence
-// from the sine microphone, and Ctrl+H with the dial field focused does not
-// end the call.
-TEST_F(CallsEndToEnd, DISABLED_ACallToBaresipCarriesAudioBothWays) {
+// A call to baresip through kamailio: each side hears the other's tone
+// (carol's 440 Hz, our microphone's 1 kHz). The call is hung up with Ctrl+H
+// while the user types in the dial field: the Call menu's keys work there
+// too (the field gives them on to the menu).
+TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
   const fs::path heard = session.Scratch() / "heard.wav";
   setenv("PULSE_SERVER", sound.Address().c_str(), 1);
   testsupport::SpawnedProcess recorder({"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000", "--channels=1",
                                         "--format=s16le", "--file-format=wav", heard.string()});
-  Dial("carol");
-  ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
   // Three seconds of the call on both sides.
   std::this_thread::sleep_for(3500ms);
   Screenshot("calls-e2e-baresip-connected");
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "123"}));
   Key("ctrl+h");
-  EXPECT_TRUE(WaitFor([&] { return carol.Log().find("Call terminated") != std::string::npos; })) << carol.Log();
+  // baresip: "Call with sip:alice@127.0.0.1 terminated (duration: 4 secs)".
+  EXPECT_TRUE(WaitFor([&] { return carol.Log().find(" terminated (duration") != std::string::npos; })) << carol.Log();
   recorder.Stop();
 
-  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, 500, 2800);
+  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, 500, 3000);
   EXPECT_GT(ours.present, 0.8) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
-  const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 500, 2800);
+  // From carol's answer on; the first second is the echo canceller's and
+  // the gain control's to settle in.
+  const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 1000, 3000);
   EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB";
 }
 
