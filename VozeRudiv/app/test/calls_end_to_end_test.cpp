@@ -254,8 +254,7 @@ TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
 // What scripts/run.sh offers a newcomer: the sandbox's server and user in
 // the sign-in dialog, the password typed, then "echo" called from the
 // calls tab; the call connects and is hung up.
-// Disabled: after the password the main window is not found within 30 s.
-TEST(CallsThroughTheSandbox, DISABLED_ANewcomerSignsInAndCallsEcho) {
+TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   testsupport::PulseDaemon sound{kSoundDevices};
   ASSERT_TRUE(sound.Started()) << sound.WhyNot();
   sandboxtest::Sandbox sandbox;
@@ -279,22 +278,25 @@ TEST(CallsThroughTheSandbox, DISABLED_ANewcomerSignsInAndCallsEcho) {
   // Signed in: the dialog gives way to the main window.
   const Window dialog = window.Id();
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) && window.Id() != dialog; }, 30s))
-      << sandbox.Logs();
+      << sandbox.Logs() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: "); }, 30s)) << session.Log();
+  // Into the dial field, as a user clicks it, then "echo" and Return.
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
-  // The log file is written in blocks: the call's lines are read once the
-  // program has ended.
-  std::this_thread::sleep_for(4s);
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // The running time shows whole seconds: one has passed.
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(window.FindOf(program.Pid()));
   const XWindowAttributes area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-sandbox-echo");
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sandbox-newcomer-calls-echo");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
-  const std::string log = session.Log();
-  EXPECT_NE(log.find(" Connected"), std::string::npos) << log << sandbox.Logs();
-  EXPECT_NE(log.find("Handle Local Call Terminated: "), std::string::npos) << log;
 }
 
 }  // namespace
