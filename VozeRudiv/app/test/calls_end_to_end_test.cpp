@@ -124,9 +124,8 @@ class CallsEndToEnd : public ::testing::Test {
       return false;
     });
   }
-  // The program writes its log file in blocks: what a run logged is all
-  // there once it has ended (SIGTERM ends it as a session's end does; the
-  // close box only puts the window away).
+  // What a run logged, its ending too (SIGTERM ends it as a session's end
+  // does; the close box only puts the window away).
   std::string LogAfterExit() {
     kill(program->Pid(), SIGTERM);
     EXPECT_EQ(program->WaitForExit(), 0);
