@@ -22,6 +22,7 @@
 #include "program_harness.h"
 #include "sandbox_runner.h"
 #include "sipp_peer.h"
+#include "sonvex/wave_file.h"
 #include "support/spawned_process.h"
 
 namespace {
@@ -206,13 +207,13 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
   const std::vector<std::int16_t> tone =
       mediatest::ReadWave((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "busy.wav").string());
   ASSERT_FALSE(tone.empty());
-  std::vector<std::int16_t> played;
+  // Read as it is written: a read may find the file between two writes.
+  sonvex::WaveData played;
   EXPECT_TRUE(WaitFor([&] {
-    played = fs::exists(Tones()) ? mediatest::ReadWave(Tones().string()) : played;
-    return played.size() >= tone.size() / 2;
+    return sonvex::ReadWaveFile(Tones().string(), played) && played.samples.size() >= tone.size() / 2;
   })) << "the busy tone";
-  played.resize(std::min(played.size(), tone.size() / 2));
-  EXPECT_TRUE(std::equal(played.begin(), played.end(), tone.begin())) << "the busy tone";
+  played.samples.resize(std::min(played.samples.size(), tone.size() / 2));
+  EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), tone.begin())) << "the busy tone";
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: The user is busy[Retry]"); }))
       << session.Log();
   std::this_thread::sleep_for(500ms);
@@ -226,14 +227,23 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
 TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
-  Dial("carol");
-  ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
+  // The speakers are recorded from before the call, in small blocks, so
+  // the file's length tells where in it the call began.
   const fs::path heard = session.Scratch() / "heard.wav";
   setenv("PULSE_SERVER", sound.Address().c_str(), 1);
   testsupport::SpawnedProcess recorder({"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000", "--channels=1",
-                                        "--format=s16le", "--file-format=wav", heard.string()});
-  // Three seconds of the call on both sides.
-  std::this_thread::sleep_for(3500ms);
+                                        "--format=s16le", "--file-format=wav", "--latency-msec=20", heard.string()});
+  const auto recordedMs = [&] {
+    boost::system::error_code error;
+    const auto bytes = fs::file_size(heard, error);
+    return error || bytes < 44 ? 0 : static_cast<int>((bytes - 44) / 96);
+  };
+  ASSERT_TRUE(WaitFor([&] { return recordedMs() > 100; })) << "parec records";
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
+  const int callBegan = recordedMs();
+  // Four seconds of the call on both sides.
+  std::this_thread::sleep_for(4000ms);
   Screenshot("calls-e2e-baresip-connected");
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "123"}));
@@ -246,7 +256,8 @@ TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   // other tests a side loses blocks now and then (the quality of a call is
   // the media library's tests'): this is about each direction carrying the
   // other's tone at all.
-  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, 500, 3000);
+  const auto ours =
+      mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, callBegan + 500, callBegan + 3000);
   EXPECT_GT(ours.present, 0.5) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
   // From carol's answer on; the first second is the echo canceller's and
   // the gain control's to settle in.
