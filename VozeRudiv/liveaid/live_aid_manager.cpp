@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "brisolutils/async_exec.h"
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
 #include "liveaid/live_aid_item.h"
 
 namespace mdl {
@@ -19,6 +21,8 @@ LiveAidManager::~LiveAidManager() {
 }
 
 void LiveAidManager::Add(LiveAidItem* item) {
+  // Until the live aid area is drawn, the log is where a notice is seen.
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Live aid notice shown: " << item->GetText();
   shown_.push_back(item);
   changed_();
 }

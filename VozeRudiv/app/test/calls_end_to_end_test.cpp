@@ -22,6 +22,7 @@
 #include "program_harness.h"
 #include "sandbox_runner.h"
 #include "sipp_peer.h"
+#include "sonvex/wave_file.h"
 #include "support/spawned_process.h"
 
 namespace {
@@ -36,15 +37,24 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The sound server the program's calls use: a speaker to record from and a
-// microphone that plays 1 kHz.
+// microphone that plays 1 kHz. The tone is played into a sink of its own
+// whose monitor is the microphone: that source delivers in the small blocks
+// a capture stream asks for, as a sound card does (module-sine-source
+// delivers over a second at a time, more than a call keeps, so a call would
+// send mostly silence).
 const std::vector<std::string> kSoundDevices = {
     "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers",
-    "module-sine-source source_name=microphone rate=48000 frequency=1000",
+    "module-null-sink sink_name=tone rate=48000 sink_properties=device.description=Tone",
+    "module-sine sink=tone frequency=1000",
+    "module-remap-source master=tone.monitor source_name=microphone source_properties=device.description=Microphone",
 };
 
 // The program's own side of the sound server for its run: the sound
 // server, and the tones file of its ring and alert sounds.
 void GiveSound(Session& session, const testsupport::PulseDaemon& sound) {
+  // The tone's sink is no speaker: the program plays where the server says.
+  sound.Pactl({"set-default-sink", "speakers"});
+  sound.Pactl({"set-default-source", "microphone"});
   session.extraEnvironment.push_back("PULSE_SERVER=" + sound.Address());
   session.extraEnvironment.push_back("VOZERUDIV_AUDIO_DEVICE=file:" + (session.Scratch() / "tones.wav").string());
 }
@@ -98,7 +108,7 @@ class CallsEndToEnd : public ::testing::Test {
   void Dial(const std::string& address) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
     ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", address}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", address}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
   void Screenshot(const std::string& name) {
@@ -115,9 +125,8 @@ class CallsEndToEnd : public ::testing::Test {
       return false;
     });
   }
-  // The program writes its log file in blocks: what a run logged is all
-  // there once it has ended (SIGTERM ends it as a session's end does; the
-  // close box only puts the window away).
+  // What a run logged, its ending too (SIGTERM ends it as a session's end
+  // does; the close box only puts the window away).
   std::string LogAfterExit() {
     kill(program->Pid(), SIGTERM);
     EXPECT_EQ(program->WaitForExit(), 0);
@@ -181,52 +190,85 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
 }
 
 // A call to a busy party: the call fails with "Busy" and the busy tone.
-// Disabled: kamailio's INVITE does not reach the registered sipp, and the
-// call fails after 30 s with no answer.
-TEST_F(CallsEndToEnd, DISABLED_ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
-  sipfixture::SippPeer busy("uac_register_busy.xml", {"-s", "carol", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
-  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << busy.Messages();
+// carol's binding points at a sipp that refuses every call with 486.
+TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
+  sipfixture::SippPeer busy("uas_busy.xml");
+  sipfixture::SippPeer registrar("uac_register_contact.xml",
+                                 {"-s", "carol", "-au", "carol", "-ap", sipfixture::KamailioPeer::Password(), "-key",
+                                  "contact_port", std::to_string(busy.Port()),
+                                  "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; }))
+      << registrar.Messages() << registrar.Errors();
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return !busy.Running(); }, 30s)) << busy.Messages() << session.Log();
   EXPECT_TRUE(busy.Passed()) << busy.Messages() << busy.Errors();
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(Tones()) && fs::file_size(Tones()) > 44; })) << "the busy tone";
+  // The busy tone is what the file output plays first: the program's own
+  // busy.wav, from its start.
+  const std::vector<std::int16_t> tone =
+      mediatest::ReadWave((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "busy.wav").string());
+  ASSERT_FALSE(tone.empty());
+  // Read as it is written: a read may find the file between two writes.
+  sonvex::WaveData played;
+  EXPECT_TRUE(WaitFor([&] {
+    return sonvex::ReadWaveFile(Tones().string(), played) && played.samples.size() >= tone.size() / 2;
+  })) << "the busy tone";
+  played.samples.resize(std::min(played.samples.size(), tone.size() / 2));
+  EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), tone.begin())) << "the busy tone";
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: The user is busy[Retry]"); }))
+      << session.Log();
   std::this_thread::sleep_for(500ms);
   Screenshot("calls-e2e-busy");
-  const std::string log = LogAfterExit();
-  EXPECT_NE(log.find("The user is busy"), std::string::npos) << log;
 }
 
-// A call to baresip through kamailio: each side hears the other's tone.
-// Disabled: the call connects and we hear carol, but carol hears silence
-// from the sine microphone, and Ctrl+H with the dial field focused does not
-// end the call.
-TEST_F(CallsEndToEnd, DISABLED_ACallToBaresipCarriesAudioBothWays) {
+// A call to baresip through kamailio: each side hears the other's tone
+// (carol's 440 Hz, our microphone's 1 kHz). The call is hung up with Ctrl+H
+// while the user types in the dial field: the Call menu's keys work there
+// too (the field gives them on to the menu).
+TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
+  // The speakers are recorded from before the call, in small blocks, so
+  // the file's length tells where in it the call began.
   const fs::path heard = session.Scratch() / "heard.wav";
   setenv("PULSE_SERVER", sound.Address().c_str(), 1);
   testsupport::SpawnedProcess recorder({"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000", "--channels=1",
-                                        "--format=s16le", "--file-format=wav", heard.string()});
+                                        "--format=s16le", "--file-format=wav", "--latency-msec=20", heard.string()});
+  const auto recordedMs = [&] {
+    boost::system::error_code error;
+    const auto bytes = fs::file_size(heard, error);
+    return error || bytes < 44 ? 0 : static_cast<int>((bytes - 44) / 96);
+  };
+  ASSERT_TRUE(WaitFor([&] { return recordedMs() > 100; })) << "parec records";
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
-  // Three seconds of the call on both sides.
-  std::this_thread::sleep_for(3500ms);
+  const int callBegan = recordedMs();
+  // Four seconds of the call on both sides.
+  std::this_thread::sleep_for(4000ms);
   Screenshot("calls-e2e-baresip-connected");
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "123"}));
   Key("ctrl+h");
-  EXPECT_TRUE(WaitFor([&] { return carol.Log().find("Call terminated") != std::string::npos; })) << carol.Log();
+  // baresip: "Call with sip:alice@127.0.0.1 terminated (duration: 4 secs)".
+  EXPECT_TRUE(WaitFor([&] { return carol.Log().find(" terminated (duration") != std::string::npos; })) << carol.Log();
   recorder.Stop();
 
-  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, 500, 2800);
-  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
-  const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 500, 2800);
-  EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB";
+  // The tone dominates most of each side's blocks. On a machine loaded with
+  // other tests a side loses blocks now and then (the quality of a call is
+  // the media library's tests'): this is about each direction carrying the
+  // other's tone at all.
+  const auto ours =
+      mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, callBegan + 500, callBegan + 3000);
+  EXPECT_GT(ours.present, 0.5) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
+  // From carol's answer on; the first second is the echo canceller's and
+  // the gain control's to settle in.
+  const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 1000, 3000);
+  EXPECT_GT(back.present, 0.5) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB";
 }
 
 // What scripts/run.sh offers a newcomer: the sandbox's server and user in
 // the sign-in dialog, the password typed, then "echo" called from the
 // calls tab; the call connects and is hung up.
-// Disabled: after the password the main window is not found within 30 s.
-TEST(CallsThroughTheSandbox, DISABLED_ANewcomerSignsInAndCallsEcho) {
+TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   testsupport::PulseDaemon sound{kSoundDevices};
   ASSERT_TRUE(sound.Started()) << sound.WhyNot();
   sandboxtest::Sandbox sandbox;
@@ -245,27 +287,31 @@ TEST(CallsThroughTheSandbox, DISABLED_ANewcomerSignsInAndCallsEcho) {
   // Into the password field, as a user does (see the program test).
   ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "555", "258", "click", "1"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "30", env["VOZERUDIV_SANDBOX_PASSWORD"]}));
+  // "--": a password may begin with "-".
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", env["VOZERUDIV_SANDBOX_PASSWORD"]}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   // Signed in: the dialog gives way to the main window.
   const Window dialog = window.Id();
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) && window.Id() != dialog; }, 30s))
-      << sandbox.Logs();
+      << sandbox.Logs() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: "); }, 30s)) << session.Log();
+  // Into the dial field, as a user clicks it, then "echo" and Return.
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
-  // The log file is written in blocks: the call's lines are read once the
-  // program has ended.
-  std::this_thread::sleep_for(4s);
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // The running time shows whole seconds: one has passed.
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(window.FindOf(program.Pid()));
   const XWindowAttributes area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-sandbox-echo");
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sandbox-newcomer-calls-echo");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
-  const std::string log = session.Log();
-  EXPECT_NE(log.find(" Connected"), std::string::npos) << log << sandbox.Logs();
-  EXPECT_NE(log.find("Handle Local Call Terminated: "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -81,11 +81,20 @@ class Session {
   }
 
   std::vector<std::string> Environment() const {
+    // An extra entry takes the place of the test's own of that name (the
+    // first of two is the one a program reads).
+    const auto overridden = [this](const std::string& text) {
+      for (const std::string& extra : extraEnvironment) {
+        const std::size_t name = extra.find('=');
+        if (name != std::string::npos && text.compare(0, name + 1, extra, 0, name + 1) == 0) return true;
+      }
+      return false;
+    };
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
       if (text.rfind("XDG_", 0) != 0 && text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
-          text.rfind("DISPLAY=", 0) != 0) {
+          text.rfind("DISPLAY=", 0) != 0 && !overridden(text)) {
         env.push_back(text);
       }
     }

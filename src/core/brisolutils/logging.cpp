@@ -120,7 +120,11 @@ void Logging::EnableFileOutput(const std::wstring& folder, const std::wstring& p
   const unsigned totalMiB = std::max(totalSizeMiB_, fileSizeMiB_);
   auto backend = boost::make_shared<sinks::text_file_backend>(
       keywords::file_name = (directory / (FilePrefix(prefix) + "_%Y-%m-%d-%3N.log")).string(),
-      keywords::rotation_size = fileSizeMiB_ * kMiB, keywords::auto_flush = false,
+      // Each record reaches the file as it is written: a crash loses
+      // nothing, and whoever reads the file (a test, a support engineer
+      // with tail -f) sees the run as it goes. One write per record costs
+      // about what formatting it does (logging benchmark).
+      keywords::rotation_size = fileSizeMiB_ * kMiB, keywords::auto_flush = true,
       keywords::enable_final_rotation = true);
   backend->set_auto_newline_mode(sinks::disabled_auto_newline);
   boost::shared_ptr<sinks::sink> sink;

@@ -246,6 +246,16 @@ TEST_F(LoggingTest, FlushWritesMarkerAndMakesRecordsReadable) {
   EXPECT_THAT(content, HasSubstr("|LOGGING|Log file flushed|"));
 }
 
+TEST_F(LoggingTest, EachRecordIsInTheFileAsSoonAsItIsWritten) {
+  logging_->EnableFileOutput(Wide(dir_.Path()), L"app", "");
+  BLOG_INFO(testChannel) << L"first";
+  const std::vector<fs::path> files = LogFiles(dir_.Path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_THAT(ReadFile(files[0]), HasSubstr("|first|"));
+  BLOG_INFO(testChannel) << L"second";
+  EXPECT_THAT(ReadFile(files[0]), HasSubstr("|second|"));
+}
+
 TEST_F(LoggingTest, CloseWritesLastRecordAndSecondCloseDoesNothing) {
   logging_->EnableFileOutput(Wide(dir_.Path()), L"app", "");
   logging_->Close();

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Writes the call-progress sounds of VozeRudiv/resources/sounds that are
+plain tones (mono, 16-bit, 8 kHz, as ring.wav): the busy tone, the
+congestion tone of a failed connection, the hang-up sound and the
+call-waiting ring. Run again after changing a cadence; the files are kept in
+the repository so that a build needs no generator."""
+import math
+import pathlib
+import struct
+import wave
+
+RATE = 8000
+LEVEL = 0.35 * 32767
+
+
+def tone(frequencies, milliseconds):
+    frames = RATE * milliseconds // 1000
+    fade = min(RATE // 200, frames // 2)  # 5 ms ramps: no clicks
+    samples = []
+    for i in range(frames):
+        ramp = min(1.0, i / fade, (frames - 1 - i) / fade) if fade else 1.0
+        value = sum(math.sin(2 * math.pi * f * i / RATE) for f in frequencies) / len(frequencies)
+        samples.append(int(LEVEL * ramp * value))
+    return samples
+
+
+def silence(milliseconds):
+    return [0] * (RATE * milliseconds // 1000)
+
+
+# One cadence each: the player loops the looping ones.
+SOUNDS = {
+    # 425 Hz, 500 ms on, 500 ms off.
+    "busy.wav": tone([425], 500) + silence(500),
+    # 425 Hz, 250 ms on, 250 ms off, twice.
+    "connect_error.wav": (tone([425], 250) + silence(250)) * 2,
+    # Two falling notes.
+    "hangup.wav": tone([660], 120) + silence(30) + tone([440], 180),
+    # Two short beeps, then a pause.
+    "ringincall.wav": tone([425], 200) + silence(200) + tone([425], 200) + silence(3000),
+}
+
+
+def main():
+    folder = pathlib.Path(__file__).resolve().parent.parent / "VozeRudiv" / "resources" / "sounds"
+    for name, samples in SOUNDS.items():
+        with wave.open(str(folder / name), "wb") as out:
+            out.setnchannels(1)
+            out.setsampwidth(2)
+            out.setframerate(RATE)
+            out.writeframes(struct.pack("<%dh" % len(samples), *samples))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The program's memory and CPU with its main window up, signed in through a
+# local telephony sandbox of its own (kamailio and the configuration server,
+# scripts/sandbox.sh), on an X server and a sound server of its own:
+#
+#   scripts/measure-program.sh [seconds]     (default 60)
+#
+# It signs in as a newcomer does (the password typed into the sign-in
+# dialog), leaves the main window idle for the given time, then calls the
+# sandbox's "echo" party from the dial field and holds the call for the same
+# time. For each phase it prints the resident memory at its end (VmRSS), the
+# peak so far (VmHWM) and the CPU the process used over the phase (utime +
+# stime from /proc/<pid>/stat) as a share of one core. Build jobs:
+# VOZERUDIV_JOBS (default: all cores).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+seconds="${1:-60}"
+configure_and_build --target vozerudiv vozerudiv-demo
+program="$build_dir/VozeRudiv/vozerudiv"
+demo="$build_dir/tools/vozerudiv-demo/vozerudiv-demo"
+
+for tool in Xvfb xdotool xwininfo dbus-run-session pulseaudio python3; do
+  command -v "$tool" >/dev/null || { echo "measure-program: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/vozerudiv-measure.XXXXXX")"
+xvfb_pid=
+pulse_pid=
+sandbox_started=
+cleanup() {
+  [ -z "$sandbox_started" ] || XDG_STATE_HOME="$scratch/sandbox" bash "$repo_root/scripts/sandbox.sh" stop >/dev/null 2>&1 || true
+  [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The sandbox on 30 free consecutive ports (another program may take one
+# meanwhile: then elsewhere).
+free_base() {
+  python3 - <<'PY'
+import random, socket
+for _ in range(200):
+    base = random.randrange(20000, 60000)
+    try:
+        held = []
+        for port in range(base, base + 30):
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                s = socket.socket(socket.AF_INET, kind)
+                s.bind(("127.0.0.1", port))
+                held.append(s)
+        print(base)
+        break
+    except OSError:
+        pass
+    finally:
+        for s in held:
+            s.close()
+PY
+}
+for attempt in 1 2 3; do
+  if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$(free_base)" \
+      bash "$repo_root/scripts/sandbox.sh" start >"$scratch/sandbox.out" 2>&1; then
+    sandbox_started=1
+    break
+  fi
+done
+[ -n "$sandbox_started" ] || { cat "$scratch/sandbox.out" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$scratch/sandbox/VozeRudiv/sandbox/sandbox.env"
+
+mkfifo "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 display <"$scratch/display"
+
+# A speaker nobody hears and a microphone that plays 1 kHz (a tone played
+# into a sink of its own, whose monitor is the microphone: it delivers in the
+# small blocks a call asks for, as a sound card does).
+mkdir -p "$scratch/pulse"
+HOME="$scratch/pulse" XDG_RUNTIME_DIR="$scratch/pulse" pulseaudio --daemonize=no -n --use-pid-file=no \
+  --exit-idle-time=-1 --disallow-exit --realtime=no --high-priority=no --log-target=stderr \
+  "--load=module-native-protocol-unix auth-anonymous=1 socket=$scratch/pulse/native" \
+  "--load=module-null-sink sink_name=speakers rate=48000" \
+  "--load=module-null-sink sink_name=tone rate=48000" "--load=module-sine sink=tone frequency=1000" \
+  "--load=module-remap-source master=tone.monitor source_name=microphone" 2>"$scratch/pulse.log" &
+pulse_pid=$!
+until PULSE_SERVER="unix:$scratch/pulse/native" pactl info >/dev/null 2>&1; do sleep 0.05; done
+PULSE_SERVER="unix:$scratch/pulse/native" pactl set-default-sink speakers
+PULSE_SERVER="unix:$scratch/pulse/native" pactl set-default-source microphone
+
+home="$scratch/home"
+mkdir -p "$home/run"
+chmod 700 "$home/run"
+export DISPLAY=":$display" GDK_BACKEND=x11 LANG=C.UTF-8 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" \
+  PULSE_SERVER="unix:$scratch/pulse/native" SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"
+"$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
+
+measure() {
+  local logs="$XDG_STATE_HOME/VozeRudiv/logs"
+  logged() { cat "$logs"/*.log 2>/dev/null | grep -qE -- "$1"; }
+  wait_for() {  # text, seconds
+    local until=$((SECONDS + $2))
+    until logged "$1"; do
+      kill -0 "$pid" 2>/dev/null || { echo "measure-program: the program ended" >&2; exit 1; }
+      [ $SECONDS -lt $until ] || { echo "measure-program: no \"$1\" in the log after $2 s" >&2; exit 1; }
+      sleep 0.1
+    done
+  }
+  window_of() { xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
+  ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$pid/stat"; }
+  status() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
+  phase() {
+    local start
+    start=$(ticks)
+    sleep "$seconds"
+    local used=$(( $(ticks) - start ))
+    awk -v name="$1" -v used="$used" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v rss="$(status VmRSS)" \
+      -v hwm="$(status VmHWM)" 'BEGIN {
+        printf "%s: RSS %.1f MiB (peak %.1f MiB), CPU %.2f%% of one core over %d s\n",
+               name, rss / 1024, hwm / 1024, 100 * used / hz / s, s }'
+  }
+
+  "$program" >/dev/null 2>&1 &
+  pid=$!
+  local dialog
+  dialog=$(window_of)
+  # The password field of the sign-in dialog, as the program test finds it.
+  xdotool windowfocus --sync "$dialog" mousemove --window "$dialog" 555 258 click 1
+  xdotool type --delay 30 -- "$VOZERUDIV_SANDBOX_PASSWORD"
+  xdotool key Return
+  wait_for "User shown: " 60
+  # Registered and settled.
+  sleep 5
+  phase "signed in, main window up, no call"
+
+  local frame
+  frame=$(window_of)
+  until [ -n "$frame" ] && [ "$frame" != "$dialog" ]; do sleep 0.1; frame=$(window_of); done
+  xdotool windowfocus --sync "$frame" mousemove --window "$frame" 400 142 click 1
+  xdotool type --delay 20 echo
+  xdotool key Return
+  wait_for "Handle Call State Changed: [0-9]+ Connected[|]" 30
+  phase "one call to echo held"
+
+  xdotool windowfocus --sync "$frame" key ctrl+h
+  kill -TERM "$pid"
+  wait "$pid" || true
+}
+export -f measure
+export program seconds VOZERUDIV_SANDBOX_PASSWORD
+dbus-run-session -- bash -c measure
