@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core/core.hpp>
@@ -50,6 +51,8 @@
 #include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
+#include "tray/task_bar_icon.h"
+#include "tray/task_bar_icon_manager.h"
 
 namespace gui {
 namespace fs = boost::filesystem;
@@ -141,7 +144,9 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandAbout, this, kCommandAbout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnLogout, this, kCommandLogout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOpen, this, TaskBarIconManager::kOpen);
   CreateAccount();
+  StartTrayIcon();
   ActivationDialog::Services services;
   services.settings = settings_.get();
   services.branding = branding_.get();
@@ -315,9 +320,51 @@ void VozeRudivApp::StartCallServices() {
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
   incomingCallNotices_.reset();
   if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
-  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(*calls, *notifier_, [this] {
-    if (alertHandler_) alertHandler_->BringToFront(1);
-  });
+  // The window in front shows the call already; the desktop shows it when
+  // the user is elsewhere.
+  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
+      *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
+      [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+}
+
+void VozeRudivApp::StartTrayIcon() {
+  TaskBarIconManager::Services services;
+  services.applicationName = applicationName_;
+  services.account = [this] { return account_.get(); };
+  services.localCalls = [this] { return GetLocalCallManager(); };
+  services.sound = [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; };
+  services.activities = [this] {
+    const auto remote = account_ ? account_->GetRemoteSettings() : nullptr;
+    return remote ? remote->GetActivities() : mdl::IRemoteSettings::Activities();
+  };
+  // Choosing an activity waits for the personal presence manager's
+  // activities; until then the tray's Activity entry stays disabled.
+  services.loadIcon = [this](const std::wstring& name) {
+    return resources_->GetIcon(name, wxBITMAP_TYPE_ICO, wxDefaultCoord, wxDefaultCoord);
+  };
+  services.createIcon = [](TaskBarIconManager& manager) -> std::unique_ptr<ITrayIcon> {
+    return std::make_unique<TaskBarIcon>(manager);
+  };
+  services.trayAvailable = [] { return TaskBarIcon::IsTrayAvailable(); };
+  services.sayNoTray = [this](const std::wstring& text) {
+    if (frame_ != nullptr) {
+      frame_->ShowStatus(text);
+    } else {
+      noTrayNotice_ = text;
+    }
+  };
+  services.notifier = [this] { return notifier_.get(); };
+  services.timers = &mdl::GlibTimerSource();
+  tray_ = std::make_unique<TaskBarIconManager>(std::move(services));
+  tray_->Start();
+}
+
+void VozeRudivApp::OnCommandOpen(wxCommandEvent&) {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Open the main window";
+  if (frame_ == nullptr) return;
+  frame_->Show();
+  frame_->Iconize(false);
+  frame_->Raise();
 }
 
 mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
@@ -397,6 +444,8 @@ void VozeRudivApp::ShowMainWindow() {
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
   if (!engine_) {
     frame_->ShowStatus(L"The engine did not start (see the log).");
+  } else if (!noTrayNotice_.empty()) {
+    frame_->ShowStatus(std::exchange(noTrayNotice_, std::wstring()));
   }
   SetTopWindow(frame_);
   if (options_.background) {
@@ -491,12 +540,15 @@ void VozeRudivApp::ExitCleanUp() {
     g_source_remove(source);
   }
   signalSources_.clear();
+  // The tray goes first: nothing may reach it while the rest ends.
+  if (tray_) tray_->Stop();
   signIn_.reset();
   instance_.reset();
   // What follows the account's calls before the account.
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  tray_.reset();
   notifier_.reset();
   callManager_.reset();
   // The account before the engine it was made on.

@@ -1,0 +1,106 @@
+#pragma once
+// What the tray tests give the tray manager: calls, a microphone and an icon
+// that records what it was asked to show.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+
+#include "engine/media/audio/isound_settings.h"
+#include "platform/mixer_exception.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "tray/itray_icon.h"
+
+namespace traytest {
+
+// A call manager holding the calls the test gives it, in that order.
+struct Calls : doubles::LocalCallManagerDouble {
+  void Add(const mdl::ILocalCallChannel::Ptr& call) { channels.push_back(call); }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return channels; }
+  std::size_t GetChannelCount() const override { return channels.size(); }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetRingingChannels() const override {
+    std::vector<mdl::ILocalCallChannel::Ptr> ringing;
+    for (const auto& call : channels) {
+      if (call->GetState() == mdl::ILocalCallChannel::StateRinging) ringing.push_back(call);
+    }
+    return ringing;
+  }
+  std::vector<mdl::ILocalCallChannel::Ptr> channels;
+};
+
+// A microphone whose mute the test sets; `fail` makes it throw as a sound
+// server that went away does.
+struct Sound : mdl::ISoundSettings {
+  bool IsHeadsetProfile() override { return false; }
+  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return volume.Connect(s); }
+  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return changed.Connect(s); }
+  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return speaker.Connect(s); }
+  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return devices.Connect(s); }
+  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return exists.Connect(s); }
+  void SetSpeakerVolume(int) override {}
+  int GetSpeakerVolume() override { return 0; }
+  void SetSpeakerMute(bool) override {}
+  bool GetSpeakerMute() override { return false; }
+  bool GetMicMute() override {
+    if (fail) throw MixerException("no sound server", 1);
+    return muted;
+  }
+  void SetMicMute(bool mute) override {
+    if (fail) throw MixerException("no sound server", 1);
+    muted = mute;
+  }
+  bool IsSoundCardPresent() override { return true; }
+  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
+  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
+
+  bool muted = false;
+  bool fail = false;
+  VolumeSignal volume;
+  MuteSignal changed;
+  MuteSignal speaker;
+  DevicesSignal devices;
+  ExistsSignal exists;
+};
+
+// An icon that writes into a record the test keeps (icons are made anew).
+class FakeIcon : public gui::ITrayIcon {
+ public:
+  struct Record {
+    std::wstring picture;
+    std::wstring toolTip;
+    int refuse = 0;  // so many SetIcon calls fail
+    int attempts = 0;
+    int removed = 0;
+    int alive = 0;
+  };
+  explicit FakeIcon(Record& record) : record_(record) { ++record_.alive; }
+  ~FakeIcon() override { --record_.alive; }
+
+  bool SetIcon(const std::wstring& picture, const wxIcon&, const std::wstring& toolTip) override {
+    ++record_.attempts;
+    if (record_.refuse > 0) {
+      --record_.refuse;
+      return false;
+    }
+    record_.picture = picture;
+    record_.toolTip = toolTip;
+    return true;
+  }
+  void RemoveIcon() override { ++record_.removed; }
+
+ private:
+  Record& record_;
+};
+
+// A picture the real tray icon takes.
+inline wxIcon SomeIcon() {
+  wxBitmap bitmap(16, 16);
+  wxIcon icon;
+  icon.CopyFromBitmap(bitmap);
+  return icon;
+}
+
+}  // namespace traytest
