@@ -18,6 +18,9 @@ UserInfoPopup::UserInfoPopup(wxWindow* parent, const CardFactory& makeCard, std:
   SetWindowVariant(wxWINDOW_VARIANT_NORMAL);
   SetBackgroundStyle(wxBG_STYLE_COLOUR);
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+  // Before the card: it inherits a text colour readable on that background
+  // (dark in some themes).
+  SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
   auto* outer = new wxBoxSizer(wxVERTICAL);
   auto* inner = new wxBoxSizer(wxVERTICAL);
   if (makeCard) {

@@ -14,9 +14,9 @@ class ITrayIcon {
 
   // Shows `icon` with the tool tip; false when the desktop refused it.
   // `pictureName` names the picture for the log (and for tests).
-  virtual bool SetIcon(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) = 0;
+  virtual bool SetStatus(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) = 0;
   // Takes the icon out of the notification area at once.
-  virtual void RemoveIcon() = 0;
+  virtual void Remove() = 0;
 };
 
 }  // namespace gui

@@ -1,5 +1,6 @@
 #include "tray/task_bar_icon.h"
 
+#include <wx/app.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 
@@ -16,12 +17,12 @@ TaskBarIcon::TaskBarIcon(TaskBarIconManager& manager) : manager_(manager) {
 
 bool TaskBarIcon::IsTrayAvailable() { return wxTaskBarIcon::IsAvailable(); }
 
-bool TaskBarIcon::SetIcon(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) {
+bool TaskBarIcon::SetStatus(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Tray icon " << pictureName << L": " << toolTip;
   return icon.IsOk() && wxTaskBarIcon::SetIcon(wxBitmapBundle(icon), toolTip);
 }
 
-void TaskBarIcon::RemoveIcon() { wxTaskBarIcon::RemoveIcon(); }
+void TaskBarIcon::Remove() { wxTaskBarIcon::RemoveIcon(); }
 
 wxMenu* TaskBarIcon::CreatePopupMenu() { return manager_.CreatePopupMenu(); }
 

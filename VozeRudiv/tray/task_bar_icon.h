@@ -16,8 +16,8 @@ class TaskBarIcon : public wxTaskBarIcon, public ITrayIcon {
  public:
   explicit TaskBarIcon(TaskBarIconManager& manager);
 
-  bool SetIcon(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) override;
-  void RemoveIcon() override;
+  bool SetStatus(const std::wstring& pictureName, const wxIcon& icon, const std::wstring& toolTip) override;
+  void Remove() override;
 
   // Whether the desktop has a notification area now.
   static bool IsTrayAvailable();

@@ -3,8 +3,10 @@
 #include <wx/icon.h>
 #include <wx/menu.h>
 
+#include <boost/current_function.hpp>
 #include <boost/format.hpp>
 
+#include "brisolutils/execution_time_logger.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
@@ -89,6 +91,8 @@ void TaskBarIconManager::Start() {
     }));
     // The manager has let the call go when it signals: the count is right.
     connections_.push_back(calls->ConnectOnChannelRemoved([this](const mdl::ILocalCallChannel::Ptr&) {
+      brisol::logging::ExecutionTimeLogger timing(BOOST_CURRENT_FUNCTION, __FILE__, __LINE__, brisol::logging::trace,
+                                                  brisol::log_channel::eventhandler);
       Refresh(L"Handle Call Terminated");
     }));
   }
@@ -103,7 +107,7 @@ void TaskBarIconManager::Stop() {
   // stopped us (Exit in its own menu) has returned. Replacing the pending
   // call cancels a retry.
   asyncExec_.reset();
-  if (taskIcon_) taskIcon_->RemoveIcon();
+  if (taskIcon_) taskIcon_->Remove();
   if (services_.timers) {
     asyncExec_ = services_.timers->StartOneShot(0, [this] {
       auto timer = std::move(asyncExec_);
@@ -182,7 +186,7 @@ void TaskBarIconManager::SetStatusIcon(const std::wstring& picture, const std::w
 void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstring& text) {
   const std::wstring toolTip = (boost::wformat(L"%1% - %2%") % services_.applicationName % text).str();
   const wxIcon icon = services_.loadIcon ? services_.loadIcon(picture) : wxIcon();
-  if (taskIcon_->SetIcon(picture, icon, toolTip)) {
+  if (taskIcon_->SetStatus(picture, icon, toolTip)) {
     setIconFailures_ = 0;
     // A retry still pending would put an older state back.
     asyncExec_.reset();
@@ -192,7 +196,7 @@ void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstri
   if (++setIconFailures_ > kFailuresBeforeReset) {
     BLOG_WARNING(brisol::log_channel::gui) << L"taskIcon_->SetIcon() failed more than once. Resetting taskIcon.";
     setIconFailures_ = 0;
-    taskIcon_->RemoveIcon();
+    taskIcon_->Remove();
     taskIcon_.reset();
     if (services_.createIcon) taskIcon_ = services_.createIcon(*this);
   }
@@ -239,7 +243,9 @@ wxMenu* TaskBarIconManager::CreatePopupMenu() {
   menu->AppendSeparator();
   menu->Append(CreateMuteMenuItem(menu));
   menu->AppendSeparator();
-  menu->Append(CreateActivityMenuItem(menu));
+  // Only an entry in a menu can be disabled.
+  wxMenuItem* activity = menu->Append(CreateActivityMenuItem(menu));
+  activity->Enable(activity->GetSubMenu() != nullptr);
   menu->AppendSeparator();
   menu->Append(wxID_ABOUT, Tr("About..."));
   menu->AppendSeparator();
@@ -256,10 +262,8 @@ wxMenuItem* TaskBarIconManager::CreateActivityMenuItem(wxMenu* menu) {
   menuActivities_.clear();
   const mdl::IRemoteSettings::Activities activities =
       services_.activities ? services_.activities() : mdl::IRemoteSettings::Activities();
-  if (activities.empty() || !services_.setActivity) {
-    item->Enable(false);
-    return item;
-  }
+  // Without activities (or a way to set one) the entry stays disabled.
+  if (activities.empty() || !services_.setActivity) return item;
   const std::wstring current = services_.currentActivity ? services_.currentActivity() : std::wstring();
   auto* submenu = new wxMenu;
   int id = kFirstActivity;

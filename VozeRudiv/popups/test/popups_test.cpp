@@ -50,7 +50,9 @@ TEST(UserAttention, TheHintIsSetOnceAndClearedOnce) {
 
 TEST(NotificationWindow, ShowsOverTheFrameAsWideAsItsTextAndGoesWithItsCloseButton) {
   testlook::TestLook look;
-  look.Set(L"liveaid_close_n.png", testlook::TestLook::Solid(16, 16, wxColour(200, 200, 200)));
+  for (const wchar_t* name : {L"liveaid_close_n.png", L"liveaid_close_o.png", L"liveaid_close_p.png"}) {
+    look.Set(name, wxBitmap(wxString(VOZERUDIV_IMAGES "/") + name, wxBITMAP_TYPE_PNG));
+  }
   Shown shown;
   const wxRect frame = shown.frame->GetScreenRect();
   gui::NotificationWindow* shortOne = gui::ShowNotificationMessage(*shown.frame, L"Call forwarded");
@@ -67,16 +69,17 @@ TEST(NotificationWindow, ShowsOverTheFrameAsWideAsItsTextAndGoesWithItsCloseButt
   EXPECT_GT(longOne->GetSize().GetWidth(), shortOne->GetSize().GetWidth() * 2);
   EXPECT_EQ(longOne->GetSize().GetHeight(), shortOne->GetSize().GetHeight()) << "one line, not wrapped";
 
+  // The newer one lies over the older one.
   bool gone = false;
-  shortOne->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-    gone |= e.GetEventObject() == shortOne;
+  longOne->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    gone |= e.GetEventObject() == longOne;
     e.Skip();
   });
-  wxWindow* close = shortOne->FindWindow("button");
+  wxWindow* close = longOne->FindWindow("button");
   ASSERT_NE(close, nullptr);
   testsupport::gui::ClickOn(*close);
   EXPECT_TRUE(PumpUntil([&] { return gone; }));
-  EXPECT_TRUE(longOne->IsShown()) << "each notification closes alone";
+  EXPECT_TRUE(shortOne->IsShown()) << "each notification closes alone";
 }
 
 TEST(UserInfoPopup, IsPlacedBelowItsOpenerAndInsideTheDisplay) {

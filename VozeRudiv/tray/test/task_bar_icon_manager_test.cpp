@@ -6,18 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 
 #include <boost/make_shared.hpp>
 
+#include "engine/media/audio/audio_manager.h"
 #include "engine/media/audio/isound_settings.h"
+#include "engine/media/test/daemon_sound_system.h"
 #include "engine/media/test/memory_settings.h"
+#include "gui/input.h"
 #include "gui/pump.h"
+#include "gui/screenshot.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "pulse_daemon.h"
 #include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
 #include "tray/itray_icon.h"
 #include "tray/task_bar_icon.h"
 #include "tray_test_doubles.h"
@@ -240,6 +248,7 @@ class TrayMenuTest : public TrayTest {
     return s;
   }()};
   gui::TaskBarIcon* realIcon = nullptr;
+  std::vector<std::wstring> pictures;
 };
 
 TEST_F(TrayMenuTest, TheCallEntriesFollowTheCalls) {
@@ -266,6 +275,28 @@ TEST_F(TrayMenuTest, TheCallEntriesFollowTheCalls) {
     EXPECT_EQ(menu->GetMenuItems().front()->GetItemLabelText(), "Open");
     EXPECT_EQ(menu->GetMenuItems().back()->GetId(), wxID_EXIT);
   }
+}
+
+// The menu as it opens during a ringing call, for a person to look at.
+TEST_F(TrayMenuTest, TheMenuDuringARingingCall) {
+  tray.Start();
+  Call(ILocalCallChannel::StateRinging);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "menu", wxPoint(100, 100), wxSize(420, 420));
+  testsupport::gui::ShowAndActivate(*frame);
+  testsupport::gui::MovePointerTo(wxPoint(140, 140));
+  std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
+  wxTimer shot;
+  bool taken = false;
+  // The menu runs its own loop: look at it from there, then close it.
+  shot.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    testsupport::gui::SaveScreenArea(130, 130, 260, 300, "tray-menu-ringing");
+    taken = true;
+    testsupport::gui::PressKey(WXK_ESCAPE);
+  });
+  shot.StartOnce(500);
+  frame->PopupMenu(menu.get());
+  EXPECT_TRUE(taken);
+  frame->Destroy();
 }
 
 TEST_F(TrayMenuTest, AnswerAndDeclineActOnTheFirstRingingCall) {
@@ -317,6 +348,49 @@ TEST_F(TrayMenuTest, TheMuteEntrySaysWhatItWillDoAndSwitches) {
   Choose(gui::TaskBarIconManager::kMuteToggle);
   EXPECT_TRUE(sound.muted);
   EXPECT_EQ(muteEntry(), L"Mute Microphone") << "an unreadable state reads as not muted";
+}
+
+// The microphone of a real sound server, muted from the menu: the sound
+// server's source is muted, and the tray shows the muted picture.
+TEST_F(TrayMenuTest, MuteMicrophoneMutesTheSoundServersSource) {
+  testsupport::PulseDaemon daemon({
+      "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+      "module-null-source source_name=microphone description=Microphone",
+  });
+  SKIP_WITHOUT_PULSE(daemon);
+  testsupport::TempDir folder;
+  auto audioSettings = boost::make_shared<mediatest::MemorySettings>();
+  mdl::AudioManager audio(boost::weak_ptr<mdl::ISettingsManager>(audioSettings),
+                          std::make_shared<mediatest::DaemonSoundSystem>(daemon.Address(), folder), &timers);
+  ASSERT_EQ(audio.GetSoundDeviceNames().input, L"Microphone");
+  auto services = Services();
+  services.sound = [&]() -> mdl::ISoundSettings* { return &audio; };
+  services.createIcon = [this](gui::TaskBarIconManager& manager) -> std::unique_ptr<gui::ITrayIcon> {
+    auto made = std::make_unique<gui::TaskBarIcon>(manager);
+    realIcon = made.get();
+    return made;
+  };
+  services.loadIcon = [&](const std::wstring& name) {
+    pictures.push_back(name);
+    return traytest::SomeIcon();
+  };
+  gui::TaskBarIconManager manager(std::move(services));
+  manager.Start();
+  Call(ILocalCallChannel::StateConnected);
+  const auto sourceMuted = [&] { return daemon.Pactl({"get-source-mute", "microphone"}).find("yes") != std::string::npos; };
+  ASSERT_FALSE(sourceMuted());
+
+  std::unique_ptr<wxMenu> menu(manager.CreatePopupMenu());
+  ASSERT_EQ(menu->FindItem(gui::TaskBarIconManager::kMuteToggle)->GetItemLabelText(), "Mute Microphone");
+  Choose(gui::TaskBarIconManager::kMuteToggle);
+  EXPECT_TRUE(testsupport::gui::PumpUntil(sourceMuted));
+  timers.Advance(10);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !pictures.empty() && pictures.back() == L"StatusMuted.ico"; }))
+      << "the mute signal switches the picture";
+  menu.reset(manager.CreatePopupMenu());
+  EXPECT_EQ(menu->FindItem(gui::TaskBarIconManager::kMuteToggle)->GetItemLabelText(), "Unmute Microphone");
+  Choose(gui::TaskBarIconManager::kMuteToggle);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !sourceMuted(); }));
 }
 
 TEST_F(TrayMenuTest, TheActivitySubmenuSetsTheActivityTheMenuShowed) {

@@ -71,7 +71,7 @@ class FakeIcon : public gui::ITrayIcon {
   struct Record {
     std::wstring picture;
     std::wstring toolTip;
-    int refuse = 0;  // so many SetIcon calls fail
+    int refuse = 0;  // so many SetStatus calls fail
     int attempts = 0;
     int removed = 0;
     int alive = 0;
@@ -79,7 +79,7 @@ class FakeIcon : public gui::ITrayIcon {
   explicit FakeIcon(Record& record) : record_(record) { ++record_.alive; }
   ~FakeIcon() override { --record_.alive; }
 
-  bool SetIcon(const std::wstring& picture, const wxIcon&, const std::wstring& toolTip) override {
+  bool SetStatus(const std::wstring& picture, const wxIcon&, const std::wstring& toolTip) override {
     ++record_.attempts;
     if (record_.refuse > 0) {
       --record_.refuse;
@@ -89,7 +89,7 @@ class FakeIcon : public gui::ITrayIcon {
     record_.toolTip = toolTip;
     return true;
   }
-  void RemoveIcon() override { ++record_.removed; }
+  void Remove() override { ++record_.removed; }
 
  private:
   Record& record_;
