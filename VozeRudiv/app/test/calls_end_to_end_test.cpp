@@ -19,6 +19,7 @@
 #include "media_harness.h"
 #include "notification_server.h"
 #include "pulse_daemon.h"
+#include "calls_fixture.h"
 #include "program_harness.h"
 #include "sandbox_runner.h"
 #include "sipp_peer.h"

@@ -23,6 +23,7 @@
 #include "support/doubles/account_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "pulse_daemon.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -36,7 +37,6 @@ using mdl::ILocalCallChannel;
 using mdl::UserAccountEvent;
 using traytest::Calls;
 using traytest::FakeIcon;
-using traytest::Sound;
 
 class TrayTest : public ::testing::Test {
  protected:
@@ -67,7 +67,7 @@ class TrayTest : public ::testing::Test {
   mediatest::MemorySettings settings;
   doubles::AccountDouble account{settings};
   Calls calls;
-  Sound sound;
+  doubles::MicrophoneDouble sound;
   FakeIcon::Record icon;
   int iconsMade = 0;
   testsupport::ManualTimerSource timers;
@@ -120,7 +120,7 @@ TEST_F(TrayTest, CallsAndTheMuteSignalSwitchThePicture) {
   calls.added(call);
   EXPECT_EQ(icon.picture, L"StatusInCall.ico");
   sound.muted = true;
-  sound.changed(true);
+  sound.micMute(true);
   EXPECT_EQ(icon.picture, L"StatusMuted.ico");
   // The manager has let the call go when it says so.
   calls.channels.clear();
@@ -344,7 +344,7 @@ TEST_F(TrayMenuTest, TheMuteEntrySaysWhatItWillDoAndSwitches) {
   EXPECT_TRUE(sound.muted);
   EXPECT_EQ(muteEntry(), L"Unmute Microphone");
   // A failing sound server: nothing changes and nothing is thrown.
-  sound.fail = true;
+  sound.broken = true;
   Choose(gui::TaskBarIconManager::kMuteToggle);
   EXPECT_TRUE(sound.muted);
   EXPECT_EQ(muteEntry(), L"Mute Microphone") << "an unreadable state reads as not muted";

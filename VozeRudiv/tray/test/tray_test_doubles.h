@@ -9,8 +9,6 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
-#include "engine/media/audio/isound_settings.h"
-#include "platform/mixer_exception.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "tray/itray_icon.h"
 
@@ -31,39 +29,6 @@ struct Calls : doubles::LocalCallManagerDouble {
   std::vector<mdl::ILocalCallChannel::Ptr> channels;
 };
 
-// A microphone whose mute the test sets; `fail` makes it throw as a sound
-// server that went away does.
-struct Sound : mdl::ISoundSettings {
-  bool IsHeadsetProfile() override { return false; }
-  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return volume.Connect(s); }
-  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return changed.Connect(s); }
-  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return speaker.Connect(s); }
-  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return devices.Connect(s); }
-  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return exists.Connect(s); }
-  void SetSpeakerVolume(int) override {}
-  int GetSpeakerVolume() override { return 0; }
-  void SetSpeakerMute(bool) override {}
-  bool GetSpeakerMute() override { return false; }
-  bool GetMicMute() override {
-    if (fail) throw MixerException("no sound server", 1);
-    return muted;
-  }
-  void SetMicMute(bool mute) override {
-    if (fail) throw MixerException("no sound server", 1);
-    muted = mute;
-  }
-  bool IsSoundCardPresent() override { return true; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
-  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
-
-  bool muted = false;
-  bool fail = false;
-  VolumeSignal volume;
-  MuteSignal changed;
-  MuteSignal speaker;
-  DevicesSignal devices;
-  ExistsSignal exists;
-};
 
 // An icon that writes into a record the test keeps (icons are made anew).
 class FakeIcon : public gui::ITrayIcon {
