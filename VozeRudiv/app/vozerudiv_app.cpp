@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
-#include <utility>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core/core.hpp>
@@ -60,6 +59,9 @@ namespace fs = boost::filesystem;
 namespace {
 
 int g_exitCodeOfEndedStart = -1;
+
+// Set once the user was told that the desktop shows no tray icon.
+const wchar_t* const kNoTrayToldKey = L"/general/no-tray-notice-shown";
 
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
@@ -134,7 +136,6 @@ bool VozeRudivApp::OnInit() {
   StartEngine();
   gui::InstallProgramLook();
 
-  Waits(L"Creating TaskBar icon");
   alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
   Waits(L"Embedded browser");
   Waits(L"Feature manager, help and call-to registration");
@@ -320,6 +321,7 @@ void VozeRudivApp::StartCallServices() {
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
   incomingCallNotices_.reset();
   if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
+  ShowNoTrayNotice();
   // The window in front shows the call already; the desktop shows it when
   // the user is elsewhere.
   incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
@@ -346,17 +348,24 @@ void VozeRudivApp::StartTrayIcon() {
     return std::make_unique<TaskBarIcon>(manager);
   };
   services.trayAvailable = [] { return TaskBarIcon::IsTrayAvailable(); };
+  // Told once for the user, on the desktop (the window's status line is
+  // soon replaced); the log says it at every start.
   services.sayNoTray = [this](const std::wstring& text) {
-    if (frame_ != nullptr) {
-      frame_->ShowStatus(text);
-    } else {
-      noTrayNotice_ = text;
-    }
+    if (settings_->GetBool(kNoTrayToldKey, false)) return;
+    noTrayNotice_ = text;
+    ShowNoTrayNotice();
   };
   services.notifier = [this] { return notifier_.get(); };
   services.timers = &mdl::GlibTimerSource();
   tray_ = std::make_unique<TaskBarIconManager>(std::move(services));
   tray_->Start();
+}
+
+void VozeRudivApp::ShowNoTrayNotice() {
+  // The notifier comes with the call services, after the tray.
+  if (noTrayNotice_.empty() || !notifier_) return;
+  if (notifier_->ShowNotice(applicationName_, noTrayNotice_) != 0) settings_->SetString(kNoTrayToldKey, L"1");
+  noTrayNotice_.clear();
 }
 
 void VozeRudivApp::OnCommandOpen(wxCommandEvent&) {
@@ -444,8 +453,6 @@ void VozeRudivApp::ShowMainWindow() {
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
   if (!engine_) {
     frame_->ShowStatus(L"The engine did not start (see the log).");
-  } else if (!noTrayNotice_.empty()) {
-    frame_->ShowStatus(std::exchange(noTrayNotice_, std::wstring()));
   }
   SetTopWindow(frame_);
   if (options_.background) {

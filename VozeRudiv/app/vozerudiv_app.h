@@ -125,6 +125,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // The tray icon: made once the account exists, stopped first at the end.
   void StartTrayIcon();
   void OnCommandOpen(wxCommandEvent& event);
+  void ShowNoTrayNotice();
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
@@ -150,7 +151,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
   std::unique_ptr<TaskBarIconManager> tray_;
-  // Said in the main window once it shows (the tray comes first).
+  // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;

@@ -58,10 +58,19 @@ TEST_F(IncomingCallAlert, AnsweredFromTheNotification) {
   EXPECT_TRUE(WaitFor([&] { return !window.Urgent(); })) << "answered: the attention request ends";
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
-  // The server took it away with the action; one notification was all.
+  // The server took it away with the action; one notification of the call
+  // was all.
   std::size_t shown = 0;
-  for (const auto& call : notifications.Calls()) shown += call.method == "Notify";
+  for (const auto& call : notifications.Calls()) {
+    shown += call.method == "Notify" && call.summary.find("Anna Berg") != std::string::npos;
+  }
   EXPECT_EQ(shown, 1u);
+  // This desktop has no tray host: the user was told, once.
+  std::size_t noTray = 0;
+  for (const auto& call : notifications.Calls()) {
+    noTray += call.method == "Notify" && call.body.find("no tray icons") != std::string::npos;
+  }
+  EXPECT_EQ(noTray, 1u);
 }
 
 TEST_F(IncomingCallAlert, AnsweredInTheWindowTheNotificationIsTakenAway) {
