@@ -50,6 +50,8 @@
 #include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
+#include "tray/task_bar_icon.h"
+#include "tray/task_bar_icon_manager.h"
 
 namespace gui {
 namespace fs = boost::filesystem;
@@ -57,6 +59,9 @@ namespace fs = boost::filesystem;
 namespace {
 
 int g_exitCodeOfEndedStart = -1;
+
+// Set once the user was told that the desktop shows no tray icon.
+const wchar_t* const kNoTrayToldKey = L"/general/no-tray-notice-shown";
 
 void Waits(const wchar_t* step) {
   BLOG_INFO(brisol::log_channel::general) << step << L": waits for its part of the program";
@@ -131,7 +136,6 @@ bool VozeRudivApp::OnInit() {
   StartEngine();
   gui::InstallProgramLook();
 
-  Waits(L"Creating TaskBar icon");
   alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
   Waits(L"Embedded browser");
   Waits(L"Feature manager, help and call-to registration");
@@ -141,7 +145,9 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandAbout, this, kCommandAbout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnLogout, this, kCommandLogout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOpen, this, TaskBarIconManager::kOpen);
   CreateAccount();
+  StartTrayIcon();
   ActivationDialog::Services services;
   services.settings = settings_.get();
   services.branding = branding_.get();
@@ -315,9 +321,59 @@ void VozeRudivApp::StartCallServices() {
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
   incomingCallNotices_.reset();
   if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
-  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(*calls, *notifier_, [this] {
-    if (alertHandler_) alertHandler_->BringToFront(1);
-  });
+  ShowNoTrayNotice();
+  // The window in front shows the call already; the desktop shows it when
+  // the user is elsewhere.
+  incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
+      *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
+      [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+}
+
+void VozeRudivApp::StartTrayIcon() {
+  TaskBarIconManager::Services services;
+  services.applicationName = applicationName_;
+  services.account = [this] { return account_.get(); };
+  services.localCalls = [this] { return GetLocalCallManager(); };
+  services.sound = [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; };
+  services.activities = [this] {
+    const auto remote = account_ ? account_->GetRemoteSettings() : nullptr;
+    return remote ? remote->GetActivities() : mdl::IRemoteSettings::Activities();
+  };
+  // Choosing an activity waits for the personal presence manager's
+  // activities; until then the tray's Activity entry stays disabled.
+  services.loadIcon = [this](const std::wstring& name) {
+    return resources_->GetIcon(name, wxBITMAP_TYPE_ICO, wxDefaultCoord, wxDefaultCoord);
+  };
+  services.createIcon = [](TaskBarIconManager& manager) -> std::unique_ptr<ITrayIcon> {
+    return std::make_unique<TaskBarIcon>(manager);
+  };
+  services.trayAvailable = [] { return TaskBarIcon::IsTrayAvailable(); };
+  // Told once for the user, on the desktop (the window's status line is
+  // soon replaced); the log says it at every start.
+  services.sayNoTray = [this](const std::wstring& text) {
+    if (settings_->GetBool(kNoTrayToldKey, false)) return;
+    noTrayNotice_ = text;
+    ShowNoTrayNotice();
+  };
+  services.notifier = [this] { return notifier_.get(); };
+  services.timers = &mdl::GlibTimerSource();
+  tray_ = std::make_unique<TaskBarIconManager>(std::move(services));
+  tray_->Start();
+}
+
+void VozeRudivApp::ShowNoTrayNotice() {
+  // The notifier comes with the call services, after the tray.
+  if (noTrayNotice_.empty() || !notifier_) return;
+  if (notifier_->ShowNotice(applicationName_, noTrayNotice_) != 0) settings_->SetString(kNoTrayToldKey, L"1");
+  noTrayNotice_.clear();
+}
+
+void VozeRudivApp::OnCommandOpen(wxCommandEvent&) {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Open the main window";
+  if (frame_ == nullptr) return;
+  frame_->Show();
+  frame_->Iconize(false);
+  frame_->Raise();
 }
 
 mdl::IEngine* VozeRudivApp::GetEngine() { return engine_.get(); }
@@ -491,12 +547,15 @@ void VozeRudivApp::ExitCleanUp() {
     g_source_remove(source);
   }
   signalSources_.clear();
+  // The tray goes first: nothing may reach it while the rest ends.
+  if (tray_) tray_->Stop();
   signIn_.reset();
   instance_.reset();
   // What follows the account's calls before the account.
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  tray_.reset();
   notifier_.reset();
   callManager_.reset();
   // The account before the engine it was made on.

@@ -38,6 +38,7 @@ class AnswerWithEnter;
 class MuteStateResetter;
 class DesktopNotifier;
 class IncomingCallNotices;
+class TaskBarIconManager;
 
 class IInstanceChannel;
 class ResourceLoader;
@@ -121,6 +122,10 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnCommandHelp(wxCommandEvent& event);
   void OnCommandAbout(wxCommandEvent& event);
   void OnCommandOptions(wxCommandEvent& event);
+  // The tray icon: made once the account exists, stopped first at the end.
+  void StartTrayIcon();
+  void OnCommandOpen(wxCommandEvent& event);
+  void ShowNoTrayNotice();
   void OnFrameClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
@@ -145,6 +150,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  std::unique_ptr<TaskBarIconManager> tray_;
+  // Waits for the desktop notifier (the tray comes first).
+  std::wstring noTrayNotice_;
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;

@@ -9,8 +9,8 @@
 namespace gui {
 
 IncomingCallNotices::IncomingCallNotices(mdl::ILocalCallManager& calls, DesktopNotifier& notifier,
-                                         std::function<void()> open)
-    : notifier_(notifier), open_(std::move(open)) {
+                                         std::function<void()> open, std::function<bool()> wanted)
+    : notifier_(notifier), open_(std::move(open)), wanted_(std::move(wanted)) {
   added_ = calls.ConnectOnChannelAdded([this](const mdl::ILocalCallChannel::Ptr& c) { OnAdded(c); });
   removed_ = calls.ConnectOnChannelRemoved([this](const mdl::ILocalCallChannel::Ptr& c) { OnRemoved(c); });
   for (const auto& call : calls.GetChannels()) OnAdded(call);
@@ -39,7 +39,13 @@ void IncomingCallNotices::OnStateChanged(const mdl::ILocalCallChannel::Ptr& call
     CloseNotice(watched);
     return;
   }
-  if (watched.notice) return;
+  if (watched.notice || watched.decided) return;
+  watched.decided = true;
+  if (wanted_ && !wanted_()) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"No desktop notification of the call " << call->GetId()
+                                         << L": the window is in front";
+    return;
+  }
   // The actions hold the call weakly: a call that ended is never answered.
   boost::weak_ptr<mdl::ILocalCallChannel> weak = call;
   DesktopNotifier::Actions actions;

@@ -1,7 +1,5 @@
 #include "frame/abstract_view.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include <boost/format.hpp>
@@ -12,6 +10,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "app/urgency_hint.h"
 #include "app/igui_services.h"
 #include "app/iresource_loader2.h"
 #include "app/settings_operations.h"
@@ -65,14 +64,6 @@ size_t PositionOf(wxMenu* menu, int id) {
   size_t position = 0;
   menu->FindChildItem(id, &position);
   return position;
-}
-
-// GTK is loaded by the toolkit; its development files are not needed for one
-// call (as for the menu pictures).
-void SetGtkUrgencyHint(void* window, bool urgent) {
-  using SetHint = void (*)(void*, int);
-  static const auto setHint = reinterpret_cast<SetHint>(dlsym(RTLD_DEFAULT, "gtk_window_set_urgency_hint"));
-  if (setHint && window) setHint(window, urgent ? 1 : 0);
 }
 
 }  // namespace
@@ -259,7 +250,7 @@ void AbstractView::OnActivate(wxActivateEvent& event) {
   event.Skip();
 }
 
-void AbstractView::SetUrgencyHint(bool urgent) { SetGtkUrgencyHint(GetHandle(), urgent); }
+void AbstractView::SetUrgencyHint(bool urgent) { gui::SetUrgencyHint(*this, urgent); }
 
 void AbstractView::RequestUserAttention(int flags) {
   const bool critical = flags == wxUSER_ATTENTION_ERROR;

@@ -4,6 +4,7 @@
 // and from the X server. Shared by the tests that run the real binary.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -230,7 +231,20 @@ class X11Window {
       }
     }
     if (children != nullptr) XFree(children);
+    // Under a window manager the program's window is a frame's child: the
+    // manager lists it.
+    if (window_ == 0) FindManagedOf(pid, pidAtom);
     return window_ != 0;
+  }
+
+  // Whether the window asks for the user's attention (the urgency hint).
+  bool Urgent() const {
+    bool urgent = false;
+    if (XWMHints* hints = display_ != nullptr && window_ != 0 ? XGetWMHints(display_, window_) : nullptr) {
+      urgent = (hints->flags & XUrgencyHint) != 0;
+      XFree(hints);
+    }
+    return urgent;
   }
 
   const XWindowAttributes& Area() const { return area_; }
@@ -250,6 +264,48 @@ class X11Window {
   }
 
  private:
+  static unsigned long Cardinal(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      if (items == 1) value = *reinterpret_cast<unsigned long*>(data);
+      XFree(data);
+    }
+    return value;
+  }
+
+  void FindManagedOf(pid_t pid, Atom pidAtom) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom list = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), list, 0, 1024, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data) != Success ||
+        data == nullptr) {
+      return;
+    }
+    const auto* clients = reinterpret_cast<const Window*>(data);
+    for (unsigned long i = 0; i < items && window_ == 0; ++i) {
+      XWindowAttributes attributes;
+      if (static_cast<pid_t>(Cardinal(display_, clients[i], pidAtom)) == pid &&
+          XGetWindowAttributes(display_, clients[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+        window_ = clients[i];
+        // The area on the screen, not within the manager's frame.
+        Window child = 0;
+        XTranslateCoordinates(display_, clients[i], DefaultRootWindow(display_), 0, 0, &attributes.x, &attributes.y,
+                              &child);
+        area_ = attributes;
+      }
+    }
+    XFree(data);
+  }
+
   Display* display_;
   Window window_ = 0;
   XWindowAttributes area_{};

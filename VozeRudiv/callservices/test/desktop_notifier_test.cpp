@@ -37,7 +37,8 @@ struct Desk {
   gui::DesktopNotifier notifier{L"VozeRudiv", L"vozerudiv"};
   doubles::LocalCallManagerDouble calls;
   int opened = 0;
-  gui::IncomingCallNotices notices{calls, notifier, [this] { ++opened; }};
+  bool windowInFront = false;
+  gui::IncomingCallNotices notices{calls, notifier, [this] { ++opened; }, [this] { return !windowInFront; }};
 
   boost::shared_ptr<LocalCallChannelDouble> Ring(const std::wstring& id, const std::string& name) {
     auto call = boost::make_shared<LocalCallChannelDouble>();
@@ -145,6 +146,19 @@ TEST(DesktopNotifier, ADismissedNoticeAnswersNothingAfterwards) {
   ASSERT_TRUE(PumpUntil([&] { return !other->actions.empty(); }));
   EXPECT_TRUE(call->actions.empty());
   EXPECT_EQ(desk.opened, 0);
+}
+
+// The user looks at the program's window: the desktop is not asked, also
+// not when the window goes to the back while the call rings on.
+TEST(DesktopNotifier, ACallRingingWhileTheWindowIsInFrontIsNotShown) {
+  Desk desk;
+  desk.windowInFront = true;
+  auto call = desk.Ring(L"call-1", "Anna Berg");
+  desk.windowInFront = false;
+  call->Move(State::StateRinging, L"Ringing");
+  auto next = desk.Ring(L"call-2", "Carl Dahl");
+  EXPECT_EQ(desk.Notified(0).summary, "Carl Dahl is calling");
+  EXPECT_EQ(CallsOf(desk.server, "Notify").size(), 1u);
 }
 
 TEST(DesktopNotifier, WithoutANotificationServerNothingShowsAndNothingFails) {

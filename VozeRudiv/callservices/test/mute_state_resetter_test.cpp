@@ -7,6 +7,7 @@
 #include "callservices/mute_state_resetter.h"
 #include "engine/media/audio/isound_settings.h"
 #include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "support/doubles/local_call_manager_double.h"
 
 namespace {
@@ -16,36 +17,7 @@ struct CountingCalls : doubles::LocalCallManagerDouble {
   std::size_t count = 0;
 };
 
-struct MicOnly : mdl::ISoundSettings {
-  bool IsHeadsetProfile() override { return false; }
-  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return v.Connect(s); }
-  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return m.Connect(s); }
-  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return m.Connect(s); }
-  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return d.Connect(s); }
-  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return e.Connect(s); }
-  void SetSpeakerVolume(int) override {}
-  int GetSpeakerVolume() override { return 0; }
-  void SetSpeakerMute(bool) override {}
-  bool GetSpeakerMute() override { return false; }
-  bool GetMicMute() override {
-    if (broken) throw std::runtime_error("no sound server");
-    return muted;
-  }
-  void SetMicMute(bool mute) override {
-    muted = mute;
-    ++writes;
-  }
-  bool IsSoundCardPresent() override { return true; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
-  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
-  bool muted = false;
-  bool broken = false;
-  int writes = 0;
-  VolumeSignal v;
-  MuteSignal m;
-  DevicesSignal d;
-  ExistsSignal e;
-};
+using MicOnly = doubles::MicrophoneDouble;
 
 TEST(MuteStateResetter, UnmutesOnlyWhenTheLastCallHasEnded) {
   CountingCalls calls;

@@ -1,0 +1,142 @@
+#pragma once
+// The program signed in at kamailio (configuration from the fake server),
+// with a sound server of its own, a test notification server on the
+// session's bus and its window found on the X server: what the tests of
+// calls through the program's window start from.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include "brisolutils/text_conversions.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "gui/screenshot.h"
+#include "kamailio_peer.h"
+#include "notification_server.h"
+#include "pulse_daemon.h"
+#include "program_harness.h"
+
+namespace callstest {
+
+using namespace programtest;
+
+
+// How many times `what` stands in `text`.
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// The sound server the program's calls use: a speaker to record from and a
+// microphone that plays 1 kHz. The tone is played into a sink of its own
+// whose monitor is the microphone: that source delivers in the small blocks
+// a capture stream asks for, as a sound card does (module-sine-source
+// delivers over a second at a time, more than a call keeps, so a call would
+// send mostly silence).
+inline const std::vector<std::string> kSoundDevices = {
+    "module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers",
+    "module-null-sink sink_name=tone rate=48000 sink_properties=device.description=Tone",
+    "module-sine sink=tone frequency=1000",
+    "module-remap-source master=tone.monitor source_name=microphone source_properties=device.description=Microphone",
+};
+
+// The program's own side of the sound server for its run: the sound
+// server, and the tones file of its ring and alert sounds.
+inline void GiveSound(Session& session, const testsupport::PulseDaemon& sound) {
+  // The tone's sink is no speaker: the program plays where the server says.
+  sound.Pactl({"set-default-sink", "speakers"});
+  sound.Pactl({"set-default-source", "microphone"});
+  session.extraEnvironment.push_back("PULSE_SERVER=" + sound.Address());
+  session.extraEnvironment.push_back("VOZERUDIV_AUDIO_DEVICE=file:" + (session.Scratch() / "tones.wav").string());
+}
+
+class CallsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sound.Started()) << sound.WhyNot();
+    // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "<sip-server-settings><proxy>sip:127.0.0.1:" +
+        std::to_string(kamailio.TcpPort()) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        // The codecs calls may carry; sipp and baresip offer plain RTP.
+        "<configuration-settings><codecs><codec name=\"opus\" rate=\"48000\"/><codec name=\"pcmu\" rate=\"8000\"/>"
+        "<codec name=\"pcma\" rate=\"8000\"/><codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
+        "</configuration-settings><security-settings><srtp-support>off</srtp-support></security-settings></user-info>";
+    server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
+                    "}}");
+    // Activated before: the program signs in without asking.
+    session.Store({{L"/general/first-time", L"0"},
+                   {L"/general/answer-with-enter", L"1"},
+                   {L"/debug/allow-http", L"1"},
+                   {L"/server/device-activation-info",
+                    mdl::SerializeActivationData(
+                        {L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")), L"127.0.0.1"})}});
+    session.Store(extraSettings);
+    GiveSound(session, sound);
+    program.emplace(session, std::vector<std::string>{});
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 30s))
+        << session.Log();
+    ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(program->Pid()); }));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  }
+
+  void TearDown() override {
+    if (program && !program->ExitCode()) {
+      kill(program->Pid(), SIGTERM);
+      program->WaitForExit();
+    }
+  }
+
+  fs::path Tones() const { return session.Scratch() / "tones.wav"; }
+  void Key(const std::string& keys) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", keys}));
+  }
+  // Into the dial field, as a user clicks it, then the address and Return.
+  void Dial(const std::string& address) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", address}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+  }
+  void Screenshot(const std::string& name) {
+    ASSERT_TRUE(window.FindOf(program->Pid()));
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+  // Anna Berg's call rings: its ring tone is played.
+  bool WaitForRinging() {
+    return WaitFor([&] { return fs::exists(Tones()) && fs::file_size(Tones()) > 44; });
+  }
+  // The desktop notice of Anna Berg's ringing call, once shown.
+  std::optional<notifyfixture::Received> NoticeOfTheCall() const {
+    for (const auto& call : notifications.Calls()) {
+      if (call.method == "Notify" && (call.summary + call.body).find("Anna Berg") != std::string::npos) return call;
+    }
+    return std::nullopt;
+  }
+  // What a run logged, its ending too (SIGTERM ends it as a session's end
+  // does; the close box only puts the window away).
+  std::string LogAfterExit() {
+    kill(program->Pid(), SIGTERM);
+    EXPECT_EQ(program->WaitForExit(), 0);
+    return session.Log();
+  }
+
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sipfixture::KamailioPeer kamailio;
+  Session session{TheTestsBus(), false};
+  testsupport::FakeServer server{session.Scratch()};
+  notifyfixture::NotificationServer notifications{session.Scratch()};
+  std::optional<Program> program;
+  X11Window window;
+  // Settings the program starts with besides the fixture's own.
+  std::vector<std::pair<std::wstring, std::wstring>> extraSettings;
+};
+
+}  // namespace callstest

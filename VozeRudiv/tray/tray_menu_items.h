@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <wx/menuitem.h>
+
+#include "engine/call/ilocal_call_channel.h"
+
+namespace gui {
+
+// Tray menu entries that carry the call they act on, so the call lives as
+// long as the menu that offers it. Drawn as every other entry.
+class CallMenuItem : public wxMenuItem {
+ public:
+  CallMenuItem() = default;
+  CallMenuItem(wxMenu* parent, int id, const std::wstring& text, mdl::ILocalCallChannel::Ptr channel);
+  mdl::ILocalCallChannel::Ptr GetChannel() const { return channel_; }
+
+ private:
+  mdl::ILocalCallChannel::Ptr channel_;
+};
+
+// "Answer Call".
+class AnswerCallMenuItem : public CallMenuItem {
+ public:
+  using CallMenuItem::CallMenuItem;
+
+ private:
+  wxDECLARE_DYNAMIC_CLASS(AnswerCallMenuItem);
+};
+
+// "Decline" for a ringing call, "Hangup" for another one.
+class HangupMenuItem : public CallMenuItem {
+ public:
+  using CallMenuItem::CallMenuItem;
+
+ private:
+  wxDECLARE_DYNAMIC_CLASS(HangupMenuItem);
+};
+
+}  // namespace gui
