@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -13,12 +14,15 @@
 #include <boost/make_shared.hpp>
 
 #include "baresip_peer.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "carol_audio.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call/sdp_call_media.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/media/sdp/sdp_channel.h"
+#include "engine/media/voice_channel/voice_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
 #include "support/doubles/recording_alert_handler.h"
@@ -193,9 +197,18 @@ TEST(CallHoldSipp, AHoldWithMusicOffersTheServersMediaUnderOurOrigin) {
                                         15s))
       << music.Messages() << held.Messages();
   EXPECT_TRUE(channel->IsOnLocalHold());
+  // Both dialogs are ours while held (the call's own and the music leg's,
+  // both outgoing); the leg's no longer once the call is resumed.
+  const std::wstring callId = brisol::Widen(held.FirstReceivedHeader("Call-ID"));
+  const std::wstring legId = brisol::Widen(music.FirstReceivedHeader("Call-ID"));
+  EXPECT_TRUE(channel->MatchesCallId(callId)) << held.FirstReceived();
+  EXPECT_TRUE(channel->MatchesCallId(legId)) << music.FirstReceived();
+  EXPECT_TRUE(call.manager.IsLocalCallId(legId));
   channel->UnholdClick();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !held.Running(); }, 15s))
       << held.Messages();
+  EXPECT_TRUE(channel->MatchesCallId(callId));
+  EXPECT_FALSE(channel->MatchesCallId(legId));
   channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.stopped && !held.Running() && !music.Running(); }, 15s))
       << held.Messages() << music.Messages();
@@ -315,5 +328,97 @@ TEST_P(CallHoldAudio, AfterTheResumeWeHearTheHeldPartyAgain) {
 INSTANTIATE_TEST_SUITE_P(Carol, CallHoldAudio,
                          ::testing::Values(CarolHold{"Plain", false}, CarolHold{"WithMusic", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which of two tones each 100 ms block of a 48 kHz recording carries:
+// 'o' ours, 'm' the music, '.' neither.
+std::string ToneBlocks(const std::vector<std::int16_t>& wave, double ours, double music) {
+  std::string blocks;
+  for (std::size_t at = 0; at + 4800 <= wave.size(); at += 4800) {
+    const bool loud = mediatest::RmsOf(wave.data() + at, 4800) > 32768 * 0.0178;
+    if (loud && mediatest::ToneSnrDb(wave.data() + at, 4800, ours) > 0) {
+      blocks += 'o';
+    } else if (loud && mediatest::ToneSnrDb(wave.data() + at, 4800, music) > 0) {
+      blocks += 'm';
+    } else {
+      blocks += '.';
+    }
+  }
+  return blocks;
+}
+
+// Carol (baresip through kamailio) held with music from a sipp server that
+// plays a 1 kHz tone: while held she hears the server and not our 700 Hz
+// microphone, and our voice channel sends nothing; after the resume she
+// hears us again and we her. baresip writes what it decodes as it comes, so
+// her recording is our tone, the server's, then ours again, without a gap
+// for the hold.
+TEST(CallHoldMusicAudio, TheHeldPartyHearsTheServerAndNothingOfOurs) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  sipfixture::SippPeer music("uas_moh_tone.xml");
+  sdptest::SdpChannelRig rig(nullptr);
+  rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
+      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(700, 0.3));
+  const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
+  const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
+  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
+                                sipfixture::BaresipPeer::Media{});
+  const std::string target = "<sip:carol@" + proxy + ">";
+  mdl::SdpChannel* leg = nullptr;
+  const auto channel = mdl::CreateOutgoingChannel(
+      context, resip::NameAddr(resip::Data(target)),
+      [&] {
+        auto sdp = rig.Outgoing(target, mdl::Prefer);
+        leg = sdp.get();
+        return std::make_unique<mdl::SdpCallMedia>(std::move(sdp));
+      },
+      false);
+  manager.AddChannel(channel);
+  bool stopped = false;
+  const auto s = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
+      << kamailio.Log() << carol.Log();
+  ASSERT_NE(leg, nullptr);
+  testsupport::RunLoopFor(1500ms);
+  channel->HoldClick();
+  // Held once the server has carol's answer (its ACK); it plays from then on.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return (channel->IsOnLocalHold() && CountOf(music.Messages(), "ACK ") >= 1) || stopped; }, 15s))
+      << music.Messages() << carol.Log();
+  const unsigned sentBeforeHeld = leg->GetVoiceChannel()->GetRTPPacketsSent();
+  EXPECT_GT(sentBeforeHeld, 0u);
+  testsupport::RunLoopFor(2500ms);
+  EXPECT_EQ(leg->GetVoiceChannel()->GetRTPPacketsSent(), sentBeforeHeld);
+  channel->UnholdClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s)) << carol.Log();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music.Running(); }, 15s)) << music.Messages();
+  EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(2000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  EXPECT_GT(leg->GetVoiceChannel()->GetRTPPacketsSent(), sentBeforeHeld);
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
+
+  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 300, 1800);
+  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
+  // Carol: ours, then only the server's while held, then ours again.
+  const std::string blocks = ToneBlocks(sdptest::HeardByCarol(carol), 700, 1000);
+  const auto first = blocks.find('m');
+  const auto last = blocks.rfind('m');
+  ASSERT_NE(first, std::string::npos) << blocks;
+  EXPECT_GE(std::count(blocks.begin(), blocks.end(), 'm'), 15) << blocks;
+  EXPECT_EQ(blocks.substr(first, last - first).find('o'), std::string::npos) << blocks;
+  EXPECT_GE(std::count(blocks.begin(), blocks.begin() + first, 'o'), 8) << blocks;
+  EXPECT_GE(std::count(blocks.begin() + last, blocks.end(), 'o'), 8) << blocks;
+}
 
 }  // namespace call_hold_audio_test
