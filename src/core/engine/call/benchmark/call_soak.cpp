@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include <boost/make_shared.hpp>
 
 #include "baresip_peer.h"
@@ -49,7 +51,13 @@ using Channel = mdl::ILocalCallChannel;
 // The digits in the order sent, as baresip names the events it receives.
 constexpr char kDigits[] = "0123456789*#";
 
+// The heap the process has allocated and not freed, in KiB.
+long HeapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
+// Freed heap is given back first, so the figure follows what is in use
+// rather than the largest transient (the soak's own reads of baresip's log).
 long ResidentKiB() {
+  malloc_trim(0);
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -214,7 +222,7 @@ int main(int argc, char** argv) {
   logging->EnableFileOutput(logs.Path().wstring(), L"soak", "");
 
   bool ok = true;
-  long residentAfterTen = -1;
+  long residentAfterTen = -1, heapAfterTen = -1;
   std::multiset<int> portsBefore;
   std::size_t failed = 0;
   std::string carolLog;
@@ -230,9 +238,17 @@ int main(int argc, char** argv) {
         ++failed;
         std::cout << "call " << n << ": " << failure << std::endl;
       }
-      if (n == std::min(10, calls)) residentAfterTen = ResidentKiB();
+      if (n == std::min(10, calls)) {
+        residentAfterTen = ResidentKiB();
+        heapAfterTen = HeapInUseKiB();
+      }
+      if (n % 10 == 0) {
+        std::printf("after call %d: resident %ld KiB, heap in use %ld KiB\n", n, ResidentKiB(), HeapInUseKiB());
+        std::fflush(stdout);
+      }
     }
     const long residentAtEnd = ResidentKiB();
+    const long heapAtEnd = HeapInUseKiB();
     // A call's media sockets close once its leg has gone, a tick or so after
     // the call's removal.
     std::multiset<int> portsAfter;
@@ -244,6 +260,8 @@ int main(int argc, char** argv) {
     std::printf("calls: %d, failed: %zu, %.1f s (%.2f s a call)\n", calls, failed, seconds, seconds / calls);
     std::printf("resident memory after call %d: %ld KiB, at the end: %ld KiB (%+.2f %%)\n", std::min(10, calls),
                 residentAfterTen, residentAtEnd, growth);
+    std::printf("heap in use after call %d: %ld KiB, at the end: %ld KiB\n", std::min(10, calls), heapAfterTen,
+                heapAtEnd);
     std::printf("calls with SRTP: %d\n", soak.encrypted);
     std::printf("UDP ports held before the first call: %s\n", Ports(portsBefore).c_str());
     std::printf("UDP ports held while the first call talked: %s\n", Ports(soak.portsInACall).c_str());

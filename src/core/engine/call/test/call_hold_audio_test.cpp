@@ -403,11 +403,11 @@ TEST(CallHoldMusicAudio, TheHeldPartyHearsTheServerAndNothingOfOurs) {
       << call.carol.Log();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music.Running(); }, 15s)) << music.Messages();
   EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
-  const auto heard = call.Hear(2000ms);
+  const auto heard = call.Hear(3000ms);
   EXPECT_GT(call.leg->GetVoiceChannel()->GetRTPPacketsSent(), sentBeforeHeld);
   ASSERT_TRUE(call.HangUp()) << call.carol.Log();
 
-  const auto theirs = mediatest::AnalyseTone(heard, 440, 300, 1800);
+  const auto theirs = mediatest::AnalyseTone(heard, 440, 500, 2800);
   EXPECT_GT(theirs.present, 0.8) << "we heard carol's tone " << theirs.present << ", " << theirs.medianSnrDb << " dB";
   // Carol: ours, then only the server's while held, then ours again.
   const std::string blocks = ToneBlocks(sdptest::HeardByCarol(call.carol), 700, 1000);
