@@ -246,7 +246,11 @@ DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, co
 
 SharedPtr<SipMessage> Manager::keepUntilSent(DialogSet& set, std::unique_ptr<BaseUsage> usage,
                                              const SipMessage& request) {
-  set.setId(DialogSetId(request));
+  // sofia gives our From its tag only when it sends the request: until the
+  // first answer tells the tag, the set is known by its Call-ID alone.
+  DialogSetId id(request);
+  if (id.getCallId().empty() && request.exists(h_CallId)) id = DialogSetId(request.header(h_CallId).value(), Data());
+  set.setId(id);
   auto made = std::make_shared<SipMessage>(request);
   pending[made.get()] = usage.get();
   set.addUsage(std::move(usage));

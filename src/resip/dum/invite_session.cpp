@@ -90,6 +90,9 @@ void InviteSession::noteLocalTag(const sofia::Event& event) {
   // the peer's requests carry it in To, the answers to ours in From.
   const sip_addr_t* ours = event.sip->sip_request ? event.sip->sip_to : event.sip->sip_status ? event.sip->sip_from : nullptr;
   if (ours && ours->a_tag) localTag_ = ours->a_tag;
+  if (!server_ && !localTag_.empty() && mDialogSet.id().getLocalTag().empty()) {
+    mDialogSet.setId(DialogSetId(mDialogSet.id().getCallId(), localTag_));
+  }
 }
 
 SipMessage InviteSession::requestSkeleton(MethodTypes method) const {

@@ -12,6 +12,7 @@
 #include "engine/call/call_events.h"
 #include "engine/call/default_join_session_handler.h"
 #include "engine/call/default_referred_session_handler.h"
+#include "engine/call/imusic_on_hold_leg.h"
 #include "resip/base_exception.h"
 #include "resip/dum/server_subscription.h"
 #include "resip/name_addr.h"
@@ -145,7 +146,8 @@ void LocalCallChannel::ReportReplacedToReferrer() {
 }
 
 bool LocalCallChannel::HandlersHaveCallId(const std::wstring& callId) const {
-  return (referredHandler_ && referredHandler_->HasCallId(callId)) ||
+  return (mohSession_ && mohSession_->HasCallId(callId)) ||
+         (referredHandler_ && referredHandler_->HasCallId(callId)) ||
          (joinHandler_ && joinHandler_->HasCallId(callId));
 }
 

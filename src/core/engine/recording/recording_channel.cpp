@@ -34,15 +34,8 @@ void RecordingChannel::Resume() {
 
 bool RecordingChannel::MatchesCallId(const std::wstring& callId) const {
   if (callId.empty() || !session_) return false;
-  if (callId_.empty()) callId_ = brisol::Widen(std::string(session_->GetDialogSetId().getCallId().view()));
-  return callId == callId_ || callId == brisol::Widen(session_->GetCtiCallId());
-}
-
-// The dialog set of an outgoing session has no id until the stack has
-// tagged its INVITE: the Call-ID is taken from the first answer instead.
-void RecordingChannel::NoteMessage(const resip::SipMessage& message) {
-  if (!callId_.empty() || !message.exists(resip::h_CallId)) return;
-  callId_ = brisol::Widen(std::string(message.header(resip::h_CallId).value().view()));
+  return callId == brisol::Widen(std::string(session_->GetDialogSetId().getCallId().view())) ||
+         callId == brisol::Widen(session_->GetCtiCallId());
 }
 
 void RecordingChannel::CreateSession() {

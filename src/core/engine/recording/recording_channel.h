@@ -59,8 +59,6 @@ class RecordingChannel {
   void EndSession();
   void DropSdpChannel();
   ICallMedia* GetSdpChannel() const { return media_.get(); }
-  // Each message of the leg's dialog that the machine hears of.
-  void NoteMessage(const resip::SipMessage& message);
 
   NotifySignal::Connection ConnectOnConnected(const NotifySignal::Slot& slot) { return connected_.Connect(slot); }
   NotifySignal::Connection ConnectOnFinished(const NotifySignal::Slot& slot) { return finished_.Connect(slot); }
@@ -82,7 +80,6 @@ class RecordingChannel {
   // The leg's session outlives a release of its media: it may be the one
   // still reporting, and its ids still name the leg.
   boost::shared_ptr<Session> session_;
-  mutable std::wstring callId_;
   NotifySignal connected_;
   NotifySignal finished_;
   std::unique_ptr<rec::RecordingFsm> fsm_;

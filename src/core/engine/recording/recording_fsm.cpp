@@ -50,25 +50,16 @@ void RecordingFsm::Hangup() { Handle(EvHangupCalled()); }
 
 void RecordingFsm::ConnectSession(const boost::shared_ptr<Session>& session) {
   Session& s = *session;
-  provisionalConnection_ = s.SigProvisional
-                               .Connect([this](const resip::SipMessage& m) {
-                                 channel_->NoteMessage(m);
-                                 Handle(EvOnProvisional());
-                               })
-                               ->release();
+  provisionalConnection_ =
+      s.SigProvisional.Connect([this](const resip::SipMessage&) { Handle(EvOnProvisional()); })->release();
   answerConnection_ =
       s.SigAnswer
-          .Connect([this](resip::InviteSessionHandle h, const resip::SipMessage& m, const resip::SdpContents& sdp) {
-            channel_->NoteMessage(m);
+          .Connect([this](resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents& sdp) {
             Handle(EvOnRemoteAnswer(sdp, h.isValid() ? h.get() : nullptr));
           })
           ->release();
   connectedConnection_ =
-      s.SigOutgoingConnected
-          .Connect([this](const resip::SipMessage& m) {
-            channel_->NoteMessage(m);
-            Handle(EvOnConnectedUac());
-          })->release();
+      s.SigOutgoingConnected.Connect([this](const resip::SipMessage&) { Handle(EvOnConnectedUac()); })->release();
   terminatedConnection_ =
       s.SigTerminated
           .Connect([this](Session::TerminatedReason, const resip::SipMessage*) {
@@ -76,11 +67,8 @@ void RecordingFsm::ConnectSession(const boost::shared_ptr<Session>& session) {
             Handle(EvOnTerminated());
           })
           ->release();
-  failureConnection_ = s.SigFailure
-                           .Connect([this](const resip::SipMessage& m) {
-                             channel_->NoteMessage(m);
-                             Handle(EvOnFinalFailure());
-                           })->release();
+  failureConnection_ =
+      s.SigFailure.Connect([this](const resip::SipMessage&) { Handle(EvOnFinalFailure()); })->release();
   offerConnection_ =
       s.SigOffer
           .Connect([this](const resip::SipMessage&, const resip::SdpContents& sdp) { Handle(EvOnRemoteOffer(sdp)); })

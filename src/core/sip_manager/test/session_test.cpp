@@ -323,6 +323,33 @@ TEST(SessionTest, AnOutgoingCallIsDecoratedAndSendsRecordingAndDtmfInfos) {
   EXPECT_EQ(sentDtmf, 1u);
 }
 
+// Calls are matched by the Call-ID of their dialog set (a recording or a
+// music leg asked whether an id is theirs): an outgoing call must have it
+// from its INVITE on, and our tag once the stack has given one.
+TEST(SessionTest, AnOutgoingCallsDialogSetIsNamedByItsCallIdAndOurTag) {
+  SessionRig rig;
+  sipfixture::SippPeer sipp("uas_answer.xml");
+  boost::shared_ptr<mdl::Session> s = rig.Call(sipp);
+  int connected = 0;
+  std::vector<boost::shared_ptr<void>> kept;
+  kept.push_back(s->SigOutgoingConnected.Connect([&](const resip::SipMessage&) { ++connected; }));
+  kept.push_back(s->SigTerminated.Connect([&](Reason, const resip::SipMessage*) {}));
+  s->Invite(AudioOffer(), mdl::AnswerModeNormal);
+  const std::string sent(s->GetDialogSetId().getCallId().view());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connected > 0 || !sipp.Running(); }, 15s)) << sipp.Messages();
+  const std::string callId = sipp.FirstReceivedHeader("Call-ID");
+  EXPECT_EQ(sent, callId) << sipp.FirstReceived();
+  const resip::DialogSetId id = s->GetDialogSetId();
+  EXPECT_EQ(std::string(id.getCallId().view()), callId);
+  const std::string from = sipp.FirstReceivedHeader("From");
+  const auto tag = from.find(";tag=");
+  ASSERT_NE(tag, std::string::npos) << from;
+  EXPECT_EQ(std::string(id.getLocalTag().view()), from.substr(tag + 5, from.find(';', tag + 5) - tag - 5));
+  s->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 // --- hang-up before any answer, forks ---
 
 TEST(SessionTest, AHangUpBeforeAnyAnswerEndsEveryDialogThatStillComesUp) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -13,12 +14,15 @@
 #include <boost/make_shared.hpp>
 
 #include "baresip_peer.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "carol_audio.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call/sdp_call_media.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/media/sdp/sdp_channel.h"
+#include "engine/media/voice_channel/voice_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
 #include "support/doubles/recording_alert_handler.h"
@@ -92,6 +96,13 @@ std::string Session(const Offer& o) {
   std::string user, id;
   in >> user >> id;
   return user + " " + id;
+}
+
+// The account's settings naming `music` as its music-on-hold server.
+boost::shared_ptr<mdl::RemoteSettings> MusicOnHoldAt(const sipfixture::SippPeer& music) {
+  return boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
+      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
 }
 
 struct SippCall {
@@ -177,9 +188,7 @@ TEST(CallHoldSipp, AHoldWithMusicOffersTheServersMediaUnderOurOrigin) {
   sipfixture::SippPeer held("uas_held_with_music.xml");
   sipfixture::SippPeer music("uas_moh.xml");
   SippCall call;
-  call.rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
-      "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music.Address() +
-      ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
+  call.rig.account.remoteSettings = MusicOnHoldAt(music);
   const std::string target = "<sip:service@" + held.Address() + ";transport=tcp>";
   const auto channel = mdl::CreateOutgoingChannel(
       call.Context(), resip::NameAddr(resip::Data(target)),
@@ -193,9 +202,18 @@ TEST(CallHoldSipp, AHoldWithMusicOffersTheServersMediaUnderOurOrigin) {
                                         15s))
       << music.Messages() << held.Messages();
   EXPECT_TRUE(channel->IsOnLocalHold());
+  // Both dialogs are ours while held (the call's own and the music leg's,
+  // both outgoing); the leg's no longer once the call is resumed.
+  const std::wstring callId = brisol::Widen(held.FirstReceivedHeader("Call-ID"));
+  const std::wstring legId = brisol::Widen(music.FirstReceivedHeader("Call-ID"));
+  EXPECT_TRUE(channel->MatchesCallId(callId)) << held.FirstReceived();
+  EXPECT_TRUE(channel->MatchesCallId(legId)) << music.FirstReceived();
+  EXPECT_TRUE(call.manager.IsLocalCallId(legId));
   channel->UnholdClick();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !held.Running(); }, 15s))
       << held.Messages();
+  EXPECT_TRUE(channel->MatchesCallId(callId));
+  EXPECT_FALSE(channel->MatchesCallId(legId));
   channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.stopped && !held.Running() && !music.Running(); }, 15s))
       << held.Messages() << music.Messages();
@@ -239,6 +257,62 @@ TEST(CallHoldSipp, ACallerThatHoldsUsShowsRemoteHoldThenTalking) {
   EXPECT_EQ(call.states, (std::vector<int>{3, 5, 13, 5, 11, 16}));
 }
 
+// A call to carol (baresip through kamailio) on the program's real media
+// leg, our microphone a tone of `toneHz`, held with music from `music` when
+// one is given.
+struct CarolCall {
+  CarolCall(const sipfixture::SippPeer* music, int toneHz) {
+    // The channel reads the music server from the settings as it is made.
+    if (music) rig.account.remoteSettings = MusicOnHoldAt(*music);
+    control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(toneHz, 0.3));
+    channel = mdl::CreateOutgoingChannel(
+        context, resip::NameAddr(resip::Data(target)),
+        [this] {
+          auto sdp = rig.Outgoing(target, mdl::Prefer);
+          leg = sdp.get();
+          return std::make_unique<mdl::SdpCallMedia>(std::move(sdp));
+        },
+        false);
+    manager.AddChannel(channel);
+    stopping = channel->ConnectOnStopped([this](mdl::IStoppable&) { stopped = true; });
+  }
+  // True once carol has answered.
+  bool Connect() {
+    channel->InitOutgoing();
+    return testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s) && !stopped;
+  }
+  // What we hear of carol for `duration`, at 48 kHz.
+  std::vector<std::int16_t> Hear(std::chrono::milliseconds duration) {
+    const std::string heard = (dir.Path() / "heard.wav").string();
+    control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+    testsupport::RunLoopFor(duration);
+    control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+    return mediatest::ReadWave(heard);
+  }
+  bool HangUp() {
+    channel->Hangup();
+    return testsupport::RunLoopUntil([&] { return stopped; }, 10s);
+  }
+
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  sdptest::SdpChannelRig rig{nullptr};
+  const decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
+  const boost::shared_ptr<calltest::RecordingAlertHandler> alerts =
+      boost::make_shared<calltest::RecordingAlertHandler>();
+  mdl::LocalCallManager manager{
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
+  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
+  sipfixture::BaresipPeer carol{kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
+                                sipfixture::BaresipPeer::Media{}};
+  const std::string target = "<sip:carol@127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp>";
+  // The call's SDP channel, once the call has made it.
+  mdl::SdpChannel* leg = nullptr;
+  Channel::Ptr channel;
+  bool stopped = false;
+  mdl::IStoppable::StoppedSignal::Connection stopping;
+};
+
 struct CarolHold {
   const char* name;
   bool music;
@@ -246,74 +320,104 @@ struct CarolHold {
 
 class CallHoldAudio : public ::testing::TestWithParam<CarolHold> {};
 
-// Carol (baresip through kamailio) is held, plainly or with music from a
-// sipp music server whose offers go to her and whose answers come back
-// through us; after the resume her audio reaches us again. (Whether ours
-// reaches her is the sipp echo above: this baresip records and bridges only
-// the media it set up first, not the media a re-INVITE sets up anew.)
+// Carol is held, plainly or with music from a sipp music server whose
+// offers go to her and whose answers come back through us; after the resume
+// her audio reaches us again. (What she hears is `CallHoldMusicAudio`.)
 TEST_P(CallHoldAudio, AfterTheResumeWeHearTheHeldPartyAgain) {
-  const bool withMusic = GetParam().music;
-  testsupport::TempDir dir;
-  sipfixture::KamailioPeer kamailio;
   std::unique_ptr<sipfixture::SippPeer> music;
-  sdptest::SdpChannelRig rig(nullptr);
-  if (withMusic) {
-    music = std::make_unique<sipfixture::SippPeer>("uas_moh.xml");
-    rig.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
-        "<user-info><configuration-settings><music-on-hold-uri>sip:moh@" + music->Address() +
-        ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
-  }
-  const auto control = rig.voiceEngine->GetEngineControl();
-  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
-  const std::string proxy = "127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp";
-  const auto alerts = boost::make_shared<calltest::RecordingAlertHandler>();
-  mdl::LocalCallManager manager{
-      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
-  const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
-  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "",
-                                sipfixture::BaresipPeer::Media{});
-  const std::string target = "<sip:carol@" + proxy + ">";
-  const auto channel = mdl::CreateOutgoingChannel(
-      context, resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Prefer)); }, false);
-  manager.AddChannel(channel);
-  bool stopped = false;
-  const auto s = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
-  channel->InitOutgoing();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s))
-      << kamailio.Log() << carol.Log();
-  channel->HoldClick();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || stopped; }, 15s)) << carol.Log();
-  EXPECT_TRUE(channel->IsInputMuted());
+  if (GetParam().music) music = std::make_unique<sipfixture::SippPeer>("uas_moh.xml");
+  CarolCall call(music.get(), 1000);
+  ASSERT_TRUE(call.Connect()) << call.kamailio.Log() << call.carol.Log();
+  call.channel->HoldClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.channel->IsOnLocalHold() || call.stopped; }, 15s))
+      << call.carol.Log();
+  EXPECT_TRUE(call.channel->IsInputMuted());
   if (music) {
     // The server's second offer went to carol and her answer back to it.
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return CountOf(music->Messages(), "ACK ") >= 2; }, 15s))
         << music->Messages();
-    EXPECT_TRUE(channel->IsOnLocalHold());
+    EXPECT_TRUE(call.channel->IsOnLocalHold());
   } else {
     testsupport::RunLoopFor(1000ms);
   }
-  channel->UnholdClick();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || stopped; }, 15s)) << carol.Log();
-  EXPECT_FALSE(channel->IsInputMuted());
+  call.channel->UnholdClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.channel->IsTalking() || call.stopped; }, 15s))
+      << call.carol.Log();
+  EXPECT_FALSE(call.channel->IsInputMuted());
   if (music) {
     // The leg is hung up once the call is resumed.
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music->Running(); }, 15s)) << music->Messages();
     EXPECT_TRUE(music->Passed()) << music->Messages() << music->Errors();
   }
-  const std::string heard = (dir.Path() / "heard.wav").string();
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
-  testsupport::RunLoopFor(3000ms);
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
-  channel->Hangup();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s)) << carol.Log();
+  const auto heard = call.Hear(3000ms);
+  ASSERT_TRUE(call.HangUp()) << call.carol.Log();
 
-  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
+  const auto report = mediatest::AnalyseTone(heard, 440, 500, 2800);
   EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Carol, CallHoldAudio,
                          ::testing::Values(CarolHold{"Plain", false}, CarolHold{"WithMusic", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which of two tones each 100 ms block of a 48 kHz recording carries:
+// 'o' ours, 'm' the music, '.' neither.
+std::string ToneBlocks(const std::vector<std::int16_t>& wave, double ours, double music) {
+  std::string blocks;
+  for (std::size_t at = 0; at + 4800 <= wave.size(); at += 4800) {
+    const bool loud = mediatest::RmsOf(wave.data() + at, 4800) > 32768 * 0.0178;
+    if (loud && mediatest::ToneSnrDb(wave.data() + at, 4800, ours) > 0) {
+      blocks += 'o';
+    } else if (loud && mediatest::ToneSnrDb(wave.data() + at, 4800, music) > 0) {
+      blocks += 'm';
+    } else {
+      blocks += '.';
+    }
+  }
+  return blocks;
+}
+
+// Carol held with music from a sipp server that plays a 1 kHz tone: while
+// held she hears the server and not our 700 Hz microphone, and our voice
+// channel sends nothing; after the resume she hears us again and we her.
+// baresip writes what it decodes as it comes, so her recording is our tone,
+// the server's, then ours again, without a gap for the hold.
+TEST(CallHoldMusicAudio, TheHeldPartyHearsTheServerAndNothingOfOurs) {
+  sipfixture::SippPeer music("uas_moh_tone.xml");
+  CarolCall call(&music, 700);
+  ASSERT_TRUE(call.Connect()) << call.kamailio.Log() << call.carol.Log();
+  ASSERT_NE(call.leg, nullptr);
+  testsupport::RunLoopFor(1500ms);
+  call.channel->HoldClick();
+  // Held once the server has carol's answer (its ACK); it plays from then on.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return (call.channel->IsOnLocalHold() && CountOf(music.Messages(), "ACK ") >= 1) || call.stopped; },
+      15s))
+      << music.Messages() << call.carol.Log();
+  const unsigned sentBeforeHeld = call.leg->GetVoiceChannel()->GetRTPPacketsSent();
+  EXPECT_GT(sentBeforeHeld, 0u);
+  testsupport::RunLoopFor(2500ms);
+  EXPECT_EQ(call.leg->GetVoiceChannel()->GetRTPPacketsSent(), sentBeforeHeld);
+  call.channel->UnholdClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call.channel->IsTalking() || call.stopped; }, 15s))
+      << call.carol.Log();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !music.Running(); }, 15s)) << music.Messages();
+  EXPECT_TRUE(music.Passed()) << music.Messages() << music.Errors();
+  const auto heard = call.Hear(3000ms);
+  EXPECT_GT(call.leg->GetVoiceChannel()->GetRTPPacketsSent(), sentBeforeHeld);
+  ASSERT_TRUE(call.HangUp()) << call.carol.Log();
+
+  const auto theirs = mediatest::AnalyseTone(heard, 440, 500, 2800);
+  EXPECT_GT(theirs.present, 0.8) << "we heard carol's tone " << theirs.present << ", " << theirs.medianSnrDb << " dB";
+  // Carol: ours, then only the server's while held, then ours again.
+  const std::string blocks = ToneBlocks(sdptest::HeardByCarol(call.carol), 700, 1000);
+  const auto first = blocks.find('m');
+  const auto last = blocks.rfind('m');
+  ASSERT_NE(first, std::string::npos) << blocks;
+  EXPECT_GE(std::count(blocks.begin(), blocks.end(), 'm'), 15) << blocks;
+  EXPECT_EQ(blocks.substr(first, last - first).find('o'), std::string::npos) << blocks;
+  EXPECT_GE(std::count(blocks.begin(), blocks.begin() + first, 'o'), 8) << blocks;
+  EXPECT_GE(std::count(blocks.begin() + last, blocks.end(), 'o'), 8) << blocks;
+}
 
 }  // namespace call_hold_audio_test

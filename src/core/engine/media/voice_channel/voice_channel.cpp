@@ -465,6 +465,12 @@ bool VoiceChannel::GetRTCPStatistics(std::uint16_t& fractionLost, unsigned& cumu
   return true;
 }
 
+unsigned VoiceChannel::GetRTPPacketsSent() {
+  webrtc::CallStatistics stats;
+  if (engine_->GetRtpRtcpInterface()->GetRTCPStatistics(remoteChannel_, stats) == -1) return 0;
+  return static_cast<unsigned>(stats.packetsSent);
+}
+
 bool VoiceChannel::GetRemoteRTCPData(unsigned& ntpHigh, unsigned& ntpLow, unsigned& timestamp,
                                      unsigned& playoutTimestamp, unsigned* jitter, std::uint16_t* fractionLost) {
   unsigned short lost = 0;

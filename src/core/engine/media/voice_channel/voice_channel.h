@@ -146,6 +146,9 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   // Never throw: false (outputs 0) while the library has no figures.
   bool GetRTCPStatistics(std::uint16_t& fractionLost, unsigned& cumulativeLost, unsigned& extendedMax,
                          unsigned& jitterSamples, int& rttMs);
+  // RTP packets sent to the far end since the channel began (the
+  // library's count, media and telephone events); 0 while it has none.
+  unsigned GetRTPPacketsSent();
   bool GetRemoteRTCPData(unsigned& ntpHigh, unsigned& ntpLow, unsigned& timestamp, unsigned& playoutTimestamp,
                          unsigned* jitter, std::uint16_t* fractionLost);
   // Call quality 0..100 from the local and the remote report; 0 until the

@@ -58,8 +58,8 @@ struct Rig {
     script.session = sip.factory.CreateOutgoingSession(
         sip.profile, resip::NameAddr(resip::Data("<sip:recorder@" + sipp.Address() + ";transport=tcp>")));
   }
-  // The leg's Call-ID, once the recording knows it as its own (from the
-  // server's first answer).
+  // The leg's Call-ID as the server saw it, once the recording counts it as
+  // its own.
   std::wstring LegId(const sipfixture::SippPeer& sipp) {
     std::wstring id;
     EXPECT_TRUE(testsupport::RunLoopUntil(

@@ -85,7 +85,7 @@ TEST_P(RecordingLegAgainstServer, EndsInOneFinishedReportOnALaterTick) {
   LegRig rig(Server(sipp));
   rig.leg->Start();
   ASSERT_EQ(rig.leg->GetStateName(), "Calling");
-  // Known from the first answer on.
+  // Known by the Call-ID the server saw.
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return rig.leg->GetStateName() != "Calling"; }, 15s));
   EXPECT_TRUE(rig.leg->MatchesCallId(CallIdIn(sipp.Messages())));
   EXPECT_FALSE(rig.leg->MatchesCallId(L""));
