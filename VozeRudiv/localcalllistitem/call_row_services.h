@@ -7,7 +7,10 @@ class wxWindow;
 namespace mdl {
 class IAlertHandler;
 class IAppStateManager;
+class ICallManager;
 class ILocalCallManager;
+class IRemoteSettings;
+class ITimerSource;
 class ISettingsManager;
 }  // namespace mdl
 
@@ -24,6 +27,12 @@ struct CallRowServices {
   boost::shared_ptr<mdl::IAlertHandler> alertHandler;
   // Receives the menu command 6690 (log in again).
   wxWindow* mainWindow = nullptr;
+  // Keeps the transfer flags a transfer is started with.
+  mdl::ICallManager* callManager = nullptr;
+  // The row's blinking after a failed transfer; null: the GUI loop's.
+  mdl::ITimerSource* timers = nullptr;
+  // The signed-in user's own name and address (the conference row).
+  mdl::IRemoteSettings* remoteSettings = nullptr;
 };
 
 // Not owned; null goes back to the application's services.
