@@ -32,6 +32,7 @@
 #include "controls/drag_data_objects.h"
 #include "controls/message_dialog.h"
 #include "engine/call/call_again.h"
+#include "engine/call/ialert_handler.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"

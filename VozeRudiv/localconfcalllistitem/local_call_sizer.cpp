@@ -19,7 +19,7 @@
 namespace gui {
 
 namespace {
-const wxBitmap& Picture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
+const wxBitmap& LinePicture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
 }  // namespace
 
 LocalCallSizer::LocalCallSizer(LocalConfCallListItem* owner, const mdl::adhocconf::AdHocConfParticipant& participant,
@@ -34,15 +34,15 @@ LocalCallSizer::LocalCallSizer(LocalConfCallListItem* owner, const mdl::adhoccon
   nameGroup->AddSpacer(10);
   nameText_ = new wxStaticTextEx(owner, wxID_ANY, wxEmptyString);
   nameGroup->Add(nameText_, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
-  identityImage_ = new wxStaticBitmap(owner, wxID_ANY, Picture(L"empty_20x20.png"));
+  identityImage_ = new wxStaticBitmap(owner, wxID_ANY, LinePicture(L"empty_20x20.png"));
   nameGroup->Add(identityImage_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
   auto* stateGroup = new wxBoxSizer(wxHORIZONTAL);
   line->Add(stateGroup, 1, wxEXPAND);
   stateText_ = new wxStaticText(owner, wxID_ANY, wxEmptyString);
   stateGroup->Add(stateText_, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
-  placeholderImage_ = new wxStaticBitmap(owner, wxID_ANY, Picture(L"empty_20x20.png"));
+  placeholderImage_ = new wxStaticBitmap(owner, wxID_ANY, LinePicture(L"empty_20x20.png"));
   stateGroup->Add(placeholderImage_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
-  hangupButton_ = new wxBitmapButtonEx(owner, buttonId, Picture(L"hangup_n.png"), wxDefaultPosition, wxDefaultSize,
+  hangupButton_ = new wxBitmapButtonEx(owner, buttonId, LinePicture(L"hangup_n.png"), wxDefaultPosition, wxDefaultSize,
                                        wxBORDER_NONE, wxDefaultValidator, "ParticipantHangupButton");
   hangupButton_->SetBitmapName(L"hangup");
   hangupButton_->SetToolTip(_("Hang up"));
@@ -71,7 +71,7 @@ void LocalCallSizer::UpdateGUI() {
     name = (remote ? remote->GetDisplayName() : std::wstring()) + L" " + wxGetTranslation("(You)").ToStdWstring();
   }
   nameText_->SetLabel(name);
-  identityImage_->SetBitmap(Picture(L"asserted_sign.png"));
+  identityImage_->SetBitmap(LinePicture(L"asserted_sign.png"));
   identityImage_->SetToolTip(_("The identity is asserted by the server"));
   if (!participant_.endpoints.empty()) {
     const std::wstring& status = participant_.endpoints.front().status;

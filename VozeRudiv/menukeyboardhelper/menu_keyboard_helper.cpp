@@ -32,14 +32,14 @@ const wchar_t* const kKeepInAttendantViewKey =
     L"/general/keep-blind-transferred-calls-in-attendant-view-until-completed";
 
 // The only match of a search whose other set is empty, or the match both
-// sets agree on.
+// sets agree on (the same number or address).
 boost::shared_ptr<mdl::IContact> OnlyMatch(const ContactSearchResults& search) {
   const auto& local = search.local;
   const auto& directory = search.directory;
   if (local.size() == 1 && directory.empty()) return local.front();
   if (local.empty() && directory.size() == 1) return directory.front();
   if (local.size() == 1 && directory.size() == 1 && local.front() && directory.front() &&
-      local.front()->GetAddress() == directory.front()->GetAddress()) {
+      local.front()->GetNumberOrAddress() == directory.front()->GetNumberOrAddress()) {
     return local.front();
   }
   return {};

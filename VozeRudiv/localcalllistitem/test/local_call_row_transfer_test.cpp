@@ -185,9 +185,13 @@ TEST_F(CallRowTransferTest, OutcomeIsReportedByItsCode) {
     EXPECT_EQ(LastNotice()->GetText(), c.notice);
     EXPECT_EQ(LastNotice()->IsClosable(), c.code >= 400);
     Tick(5);
-    if (*c.status) EXPECT_EQ(row_->GetDurationText()->GetLabel(), wxString(c.status) + " 00:00:05");
+    if (*c.status) {
+      EXPECT_EQ(row_->GetDurationText()->GetLabel(), wxString(c.status) + " 00:00:05");
+    }
     EXPECT_EQ(row_->IsFeedbackShown(), *c.feedback != 0);
-    if (*c.feedback) EXPECT_EQ(row_->GetFeedbackText()->GetLabel(), c.feedback);
+    if (*c.feedback) {
+      EXPECT_EQ(row_->GetFeedbackText()->GetLabel(), c.feedback);
+    }
     EXPECT_EQ(alerts_->Take(), c.sounds);
     EXPECT_FALSE(row_->GetTransferNotice().IsShown());
     list_->RemoveItem(row_);

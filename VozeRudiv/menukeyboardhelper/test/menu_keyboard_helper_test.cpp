@@ -34,7 +34,6 @@ struct TestView : gui::AbstractView {
   ContactPtr GetSelectedContact() const override { return selectedContact; }
   ContactPtr GetFocusedContact() const override { return focusedContact; }
   gui::ContactSearchResults GetContactSearch() const override { return search; }
-  void Attendant(gui::MenuAttendantOperation operation) { menuAttendantOperation_(operation); }
 
   std::wstring name;
   boost::shared_ptr<mdl::ILocalCallChannel> selectedCall, focusedCall;
@@ -76,6 +75,11 @@ class KeyboardTransferTest : public testing::Test {
     services.timers = &timers;
     views.push_back(new TestView(services, name));
     return *views.back();
+  }
+
+  static void Command(TestView& view, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    view.ProcessWindowEvent(event);
   }
 
   testsupport::TempDir temp;
@@ -162,7 +166,8 @@ TEST_F(KeyboardTransferTest, BlindTransferOptionsByView) {
     bool campOn = true;
     EXPECT_TRUE(gui::MenuKeyboardHelper::CanDoBlindTransfer(&view, campOn));
     EXPECT_FALSE(campOn);
-    view.Attendant(gui::MenuAttendantOperation::BlindTransfer);
+    // The Attendant menu's command, checked by the window, reaches the helper.
+    Command(view, gui::cmd::kAttendantBlindTransfer);
     EXPECT_EQ(call->actions, std::vector<std::wstring>{c.action});
   }
 }
@@ -187,7 +192,8 @@ TEST_F(KeyboardTransferTest, BlindTransferNeedsAContactWithANumberAndACall) {
     view.focusedContact = c.contact;
     view.selectedCall = c.selected;
     EXPECT_FALSE(gui::MenuKeyboardHelper::CanDoBlindTransfer(&view, campOn));
-    view.Attendant(gui::MenuAttendantOperation::BlindTransfer);
+    Command(view, gui::cmd::kAttendantBlindTransfer);
+    helper.OnMenuAttendantHandling(gui::MenuAttendantOperation::BlindTransfer);
     EXPECT_TRUE(first->actions.empty());
     EXPECT_TRUE(second->actions.empty());
   }
@@ -200,12 +206,12 @@ TEST_F(KeyboardTransferTest, ConsultativeTransferJoinsTheHeldCallToTheOther) {
   calls.known = {a, b};
   // Neither held: nothing.
   EXPECT_FALSE(gui::MenuKeyboardHelper::CanDoConsultativeTransfer(&view));
-  view.Attendant(gui::MenuAttendantOperation::ConsultativeTransfer);
+  helper.OnMenuAttendantHandling(gui::MenuAttendantOperation::ConsultativeTransfer);
   EXPECT_TRUE(a->actions.empty() && b->actions.empty());
 
   b->SetState(State::StateOnHold, L"On Hold");
   EXPECT_TRUE(gui::MenuKeyboardHelper::CanDoConsultativeTransfer(&view));
-  view.Attendant(gui::MenuAttendantOperation::ConsultativeTransfer);
+  helper.OnMenuAttendantHandling(gui::MenuAttendantOperation::ConsultativeTransfer);
   EXPECT_TRUE(a->actions.empty());
   EXPECT_EQ(b->actions, std::vector<std::wstring>{L"TransferToCall"});
 
@@ -218,7 +224,7 @@ TEST_F(KeyboardTransferTest, ConsultativeTransferJoinsTheHeldCallToTheOther) {
   EXPECT_FALSE(gui::MenuKeyboardHelper::CanDoConsultativeTransfer(&view)) << "the same call";
   view.focusedCall = c;
   EXPECT_TRUE(gui::MenuKeyboardHelper::CanDoConsultativeTransfer(&view));
-  view.Attendant(gui::MenuAttendantOperation::ConsultativeTransfer);
+  helper.OnMenuAttendantHandling(gui::MenuAttendantOperation::ConsultativeTransfer);
   EXPECT_EQ(c->actions, std::vector<std::wstring>{L"TransferToCall"});
   EXPECT_TRUE(a->actions.empty());
 }
