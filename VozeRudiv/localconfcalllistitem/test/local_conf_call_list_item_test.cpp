@@ -265,6 +265,43 @@ TEST_F(ConferenceRowTest, MoveFailuresBecomeNotices) {
   }
 }
 
+// What the focus sent cannot always be called: a device address that is
+// no SIP address places nothing and says so; a participant without a
+// device is left alone silently.
+TEST_F(ConferenceRowTest, SingleHangupThatCannotStart) {
+  AdHocConfParticipant garbled = Participant(L"Eve Odd", L"sip:eve@example.com");
+  garbled.endpoints.front().entity = L"<<no address>>";
+  AdHocConfParticipant deviceless{L"Finn Bare", L"sip:finn@example.com", {}};
+  conference_.participants = {kMe, kBob, garbled, deviceless};
+  MakeRow();
+  const std::size_t notices = mdl::LiveAidManager::Get().GetShown().size();
+  row_->HangupClick(deviceless);
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().size(), notices);
+  row_->HangupClick(garbled);
+  EXPECT_TRUE(calls_.placed.empty());
+  ASSERT_EQ(mdl::LiveAidManager::Get().GetShown().size(), notices + 1);
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetText(), L"Eve Odd cannot be hung up alone");
+  EXPECT_TRUE(conference_.actions.empty());
+}
+
+// The question is modeless: the row may be gone before it is answered.
+TEST_F(ConferenceRowTest, QuestionAnsweredAfterTheRowWentDoesNothing) {
+  conference_.participants = {kMe, kBob, kCarl};
+  MakeRow();
+  row_->HangupConference();
+  ASSERT_NE(Question(), nullptr);
+  list_->RemoveItem(row_);
+  PumpIdle();
+  // The dialog may go with the row, its parent; if it stays, its answer
+  // must not reach the destroyed row.
+  if (MessageDialog* question = Question()) {
+    question->okSignal();
+    question->Destroy();
+    PumpIdle();
+  }
+  EXPECT_TRUE(conference_.actions.empty());
+}
+
 TEST_F(ConferenceRowTest, HoldButtonFollowsTheConferenceCall) {
   conference_.participants = {kMe, kBob, kCarl};
   MakeRow();
