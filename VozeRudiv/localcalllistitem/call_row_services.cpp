@@ -3,15 +3,29 @@
 #include <wx/frame.h>
 
 #include "brisolutils/timer_source.h"
+#include "callitem/call_list_item.h"
+#include "calllist/icall_list_host.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
+#include "lists/list_window.h"
 
 namespace gui {
 
 namespace {
 const CallRowServices* installed = nullptr;
+}
+
+void RemoveRowLater(CallListItem& row) {
+  if (auto* host = dynamic_cast<ICallListHost*>(row.GetListWindow())) {
+    host->RemoveCallRow(&row);
+    return;
+  }
+  // A destroyed row drops its own request.
+  row.CallAfter([&row] {
+    if (ListWindow* list = row.GetListWindow()) list->RemoveItem(&row);
+  });
 }
 
 void SetCallRowServices(const CallRowServices* services) { installed = services; }

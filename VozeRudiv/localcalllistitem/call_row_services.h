@@ -16,6 +16,8 @@ class ISettingsManager;
 
 namespace gui {
 
+class CallListItem;
+
 // What a call row reaches outside its call: the managers it asks and the
 // window its log-in-again command goes to. Inside the program these come
 // from the application's services; a test installs its own. Any of them
@@ -34,6 +36,11 @@ struct CallRowServices {
   // The signed-in user's own name and address (the conference row).
   mdl::IRemoteSettings* remoteSettings = nullptr;
 };
+
+// Asks the row's list to remove the row on a later turn of the loop: a row
+// asks from inside the signal of its ending call or conference, which is
+// still running on it.
+void RemoveRowLater(CallListItem& row);
 
 // Not owned; null goes back to the application's services.
 void SetCallRowServices(const CallRowServices* services);

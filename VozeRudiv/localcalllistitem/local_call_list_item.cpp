@@ -1137,15 +1137,7 @@ void LocalCallListItem::OnTerminated() {
   liveAidCallItem_->Hide();
   liveAidActionItem_->Hide();
   micLevelItem_.reset();
-  // The call's signal is still running on this row: the row goes on a
-  // later turn of the loop (a destroyed row drops its own request).
-  if (auto* host = dynamic_cast<ICallListHost*>(GetListWindow())) {
-    host->RemoveCallRow(this);
-    return;
-  }
-  CallAfter([this] {
-    if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
-  });
+  RemoveRowLater(*this);
 }
 
 void LocalCallListItem::OnAppStateTransferStart() {

@@ -9,7 +9,6 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "calllist/icall_list_host.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/message_dialog.h"
@@ -204,14 +203,7 @@ void LocalConfCallListItem::OnStateChanged() {
 
 void LocalConfCallListItem::OnTerminated() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AdHoc Conference Terminated";
-  // The conference's signal is still running on the row: it goes later.
-  if (auto* host = dynamic_cast<ICallListHost*>(GetListWindow())) {
-    host->RemoveCallRow(this);
-    return;
-  }
-  CallAfter([this] {
-    if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
-  });
+  RemoveRowLater(*this);
 }
 
 void LocalConfCallListItem::HoldOrResume() {
