@@ -1,6 +1,9 @@
 // The call row's transfers: starting one with its options, the other rows
 // offering themselves as the target (button and drop), the outcome the row
 // reports, and the blinking after a failure.
+#include <dlfcn.h>
+
+#include <X11/Xlib.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -10,6 +13,41 @@
 namespace {
 
 using namespace calltest;
+
+// The pointer moved through the X server's test extension without the
+// toolkit's simulator, whose every step runs the loop: from inside a timer
+// that would start the drag there, and the drag's own loop would never see
+// the timer again.
+class RawPointer {
+ public:
+  RawPointer() : display_(XOpenDisplay(nullptr)), library_(dlopen("libXtst.so.6", RTLD_NOW)) {
+    if (library_) {
+      motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
+      button_ = reinterpret_cast<Button>(dlsym(library_, "XTestFakeButtonEvent"));
+    }
+  }
+  ~RawPointer() {
+    if (display_) XCloseDisplay(display_);
+    if (library_) dlclose(library_);
+  }
+  bool Usable() const { return display_ && motion_ && button_; }
+  void MoveTo(const wxPoint& at) {
+    motion_(display_, -1, at.x, at.y, 0);
+    XFlush(display_);
+  }
+  void Release() {
+    button_(display_, 1, False, 0);
+    XFlush(display_);
+  }
+
+ private:
+  using Motion = int (*)(Display*, int, int, int, unsigned long);
+  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
+  Display* display_;
+  void* library_;
+  Motion motion_ = nullptr;
+  Button button_ = nullptr;
+};
 
 class CallRowTransferTest : public LocalCallRowTest {
  protected:
@@ -238,9 +276,13 @@ TEST_F(CallRowTransferTest, DroppingACallOnAnotherRowTransfersIt) {
   calls_.known = {channel_, other_};
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
 
-  // The pointer goes down on `from` and is let go over `to`; the toolkit
-  // runs the drag in a loop of its own, so a timer moves the pointer on.
-  const auto drag = [&](wxWindow& from, wxWindow& to) {
+  // The pointer goes down on `from` and is let go over `to`. The toolkit
+  // runs the drag in a loop of its own, so a timer moves the pointer on:
+  // once the drag runs (or, when none is expected, at once). Escape ends a
+  // drag that is still running long after, so the test never hangs.
+  RawPointer pointer;
+  ASSERT_TRUE(pointer.Usable());
+  const auto drag = [&](wxWindow& from, wxWindow& to, bool expectDrag) {
     wxUIActionSimulator input;
     // The row's own blank strip under its texts.
     const wxPoint start = from.ClientToScreen(wxPoint(30, from.GetClientSize().y - 4));
@@ -248,28 +290,36 @@ TEST_F(CallRowTransferTest, DroppingACallOnAnotherRowTransfersIt) {
     testsupport::gui::MovePointerTo(start);
     input.MouseDown();
     PumpIdle();
-    int step = 0;
+    int step = 0, ticks = 0;
+    bool done = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      wxUIActionSimulator s;
+      if (++ticks > 60) {
+        pointer.Release();
+        done = true;
+        return;
+      }
+      if (expectDrag && step == 0 && !gui::LocalCallListItem::GetDraggedRow()) return;
       if (step < 8) {
-        s.MouseMove(start + (end - start) * (step + 1) / 8);
+        pointer.MoveTo(start + (end - start) * (step + 1) / 8);
       } else if (step == 8) {
-        s.MouseUp();
-      } else {
-        timer.Stop();
+        pointer.Release();
+      } else if (!gui::LocalCallListItem::GetDraggedRow()) {
+        done = true;
       }
       ++step;
     });
     timer.Start(60);
-    // The first motion past the threshold starts the drag.
+    // The first motion past the threshold starts the drag (inside the
+    // simulator's own run of the loop, where the timer can still fire).
     input.MouseMove(start.x + 12, start.y + 4);
-    PumpUntil([&] { return step > 9; });
+    PumpUntil([&] { return done; }, std::chrono::seconds(20));
     timer.Stop();
     PumpIdle();
+    EXPECT_LE(ticks, 60) << "the pointer was let go before the drag ended";
   };
 
-  drag(*row_, target);
+  drag(*row_, target, true);
   EXPECT_EQ(channel_->actions, std::vector<std::wstring>{L"TransferToCall"});
   EXPECT_TRUE(other_->actions.empty());
   ASSERT_NE(LastNotice(), nullptr);
@@ -279,13 +329,13 @@ TEST_F(CallRowTransferTest, DroppingACallOnAnotherRowTransfersIt) {
   // Onto itself: refused, nothing asked of any call.
   channel_->actions.clear();
   const std::size_t notices = mdl::LiveAidManager::Get().GetShown().size();
-  drag(*row_, *row_);
+  drag(*row_, *row_, true);
   EXPECT_TRUE(channel_->actions.empty());
   EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().size(), notices);
 
   // A call that cannot be transferred does not start a drag.
   other_->canTransfer = false;
-  drag(target, *row_);
+  drag(target, *row_, false);
   EXPECT_TRUE(other_->actions.empty());
   EXPECT_TRUE(channel_->actions.empty());
 }
