@@ -4,7 +4,7 @@
 #include "callitem/call_list_heading_item.h"
 #include "callitem/call_list_item.h"
 #include "calllist/call_row_order.h"
-#include "calllist/conference_row.h"
+#include "localconfcalllistitem/local_conf_call_list_item.h"
 #include "localcalllistitem/local_call_list_item.h"
 
 namespace gui {

@@ -10,6 +10,7 @@
 #include "brisolutils/signal.h"
 #include "engine/account/user_account_event.h"
 #include "frame/command_ids.h"
+#include "frame/contact_search_results.h"
 #include "frame/frame_services.h"
 #include "frame/refresher_host.h"
 
@@ -20,6 +21,8 @@ class wxBoxSizer;
 class wxUpdateUIEvent;
 
 namespace mdl {
+class IContact;
+class ILocalCallChannel;
 class IOneShotTimer;
 class IRemoteSettings;
 struct CTIDeviceInfo;
@@ -57,6 +60,13 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void DoShowInbox() {}
   virtual void DoShowVoicemail() {}
   virtual void RunRudoveScript(const std::wstring&) {}
+  // What the keyboard's transfers read: the call and contact rows selected
+  // or focused, and the contact search; empty where the view has none.
+  virtual boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return {}; }
+  virtual boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const { return {}; }
+  virtual boost::shared_ptr<mdl::IContact> GetSelectedContact() const { return {}; }
+  virtual boost::shared_ptr<mdl::IContact> GetFocusedContact() const { return {}; }
+  virtual ContactSearchResults GetContactSearch() const { return {}; }
   // Checks the view-mode entry of the view in use.
   virtual void UpdateViewMenuChecks();
   virtual void UpdateCallWithMenu();

@@ -17,6 +17,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "frame/abstract_view.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {
@@ -77,16 +78,26 @@ void AbstractView::BindCommands() {
   };
   for (const auto& a : attendant)
     on(a.id, a.log, [this, op = a.operation](wxCommandEvent&) { menuAttendantOperation_(op); });
-  // Nothing of this program can carry out a transfer from the keyboard yet:
-  // the commands travel on to the next handler, as for a transfer that is
-  // not possible now.
-  on(cmd::kAttendantBlindTransfer, L"Handle Blind Transfer request", [](wxCommandEvent& e) {
-    BLOG_DEBUG(eventhandler) << L"Blind transfer not supported";
-    e.Skip();
+  // The keyboard's transfers go on to the helper only when something can be
+  // transferred; otherwise the command travels on to the next handler.
+  on(cmd::kAttendantBlindTransfer, L"Handle Blind Transfer request", [this](wxCommandEvent& e) {
+    bool campOn = false;
+    if (MenuKeyboardHelper::CanDoBlindTransfer(this, campOn)) {
+      BLOG_DEBUG(eventhandler) << L"Blind transfer supported";
+      menuAttendantOperation_(MenuAttendantOperation::BlindTransfer);
+    } else {
+      BLOG_DEBUG(eventhandler) << L"Blind transfer not supported";
+      e.Skip();
+    }
   });
-  on(cmd::kAttendantAttendedTransfer, L"Handle Consultative Transfer request", [](wxCommandEvent& e) {
-    BLOG_DEBUG(eventhandler) << L"Consultative transfer not supported";
-    e.Skip();
+  on(cmd::kAttendantAttendedTransfer, L"Handle Consultative Transfer request", [this](wxCommandEvent& e) {
+    if (MenuKeyboardHelper::CanDoConsultativeTransfer(this)) {
+      BLOG_DEBUG(eventhandler) << L"Consultative transfer supported";
+      menuAttendantOperation_(MenuAttendantOperation::ConsultativeTransfer);
+    } else {
+      BLOG_DEBUG(eventhandler) << L"Consultative transfer not supported";
+      e.Skip();
+    }
   });
 
   on(cmd::kSendMessageEmail, L"Handle Send email to list request", [this](wxCommandEvent&) { sendEmail_(); });

@@ -13,6 +13,7 @@
 #include "controls/abstract_panel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "tabs/tab_control.h"
 
 namespace gui {
@@ -35,6 +36,16 @@ wxString EscapeMarkup(const std::wstring& text) {
 }  // namespace
 
 MainView::MainView(FrameServices services) : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH) {}
+
+MainView::~MainView() = default;
+
+boost::shared_ptr<mdl::ILocalCallChannel> MainView::GetSelectedCall() const {
+  return callsTab_ ? callsTab_->GetSelectedCall() : nullptr;
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> MainView::GetFocusedCall() const {
+  return callsTab_ ? callsTab_->GetFocusedCall() : nullptr;
+}
 
 void MainView::Construct() {
   AbstractPanel* panel = GetContentPanel();
@@ -67,6 +78,8 @@ void MainView::Construct() {
   SetMinSize(FromDIP(wxSize(400, 600)));
   CreateMenuBar();
   ShowUser();
+  // No layout switch yet: the keyboard's transfers work in this window.
+  keyboardHelper_ = std::make_unique<MenuKeyboardHelper>(this);
 }
 
 void MainView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {

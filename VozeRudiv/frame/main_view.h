@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "frame/abstract_view.h"
@@ -10,6 +11,7 @@ class wxTextCtrl;
 namespace gui {
 
 class CallsTabPage;
+class MenuKeyboardHelper;
 class TabControl;
 
 // The program's main window until the standard views with their contact
@@ -18,6 +20,7 @@ class TabControl;
 class MainView : public AbstractView {
  public:
   explicit MainView(FrameServices services);
+  ~MainView() override;
 
   void Construct() override;
   std::wstring GetViewName() const override { return L"Standard"; }
@@ -35,6 +38,10 @@ class MainView : public AbstractView {
   // The name the window shows for the signed-in user; empty while signed out.
   std::wstring GetShownUserName() const;
 
+  // The calls tab's rows; no contact list yet.
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override;
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override;
+
  private:
   void ShowUser();
   void OnDial();
@@ -46,6 +53,8 @@ class MainView : public AbstractView {
   wxTextCtrl* dialText_ = nullptr;
   TabControl* tabs_ = nullptr;
   CallsTabPage* callsTab_ = nullptr;
+  // The keyboard's transfers (Attendant menu and keys).
+  std::unique_ptr<MenuKeyboardHelper> keyboardHelper_;
 };
 
 }  // namespace gui

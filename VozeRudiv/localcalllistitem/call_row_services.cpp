@@ -2,10 +2,14 @@
 
 #include <wx/frame.h>
 
+#include "brisolutils/timer_source.h"
+#include "callitem/call_list_item.h"
+#include "calllist/icall_list_host.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
+#include "lists/list_window.h"
 
 namespace gui {
 
@@ -13,18 +17,33 @@ namespace {
 const CallRowServices* installed = nullptr;
 }
 
+void RemoveRowLater(CallListItem& row) {
+  if (auto* host = dynamic_cast<ICallListHost*>(row.GetListWindow())) {
+    host->RemoveCallRow(&row);
+    return;
+  }
+  // A destroyed row drops its own request.
+  row.CallAfter([&row] {
+    if (ListWindow* list = row.GetListWindow()) list->RemoveItem(&row);
+  });
+}
+
 void SetCallRowServices(const CallRowServices* services) { installed = services; }
 
 CallRowServices GetCallRowServices() {
-  if (installed) return *installed;
   CallRowServices services;
-  mdl::IAppServices* app = GetAppServices();
-  if (!app) return services;
-  services.localCallManager = app->GetLocalCallManager();
-  services.settings = app->GetSettingsManager();
-  services.alertHandler = app->GetAlertHandler();
-  services.mainWindow = app->GetMainView();
-  if (mdl::IUserAccount* account = app->GetUserAccount()) services.appStateManager = account->GetAppStateManager();
+  if (installed) {
+    services = *installed;
+  } else if (mdl::IAppServices* app = GetAppServices()) {
+    services.localCallManager = app->GetLocalCallManager();
+    services.settings = app->GetSettingsManager();
+    services.alertHandler = app->GetAlertHandler();
+    services.mainWindow = app->GetMainView();
+    services.callManager = app->GetCallManager();
+    services.remoteSettings = app->GetRemoteSettings();
+    if (mdl::IUserAccount* account = app->GetUserAccount()) services.appStateManager = account->GetAppStateManager();
+  }
+  if (!services.timers) services.timers = &mdl::GlibTimerSource();
   return services;
 }
 

@@ -7,11 +7,16 @@ class wxWindow;
 namespace mdl {
 class IAlertHandler;
 class IAppStateManager;
+class ICallManager;
 class ILocalCallManager;
+class IRemoteSettings;
+class ITimerSource;
 class ISettingsManager;
 }  // namespace mdl
 
 namespace gui {
+
+class CallListItem;
 
 // What a call row reaches outside its call: the managers it asks and the
 // window its log-in-again command goes to. Inside the program these come
@@ -24,7 +29,18 @@ struct CallRowServices {
   boost::shared_ptr<mdl::IAlertHandler> alertHandler;
   // Receives the menu command 6690 (log in again).
   wxWindow* mainWindow = nullptr;
+  // Keeps the transfer flags a transfer is started with.
+  mdl::ICallManager* callManager = nullptr;
+  // The row's blinking after a failed transfer; null: the GUI loop's.
+  mdl::ITimerSource* timers = nullptr;
+  // The signed-in user's own name and address (the conference row).
+  mdl::IRemoteSettings* remoteSettings = nullptr;
 };
+
+// Asks the row's list to remove the row on a later turn of the loop: a row
+// asks from inside the signal of its ending call or conference, which is
+// still running on it.
+void RemoveRowLater(CallListItem& row);
 
 // Not owned; null goes back to the application's services.
 void SetCallRowServices(const CallRowServices* services);

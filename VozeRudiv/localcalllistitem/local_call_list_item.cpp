@@ -1,5 +1,7 @@
 #include "localcalllistitem/local_call_list_item.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <tuple>
 
@@ -8,7 +10,9 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
+#include <wx/dnd.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -19,13 +23,17 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
+#include "brisolutils/timer_source.h"
 #include "callservices/failed_call.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/bitmap_dropdown_button.h"
 #include "controls/bitmap_gauge.h"
 #include "controls/control_look.h"
+#include "controls/drag_data_objects.h"
 #include "controls/message_dialog.h"
 #include "engine/call/call_again.h"
+#include "engine/call/ialert_handler.h"
+#include "engine/call/icall_manager.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
@@ -80,7 +88,55 @@ bool CanHold(mdl::ILocalCallChannel& channel) {
 
 bool CanResume(const mdl::ILocalCallChannel& channel) { return channel.IsOnLocalHold(); }
 
+// The transfer flags of the next transfer's target pick.
+void SetTransferFlags(bool bypassDiversion, bool toVoicemail) {
+  if (mdl::ICallManager* calls = GetCallRowServices().callManager) {
+    mdl::NextCallOptions& options = calls->GetNextCallOptions();
+    options.transferBypassDiversion = bypassDiversion;
+    options.transferToVoicemail = toVoicemail;
+  }
+}
+
+// The call waiting for its transfer target, if it is a call of this device.
+boost::shared_ptr<mdl::ILocalCallChannel> TransferringCall() {
+  mdl::IAppStateManager* states = GetCallRowServices().appStateManager;
+  auto* call = states ? dynamic_cast<mdl::ILocalCallChannel*>(states->GetTransferChannel()) : nullptr;
+  if (!call) return {};
+  try {
+    return call->shared_from_this();
+  } catch (const boost::bad_weak_ptr&) {
+    return {};
+  }
+}
+
 }  // namespace
+
+LocalCallListItem* LocalCallListItem::draggedRow_ = nullptr;
+
+// Another row's call dropped here. The data names the call by id; the call
+// is looked up again, so one that ended during the drag is not found.
+class LocalCallListItem::DropTarget : public wxDropTarget {
+ public:
+  explicit DropTarget(LocalCallListItem* row) : row_(row) { SetDataObject(new TransferDataObject()); }
+
+  wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult proposed) override {
+    return draggedRow_ == row_ ? wxDragNone : (proposed == wxDragNone ? wxDragNone : wxDragMove);
+  }
+  bool OnDrop(wxCoord, wxCoord) override {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Drop";
+    return draggedRow_ != row_;
+  }
+  wxDragResult OnData(wxCoord, wxCoord, wxDragResult proposed) override {
+    if (!GetData()) return wxDragNone;
+    const auto* data = dynamic_cast<const TransferDataObject*>(GetDataObject());
+    if (!data || data->GetId().empty()) return wxDragNone;
+    row_->TransferDroppedCall(data->GetId());
+    return proposed;
+  }
+
+ private:
+  LocalCallListItem* row_;
+};
 
 std::wstring FormatDuration(long hours, long minutes, long seconds) {
   const boost::posix_time::time_duration duration = boost::posix_time::hours(hours) +
@@ -127,10 +183,14 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   }
   OnStateChanged(channel_);
   Connect();
+  SetDropTarget(new DropTarget(this));
+  Bind(wxEVT_LEFT_DOWN, &LocalCallListItem::OnLeftDown, this);
+  Bind(wxEVT_MOTION, &LocalCallListItem::OnMouseMotion, this);
 }
 
 LocalCallListItem::~LocalCallListItem() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"LocalCallListItem  destroyed: " << rowId_;
+  if (draggedRow_ == this) draggedRow_ = nullptr;
   // Connections end with their members; the notices leave the live aid
   // area with theirs.
 }
@@ -166,7 +226,12 @@ void LocalCallListItem::SetButtonImages(wxBitmapButton* button, const Bitmaps& i
 
 void LocalCallListItem::ForwardClicks(wxWindow* child) {
   child->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
+  // A drag may start on any of the row's texts and pictures.
+  child->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnLeftDown(event); });
+  child->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { OnMouseMotion(event); });
 }
+
+wxWindow* LocalCallListItem::GetTransferToHereButton() const { return transferToHereButton_; }
 
 void LocalCallListItem::BuildHeader() {
   headerSizer_ = new wxBoxSizer(wxHORIZONTAL);
@@ -325,9 +390,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
     advancedTransferButton_->SetTopToolTip(_("Activate Transfer"));
     advancedTransferButton_->SetDropdownToolTip(_("Transfer Options"));
     row->Add(advancedTransferButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
-    advancedTransferButton_->Bind(wxEVT_BITMAP_DROPDOWN_MENU, [this](wxBitmapDropdownMenuEvent&) {
-      HandleMenuTransferStart(true, false);
-    });
+    advancedTransferButton_->Bind(wxEVT_BITMAP_DROPDOWN_MENU, &LocalCallListItem::OnTransferMenuClicked, this);
   } else {
     transferButton_ = AddButton(row, IdTransfer, L"transfer", _("Activate Transfer"), "TransferButton", false);
   }
@@ -360,6 +423,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnHoldBtn, this, IdHold);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnSilenceBtn, this, IdSilence);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferBtn, this, IdTransfer);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferToBtn, this, IdTransferToHere);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnRecordBtn, this, IdRecord);
   for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
     Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
@@ -392,6 +456,8 @@ void LocalCallListItem::Connect() {
   holdRemindConnection_ = channel->ConnectOnHoldReminder([this](auto c) { OnHoldRemindTimer(c); });
   incompatibleMediaConnection_ =
       channel->ConnectOnIncompatibleMedia([this](auto c, const auto& text) { OnIncompatibleMediaError(c, text); });
+  transferCompletedConnection_ = channel->ConnectOnTransferCompleted(
+      [this](auto c, long code, const std::wstring& to) { OnTransferCompleted(c, code, to); });
   const CallRowServices services = GetCallRowServices();
   if (services.appStateManager) {
     appTransferStartConnection_ = services.appStateManager->ConnectOnTransferStart([this] { OnAppStateTransferStart(); });
@@ -493,7 +559,7 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
       liveAidStateItem_->ClearMembers();
       liveAidStateItem_->AddMember(Format("Transfer of %1% started. ", name));
       connectSlot(3, liveAidStateItem_->AddMember(Tr("Cancel")), Tr("Cancel call transfer").c_str(),
-                  &LocalCallListItem::HandleMenuTransferCancel);
+                  &LocalCallListItem::TransferCancelClick);
       liveAidCallItem_->ClearMembers();
       liveAidCallItem_->AddMember(Tr("Please pick a Contact or an active Call and press the "));
       liveAidCallItem_->AddButton(ControlLook().IsBrandingDark() ? L"liveaid_transfer_light.png"
@@ -619,6 +685,11 @@ void LocalCallListItem::UpdateStatusColours() {
   if (!channel_) return;
   const int state = channel_->GetState();
   if (state == State::StateDisconnecting || state == State::StateTerminated) return;
+  if (blinkPlain_) {
+    durationText_->SetForegroundColour(GetForegroundColour());
+    durationText_->SetBackgroundColour(normalBackground_);
+    return;
+  }
   durationText_->SetForegroundColour(GetStateTextColour(channel_));
   durationText_->SetBackgroundColour(GetStateBackgroundColour(channel_));
 }
@@ -726,6 +797,13 @@ void LocalCallListItem::UpdateGUI() {
   silenceButton_->Enable(call.IsRinging());
   answerButton_->Enable(call.CanAnswer() || call.IsInitial());
   hangupButton_->Enable(call.CanHangup());
+
+  // A failed transfer blinks the row until the user acts on the call.
+  if (call.IsTransferFailed()) {
+    if (!delayedAction_) BlinkStep(0);
+  } else if (delayedAction_) {
+    StopBlinking();
+  }
 
   wxWindow* transfer = GetTransferButton();
   if (appTransferActive_) {
@@ -911,17 +989,10 @@ void LocalCallListItem::HandleMenuHoldResume() {
   }
 }
 
-void LocalCallListItem::HandleMenuTransferCancel() {
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Cancel transfer from Menu/LiveAid";
-  if (channel_) channel_->TransferCancelClick();
-}
-
-void LocalCallListItem::HandleMenuTransferStart(bool bypassDiversion, bool) {
+void LocalCallListItem::HandleMenuTransferStart(bool bypassDiversion, bool toVoicemail) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Start transfer from Menu";
   if (!channel_ || !channel_->CanTransfer()) return;
-  // The options of the transfer's target pick are kept by the call
-  // manager, which this row does not reach yet; the plain transfer starts.
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer, bypass diversion rules: " << bypassDiversion;
+  SetTransferFlags(bypassDiversion, toVoicemail);
   channel_->TransferClick();
 }
 
@@ -951,7 +1022,8 @@ void LocalCallListItem::OnHoldBtn(wxCommandEvent&) {
 
 void LocalCallListItem::OnTransferBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer";
-  HandleMenuTransferStart(false, false);
+  SetTransferFlags(false, false);
+  if (channel_) channel_->TransferClick();
 }
 
 void LocalCallListItem::OnRecordBtn(wxCommandEvent&) {
@@ -1065,25 +1137,181 @@ void LocalCallListItem::OnTerminated() {
   liveAidCallItem_->Hide();
   liveAidActionItem_->Hide();
   micLevelItem_.reset();
-  // The call's signal is still running on this row: the row goes on a
-  // later turn of the loop (a destroyed row drops its own request).
-  if (auto* host = dynamic_cast<ICallListHost*>(GetListWindow())) {
-    host->RemoveCallRow(this);
-    return;
-  }
-  CallAfter([this] {
-    if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
-  });
+  RemoveRowLater(*this);
 }
 
 void LocalCallListItem::OnAppStateTransferStart() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AppStateTransferStart: " << rowId_;
   appTransferActive_ = true;
-  UpdateGUI();
+  // UpdateGUI, at the end of the state handling, shows "Transfer to here"
+  // where it belongs.
+  OnStateChanged(channel_);
 }
 
 void LocalCallListItem::OnAppStateTransferFinished() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AppStateTransferFinished: " << rowId_;
   appTransferActive_ = false;
+  OnStateChanged(channel_);
+}
+
+// --- transfer ---
+
+void LocalCallListItem::OnTransferMenuClicked(wxBitmapDropdownMenuEvent& event) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer menu";
+  SetTransferFlags(false, false);
+  if (event.GetTag() != 1) return;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer bypass diversion";
+  SetTransferFlags(true, false);
+  if (channel_) channel_->TransferClick();
+}
+
+void LocalCallListItem::OnTransferToBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer To";
+  try {
+    const auto source = TransferringCall();
+    if (!source || !channel_) return;
+    if (source->TransferTo(channel_) == mdl::ICallControl::OperationNotPossible) {
+      // Nothing started: the call still waits for a target (or a cancel).
+      BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer to " << channel_->GetId() << L" not possible now";
+      return;
+    }
+    if (mdl::IAppStateManager* states = GetCallRowServices().appStateManager) states->SetTransferInProgress();
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+  }
+}
+
+void LocalCallListItem::TransferCancelClick() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Cancel transfer from Menu/LiveAid";
+  if (channel_) channel_->TransferCancelClick();
+}
+
+void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalCallChannel>&, long responseCode,
+                                            const std::wstring& destination) {
+  if (!channel_) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle Transfer Completed for call " << channel_->GetId() << L". ResponseCode=" << responseCode
+      << L". Destination=" << destination;
+  liveAidStateItem_->ClearMembers();
+  liveAidCallItem_->ClearMembers();
+  if (responseCode < 400) {
+    // A party without a name is shown by its number, never as a blank.
+    const auto contact = channel_->GetContact();
+    std::wstring name = DisplayName(channel_);
+    if (name.empty() && contact) name = contact->GetNumberOrAddress();
+    const std::wstring text = Tr("Transferring %1% to %2%");
+    try {
+      liveAidStateItem_->AddMember((boost::wformat(text) % name % destination).str());
+    } catch (const std::exception& e) {
+      BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+      liveAidStateItem_->AddMember(text);
+    }
+    liveAidCallItem_->Hide();
+    transferResultText_ = Format("Transferring to %1%", destination);
+    liveAidStateItem_->Show();
+  } else {
+    // The failure has a notice of its own; an emptied one would stand
+    // beside it.
+    liveAidStateItem_->Hide();
+    liveAidCallItem_->Hide();
+    OnTransferFailed(destination);
+  }
   UpdateGUI();
+}
+
+void LocalCallListItem::OnTransferFailed(const std::wstring& destination) {
+  std::wstring name = DisplayName(channel_);
+  if (name.empty() && channel_ && channel_->GetContact()) name = channel_->GetContact()->GetNumberOrAddress();
+  std::wstring text;
+  try {
+    text = destination.empty() ? (boost::wformat(Tr("Transfer of %1% failed. ")) % name).str()
+                               : (boost::wformat(Tr("Transfer of %1% to %2% failed. ")) % name % destination).str();
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+    text = Tr(destination.empty() ? "Transfer of %1% failed. " : "Transfer of %1% to %2% failed. ");
+  }
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  notice->AddMember(text);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+
+  OnFeedbackChanged(FeedbackWarning,
+                    destination.empty() ? Tr("Transfer failed") : Format("Transfer to %1% failed", destination));
+  if (const auto alerts = GetCallRowServices().alertHandler) {
+    alerts->RequestUserAttention();
+    alerts->PlayConnectErrorTone(false);
+  }
+}
+
+void LocalCallListItem::BlinkStep(int step) {
+  wxWindowUpdateLocker freeze(this);
+  blinkPlain_ = step % 2 == 0;
+  SetBackgroundColour(normalBackground_);
+  if (!blinkPlain_) {
+    OnStateChanged(channel_);
+  } else {
+    UpdateStatusColours();
+  }
+  durationText_->Refresh();
+  Refresh();
+  // Replacing the timer may destroy the one running this step: the timer
+  // source allows it.
+  delayedAction_ = GetCallRowServices().timers->StartOneShot(700, [this, step] { BlinkStep(step + 1); });
+}
+
+void LocalCallListItem::StopBlinking() {
+  delayedAction_.reset();
+  blinkPlain_ = false;
+  OnStateChanged(channel_);
+}
+
+void LocalCallListItem::OnLeftDown(wxMouseEvent& event) {
+  pressedAt_ = wxGetMousePosition();
+  event.Skip();
+}
+
+void LocalCallListItem::OnMouseMotion(wxMouseEvent& event) {
+  event.Skip();
+  if (!event.LeftIsDown() || !pressedAt_ || draggedRow_) return;
+  // The toolkit runs a drag only from inside the motion handler, and a
+  // click that trembles by a pixel is no drag.
+  const wxPoint moved = wxGetMousePosition() - *pressedAt_;
+  const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this));
+  const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this));
+  if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+  pressedAt_.reset();
+  if (channel_ && channel_->CanTransfer()) StartDrag();
+}
+
+void LocalCallListItem::StartDrag() {
+  const auto call = channel_;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Drag call " << call->GetId();
+  TransferDataObject data(call->GetId());
+  wxDropSource source(data, this);
+  draggedRow_ = this;
+  source.DoDragDrop(wxDrag_DefaultMove);
+  // The row may be gone by now (its call ended during the drag): the
+  // destructor cleared the pointer then.
+  draggedRow_ = nullptr;
+}
+
+void LocalCallListItem::TransferDroppedCall(const std::wstring& callId) {
+  try {
+    mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
+    const auto dragged = calls ? calls->GetChannel(callId) : nullptr;
+    if (!dragged || !channel_ || dragged == channel_) return;
+    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+    notice->AddMember((boost::wformat(Tr("Attended transfer: %1% to %2%")) % DisplayName(dragged) %
+                       DisplayName(channel_))
+                          .str());
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+    if (dragged->TransferTo(channel_) == mdl::ICallControl::OperationNotPossible) {
+      BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer of " << callId << L" not possible now";
+    }
+  } catch (const std::exception& e) {
+    // Inside the toolkit's drop callback nothing may escape.
+    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+  }
 }
 
 void LocalCallListItem::OnTargetSettingChanged() {

@@ -3,12 +3,14 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/shared_ptr.hpp>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 
 #include "brisolutils/signal.h"
 #include "callitem/call_list_item.h"
@@ -24,6 +26,8 @@ class wxStaticText;
 class wxCommandEvent;
 class wxContextMenuEvent;
 class wxMenu;
+class wxMouseEvent;
+class wxBitmapDropdownMenuEvent;
 
 namespace boost::signals2 {
 class scoped_connection;
@@ -31,6 +35,7 @@ class scoped_connection;
 
 namespace mdl {
 class ILocalCallChannel;
+class IOneShotTimer;
 class LiveAidItem;
 struct ContactInfo;
 }  // namespace mdl
@@ -93,7 +98,8 @@ class LocalCallListItem : public CallListItem {
   void HandleMenuHangup();
   void HandleMenuHoldResume();
   void HandleMenuTransferStart(bool bypassDiversion, bool toVoicemail);
-  void HandleMenuTransferCancel();
+  // Cancels this call's transfer (the notice's "Cancel", the menu).
+  void TransferCancelClick();
   void AnswerCall();
   // The row's context menu: Answer, Hold or Resume, Hang up.
   void FillContextMenu(wxMenu& menu);
@@ -113,6 +119,10 @@ class LocalCallListItem : public CallListItem {
                            const mdl::RTPEncryptionLevel& level);
   void OnHoldRemindTimer(const boost::shared_ptr<mdl::ILocalCallChannel>& channel);
   void OnFeedbackChanged(FeedbackState state, const std::wstring& text);
+  // The outcome of this call's transfer: the final status (0 when none
+  // came) and the party it went to.
+  void OnTransferCompleted(const boost::shared_ptr<mdl::ILocalCallChannel>& channel, long responseCode,
+                           const std::wstring& destination);
   void UpdateGUI();
 
   // The untranslated status word: a transfer result, the failure title, or
@@ -135,6 +145,13 @@ class LocalCallListItem : public CallListItem {
   mdl::LiveAidItem* GetMicNotice() { return micLevelItem_.get(); }
   bool IsFeedbackShown() const;
   bool IsRingerSilenced() const { return ringerSilenced_; }
+  wxWindow* GetTransferToHereButton() const;
+  // After a failed transfer the status alternates between the row's plain
+  // colours and the state's; true while the plain ones show.
+  bool IsBlinking() const { return delayedAction_ != nullptr; }
+  bool IsShowingBlinkPhase() const { return blinkPlain_; }
+  // The row whose call is being dragged, while its drag runs.
+  static LocalCallListItem* GetDraggedRow() { return draggedRow_; }
 
   // The children take the row's colour; the status text keeps its own.
   bool SetBackgroundColour(const wxColour& colour) override;
@@ -172,12 +189,26 @@ class LocalCallListItem : public CallListItem {
   void OnAppStateTransferStart();
   void OnAppStateTransferFinished();
   void OnTargetSettingChanged();
+  void OnTransferFailed(const std::wstring& destination);
+  void BlinkStep(int step);
+  void StopBlinking();
+  void OnLeftDown(wxMouseEvent& event);
+  void OnMouseMotion(wxMouseEvent& event);
+  void StartDrag();
+  // The drop of another row's call: an attended transfer of that call to
+  // this one.
+  void TransferDroppedCall(const std::wstring& callId);
+
+  class DropTarget;
+  friend class DropTarget;
 
   void OnAnswerBtn(wxCommandEvent& event);
   void OnHangupBtn(wxCommandEvent& event);
   void OnHoldBtn(wxCommandEvent& event);
   void OnSilenceBtn(wxCommandEvent& event);
   void OnTransferBtn(wxCommandEvent& event);
+  void OnTransferMenuClicked(wxBitmapDropdownMenuEvent& event);
+  void OnTransferToBtn(wxCommandEvent& event);
   void OnRecordBtn(wxCommandEvent& event);
   void OnMenuClicked(wxCommandEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
@@ -192,6 +223,12 @@ class LocalCallListItem : public CallListItem {
   bool ringerSilenced_ = false;
   bool addressLeftShown_ = false;
   bool showTargetSetting_ = true;
+  // The pending step of the blinking after a failed transfer.
+  std::unique_ptr<mdl::IOneShotTimer> delayedAction_;
+  bool blinkPlain_ = false;
+  // Where the left button went down, while a drag may start from there.
+  std::optional<wxPoint> pressedAt_;
+  static LocalCallListItem* draggedRow_;
 
   wxBoxSizer* headerSizer_ = nullptr;
   wxBoxSizer* topLeftSizer_ = nullptr;

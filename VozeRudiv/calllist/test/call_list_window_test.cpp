@@ -11,6 +11,7 @@
 
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
+#include "support/doubles/adhoc_conf_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "engine/call/iadhoc_conf_channel.h"
@@ -31,21 +32,7 @@ struct CallsDouble : doubles::LocalCallManagerDouble {
   std::vector<mdl::ILocalCallChannel::Ptr> existing;
 };
 
-struct ConferenceDouble : mdl::adhocconf::IAdHocConfChannel {
-  mdl::ILocalCallChannel::State GetState() const override { return state; }
-  std::wstring GetIdentity() const override { return L"sip:conf-1@conference.example.org"; }
-  ConfSignal::Connection ConnectOnConfCallCreated(const ConfSignal::Slot& slot) override {
-    return created.Connect(slot);
-  }
-  ConfSignal::Connection ConnectOnConfCallTerminated(const ConfSignal::Slot& slot) override {
-    return terminated.Connect(slot);
-  }
-  Ptr Self() { return Ptr(this, [](IAdHocConfChannel*) {}); }
-
-  mdl::ILocalCallChannel::State state = mdl::ILocalCallChannel::StateTerminated;
-  ConfSignal created;
-  ConfSignal terminated;
-};
+using ConferenceDouble = doubles::AdHocConfDouble;
 
 boost::shared_ptr<ChannelDouble> Call(const std::wstring& id) {
   auto call = boost::make_shared<ChannelDouble>();

@@ -110,8 +110,12 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
     actions.push_back(L"TransferToCall");
     return transferResult;
   }
-  OperationResult TransferTo(const mdl::RemoteId&, bool, bool, bool, bool, bool) override {
-    actions.push_back(L"TransferTo");
+  // "TransferTo:<number>:" and the five flags as 0 and 1, in order.
+  OperationResult TransferTo(const mdl::RemoteId& target, bool bypass, bool voicemail, bool waitForFinal, bool hold,
+                             bool withoutMusic) override {
+    std::wstring flags;
+    for (bool flag : {bypass, voicemail, waitForFinal, hold, withoutMusic}) flags += flag ? L'1' : L'0';
+    actions.push_back(L"TransferTo:" + target.GetPhoneNumber() + L":" + flags);
     return transferResult;
   }
   OperationResult TransferToNameAddr(const mdl::RemoteId&, const mdl::TransferOptions&) override {
@@ -175,7 +179,8 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& s) override {
     return incompatibleMedia.Connect(s);
   }
-  bool GetOutgoingFlag() const override { return !incoming; }
+  // The channel's flag marks a hidden auxiliary call.
+  bool GetOutgoingFlag() const override { return hidden; }
 
   // The machine's hooks: nothing to do without a machine.
   void DoProxyHookA() override {}
@@ -211,6 +216,7 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   State state = StateConnecting;
   std::wstring stateText = L"Calling";
   bool incoming = false;
+  bool hidden = false;
   bool initial = true;
   bool canAnswer = false;
   bool canHangup = true;

@@ -12,6 +12,9 @@
 namespace doubles {
 
 struct LocalCallManagerDouble : mdl::ILocalCallManager {
+  // The calls its queries know; a test fills it.
+  std::vector<mdl::ILocalCallChannel::Ptr> known;
+
   // Writes the address it was asked to call into `outgoing`.
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& to, bool) override {
     std::ostringstream text;
@@ -23,9 +26,14 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   bool CanCreateOutgoingCall() const override { return false; }
   bool CanAcceptIncomingCall() const override { return false; }
   void AddChannel(const mdl::ILocalCallChannel::Ptr& channel) override { added(channel); }
-  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return {}; }
-  mdl::ILocalCallChannel::Ptr GetChannel(const std::wstring&) const override { return {}; }
-  std::size_t GetChannelCount() const override { return 0; }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return known; }
+  mdl::ILocalCallChannel::Ptr GetChannel(const std::wstring& id) const override {
+    for (const auto& call : known) {
+      if (call->GetId() == id) return call;
+    }
+    return {};
+  }
+  std::size_t GetChannelCount() const override { return known.size(); }
   mdl::ILocalCallChannel::Ptr GetCallingChannel() const override { return {}; }
   std::vector<mdl::ILocalCallChannel::Ptr> GetRingingChannels() const override { return {}; }
   mdl::ILocalCallChannel::Ptr GetActiveChannel() const override { return {}; }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "brisolutils/text_conversions.h"
+#include "engine/call/icall_media_source.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "resip/name_addr.h"
 #include "resip/parameter_types.h"
@@ -24,7 +25,9 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
   return L"sip:" + text;
 }
 
-ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address) {
+namespace {
+
+resip::NameAddr SipAddress(const std::wstring& address) {
   resip::NameAddr target;
   try {
     target = resip::NameAddr(resip::Data(brisol::WideToUtf8(address)));
@@ -34,7 +37,24 @@ ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring&
   if (target.uri().host().empty()) {
     throw std::invalid_argument("not a SIP address");
   }
-  return calls.CreateOutgoing(target, true);
+  return target;
+}
+
+}  // namespace
+
+ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address) {
+  return calls.CreateOutgoing(SipAddress(address), true);
+}
+
+ILocalCallChannel::Ptr CallReplacing(ILocalCallManager& calls, const std::wstring& address,
+                                     const std::wstring& displayName, const std::wstring& callId,
+                                     const std::wstring& fromTag, const std::wstring& toTag) {
+  OutgoingCallRequest request;
+  request.target = SipAddress(address);
+  if (!displayName.empty()) request.target.displayName() = resip::Data(brisol::WideToUtf8(displayName));
+  request.replaces = ReplaceDialogInfo{brisol::WideToUtf8(callId), brisol::WideToUtf8(toTag),
+                                       brisol::WideToUtf8(fromTag), false};
+  return calls.CreateOutgoing(request);
 }
 
 resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wstring& role, bool bypassDiversion,

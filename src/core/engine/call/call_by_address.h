@@ -20,6 +20,14 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
 // address.
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address);
 
+// Calls the address, named `displayName`, taking over the dialog the
+// three values name (its INVITE carries Replaces); the other calls stay as
+// they are. Empty when the manager takes no call now. Throws
+// std::invalid_argument for text that is no SIP address.
+ILocalCallChannel::Ptr CallReplacing(ILocalCallManager& calls, const std::wstring& address,
+                                     const std::wstring& displayName, const std::wstring& callId,
+                                     const std::wstring& fromTag, const std::wstring& toTag);
+
 // `target` with the server's call parameters of the next call: the role to
 // call as ("call-with-role", sent as UTF-8 and escaped by the URI writer, so
 // no blank, ";" or "=" adds a parameter), "diversion-bypass=true" and

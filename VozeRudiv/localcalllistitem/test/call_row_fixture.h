@@ -1,0 +1,128 @@
+#pragma once
+// The call row's tests share this: a frame with a plain list, the row's
+// services as doubles, and the program's own pictures.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <boost/date_time/posix_time/posix_time_duration.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "controls/bitmap_button_ex.h"
+#include "controls/bitmap_gauge.h"
+#include "controls/message_dialog.h"
+#include "engine/app_state_manager.h"
+#include "engine/media/test/memory_settings.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "calllist/icall_list_host.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "lists/list_window.h"
+#include "localcalllistitem/call_row_services.h"
+#include "localcalllistitem/local_call_list_item.h"
+#include "monitoredcalllistitem/monitored_call_list_item.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/recording_alert_handler.h"
+#include "support/manual_timer_source.h"
+#include "program_pictures.h"
+
+namespace calltest {
+
+using doubles::LocalCallChannelDouble;
+using State = mdl::ILocalCallChannel::State;
+using testsupport::gui::ClickOn;
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+
+using testlook::LoadProgramPictures;
+
+class LocalCallRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadProgramPictures(look_);
+    services_.localCallManager = &calls_;
+    services_.appStateManager = &appState_;
+    services_.settings = &settings_;
+    services_.alertHandler = alerts_;
+    services_.callManager = &callManager_;
+    services_.timers = &timers_;
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Calls", wxDefaultPosition, wxSize(640, 400));
+    services_.mainWindow = frame_;
+    frame_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++logInAgainCommands_; },
+                 gui::LocalCallListItem::kLogInAgainCommand);
+    list_ = new gui::PlainListWindow(frame_, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(list_, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    gui::SetCallRowServices(&services_);
+    channel_ = boost::make_shared<LocalCallChannelDouble>();
+    frame_->Show();
+  }
+
+  void TearDown() override {
+    frame_->Destroy();
+    PumpIdle();
+    gui::SetCallRowServices(nullptr);
+    mdl::LiveAidManager::Get().DropAdopted();
+  }
+
+  gui::LocalCallListItem& MakeRow(bool monitored = false) {
+    if (monitored) {
+      row_ = new gui::MonitoredCallListItem(list_, list_, channel_, true);
+    } else {
+      row_ = new gui::LocalCallListItem(list_, list_, channel_, false);
+    }
+    list_->AddItem(row_);
+    list_->ExpandItem(row_, true);
+    frame_->Layout();
+    PumpIdle();
+    return *row_;
+  }
+
+  template <typename T = wxWindow>
+  T& Find(const char* name) {
+    wxWindow* found = row_->FindWindow(name);
+    EXPECT_NE(found, nullptr) << name;
+    return dynamic_cast<T&>(*found);
+  }
+
+  // The notices of the live aid area, texts only, in the order shown.
+  static std::vector<std::wstring> ShownNotices() {
+    std::vector<std::wstring> texts;
+    for (const mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) texts.push_back(item->GetText());
+    return texts;
+  }
+
+  static const mdl::LiveAidItem* LastNotice() {
+    const auto& shown = mdl::LiveAidManager::Get().GetShown();
+    return shown.empty() ? nullptr : shown.back();
+  }
+
+  void Tick(int seconds) { channel_->durationChanged(channel_, boost::posix_time::seconds(seconds)); }
+
+  testlook::TestLook look_;
+  doubles::LocalCallManagerDouble calls_;
+  doubles::CallManagerDouble callManager_;
+  testsupport::ManualTimerSource timers_;
+  mdl::AppStateManager appState_;
+  mediatest::MemorySettings settings_;
+  boost::shared_ptr<calltest::RecordingAlertHandler> alerts_ = boost::make_shared<calltest::RecordingAlertHandler>();
+  gui::CallRowServices services_;
+  wxFrame* frame_ = nullptr;
+  gui::ListWindow* list_ = nullptr;
+  gui::LocalCallListItem* row_ = nullptr;
+  boost::shared_ptr<LocalCallChannelDouble> channel_;
+  int logInAgainCommands_ = 0;
+};
+
+}  // namespace calltest

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "frame/command_ids.h"
+
+namespace mdl {
+class IContact;
+class ILocalCallChannel;
+class ILocalCallManager;
+class ISettingsManager;
+}  // namespace mdl
+
+namespace gui {
+
+class AbstractView;
+
+// The attendant's two transfers from the keyboard: the blind transfer of
+// the call meant to the contact meant, and the consultative transfer of one
+// call to another. Which call and contact are meant comes from the window's
+// selection, focus and contact search at the moment of the command. GUI
+// thread.
+class MenuKeyboardHelper {
+ public:
+  // What the helper reaches outside the window; null members are taken as
+  // absent (no calls, no settings).
+  struct Services {
+    mdl::ILocalCallManager* localCallManager = nullptr;
+    mdl::ISettingsManager* settings = nullptr;
+  };
+  // Not owned; null goes back to the application's services.
+  static void SetServices(const Services* services);
+
+  explicit MenuKeyboardHelper(AbstractView* view);
+  ~MenuKeyboardHelper();
+
+  void OnMenuAttendantHandling(const MenuAttendantOperation& operation);
+  void HandleBlindTransfer();
+  void HandleConsultativeTransfer();
+
+  // The checks the window makes before it passes a command on. `campOn`
+  // tells whether the call goes back to its attendant group.
+  static bool CanDoBlindTransfer(AbstractView* view, bool& campOn);
+  static bool CanDoConsultativeTransfer(AbstractView* view);
+
+  static boost::shared_ptr<mdl::IContact> GetTransferTargetContact(AbstractView* view);
+  static boost::shared_ptr<mdl::ILocalCallChannel> GetCallToTransfer(AbstractView* view);
+  static std::vector<boost::shared_ptr<mdl::ILocalCallChannel>> GetTransferCandidates();
+  static bool IsTransferCandidate(const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+
+ private:
+  AbstractView* view_;
+  boost::signals2::scoped_connection attendantConnection_;
+};
+
+}  // namespace gui
