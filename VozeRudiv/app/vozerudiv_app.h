@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 #include <wx/app.h>
 
 #include "app/command_line.h"
@@ -23,6 +24,7 @@ class Logging;
 
 namespace mdl {
 class Engine;
+class ILocalCallManager;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -35,6 +37,7 @@ class CallManager;
 namespace gui {
 
 class AnswerWithEnter;
+class DtmfSender;
 class MuteStateResetter;
 class DesktopNotifier;
 class IncomingCallNotices;
@@ -116,6 +119,11 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnLogout(wxCommandEvent& event);
   void OnForwarded(const std::vector<std::wstring>& arguments);
   void HandleCallRequest(const std::wstring& uri);
+  // Places the call of a request once the account is signed in (the last
+  // request waits until then), with the digits after a number's first "p"
+  // or "," sent when it connects.
+  void HandleOpenUrl(const std::wstring& uri);
+  void PlaceCallRequest(const std::wstring& uri);
   void CreateServerDialogManagers();
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
@@ -145,6 +153,11 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  // Made on the first digits to send, over the local calls of that moment.
+  std::unique_ptr<DtmfSender> dtmfSender_;
+  mdl::ILocalCallManager* dtmfSenderCalls_ = nullptr;
+  std::wstring pendingCallRequest_;
+  boost::shared_ptr<boost::signals2::scoped_connection> accountEventConnection_;
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;

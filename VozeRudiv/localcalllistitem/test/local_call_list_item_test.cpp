@@ -42,21 +42,10 @@ using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
 
-// The program's own pictures, so that screenshots look like the program.
-void LoadProgramPictures(testlook::TestLook& look) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const std::filesystem::path folder = std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images";
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".png") continue;
-    wxImage image(entry.path().string(), wxBITMAP_TYPE_PNG);
-    if (image.IsOk()) look.Set(entry.path().filename().wstring(), wxBitmap(image));
-  }
-}
-
 class LocalCallRowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadProgramPictures(look_);
+    look_.SetAllFrom(std::string(VOZERUDIV_RESOURCES_SOURCE) + "/images");
     services_.localCallManager = &calls_;
     services_.appStateManager = &appState_;
     services_.settings = &settings_;
