@@ -17,6 +17,7 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/bitmap_gauge.h"
 #include "controls/message_dialog.h"
+#include "dialpad/dial_pad_view.h"
 #include "engine/app_state_manager.h"
 #include "engine/media/test/memory_settings.h"
 #include "gui/input.h"
@@ -190,6 +191,36 @@ TEST_F(LocalCallRowTest, ButtonsAskTheCallForTheirAction) {
     ASSERT_TRUE(PumpUntil([&] { return !channel_->actions.empty(); }));
     EXPECT_EQ(channel_->actions, std::vector<std::wstring>{c.action});
   }
+}
+
+// The keypad button opens the call's dial pad and closes it when pressed
+// again; a dial pad the user closed lets the next press open a new one.
+TEST_F(LocalCallRowTest, TheKeypadButtonTogglesTheCallsDialPad) {
+  channel_->SetRemote(L"Anna Berg", L"1234");
+  channel_->SetState(State::StateConnected, L"Connected");
+  MakeRow();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  const auto openPads = [] {
+    std::vector<gui::DialPadView*> pads;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* pad = dynamic_cast<gui::DialPadView*>(window);
+      if (pad && !pad->IsClosed() && !wxTheApp->IsScheduledForDestruction(pad)) pads.push_back(pad);
+    }
+    return pads;
+  };
+  auto& keypad = Find("DialPadButton");
+  ASSERT_TRUE(keypad.IsShown());
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
+  EXPECT_EQ(openPads().front()->GetTitle(), "Anna Berg");
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().empty(); }));
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
+  openPads().front()->Close();
+  ASSERT_TRUE(PumpUntil([&] { return openPads().empty(); }));
+  ClickOn(keypad);
+  EXPECT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
 }
 
 TEST_F(LocalCallRowTest, SilenceButtonTogglesTheRingerWhileTheCallRings) {
