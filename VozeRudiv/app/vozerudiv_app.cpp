@@ -454,15 +454,13 @@ void VozeRudivApp::HandleOpenUrl(const std::wstring& uri) {
   // in; a later one replaces it, as the user asked last.
   BLOG_INFO(brisol::log_channel::general) << L"The call request waits for the sign-in";
   pendingCallRequest_ = uri;
-  if (!accountEventConnection_) {
-    accountEventConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
-      if (!event || event->kind != mdl::UserAccountEvent::SignedIn || pendingCallRequest_.empty()) return;
-      const std::wstring request = std::move(pendingCallRequest_);
-      pendingCallRequest_.clear();
-      // Not inside the account's own signal.
-      CallAfter([this, request] { PlaceCallRequest(request); });
-    });
-  }
+  accountEventConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
+    if (!event || event->kind != mdl::UserAccountEvent::SignedIn || pendingCallRequest_.empty()) return;
+    const std::wstring request = std::move(pendingCallRequest_);
+    pendingCallRequest_.clear();
+    // Not inside the account's own signal.
+    CallAfter([this, request] { PlaceCallRequest(request); });
+  });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "dialpad/dial_pad_view.h"
 
+#include <algorithm>
 #include <random>
 
 #include <wx/iconbndl.h>

@@ -95,9 +95,9 @@ class DialPadTest : public ::testing::Test {
   bool SentCount(std::size_t count) {
     return PumpUntil([&] { return Sent().size() >= count; });
   }
-  static gui::MessageDialog* OpenWarning() {
+  static MessageDialog* OpenWarning() {
     for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<gui::MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
+      if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
     }
     return nullptr;
   }
@@ -178,7 +178,7 @@ TEST_F(DialPadTest, AServerControlledCallLocksTheKeypadUntilTheServerAnswers) {
   ASSERT_TRUE(SentCount(2));
   cti->dtmfCompleted(false, 500, L"Server Internal Error");
   ASSERT_TRUE(PumpUntil([] { return OpenWarning() != nullptr; }));
-  gui::MessageDialog* warning = OpenWarning();
+  MessageDialog* warning = OpenWarning();
   EXPECT_NE(wxString(warning->GetTitle()).Find("Warning"), wxNOT_FOUND);
   bool digitShown = false;
   for (wxWindow* child : warning->GetChildren()) {
