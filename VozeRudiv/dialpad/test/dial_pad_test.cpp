@@ -16,6 +16,7 @@
 #include "dialpad/dial_pad_view.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/media/test/memory_settings.h"
+#include "engine/settings/settings_batch.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -47,6 +48,13 @@ struct CtiChannelDouble : LocalCallChannelDouble, mdl::ICTICallChannel {
   }
   NotifySignal notify;
   DtmfCompletedSignal dtmfCompleted;
+};
+
+// Settings that keep what a batch writes (the window saves its place so).
+struct StoredSettings : mediatest::MemorySettings {
+  void Commit(mdl::SettingsBatch& batch) override {
+    for (const auto& [key, value] : batch.TakeEntries()) SetString(key, value);
+  }
 };
 
 class DialPadTest : public ::testing::Test {
@@ -103,7 +111,7 @@ class DialPadTest : public ::testing::Test {
   }
 
   testlook::TestLook look_;
-  mediatest::MemorySettings settings_;
+  StoredSettings settings_;
   testsupport::ManualTimerSource clock_;
   boost::shared_ptr<LocalCallChannelDouble> channel_;
   gui::DialPadView* view_ = nullptr;
@@ -222,7 +230,7 @@ TEST_F(DialPadTest, TheUserClosingSavesItsPlaceAndTheEndOfAFollowedCallDoesNot) 
   EXPECT_FALSE(settings_.GetString(L"/view/keypad/x", L"").empty());
   PumpIdle();
 
-  mediatest::MemorySettings followed;
+  StoredSettings followed;
   Open(false, true, &followed);
   channel_->Move(State::StateOnHold, L"On Hold");
   EXPECT_FALSE(view_->IsClosed());
