@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <regex>
 
@@ -223,7 +224,8 @@ TEST_F(CallsEndToEnd, DISABLED_ACallToBaresipCarriesAudioBothWays) {
 }
 
 // When sipp traced the first message holding `what`, in seconds since the
-// epoch (each trace entry's dashed line ends with it); -1 when absent.
+// epoch (each trace entry's dashed line ends with its UTC date and time);
+// -1 when absent.
 double TracedAt(const std::string& trace, const std::string& what) {
   const std::size_t at = trace.find(what);
   if (at == std::string::npos) return -1;
@@ -231,8 +233,17 @@ double TracedAt(const std::string& trace, const std::string& what) {
   if (line == std::string::npos) return -1;
   const std::string header = trace.substr(line, trace.find('\n', line) - line);
   std::smatch time;
-  if (!std::regex_search(header, time, std::regex(R"((\d{9,})\.(\d{6}))"))) return -1;
-  return std::stod(time[1].str()) + std::stod(time[2].str()) / 1e6;
+  if (!std::regex_search(header, time, std::regex(R"((\d{4})-(\d\d)-(\d\d)\s+(\d\d):(\d\d):(\d\d)\.(\d{6}))"))) {
+    return -1;
+  }
+  std::tm parts{};
+  parts.tm_year = std::stoi(time[1].str()) - 1900;
+  parts.tm_mon = std::stoi(time[2].str()) - 1;
+  parts.tm_mday = std::stoi(time[3].str());
+  parts.tm_hour = std::stoi(time[4].str());
+  parts.tm_min = std::stoi(time[5].str());
+  parts.tm_sec = std::stoi(time[6].str());
+  return static_cast<double>(timegm(&parts)) + std::stod(time[7].str()) / 1e6;
 }
 
 // The signals of the DTMF relay INFOs in the trace, in their order.
@@ -266,8 +277,9 @@ class DtmfEndToEnd : public CallsEndToEnd {
     ASSERT_TRUE(Xdotool({"key", "numbersign"}));
   }
 
-  static constexpr const char* kDialPadButtonX = "48";
-  static constexpr const char* kDialPadButtonY = "252";
+  // The first row's keypad button, at the left of its button line.
+  static constexpr const char* kDialPadButtonX = "18";
+  static constexpr const char* kDialPadButtonY = "314";
   X11Window dialPad;
 };
 
@@ -284,8 +296,11 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsInfoToSipp) {
   Screenshot("calls-e2e-dial-pad-row");
   OpenDialPad();
   Send5AndHash();
-  ASSERT_TRUE(WaitFor([&] { return RelayedDigits(party.Messages()) == "5#"; }))
-      << RelayedDigits(party.Messages()) << "\n" << party.Messages();
+  if (!WaitFor([&] { return RelayedDigits(party.Messages()) == "5#"; })) {
+    const XWindowAttributes area = dialPad.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad-failed");
+    FAIL() << RelayedDigits(party.Messages()) << "\n" << party.Messages() << LogAfterExit();
+  }
   EXPECT_NE(party.Messages().find("Content-Type: application/dtmf-relay"), std::string::npos);
   const XWindowAttributes area = dialPad.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad");
