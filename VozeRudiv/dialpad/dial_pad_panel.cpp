@@ -46,6 +46,8 @@ DialPadPanel::DialPadPanel(wxWindow* parent, boost::shared_ptr<mdl::ILocalCallCh
           << L"The monitored call takes no digit requests of the call control: digits go to the call";
     }
   }
+  // The keys' corners take the window's colour, not the panel's default.
+  SetBackgroundColour(parent->GetBackgroundColour());
   for (int code = 0; code < 12; ++code) {
     const std::wstring base = kImageNames[code];
     auto* button = new wxBitmapButtonEx(this, code, ControlLook().GetBitmap(base + L"_n.png"), wxDefaultPosition,
