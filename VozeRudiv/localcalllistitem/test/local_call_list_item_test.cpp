@@ -584,7 +584,8 @@ TEST_F(LocalCallRowTest, ExpandingShowsTheButtonsThatWork) {
   for (bool expanded : {true, false, true}) {
     list_->ExpandItem(row_, expanded);
     EXPECT_EQ(Find("HangupButton").IsShown(), expanded);
-    for (const char* absent : {"RecordButton", "DialPadButton", "LaunchApplicationButton", "UCSaveButton",
+    EXPECT_EQ(Find("DialPadButton").IsShown(), expanded);
+    for (const char* absent : {"RecordButton", "LaunchApplicationButton", "UCSaveButton",
                                "UCDiscardButton", "UCResumeButton", "UCPauseButton"}) {
       EXPECT_FALSE(Find(absent).IsShown()) << absent;
     }
