@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/sizer.h>
 
@@ -80,12 +81,20 @@ boost::signals2::connection DialPadView::ConnectOnClosed(const boost::signals2::
 void DialPadView::PlaceNearParent() {
   wxWindow* parent = GetParent();
   if (!parent) return;
-  const wxPoint origin = parent->ClientToScreen(wxPoint(0, 0));
+  // Below the parent, not over it: a call row's own buttons (the keypad
+  // button that closes the pad again, hang up) stay in reach. A little
+  // apart each time, so that two pads do not hide each other; on the
+  // parent's display.
+  const wxPoint origin = parent->ClientToScreen(wxPoint(0, parent->GetClientSize().GetHeight()));
   static std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> offset(0, 99);
-  const int dx = offset(random);
-  const int dy = offset(random);
-  Move(origin.x + dx, origin.y + dy);
+  wxPoint place(origin.x + offset(random), origin.y + offset(random));
+  const int display = wxDisplay::GetFromWindow(parent);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxSize size = GetSize();
+  place.x = std::max(area.GetLeft(), std::min(place.x, area.GetRight() - size.GetWidth()));
+  place.y = std::max(area.GetTop(), std::min(place.y, area.GetBottom() - size.GetHeight()));
+  Move(place);
 }
 
 void DialPadView::OnCharHook(wxKeyEvent& event) {
