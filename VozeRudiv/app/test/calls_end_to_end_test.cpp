@@ -75,7 +75,7 @@ class CallsEndToEnd : public ::testing::Test {
                     mdl::SerializeActivationData(
                         {L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")), L"127.0.0.1"})}});
     GiveSound(session, sound);
-    program.emplace(session, std::vector<std::string>{});
+    program.emplace(session, firstArguments);
     ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 30s))
         << session.Log();
     ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
@@ -125,6 +125,8 @@ class CallsEndToEnd : public ::testing::Test {
     return session.Log();
   }
 
+  // The command line of the program's start.
+  std::vector<std::string> firstArguments;
   testsupport::PulseDaemon sound{kSoundDevices};
   sipfixture::KamailioPeer kamailio;
   Session session{TheTestsBus(), false};
@@ -326,15 +328,9 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
   })) << carol.Log();
 }
 
-// A second start with a number and digits after a pause hands it to the
-// running program, which calls the number and, 2 s after the answer, sends
-// the digits.
-TEST_F(DtmfEndToEnd, ASecondStartWithDigitsAfterThePauseCallsThenSendsThem) {
-  sipfixture::SippPeer party("uas_dtmf_info.xml");
-  kamailio.AddBinding("1234@127.0.0.1", "sip:1234@" + party.Address() + ";transport=tcp");
-  ASSERT_EQ(kamailio.Bindings("1234@127.0.0.1").size(), 1u) << kamailio.Log();
-  Program second(session, {"tel:1234p5678"});
-  EXPECT_EQ(second.WaitForExit(), 0) << "the second start hands its request over and ends";
+// The call to 1234 that a request "tel:1234p5678" placed: the digits come
+// after the answer and the pause, then sipp hangs up.
+void ExpectTheDigitsAfterThePause(sipfixture::SippPeer& party, const Session& session) {
   ASSERT_TRUE(WaitFor([&] { return RelayedDigits(party.Messages()) == "5678"; }, 30s))
       << RelayedDigits(party.Messages()) << "\n" << party.Messages() << session.Log();
   const std::string trace = party.Messages();
@@ -345,8 +341,36 @@ TEST_F(DtmfEndToEnd, ASecondStartWithDigitsAfterThePauseCallsThenSendsThem) {
   EXPECT_GE(firstDigit - answered, 2.0) << "the pause comes first";
   ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages();
   EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
+}
+
+// A second start with a number and digits after a pause hands it to the
+// running program, which calls the number and, 2 s after the answer, sends
+// the digits.
+TEST_F(DtmfEndToEnd, ASecondStartWithDigitsAfterThePauseCallsThenSendsThem) {
+  sipfixture::SippPeer party("uas_dtmf_info.xml");
+  kamailio.AddBinding("1234@127.0.0.1", "sip:1234@" + party.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("1234@127.0.0.1").size(), 1u) << kamailio.Log();
+  Program second(session, {"tel:1234p5678"});
+  EXPECT_EQ(second.WaitForExit(), 0) << "the second start hands its request over and ends";
+  ExpectTheDigitsAfterThePause(party, session);
   const std::string log = LogAfterExit();
   EXPECT_NE(log.find("Queue DTMF string for channel "), std::string::npos) << log;
+}
+
+// The first start's request waits until the user is signed in.
+class DtmfAtFirstStart : public DtmfEndToEnd {
+ protected:
+  DtmfAtFirstStart() {
+    kamailio.AddBinding("1234@127.0.0.1", "sip:1234@" + party.Address() + ";transport=tcp");
+    firstArguments = {"tel:1234p5678"};
+  }
+  sipfixture::SippPeer party{"uas_dtmf_info.xml"};
+};
+
+TEST_F(DtmfAtFirstStart, TheRequestOfTheFirstStartIsCalledOnceSignedIn) {
+  ExpectTheDigitsAfterThePause(party, session);
+  const std::string log = LogAfterExit();
+  EXPECT_NE(log.find("The call request waits for the sign-in"), std::string::npos) << log;
 }
 
 // What scripts/run.sh offers a newcomer: the sandbox's server and user in
