@@ -513,9 +513,9 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   if (frame_ != nullptr) frame_->ShowCalls();
   if (digits.empty()) return;
   // A new account brings its own call manager: the sender follows it.
-  if (!dtmfSender_ || dtmfSenderCalls_ != calls) {
+  if (!dtmfSender_ || dtmfSenderAccount_.lock() != account_) {
     dtmfSender_ = std::make_unique<DtmfSender>(*calls, mdl::GlibTimerSource());
-    dtmfSenderCalls_ = calls;
+    dtmfSenderAccount_ = account_;
   }
   dtmfSender_->QueueDtmfString(call, digits);
 }
@@ -580,7 +580,6 @@ void VozeRudivApp::ExitCleanUp() {
   // What follows the account's calls before the account.
   accountEventConnection_.reset();
   dtmfSender_.reset();
-  dtmfSenderCalls_ = nullptr;
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
+#include <boost/weak_ptr.hpp>
 #include <wx/app.h>
 
 #include "app/command_line.h"
@@ -24,7 +25,6 @@ class Logging;
 
 namespace mdl {
 class Engine;
-class ILocalCallManager;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -153,9 +153,10 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
-  // Made on the first digits to send, over the local calls of that moment.
+  // Made on the first digits to send, over the local calls of the account
+  // of that moment.
   std::unique_ptr<DtmfSender> dtmfSender_;
-  mdl::ILocalCallManager* dtmfSenderCalls_ = nullptr;
+  boost::weak_ptr<mdl::UserAccount> dtmfSenderAccount_;
   std::wstring pendingCallRequest_;
   boost::shared_ptr<boost::signals2::scoped_connection> accountEventConnection_;
   // After the account: they go first, with the dialogs that use its parts.
