@@ -90,22 +90,21 @@ void DialPadPanel::Press(int code) {
   if (code < 0 || code > kHash) return;
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Dial " << code;
   if (busy_) return;
+  lastDigit_ = CharacterOf(code);
+  display_->AppendText(wxString(lastDigit_));
   if (cti_) {
+    // Locked before the request goes: an answer given at once unlocks.
+    DisableButtons();
     dtmfConnection_ = cti_->ConnectOnSendDtmfCompleted(
         [this](bool success, int status, const std::wstring& message) {
           OnSendDTMFRequestCompletion(success, status, message);
         });
-  }
-  // A SIP call takes the digit or not: the digit is shown either way.
-  channel_->SendDtmf(code);
-  lastDigit_ = CharacterOf(code);
-  display_->AppendText(wxString(lastDigit_));
-  if (cti_) {
-    DisableButtons();
     answerTimeout_ = timers_.StartOneShot(kCtiAnswerTimeoutMs, [this] {
       OnSendDTMFRequestCompletion(false, 0, L"no answer from the server");
     });
   }
+  // A SIP call takes the digit or not: the digit is shown either way.
+  channel_->SendDtmf(code);
 }
 
 bool DialPadPanel::HandleKeyEvent(const wxKeyEvent& event) {

@@ -46,8 +46,15 @@ struct CtiChannelDouble : LocalCallChannelDouble, mdl::ICTICallChannel {
   DtmfCompletedSignal::Connection ConnectOnSendDtmfCompleted(const DtmfCompletedSignal::Slot& s) override {
     return dtmfCompleted.Connect(s);
   }
+  // A server that answers within the request.
+  bool SendDtmf(int tone) override {
+    const bool sent = LocalCallChannelDouble::SendDtmf(tone);
+    if (answerAtOnce) dtmfCompleted(true, 200, L"OK");
+    return sent;
+  }
   NotifySignal notify;
   DtmfCompletedSignal dtmfCompleted;
+  bool answerAtOnce = false;
 };
 
 // Settings that keep what a batch writes (the window saves its place so).
@@ -208,6 +215,12 @@ TEST_F(DialPadTest, AServerControlledCallLocksTheKeypadUntilTheServerAnswers) {
   // A late answer after the time-out changes nothing.
   cti->dtmfCompleted(true, 200, L"OK");
   EXPECT_EQ(OpenWarning(), nullptr);
+
+  // An answer given at once leaves the keypad ready.
+  cti->answerAtOnce = true;
+  TypeText("1");
+  ASSERT_TRUE(SentCount(4));
+  EXPECT_FALSE(Panel().IsBusy());
 }
 
 // A monitored row may hold a call the server placed, which answers no
