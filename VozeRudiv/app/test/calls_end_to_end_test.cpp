@@ -76,7 +76,9 @@ class CallsEndToEnd : public ::testing::Test {
                         {L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")), L"127.0.0.1"})}});
     GiveSound(session, sound);
     program.emplace(session, firstArguments);
-    ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 30s))
+    // A failure guard only: with every core busy the sign-in has taken
+    // longer than 30 s.
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 60s))
         << session.Log();
     ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
     ASSERT_TRUE(WaitFor([&] { return window.FindOf(program->Pid()); }));
