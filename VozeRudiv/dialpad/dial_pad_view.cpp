@@ -57,8 +57,8 @@ DialPadView::DialPadView(wxWindow* parent, boost::shared_ptr<mdl::ILocalCallChan
     IGuiServices* gui = GetGuiServices();
     if (!gui) throw std::invalid_argument("no resources");
     SetIcons(gui->GetResourceLoader().GetIconBundle(L"App.ico", wxBITMAP_TYPE_ICO));
-  } catch (const std::exception&) {
-    BLOG_DEBUG(brisol::log_channel::gui) << L"gui::DialPadView icon loading failed";
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"gui::DialPadView icon loading failed: " << brisol::Utf8ToWide(e.what());
   }
 
   // The window never grows beyond its first size.
