@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the call row's button and indicator pictures (plain shapes: a
-disc in the action's colour with a white mark) into the resource folder.
+disc in the action's colour with a white mark) and the dial pad's keys (a
+larger disc with its digit) into the resource folder.
 Run again after changing a colour or a mark; the files are committed."""
 import os
 import struct
@@ -35,6 +36,26 @@ SINGLE = {
 }
 STATES = {"n": 1.0, "o": 1.15, "p": 0.8, "f": 1.05, "d": None}
 
+# The dial pad's keys: file stem, character; drawn from a 5 x 7 font.
+KEY_SIZE = 40
+KEYS = [(str(d), str(d)) for d in range(10)] + [("star", "*"), ("hash", "#")]
+KEY_STATES = {"n": 1.0, "o": 1.15, "p": 0.8}
+KEY_COLOUR = (70, 70, 80)
+FONT = {
+    "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    "1": ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
+    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
+    "5": ["11111", "10000", "11110", "00001", "00001", "10001", "01110"],
+    "6": ["00110", "01000", "10000", "11110", "10001", "10001", "01110"],
+    "7": ["11111", "00001", "00010", "00100", "01000", "01000", "01000"],
+    "8": ["01110", "10001", "10001", "01110", "10001", "10001", "01110"],
+    "9": ["01110", "10001", "10001", "01111", "00001", "00010", "01100"],
+    "*": ["00000", "10101", "01110", "11111", "01110", "10101", "00000"],
+    "#": ["01010", "01010", "11111", "01010", "11111", "01010", "01010"],
+}
+
 
 def mark(kind, x, y):
     c = SIZE / 2
@@ -66,15 +87,24 @@ def mark(kind, x, y):
     return False
 
 
-def picture(colour, kind, factor):
+def glyph(character, x, y, size):
+    scale = 3
+    left, top = (size - 5 * scale) // 2, (size - 7 * scale) // 2
+    col, line = (x - left) // scale, (y - top) // scale
+    return 0 <= col < 5 and 0 <= line < 7 and FONT[character][line][col] == "1"
+
+
+def picture(colour, kind, factor, size=SIZE):
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = bytearray([0])
-        for x in range(SIZE):
-            dx, dy = x - SIZE / 2 + 0.5, y - SIZE / 2 + 0.5
-            inside = dx * dx + dy * dy <= (SIZE / 2 - 1) ** 2
+        for x in range(size):
+            dx, dy = x - size / 2 + 0.5, y - size / 2 + 0.5
+            inside = dx * dx + dy * dy <= (size / 2 - 1) ** 2
             if kind == "bars":
                 inside, ink = mark(kind, x, y), False
+            elif kind.startswith("glyph:"):
+                ink = inside and glyph(kind[6:], x, y, size)
             else:
                 ink = inside and mark(kind, x, y)
             if not inside:
@@ -91,7 +121,7 @@ def picture(colour, kind, factor):
     def chunk(tag, data):
         return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", raw) + chunk(b"IEND", b"")
 
 
@@ -105,6 +135,10 @@ def main():
     for name, (colour, kind) in SINGLE.items():
         with open(os.path.join(OUT, name), "wb") as out:
             out.write(picture(colour, kind, 1.0))
+    for stem, character in KEYS:
+        for state, factor in KEY_STATES.items():
+            with open(os.path.join(OUT, f"{stem}_{state}.png"), "wb") as out:
+                out.write(picture(KEY_COLOUR, "glyph:" + character, factor, KEY_SIZE))
     return 0
 
 

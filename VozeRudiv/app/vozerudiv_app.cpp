@@ -8,6 +8,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <iostream>
 #include <stdexcept>
 
@@ -27,6 +29,7 @@
 #include "callservices/answer_with_enter.h"
 #include "callservices/assert_handler.h"
 #include "callservices/desktop_notifier.h"
+#include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
 #include "app/window_geometry.h"
@@ -39,6 +42,8 @@
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/engine_version.h"
+#include "engine/account/user_account_event.h"
+#include "engine/call/call_by_address.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
@@ -487,9 +492,88 @@ void VozeRudivApp::HandleCallRequest(const std::wstring& uri) {
   if (frame_ != nullptr) {
     frame_->ShowCallRequest(uri);
   }
-  Waits(L"Placing the call");
+  HandleOpenUrl(uri);
   // A request from the desktop is rare and worth having on disk at once.
   logging_->FlushLogFiles();
+}
+
+void VozeRudivApp::HandleOpenUrl(const std::wstring& uri) {
+  if (account_ && account_->IsSignedIn()) {
+    PlaceCallRequest(uri);
+    return;
+  }
+  if (!account_) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No account to place the requested call with";
+    return;
+  }
+  // The first start hands its request over before the account has signed
+  // in; a later one replaces it, as the user asked last.
+  BLOG_INFO(brisol::log_channel::general) << L"The call request waits for the sign-in";
+  pendingCallRequest_ = uri;
+  accountEventConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
+    if (!event || event->kind != mdl::UserAccountEvent::SignedIn || pendingCallRequest_.empty()) return;
+    const std::wstring request = std::move(pendingCallRequest_);
+    pendingCallRequest_.clear();
+    // Not inside the account's own signal.
+    CallAfter([this, request] { PlaceCallRequest(request); });
+  });
+}
+
+namespace {
+
+// "tel:+47 22-33" and "callto://1234" to the number alone; other text as
+// it stands.
+std::wstring NumberOfCallRequest(const std::wstring& text) {
+  std::wstring rest = text;
+  for (const std::wstring scheme : {L"tel:", L"callto:"}) {
+    if (rest.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), rest.begin(),
+                   [](wchar_t a, wchar_t b) { return a == std::towlower(b); })) {
+      rest.erase(0, scheme.size());
+      while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
+      break;
+    }
+  }
+  if (rest.size() == text.size()) return text;
+  // A number's visual separators are no part of a SIP user name.
+  if (rest.find_first_not_of(L"0123456789+*# -.()") == std::wstring::npos) {
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](wchar_t c) { return std::wcschr(L" -.()", c) != nullptr; }),
+               rest.end());
+  }
+  return rest;
+}
+
+}  // namespace
+
+void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
+  mdl::ILocalCallManager* calls = GetLocalCallManager();
+  if (!callManager_ || !calls || !account_) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No account to place the requested call with";
+    return;
+  }
+  const auto [number, digits] = DtmfSender::SplitDialString(uri);
+  const boost::shared_ptr<mdl::IRemoteSettings> remote = account_->GetRemoteSettings();
+  const std::wstring address =
+      mdl::CallAddressFromText(NumberOfCallRequest(number), remote ? remote->GetDomain(L"") : std::wstring());
+  boost::shared_ptr<mdl::ILocalCallChannel> call;
+  try {
+    const resip::NameAddr target(resip::Data(brisol::WideToUtf8(address)));
+    if (target.uri().host().empty()) throw std::invalid_argument("no host");
+    call = callManager_->Create(target);
+  } catch (const std::exception& e) {
+    BLOG_WARNING(brisol::log_channel::general) << L"The call request is no address to call: " << address << L" ("
+                                               << brisol::Utf8ToWide(e.what()) << L")";
+    return;
+  }
+  if (!call) return;
+  if (frame_ != nullptr) frame_->ShowCalls();
+  if (digits.empty()) return;
+  // A new account brings its own call manager: the sender follows it.
+  if (!dtmfSender_ || dtmfSenderAccount_.lock() != account_) {
+    dtmfSender_ = std::make_unique<DtmfSender>(*calls, mdl::GlibTimerSource());
+    dtmfSenderAccount_ = account_;
+  }
+  dtmfSender_->QueueDtmfString(call, digits);
 }
 
 void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
@@ -552,6 +636,8 @@ void VozeRudivApp::ExitCleanUp() {
   signIn_.reset();
   instance_.reset();
   // What follows the account's calls before the account.
+  accountEventConnection_.reset();
+  dtmfSender_.reset();
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();

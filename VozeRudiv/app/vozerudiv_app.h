@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/weak_ptr.hpp>
 #include <wx/app.h>
 
 #include "app/command_line.h"
@@ -35,6 +37,7 @@ class CallManager;
 namespace gui {
 
 class AnswerWithEnter;
+class DtmfSender;
 class MuteStateResetter;
 class DesktopNotifier;
 class IncomingCallNotices;
@@ -117,6 +120,11 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void OnLogout(wxCommandEvent& event);
   void OnForwarded(const std::vector<std::wstring>& arguments);
   void HandleCallRequest(const std::wstring& uri);
+  // Places the call of a request once the account is signed in (the last
+  // request waits until then), with the digits after a number's first "p"
+  // or "," sent when it connects.
+  void HandleOpenUrl(const std::wstring& uri);
+  void PlaceCallRequest(const std::wstring& uri);
   void CreateServerDialogManagers();
   void OnCommandExit(wxCommandEvent& event);
   void OnCommandHelp(wxCommandEvent& event);
@@ -153,6 +161,12 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;
+  // Made on the first digits to send, over the local calls of the account
+  // of that moment.
+  std::unique_ptr<DtmfSender> dtmfSender_;
+  boost::weak_ptr<mdl::UserAccount> dtmfSenderAccount_;
+  std::wstring pendingCallRequest_;
+  boost::shared_ptr<boost::signals2::scoped_connection> accountEventConnection_;
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;

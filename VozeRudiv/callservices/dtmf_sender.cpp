@@ -30,8 +30,7 @@ bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
 
 }  // namespace
 
-DtmfSender::DtmfSender(mdl::ILocalCallManager& calls, mdl::ITimerSource& timers, ToneSink send)
-    : timers_(timers), send_(std::move(send)) {
+DtmfSender::DtmfSender(mdl::ILocalCallManager& calls, mdl::ITimerSource& timers) : timers_(timers) {
   stateConnection_ =
       calls.ConnectOnCallStateChanged([this](const mdl::ILocalCallChannel::Ptr& c) { OnCallStateChanged(c); });
   terminatedConnection_ =
@@ -97,7 +96,8 @@ void DtmfSender::Continue(const std::wstring& callId) {
       playing.pause = timers_.StartOneShot(kPauseMs, [this, callId] { Continue(callId); });
       return;
     }
-    if (tone >= 0 && send_) send_(call, tone);
+    // A tone the call cannot send now is gone; the rest still goes.
+    if (tone >= 0) call->SendDtmf(tone);
   }
   playing_.erase(it);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,10 +20,9 @@ namespace gui {
 class DtmfSender {
  public:
   static constexpr unsigned kPauseMs = 2000;
-  // Plays one tone on the call: 0 to 9, 10 for "*", 11 for "#".
-  using ToneSink = std::function<void(const mdl::ILocalCallChannel::Ptr&, int)>;
 
-  DtmfSender(mdl::ILocalCallManager& calls, mdl::ITimerSource& timers, ToneSink send);
+  // Tones go to the call's own SendDtmf (0 to 9, 10 for "*", 11 for "#").
+  DtmfSender(mdl::ILocalCallManager& calls, mdl::ITimerSource& timers);
   ~DtmfSender();
   DtmfSender(const DtmfSender&) = delete;
   DtmfSender& operator=(const DtmfSender&) = delete;
@@ -52,7 +50,6 @@ class DtmfSender {
   void Continue(const std::wstring& callId);
 
   mdl::ITimerSource& timers_;
-  ToneSink send_;
   mdl::ILocalCallChannel::ChannelSignal::Connection stateConnection_;
   mdl::ILocalCallChannel::ChannelSignal::Connection terminatedConnection_;
   std::map<std::wstring, std::wstring> pendingDigits_;

@@ -25,6 +25,7 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "callservices/failed_call.h"
+#include "dialpad/dial_pad_view.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/bitmap_dropdown_button.h"
 #include "controls/bitmap_gauge.h"
@@ -362,8 +363,6 @@ wxBitmapButtonEx* LocalCallListItem::AddButton(wxBoxSizer* row, int id, const st
 void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   recordButton_ = AddButton(row, IdRecord, L"record", _("Start Record"), "RecordButton", false);
   dialPadButton_ = AddButton(row, IdDialPad, L"dialpad", _("Keypad"), "DialPadButton", false);
-  // There is no dial pad to open yet.
-  dialPadButton_->Hide();
   silenceButton_ = new wxBitmapButtonEx(this, IdSilence, silenceBitmaps_[0], wxDefaultPosition, wxDefaultSize,
                                         wxBORDER_NONE, wxDefaultValidator, "SilenceRingerButton");
   row->Add(silenceButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
@@ -425,6 +424,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferBtn, this, IdTransfer);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferToBtn, this, IdTransferToHere);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnRecordBtn, this, IdRecord);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnDialPadBtn, this, IdDialPad);
   for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
     Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
   }
@@ -739,6 +739,9 @@ void LocalCallListItem::UpdateGUI() {
     }
   }
   detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
+  if (dialPadWindow_ != nullptr && dialPadWindow_->GetTitle() != callerText_->GetLabel()) {
+    dialPadWindow_->SetTitle(callerText_->GetLabel());
+  }
 
   if (contact && contact->IsRemoteIdAsserted()) {
     placeholderImage_->SetBitmap(Picture(L"asserted_sign.png"));
@@ -789,8 +792,7 @@ void LocalCallListItem::UpdateGUI() {
   recordButton_->Disable();
   BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << true;
   // Showing the details shows all they hold: what is not built hides again.
-  for (wxWindow* absent : {static_cast<wxWindow*>(recordButton_), static_cast<wxWindow*>(dialPadButton_),
-                           static_cast<wxWindow*>(launchButton_)}) {
+  for (wxWindow* absent : {static_cast<wxWindow*>(recordButton_), static_cast<wxWindow*>(launchButton_)}) {
     absent->Hide();
   }
   for (wxBitmapButtonEx* button : ucButtons_) button->Hide();
@@ -1024,6 +1026,27 @@ void LocalCallListItem::OnTransferBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer";
   SetTransferFlags(false, false);
   if (channel_) channel_->TransferClick();
+}
+
+void LocalCallListItem::OnDialPadBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button DialPad";
+  if (dialPadWindow_ != nullptr) {
+    DialPadView* open = dialPadWindow_;
+    OnDialPadClosed();
+    open->Destroy();
+    return;
+  }
+  dialPadWindow_ = new DialPadView(this, channel_, callerText_->GetLabel(), GetKind() == kMonitoredKind, false);
+  dialPadConnection_ = std::make_unique<boost::signals2::scoped_connection>(
+      dialPadWindow_->ConnectOnClosed([this] { OnDialPadClosed(); }));
+  dialPadWindow_->Show(true);
+  dialPadWindow_->PlaceNearParent();
+  dialPadWindow_->SetFocus();
+}
+
+void LocalCallListItem::OnDialPadClosed() {
+  dialPadWindow_ = nullptr;
+  dialPadConnection_.reset();
 }
 
 void LocalCallListItem::OnRecordBtn(wxCommandEvent&) {

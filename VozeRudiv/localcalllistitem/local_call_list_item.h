@@ -33,6 +33,10 @@ namespace boost::signals2 {
 class scoped_connection;
 }
 
+namespace gui {
+class DialPadView;
+}
+
 namespace mdl {
 class ILocalCallChannel;
 class IOneShotTimer;
@@ -210,6 +214,9 @@ class LocalCallListItem : public CallListItem {
   void OnTransferMenuClicked(wxBitmapDropdownMenuEvent& event);
   void OnTransferToBtn(wxCommandEvent& event);
   void OnRecordBtn(wxCommandEvent& event);
+  // Opens the call's dial pad, or closes the one open.
+  void OnDialPadBtn(wxCommandEvent& event);
+  void OnDialPadClosed();
   void OnMenuClicked(wxCommandEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
 
@@ -254,6 +261,9 @@ class LocalCallListItem : public CallListItem {
 
   wxBitmapButtonEx* recordButton_ = nullptr;
   wxBitmapButtonEx* dialPadButton_ = nullptr;
+  // The dial pad opened from this row; null once it closed.
+  DialPadView* dialPadWindow_ = nullptr;
+  std::unique_ptr<boost::signals2::scoped_connection> dialPadConnection_;
   wxBitmapButtonEx* silenceButton_ = nullptr;
   wxBitmapButtonEx* launchButton_ = nullptr;
   wxBitmapButtonEx* transferButton_ = nullptr;

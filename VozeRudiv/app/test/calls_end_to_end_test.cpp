@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <regex>
 
@@ -152,6 +153,154 @@ TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   // the gain control's to settle in.
   const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 1000, 3000);
   EXPECT_GT(back.present, 0.5) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB";
+}
+
+// When sipp traced the first message holding `what`, in seconds since the
+// epoch (each trace entry's dashed line ends with its UTC date and time);
+// -1 when absent.
+double TracedAt(const std::string& trace, const std::string& what) {
+  const std::size_t at = trace.find(what);
+  if (at == std::string::npos) return -1;
+  const std::size_t line = trace.rfind("-----------------------------------------------", at);
+  if (line == std::string::npos) return -1;
+  const std::string header = trace.substr(line, trace.find('\n', line) - line);
+  std::smatch time;
+  if (!std::regex_search(header, time, std::regex(R"((\d{4})-(\d\d)-(\d\d)\s+(\d\d):(\d\d):(\d\d)\.(\d{6}))"))) {
+    return -1;
+  }
+  std::tm parts{};
+  parts.tm_year = std::stoi(time[1].str()) - 1900;
+  parts.tm_mon = std::stoi(time[2].str()) - 1;
+  parts.tm_mday = std::stoi(time[3].str());
+  parts.tm_hour = std::stoi(time[4].str());
+  parts.tm_min = std::stoi(time[5].str());
+  parts.tm_sec = std::stoi(time[6].str());
+  return static_cast<double>(timegm(&parts)) + std::stod(time[7].str()) / 1e6;
+}
+
+// The signals of the DTMF relay INFOs in the trace, in their order.
+std::string RelayedDigits(const std::string& trace) {
+  std::string digits;
+  static const std::regex signal(R"(Signal= ?([0-9*#]))");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), signal); it != std::sregex_iterator(); ++it) {
+    digits += (*it)[1].str();
+  }
+  return digits;
+}
+
+class DtmfEndToEnd : public CallsEndToEnd {
+ protected:
+  // The keypad of the call's row (the row's keypad button; the row is the
+  // calls tab's first), found on the screen as the program's other window.
+  void OpenDialPad() {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), kDialPadButtonX, kDialPadButtonY,
+                         "click", "1"}));
+    // Away from the button, so that no tooltip of the row shows as another
+    // window of the program.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
+    ASSERT_TRUE(WaitFor([&] { return dialPad.FindOf(program->Pid(), window.Id()) && dialPad.Area().width >= 200; }))
+        << "no dial pad opened";
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(dialPad.Id())}));
+  }
+  // A click on the keypad's "5", then "#" typed.
+  void Send5AndHash() {
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(dialPad.Id()), "112", "128", "click", "1"}));
+    ASSERT_TRUE(Xdotool({"key", "numbersign"}));
+  }
+
+  // The first row's keypad button, at the left of its button line.
+  static constexpr const char* kDialPadButtonX = "18";
+  static constexpr const char* kDialPadButtonY = "314";
+  X11Window dialPad;
+};
+
+// The dial pad of a call to sipp: the clicked 5 and the typed # reach sipp
+// as DTMF relay INFOs through the proxy.
+TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsInfoToSipp) {
+  sipfixture::SippPeer party("uas_dtmf_info.xml");
+  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
+      << party.Messages() << session.Log();
+  std::this_thread::sleep_for(500ms);
+  Screenshot("calls-e2e-dial-pad-row");
+  OpenDialPad();
+  Send5AndHash();
+  if (!WaitFor([&] { return RelayedDigits(party.Messages()) == "5#"; })) {
+    const XWindowAttributes area = dialPad.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad-failed");
+    FAIL() << RelayedDigits(party.Messages()) << "\n" << party.Messages() << LogAfterExit();
+  }
+  EXPECT_NE(party.Messages().find("Content-Type: application/dtmf-relay"), std::string::npos);
+  const XWindowAttributes area = dialPad.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad");
+  // sipp hangs up once no more digits come; the dial pad goes with the row.
+  ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages();
+  EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
+}
+
+// The same keys on a call to baresip, which takes telephone events: the
+// digits go as RFC 4733 events in the media.
+TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
+  sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
+  std::this_thread::sleep_for(500ms);
+  OpenDialPad();
+  Send5AndHash();
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string log = carol.Log();
+    return log.find("received event: '5' (end=1)") != std::string::npos &&
+           log.find("received event: '#' (end=1)") != std::string::npos;
+  })) << carol.Log();
+}
+
+// The call to 1234 that a request "tel:1234p5678" placed: the digits come
+// after the answer and the pause, then sipp hangs up.
+void ExpectTheDigitsAfterThePause(sipfixture::SippPeer& party, const Session& session) {
+  ASSERT_TRUE(WaitFor([&] { return RelayedDigits(party.Messages()) == "5678"; }, 30s))
+      << RelayedDigits(party.Messages()) << "\n" << party.Messages() << session.Log();
+  const std::string trace = party.Messages();
+  EXPECT_NE(trace.find("INVITE sip:1234@127.0.0.1"), std::string::npos) << trace;
+  const double answered = TracedAt(trace, "SIP/2.0 200 OK");
+  const double firstDigit = TracedAt(trace, "Signal= 5");
+  ASSERT_GT(answered, 0) << trace;
+  EXPECT_GE(firstDigit - answered, 2.0) << "the pause comes first";
+  ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages();
+  EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
+}
+
+// A second start with a number and digits after a pause hands it to the
+// running program, which calls the number and, 2 s after the answer, sends
+// the digits.
+TEST_F(DtmfEndToEnd, ASecondStartWithDigitsAfterThePauseCallsThenSendsThem) {
+  sipfixture::SippPeer party("uas_dtmf_info.xml");
+  kamailio.AddBinding("1234@127.0.0.1", "sip:1234@" + party.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("1234@127.0.0.1").size(), 1u) << kamailio.Log();
+  Program second(session, {"tel:1234p5678"});
+  EXPECT_EQ(second.WaitForExit(), 0) << "the second start hands its request over and ends";
+  ExpectTheDigitsAfterThePause(party, session);
+  const std::string log = LogAfterExit();
+  EXPECT_NE(log.find("Queue DTMF string for channel "), std::string::npos) << log;
+}
+
+// The first start's request waits until the user is signed in.
+class DtmfAtFirstStart : public DtmfEndToEnd {
+ protected:
+  DtmfAtFirstStart() {
+    kamailio.AddBinding("1234@127.0.0.1", "sip:1234@" + party.Address() + ";transport=tcp");
+    firstArguments = {"tel:1234p5678"};
+  }
+  sipfixture::SippPeer party{"uas_dtmf_info.xml"};
+};
+
+TEST_F(DtmfAtFirstStart, TheRequestOfTheFirstStartIsCalledOnceSignedIn) {
+  ExpectTheDigitsAfterThePause(party, session);
+  const std::string log = LogAfterExit();
+  EXPECT_NE(log.find("The call request waits for the sign-in"), std::string::npos) << log;
 }
 
 // What scripts/run.sh offers a newcomer: the sandbox's server and user in

@@ -77,8 +77,10 @@ class CallsEndToEnd : public ::testing::Test {
                         {L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")), L"127.0.0.1"})}});
     session.Store(extraSettings);
     GiveSound(session, sound);
-    program.emplace(session, std::vector<std::string>{});
-    ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 30s))
+    program.emplace(session, firstArguments);
+    // A failure guard only: with every core busy the sign-in has taken
+    // longer than 30 s.
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Example") || program->ExitCode(); }, 60s))
         << session.Log();
     ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; })) << kamailio.Log();
     ASSERT_TRUE(WaitFor([&] { return window.FindOf(program->Pid()); }));
@@ -128,6 +130,8 @@ class CallsEndToEnd : public ::testing::Test {
     return session.Log();
   }
 
+  // The command line of the program's start.
+  std::vector<std::string> firstArguments;
   testsupport::PulseDaemon sound{kSoundDevices};
   sipfixture::KamailioPeer kamailio;
   Session session{TheTestsBus(), false};

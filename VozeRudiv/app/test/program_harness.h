@@ -203,7 +203,9 @@ class X11Window {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
-  bool FindOf(pid_t pid) {
+  // except: a window of the program not wanted (its main window, when the
+  // test looks for another).
+  bool FindOf(pid_t pid, Window except = 0) {
     if (display_ == nullptr) return false;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     Window root = 0, parent = 0;
@@ -223,7 +225,8 @@ class X11Window {
       if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                              &after, &data) == Success &&
           data != nullptr) {
-        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+            children[i] != except) {
           window_ = children[i];
           area_ = attributes;
         }

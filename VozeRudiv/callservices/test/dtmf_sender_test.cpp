@@ -20,23 +20,28 @@ using State = mdl::ILocalCallChannel::State;
 struct Rig {
   doubles::LocalCallManagerDouble calls;
   testsupport::ManualTimerSource clock;
-  std::vector<std::pair<std::wstring, int>> sent;
-  gui::DtmfSender sender{calls, clock,
-                         [this](const mdl::ILocalCallChannel::Ptr& c, int tone) { sent.emplace_back(c->GetId(), tone); }};
+  gui::DtmfSender sender{calls, clock};
+  std::vector<boost::shared_ptr<LocalCallChannelDouble>> made;
 
   boost::shared_ptr<LocalCallChannelDouble> Call(const std::wstring& id) {
     auto call = boost::make_shared<LocalCallChannelDouble>();
     call->id = id;
     call->SetState(State::StateCalling, L"Calling");
+    made.push_back(call);
     return call;
   }
   void Move(const boost::shared_ptr<LocalCallChannelDouble>& call, State state) {
     call->SetState(state, L"");
     calls.stateChanged(call);
   }
+  // The tones the calls were asked to send, in the order of the calls made.
   std::vector<int> Tones() const {
     std::vector<int> tones;
-    for (const auto& [id, tone] : sent) tones.push_back(tone);
+    for (const auto& call : made) {
+      for (const std::wstring& action : call->actions) {
+        if (action.rfind(L"SendDtmf:", 0) == 0) tones.push_back(std::stoi(action.substr(9)));
+      }
+    }
     return tones;
   }
 };
@@ -59,7 +64,7 @@ TEST(DtmfSender, DigitsGoOutWhenTheCallConnectsAfterTheirPauses) {
     auto call = rig.Call(L"call-1");
     rig.sender.QueueDtmfString(call, c.digits);
     rig.Move(call, State::StateRinging);
-    EXPECT_TRUE(rig.sent.empty()) << "nothing before the call connects";
+    EXPECT_TRUE(rig.Tones().empty()) << "nothing before the call connects";
     rig.Move(call, State::StateConnected);
     for (const auto& [ms, tones] : c.timeline) {
       rig.clock.Advance(ms);
@@ -67,11 +72,11 @@ TEST(DtmfSender, DigitsGoOutWhenTheCallConnectsAfterTheirPauses) {
     }
     EXPECT_FALSE(rig.sender.HasPending(L"call-1")) << brisol::WideToUtf8(c.digits);
     // Hold and resume later: nothing is sent again.
-    const auto sentBefore = rig.sent.size();
+    const auto sentBefore = rig.Tones().size();
     rig.Move(call, State::StateOnHold);
     rig.Move(call, State::StateConnected);
     rig.clock.Advance(10000);
-    EXPECT_EQ(rig.sent.size(), sentBefore);
+    EXPECT_EQ(rig.Tones().size(), sentBefore);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "test_look.h"
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -10,6 +11,15 @@
 namespace testlook {
 
 TestLook::TestLook() { gui::SetControlLook(this); }
+
+void TestLook::SetAllFrom(const std::string& folder) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".png") continue;
+    wxImage image(entry.path().string(), wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) Set(entry.path().filename().wstring(), wxBitmap(image));
+  }
+}
 
 TestLook::~TestLook() { gui::SetControlLook(nullptr); }
 

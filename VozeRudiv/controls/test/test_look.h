@@ -28,6 +28,9 @@ class TestLook : public gui::IControlLook {
   bool IsHeaderBrandingDark() override { return headerDark; }
 
   void Set(const std::wstring& name, const wxBitmap& bitmap) { bitmaps_[name] = bitmap; }
+  // Every PNG file of the folder under its file name: the program's own
+  // pictures, so that screenshots look like the program.
+  void SetAllFrom(const std::string& folder);
   // A solid picture of that size and colour, with an alpha channel.
   static wxBitmap Solid(int width, int height, const wxColour& colour);
 

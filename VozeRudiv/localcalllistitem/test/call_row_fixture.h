@@ -8,6 +8,7 @@
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -17,6 +18,7 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/bitmap_gauge.h"
 #include "controls/message_dialog.h"
+#include "dialpad/dial_pad_view.h"
 #include "engine/app_state_manager.h"
 #include "engine/media/test/memory_settings.h"
 #include "gui/input.h"

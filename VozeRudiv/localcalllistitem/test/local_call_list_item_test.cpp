@@ -82,6 +82,36 @@ TEST_F(LocalCallRowTest, ButtonsAskTheCallForTheirAction) {
   }
 }
 
+// The keypad button opens the call's dial pad and closes it when pressed
+// again; a dial pad the user closed lets the next press open a new one.
+TEST_F(LocalCallRowTest, TheKeypadButtonTogglesTheCallsDialPad) {
+  channel_->SetRemote(L"Anna Berg", L"1234");
+  channel_->SetState(State::StateConnected, L"Connected");
+  MakeRow();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  const auto openPads = [] {
+    std::vector<gui::DialPadView*> pads;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* pad = dynamic_cast<gui::DialPadView*>(window);
+      if (pad && !pad->IsClosed() && !wxTheApp->IsScheduledForDestruction(pad)) pads.push_back(pad);
+    }
+    return pads;
+  };
+  auto& keypad = Find("DialPadButton");
+  ASSERT_TRUE(keypad.IsShown());
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
+  EXPECT_EQ(openPads().front()->GetTitle(), "Anna Berg");
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().empty(); }));
+  ClickOn(keypad);
+  ASSERT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
+  openPads().front()->Close();
+  ASSERT_TRUE(PumpUntil([&] { return openPads().empty(); }));
+  ClickOn(keypad);
+  EXPECT_TRUE(PumpUntil([&] { return openPads().size() == 1; }));
+}
+
 TEST_F(LocalCallRowTest, SilenceButtonTogglesTheRingerWhileTheCallRings) {
   MakeRow();
   channel_->Move(State::StateRinging, L"Ringing");
@@ -442,7 +472,8 @@ TEST_F(LocalCallRowTest, ExpandingShowsTheButtonsThatWork) {
   for (bool expanded : {true, false, true}) {
     list_->ExpandItem(row_, expanded);
     EXPECT_EQ(Find("HangupButton").IsShown(), expanded);
-    for (const char* absent : {"RecordButton", "DialPadButton", "LaunchApplicationButton", "UCSaveButton",
+    EXPECT_EQ(Find("DialPadButton").IsShown(), expanded);
+    for (const char* absent : {"RecordButton", "LaunchApplicationButton", "UCSaveButton",
                                "UCDiscardButton", "UCResumeButton", "UCPauseButton"}) {
       EXPECT_FALSE(Find(absent).IsShown()) << absent;
     }

@@ -18,6 +18,8 @@ class ICTICallChannel {
  public:
   typedef boost::shared_ptr<ICTICallChannel> Ptr;
   using NotifySignal = Signal<void()>;
+  // success, the server's status code, its message.
+  using DtmfCompletedSignal = Signal<void(bool, int, const std::wstring&)>;
 
   virtual ~ICTICallChannel() = default;
   // The call's last record from the server; empty before the first.
@@ -29,6 +31,8 @@ class ICTICallChannel {
   virtual NotifySignal::Connection ConnectOnRecordingFailure(const NotifySignal::Slot& slot) = 0;
   virtual NotifySignal::Connection ConnectOnStateChanged(const NotifySignal::Slot& slot) = 0;
   virtual NotifySignal::Connection ConnectOnTerminated(const NotifySignal::Slot& slot) = 0;
+  // The server's answer to a digit sent with the call's SendDtmf.
+  virtual DtmfCompletedSignal::Connection ConnectOnSendDtmfCompleted(const DtmfCompletedSignal::Slot& slot) = 0;
 };
 
 }  // namespace mdl

@@ -360,6 +360,10 @@ struct CtiCall : mdl::ICTICallChannel {
   NotifySignal::Connection ConnectOnTerminated(const NotifySignal::Slot& slot) override {
     return terminated.Connect(slot);
   }
+  DtmfCompletedSignal::Connection ConnectOnSendDtmfCompleted(const DtmfCompletedSignal::Slot& slot) override {
+    return dtmfCompleted.Connect(slot);
+  }
+  DtmfCompletedSignal dtmfCompleted;
   std::shared_ptr<mdl::CTICallInfo> info = std::make_shared<mdl::CTICallInfo>();
   std::vector<std::wstring> asked;
   NotifySignal recordingFailed, stateChanged, terminated;
