@@ -94,10 +94,11 @@ class CallsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
     ASSERT_TRUE(Xdotool({"key", keys}));
   }
-  // Into the dial field, as a user clicks it, then the address and Return.
+  // Into the dial field by its key (View, Go to Input field), then the
+  // address and Return.
   void Dial(const std::string& address) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", address}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
@@ -178,6 +179,45 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   Key("ctrl+h");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
+// The tabs follow the call: Contacts at the start, Calls from the INVITE,
+// Contacts again once the caller has hung up.
+TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
+  sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  // The row is drawn a moment after the call is announced.
+  std::this_thread::sleep_for(500ms);
+  Screenshot("main-window-e2e-ringing");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("main-window-e2e-after-the-call");
+  const std::string log = LogAfterExit();
+  // Every selection in order: the Log tab is the first one made, then the
+  // layout shows Contacts; the call brings Calls and its end Contacts.
+  std::vector<std::string> selected;
+  static const std::regex kSelected("New selected tab: (-?[0-9]+)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), kSelected); it != std::sregex_iterator(); ++it)
+    selected.push_back((*it)[1]);
+  EXPECT_EQ(selected, (std::vector<std::string>{"3", "1", "2", "1"})) << log;
+  EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
+}
+
+// "1234" and Return in the dial field: an INVITE to 1234 reaches the user
+// agent registered as 1234, which is busy.
+TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
+  sipfixture::SippPeer callee("uas_busy_for_1234.xml");
+  sipfixture::SippPeer registration("uac_register_elsewhere.xml",
+                                    {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-key",
+                                     "contact_port", std::to_string(callee.Port())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
+      << registration.Messages() << registration.Errors();
+  Dial("1234");
+  ASSERT_TRUE(WaitFor([&] { return !callee.Running(); }, 30s)) << callee.Messages() << session.Log();
+  EXPECT_TRUE(callee.Passed()) << callee.Messages() << callee.Errors();
 }
 
 // A call to a busy party: the call fails with "Busy" and the busy tone.
