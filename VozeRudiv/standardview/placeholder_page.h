@@ -4,6 +4,8 @@
 
 #include <wx/panel.h>
 
+class wxStaticText;
+
 namespace gui {
 
 // The page of a tab whose content this version does not have yet: it says
@@ -14,7 +16,7 @@ class PlaceholderPage : public wxPanel {
   wxString GetText() const;
 
  private:
-  class wxStaticText* text_;
+  wxStaticText* text_;
 };
 
 }  // namespace gui

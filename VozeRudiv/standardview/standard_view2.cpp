@@ -27,7 +27,7 @@
 #include "engine/iapp_state_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "engine/settings/iapp_settings.h"
+#include "settings/iapp_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "kwendtabs/kwend_tab_control.h"
 #include "standardview/dial_field.h"
@@ -36,10 +36,10 @@
 
 namespace gui {
 
+using brisol::log_channel::eventhandler;
+
 namespace {
 
-constexpr auto gui_log = brisol::log_channel::gui;
-constexpr auto eventhandler = brisol::log_channel::eventhandler;
 const wchar_t kSashKey[] = L"/view/Attendant/sash";
 // The position of the layouts' own menu in the menu bar.
 constexpr size_t kLayoutMenuPosition = 4;
@@ -90,7 +90,7 @@ StandardView2::ViewLayout StandardView2::LayoutOfView(const std::wstring& view) 
 }
 
 void StandardView2::Construct() {
-  BLOG_INFO(gui_log) << L"Construct Standardview2";
+  BLOG_INFO(brisol::log_channel::gui) << L"Construct Standardview2";
   CreateMenuBar();
   if (Services().branding && Services().branding->GetString(L"general/show-tool-bar", L"false") == L"true") {
     CreateToolBar(wxTB_DEFAULT_STYLE, wxID_ANY, "toolbar");
@@ -144,7 +144,7 @@ void StandardView2::Construct() {
                                     wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     brandingSizer->Add(logo, 0, wxRIGHT, 10);
   } catch (const std::invalid_argument& e) {
-    BLOG_ERROR(gui_log) << L"No branding logo: " << e.what();
+    BLOG_ERROR(brisol::log_channel::gui) << L"No branding logo: " << e.what();
   }
 
   if (const auto now = GetCurrentRemoteSettings()) OnRemoteSettingsUpdated(*now, mdl::RemoteSettings());
@@ -183,7 +183,7 @@ std::wstring StandardView2::GetViewName() const {
 
 void StandardView2::SetLayout(ViewLayout layout) {
   if (layout == layout_) return;
-  BLOG_INFO(gui_log) << L"Change layout to " << static_cast<int>(layout);
+  BLOG_INFO(brisol::log_channel::gui) << L"Change layout to " << static_cast<int>(layout);
   const int minWidth = layout == LayoutAttendant ? 1000 : layout == LayoutRazeverIdiravuri ? 1050 : 400;
   SetMinSize(FromDIP(wxSize(minWidth, 600)));
   AddLogTab();
@@ -285,7 +285,7 @@ void StandardView2::DropAttendantPane() {
 }
 
 void StandardView2::SetSashPosition(int position) {
-  BLOG_DEBUG(gui_log) << L"Set Sash Position " << position;
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Set Sash Position " << position;
   if (!splitter_ || position == -1) return;
   splitter_->SetSashPosition(position, true);
 }
@@ -329,8 +329,12 @@ void StandardView2::RemoveLayoutMenu(bool attendant) {
   wxMenu* menu = attendant ? GetAttendantMenu() : GetRazeverIdiravuriMenu();
   wxMenuBar* bar = GetMenuBar();
   if (!menu || !bar) return;
-  const int position = bar->FindMenu(attendant ? _("A&ttendant") : _("Razever Idiravuri"));
-  if (position != wxNOT_FOUND && bar->GetMenu(position) == menu) bar->Remove(position);
+  for (size_t position = 0; position < bar->GetMenuCount(); ++position) {
+    if (bar->GetMenu(position) == menu) {
+      bar->Remove(position);
+      break;
+    }
+  }
   delete menu;
   if (attendant) SetAttendantMenu(nullptr);
   else SetRazeverIdiravuriMenu(nullptr);
@@ -408,7 +412,7 @@ int StandardView2::HomeTabId() const { return layout_ == LayoutRazeverIdiravuri 
 void StandardView2::AddContactsTab() {
   if (tabControl_->GetTab(TabContacts)) return;
   if (contactListWindow_) {
-    BLOG_ERROR(gui_log) << L"An assertion failed: !contactListWindow_ (Contact list window is not nullptr and it's "
+    BLOG_ERROR(brisol::log_channel::gui) << L"An assertion failed: !contactListWindow_ (Contact list window is not nullptr and it's "
                            L"not been added to tabcontrol!)";
     return;
   }
@@ -508,7 +512,7 @@ void StandardView2::GetWidgetTabLook(const std::wstring& address, std::wstring& 
 }
 
 void StandardView2::CreateWidget(const std::wstring& address) {
-  BLOG_DEBUG(gui_log) << L"Create widget with url: " << WithoutQuery(address);
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Create widget with url: " << WithoutQuery(address);
   wxWindow* page = MakeWebPage(address, "WidgetPanel");
   std::wstring image;
   std::wstring title;
@@ -518,7 +522,7 @@ void StandardView2::CreateWidget(const std::wstring& address) {
 }
 
 void StandardView2::CreateResellerWebpageTab(const std::wstring& address) {
-  BLOG_DEBUG(gui_log) << L"Create reseller webpage widget";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Create reseller webpage widget";
   wxWindow* page = MakeWebPage(address, "ResellerWebPageWidgetPanel");
   const int id = nextTabId_++;
   if (tabControl_->AddTab({id, L"tab_announcement", _("Loading...").ToStdWstring(), page})) resellerTabId_ = id;
@@ -526,7 +530,7 @@ void StandardView2::CreateResellerWebpageTab(const std::wstring& address) {
 
 void StandardView2::RemoveResellerWebpageTab() {
   if (!tabControl_ || resellerTabId_ == -1) return;
-  BLOG_DEBUG(gui_log) << L"Remove reseller webpage widget";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Remove reseller webpage widget";
   if (tabControl_->GetSelectedTabId() == resellerTabId_) tabControl_->SelectTab(HomeTabId(), true);
   tabControl_->DeleteTab(resellerTabId_);
   resellerTabId_ = -1;
@@ -546,19 +550,19 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
   BLOG_DEBUG(eventhandler) << L"Reinit Widgets from RemoteSettings";
   wxWindowUpdateLocker freeze(this);
   if (!now.IsRudoveCollaborationEnabled()) {
-    BLOG_DEBUG(gui_log) << L"Delete Rudove widget (if it exists)";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Delete Rudove widget (if it exists)";
     if (tabControl_->GetSelectedTabId() == TabRudove) tabControl_->SelectTab(HomeTabId(), true);
     tabControl_->DeleteTab(TabRudove);
     rudoveWidgetPanel_ = nullptr;
   } else if (!rudoveWidgetPanel_) {
-    BLOG_DEBUG(gui_log) << L"Create Rudove widget";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
     rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel");
     tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
   }
 
   const mdl::IRemoteSettings::Widgets widgets = now.GetWidgets();
   if (widgets != before.GetWidgets() || widgetTabIds_.size() != widgets.size()) {
-    BLOG_DEBUG(gui_log) << L"Recreate all widgets";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Recreate all widgets";
     tabControl_->SelectTab(HomeTabId(), true);
     for (int id : widgetTabIds_) tabControl_->DeleteTab(id);
     widgetTabIds_.clear();
@@ -570,7 +574,7 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     if (!now.GetResellerWebPageUrl().empty()) CreateResellerWebpageTab(now.GetResellerWebPageUrl());
   }
   if (layout_ == LayoutRazeverIdiravuri && now.GetRazeverIdiravuriUrl() != before.GetRazeverIdiravuriUrl()) {
-    BLOG_DEBUG(gui_log) << L"Reload Razever Idiravuri as URL has changed";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Reload Razever Idiravuri as URL has changed";
   }
   Layout();
   Refresh();
@@ -587,7 +591,7 @@ void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& eve
 }
 
 void StandardView2::RemoveServerTabs() {
-  BLOG_DEBUG(gui_log) << L"Delete widgets and Rudove tabs";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Delete widgets and Rudove tabs";
   tabControl_->SelectTab(HomeTabId(), true);
   tabControl_->DeleteTab(TabRudove);
   rudoveWidgetPanel_ = nullptr;
@@ -674,7 +678,7 @@ void StandardView2::OnTransferProgress() {
 }
 
 void StandardView2::ShowCalls() {
-  BLOG_DEBUG(gui_log) << L"Show Calls";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Calls";
   if (layout_ == LayoutRazeverIdiravuri) {
     tabControl_->SelectTab(TabRazeverIdiravuri, false);
     const bool focus = Services().settings->GetInt(L"/general/popup-incoming-call", 1) == 1 || wxTheApp->IsActive();
@@ -689,7 +693,7 @@ void StandardView2::ShowCalls() {
 }
 
 void StandardView2::ShowContacts(bool setFocus) {
-  BLOG_DEBUG(gui_log) << L"Show Contacts";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Contacts";
   if (layout_ == LayoutRazeverIdiravuri) {
     ShowCalls();
     return;
@@ -700,26 +704,26 @@ void StandardView2::ShowContacts(bool setFocus) {
 }
 
 void StandardView2::ShowLog() {
-  BLOG_DEBUG(gui_log) << L"Show Call Log";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Call Log";
   tabControl_->SelectTab(TabLog, true);
   Layout();
   AbstractView::ShowLog();
 }
 
 void StandardView2::ShowMissedCalls() {
-  BLOG_DEBUG(gui_log) << L"Show Missed Calls";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Missed Calls";
   tabControl_->SelectTab(TabLog, true);
   Layout();
 }
 
 void StandardView2::DoShowInbox() {
-  BLOG_DEBUG(gui_log) << L"Show Inbox";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Inbox";
   tabControl_->SelectTab(TabLog, true);
   Layout();
 }
 
 void StandardView2::DoShowVoicemail() {
-  BLOG_DEBUG(gui_log) << L"Show Voicemail";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Voicemail";
   tabControl_->SelectTab(TabVoicemail, true);
   Layout();
 }
@@ -770,7 +774,7 @@ void StandardView2::ShowUser() {
     if (name.empty()) name = Services().settings->GetString(L"/server/user-name", L"");
   }
   if (name != userName_) {
-    BLOG_INFO(gui_log) << (name.empty() ? L"No user shown" : L"User shown: " + name);
+    BLOG_INFO(brisol::log_channel::gui) << (name.empty() ? L"No user shown" : L"User shown: " + name);
     // Who was signed in when is rare and wanted on disk at once.
     brisol::Logging::Instance()->FlushLogFiles();
   }

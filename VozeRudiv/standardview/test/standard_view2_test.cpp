@@ -3,6 +3,7 @@
 // screenshots of the three layouts with a ringing call.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <wx/splitter.h>
 
 #include "calllist/call_list_window.h"
+#include "controls/badge_bitmap_ex.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -71,9 +73,11 @@ class StandardView2Test : public ::testing::Test {
   }
   // The configuration `document` replaces `before`.
   void Configure(const std::string& document) {
-    auto before = account.remoteSettings;
+    const auto before = account.remoteSettings;
+    const mdl::RemoteSettings none;
     account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
-    view->OnRemoteSettingsUpdated(*account.remoteSettings, before ? *before : mdl::RemoteSettings());
+    view->OnRemoteSettingsUpdated(*account.remoteSettings,
+                                  before ? static_cast<const mdl::IRemoteSettings&>(*before) : none);
   }
   void SignIn(const std::string& document = Document("", "")) {
     account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
@@ -382,6 +386,12 @@ TEST_F(StandardView2Test, TheLogAndVoicemailBadgesShowTheNewCounts) {
 }
 
 TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
+  // The program's own pictures, for a person to judge the look.
+  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    if (entry.path().extension() == ".png")
+      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+  }
   Make(View::LayoutStandard);
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);

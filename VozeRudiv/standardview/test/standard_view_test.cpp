@@ -27,7 +27,7 @@ namespace {
 using testsupport::gui::PumpIdle;
 using Tabs = gui::StandardViewTabControl;
 
-struct CallsDouble : doubles::LocalCallManagerDouble {
+struct PlainViewCallsDouble : doubles::LocalCallManagerDouble {
   std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return channels; }
   std::size_t GetChannelCount() const override { return channels.size(); }
   std::vector<mdl::ILocalCallChannel::Ptr> channels;
@@ -78,7 +78,7 @@ class StandardViewTest : public ::testing::Test {
   mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
   testlook::TestLook look;
   doubles::AccountDouble account{settings};
-  CallsDouble calls;
+  PlainViewCallsDouble calls;
   testsupport::ManualTimerSource clock;
   wxFrame* owner = nullptr;
   gui::StandardView* view = nullptr;
