@@ -670,6 +670,9 @@ void StandardView2::HandleCallRemoved() {
     BLOG_INFO(eventhandler) << L"Select previous selected tab";
     tabControl_->SelectTab(tabBeforeCall_, true);
   }
+  // The end of the calls is rare and what a report of a call is about:
+  // wanted on disk at once.
+  brisol::Logging::Instance()->FlushLogFiles();
 }
 
 void StandardView2::OnTransferProgress() {

@@ -193,6 +193,9 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   Key("Return");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+  // The call leaves its manager up to 2 s after its end; the window writes
+  // its log out then.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("main-window-e2e-after-the-call");
   const std::string log = LogAfterExit();
@@ -211,8 +214,8 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
 TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
   sipfixture::SippPeer callee("uas_busy_for_1234.xml");
   sipfixture::SippPeer registration("uac_register_elsewhere.xml",
-                                    {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-key",
-                                     "contact_port", std::to_string(callee.Port())});
+                                    {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-au", "1234", "-ap",
+                                     "secret", "-key", "contact_port", std::to_string(callee.Port())});
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
       << registration.Messages() << registration.Errors();
   Dial("1234");

@@ -21,8 +21,7 @@
 #include "standardview/dial_field.h"
 #include "standardview/standard_view2.h"
 #include "support/doubles/account_double.h"
-#include "support/doubles/local_call_channel_double.h"
-#include "support/doubles/local_call_manager_double.h"
+#include "call_script.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -31,13 +30,6 @@ namespace {
 
 using testsupport::gui::PumpIdle;
 using View = gui::StandardView2;
-
-// A manager that counts the calls a test says are there.
-struct CallsDouble : doubles::LocalCallManagerDouble {
-  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return channels; }
-  std::size_t GetChannelCount() const override { return channels.size(); }
-  std::vector<mdl::ILocalCallChannel::Ptr> channels;
-};
 
 std::string Document(const std::string& widgets, const std::string& reseller, bool collaboration = false) {
   return "<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>" +
@@ -94,20 +86,8 @@ class StandardView2Test : public ::testing::Test {
   }
   int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
 
-  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id, bool incoming = true) {
-    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
-    call->id = id;
-    call->incoming = incoming;
-    call->SetState(mdl::ILocalCallChannel::StateRinging, L"Incoming...");
-    call->SetRemote(L"Anna Berg", L"2001");
-    calls.channels.push_back(call);
-    calls.added(call);
-    return call;
-  }
-  void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) {
-    std::erase(calls.channels, call);
-    calls.removed(call);
-  }
+  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) { return calls.CallIn(id); }
+  void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) { calls.End(call); }
   std::wstring MenuTitle(size_t position) const {
     wxMenuBar* bar = view->GetMenuBar();
     return position < bar->GetMenuCount() ? bar->GetMenuLabel(position).ToStdWstring() : L"";
@@ -117,7 +97,7 @@ class StandardView2Test : public ::testing::Test {
   mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
   testlook::TestLook look;
   doubles::AccountDouble account{settings};
-  CallsDouble calls;
+  viewtest::CountingCalls calls;
   testsupport::ManualTimerSource clock;
   gui::StandardViewServices viewServices;
   View* view = nullptr;
@@ -218,42 +198,14 @@ TEST_F(StandardView2Test, TheRazeverIdiravuriMenuIsOffAndLeavingTheLayoutTurnsTh
 // The first call brings Calls forward; the end of the last one brings back
 // the tab shown before, unless the user moved on meanwhile.
 TEST_F(StandardView2Test, CallsBringTheCallsTabForwardAndTheLastEndBringsBackTheTabBefore) {
-  enum Act { In1, In2, End1, End2, UserSelects };
-  struct Step {
-    Act act;
-    int tab;  // for UserSelects
-    int expected;
-  };
-  struct Case {
-    const char* name;
-    int start;
-    std::vector<Step> steps;
-  };
-  const Case cases[] = {
-      {"from Contacts", 1, {{In1, 0, 2}, {End1, 0, 1}}},
-      {"from Log", 3, {{In1, 0, 2}, {End1, 0, 3}}},
-      {"from Calls, Contacts comes back", 2, {{In1, 0, 2}, {End1, 0, 1}}},
-      {"two calls", 3, {{In1, 0, 2}, {UserSelects, 1, 1}, {In2, 0, 2}, {End1, 0, 2}, {End2, 0, 3}}},
-      {"the user moved on", 1, {{In1, 0, 2}, {UserSelects, 4, 4}, {End1, 0, 4}}},
-  };
+  using namespace viewtest;
   Make(View::LayoutStandard);
-  for (const Case& c : cases) {
-    view->GetKwendTabControl()->SelectTab(c.start, false);
-    boost::shared_ptr<doubles::LocalCallChannelDouble> one;
-    boost::shared_ptr<doubles::LocalCallChannelDouble> two;
-    int n = 0;
-    for (const Step& step : c.steps) {
-      switch (step.act) {
-        case In1: one = CallIn(L"one"); break;
-        case In2: two = CallIn(L"two"); break;
-        case End1: End(one); break;
-        case End2: End(two); break;
-        case UserSelects: view->GetKwendTabControl()->SelectTab(step.tab, true); break;
-      }
-      EXPECT_EQ(Selected(), step.expected) << c.name << ", step " << n++;
-    }
-    PumpIdle();
-  }
+  Play({{"from Contacts", 1, {{In1, 0, 2}, {End1, 0, 1}}},
+        {"from Log", 3, {{In1, 0, 2}, {End1, 0, 3}}},
+        {"from Calls, Contacts comes back", 2, {{In1, 0, 2}, {End1, 0, 1}}},
+        {"two calls", 3, {{In1, 0, 2}, {UserSelects, 1, 1}, {In2, 0, 2}, {End1, 0, 2}, {End2, 0, 3}}},
+        {"the user moved on", 1, {{In1, 0, 2}, {UserSelects, 4, 4}, {End1, 0, 4}}}},
+       calls, [&](int tab) { view->GetKwendTabControl()->SelectTab(tab, true); }, [&] { return Selected(); });
 }
 
 TEST_F(StandardView2Test, InTheAttendantLayoutACallChangesNoTab) {

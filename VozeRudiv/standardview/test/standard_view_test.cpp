@@ -15,8 +15,7 @@
 #include "standardview/standard_view.h"
 #include "standardview/standard_view_tab_control.h"
 #include "support/doubles/account_double.h"
-#include "support/doubles/local_call_channel_double.h"
-#include "support/doubles/local_call_manager_double.h"
+#include "call_script.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "tabs/tab_page.h"
@@ -26,12 +25,6 @@ namespace {
 
 using testsupport::gui::PumpIdle;
 using Tabs = gui::StandardViewTabControl;
-
-struct PlainViewCallsDouble : doubles::LocalCallManagerDouble {
-  std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return channels; }
-  std::size_t GetChannelCount() const override { return channels.size(); }
-  std::vector<mdl::ILocalCallChannel::Ptr> channels;
-};
 
 class StandardViewTest : public ::testing::Test {
  protected:
@@ -61,24 +54,12 @@ class StandardViewTest : public ::testing::Test {
     for (gui::TabPage* page : Control().GetTabPages()) ids.push_back(page->GetTabId());
     return ids;
   }
-  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) {
-    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
-    call->id = id;
-    call->SetState(mdl::ILocalCallChannel::StateRinging, L"Incoming...");
-    calls.channels.push_back(call);
-    calls.added(call);
-    return call;
-  }
-  void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) {
-    std::erase(calls.channels, call);
-    calls.removed(call);
-  }
 
   testsupport::TempDir temp;
   mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
   testlook::TestLook look;
   doubles::AccountDouble account{settings};
-  PlainViewCallsDouble calls;
+  viewtest::CountingCalls calls;
   testsupport::ManualTimerSource clock;
   wxFrame* owner = nullptr;
   gui::StandardView* view = nullptr;
@@ -119,49 +100,21 @@ TEST_F(StandardViewTest, TheLogSettingDecidesTheLogPagesAndWhatTheShowRequestsDo
 }
 
 TEST_F(StandardViewTest, CallsBringTheCallsPageForwardAndTheLastEndBringsBackThePageBefore) {
-  enum Act { In1, In2, End1, End2, UserSelects };
-  struct Step {
-    Act act;
-    int page;
-    int expected;
-  };
-  struct Case {
-    const char* name;
-    int start;
-    std::vector<Step> steps;
-  };
-  const Case cases[] = {
-      {"from Contacts", 0, {{In1, 0, 1}, {End1, 0, 0}}},
-      {"from Log", 2, {{In1, 0, 1}, {End1, 0, 2}}},
-      {"from Calls, Contacts comes back", 1, {{In1, 0, 1}, {End1, 0, 0}}},
-      {"two calls", 2, {{In1, 0, 1}, {UserSelects, 0, 0}, {In2, 0, 1}, {End1, 0, 1}, {End2, 0, 2}}},
-      {"the user moved on", 0, {{In1, 0, 1}, {UserSelects, 2, 2}, {End1, 0, 2}}},
-  };
+  using namespace viewtest;
   Make();
-  for (const Case& c : cases) {
-    Control().Select(static_cast<Tabs::Index>(c.start));
-    boost::shared_ptr<doubles::LocalCallChannelDouble> one;
-    boost::shared_ptr<doubles::LocalCallChannelDouble> two;
-    int n = 0;
-    for (const Step& step : c.steps) {
-      switch (step.act) {
-        case In1: one = CallIn(L"one"); break;
-        case In2: two = CallIn(L"two"); break;
-        case End1: End(one); break;
-        case End2: End(two); break;
-        case UserSelects: Control().SetSelection(step.page); break;
-      }
-      EXPECT_EQ(Control().GetSelection(), step.expected) << c.name << ", step " << n++;
-    }
-    PumpIdle();
-  }
+  Play({{"from Contacts", 0, {{In1, 0, 1}, {End1, 0, 0}}},
+        {"from Log", 2, {{In1, 0, 1}, {End1, 0, 2}}},
+        {"from Calls, Contacts comes back", 1, {{In1, 0, 1}, {End1, 0, 0}}},
+        {"two calls", 2, {{In1, 0, 1}, {UserSelects, 0, 0}, {In2, 0, 1}, {End1, 0, 1}, {End2, 0, 2}}},
+        {"the user moved on", 0, {{In1, 0, 1}, {UserSelects, 2, 2}, {End1, 0, 2}}}},
+       calls, [&](int page) { Control().SetSelection(page); }, [&] { return Control().GetSelection(); });
 }
 
 TEST_F(StandardViewTest, AViewMadeDuringACallShowsCalls) {
-  auto call = CallIn(L"one");
+  auto call = calls.CallIn(L"one");
   Make();
   EXPECT_EQ(Control().GetSelection(), 1);
-  End(call);
+  calls.End(call);
   EXPECT_EQ(Control().GetSelection(), 0) << "Contacts stands for the page before";
 }
 
