@@ -125,9 +125,17 @@ void DialControlPanel::OnTextChanged(wxCommandEvent&) {
   } catch (const std::invalid_argument& e) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"DialControlPanel::OnTextChanged Exception: " << e.what();
   }
-  if (textField_->IsEnabled()) {
-    textField_->SetFocus();
+  TakeFocusKeepingCaret();
+}
+
+// GTK selects a whole entry that is given the focus: done at every keystroke,
+// each key would replace the text typed before it.
+void DialControlPanel::TakeFocusKeepingCaret() {
+  if (!textField_->IsEnabled() || wxWindow::FindFocus() == textField_) {
+    return;
   }
+  textField_->SetFocus();
+  textField_->SetInsertionPointEnd();
 }
 
 void DialControlPanel::OnStartSearchTimer() {

@@ -101,6 +101,7 @@ class DialControlPanel : public AbstractPanel {
   void OnNetworkManagerStateChange(const mdl::UserAccountEventPtr& event);
   void OnDialButtonUpdateUI(wxUpdateUIEvent& event);
   void StartSearchTimer(unsigned delayMs);
+  void TakeFocusKeepingCaret();
   void SendTextEvent(wxEventType type, const std::wstring& text);
   bool IsSignedIn() const;
   TabPage* CurrentTabPage() const;

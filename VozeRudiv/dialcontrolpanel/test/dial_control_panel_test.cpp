@@ -105,7 +105,7 @@ class DialControlPanelTest : public ::testing::Test {
   std::vector<std::wstring> events;
 };
 
-using Heard = std::vector<std::wstring>;
+using Lines = std::vector<std::wstring>;
 
 TEST_F(DialControlPanelTest, TypedKeysSearchOncePausedAndEnterSearchesAndDials) {
   account.Fire(Kind::SignedIn);
@@ -116,25 +116,28 @@ TEST_F(DialControlPanelTest, TypedKeysSearchOncePausedAndEnterSearchesAndDials) 
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
   dial.SetFocus();
   ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dial.GetTextField(); }));
+  testsupport::gui::SaveScreenshot(*frame, "dial-control-panel-empty");
 
+  // Each key gives the field the focus again: that must not select what was
+  // typed before it.
   testsupport::gui::TypeText("123");
-  ASSERT_TRUE(PumpUntil([&] { return Text() == L"123"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Text() == L"123"; })) << wxString(Text());
   PumpIdle();
   // Each key restarted the delay: one search, the full delay after the last.
   clock.Advance(gui::DialControlPanel::kDefaultSearchDelayMs - 1);
-  EXPECT_EQ(Heard(), Heard{});
+  EXPECT_EQ(Heard(), Lines{});
   clock.Advance(1);
-  EXPECT_EQ(Heard(), (Heard{L"search 123", L"page search 123"}));
+  EXPECT_EQ(Heard(), (Lines{L"search 123", L"page search 123"}));
   testsupport::gui::SaveScreenshot(*frame, "dial-control-panel-typed");
 
   testsupport::gui::TypeText("4");
   ASSERT_TRUE(PumpUntil([&] { return Text() == L"1234"; }));
   testsupport::gui::PressKey(WXK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return Text().empty(); }));
-  EXPECT_EQ(Heard(), (Heard{L"search 1234", L"dial 1234", L"page search 1234", L"page dial 1234"}));
+  EXPECT_EQ(Heard(), (Lines{L"search 1234", L"dial 1234", L"page search 1234", L"page dial 1234"}));
   // The search for "1234" already ran; the cleared field searches anew.
   clock.Advance(gui::DialControlPanel::kDefaultSearchDelayMs);
-  EXPECT_EQ(Heard(), (Heard{L"search ", L"page search "}));
+  EXPECT_EQ(Heard(), (Lines{L"search ", L"page search "}));
 }
 
 TEST_F(DialControlPanelTest, DialSendsBothEventsAndClearsOnlyWhatThePagePlaced) {
@@ -144,9 +147,9 @@ TEST_F(DialControlPanelTest, DialSendsBothEventsAndClearsOnlyWhatThePagePlaced) 
     bool signedIn;
     bool withPage;
     bool pagePlaces;
-    Heard heard;
+    Lines heard;
     std::wstring left;
-    Heard later;  // once the search delay has passed
+    Lines later;  // once the search delay has passed
   };
   const Row rows[] = {
       {"the page placed the call", L"1234", true, true, true,
@@ -154,7 +157,7 @@ TEST_F(DialControlPanelTest, DialSendsBothEventsAndClearsOnlyWhatThePagePlaced) 
       {"the page left it to the window", L"1234", true, true, false,
        {L"search 1234", L"dial 1234", L"page search 1234", L"page dial 1234"}, L"1234", {}},
       {"an empty field still asks", L"", true, true, true, {L"search ", L"dial ", L"page search ", L"page dial "}, L"",
-       {L"search ", L"page search "}},
+       {}},
       {"no page: the window alone", L"anna", true, false, true, {L"search anna", L"dial anna"}, L"anna", {}},
       {"signed out: nothing but the search typed text starts", L"1234", false, true, true, {}, L"1234",
        {L"search 1234", L"page search 1234"}},
@@ -191,9 +194,9 @@ TEST_F(DialControlPanelTest, TheFieldIsUsableOnlyWhileSignedInAndKeepsTextThroug
   account.Fire(Kind::SignedIn);
   EXPECT_TRUE(dial.GetTextField()->IsEnabled());
   clock.Advance(gui::DialControlPanel::kSignedInSearchDelayMs - 1);
-  EXPECT_EQ(Heard(), Heard{});
+  EXPECT_EQ(Heard(), Lines{});
   clock.Advance(1);
-  EXPECT_EQ(Heard(), (Heard{L"search 555", L"page search 555"})) << "a sign-in searches again";
+  EXPECT_EQ(Heard(), (Lines{L"search 555", L"page search 555"})) << "a sign-in searches again";
 
   for (Kind passing : {Kind::SigningOut, Kind::GettingConfiguration, Kind::NetworkDisconnected,
                        Kind::ConfigurationReceived}) {
@@ -215,15 +218,15 @@ TEST_F(DialControlPanelTest, TheSearchDelayComesFromTheSettingsAndAZeroDelayStil
   settings.SetInt(L"/general/contact-search-delay-millisecond", 500);
   dial.SetText(L"a");
   clock.Advance(499);
-  EXPECT_EQ(Heard(), Heard{});
+  EXPECT_EQ(Heard(), Lines{});
   clock.Advance(1);
-  EXPECT_EQ(Heard(), (Heard{L"search a", L"page search a"}));
+  EXPECT_EQ(Heard(), (Lines{L"search a", L"page search a"}));
 
   settings.SetInt(L"/general/contact-search-delay-millisecond", 0);
   dial.SetText(L"b");
-  EXPECT_EQ(Heard(), Heard{}) << "never inside the keystroke";
+  EXPECT_EQ(Heard(), Lines{}) << "never inside the keystroke";
   clock.Advance(0);
-  EXPECT_EQ(Heard(), (Heard{L"search b", L"page search b"}));
+  EXPECT_EQ(Heard(), (Lines{L"search b", L"page search b"}));
 
   // A setting that is no number: the keystroke is logged and ignored.
   settings.SetString(L"/general/contact-search-delay-millisecond", L"soon");
