@@ -98,8 +98,9 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
   Bind(wxEVT_BUTTON, &AudioControlPanel::OnMainAudioSpeakerBtn, this, kSpeakerButtonId);
   Bind(wxEVT_SCROLL_THUMBTRACK, &AudioControlPanel::OnScrollThumbTrack, this);
   Bind(wxEVT_SCROLL_THUMBRELEASE, &AudioControlPanel::OnScrollThumbRelease, this);
-  for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                           wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_CHANGED}) {
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP,
+                                                     wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                                                     wxEVT_SCROLL_CHANGED}) {
     Bind(type, &AudioControlPanel::OnScroll, this);
   }
 

@@ -130,6 +130,9 @@ class AudioPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadProgramPictures(look);
+    // As the program: a dark branding (light pictures), no branding picture.
+    look.dark = true;
+    look.missing.insert(L"powered_by_panel.png");
     frame = new wxFrame(nullptr, wxID_ANY, "audio panel", wxPoint(40, 40), wxSize(480, 200));
     host = new wxPanel(frame);
     host->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -170,7 +173,6 @@ TEST(AudioControlPanelLevels, LevelZeroOnlyAtSilenceThenFourEqualSteps) {
 }
 
 TEST_F(AudioPanelTest, TheSpeakerButtonShowsTheLevelOfTheVolumeAndTheProfile) {
-  look.dark = true;
   sound.volume = 150;
   gui::AudioControlPanel& audio = Build();
   EXPECT_EQ(audio.GetVolumeSlider()->GetValue(), 150);
@@ -187,6 +189,14 @@ TEST_F(AudioPanelTest, TheSpeakerButtonShowsTheLevelOfTheVolumeAndTheProfile) {
   EXPECT_TRUE(Shows(audio.GetSpeakerButton()->GetBitmapLabel(), L"speaker_level_zero_light_n.png"));
   PumpIdle();
   EXPECT_TRUE(sound.volumeSets.empty()) << "showing the server's volume sets nothing back";
+
+  audio.Destroy();
+  look.dark = false;
+  sound.volume = 150;
+  gui::AudioControlPanel& light = Build();
+  EXPECT_TRUE(Shows(light.GetSpeakerButton()->GetBitmapCurrent(), L"speaker_level_two_dark_o.png"))
+      << "dark pictures on a light branding";
+  EXPECT_TRUE(Shows(light.GetMuteButton()->GetBitmapLabel(), L"mute_mic_small_dark_n.png"));
 }
 
 TEST_F(AudioPanelTest, TheProfileButtonSwitchesTheStoredProfileFromSpeaker) {
@@ -196,7 +206,7 @@ TEST_F(AudioPanelTest, TheProfileButtonSwitchesTheStoredProfileFromSpeaker) {
   ClickOn(*audio.GetSpeakerButton());
   ASSERT_TRUE(PumpUntil([&] { return settings.GetString(L"/Audio/Profile", L"") == L"Headset"; }));
   EXPECT_TRUE(audio.IsShownHeadset());
-  EXPECT_TRUE(Shows(audio.GetSpeakerButton()->GetBitmapLabel(), L"headset_level_zero_dark_n.png"));
+  EXPECT_TRUE(Shows(audio.GetSpeakerButton()->GetBitmapLabel(), L"headset_level_zero_light_n.png"));
   EXPECT_EQ(audio.GetSpeakerButton()->GetToolTipText(), "Activate Speaker Mode");
   ClickOn(*audio.GetSpeakerButton());
   ASSERT_TRUE(PumpUntil([&] { return settings.GetString(L"/Audio/Profile", L"") == L"Speaker"; }));
@@ -216,8 +226,8 @@ TEST_F(AudioPanelTest, TheMuteButtonAsksAndChangesItsPictureOnlyWithTheReport) {
   EXPECT_FALSE(audio.IsShownMuted()) << "not before the sound settings report it";
   sound.ReportMic(true);
   EXPECT_TRUE(audio.IsShownMuted());
-  EXPECT_TRUE(Shows(audio.GetMuteButton()->GetBitmapLabel(), L"unmute_mic_small_dark_n.png"));
-  EXPECT_TRUE(Shows(audio.GetMuteButton()->GetBitmapDisabled(), L"unmute_mic_small_dark_d.png"));
+  EXPECT_TRUE(Shows(audio.GetMuteButton()->GetBitmapLabel(), L"unmute_mic_small_light_n.png"));
+  EXPECT_TRUE(Shows(audio.GetMuteButton()->GetBitmapDisabled(), L"unmute_mic_small_light_d.png"));
   EXPECT_EQ(audio.GetMuteButton()->GetToolTipText(), "Unmute Microphone");
   testsupport::gui::SaveScreenshot(*frame, "audio-control-panel-muted");
 
@@ -236,7 +246,7 @@ TEST_F(AudioPanelTest, WhileTheThumbIsDraggedTheVolumeFollowsItAndItsEchoDoesNot
   gui::VolumeSlider& slider = *audio.GetVolumeSlider();
   const wxPoint origin = slider.GetScreenPosition();
   const int y = slider.GetSize().GetHeight() / 2;
-  const int half = look.GetBitmap(L"volume_slider_dark_n.png").GetWidth() / 2;
+  const int half = look.GetBitmap(L"volume_slider_light_n.png").GetWidth() / 2;
   wxUIActionSimulator mouse;
   testsupport::gui::MovePointerTo(origin + wxPoint(half, y));  // the thumb at 0
   mouse.MouseDown();
@@ -281,6 +291,7 @@ TEST_F(AudioPanelTest, LayoutFollowsTheOrientationAndTheBrandingsPicture) {
   for (const Row& row : {Row{"horizontal", false, true, 13}, Row{"vertical", true, false, 5}}) {
     SCOPED_TRACE(row.name);
     if (row.branded) {
+      look.missing.erase(L"powered_by_panel.png");
       look.Set(L"powered_by_panel.png", testlook::TestLook::Solid(60, 20, wxColour(250, 250, 250)));
     } else {
       look.missing.insert(L"powered_by_panel.png");
@@ -293,7 +304,7 @@ TEST_F(AudioPanelTest, LayoutFollowsTheOrientationAndTheBrandingsPicture) {
     ASSERT_NE(buttons, nullptr);
     const wxSizerItem* last = buttons->GetItem(buttons->GetItemCount() - 1);
     EXPECT_TRUE(last->IsSpacer());
-    EXPECT_EQ(last->GetSize().GetWidth(), row.closingSpacer);
+    EXPECT_EQ(last->GetMinSize().GetWidth(), row.closingSpacer);
     EXPECT_EQ(audio.GetBrandingBitmap() != nullptr, row.branded);
     EXPECT_FALSE(audio.GetCallControlButton()->IsEnabled()) << "no call-control device known yet";
     EXPECT_EQ(audio.GetCallControlButton()->GetToolTipText(), "Call With / Call Control");
