@@ -39,17 +39,6 @@ using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
 
-// The program's own pictures, so that screenshots look like the program.
-void LoadProgramPictures(testlook::TestLook& look) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  const std::filesystem::path folder = std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images";
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".png") continue;
-    wxImage image(entry.path().string(), wxBITMAP_TYPE_PNG);
-    if (image.IsOk()) look.Set(entry.path().filename().wstring(), wxBitmap(image));
-  }
-}
-
 // Local settings that keep what a batch commits.
 struct Settings : mediatest::MemorySettings {
   void Commit(mdl::SettingsBatch& batch) override {
@@ -129,7 +118,7 @@ struct SoundDouble : mdl::ISoundSettings {
 class AudioPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadProgramPictures(look);
+    testlook::LoadPictures(look, std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images");
     // As the program: a dark branding (light pictures), no branding picture.
     look.dark = true;
     look.missing.insert(L"powered_by_panel.png");
