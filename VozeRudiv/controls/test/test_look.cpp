@@ -43,4 +43,13 @@ wxColour TestLook::GetStyleColour(const std::wstring& key, const wxColour& defau
   return it == colours.end() ? defaultColour : it->second;
 }
 
+void LoadPictures(TestLook& look, const std::filesystem::path& folder) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".png") continue;
+    wxImage image(entry.path().string(), wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) look.Set(entry.path().filename().wstring(), wxBitmap(image));
+  }
+}
+
 }  // namespace testlook
