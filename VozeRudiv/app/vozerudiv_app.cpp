@@ -394,6 +394,7 @@ void VozeRudivApp::ShowMainWindow() {
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
   views.attendantPageUrl = options_.paUrl;
+  views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
   frame_->SetLayout(StandardView2::LayoutOfView(settings_->GetString(L"/general/view", L"Standard2")));

@@ -5,7 +5,7 @@
 
 #include "brisolutils/log.h"
 #include "controls/abstract_panel.h"
-#include "standardview/dial_field.h"
+#include "dialcontrolpanel/dial_control_panel.h"
 #include "standardview/dial_typed.h"
 #include "standardview/standard_view_tab_panel.h"
 
@@ -23,16 +23,22 @@ StandardView::StandardView(wxWindow* parent, FrameServices services, StandardVie
 void StandardView::ConstructCallWindow() {
   if (tabPanel_) return;
   AbstractPanel* content = GetContentPanel();
-  dialControlPanel_ = new DialField(content);
+  DialControlServices dial;
+  dial.account = Services().account;
+  dial.localCalls = Services().localCalls;
+  dial.settings = Services().settings;
+  dial.timers = Services().timers;
+  dial.view = this;
+  dial.currentTabPage = [this]() -> TabPage* { return tabPanel_ ? tabPanel_->GetTabControl()->GetCurrentTabPage() : nullptr; };
+  dialControlPanel_ = new DialControlPanel(content, dial);
   content->GetBoxSizer()->Add(dialControlPanel_, 0, wxEXPAND);
-  connections_.push_back(boost::make_shared<boost::signals2::scoped_connection>(
-      dialControlPanel_->ConnectOnDownArrow([this] { OnDialFieldDownArrow(); })));
-  connections_.push_back(boost::make_shared<boost::signals2::scoped_connection>(
-      dialControlPanel_->ConnectOnDial([this](const std::wstring& text) {
-        std::wstring why;
-        if (DialTyped(*this, Services().localCalls, text, why)) dialControlPanel_->ClearText();
-        else if (!why.empty()) BLOG_WARNING(brisol::log_channel::gui) << why;
-      })));
+  connections_.push_back(dialControlPanel_->ConnectOnTextKeyDown([this] { OnDialFieldDownArrow(); }));
+  Bind(EVT_DIAL, [this](wxCommandEvent& event) {
+    std::wstring why;
+    if (DialTyped(*this, Services().localCalls, event.GetString().ToStdWstring(), why)) dialControlPanel_->ClearText();
+    else if (!why.empty()) BLOG_WARNING(brisol::log_channel::gui) << why;
+    event.Skip();
+  });
   dialControlPanel_->EnableFocusFromCalls(true);
 
   StandardViewTabServices tabs;
@@ -58,7 +64,7 @@ void StandardView::SetDialText(const std::wstring& text) {
 }
 
 void StandardView::FocusDialField() {
-  if (dialControlPanel_) dialControlPanel_->FocusText();
+  if (dialControlPanel_) dialControlPanel_->SetFocus();
 }
 
 void StandardView::OnDialFieldDownArrow() {

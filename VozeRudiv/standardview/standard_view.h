@@ -13,7 +13,7 @@ class ILocalCallChannel;
 
 namespace gui {
 
-class DialField;
+class DialControlPanel;
 class StandardViewTabPanel;
 class TabControl;
 
@@ -39,14 +39,14 @@ class StandardView : public AbstractView {
   void DoShowVoicemail() override;
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const;
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;
-  DialField* GetDialField() const { return dialControlPanel_; }
+  DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
 
  private:
   void OnDialFieldDownArrow();
 
   StandardViewServices viewServices_;
   StandardViewTabPanel* tabPanel_ = nullptr;
-  DialField* dialControlPanel_ = nullptr;
+  DialControlPanel* dialControlPanel_ = nullptr;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
 };
 

@@ -16,12 +16,14 @@
 #include <wx/wupdlock.h>
 
 #include "app/settings_operations.h"
+#include "audiocontrolpanel/audio_control_panel.h"
 #include "app/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
 #include "calllist/call_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
+#include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
@@ -30,7 +32,6 @@
 #include "settings/iapp_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "kwendtabs/kwend_tab_control.h"
-#include "standardview/dial_field.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
 
@@ -107,13 +108,18 @@ void StandardView2::Construct() {
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
 
-  dialField_ = new DialField(content);
-  sizer->Add(dialField_, 0, wxEXPAND);
-  Keep(dialField_->ConnectOnDownArrow([this] { OnTextKeyDown(); }));
-  Keep(dialField_->ConnectOnDial([this](const std::wstring& text) {
-    BLOG_DEBUG(eventhandler) << L"Handle Dial";
-    if (Dial(text)) dialField_->ClearText();
-  }));
+  DialControlServices dial;
+  dial.account = Services().account;
+  dial.localCalls = Services().localCalls;
+  dial.settings = Services().settings;
+  dial.timers = Services().timers;
+  dial.view = this;
+  dial.dialButton = true;
+  dialControlPanel_ = new DialControlPanel(content, dial);
+  sizer->Add(dialControlPanel_, 0, wxEXPAND);
+  Keep(dialControlPanel_->ConnectOnTextKeyDown([this] { OnTextKeyDown(); }));
+  Bind(EVT_DIAL, &StandardView2::OnDial, this);
+  Bind(EVT_START_SEARCH, &StandardView2::OnStartSearch, this);
 
   auto* host = new wxPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
   sizer->Add(host, 1, wxEXPAND);
@@ -138,6 +144,13 @@ void StandardView2::Construct() {
   sizer->Add(brandingBar_, 0, wxEXPAND);
   auto* brandingSizer = new wxBoxSizer(wxHORIZONTAL);
   brandingBar_->SetSizer(brandingSizer);
+  AudioControlServices audio;
+  audio.sound = viewServices_.sound;
+  audio.settings = Services().settings;
+  audio.account = Services().account;
+  audioControlPanel_ = new AudioControlPanel(brandingBar_, false, audio);
+  Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
+  brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
   brandingSizer->AddStretchSpacer(1);
   try {
     auto* logo = new wxStaticBitmap(brandingBar_, wxID_ANY, ControlLook().GetBitmap(L"branding_item_bg_logo.png"),
@@ -159,8 +172,8 @@ void StandardView2::Construct() {
   }
   Keep(ConnectOnFocusDialField([this] {
     BLOG_DEBUG(eventhandler) << L"Go to input field request";
+    // The dial field takes the focus itself in the other layouts.
     if (IsRazeverIdiravuriLayout()) ShowCalls();
-    else FocusDialField();
   }));
   OnMWIUpdated();
   ShowUser();
@@ -196,8 +209,9 @@ void StandardView2::SetLayout(ViewLayout layout) {
       preventMinimize_ = true;
       EnableCallMenuItems(true);
     }
-    dialField_->Show();
-    dialField_->EnableFocusFromCalls(true);
+    audioControlPanel_->ShowCallControlButton(true);
+    dialControlPanel_->Show();
+    dialControlPanel_->EnableFocusFromCalls(true);
     AddContactsTab();
     tabControl_->SelectTab(TabContacts, true);
     AddCallsTab();
@@ -211,8 +225,9 @@ void StandardView2::SetLayout(ViewLayout layout) {
     RemoveLayoutMenu(true);
     DropAttendantPane();
     callListWindow_ = nullptr;
-    dialField_->Hide();
-    dialField_->EnableFocusFromCalls(false);
+    audioControlPanel_->ShowCallControlButton(false);
+    dialControlPanel_->Hide();
+    dialControlPanel_->EnableFocusFromCalls(false);
     tabControl_->DeleteTab(TabContacts);
     contactListWindow_ = nullptr;
     RemoveCallsTab();
@@ -228,8 +243,9 @@ void StandardView2::SetLayout(ViewLayout layout) {
     }
     RemoveLayoutMenu(true);
     RemoveLayoutMenu(false);
-    dialField_->Show();
-    dialField_->EnableFocusFromCalls(true);
+    audioControlPanel_->ShowCallControlButton(true);
+    dialControlPanel_->Show();
+    dialControlPanel_->EnableFocusFromCalls(true);
     AddContactsTab();
     tabControl_->SelectTab(TabContacts, true);
     tabControl_->DeleteTab(TabRazeverIdiravuri);
@@ -624,6 +640,18 @@ void StandardView2::OnTabChanged(wxCommandEvent& event) {
   event.Skip();
 }
 
+void StandardView2::OnDial(wxCommandEvent& event) {
+  BLOG_DEBUG(eventhandler) << L"Handle Dial";
+  if (Dial(event.GetString().ToStdWstring())) dialControlPanel_->ClearText();
+  event.Skip();
+}
+
+void StandardView2::OnStartSearch(wxCommandEvent& event) {
+  // No contact store to search yet.
+  BLOG_DEBUG(eventhandler) << L"Handle starting Search";
+  event.Skip();
+}
+
 void StandardView2::OnTextKeyDown() {
   BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
   FocusContactListItem();
@@ -740,11 +768,11 @@ boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetSelectedCall() const
 }
 
 void StandardView2::ClearDialText() {
-  if (dialField_) dialField_->ClearText();
+  if (dialControlPanel_) dialControlPanel_->ClearText();
 }
 
 void StandardView2::SetDialText(const std::wstring& text) {
-  if (dialField_) dialField_->SetText(text);
+  if (dialControlPanel_) dialControlPanel_->SetText(text);
 }
 
 void StandardView2::FocusDialField() {
@@ -752,7 +780,7 @@ void StandardView2::FocusDialField() {
     ShowCalls();
     return;
   }
-  if (dialField_) dialField_->FocusText();
+  if (dialControlPanel_) dialControlPanel_->SetFocus();
 }
 
 // ---------------------------------------------------------------------------

@@ -21,8 +21,9 @@ class ILocalCallChannel;
 
 namespace gui {
 
+class AudioControlPanel;
 class CallListWindow;
-class DialField;
+class DialControlPanel;
 class IKwendTab;
 class KwendTabControl;
 class PlaceholderPage;
@@ -89,7 +90,8 @@ class StandardView2 : public AbstractView {
 
   KwendTabControl* GetKwendTabControl() const { return tabControl_; }
   CallListWindow* GetCallListWindow() const { return callListWindow_; }
-  DialField* GetDialField() const { return dialField_; }
+  DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
+  AudioControlPanel* GetAudioControlPanel() const { return audioControlPanel_; }
   wxSplitterWindow* GetSplitter() const { return splitter_; }
   const std::vector<int>& GetWidgetTabIds() const { return widgetTabIds_; }
   int GetResellerTabId() const { return resellerTabId_; }
@@ -129,6 +131,8 @@ class StandardView2 : public AbstractView {
   void OnTransferProgress();
   void OnTextKeyDown();
   void OnTabChanged(wxCommandEvent& event);
+  void OnDial(wxCommandEvent& event);
+  void OnStartSearch(wxCommandEvent& event);
   void OnMinimize(wxIconizeEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnViewCommand(wxCommandEvent& event);
@@ -142,7 +146,8 @@ class StandardView2 : public AbstractView {
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
   wxStaticText* callRequest_ = nullptr;
-  DialField* dialField_ = nullptr;
+  DialControlPanel* dialControlPanel_ = nullptr;
+  AudioControlPanel* audioControlPanel_ = nullptr;
   wxSplitterWindow* splitter_ = nullptr;
   wxPanel* leftPane_ = nullptr;
   wxPanel* rightPane_ = nullptr;

@@ -7,7 +7,8 @@ class wxWindow;
 
 namespace mdl {
 class IAppStateManager;
-}
+class ISoundSettings;
+}  // namespace mdl
 
 namespace gui {
 
@@ -22,6 +23,8 @@ struct MessageCounts {
 struct StandardViewServices {
   // The transfers under way: a target chosen brings the Calls tab forward.
   mdl::IAppStateManager* appState = nullptr;
+  // Microphone mute, speaker volume and profile for the audio controls.
+  mdl::ISoundSettings* sound = nullptr;
   // The message-waiting summaries of missed calls and of voicemail; empty:
   // none (the badges show nothing).
   std::function<MessageCounts()> missedCalls;

@@ -18,7 +18,7 @@
 #include "gui/screenshot.h"
 #include "kwendtabs/kwend_tab_control.h"
 #include "settings/settings_manager.h"
-#include "standardview/dial_field.h"
+#include "dialcontrolpanel/dial_control_panel.h"
 #include "standardview/standard_view2.h"
 #include "support/doubles/account_double.h"
 #include "call_script.h"
@@ -146,7 +146,7 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
     EXPECT_EQ(MenuTitle(4), step.menu4) << at;
     EXPECT_EQ(view->GetMinSize().GetWidth(), view->FromDIP(step.minWidth)) << at;
     EXPECT_EQ(view->GetMinSize().GetHeight(), view->FromDIP(600)) << at;
-    EXPECT_EQ(view->GetDialField()->IsShown(), step.dialField) << at;
+    EXPECT_EQ(view->GetDialControlPanel()->IsShown(), step.dialField) << at;
     EXPECT_EQ(view->GetViewName(), step.viewName) << at;
     wxMenuBar* bar = view->GetMenuBar();
     EXPECT_EQ(bar->IsChecked(gui::cmd::kViewStandard), step.layout == View::LayoutStandard) << at;
@@ -344,6 +344,7 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
     if (entry.path().extension() == ".png")
       look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
   }
+  look.missing.insert(L"powered_by_panel.png");  // the branding ships none
   Make(View::LayoutStandard);
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
