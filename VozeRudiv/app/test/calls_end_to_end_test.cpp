@@ -107,6 +107,14 @@ class CallsEndToEnd : public ::testing::Test {
     const XWindowAttributes area = window.Area();
     testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
   }
+  // The main window's tab selections in the order the log has them.
+  static std::vector<std::string> Selections(const std::string& log) {
+    std::vector<std::string> selected;
+    static const std::regex kSelected("New selected tab: (-?[0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), kSelected); it != std::sregex_iterator(); ++it)
+      selected.push_back((*it)[1]);
+    return selected;
+  }
   // The desktop notice of Anna Berg's ringing call.
   bool WaitForRinging() {
     return WaitFor([&] {
@@ -201,12 +209,21 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   const std::string log = LogAfterExit();
   // Every selection in order: the Log tab is the first one made, then the
   // layout shows Contacts; the call brings Calls and its end Contacts.
-  std::vector<std::string> selected;
-  static const std::regex kSelected("New selected tab: (-?[0-9]+)");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), kSelected); it != std::sregex_iterator(); ++it)
-    selected.push_back((*it)[1]);
-  EXPECT_EQ(selected, (std::vector<std::string>{"3", "1", "2", "1"})) << log;
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "1"})) << log;
   EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
+}
+
+// Over the Log tab, a declined call brings Calls forward and then Log back.
+TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
+  // The Log button, third in the tab strip (where the screenshots show it).
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "218", "click", "1"}));
+  sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
+  const std::string log = LogAfterExit();
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "3", "2", "3"})) << log;
 }
 
 // "1234" and Return in the dial field: an INVITE to 1234 reaches the user
