@@ -4,11 +4,22 @@
 
 #include <wx/translation.h>
 
+#include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/call/call_by_address.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/abstract_view.h"
 
 namespace gui {
+
+DialControlServices DialFieldServices(AbstractView& view, const FrameServices& services) {
+  DialControlServices dial;
+  dial.account = services.account;
+  dial.localCalls = services.localCalls;
+  dial.settings = services.settings;
+  dial.timers = services.timers;
+  dial.view = &view;
+  return dial;
+}
 
 bool DialTyped(const AbstractView& view, mdl::ILocalCallManager* calls, const std::wstring& typed, std::wstring& why) {
   why.clear();

@@ -9,6 +9,11 @@ class ILocalCallManager;
 namespace gui {
 
 class AbstractView;
+struct DialControlServices;
+struct FrameServices;
+
+// The dial field's services of a view built with `services`.
+DialControlServices DialFieldServices(AbstractView& view, const FrameServices& services);
 
 // Calls what the user typed into a view's dial field: "sip:"/"sips:"
 // addresses as typed, "user@host" with "sip:", a bare name or number at the

@@ -23,12 +23,7 @@ StandardView::StandardView(wxWindow* parent, FrameServices services, StandardVie
 void StandardView::ConstructCallWindow() {
   if (tabPanel_) return;
   AbstractPanel* content = GetContentPanel();
-  DialControlServices dial;
-  dial.account = Services().account;
-  dial.localCalls = Services().localCalls;
-  dial.settings = Services().settings;
-  dial.timers = Services().timers;
-  dial.view = this;
+  DialControlServices dial = DialFieldServices(*this, Services());
   dial.currentTabPage = [this]() -> TabPage* { return tabPanel_ ? tabPanel_->GetTabControl()->GetCurrentTabPage() : nullptr; };
   dialControlPanel_ = new DialControlPanel(content, dial);
   content->GetBoxSizer()->Add(dialControlPanel_, 0, wxEXPAND);

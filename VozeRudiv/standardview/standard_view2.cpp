@@ -108,12 +108,7 @@ void StandardView2::Construct() {
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
 
-  DialControlServices dial;
-  dial.account = Services().account;
-  dial.localCalls = Services().localCalls;
-  dial.settings = Services().settings;
-  dial.timers = Services().timers;
-  dial.view = this;
+  DialControlServices dial = DialFieldServices(*this, Services());
   dial.dialButton = true;
   dialControlPanel_ = new DialControlPanel(content, dial);
   sizer->Add(dialControlPanel_, 0, wxEXPAND);
