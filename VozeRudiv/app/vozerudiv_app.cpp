@@ -47,7 +47,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
-#include "frame/main_view.h"
+#include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
@@ -452,8 +452,13 @@ void VozeRudivApp::ShowMainWindow() {
   };
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
-  frame_ = new MainView(std::move(services));
+  StandardViewServices views;
+  views.appState = account_ ? account_->GetAppStateManager() : nullptr;
+  views.attendantPageUrl = options_.paUrl;
+  views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
+  frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
+  frame_->SetLayout(StandardView2::LayoutOfView(settings_->GetString(L"/general/view", L"Standard2")));
   settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
   if (!engine_) {

@@ -45,7 +45,7 @@ class TaskBarIconManager;
 
 class IInstanceChannel;
 class ResourceLoader;
-class MainView;
+class StandardView2;
 class SignInFlow;
 
 // The program: starts the engine, owns the settings, the branding and the
@@ -170,7 +170,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
-  MainView* frame_ = nullptr;  // the toolkit owns it
+  StandardView2* frame_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
 };

@@ -14,6 +14,7 @@ wxBEGIN_EVENT_TABLE(VolumeSlider, wxControl)
   EVT_LEFT_UP(VolumeSlider::OnLeftUp)
   EVT_MOTION(VolumeSlider::OnMotion)
   EVT_KEY_DOWN(VolumeSlider::OnKeyDown)
+  EVT_MOUSE_CAPTURE_LOST(VolumeSlider::OnCaptureLost)
 wxEND_EVENT_TABLE()
 
 VolumeSlider::VolumeSlider(wxWindow* parent, wxWindowID id)
@@ -47,6 +48,17 @@ void VolumeSlider::SetValue(int value) {
   Refresh();
 }
 
+void VolumeSlider::ChangeValue(int value) {
+  value_ = std::clamp(value, 0, kMax);
+  Refresh();
+}
+
+void VolumeSlider::SendThumbEvent(wxEventType type) {
+  wxScrollEvent event(type, GetId(), value_, wxHORIZONTAL);
+  event.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(event);
+}
+
 void VolumeSlider::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
@@ -70,13 +82,19 @@ void VolumeSlider::OnPaint(wxPaintEvent&) {
 void VolumeSlider::MoveToPointer(const wxPoint& pointer) {
   const wxRect hit(thumbX_ + 4, thumbY_, ThumbWidth() - 6, thumb_.IsOk() ? thumb_.GetHeight() - 2 : 4);
   if (hit.Contains(pointer)) return;
+  const int before = value_;
   SetValue(ValueAt(pointer.x - ThumbWidth() / 2));
+  if (tracking_ && value_ != before) SendThumbEvent(wxEVT_SCROLL_THUMBTRACK);
 }
 
 void VolumeSlider::OnLeftDown(wxMouseEvent& event) {
   thumb_ = thumbPressed_;
   SetFocus();
-  CaptureMouse();
+  if (!HasCapture()) CaptureMouse();
+  if (!tracking_) {
+    tracking_ = true;
+    SendThumbEvent(wxEVT_SCROLL_THUMBTRACK);
+  }
   MoveToPointer(event.GetPosition());
   Refresh();
 }
@@ -90,7 +108,21 @@ void VolumeSlider::OnMotion(wxMouseEvent& event) {
 void VolumeSlider::OnLeftUp(wxMouseEvent&) {
   thumb_ = thumbNormal_;
   if (HasCapture()) ReleaseMouse();
+  EndTracking();
   Refresh();
+}
+
+void VolumeSlider::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  // Another window took the pointer mid-drag: the drag ends here.
+  thumb_ = thumbNormal_;
+  EndTracking();
+  Refresh();
+}
+
+void VolumeSlider::EndTracking() {
+  if (!tracking_) return;
+  tracking_ = false;
+  SendThumbEvent(wxEVT_SCROLL_THUMBRELEASE);
 }
 
 void VolumeSlider::OnKeyDown(wxKeyEvent& event) {

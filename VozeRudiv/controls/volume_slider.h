@@ -9,7 +9,9 @@ namespace gui {
 // two-coloured bar 100 pixels long and a thumb picture, in the branding's
 // colours. GTK does not let a program paint over its native slider, so this
 // is a control of its own; it sends wxEVT_SCROLL_CHANGED (id 0) when the
-// value changes.
+// value changes, and while the user holds the left button on it
+// wxEVT_SCROLL_THUMBTRACK at the press and at every change, then
+// wxEVT_SCROLL_THUMBRELEASE, as a native slider's thumb does.
 class VolumeSlider : public wxControl {
  public:
   static constexpr int kMax = 255;
@@ -19,6 +21,10 @@ class VolumeSlider : public wxControl {
 
   // Clamped to 0..255; posts one wxEVT_SCROLL_CHANGED.
   void SetValue(int value);
+  // Clamped as SetValue, without an event: for a value that comes from what
+  // the slider controls, so that showing it is not taken for a change.
+  void ChangeValue(int value);
+  bool IsTracking() const { return tracking_; }
   int GetValue() const { return value_; }
 
   // One scale for the bar, the thumb and the pointer, so that the thumb
@@ -39,10 +45,14 @@ class VolumeSlider : public wxControl {
   void OnLeftUp(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void MoveToPointer(const wxPoint& pointer);
+  void SendThumbEvent(wxEventType type);
+  void EndTracking();
   int ThumbWidth() const;
 
   int value_ = 0;
+  bool tracking_ = false;
   int thumbX_ = 0;
   int thumbY_ = 0;
   wxBitmap thumbNormal_;

@@ -233,10 +233,10 @@ bool AbstractView::Close(bool force) {
 void AbstractView::OnCloseWindow(wxCloseEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle close window";
   close_();
-  settings::SaveWindowGeometry(*services_.settings, GetViewName(), this);
+  SaveLayout();
   // A close the toolkit does not let us refuse (the session ends) ends the
   // frame like Close().
-  if (closing_ || !event.CanVeto()) {
+  if (closing_ || destroyOnClose_ || !event.CanVeto()) {
     Destroy();
     return;
   }
@@ -447,6 +447,8 @@ void AbstractView::UpdateViewMenuChecks() {
     if (wxMenuItem* item = FindIn(viewMenu_, id)) item->Check(id == current);
   }
 }
+
+void AbstractView::SaveLayout() { settings::SaveWindowGeometry(*services_.settings, GetViewName(), this); }
 
 void AbstractView::UpdateViewModeMenu() {
   if (!viewMenu_) return;

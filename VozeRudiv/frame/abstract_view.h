@@ -69,6 +69,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual ContactSearchResults GetContactSearch() const { return {}; }
   // Checks the view-mode entry of the view in use.
   virtual void UpdateViewMenuChecks();
+  // Stores the window's place under its view name; called when it closes.
+  virtual void SaveLayout();
   virtual void UpdateCallWithMenu();
 
   virtual void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
@@ -158,6 +160,16 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void UpdateAnswerPlace(const std::wstring& answerPlace, const mdl::CTIDeviceInfo& device);
 
   const FrameServices& Services() const { return services_; }
+  // The menus a layout adds at position 4 of the menu bar; the base keeps
+  // their entries' enabling up to date. Null while not in the bar.
+  wxMenu* GetAttendantMenu() const { return attendantMenu_; }
+  void SetAttendantMenu(wxMenu* menu) { attendantMenu_ = menu; }
+  wxMenu* GetRazeverIdiravuriMenu() const { return razeverIdiravuriMenu_; }
+  void SetRazeverIdiravuriMenu(wxMenu* menu) { razeverIdiravuriMenu_ = menu; }
+  wxMenu* GetCallMenu() const { return callMenu_; }
+  // A view that is not the program's main window ends when closed instead
+  // of being put away.
+  void SetDestroyOnClose(bool destroy) { destroyOnClose_ = destroy; }
 
  private:
   // IRefresherHost
@@ -239,6 +251,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   wxMenu* razeverIdiravuriMenu_ = nullptr;
 
   bool closing_ = false;
+  bool destroyOnClose_ = false;
   bool highlight_ = false;
   bool externalSearch_ = false;
   bool attendantQueue_ = false;

@@ -79,6 +79,57 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
 }
 
+// The tabs follow the call: Contacts at the start, Calls from the INVITE,
+// Contacts again once the caller has hung up.
+TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
+  sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  // The row is drawn a moment after the call is announced.
+  std::this_thread::sleep_for(500ms);
+  Screenshot("main-window-e2e-ringing");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+  // The call leaves its manager up to 2 s after its end; the window writes
+  // its log out then.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("main-window-e2e-after-the-call");
+  const std::string log = LogAfterExit();
+  // Every selection in order: the Log tab is the first one made, then the
+  // layout shows Contacts; the call brings Calls and its end Contacts.
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "1"})) << log;
+  EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
+}
+
+// Over the Log tab, a declined call brings Calls forward and then Log back.
+TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
+  // The Log button, third in the tab strip (where the screenshots show it).
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "218", "click", "1"}));
+  sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
+  const std::string log = LogAfterExit();
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "3", "2", "3"})) << log;
+}
+
+// "1234" and Return in the dial field: an INVITE to 1234 reaches the user
+// agent registered as 1234, which is busy.
+TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
+  sipfixture::SippPeer callee("uas_busy_for_1234.xml");
+  sipfixture::SippPeer registration("uac_register_elsewhere.xml",
+                                    {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-au", "1234", "-ap",
+                                     "secret", "-key", "contact_port", std::to_string(callee.Port())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
+      << registration.Messages() << registration.Errors();
+  Dial("1234");
+  ASSERT_TRUE(WaitFor([&] { return !callee.Running(); }, 30s)) << callee.Messages() << session.Log();
+  EXPECT_TRUE(callee.Passed()) << callee.Messages() << callee.Errors();
+}
+
 // A call to a busy party: the call fails with "Busy" and the busy tone.
 // carol's binding points at a sipp that refuses every call with 486.
 TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
@@ -135,7 +186,7 @@ TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   // Four seconds of the call on both sides.
   std::this_thread::sleep_for(4000ms);
   Screenshot("calls-e2e-baresip-connected");
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "123"}));
   Key("ctrl+h");
   // baresip: "Call with sip:alice@127.0.0.1 terminated (duration: 4 secs)".
@@ -335,7 +386,7 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: "); }, 30s)) << session.Log();
   // Into the dial field, as a user clicks it, then "echo" and Return.
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <optional>
+#include <regex>
 
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -99,10 +100,11 @@ class CallsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
     ASSERT_TRUE(Xdotool({"key", keys}));
   }
-  // Into the dial field, as a user clicks it, then the address and Return.
+  // Into the dial field by its key (View, Go to Input field), then the
+  // address and Return.
   void Dial(const std::string& address) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "400", "142", "click", "1"}));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", address}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
@@ -110,6 +112,14 @@ class CallsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(window.FindOf(program->Pid()));
     const XWindowAttributes area = window.Area();
     testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+  // The main window's tab selections in the order the log has them.
+  static std::vector<std::string> Selections(const std::string& log) {
+    std::vector<std::string> selected;
+    static const std::regex kSelected("New selected tab: (-?[0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), kSelected); it != std::sregex_iterator(); ++it)
+      selected.push_back((*it)[1]);
+    return selected;
   }
   // Anna Berg's call rings: its ring tone is played.
   bool WaitForRinging() {

@@ -53,4 +53,6 @@ wxColour TestLook::GetStyleColour(const std::wstring& key, const wxColour& defau
   return it == colours.end() ? defaultColour : it->second;
 }
 
+void LoadPictures(TestLook& look, const std::filesystem::path& folder) { look.SetAllFrom(folder.string()); }
+
 }  // namespace testlook

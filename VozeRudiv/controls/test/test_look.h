@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -44,5 +45,9 @@ class TestLook : public gui::IControlLook {
  private:
   std::map<std::wstring, wxBitmap> bitmaps_;
 };
+
+// Every PNG file of the folder (the program's images) as the picture of its
+// file name, so that screenshots look like the program.
+void LoadPictures(TestLook& look, const std::filesystem::path& folder);
 
 }  // namespace testlook

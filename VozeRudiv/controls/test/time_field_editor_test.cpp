@@ -29,6 +29,8 @@ TEST(TimeFieldEditor, KeysEditTheFieldAtTheInsertionPoint) {
   const EditCase cases[] = {
       {"1 then 5 in the hours", false, L"08:30", 0, {{Key::Digit, 1}, {Key::Digit, 5}}, L"15:30", 0, 2},
       {"a digit out of range starts anew", false, L"08:30", 0, {{Key::Digit, 9}, {Key::Digit, 9}}, L"09:30", 0, 2},
+      {"12-hour hours stop at 12: 1 then 3 give 01 then 03", true, L"09:30 AM", 0, {{Key::Digit, 1}, {Key::Digit, 3}},
+       L"03:30 AM", 0, 2},
       {"minutes take up to 59", false, L"08:30", 4, {{Key::Digit, 5}, {Key::Digit, 9}}, L"08:59", 3, 2},
       {"up on 59 minutes wraps to 00", false, L"08:59", 3, {{Key::Up}}, L"08:00", 3, 1},
       {"down on hour 00 wraps to 23", false, L"00:10", 0, {{Key::Down}}, L"23:10", 0, 1},
@@ -44,6 +46,7 @@ TEST(TimeFieldEditor, KeysEditTheFieldAtTheInsertionPoint) {
        false},
       {"Tab in the minutes of the 12-hour form goes to the marker", true, L"08:30 PM", 3, {{Key::Tab}},
        L"08:30 PM", 6, 1},
+      {"Tab in the marker leaves the 12-hour form", true, L"08:30 PM", 6, {{Key::Tab}}, L"08:30 PM", 9, 1, false},
       {"Shift+Tab in the hours leaves", false, L"08:30", 1, {{Key::ShiftTab}}, L"08:30", 0, 1, false},
       {"Left stops at the hours", false, L"08:30", 4, {{Key::Left}, {Key::Left}}, L"08:30", 0, 2},
       {"Right stops at the minutes in 24-hour form", false, L"08:30", 0, {{Key::Right}, {Key::Right}}, L"08:30", 3,
@@ -80,6 +83,11 @@ TEST(TimeFieldEditor, SpinStepsTheFieldAtTheInsertionPoint) {
   EXPECT_EQ(text.value, L"00:00");
   EXPECT_EQ(text.selectionStart, 0);
   EXPECT_EQ(text.selectionEnd, 2);
+
+  TimeFieldEditor twelve(true);
+  gui::TimeFieldText marker{L"08:30 AM", 7, 7};
+  twelve.Spin(marker, 2);
+  EXPECT_EQ(marker.value, L"08:30 PM") << "either direction toggles the marker";
 }
 
 TEST(TimeFieldEditor, FormatAndCompleteTimeTexts) {

@@ -13,7 +13,7 @@
 
 #include "controls/control_look.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "frame/main_view.h"
+#include "standardview/standard_view2.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "settings/settings_manager.h"
@@ -119,9 +119,10 @@ class MainFrameTest : public testing::Test {
     return s;
   }
 
-  gui::MainView& Make() {
-    view = new gui::MainView(Services());
+  gui::StandardView2& Make() {
+    view = new gui::StandardView2(Services(), {});
     view->Construct();
+    view->SetLayout(gui::StandardView2::LayoutStandard);
     return *view;
   }
 
@@ -157,7 +158,7 @@ class MainFrameTest : public testing::Test {
   std::vector<std::wstring> opened;
   int optionsShown = 0;
   int signOuts = 0;
-  gui::MainView* view = nullptr;
+  gui::StandardView2* view = nullptr;
 };
 
 TEST_F(MainFrameTest, SignedOutTheMenusHoldTheirFixedEntriesAndOnlyTheLocalOnesAreOn) {
@@ -523,8 +524,9 @@ TEST_F(MainFrameTest, TheLastRemoteCallEndingStopsTheAttentionAndTheSound) {
   auto services = Services();
   services.playSound = [&](const std::wstring& file) { sounds.push_back(file); };
   services.stopSound = [&] { sounds.push_back(L"stop"); };
-  view = new gui::MainView(services);
+  view = new gui::StandardView2(services, {});
   view->Construct();
+  view->SetLayout(gui::StandardView2::LayoutStandard);
   auto first = myCalls.Start(L"a");
   auto second = myCalls.Start(L"b");
   EXPECT_EQ(sounds, (std::vector<std::wstring>{L"remote_call.wav", L"remote_call.wav"}));
@@ -540,7 +542,7 @@ TEST_F(MainFrameTest, TheCloseBoxPutsTheWindowAwayAndSavesItsPlaceCloseEndsIt) {
   PumpUntil([&] { return view->IsShownOnScreen(); });
   view->wxFrame::Close(false);  // what the window manager's close box does
   EXPECT_TRUE(PumpUntil([&] { return view->IsIconized(); }));
-  EXPECT_NE(settings.GetInt(L"/view/Standard/w", -1), -1);
+  EXPECT_NE(settings.GetInt(L"/view/Standard2/w", -1), -1);
   bool destroyed = false;
   view->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == view) destroyed = true;

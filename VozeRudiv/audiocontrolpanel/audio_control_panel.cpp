@@ -1,0 +1,286 @@
+#include "audiocontrolpanel/audio_control_panel.h"
+
+#include <stdexcept>
+
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "controls/bitmap_button_ex.h"
+#include "controls/control_look.h"
+#include "controls/volume_slider.h"
+#include "engine/account/iuser_account.h"
+#include "engine/media/audio/isound_settings.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/settings/settings_batch.h"
+#include "frame/translate.h"
+#include "platform/mixer_exception.h"
+
+namespace gui {
+
+namespace {
+
+const wchar_t* const kProfileKey = L"/Audio/Profile";
+const wchar_t* const kSpeakerProfile = L"Speaker";
+const wchar_t* const kHeadsetProfile = L"Headset";
+const wchar_t* const kStateSuffixes[] = {L"_n.png", L"_o.png", L"_p.png", L"_f.png", L"_d.png"};
+const wchar_t* const kLevelNames[] = {L"zero_", L"one_", L"two_", L"three_"};
+
+}  // namespace
+
+AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioControlServices services)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+      services_(std::move(services)) {
+  auto* mainSizer = new wxBoxSizer(vertical ? wxVERTICAL : wxHORIZONTAL);
+  SetSizer(mainSizer);
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  mainSizer->Add(buttonRow, 0, 0, 0);
+
+  if (services_.sound != nullptr) {
+    speakerVolumeConnection_ = services_.sound->ConnectOnSpeakerVolumeChanged([this](int) { OnSpeakerVolumeChanged(); });
+    micMuteConnection_ = services_.sound->ConnectOnMicMuteChanged([this](bool muted) { OnMicMuteStateChanged(muted); });
+  }
+
+  IControlLook& look = ControlLook();
+  SetBackgroundColour(look.GetStyleColour(L"branding-main", wxColour(0, 114, 188)));
+  const bool dark = look.IsBrandingDark();
+  InitialiseImages(dark);
+  InitialiseLevelImages(dark);
+
+  const wxSizerFlags buttonFlags = wxSizerFlags(0).Center().Border(wxTOP | wxBOTTOM, 10);
+  // Which device places calls is chosen elsewhere; until it is known the
+  // button shows the unknown device and stays disabled.
+  callControlButton_ = new wxBitmapButtonEx(this, kCallControlButtonId, unknownDeviceImages_.states[0],
+                                            wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                                            "button");
+  Apply(*callControlButton_, unknownDeviceImages_);
+  callControlButton_->SetToolTip(Tr("Call With / Call Control"));
+  callControlButton_->Show();
+  callControlButton_->Disable();
+  buttonRow->AddSpacer(5);
+  buttonRow->Add(callControlButton_, buttonFlags);
+
+  muteButton_ = new wxBitmapButtonEx(this, kMuteButtonId, muteImages_.states[0], wxDefaultPosition, wxDefaultSize,
+                                     wxBORDER_NONE, wxDefaultValidator, "button");
+  Apply(*muteButton_, muteImages_);
+  muteButton_->SetToolTip(Tr("Mute Microphone"));
+  buttonRow->AddSpacer(5);
+  buttonRow->Add(muteButton_, buttonFlags);
+
+  speakerButton_ = new wxBitmapButtonEx(this, kSpeakerButtonId, speakerLevels_[0].states[0], wxDefaultPosition,
+                                        wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "button");
+  Apply(*speakerButton_, speakerLevels_[0]);
+  buttonRow->AddSpacer(5);
+  buttonRow->Add(speakerButton_, buttonFlags);
+  buttonRow->AddSpacer(vertical ? 5 : 13);
+
+  auto* sliderColumn = new wxBoxSizer(wxVERTICAL);
+  mainSizer->Add(sliderColumn, wxSizerFlags(0).Center());
+  sliderColumn->AddSpacer(7);
+  slider_ = new VolumeSlider(this, wxID_ANY);
+  slider_->SetToolTip(Tr("Speaker Volume"));
+  sliderColumn->Add(slider_, 0, 0, 0);
+
+  if (!services_.brandingImage.empty()) {
+    try {
+      const wxBitmap& picture = look.GetBitmap(services_.brandingImage);
+      branding_ = new wxStaticBitmap(this, wxID_ANY, picture, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+      mainSizer->AddStretchSpacer(1);
+      mainSizer->Add(branding_, wxSizerFlags(0).Border(wxLEFT, 5).Center());
+    } catch (const std::invalid_argument&) {
+      // The branding ships no such picture: nothing at the end.
+    }
+  }
+
+  Bind(wxEVT_BUTTON, &AudioControlPanel::OnMainMuteBtn, this, kMuteButtonId);
+  Bind(wxEVT_BUTTON, &AudioControlPanel::OnMainAudioSpeakerBtn, this, kSpeakerButtonId);
+  Bind(wxEVT_SCROLL_THUMBTRACK, &AudioControlPanel::OnScrollThumbTrack, this);
+  Bind(wxEVT_SCROLL_THUMBRELEASE, &AudioControlPanel::OnScrollThumbRelease, this);
+  for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP,
+                                                     wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                                                     wxEVT_SCROLL_CHANGED}) {
+    Bind(type, &AudioControlPanel::OnScroll, this);
+  }
+
+  RefreshAudioState();
+  if (services_.account != nullptr) {
+    OnNetworkManagerStateChange(services_.account->GetLastEvent());
+    accountConnection_ = services_.account->ConnectOnEvent(
+        [this](const mdl::UserAccountEventPtr& event) { OnNetworkManagerStateChange(event); });
+  }
+}
+
+AudioControlPanel::~AudioControlPanel() {
+  accountConnection_.reset();
+  micMuteConnection_.reset();
+  speakerVolumeConnection_.reset();
+}
+
+AudioControlPanel::ImageSet AudioControlPanel::LoadSet(const std::wstring& base, bool withDisabled) {
+  ImageSet set;
+  IControlLook& look = ControlLook();
+  for (int state = 0; state < (withDisabled ? 5 : 4); ++state) {
+    set.states[static_cast<std::size_t>(state)] = look.GetBitmap(base + kStateSuffixes[state]);
+  }
+  return set;
+}
+
+void AudioControlPanel::Apply(wxBitmapButtonEx& button, const ImageSet& set) {
+  button.SetBitmapLabel(set.states[0]);
+  button.SetBitmapCurrent(set.states[1]);
+  button.wxBitmapButton::SetBitmapPressed(set.states[2]);
+  button.SetBitmapFocus(set.states[3]);
+  if (set.states[4].IsOk()) {
+    button.SetBitmapDisabled(set.states[4]);
+  }
+}
+
+// Light pictures on a dark branding.
+void AudioControlPanel::InitialiseImages(bool dark) {
+  const std::wstring theme = dark ? L"_light" : L"_dark";
+  muteImages_ = LoadSet(L"mute_mic_small" + theme, true);
+  unmuteImages_ = LoadSet(L"unmute_mic_small" + theme, true);
+  unknownDeviceImages_ = LoadSet(L"device_large_unknown_01" + theme, true);
+}
+
+void AudioControlPanel::InitialiseLevelImages(bool dark) {
+  const std::wstring theme = dark ? L"light" : L"dark";
+  for (int level = 0; level < kLevels; ++level) {
+    const auto at = static_cast<std::size_t>(level);
+    speakerLevels_[at] = LoadSet(std::wstring(L"speaker_level_") + kLevelNames[level] + theme, false);
+    headsetLevels_[at] = LoadSet(std::wstring(L"headset_level_") + kLevelNames[level] + theme, false);
+  }
+}
+
+void AudioControlPanel::ShowCallControlButton(bool show) {
+  callControlButton_->Show(show);
+  Layout();
+}
+
+void AudioControlPanel::OnCallWithUpdate() { callWithChanged_(); }
+
+void AudioControlPanel::OnMainMuteBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Toggle MicMute";
+  if (services_.sound == nullptr) {
+    return;
+  }
+  try {
+    services_.sound->SetMicMute(!services_.sound->GetMicMute());
+  } catch (const MixerException&) {
+    // The button keeps its look: it changes only with the reported state.
+  }
+}
+
+void AudioControlPanel::OnMicMuteStateChanged(bool muted) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Mic Mute State Changed";
+  wxWindowUpdateLocker freeze(this);
+  UpdateMicMuteButton(muted);
+}
+
+// The button offers the opposite of the state it shows.
+void AudioControlPanel::UpdateMicMuteButton(bool muted) {
+  if (muted == shownMute_) {
+    return;
+  }
+  Apply(*muteButton_, muted ? unmuteImages_ : muteImages_);
+  muteButton_->SetToolTip(muted ? Tr("Unmute Microphone") : Tr("Mute Microphone"));
+  shownMute_ = muted;
+}
+
+void AudioControlPanel::OnScrollThumbTrack(wxScrollEvent&) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle ScrollThumbTrack";
+  dragging_ = true;
+  PushVolume();
+}
+
+void AudioControlPanel::OnScrollThumbRelease(wxScrollEvent&) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle ScrollThumbRelease";
+  dragging_ = false;
+}
+
+void AudioControlPanel::OnScroll(wxScrollEvent&) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Scroll";
+  PushVolume();
+}
+
+void AudioControlPanel::PushVolume() {
+  if (services_.sound == nullptr) {
+    return;
+  }
+  try {
+    if (services_.sound->GetSpeakerVolume() != slider_->GetValue()) {
+      services_.sound->SetSpeakerVolume(slider_->GetValue());
+    }
+  } catch (const MixerException&) {
+    // The slider stays where the user put it.
+  }
+}
+
+void AudioControlPanel::OnSpeakerVolumeChanged() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Speaker Volume Changed";
+  // The thumb under the user's pointer does not follow the volume's echo.
+  if (!dragging_ && services_.sound != nullptr) {
+    try {
+      slider_->ChangeValue(services_.sound->GetSpeakerVolume());
+    } catch (const MixerException&) {
+    }
+  }
+  UpdateSpeakerButton();
+}
+
+void AudioControlPanel::RefreshAudioState() {
+  if (services_.sound != nullptr) {
+    try {
+      UpdateMicMuteButton(services_.sound->GetMicMute());
+      slider_->ChangeValue(services_.sound->GetSpeakerVolume());
+    } catch (const MixerException&) {
+    }
+  }
+  UpdateSpeakerButton();
+}
+
+int AudioControlPanel::SpeakerLevel(int value, int max) {
+  const double step = static_cast<double>(max) / kLevels - 1.0;
+  int level = step > 0 ? static_cast<int>(value / step) : kLevels - 1;
+  if (level > kLevels - 1) {
+    level = kLevels - 1;
+  }
+  if (level == 0 && value != 0) {
+    level = 1;
+  }
+  return level;
+}
+
+void AudioControlPanel::UpdateSpeakerButton() {
+  shownLevel_ = SpeakerLevel(slider_->GetValue(), VolumeSlider::kMax);
+  shownHeadset_ = services_.sound != nullptr && services_.sound->IsHeadsetProfile();
+  const auto& levels = shownHeadset_ ? headsetLevels_ : speakerLevels_;
+  speakerButton_->SetToolTip(shownHeadset_ ? Tr("Activate Speaker Mode") : Tr("Activate Headset Mode"));
+  Apply(*speakerButton_, levels[static_cast<std::size_t>(shownLevel_)]);
+}
+
+void AudioControlPanel::OnMainAudioSpeakerBtn(wxCommandEvent&) {
+  if (services_.settings == nullptr) {
+    return;
+  }
+  const std::wstring current = services_.settings->GetString(kProfileKey, kSpeakerProfile);
+  const std::wstring next = current == kSpeakerProfile ? kHeadsetProfile : kSpeakerProfile;
+  BLOG_DEBUG(brisol::log_channel::userinteraction)
+      << L"Clicked on Button " << L"Toggle Speaker from " << current << L" to " << next;
+  {
+    mdl::SettingsBatch batch(*services_.settings, true);
+    batch.SetString(kProfileKey, next);
+  }
+  RefreshAudioState();
+  Update();
+}
+
+void AudioControlPanel::OnNetworkManagerStateChange(const mdl::UserAccountEventPtr& event) {
+  signedIn_ = event && event->kind == mdl::UserAccountEvent::SignedIn;
+  BLOG_DEBUG(brisol::log_channel::eventhandler)
+      << L"Handle NetworkManager State Changed: signed In: " << (signedIn_ ? L"true" : L"false");
+}
+
+}  // namespace gui

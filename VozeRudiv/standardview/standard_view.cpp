@@ -1,0 +1,91 @@
+#include "standardview/standard_view.h"
+
+#include <boost/make_shared.hpp>
+#include <wx/sizer.h>
+
+#include "brisolutils/log.h"
+#include "controls/abstract_panel.h"
+#include "dialcontrolpanel/dial_control_panel.h"
+#include "standardview/dial_typed.h"
+#include "standardview/standard_view_tab_panel.h"
+
+namespace gui {
+
+StandardView::StandardView(wxWindow* parent, FrameServices services, StandardViewServices viewServices)
+    : AbstractView(parent, std::move(services), wxVERTICAL, wxBOTH), viewServices_(std::move(viewServices)) {
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    Layout();
+    Refresh();
+    event.Skip();
+  });
+}
+
+void StandardView::ConstructCallWindow() {
+  if (tabPanel_) return;
+  AbstractPanel* content = GetContentPanel();
+  DialControlServices dial = DialFieldServices(*this, Services());
+  dial.currentTabPage = [this]() -> TabPage* { return tabPanel_ ? tabPanel_->GetTabControl()->GetCurrentTabPage() : nullptr; };
+  dialControlPanel_ = new DialControlPanel(content, dial);
+  content->GetBoxSizer()->Add(dialControlPanel_, 0, wxEXPAND);
+  connections_.push_back(dialControlPanel_->ConnectOnTextKeyDown([this] { OnDialFieldDownArrow(); }));
+  Bind(EVT_DIAL, [this](wxCommandEvent& event) {
+    std::wstring why;
+    if (DialTyped(*this, Services().localCalls, event.GetString().ToStdWstring(), why)) dialControlPanel_->ClearText();
+    else if (!why.empty()) BLOG_WARNING(brisol::log_channel::gui) << why;
+    event.Skip();
+  });
+  dialControlPanel_->EnableFocusFromCalls(true);
+
+  StandardViewTabServices tabs;
+  tabs.settings = Services().settings;
+  tabs.calls.localCalls = Services().localCalls;
+  tabs.calls.timers = Services().timers;
+  tabs.ctiCalls = Services().ctiCalls;
+  tabs.appState = viewServices_.appState;
+  tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
+  SetDestroyOnClose(true);
+  SetMinSize(wxSize(370, 500));
+  Layout();
+}
+
+TabControl* StandardView::GetTabControl() const { return tabPanel_ ? tabPanel_->GetTabControl() : nullptr; }
+
+void StandardView::ClearDialText() {
+  if (dialControlPanel_) dialControlPanel_->ClearText();
+}
+
+void StandardView::SetDialText(const std::wstring& text) {
+  if (dialControlPanel_) dialControlPanel_->SetText(text);
+}
+
+void StandardView::FocusDialField() {
+  if (dialControlPanel_) dialControlPanel_->SetFocus();
+}
+
+void StandardView::OnDialFieldDownArrow() {
+  if (TabControl* tabs = GetTabControl()) tabs->HandleKeyboardActivation();
+}
+
+void StandardView::ShowMissedCalls() {
+  if (tabPanel_) tabPanel_->GetTabControl()->Select(StandardViewTabControl::kLog);
+}
+
+void StandardView::DoShowInbox() {
+  if (tabPanel_ && tabPanel_->GetTabControl()->HasCommHistoryLog())
+    tabPanel_->GetTabControl()->Select(StandardViewTabControl::kLog);
+}
+
+void StandardView::DoShowVoicemail() {
+  if (tabPanel_ && tabPanel_->GetTabControl()->HasCommHistoryLog())
+    tabPanel_->GetTabControl()->Select(StandardViewTabControl::kVoicemail);
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardView::GetFocusedCall() const {
+  return tabPanel_ ? tabPanel_->GetFocusedCall() : nullptr;
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardView::GetSelectedCall() const {
+  return tabPanel_ ? tabPanel_->GetSelectedCall() : nullptr;
+}
+
+}  // namespace gui

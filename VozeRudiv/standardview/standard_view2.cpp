@@ -1,0 +1,830 @@
+#include "standardview/standard_view2.h"
+
+#include <algorithm>
+
+#include <boost/make_shared.hpp>
+
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/app.h>
+#include <wx/settings.h>
+#include <wx/toolbar.h>
+#include <wx/wupdlock.h>
+
+#include "app/settings_operations.h"
+#include "audiocontrolpanel/audio_control_panel.h"
+#include "app/style_colour.h"
+#include "brisolutils/log.h"
+#include "brisolutils/logging.h"
+#include "calllist/call_list_window.h"
+#include "controls/abstract_panel.h"
+#include "controls/control_look.h"
+#include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/iapp_state_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "settings/iapp_settings.h"
+#include "engine/settings/isettings_manager.h"
+#include "kwendtabs/kwend_tab_control.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
+#include "standardview/dial_typed.h"
+#include "standardview/placeholder_page.h"
+
+namespace gui {
+
+using brisol::log_channel::eventhandler;
+
+namespace {
+
+const wchar_t kSashKey[] = L"/view/Attendant/sash";
+// The position of the layouts' own menu in the menu bar.
+constexpr size_t kLayoutMenuPosition = 4;
+
+wxString EscapeMarkup(const std::wstring& text) {
+  wxString out;
+  for (wchar_t c : text) {
+    if (c == L'&') out += "&amp;";
+    else if (c == L'<') out += "&lt;";
+    else if (c == L'>') out += "&gt;";
+    else if (c == L'"') out += "&quot;";
+    else if (c == L'\'') out += "&apos;";
+    else out += c;
+  }
+  return out;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::wstring WithoutQuery(const std::wstring& address) { return address.substr(0, address.find(L'?')); }
+
+// The frame's default width: three quarters of the primary display's
+// client area, at least 100.
+int DefaultWindowWidth() { return std::max(100, wxGetClientDisplayRect().GetWidth() * 3 / 4); }
+
+}  // namespace
+
+StandardView2::StandardView2(FrameServices services, StandardViewServices viewServices)
+    : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), viewServices_(std::move(viewServices)) {
+  Bind(wxEVT_KWEND_TAB_CHANGED, &StandardView2::OnTabChanged, this);
+  Bind(wxEVT_ICONIZE, &StandardView2::OnMinimize, this);
+  Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
+  for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri})
+    Bind(wxEVT_MENU, &StandardView2::OnViewCommand, this, id);
+}
+
+StandardView2::~StandardView2() {
+  // The layouts' menus not in the bar belong to nobody else.
+  connections_.clear();
+}
+
+StandardView2::ViewLayout StandardView2::LayoutOfView(const std::wstring& view) {
+  if (view == L"Attendant") return LayoutAttendant;
+  if (view == L"RazeverIdiravuri") return LayoutRazeverIdiravuri;
+  return LayoutStandard;
+}
+
+void StandardView2::Construct() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Construct Standardview2";
+  CreateMenuBar();
+  if (Services().branding && Services().branding->GetString(L"general/show-tool-bar", L"false") == L"true") {
+    CreateToolBar(wxTB_DEFAULT_STYLE, wxID_ANY, "toolbar");
+  }
+  AbstractPanel* content = GetContentPanel();
+  wxBoxSizer* sizer = content->GetBoxSizer();
+
+  // Who is signed in, and what the program has to say about it.
+  user_ = new wxStaticText(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "userName");
+  status_ = new wxStaticText(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "status");
+  callRequest_ = new wxStaticText(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "callRequest");
+  sizer->Add(user_, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, FromDIP(10)));
+  sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
+  sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
+  callRequest_->Hide();
+
+  DialControlServices dial = DialFieldServices(*this, Services());
+  dial.dialButton = true;
+  dialControlPanel_ = new DialControlPanel(content, dial);
+  sizer->Add(dialControlPanel_, 0, wxEXPAND);
+  Keep(dialControlPanel_->ConnectOnTextKeyDown([this] { OnTextKeyDown(); }));
+  Bind(EVT_DIAL, &StandardView2::OnDial, this);
+  Bind(EVT_START_SEARCH, &StandardView2::OnStartSearch, this);
+
+  auto* host = new wxPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  sizer->Add(host, 1, wxEXPAND);
+  host->SetBackgroundColour(wxNullColour);
+  host->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+  splitter_ = new wxSplitterWindow(host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH | wxSP_LIVE_UPDATE,
+                                   "splitter");
+  splitter_->SetBackgroundColour(wxNullColour);
+  splitter_->SetMinimumPaneSize(FromDIP(450));
+  host->GetSizer()->Add(splitter_, 1, wxEXPAND);
+  leftPane_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  leftPane_->SetSizer(new wxBoxSizer(wxVERTICAL));
+  splitter_->Initialize(leftPane_);
+  tabControl_ = new KwendTabControl(leftPane_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "KwendTabControl");
+  leftPane_->GetSizer()->Add(tabControl_, 1, wxEXPAND | wxRIGHT, 4);
+  tabControl_->SetBackgroundColour(wxNullColour);
+
+  brandingBar_ = new wxPanel(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  const wxColour brand(0, 114, 188);
+  brandingBar_->SetBackgroundColour(Services().branding ? GetStyleColour(*Services().branding, L"branding-main", brand)
+                                                        : brand);
+  sizer->Add(brandingBar_, 0, wxEXPAND);
+  auto* brandingSizer = new wxBoxSizer(wxHORIZONTAL);
+  brandingBar_->SetSizer(brandingSizer);
+  AudioControlServices audio;
+  audio.sound = viewServices_.sound;
+  audio.settings = Services().settings;
+  audio.account = Services().account;
+  audioControlPanel_ = new AudioControlPanel(brandingBar_, false, audio);
+  Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
+  brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
+  brandingSizer->AddStretchSpacer(1);
+  try {
+    auto* logo = new wxStaticBitmap(brandingBar_, wxID_ANY, ControlLook().GetBitmap(L"branding_item_bg_logo.png"),
+                                    wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+    brandingSizer->Add(logo, 0, wxRIGHT, 10);
+  } catch (const std::invalid_argument& e) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"No branding logo: " << e.what();
+  }
+
+  if (const auto now = GetCurrentRemoteSettings()) OnRemoteSettingsUpdated(*now, mdl::RemoteSettings());
+
+  if (mdl::ILocalCallManager* calls = Services().localCalls) {
+    Keep(calls->ConnectOnChannelAdded([this](const auto& channel) { OnLocalCallCreated(channel); }));
+    Keep(
+        calls->ConnectOnChannelRemoved([this](const auto& channel) { OnLocalCallTerminated(channel); }));
+  }
+  if (viewServices_.appState) {
+    Keep(viewServices_.appState->ConnectOnTransferProgress([this] { OnTransferProgress(); }));
+  }
+  Keep(ConnectOnFocusDialField([this] {
+    BLOG_DEBUG(eventhandler) << L"Go to input field request";
+    // The dial field takes the focus itself in the other layouts.
+    if (IsRazeverIdiravuriLayout()) ShowCalls();
+  }));
+  OnMWIUpdated();
+  ShowUser();
+  // The Attendant menu's transfers and their keys; the menu shows in the
+  // attendant layout, the keys work in every layout.
+  keyboardHelper_ = std::make_unique<MenuKeyboardHelper>(this);
+  Layout();
+}
+
+// ---------------------------------------------------------------------------
+// Layouts
+
+std::wstring StandardView2::GetViewName() const {
+  switch (layout_) {
+    case LayoutRazeverIdiravuri:
+      return L"RazeverIdiravuri";
+    case LayoutAttendant:
+      return L"Attendant";
+    default:
+      return L"Standard2";
+  }
+}
+
+void StandardView2::SetLayout(ViewLayout layout) {
+  if (layout == layout_) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"Change layout to " << static_cast<int>(layout);
+  const int minWidth = layout == LayoutAttendant ? 1000 : layout == LayoutRazeverIdiravuri ? 1050 : 400;
+  SetMinSize(FromDIP(wxSize(minWidth, 600)));
+  AddLogTab();
+  AddVoicemailTab();
+  // Both badges once both tabs exist.
+  OnMWIUpdated();
+
+  if (layout == LayoutAttendant) {
+    if (layout_ == LayoutRazeverIdiravuri) {
+      preventMinimize_ = true;
+      EnableCallMenuItems(true);
+    }
+    audioControlPanel_->ShowCallControlButton(true);
+    dialControlPanel_->Show();
+    dialControlPanel_->EnableFocusFromCalls(true);
+    AddContactsTab();
+    tabControl_->SelectTab(TabContacts, true);
+    AddCallsTab();
+    tabControl_->DeleteTab(TabRazeverIdiravuri);
+    paWidgetPanel_ = nullptr;
+    if (tabControl_->GetSelectedTabId() == TabCalls) tabControl_->SelectTab(TabContacts, true);
+    BuildAttendantPane();
+    RemoveLayoutMenu(false);
+    InsertLayoutMenu(true);
+  } else if (layout == LayoutRazeverIdiravuri) {
+    RemoveLayoutMenu(true);
+    DropAttendantPane();
+    callListWindow_ = nullptr;
+    audioControlPanel_->ShowCallControlButton(false);
+    dialControlPanel_->Hide();
+    dialControlPanel_->EnableFocusFromCalls(false);
+    tabControl_->DeleteTab(TabContacts);
+    contactListWindow_ = nullptr;
+    RemoveCallsTab();
+    AddAttendantTab();
+    tabControl_->SelectTab(TabRazeverIdiravuri, true);
+    leftPane_->Layout();
+    InsertLayoutMenu(false);
+    EnableCallMenuItems(false);
+  } else {
+    if (layout_ == LayoutRazeverIdiravuri) {
+      preventMinimize_ = true;
+      EnableCallMenuItems(true);
+    }
+    RemoveLayoutMenu(true);
+    RemoveLayoutMenu(false);
+    audioControlPanel_->ShowCallControlButton(true);
+    dialControlPanel_->Show();
+    dialControlPanel_->EnableFocusFromCalls(true);
+    AddContactsTab();
+    tabControl_->SelectTab(TabContacts, true);
+    tabControl_->DeleteTab(TabRazeverIdiravuri);
+    paWidgetPanel_ = nullptr;
+    AddCallsTab();
+    if (tabControl_->GetSelectedTabId() != TabCalls) callListWindow_->Hide();
+    DropAttendantPane();
+  }
+
+  InitKeyBindings();
+  layout_ = layout;
+  UpdateCallWithMenu();
+  UpdateViewMenuChecks();
+  GetContentPanel()->Layout();
+  Layout();
+}
+
+void StandardView2::BuildAttendantPane() {
+  int sash = Services().settings->GetInt(kSashKey, -1);
+  if (sash == -1) sash = DefaultWindowWidth() * 5 / 9;
+  if (!splitter_->IsSplit()) {
+    rightPane_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                             "panel");
+    rightPane_->Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
+    rightPane_->SetBackgroundColour(wxNullColour);
+    rightPane_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    splitter_->SplitVertically(leftPane_, rightPane_, sash);
+  }
+  // The same call list, moved rather than made again.
+  if (wxWindow* calls = tabControl_->RemoveTab(TabCalls)) {
+    calls->Reparent(rightPane_);
+    calls->Show();
+    calls->SetMinSize(FromDIP(wxSize(100, 200)));
+    rightPane_->GetSizer()->Add(calls, 1, wxEXPAND | wxRIGHT, FromDIP(6));
+  }
+  auto* groups = new wxPanel(rightPane_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                             "panel");
+  groups->SetSizer(new wxBoxSizer(wxVERTICAL));
+  auto* label = new wxStaticText(groups, wxID_ANY, _("Groups"), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  label->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  groups->GetSizer()->Add(label, 1, wxEXPAND | wxALL, FromDIP(5));
+  rightPane_->GetSizer()->Add(groups, 0, wxEXPAND);
+  rightPane_->GetSizer()->AddSpacer(FromDIP(15));
+  rightPane_->Layout();
+  SetSashPosition(sash);
+}
+
+void StandardView2::DropAttendantPane() {
+  if (!splitter_->IsSplit()) return;
+  splitter_->Unsplit(rightPane_);
+  rightPane_->Destroy();
+  rightPane_ = nullptr;
+}
+
+void StandardView2::SetSashPosition(int position) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Set Sash Position " << position;
+  if (!splitter_ || position == -1) return;
+  splitter_->SetSashPosition(position, true);
+}
+
+void StandardView2::InsertLayoutMenu(bool attendant) {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  if (attendant) {
+    if (GetAttendantMenu()) return;
+    auto* menu = new wxMenu;
+    menu->Append(cmd::kAttendantBlindTransfer, _("Blind transfer"), _("Transfer the selected call to a number/contact"));
+    menu->Append(cmd::kAttendantAttendedTransfer, _("Attended transfer"), _("Transfer one call to another call"));
+    menu->AppendSeparator();
+    menu->Append(cmd::kAttendantSendSms, _("Send &SMS"), _("Send SMS to the focused contact"));
+    menu->Append(cmd::kAttendantStartChat, _("Start &chat"), _("Send chat to the focused contact"));
+    menu->AppendSeparator();
+    menu->Append(cmd::kAttendantCallsUp, _("Navigate Calls Up"), _("Move the focus up among Calls"));
+    menu->Append(cmd::kAttendantCallsDown, _("Navigate Calls Down"), _("Move the focus down among Calls"));
+    menu->Append(cmd::kAttendantContactsUp, _("Navigate Contacts Up"), _("Move the focus up among Contacts"));
+    menu->Append(cmd::kAttendantContactsDown, _("Navigate Contacts Down"), _("Move the focus down among Contacts"));
+    bar->Insert(std::min(kLayoutMenuPosition, bar->GetMenuCount()), menu, _("A&ttendant"));
+    SetAttendantMenu(menu);
+    return;
+  }
+  if (GetRazeverIdiravuriMenu()) return;
+  auto* menu = new wxMenu;
+  menu->Append(cmd::kRiBlindTransfer, _("Blind transfer"), _("Transfer the selected call to a number/contact"));
+  menu->Append(cmd::kRiAttendedTransfer, _("Attended transfer"), _("Transfer one call to another call"));
+  menu->Append(cmd::kRiTransferToVoicemail, _("Transfer to voicemail"), _("Transfer to voicemail"));
+  menu->Append(cmd::kRiTransferTo, _("Transfer to ..."), _("Show the transfer options"));
+  menu->Append(cmd::kRiCallBypassDiversion, _("Call with bypass of diversion rules"),
+               _("Make a call with bypass of diversion rules"));
+  menu->Append(cmd::kRiTransferBypassDiversion, _("Transfer with bypass of diversion rules"),
+               _("Transfer the call with bypass of diversion rules"));
+  for (wxMenuItem* item : menu->GetMenuItems()) item->Enable(false);
+  bar->Insert(std::min(kLayoutMenuPosition, bar->GetMenuCount()), menu, _("Razever Idiravuri"));
+  SetRazeverIdiravuriMenu(menu);
+}
+
+void StandardView2::RemoveLayoutMenu(bool attendant) {
+  wxMenu* menu = attendant ? GetAttendantMenu() : GetRazeverIdiravuriMenu();
+  wxMenuBar* bar = GetMenuBar();
+  if (!menu || !bar) return;
+  for (size_t position = 0; position < bar->GetMenuCount(); ++position) {
+    if (bar->GetMenu(position) == menu) {
+      bar->Remove(position);
+      break;
+    }
+  }
+  delete menu;
+  if (attendant) SetAttendantMenu(nullptr);
+  else SetRazeverIdiravuriMenu(nullptr);
+}
+
+void StandardView2::EnableCallMenuItems(bool enable) {
+  if (wxMenu* calls = GetCallMenu()) {
+    for (int id : {cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer, cmd::kStartTransferBypassDiversion,
+                   cmd::kHoldResume, cmd::kPark, cmd::kRequeue, cmd::kBypassDiversionNextCall,
+                   cmd::kIntrudeOngoingCall, cmd::kCallAs, cmd::kRecordingSaveDiscard, cmd::kRecordingPauseResume}) {
+      if (wxMenuItem* item = calls->FindItem(id)) item->Enable(enable);
+    }
+    if (wxMenuItem* item = calls->FindItem(cmd::kCallWith))
+      item->Enable(enable && !settings::IsCallControlEnabled(*Services().settings));
+  }
+  if (wxMenuBar* bar = GetMenuBar()) {
+    for (int id : {cmd::kSendMessageEmail, cmd::kSendMessageSms}) {
+      if (wxMenuItem* item = bar->FindItem(id)) item->Enable(enable);
+    }
+  }
+}
+
+void StandardView2::UpdateViewMenuChecks() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  const int current = layout_ == LayoutAttendant          ? cmd::kViewAttendant
+                      : layout_ == LayoutRazeverIdiravuri ? cmd::kViewRazeverIdiravuri
+                      : layout_ == LayoutStandard         ? cmd::kViewStandard
+                                                          : wxID_NONE;
+  for (int id : {cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewStandard}) {
+    if (wxMenuItem* item = bar->FindItem(id)) item->Check(id == current);
+  }
+}
+
+void StandardView2::SaveLayout() {
+  AbstractView::SaveLayout();
+  if (layout_ == LayoutAttendant && splitter_ && splitter_->IsSplit()) {
+    Services().settings->SetString(kSashKey, std::to_wstring(splitter_->GetSashPosition()));
+  }
+}
+
+void StandardView2::OnViewCommand(wxCommandEvent& event) {
+  const std::wstring view = event.GetId() == cmd::kViewAttendant          ? L"Attendant"
+                            : event.GetId() == cmd::kViewRazeverIdiravuri ? L"RazeverIdiravuri"
+                                                                          : L"Standard2";
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Switch to the view " << view;
+  SaveLayout();
+  Services().settings->SetString(L"/general/view", view);
+  SetLayout(LayoutOfView(view));
+  UpdateViewMenuChecks();
+}
+
+void StandardView2::OnSize(wxSizeEvent& event) {
+  if (splitter_) splitter_->Layout();
+  if (rightPane_) rightPane_->Layout();
+  Layout();
+  event.Skip();
+}
+
+void StandardView2::OnMinimize(wxIconizeEvent& event) {
+  BLOG_DEBUG(eventhandler) << L"Minimize event";
+  if (event.IsIconized() && preventMinimize_) {
+    BLOG_DEBUG(eventhandler) << L"Prevent minimize";
+    preventMinimize_ = false;
+    Iconize(false);
+  }
+  event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+int StandardView2::HomeTabId() const { return layout_ == LayoutRazeverIdiravuri ? TabRazeverIdiravuri : TabContacts; }
+
+void StandardView2::AddContactsTab() {
+  if (tabControl_->GetTab(TabContacts)) return;
+  if (contactListWindow_) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"An assertion failed: !contactListWindow_ (Contact list window is not nullptr and it's "
+                           L"not been added to tabcontrol!)";
+    return;
+  }
+  contactListWindow_ =
+      new PlaceholderPage(tabControl_, _("The contact list is not part of this version yet."), "ContactListWindow");
+  tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
+}
+
+void StandardView2::AddCallsTab() {
+  if (tabControl_->GetTab(TabCalls)) return;
+  if (callListWindow_) {
+    callListWindow_->Reparent(tabControl_);
+  } else {
+    CallListServices calls;
+    calls.localCalls = Services().localCalls;
+    calls.timers = Services().timers;
+    callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
+                                         "CallListWindow");
+  }
+  if (rightPane_ && callListWindow_->GetContainingSizer()) callListWindow_->GetContainingSizer()->Detach(callListWindow_);
+  callListWindow_->SetMinSize(wxDefaultSize);
+  tabControl_->AddTab({TabCalls, L"tab_calls", _("Calls").ToStdWstring(), callListWindow_});
+}
+
+void StandardView2::RemoveCallsTab() {
+  tabControl_->DeleteTab(TabCalls);
+  callListWindow_ = nullptr;
+}
+
+void StandardView2::AddLogTab() {
+  if (logPanel_) return;
+  logPanel_ = new PlaceholderPage(tabControl_, _("The communication history is not part of this version yet."),
+                                  "CommHistoryPanel");
+  logTab_ = tabControl_->AddTab({TabLog, L"tab_calllog", _("Log").ToStdWstring(), logPanel_});
+}
+
+void StandardView2::AddVoicemailTab() {
+  if (voicemailPanel_) return;
+  voicemailPanel_ =
+      new PlaceholderPage(tabControl_, _("Voicemail is not part of this version yet."), "VoicemailPanel");
+  voicemailTab_ = tabControl_->AddTab({TabVoicemail, L"tab_voicemail", _("Voicemail").ToStdWstring(), voicemailPanel_});
+}
+
+void StandardView2::AddAttendantTab() {
+  if (tabControl_->GetTab(TabRazeverIdiravuri)) return;
+  paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel");
+  tabControl_->AddTab({TabRazeverIdiravuri, L"tab_pa", L"Razever Idiravuri", paWidgetPanel_});
+}
+
+wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString& name) {
+  if (viewServices_.createWebPage) {
+    if (wxWindow* page = viewServices_.createWebPage(tabControl_, address)) return page;
+  }
+  return new PlaceholderPage(tabControl_, _("Web pages are not shown by this version yet."), name);
+}
+
+void StandardView2::OnMWIUpdated() {
+  BLOG_DEBUG(eventhandler) << L"Handle MWI Updated";
+  if (logTab_) {
+    const MessageCounts counts = viewServices_.missedCalls ? viewServices_.missedCalls() : MessageCounts();
+    BLOG_DEBUG(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount
+                             << L", new count : " << counts.newCount;
+    logTab_->SetBadge(counts.newCount);
+  }
+  if (voicemailTab_) {
+    const MessageCounts counts = viewServices_.voicemails ? viewServices_.voicemails() : MessageCounts();
+    BLOG_DEBUG(eventhandler) << L"Voicemail count badge updated : old count :" << counts.oldCount
+                             << L", new count : " << counts.newCount;
+    voicemailTab_->SetBadge(counts.newCount);
+  }
+}
+
+void StandardView2::GetWidgetTabLook(const std::wstring& address, std::wstring& image, std::wstring& title) const {
+  struct Look {
+    const wchar_t* part;
+    const wchar_t* image;
+  };
+  static const Look kLooks[] = {
+      {L"queuestats/main?type=queues", L"tab_groupstat"},
+      {L"queuestats/main?type=agents", L"tab_agentstat"},
+      {L"groupscalllog/groupscalllog", L"tab_grouplog"},
+  };
+  for (const Look& look : kLooks) {
+    if (address.find(look.part) != std::wstring::npos) {
+      image = look.image;
+      title = _("Loading...").ToStdWstring();
+      return;
+    }
+  }
+  if (StartsWith(address, viewServices_.attendantPageUrl)) {
+    image = L"tab_pa";
+    title = _("Loading...").ToStdWstring();
+    return;
+  }
+  image = L"tab_generic";
+  title.clear();
+}
+
+void StandardView2::CreateWidget(const std::wstring& address) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Create widget with url: " << WithoutQuery(address);
+  wxWindow* page = MakeWebPage(address, "WidgetPanel");
+  std::wstring image;
+  std::wstring title;
+  GetWidgetTabLook(address, image, title);
+  const int id = nextTabId_++;
+  if (tabControl_->AddTab({id, image, title, page})) widgetTabIds_.push_back(id);
+}
+
+void StandardView2::CreateResellerWebpageTab(const std::wstring& address) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Create reseller webpage widget";
+  wxWindow* page = MakeWebPage(address, "ResellerWebPageWidgetPanel");
+  const int id = nextTabId_++;
+  if (tabControl_->AddTab({id, L"tab_announcement", _("Loading...").ToStdWstring(), page})) resellerTabId_ = id;
+}
+
+void StandardView2::RemoveResellerWebpageTab() {
+  if (!tabControl_ || resellerTabId_ == -1) return;
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Remove reseller webpage widget";
+  if (tabControl_->GetSelectedTabId() == resellerTabId_) tabControl_->SelectTab(HomeTabId(), true);
+  tabControl_->DeleteTab(resellerTabId_);
+  resellerTabId_ = -1;
+}
+
+void StandardView2::OnTabTitleChanged(IKwendTab* tab, const std::wstring& title) {
+  if (!tab) return;
+  BLOG_DEBUG(eventhandler) << (tab->GetId() == resellerTabId_ ? L"Handle reseller webpage title change"
+                                                              : L"Handle Widget title change");
+  // A browser reports the address while it loads: never a title.
+  if (StartsWith(title, L"https://") || StartsWith(title, L"http://") || title == L"about:blank") return;
+  tab->SetTitle(title);
+}
+
+void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& now,
+                                                    const mdl::IRemoteSettings& before) {
+  BLOG_DEBUG(eventhandler) << L"Reinit Widgets from RemoteSettings";
+  wxWindowUpdateLocker freeze(this);
+  if (!now.IsRudoveCollaborationEnabled()) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Delete Rudove widget (if it exists)";
+    if (tabControl_->GetSelectedTabId() == TabRudove) tabControl_->SelectTab(HomeTabId(), true);
+    tabControl_->DeleteTab(TabRudove);
+    rudoveWidgetPanel_ = nullptr;
+  } else if (!rudoveWidgetPanel_) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
+    rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel");
+    tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
+  }
+
+  const mdl::IRemoteSettings::Widgets widgets = now.GetWidgets();
+  if (widgets != before.GetWidgets() || widgetTabIds_.size() != widgets.size()) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Recreate all widgets";
+    tabControl_->SelectTab(HomeTabId(), true);
+    for (int id : widgetTabIds_) tabControl_->DeleteTab(id);
+    widgetTabIds_.clear();
+    RemoveResellerWebpageTab();
+    for (const std::wstring& address : widgets) CreateWidget(address);
+  }
+  if (now.GetResellerWebPageUrl() != before.GetResellerWebPageUrl() || resellerTabId_ == -1) {
+    RemoveResellerWebpageTab();
+    if (!now.GetResellerWebPageUrl().empty()) CreateResellerWebpageTab(now.GetResellerWebPageUrl());
+  }
+  if (layout_ == LayoutRazeverIdiravuri && now.GetRazeverIdiravuriUrl() != before.GetRazeverIdiravuriUrl()) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Reload Razever Idiravuri as URL has changed";
+  }
+  Layout();
+  Refresh();
+}
+
+void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event) {
+  const int kind = event ? event->kind : mdl::UserAccountEvent::NetworkStateUnknown;
+  BLOG_DEBUG(eventhandler) << L"Handle Account event: " << kind;
+  const int reason = event && event->info ? event->info->signOutReason : 0;
+  const bool cleanUp = (kind == mdl::UserAccountEvent::SigningOut && reason == 4) ||
+                       (kind == mdl::UserAccountEvent::SignedOut && (reason == 2 || reason == 3 || reason == 4)) ||
+                       kind == mdl::UserAccountEvent::NetworkStateUnknown;
+  if (cleanUp) RemoveServerTabs();
+}
+
+void StandardView2::RemoveServerTabs() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Delete widgets and Rudove tabs";
+  tabControl_->SelectTab(HomeTabId(), true);
+  tabControl_->DeleteTab(TabRudove);
+  rudoveWidgetPanel_ = nullptr;
+  for (int id : widgetTabIds_) tabControl_->DeleteTab(id);
+  widgetTabIds_.clear();
+  RemoveResellerWebpageTab();
+}
+
+// ---------------------------------------------------------------------------
+// Events and requests
+
+void StandardView2::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
+  BLOG_DEBUG(eventhandler) << L"Handle User Account event";
+  AbstractView::OnUserAccountEvent(event);
+  if (IsRazeverIdiravuriLayout()) EnableCallMenuItems(false);
+  if (tabControl_) DoHandleUserAccountEvent(event);
+  ShowUser();
+}
+
+void StandardView2::OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before) {
+  BLOG_DEBUG(eventhandler) << L"Handle remote settings updated";
+  AbstractView::OnRemoteSettingsUpdated(now, before);
+  if (tabControl_) ReinitWidgetsFromRemoteSettings(now, before);
+}
+
+void StandardView2::OnTabChanged(wxCommandEvent& event) {
+  BLOG_INFO(eventhandler) << L"New selected tab: " << tabControl_->GetSelectedTabId();
+  splitter_->Layout();
+  Layout();
+  event.Skip();
+}
+
+void StandardView2::OnDial(wxCommandEvent& event) {
+  BLOG_DEBUG(eventhandler) << L"Handle Dial";
+  if (Dial(event.GetString().ToStdWstring())) dialControlPanel_->ClearText();
+  event.Skip();
+}
+
+void StandardView2::OnStartSearch(wxCommandEvent& event) {
+  // No contact store to search yet.
+  BLOG_DEBUG(eventhandler) << L"Handle starting Search";
+  event.Skip();
+}
+
+void StandardView2::OnTextKeyDown() {
+  BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
+  FocusContactListItem();
+  tabControl_->SelectTab(TabContacts, true);
+  Layout();
+}
+
+void StandardView2::OnLocalCallCreated(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  BLOG_DEBUG(eventhandler) << L"Handle Call Created " << (channel ? channel->GetId() : std::wstring());
+  HandleCallCreated(channel && !channel->IsIncoming());
+}
+
+void StandardView2::OnLocalCallTerminated(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
+  const std::wstring id = channel ? channel->GetId() : std::wstring();
+  BLOG_DEBUG(eventhandler) << L"Handle Call Termintated " << id;
+  HandleCallRemoved();
+  BLOG_DEBUG(eventhandler) << L"Done with channel " << id;
+}
+
+void StandardView2::HandleCallCreated(bool) {
+  if (!callActive_) {
+    callActive_ = true;
+    const int selected = tabControl_->GetSelectedTabId();
+    tabBeforeCall_ = selected == TabCalls || selected == -1 ? HomeTabId() : selected;
+    BLOG_INFO(eventhandler) << L"Tab selected before call was " << tabBeforeCall_;
+  }
+  ShowCalls();
+}
+
+std::size_t StandardView2::CountCalls() const {
+  // The managers have let a call go before they report it.
+  std::size_t count = Services().localCalls ? Services().localCalls->GetChannelCount() : 0;
+  const auto remote = GetCurrentRemoteSettings();
+  if (remote && remote->IsCtiv5Enabled() && Services().ctiCalls && settings::IsCallControlEnabled(*Services().settings))
+    count += static_cast<std::size_t>(std::max(0, Services().ctiCalls->GetCTICallsCount()));
+  return count;
+}
+
+void StandardView2::HandleCallRemoved() {
+  if (CountCalls() != 0) return;
+  BLOG_INFO(eventhandler) << L"No more calls";
+  callActive_ = false;
+  if (tabControl_->GetSelectedTabId() == TabCalls) {
+    BLOG_INFO(eventhandler) << L"Select previous selected tab";
+    tabControl_->SelectTab(tabBeforeCall_, true);
+  }
+  // The end of the calls is rare and what a report of a call is about:
+  // wanted on disk at once.
+  brisol::Logging::Instance()->FlushLogFiles();
+}
+
+void StandardView2::OnTransferProgress() {
+  BLOG_DEBUG(eventhandler) << L"Handle Transfer progress";
+  tabControl_->SelectTab(TabCalls, true);
+}
+
+void StandardView2::ShowCalls() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Calls";
+  if (layout_ == LayoutRazeverIdiravuri) {
+    tabControl_->SelectTab(TabRazeverIdiravuri, false);
+    const bool focus = Services().settings->GetInt(L"/general/popup-incoming-call", 1) == 1 || wxTheApp->IsActive();
+    if (focus && paWidgetPanel_) paWidgetPanel_->SetFocus();
+  } else if (layout_ == LayoutAttendant) {
+    if (callListWindow_) callListWindow_->SetFocus();
+  } else {
+    tabControl_->SelectTab(TabCalls, true);
+  }
+  Layout();
+  AbstractView::ShowCalls();
+}
+
+void StandardView2::ShowContacts(bool setFocus) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Contacts";
+  if (layout_ == LayoutRazeverIdiravuri) {
+    ShowCalls();
+    return;
+  }
+  tabControl_->SelectTab(TabContacts, setFocus);
+  Layout();
+  AbstractView::ShowContacts(setFocus);
+}
+
+void StandardView2::ShowLog() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Call Log";
+  tabControl_->SelectTab(TabLog, true);
+  Layout();
+  AbstractView::ShowLog();
+}
+
+void StandardView2::ShowMissedCalls() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Missed Calls";
+  tabControl_->SelectTab(TabLog, true);
+  Layout();
+}
+
+void StandardView2::DoShowInbox() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Inbox";
+  tabControl_->SelectTab(TabLog, true);
+  Layout();
+}
+
+void StandardView2::DoShowVoicemail() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Voicemail";
+  tabControl_->SelectTab(TabVoicemail, true);
+  Layout();
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetFocusedCall() const {
+  return callListWindow_ ? callListWindow_->GetFocusedCall() : nullptr;
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetSelectedCall() const {
+  return callListWindow_ ? callListWindow_->GetSelectedCall() : nullptr;
+}
+
+void StandardView2::ClearDialText() {
+  if (dialControlPanel_) dialControlPanel_->ClearText();
+}
+
+void StandardView2::SetDialText(const std::wstring& text) {
+  if (dialControlPanel_) dialControlPanel_->SetText(text);
+}
+
+void StandardView2::FocusDialField() {
+  if (layout_ == LayoutRazeverIdiravuri) {
+    ShowCalls();
+    return;
+  }
+  if (dialControlPanel_) dialControlPanel_->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Dialling and the user's line
+
+void StandardView2::Keep(const boost::signals2::connection& connection) {
+  connections_.push_back(boost::make_shared<boost::signals2::scoped_connection>(connection));
+}
+
+bool StandardView2::Dial(const std::wstring& typed) {
+  std::wstring why;
+  const bool placed = DialTyped(*this, Services().localCalls, typed, why);
+  if (!why.empty()) ShowStatus(why);
+  return placed;
+}
+
+void StandardView2::ShowUser() {
+  if (!user_) return;
+  std::wstring name;
+  if (IsUserSignedIn()) {
+    name = GetCurrentRemoteSettings()->GetDisplayName();
+    if (name.empty()) name = Services().settings->GetString(L"/server/user-name", L"");
+  }
+  if (name != userName_) {
+    BLOG_INFO(brisol::log_channel::gui) << (name.empty() ? L"No user shown" : L"User shown: " + name);
+    // Who was signed in when is rare and wanted on disk at once.
+    brisol::Logging::Instance()->FlushLogFiles();
+  }
+  userName_ = name;
+  // Markup, not a font of its own: a font made here outlives the toolkit's
+  // tear-down at exit.
+  user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
+  status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
+  GetContentPanel()->Layout();
+}
+
+void StandardView2::ShowStatus(const std::wstring& text) {
+  status_->SetLabel(text);
+  GetContentPanel()->Layout();
+}
+
+void StandardView2::ShowCallRequest(const std::wstring& uri) {
+  callRequest_->SetLabel(_("Call request: ") + uri);
+  callRequest_->Show();
+  GetContentPanel()->Layout();
+}
+
+}  // namespace gui

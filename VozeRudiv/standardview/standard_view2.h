@@ -1,0 +1,176 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "frame/abstract_view.h"
+#include "standardview/standard_view_services.h"
+
+class wxPanel;
+class wxSplitterWindow;
+class wxStaticText;
+
+namespace mdl {
+class ILocalCallChannel;
+}
+
+namespace gui {
+
+class AudioControlPanel;
+class CallListWindow;
+class DialControlPanel;
+class IKwendTab;
+class KwendTabControl;
+class MenuKeyboardHelper;
+class PlaceholderPage;
+
+// The program's main window for the standard, attendant and Razever
+// Idiravuri views: one frame switched by SetLayout. Top to bottom: the
+// signed-in user and a status line, the dial field, the tabs in the left
+// pane of a splitter (in the attendant layout the call list sits in its
+// right pane), and the branding bar. The first call brings the Calls tab
+// forward and the end of the last one brings back the tab shown before.
+// GUI thread.
+class StandardView2 : public AbstractView {
+ public:
+  enum ViewLayout { LayoutNone = 0, LayoutStandard = 1, LayoutAttendant = 2, LayoutRazeverIdiravuri = 3 };
+  // The fixed tab ids; widget and reseller tabs take ids from 6 on.
+  enum TabId { TabRazeverIdiravuri = 0, TabContacts = 1, TabCalls = 2, TabLog = 3, TabVoicemail = 4, TabRudove = 5 };
+  static constexpr int kFirstDynamicTabId = 6;
+
+  StandardView2(FrameServices services, StandardViewServices viewServices);
+  ~StandardView2() override;
+
+  // The layout a "/general/view" value names; an unknown value is the
+  // standard layout.
+  static ViewLayout LayoutOfView(const std::wstring& view);
+
+  void Construct() override;
+  void SetLayout(ViewLayout layout);
+  ViewLayout GetLayout() const { return layout_; }
+  void SetSashPosition(int position);
+  void EnableCallMenuItems(bool enable);
+
+  // The view id under which the layout is stored ("/view/<id>/...").
+  std::wstring GetViewName() const override;
+  bool IsAttendantLayout() const { return layout_ == LayoutAttendant; }
+  bool IsRazeverIdiravuriLayout() const override { return layout_ == LayoutRazeverIdiravuri; }
+  void ClearDialText();
+  void SetDialText(const std::wstring& text);
+  void FocusDialField() override;
+  void SaveLayout() override;
+  void UpdateViewMenuChecks() override;
+
+  void OnUserAccountEvent(const mdl::UserAccountEventPtr& event) override;
+  void OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before) override;
+  void ShowCalls() override;
+  void ShowContacts(bool setFocus) override;
+  void ShowLog() override;
+  void ShowMissedCalls() override;
+  void DoShowInbox() override;
+  void DoShowVoicemail() override;
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override;
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override;
+
+  // The message-waiting counts changed: the Log and Voicemail badges.
+  void OnMWIUpdated();
+  // A web page reported its title (widget and reseller tabs).
+  void OnTabTitleChanged(IKwendTab* tab, const std::wstring& title);
+
+  // Calls a number or address as typed: true when a call was placed.
+  bool Dial(const std::wstring& text);
+  void ShowStatus(const std::wstring& text);
+  void ShowCallRequest(const std::wstring& uri);
+  // The name the window shows for the signed-in user; empty while signed out.
+  std::wstring GetShownUserName() const { return userName_; }
+
+  KwendTabControl* GetKwendTabControl() const { return tabControl_; }
+  CallListWindow* GetCallListWindow() const { return callListWindow_; }
+  DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
+  AudioControlPanel* GetAudioControlPanel() const { return audioControlPanel_; }
+  wxSplitterWindow* GetSplitter() const { return splitter_; }
+  const std::vector<int>& GetWidgetTabIds() const { return widgetTabIds_; }
+  int GetResellerTabId() const { return resellerTabId_; }
+  // The tab a call brought forward will give way to.
+  int GetTabBeforeCall() const { return tabBeforeCall_; }
+
+ private:
+  void AddContactsTab();
+  void AddCallsTab();
+  void AddLogTab();
+  void AddVoicemailTab();
+  void AddAttendantTab();
+  void RemoveCallsTab();
+  void CreateWidget(const std::wstring& address);
+  void GetWidgetTabLook(const std::wstring& address, std::wstring& image, std::wstring& title) const;
+  void CreateResellerWebpageTab(const std::wstring& address);
+  void RemoveResellerWebpageTab();
+  void ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before);
+  void DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event);
+  void RemoveServerTabs();
+  wxWindow* MakeWebPage(const std::wstring& address, const wxString& name);
+  // Contacts, or the attendant page in the Razever Idiravuri layout, where
+  // there is no Contacts tab.
+  int HomeTabId() const;
+
+  void BuildAttendantPane();
+  void DropAttendantPane();
+  // The attendant or the Razever Idiravuri menu, at position 4 of the bar.
+  void InsertLayoutMenu(bool attendant);
+  void RemoveLayoutMenu(bool attendant);
+
+  void OnLocalCallCreated(const boost::shared_ptr<mdl::ILocalCallChannel>& channel);
+  void OnLocalCallTerminated(const boost::shared_ptr<mdl::ILocalCallChannel>& channel);
+  void HandleCallCreated(bool outgoing);
+  void HandleCallRemoved();
+  std::size_t CountCalls() const;
+  void OnTransferProgress();
+  void OnTextKeyDown();
+  void OnTabChanged(wxCommandEvent& event);
+  void OnDial(wxCommandEvent& event);
+  void OnStartSearch(wxCommandEvent& event);
+  void OnMinimize(wxIconizeEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnViewCommand(wxCommandEvent& event);
+  void ShowUser();
+  void Keep(const boost::signals2::connection& connection);
+  void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) { connections_.push_back(connection); }
+
+  StandardViewServices viewServices_;
+  ViewLayout layout_ = LayoutNone;
+  wxStaticText* user_ = nullptr;
+  std::wstring userName_;
+  wxStaticText* status_ = nullptr;
+  wxStaticText* callRequest_ = nullptr;
+  DialControlPanel* dialControlPanel_ = nullptr;
+  AudioControlPanel* audioControlPanel_ = nullptr;
+  wxSplitterWindow* splitter_ = nullptr;
+  wxPanel* leftPane_ = nullptr;
+  wxPanel* rightPane_ = nullptr;
+  wxPanel* brandingBar_ = nullptr;
+  KwendTabControl* tabControl_ = nullptr;
+  IKwendTab* logTab_ = nullptr;
+  IKwendTab* voicemailTab_ = nullptr;
+  PlaceholderPage* contactListWindow_ = nullptr;
+  CallListWindow* callListWindow_ = nullptr;
+  PlaceholderPage* logPanel_ = nullptr;
+  PlaceholderPage* voicemailPanel_ = nullptr;
+  wxWindow* rudoveWidgetPanel_ = nullptr;
+  wxWindow* paWidgetPanel_ = nullptr;
+  std::vector<int> widgetTabIds_;
+  int resellerTabId_ = -1;
+  int nextTabId_ = kFirstDynamicTabId;
+  bool callActive_ = false;
+  int tabBeforeCall_ = TabContacts;
+  bool preventMinimize_ = false;
+  // The keyboard's transfers (Attendant menu and keys).
+  std::unique_ptr<MenuKeyboardHelper> keyboardHelper_;
+  // Last: they end before the windows they reach.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
+};
+
+}  // namespace gui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace mdl {
+class IAppStateManager;
+class ISoundSettings;
+}  // namespace mdl
+
+namespace gui {
+
+// The new and the previous count of a message-waiting summary.
+struct MessageCounts {
+  unsigned int newCount = 0;
+  unsigned int oldCount = 0;
+};
+
+// What the standard views need beyond the frame's services. Each may be
+// empty or null: a part the program does not have yet.
+struct StandardViewServices {
+  // The transfers under way: a target chosen brings the Calls tab forward.
+  mdl::IAppStateManager* appState = nullptr;
+  // Microphone mute, speaker volume and profile for the audio controls.
+  mdl::ISoundSettings* sound = nullptr;
+  // The message-waiting summaries of missed calls and of voicemail; empty:
+  // none (the badges show nothing).
+  std::function<MessageCounts()> missedCalls;
+  std::function<MessageCounts()> voicemails;
+  // Makes the page of a web address (widgets, the reseller page, the
+  // attendant page, the collaboration page); empty: a page saying that web
+  // pages are not shown by this version.
+  std::function<wxWindow*(wxWindow* parent, const std::wstring& address)> createWebPage;
+  // The attendant page address of the command line ("paurl").
+  std::wstring attendantPageUrl;
+};
+
+}  // namespace gui

@@ -1,0 +1,85 @@
+#include "standardview/standard_view_tab_control.h"
+
+#include <algorithm>
+
+#include <wx/translation.h>
+
+#include "app/settings_operations.h"
+#include "brisolutils/log.h"
+#include "calllist/calls_tab_page.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/iapp_state_manager.h"
+#include "frame/abstract_view.h"
+#include "standardview/placeholder_tab_page.h"
+
+namespace gui {
+
+StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* parent, StandardViewTabServices services)
+    : TabControl(parent, services.calls.timers), view_(view), services_(std::move(services)) {
+  contactsPage_ = new PlaceholderTabPage(this, _("Contacts"), L"CONTACTS_TAB_PAGE", L"contact_tab.png",
+                                         _("The contact list is not part of this version yet."));
+  callsPage_ = new CallsTabPage(view, this, services_.calls);
+  commHistory_ = services_.settings && settings::IsLogApi2Enabled(*services_.settings, false);
+  const wxString noHistory = _("The communication history is not part of this version yet.");
+  if (commHistory_) {
+    new PlaceholderTabPage(this, _("Log"), L"COMM_HIST_LOG_TAB", L"log_tab.png", noHistory);
+    new PlaceholderTabPage(this, _("Voicemail"), L"VOICEMAIL_TAB", L"voicemail_tab.png",
+                           _("Voicemail is not part of this version yet."));
+  } else {
+    new PlaceholderTabPage(this, _("Log"), L"LOG_TAB_PAGE", L"log_tab.png", noHistory);
+  }
+  mdl::ILocalCallManager* calls = services_.calls.localCalls;
+  SetSelection(calls && calls->GetChannelCount() > 0 ? kCalls : kContacts);
+
+  if (calls) {
+    connections_.push_back(calls->ConnectOnChannelAdded([this](const auto&) { OnCallCreated(); }));
+    connections_.push_back(calls->ConnectOnChannelRemoved([this](const mdl::ILocalCallChannel::Ptr& channel) {
+      RestoreTabAfterCalls();
+      BLOG_TRACE(brisol::log_channel::general) << L"Done with channel " << (channel ? channel->GetId() : L"");
+    }));
+  }
+  if (services_.appState) {
+    connections_.push_back(services_.appState->ConnectOnTransferProgress([this] { Select(kCalls); }));
+  }
+  if (view_) {
+    connections_.push_back(view_->ConnectOnShowContacts([this] { Select(kContacts); }));
+    connections_.push_back(view_->ConnectOnShowCalls([this] { Select(kCalls); }));
+    connections_.push_back(view_->ConnectOnShowLog([this] { Select(kLog); }));
+  }
+}
+
+StandardViewTabControl::~StandardViewTabControl() { connections_.clear(); }
+
+void StandardViewTabControl::Select(Index index) {
+  if (static_cast<size_t>(index) < GetPageCount() && GetSelection() != index) SetSelection(index);
+}
+
+void StandardViewTabControl::OnCallCreated() {
+  if (!switchedToCalls_) {
+    switchedToCalls_ = true;
+    const int selected = GetSelection();
+    rememberedTab_ = selected == kCalls || selected < 0 ? kContacts : selected;
+  }
+  Select(kCalls);
+}
+
+void StandardViewTabControl::RestoreTabAfterCalls() {
+  // The managers have let a call go before they report it.
+  std::size_t count = services_.calls.localCalls ? services_.calls.localCalls->GetChannelCount() : 0;
+  if (services_.ctiCalls && services_.settings && settings::IsCallControlEnabled(*services_.settings))
+    count += static_cast<std::size_t>(std::max(0, services_.ctiCalls->GetCTICallsCount()));
+  if (count != 0) return;
+  switchedToCalls_ = false;
+  if (GetSelection() == kCalls) Select(static_cast<Index>(rememberedTab_));
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardViewTabControl::GetFocusedCall() const {
+  return callsPage_->GetFocusedCall();
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> StandardViewTabControl::GetSelectedCall() const {
+  return callsPage_->GetSelectedCall();
+}
+
+}  // namespace gui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "calllist/call_list_window.h"
+#include "tabs/tab_control.h"
+
+namespace mdl {
+class IAppStateManager;
+class ICTICallManager;
+class ILocalCallChannel;
+class ISettingsManager;
+}  // namespace mdl
+
+namespace gui {
+
+class AbstractView;
+class CallsTabPage;
+class TabPage;
+
+// What the plain view's tabs follow; each may be null but the settings.
+struct StandardViewTabServices {
+  mdl::ISettingsManager* settings = nullptr;
+  CallListServices calls;
+  mdl::ICTICallManager* ctiCalls = nullptr;
+  mdl::IAppStateManager* appState = nullptr;
+};
+
+// The notebook of the plain standard view: Contacts (0), Calls (1), the log
+// (2) and, with "/configuration/logapi2", Voicemail (3). While calls exist
+// the Calls tab is in front; when the last one ends the tab shown before
+// comes back, unless the user moved elsewhere. GUI thread.
+class StandardViewTabControl : public TabControl {
+ public:
+  enum Index { kContacts = 0, kCalls = 1, kLog = 2, kVoicemail = 3 };
+
+  StandardViewTabControl(AbstractView* view, wxWindow* parent, StandardViewTabServices services);
+  ~StandardViewTabControl() override;
+
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const;
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;
+  CallsTabPage* GetCallsPage() const { return callsPage_; }
+  // The communication-history form of the log ("/configuration/logapi2").
+  bool HasCommHistoryLog() const { return commHistory_; }
+  void Select(Index index);
+
+ private:
+  void OnCallCreated();
+  void RestoreTabAfterCalls();
+
+  AbstractView* view_;
+  StandardViewTabServices services_;
+  TabPage* contactsPage_ = nullptr;
+  CallsTabPage* callsPage_ = nullptr;
+  bool commHistory_ = false;
+  bool switchedToCalls_ = false;
+  int rememberedTab_ = kContacts;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
+};
+
+}  // namespace gui

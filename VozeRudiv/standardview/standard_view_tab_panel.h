@@ -1,0 +1,24 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include "controls/abstract_panel.h"
+#include "standardview/standard_view_tab_control.h"
+
+namespace gui {
+
+// The panel of the plain standard view that holds its tabs and passes the
+// view's questions on to them.
+class StandardViewTabPanel : public AbstractPanel {
+ public:
+  StandardViewTabPanel(AbstractView* view, AbstractPanel* parent, StandardViewTabServices services);
+
+  StandardViewTabControl* GetTabControl() const { return tabControl_; }
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const { return tabControl_->GetFocusedCall(); }
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return tabControl_->GetSelectedCall(); }
+
+ private:
+  StandardViewTabControl* tabControl_;
+};
+
+}  // namespace gui

@@ -1,0 +1,362 @@
+// The standard main window under Xvfb: its layouts, its tabs and the rule
+// that calls bring the Calls tab forward, the server's tabs, the badges and
+// screenshots of the three layouts with a ringing call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+
+#include "calllist/call_list_window.h"
+#include "controls/badge_bitmap_ex.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "kwendtabs/kwend_tab_control.h"
+#include "settings/settings_manager.h"
+#include "dialcontrolpanel/dial_control_panel.h"
+#include "standardview/standard_view2.h"
+#include "support/doubles/account_double.h"
+#include "call_script.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+
+namespace {
+
+using testsupport::gui::PumpIdle;
+using View = gui::StandardView2;
+
+std::string Document(const std::string& widgets, const std::string& reseller, bool collaboration = false) {
+  return "<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>" +
+         std::string(collaboration
+                         ? "<features><feature><name>collaboration</name><enabled>true</enabled></feature></features>"
+                         : "") +
+         "</user-settings><sip-server-settings><domain>example.com</domain></sip-server-settings>"
+         "<configuration-settings><reseller-webpage-url>" + reseller + "</reseller-webpage-url>" +
+         (collaboration ? "<rudove-url>https://rudove.example.com</rudove-url>" : "") +
+         "</configuration-settings><widgets>" + widgets + "</widgets></user-info>";
+}
+
+class StandardView2Test : public ::testing::Test {
+ protected:
+  ~StandardView2Test() override {
+    if (view) view->Destroy();
+    PumpIdle();
+  }
+
+  View& Make(View::ViewLayout layout = View::LayoutStandard) {
+    gui::FrameServices services;
+    services.settings = &settings;
+    services.account = &account;
+    services.localCalls = &calls;
+    services.timers = &clock;
+    view = new View(services, viewServices);
+    view->Construct();
+    view->SetLayout(layout);
+    view->SetSize(view->FromDIP(wxSize(1100, 700)));
+    view->Show();
+    PumpIdle();
+    return *view;
+  }
+  // The configuration `document` replaces `before`.
+  void Configure(const std::string& document) {
+    const auto before = account.remoteSettings;
+    const mdl::RemoteSettings none;
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+    view->OnRemoteSettingsUpdated(*account.remoteSettings,
+                                  before ? static_cast<const mdl::IRemoteSettings&>(*before) : none);
+  }
+  void SignIn(const std::string& document = Document("", "")) {
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+    account.Fire(mdl::UserAccountEvent::SignedIn);
+    view->OnUserAccountEvent(account.lastEvent);
+    view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+  }
+
+  // The ids of the tabs on the bar, top to bottom.
+  std::vector<int> Tabs() const {
+    std::vector<int> ids;
+    for (wxWindow* child : view->GetKwendTabControl()->GetTabBar()->GetChildren()) ids.push_back(child->GetId());
+    return ids;
+  }
+  int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
+
+  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) { return calls.CallIn(id); }
+  void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) { calls.End(call); }
+  std::wstring MenuTitle(size_t position) const {
+    wxMenuBar* bar = view->GetMenuBar();
+    return position < bar->GetMenuCount() ? bar->GetMenuLabel(position).ToStdWstring() : L"";
+  }
+
+  testsupport::TempDir temp;
+  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
+  testlook::TestLook look;
+  doubles::AccountDouble account{settings};
+  viewtest::CountingCalls calls;
+  testsupport::ManualTimerSource clock;
+  gui::StandardViewServices viewServices;
+  View* view = nullptr;
+};
+
+TEST_F(StandardView2Test, TheViewSettingNamesTheLayout) {
+  struct Case {
+    const wchar_t* view;
+    View::ViewLayout layout;
+  };
+  for (const Case& c : {Case{L"Standard2", View::LayoutStandard}, Case{L"Attendant", View::LayoutAttendant},
+                        Case{L"RazeverIdiravuri", View::LayoutRazeverIdiravuri}, Case{L"AcdAgent", View::LayoutStandard},
+                        Case{L"", View::LayoutStandard}}) {
+    EXPECT_EQ(View::LayoutOfView(c.view), c.layout) << c.view;
+  }
+}
+
+// What each layout puts into the one window, switched in the order a user
+// may switch them.
+TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
+  struct Expected {
+    View::ViewLayout layout;
+    std::vector<int> tabs;
+    int selected;
+    bool split;
+    std::wstring menu4;
+    int minWidth;
+    bool dialField;
+    std::wstring viewName;
+  };
+  const Expected steps[] = {
+      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
+      {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
+      {View::LayoutRazeverIdiravuri, {0, 3, 4}, 0, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
+      {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
+      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
+  };
+  Make(View::LayoutStandard);
+  for (const Expected& step : steps) {
+    view->SetLayout(step.layout);
+    PumpIdle();
+    const std::string at = "layout " + std::to_string(step.layout);
+    EXPECT_EQ(Tabs(), step.tabs) << at;
+    EXPECT_EQ(Selected(), step.selected) << at;
+    EXPECT_EQ(view->GetSplitter()->IsSplit(), step.split) << at;
+    EXPECT_EQ(MenuTitle(4), step.menu4) << at;
+    EXPECT_EQ(view->GetMinSize().GetWidth(), view->FromDIP(step.minWidth)) << at;
+    EXPECT_EQ(view->GetMinSize().GetHeight(), view->FromDIP(600)) << at;
+    EXPECT_EQ(view->GetDialControlPanel()->IsShown(), step.dialField) << at;
+    EXPECT_EQ(view->GetViewName(), step.viewName) << at;
+    wxMenuBar* bar = view->GetMenuBar();
+    EXPECT_EQ(bar->IsChecked(gui::cmd::kViewStandard), step.layout == View::LayoutStandard) << at;
+    EXPECT_EQ(bar->FindMenu("A&ttendant") != wxNOT_FOUND, step.layout == View::LayoutAttendant) << at;
+    EXPECT_EQ(bar->FindMenu("Razever Idiravuri") != wxNOT_FOUND, step.layout == View::LayoutRazeverIdiravuri) << at;
+  }
+}
+
+TEST_F(StandardView2Test, TheCallListMovesToTheAttendantPaneAndBackAndIsNewAfterTheRazeverIdiravuriLayout) {
+  Make(View::LayoutStandard);
+  gui::CallListWindow* list = view->GetCallListWindow();
+  ASSERT_NE(list, nullptr);
+  view->SetLayout(View::LayoutAttendant);
+  EXPECT_EQ(view->GetCallListWindow(), list) << "moved, not made again";
+  EXPECT_EQ(list->GetParent(), view->GetSplitter()->GetWindow2());
+  EXPECT_TRUE(list->IsShown());
+  view->SetLayout(View::LayoutStandard);
+  EXPECT_EQ(view->GetCallListWindow(), list);
+  EXPECT_EQ(list->GetParent(), view->GetKwendTabControl());
+  view->SetLayout(View::LayoutRazeverIdiravuri);
+  EXPECT_EQ(view->GetCallListWindow(), nullptr);
+  view->SetLayout(View::LayoutStandard);
+  EXPECT_NE(view->GetCallListWindow(), nullptr);
+  EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(StandardView2Test, TheAttendantSashOpensAtTheSavedPlaceAndClosingSavesIt) {
+  settings.SetString(L"/view/Attendant/sash", L"480");
+  Make(View::LayoutAttendant);
+  EXPECT_EQ(view->GetSplitter()->GetSashPosition(), 480);
+  view->SetSashPosition(-1);
+  EXPECT_EQ(view->GetSplitter()->GetSashPosition(), 480) << "-1 is no place";
+  view->SetSashPosition(520);
+  view->SaveLayout();
+  EXPECT_EQ(settings.GetInt(L"/view/Attendant/sash", -1), view->GetSplitter()->GetSashPosition());
+}
+
+TEST_F(StandardView2Test, TheRazeverIdiravuriMenuIsOffAndLeavingTheLayoutTurnsTheCallMenuBackOn) {
+  Make(View::LayoutRazeverIdiravuri);
+  SignIn();
+  wxMenuBar* bar = view->GetMenuBar();
+  for (int id = gui::cmd::kRiBlindTransfer; id <= gui::cmd::kRiTransferBypassDiversion; ++id)
+    EXPECT_FALSE(bar->IsEnabled(id)) << id;
+  EXPECT_FALSE(bar->IsEnabled(gui::cmd::kAnswer));
+  view->SetLayout(View::LayoutStandard);
+  EXPECT_TRUE(bar->IsEnabled(gui::cmd::kAnswer));
+}
+
+// The first call brings Calls forward; the end of the last one brings back
+// the tab shown before, unless the user moved on meanwhile.
+TEST_F(StandardView2Test, CallsBringTheCallsTabForwardAndTheLastEndBringsBackTheTabBefore) {
+  using namespace viewtest;
+  Make(View::LayoutStandard);
+  Play({{"from Contacts", 1, {{In1, 0, 2}, {End1, 0, 1}}},
+        {"from Log", 3, {{In1, 0, 2}, {End1, 0, 3}}},
+        {"from Calls, Contacts comes back", 2, {{In1, 0, 2}, {End1, 0, 1}}},
+        {"two calls", 3, {{In1, 0, 2}, {UserSelects, 1, 1}, {In2, 0, 2}, {End1, 0, 2}, {End2, 0, 3}}},
+        {"the user moved on", 1, {{In1, 0, 2}, {UserSelects, 4, 4}, {End1, 0, 4}}}},
+       calls, [&](int tab) { view->GetKwendTabControl()->SelectTab(tab, true); }, [&] { return Selected(); });
+}
+
+TEST_F(StandardView2Test, InTheAttendantLayoutACallChangesNoTab) {
+  Make(View::LayoutAttendant);
+  view->GetKwendTabControl()->SelectTab(3, false);
+  auto call = CallIn(L"one");
+  EXPECT_EQ(Selected(), 3);
+  End(call);
+  EXPECT_EQ(Selected(), 3);
+}
+
+TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutACallShowsTheAttendantTab) {
+  Make(View::LayoutRazeverIdiravuri);
+  view->GetKwendTabControl()->SelectTab(4, false);
+  auto call = CallIn(L"one");
+  EXPECT_EQ(Selected(), 0);
+  view->ShowContacts(false);
+  EXPECT_EQ(Selected(), 0) << "no Contacts tab in this layout";
+  End(call);
+}
+
+TEST_F(StandardView2Test, ServerTabsFollowTheConfigurationAndGoAtSignOut) {
+  viewServices.attendantPageUrl = L"https://pa.example.com/";
+  Make(View::LayoutStandard);
+  SignIn(Document("<widget url=\"https://w.example.com/queuestats/main?type=queues\"/>"
+                  "<widget url=\"https://pa.example.com/board\"/>",
+                  "https://reseller.example.com"));
+  EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{6, 7}));
+  EXPECT_EQ(view->GetResellerTabId(), 8);
+  EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4, 6, 7, 8}));
+
+  // Unchanged: the tabs stay; a new reseller address gets a new tab.
+  Configure(Document("<widget url=\"https://w.example.com/queuestats/main?type=queues\"/>"
+                     "<widget url=\"https://pa.example.com/board\"/>",
+                     "https://reseller2.example.com"));
+  EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{6, 7}));
+  EXPECT_EQ(view->GetResellerTabId(), 9);
+  // An empty address removes it; a changed list rebuilds the widgets.
+  Configure(Document("<widget url=\"https://x.example.com/\"/>", ""));
+  EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{10}));
+  EXPECT_EQ(view->GetResellerTabId(), -1);
+
+  // Signing out for a reason that is not the user's removes them, with
+  // Contacts shown; the next configuration brings them back.
+  view->GetKwendTabControl()->SelectTab(10, false);
+  auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+  info->signOutReason = 2;
+  view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedOut, info));
+  EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(Selected(), 1);
+  Configure(Document("<widget url=\"https://x.example.com/\"/>", ""));
+  EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{11}));
+}
+
+TEST_F(StandardView2Test, SignOutReasonsDecideWhetherServerTabsGo) {
+  struct Case {
+    mdl::UserAccountEvent::Kind kind;
+    int reason;
+    bool removed;
+  };
+  const Case cases[] = {
+      {mdl::UserAccountEvent::SignedOut, 1, false}, {mdl::UserAccountEvent::SignedOut, 2, true},
+      {mdl::UserAccountEvent::SignedOut, 3, true},  {mdl::UserAccountEvent::SignedOut, 4, true},
+      {mdl::UserAccountEvent::SigningOut, 2, false}, {mdl::UserAccountEvent::SigningOut, 4, true},
+  };
+  Make(View::LayoutStandard);
+  SignIn(Document("<widget url=\"https://x.example.com/\"/>", ""));
+  for (const Case& c : cases) {
+    Configure(Document("<widget url=\"https://x.example.com/\"/>", ""));
+    ASSERT_EQ(view->GetWidgetTabIds().size(), 1u);
+    auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+    info->signOutReason = c.reason;
+    view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(c.kind, info));
+    EXPECT_EQ(view->GetWidgetTabIds().empty(), c.removed) << c.kind << " reason " << c.reason;
+  }
+}
+
+// Without a Contacts tab the clean-up shows the attendant tab, so the page
+// area is never left empty.
+TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutTheCleanUpShowsTheAttendantTab) {
+  Make(View::LayoutRazeverIdiravuri);
+  SignIn(Document("<widget url=\"https://x.example.com/\"/>", "https://reseller.example.com"));
+  view->GetKwendTabControl()->SelectTab(view->GetResellerTabId(), false);
+  auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+  info->signOutReason = 4;
+  view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedOut, info));
+  EXPECT_EQ(Selected(), 0);
+}
+
+TEST_F(StandardView2Test, WidgetTitlesReplaceLoadingButAddressesNever) {
+  Make(View::LayoutStandard);
+  SignIn(Document("<widget url=\"https://w.example.com/groupscalllog/groupscalllog\"/>", ""));
+  gui::IKwendTab* tab = view->GetKwendTabControl()->GetTab(6);
+  ASSERT_NE(tab, nullptr);
+  auto* button = view->GetKwendTabControl()->GetTabBar()->FindWindow(6);
+  EXPECT_EQ(button->GetToolTipText(), "Loading...");
+  for (const wchar_t* ignored : {L"https://w.example.com/x", L"http://w.example.com/", L"about:blank"}) {
+    view->OnTabTitleChanged(tab, ignored);
+    EXPECT_EQ(button->GetToolTipText(), "Loading...") << ignored;
+  }
+  view->OnTabTitleChanged(tab, L"Group call log");
+  EXPECT_EQ(button->GetToolTipText(), "Group call log");
+}
+
+TEST_F(StandardView2Test, TheCollaborationTabFollowsTheConfiguration) {
+  Make(View::LayoutStandard);
+  SignIn(Document("", "", true));
+  EXPECT_NE(view->GetKwendTabControl()->GetTab(View::TabRudove), nullptr);
+  view->GetKwendTabControl()->SelectTab(View::TabRudove, false);
+  Configure(Document("", ""));
+  EXPECT_EQ(view->GetKwendTabControl()->GetTab(View::TabRudove), nullptr);
+  EXPECT_EQ(Selected(), 1);
+}
+
+// Both badges are set as soon as both tabs exist, the voicemail one too.
+TEST_F(StandardView2Test, TheLogAndVoicemailBadgesShowTheNewCounts) {
+  gui::MessageCounts missed{2, 5};
+  gui::MessageCounts voicemail{1, 0};
+  viewServices.missedCalls = [&] { return missed; };
+  viewServices.voicemails = [&] { return voicemail; };
+  Make(View::LayoutStandard);
+  auto badge = [&](int id) {
+    return dynamic_cast<gui::wxBadgeBitmapEx*>(view->GetKwendTabControl()->GetTabBar()->FindWindow(id))->GetBadge();
+  };
+  EXPECT_EQ(badge(View::TabLog), 2u);
+  EXPECT_EQ(badge(View::TabVoicemail), 1u);
+  missed = {0, 2};
+  view->OnMWIUpdated();
+  EXPECT_EQ(badge(View::TabLog), 0u);
+}
+
+TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
+  // The program's own pictures, for a person to judge the look.
+  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    if (entry.path().extension() == ".png")
+      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+  }
+  look.missing.insert(L"powered_by_panel.png");  // the branding ships none
+  Make(View::LayoutStandard);
+  SignIn();
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  auto call = CallIn(L"ringing");
+  for (View::ViewLayout layout : {View::LayoutStandard, View::LayoutAttendant, View::LayoutRazeverIdiravuri}) {
+    view->SetLayout(layout);
+    view->SetSize(view->GetMinSize().GetWidth() + 40, view->FromDIP(640));
+    clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+    testsupport::gui::PumpFor(std::chrono::milliseconds(300));
+    testsupport::gui::SaveScreenshot(*view, "main-window-layout-" + std::to_string(layout) + "-ringing");
+  }
+  End(call);
+}
+
+}  // namespace
