@@ -29,6 +29,7 @@
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -44,75 +45,6 @@ struct Settings : mediatest::MemorySettings {
   void Commit(mdl::SettingsBatch& batch) override {
     for (const auto& [key, value] : batch.TakeEntries()) SetString(key, value);
   }
-};
-
-// Sound settings the test moves: each Set is recorded and, unless held
-// back, reported as the sound server would.
-struct SoundDouble : mdl::ISoundSettings {
-  explicit SoundDouble(mdl::ISettingsManager& settings) : settings(settings) {}
-
-  bool IsHeadsetProfile() override { return settings.GetString(L"/Audio/Profile", L"Speaker") != L"Speaker"; }
-  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override {
-    return volumeChanged.Connect(s);
-  }
-  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return micChanged.Connect(s); }
-  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override {
-    return speakerMuteChanged.Connect(s);
-  }
-  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override {
-    return devicesChanged.Connect(s);
-  }
-  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override {
-    return existsChanged.Connect(s);
-  }
-  void SetSpeakerVolume(int v) override {
-    Check();
-    volumeSets.push_back(v);
-    volume = v;
-  }
-  int GetSpeakerVolume() override {
-    Check();
-    return volume;
-  }
-  void SetSpeakerMute(bool) override {}
-  bool GetSpeakerMute() override { return false; }
-  bool GetMicMute() override {
-    Check();
-    return mic;
-  }
-  void SetMicMute(bool m) override {
-    Check();
-    micSets.push_back(m);
-    mic = m;
-  }
-  bool IsSoundCardPresent() override { return true; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
-  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
-
-  void Check() const {
-    if (failing) throw MixerException("mixer gone", 1);
-  }
-  // The server reports a change made elsewhere.
-  void ReportVolume(int v) {
-    volume = v;
-    volumeChanged(v);
-  }
-  void ReportMic(bool m) {
-    mic = m;
-    micChanged(m);
-  }
-
-  mdl::ISettingsManager& settings;
-  int volume = 0;
-  bool mic = false;
-  bool failing = false;
-  std::vector<int> volumeSets;
-  std::vector<bool> micSets;
-  VolumeSignal volumeChanged;
-  MuteSignal micChanged;
-  MuteSignal speakerMuteChanged;
-  DevicesSignal devicesChanged;
-  ExistsSignal existsChanged;
 };
 
 class AudioPanelTest : public ::testing::Test {
@@ -145,7 +77,7 @@ class AudioPanelTest : public ::testing::Test {
 
   testlook::TestLook look;
   Settings settings;
-  SoundDouble sound{settings};
+  doubles::SoundSettingsDouble sound{settings};
   doubles::AccountDouble account{settings};
   gui::AudioControlServices services;
   wxFrame* frame = nullptr;
@@ -176,6 +108,10 @@ TEST_F(AudioPanelTest, TheSpeakerButtonShowsTheLevelOfTheVolumeAndTheProfile) {
   sound.ReportVolume(0);
   EXPECT_EQ(audio.GetVolumeSlider()->GetValue(), 0);
   EXPECT_TRUE(Shows(audio.GetSpeakerButton()->GetBitmapLabel(), L"speaker_level_zero_light_n.png"));
+  // The desktop moves the volume again before the panel's loop has run: what
+  // the panel showed a moment ago must not be sent back over it.
+  sound.ReportVolume(10);
+  sound.volume = 20;
   PumpIdle();
   EXPECT_TRUE(sound.volumeSets.empty()) << "showing the server's volume sets nothing back";
 
