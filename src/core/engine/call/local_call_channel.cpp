@@ -59,7 +59,8 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
       isIncoming_(incoming),
       manager_(context.manager),
       timerSource_(context.timers),
-      makeMohLeg_(context.makeMohLeg) {}
+      makeMohLeg_(context.makeMohLeg),
+      subscribeConference_(context.subscribeConference) {}
 
 LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelContext& context,
                                    const resip::NameAddr& remoteParty, const CallMediaMaker& makeMedia,
@@ -514,6 +515,7 @@ void LocalCallChannel::SetStatus(const State& state) {
   } else if (state_ == StateConnected) {
     wasConnected_ = true;
   }
+  WatchFocus();
 }
 
 void LocalCallChannel::StartDurationTimer() {

@@ -508,6 +508,69 @@ INSTANTIATE_TEST_SUITE_P(
         CampOnRow{"NeitherGroupNorIndex", {}, "Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-domain=pbx.example.com>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A camp-on at a target of the user's choice: the target gets "x-camp-on"
+// and, when the call came through a queue with a group, that group and the
+// queue's domain; the call's own queue is the plain camp-on.
+struct CampOnToRow {
+  const char* name;
+  std::map<std::wstring, std::wstring> parameters;
+  const char* target;
+  bool holdAndWait;
+  mdl::ICallControl::OperationResult result;
+  Strings took;
+};
+
+std::ostream& operator<<(std::ostream& out, const CampOnToRow& r) { return out << r.name; }
+
+class CampOnTo : public ::testing::TestWithParam<CampOnToRow> {};
+
+TEST_P(CampOnTo, NamesTheTargetWithTheGroupTheCallCameThrough) {
+  const CampOnToRow& row = GetParam();
+  TransferRig rig;
+  rig.media.party = Target("<sip:queue7@pbx.example.com>");
+  rig.media.partyParameters = row.parameters;
+  const auto call = rig.Talking();
+  EXPECT_EQ(call->CampOnTo(Target(row.target), row.holdAndWait), row.result);
+  TransferRig::Answer(call);
+  EXPECT_EQ(Tail(rig.Took(), row.took.size()), row.took);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CampOnTo,
+    ::testing::Values(
+        CampOnToRow{"GroupAndDomain",
+                    {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}},
+                    "<sip:desk4@pbx.example.com>",
+                    true,
+                    kPending,
+                    {"DoHold", "ExecuteCurrentSdps", "StopSend",
+                     "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                     "x-attendant-domain=pbx.example.com>"}},
+        // Without a group the domain says nothing either.
+        CampOnToRow{"NoGroup", {{L"x-queue-index", L"3"}}, "<sip:desk4@pbx.example.com>", true, kPending,
+                    {"Refer <sip:desk4@pbx.example.com;x-camp-on=true>"}},
+        // Neither held first nor waited for: the REFER goes out at once.
+        CampOnToRow{"WithoutHold", {{L"x-attendant-group", L"sales"}}, "<sip:desk4@pbx.example.com>", false,
+                    kPending,
+                    {"Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                     "x-attendant-domain=pbx.example.com>"}},
+        CampOnToRow{"TheCallsOwnQueue",
+                    {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}},
+                    "<sip:queue7@pbx.example.com>",
+                    true,
+                    mdl::ICallControl::OperationDone,
+                    {"Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                     "x-attendant-domain=pbx.example.com;x-queue-index=3>"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CampOnTo, ACallThatCannotTransferNowIsRefusedAndNothingIsSent) {
+  TransferRig rig;
+  const auto call = rig.Outgoing();
+  EXPECT_EQ(call->CampOnTo(Target(), true), kNotPossible);
+  rig.timers.Advance(0);
+  for (const std::string& step : rig.Took()) EXPECT_EQ(step.find("Refer"), std::string::npos) << step;
+}
+
 TEST(CampOn, ACallThatCameThroughNoQueueIsNotTransferred) {
   TransferRig rig;
   const auto call = rig.Talking();
