@@ -24,6 +24,8 @@
 #include "engine/contact/icontact.h"
 #include "engine/iengine.h"
 #include "engine/sip/iua_services.h"
+#include "engine/subscription/ad_hoc_conf_subscription.h"
+#include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "sip_manager/session_factory.h"
 #include "sip_manager/sip_vocabulary.h"
 #include "engine/remote_settings/iremote_settings.h"
