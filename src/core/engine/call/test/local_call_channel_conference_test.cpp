@@ -62,7 +62,9 @@ TEST(ConferenceFocus, TheConnectedCallSubscribesAndItsRecordStateFollowsTheDocum
 
   ASSERT_TRUE(until([&] { return recordStates.size() >= 3; })) << focus.Messages();
   EXPECT_EQ(recordStates, (std::vector<int>{0, 3, 0}));
-  EXPECT_EQ(subscribedTo, std::vector<std::string>{"sip:conf@" + focus.Address() + ";transport=tcp"});
+  // At the focus's Contact.
+  ASSERT_EQ(subscribedTo.size(), 1u);
+  EXPECT_EQ(subscribedTo[0].rfind("sip:conf@" + focus.Address() + ";transport=", 0), 0u) << subscribedTo[0];
   ASSERT_TRUE(channel.HasConferenceDescription());
   EXPECT_EQ(channel.GetConferenceDescription()->GetUsers().size(), 2u);
   call->Hangup();

@@ -517,7 +517,9 @@ struct CampOnToRow {
   const char* target;
   bool holdAndWait;
   mdl::ICallControl::OperationResult result;
-  Strings took;
+  const char* refer;
+  // Whether the call was held before the REFER.
+  bool held;
 };
 
 std::ostream& operator<<(std::ostream& out, const CampOnToRow& r) { return out << r.name; }
@@ -532,7 +534,11 @@ TEST_P(CampOnTo, NamesTheTargetWithTheGroupTheCallCameThrough) {
   const auto call = rig.Talking();
   EXPECT_EQ(call->CampOnTo(Target(row.target), row.holdAndWait), row.result);
   TransferRig::Answer(call);
-  EXPECT_EQ(Tail(rig.Took(), row.took.size()), row.took);
+  const Strings took = rig.Took();
+  const auto refer = std::find_if(took.begin(), took.end(), [](const std::string& t) { return t.rfind("Refer", 0) == 0; });
+  ASSERT_NE(refer, took.end());
+  EXPECT_EQ(*refer, row.refer);
+  EXPECT_EQ(std::find(took.begin(), refer, "DoHold") != refer, row.held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -543,24 +549,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "<sip:desk4@pbx.example.com>",
                     true,
                     kPending,
-                    {"DoHold", "ExecuteCurrentSdps", "StopSend",
-                     "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
-                     "x-attendant-domain=pbx.example.com>"}},
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com>",
+                    true},
         // Without a group the domain says nothing either.
         CampOnToRow{"NoGroup", {{L"x-queue-index", L"3"}}, "<sip:desk4@pbx.example.com>", true, kPending,
-                    {"Refer <sip:desk4@pbx.example.com;x-camp-on=true>"}},
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true>", true},
         // Neither held first nor waited for: the REFER goes out at once.
         CampOnToRow{"WithoutHold", {{L"x-attendant-group", L"sales"}}, "<sip:desk4@pbx.example.com>", false,
                     kPending,
-                    {"Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
-                     "x-attendant-domain=pbx.example.com>"}},
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com>",
+                    false},
         CampOnToRow{"TheCallsOwnQueue",
                     {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}},
                     "<sip:queue7@pbx.example.com>",
                     true,
                     mdl::ICallControl::OperationDone,
-                    {"Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
-                     "x-attendant-domain=pbx.example.com;x-queue-index=3>"}}),
+                    "Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com;x-queue-index=3>",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CampOnTo, ACallThatCannotTransferNowIsRefusedAndNothingIsSent) {

@@ -17,6 +17,8 @@
 #include <boost/make_shared.hpp>
 
 #include "baresip_peer.h"
+#include "carol_audio.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "engine/call/local_call_channel_proxy.h"
 #include "engine/call/local_call_manager.h"
@@ -40,6 +42,13 @@ namespace recording_server_test {
 
 using namespace std::chrono_literals;
 using Channel = mdl::ILocalCallChannel;
+
+// What the server wrote (8 kHz), as the tone analysis reads it.
+std::vector<std::int16_t> At48k(const std::string& path) {
+  sonvex::WaveData data;
+  if (!sonvex::ReadWaveFile(path, data)) return {};
+  return data.sampleRate == 48000 ? data.samples : sdptest::Resample(data);
+}
 
 // Our call to carol, talking, on the program's media side; the account
 // names the fixture as its recording server, and the calls' conference
@@ -142,7 +151,7 @@ TEST_F(RecordingServerAudio, CarolIsRecordedThroughTheServerAndTalksToUsAgainAft
 
   const std::string recorded = server.ParticipantWave(1);
   ASSERT_FALSE(recorded.empty()) << server.Events();
-  const auto atServer = mediatest::AnalyseTone(mediatest::ReadWave(recorded), 440, 500, 2500);
+  const auto atServer = mediatest::AnalyseTone(At48k(recorded), 440, 500, 2500);
   EXPECT_GT(atServer.present, 0.8) << "the server recorded carol's tone " << atServer.present;
   const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
   EXPECT_GT(ours.present, 0.8) << "we heard carol's tone again " << ours.present << "\n" << carol.Log();
@@ -173,8 +182,9 @@ TEST_F(RecordingServerAudio, AFailedPickUpLeavesTheCallOnTheRecordingLegAndItCan
   EXPECT_EQ(call->GetState(), Channel::StateConnected);
   EXPECT_TRUE(call->CanHangup());
   EXPECT_EQ(call->GetId(), id);
+  const std::string legCallId = brisol::WideToUtf8(leg.GetCallIdText());
   ASSERT_TRUE(HangUp()) << server.Events();
-  EXPECT_TRUE(server.HasEvent("bye")) << server.Events();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("bye " + legCallId); }, 5s)) << server.Events();
 }
 
 }  // namespace recording_server_test
