@@ -511,6 +511,8 @@ class LocalCallChannel : public ILocalCallChannel {
   // The attendant group of this call as the user's call list on the
   // server reports it; empty when unknown.
   std::wstring AttendantGroupOnOtherDevices() const;
+  // The identity of a camp-on target; none, logged, when it names nobody.
+  std::optional<RemoteId> CampOnTarget(const resip::NameAddr& address, const wchar_t* operation) const;
 
   friend class LocalCallChannelFsm;
 };

@@ -128,14 +128,8 @@ void LocalCallChannel::CampOnClick() {
   if (const auto index = parameters.find(L"x-queue-index"); index != parameters.end()) {
     uri.param(p_xQueueIndex) = resip::Data(brisol::WideToUtf8(index->second));
   }
-  std::optional<RemoteId> target;
-  try {
-    target.emplace(address, false);
-  } catch (const std::invalid_argument& e) {
-    BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
-        << LogPrefix() << L"LocalCallChannel::CampOnClick, no target: " << brisol::Utf8ToWide(e.what());
-    return;
-  }
+  const std::optional<RemoteId> target = CampOnTarget(address, L"CampOnClick");
+  if (!target) return;
   if (Accepted(fsm_->TransferToAnswer())) Post(EvTransferToNameAddr(*target, TransferOptions{}));
 }
 
@@ -171,14 +165,8 @@ ICallControl::OperationResult LocalCallChannel::CampOnTo(const RemoteId& target,
       uri.param(p_xAttendantDomain) = group.host();
     }
   }
-  std::optional<RemoteId> campOn;
-  try {
-    campOn.emplace(address, false);
-  } catch (const std::invalid_argument& e) {
-    BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
-        << LogPrefix() << L"LocalCallChannel::CampOnTo, no target: " << brisol::Utf8ToWide(e.what());
-    return OperationNotPossible;
-  }
+  const std::optional<RemoteId> campOn = CampOnTarget(address, L"CampOnTo");
+  if (!campOn) return OperationNotPossible;
   TransferOptions options;
   options.holdBeforeTransfer = holdAndWait;
   options.waitForFinalNotify = holdAndWait;
@@ -188,6 +176,16 @@ ICallControl::OperationResult LocalCallChannel::CampOnTo(const RemoteId& target,
   Post(EvTransferToNameAddr(*campOn, options));
   transferFailed_ = false;
   return answer;
+}
+
+std::optional<RemoteId> LocalCallChannel::CampOnTarget(const resip::NameAddr& address, const wchar_t* operation) const {
+  try {
+    return RemoteId(address, false);
+  } catch (const std::invalid_argument& e) {
+    BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
+        << LogPrefix() << L"LocalCallChannel::" << operation << L", no target: " << brisol::Utf8ToWide(e.what());
+    return std::nullopt;
+  }
 }
 
 std::wstring LocalCallChannel::AttendantGroupOnOtherDevices() const {

@@ -90,6 +90,12 @@ struct TransferRig : CallRig {
     Watch(channel);
     return channel;
   }
+  // A talking call that came through queue 7 with these parameters.
+  Channel::Ptr TalkingFromQueue(const std::map<std::wstring, std::wstring>& parameters) {
+    media.party = Target("<sip:queue7@pbx.example.com>");
+    media.partyParameters = parameters;
+    return Talking();
+  }
   void Watch(const Channel::Ptr& c) {
     auto note = [this, raw = c.get()](const std::string& what) {
       // What the call shows when it reports: the transition is over.
@@ -488,9 +494,7 @@ class CampOn : public ::testing::TestWithParam<CampOnRow> {};
 TEST_P(CampOn, TransfersTheCallBackToItsGroupWithTheParametersInOrder) {
   const CampOnRow& row = GetParam();
   TransferRig rig;
-  rig.media.party = Target("<sip:queue7@pbx.example.com>");
-  rig.media.partyParameters = row.parameters;
-  const auto call = rig.Talking();
+  const auto call = rig.TalkingFromQueue(row.parameters);
   call->CampOnClick();
   TransferRig::Answer(call);
   const Strings took = rig.Took();
@@ -529,9 +533,7 @@ class CampOnTo : public ::testing::TestWithParam<CampOnToRow> {};
 TEST_P(CampOnTo, NamesTheTargetWithTheGroupTheCallCameThrough) {
   const CampOnToRow& row = GetParam();
   TransferRig rig;
-  rig.media.party = Target("<sip:queue7@pbx.example.com>");
-  rig.media.partyParameters = row.parameters;
-  const auto call = rig.Talking();
+  const auto call = rig.TalkingFromQueue(row.parameters);
   EXPECT_EQ(call->CampOnTo(Target(row.target), row.holdAndWait), row.result);
   TransferRig::Answer(call);
   const Strings took = rig.Took();
