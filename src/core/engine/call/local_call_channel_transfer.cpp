@@ -159,10 +159,10 @@ ICallControl::OperationResult LocalCallChannel::CampOnTo(const RemoteId& target,
     // the attendant's group.
     RemoteId attendant;
     const boost::shared_ptr<IContact> contact = GetContact();
-    if (contact && contact->GetSecondaryRemoteId(attendant)) {
+    if (contact && contact->GetSecondaryRemoteId(attendant) && !attendant.GetNameAddr().uri().user().empty()) {
       const resip::Uri& group = attendant.GetNameAddr().uri();
       uri.param(p_xAttendantGroup) = group.user();
-      uri.param(p_xAttendantDomain) = group.host();
+      if (!group.host().empty()) uri.param(p_xAttendantDomain) = group.host();
     }
   }
   const std::optional<RemoteId> campOn = CampOnTarget(address, L"CampOnTo");
