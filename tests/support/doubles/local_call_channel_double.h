@@ -124,6 +124,10 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   }
   void ParkClick() override { actions.push_back(L"ParkClick"); }
   void CampOnClick() override { actions.push_back(L"CampOnClick"); }
+  OperationResult CampOnTo(const mdl::RemoteId&, bool) override {
+    actions.push_back(L"CampOnTo");
+    return transferResult;
+  }
   void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
   bool SendDtmf(int tone) override {
     actions.push_back(L"SendDtmf:" + std::to_wstring(tone));

@@ -4,13 +4,16 @@
 
 namespace mdl {
 
-// The program's answers to what recording a call needs of its legs, over
-// what the call channel offers today: its own recording request, and a
-// transfer. Recording through the recording server waits for the channel to
-// read the server's conference-info: until then every call records by its
-// own request, and no recording leg is made.
+class LocalCallManager;
+
+// The program's answers to what recording a call needs of its legs: the
+// call's own recording request when the far end takes it ("recording" in
+// its Supported), the conference the far end announced, a blind transfer,
+// and new legs made like the manager's own outgoing calls.
 class ChannelRecordingLegs : public IRecordingLegServices {
  public:
+  explicit ChannelRecordingLegs(LocalCallManager& manager) : manager_(manager) {}
+
   int RecordingCapability(const LocalCallChannel& leg) const override;
   void RequestRecording(LocalCallChannel& leg, bool start) override;
   const AdHocConfEvent* Conference(const LocalCallChannel& leg) const override;
@@ -18,6 +21,9 @@ class ChannelRecordingLegs : public IRecordingLegServices {
   boost::shared_ptr<LocalCallChannel> MakeLeg(const std::wstring& callId, const resip::NameAddr& target,
                                               const std::optional<ReplaceDialogInfo>& replaces) override;
   void Silence(LocalCallChannel& leg) override;
+
+ private:
+  LocalCallManager& manager_;
 };
 
 }  // namespace mdl

@@ -155,6 +155,11 @@ class ILocalCallChannel : public ICallControl,
   virtual void ParkClick() = 0;
   // A blind transfer back to the attendant group the call came from.
   virtual void CampOnClick() = 0;
+  // A camp-on of the call at `target` (with "x-camp-on" and, when known, the
+  // attendant group and domain the call came through); `holdAndWait` holds
+  // the call first and waits for the final NOTIFY. A target that is the
+  // call's own queue is CampOnClick (OperationDone).
+  virtual OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) = 0;
 
   // Hooks the call's machine runs as its states are entered and left.
   virtual void DoProxyHookA() = 0;

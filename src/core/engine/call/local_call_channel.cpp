@@ -24,6 +24,8 @@
 #include "engine/contact/icontact.h"
 #include "engine/iengine.h"
 #include "engine/sip/iua_services.h"
+#include "engine/subscription/ad_hoc_conf_subscription.h"
+#include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "sip_manager/session_factory.h"
 #include "sip_manager/sip_vocabulary.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -59,7 +61,8 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
       isIncoming_(incoming),
       manager_(context.manager),
       timerSource_(context.timers),
-      makeMohLeg_(context.makeMohLeg) {}
+      makeMohLeg_(context.makeMohLeg),
+      subscribeConference_(context.subscribeConference) {}
 
 LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelContext& context,
                                    const resip::NameAddr& remoteParty, const CallMediaMaker& makeMedia,
@@ -514,6 +517,7 @@ void LocalCallChannel::SetStatus(const State& state) {
   } else if (state_ == StateConnected) {
     wasConnected_ = true;
   }
+  WatchFocus();
 }
 
 void LocalCallChannel::StartDurationTimer() {

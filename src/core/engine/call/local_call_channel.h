@@ -18,10 +18,13 @@ namespace resip {
 class InviteSession;
 class SdpContents;
 class SipMessage;
+class Uri;
 }  // namespace resip
 
 namespace mdl {
 
+class AdHocConfEvent;
+class AdHocConfSubscription;
 class DefaultJoinSessionHandler;
 class DefaultReferredSessionHandler;
 class DefaultSessionHandler;
@@ -39,6 +42,10 @@ class IMusicOnHoldLeg;
 // Makes a call's leg to the music-on-hold server `server`.
 using MohLegMaker = std::function<std::unique_ptr<moh::IMusicOnHoldLeg>(const resip::NameAddr& server)>;
 
+// Subscribes to the conference of the focus at `focus` ("conference"
+// package); null when no subscription can be made.
+using ConferenceSubscriber = std::function<std::unique_ptr<AdHocConfSubscription>(const resip::Uri& focus)>;
+
 // What every call of an account is made with.
 struct CallChannelContext {
   ILocalCallManager& manager;
@@ -51,6 +58,8 @@ struct CallChannelContext {
   // What recording through the recording server needs of the call's legs;
   // empty: such a recording cannot be started (a start is answered failed).
   boost::shared_ptr<IRecordingLegServices> recordingLegs = {};
+  // Empty: through the account's user agent.
+  ConferenceSubscriber subscribeConference = {};
 };
 
 // Makes the call's media leg; may throw the media library's exception, in
@@ -175,6 +184,7 @@ class LocalCallChannel : public ILocalCallChannel {
   OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) override;
   void ParkClick() override;
   void CampOnClick() override;
+  OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   void DoProxyHookA() override {}
   void DoProxyHookB() override {}
@@ -207,6 +217,16 @@ class LocalCallChannel : public ILocalCallChannel {
 
   // --- requests inside a connected call (local_call_channel_incall.cpp) ---
   void RequestRecording(bool start) override;
+  // --- the conference of a call to a focus (local_call_channel_incall.cpp) ---
+  // Each document of the focus: kept, and its recording state followed.
+  void OnConfUpdated(const AdHocConfEvent& document);
+  // A document with an entity has come.
+  bool HasConferenceDescription() const;
+  // The last document; null while none came.
+  const AdHocConfEvent* GetConferenceDescription() const { return confEvent_.get(); }
+  // 1 when the far end records by our request, 0 when it does not, 2 when
+  // it said it cannot (or there is no session).
+  int GetRecordingCapability() const;
   bool SendDtmf(int tone) override;
   // The recording request's answer: whether it was a start, whether the
   // server took it, its status code.
@@ -441,6 +461,14 @@ class LocalCallChannel : public ILocalCallChannel {
   ITimerSource& timerSource_;
   // --- hold, resume and music on hold ---
   MohLegMaker makeMohLeg_;
+  ConferenceSubscriber subscribeConference_;
+  // The conference of a call to a focus, made once when the call first
+  // connects, and its last document.
+  std::unique_ptr<AdHocConfSubscription> confSubscription_;
+  boost::shared_ptr<boost::signals2::scoped_connection> confConnection_;
+  boost::shared_ptr<AdHocConfEvent> confEvent_;
+  // Subscribes when the far end is a focus and none runs yet.
+  void WatchFocus();
   std::unique_ptr<moh::IMusicOnHoldLeg> mohSession_;
   // Declared after the leg: its slots go before it does.
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> mohConnections_;
@@ -480,6 +508,11 @@ class LocalCallChannel : public ILocalCallChannel {
   // A Replaces took over the call placed for a REFER: the referrer hears 200.
   void ReportReplacedToReferrer();
   bool HandlersHaveCallId(const std::wstring& callId) const;
+  // The attendant group of this call as the user's call list on the
+  // server reports it; empty when unknown.
+  std::wstring AttendantGroupOnOtherDevices() const;
+  // The identity of a camp-on target; none, logged, when it names nobody.
+  std::optional<RemoteId> CampOnTarget(const resip::NameAddr& address, const wchar_t* operation) const;
 
   friend class LocalCallChannelFsm;
 };

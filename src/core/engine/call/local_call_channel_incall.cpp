@@ -6,12 +6,22 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/log_mask.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/iengine.h"
+#include "engine/sip/iua_services.h"
+#include <boost/make_shared.hpp>
+
+#include "engine/subscription/ad_hoc_conf_subscription.h"
+#include "engine/subscription/iad_hoc_conference_uac.h"
+#include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/incoming_call_rules.h"
 #include "resip/dum/user_profile.h"
 #include "resip/sip_message.h"
 #include "sip_manager/info_transaction_handle.h"
 #include "sip_manager/session.h"
+#include "sip_manager/sip_vocabulary.h"
 
 namespace mdl {
 
@@ -61,6 +71,92 @@ void LocalCallChannel::OnRecordRequestDone(bool start, bool success, int code) {
     MDL_CATCH_ALL
   }
   EmitStateChanged();
+}
+
+namespace {
+
+std::wstring MaskedUri(const resip::Uri& uri) {
+  return brisol::Utf8ToWide(brisol::MaskCredentials(resip::Data::from(uri).str()));
+}
+
+}  // namespace
+
+void LocalCallChannel::WatchFocus() {
+  bool isFocus = false;
+  resip::Uri focus;
+  if (!confSubscription_) {
+    if (const boost::shared_ptr<Session> session = media_->GetSession()) {
+      const resip::NameAddr& contact = session->GetRemoteTarget();
+      isFocus = contact.exists(resip::p_isFocus) || contact.uri().exists(resip::p_isFocus);
+      focus = contact.uri();
+    }
+  }
+  if (!isFocus) {
+    MDL_INCALL_LOG(BLOG_DEBUG_UC) << L"LocalCallChannel::OnStateChanged: Didnt find isFocus";
+    return;
+  }
+  MDL_INCALL_LOG(BLOG_INFO_UC) << L"LocalCallChannel::OnStateChanged: Found isFocus";
+  if (state_ != StateConnected) return;
+  std::unique_ptr<AdHocConfSubscription> subscription;
+  try {
+    if (subscribeConference_) {
+      subscription = subscribeConference_(focus);
+    } else {
+      IEngine* engine = account_.GetEngine();
+      IUAServices* agent = engine ? engine->GetUserAgent() : nullptr;
+      IAdHocConferenceUac* uac = agent ? agent->GetAdHocConferenceUac() : nullptr;
+      if (uac) subscription = uac->CreateAdHocConfSubscription(focus, account_.GetUserProfile());
+    }
+  }
+  MDL_CATCH_ALL
+  if (!subscription) {
+    MDL_INCALL_LOG(BLOG_WARNING_UC) << LogPrefix() << L"LocalCallChannel, no conference subscription to "
+                                    << MaskedUri(focus);
+    return;
+  }
+  confConnection_.reset();
+  confSubscription_ = std::move(subscription);
+  confConnection_ = confSubscription_->ConnectOnConfUpdated(
+      [this](const AdHocConfSubscription&, const AdHocConfEvent& document) { OnConfUpdated(document); });
+}
+
+void LocalCallChannel::OnConfUpdated(const AdHocConfEvent& document) {
+  // The first getter reads the document: one that cannot be read leaves
+  // here, the call as it was, and the subscription answers for it.
+  const std::optional<resip::Uri>& entity = document.GetEntity();
+  confEvent_ = boost::make_shared<AdHocConfEvent>(document);
+  const std::wstring recording = document.GetRecordingState().value_or(std::wstring());
+  MDL_INCALL_LOG(BLOG_TRACE_UC) << L"LocalCallChannel::OnConfUpdated: ----\n Entity: "
+                                << (entity ? MaskedUri(*entity) : std::wstring()) << L"\n Version: "
+                                << document.GetVersion().value_or(0) << L"\n Number of users "
+                                << document.GetUserCount().value_or(0) << L"\n Recording active " << recording;
+  for (const auto& [key, user] : document.GetUsers()) {
+    MDL_INCALL_LOG(BLOG_TRACE_UC) << L" -- User: " << user.entity;
+    for (const ConferenceEndpoint& endpoint : user.endpoints) {
+      MDL_INCALL_LOG(BLOG_TRACE_UC) << L" Status: " << endpoint.status << L"\n  CallId: " << endpoint.callId
+                                    << L"\n  To: " << endpoint.toTag << L"\n  From: " << endpoint.fromTag;
+    }
+  }
+  // The focus's word is what the server does: it ends a pending stop, and
+  // a pending start the server has not begun yet stays pending.
+  if (recording == L"off") {
+    if (recordState_ == 1 || recordState_ == 3) recordState_ = 0;
+  } else if (recording == L"on") {
+    recordState_ = 3;
+  }
+  EmitStateChanged();
+  MDL_INCALL_LOG(BLOG_TRACE_UC) << L"LocalCallChannel::OnConfUpdated: ----";
+}
+
+bool LocalCallChannel::HasConferenceDescription() const {
+  if (!confEvent_) return false;
+  const std::optional<resip::Uri>& entity = confEvent_->GetEntity();
+  return entity && !entity->host().empty();
+}
+
+int LocalCallChannel::GetRecordingCapability() const {
+  const boost::shared_ptr<Session> session = media_->GetSession();
+  return session ? session->GetRecordingSupport() : 2;
 }
 
 bool LocalCallChannel::SendDtmf(int tone) {

@@ -130,6 +130,14 @@ void LocalCallChannelProxy::RequestRecording(bool start) { Run(start ? 18 : 19);
 void LocalCallChannelProxy::ParkClick() { Run(5); }
 void LocalCallChannelProxy::CampOnClick() { Run(9); }
 
+ICallControl::OperationResult LocalCallChannelProxy::CampOnTo(const RemoteId& target, bool holdAndWait) {
+  Request request(A::CampOn);
+  SetTarget(request, target);
+  request.flags[1] = holdAndWait;
+  Run(request);
+  return request.result;
+}
+
 ICallControl::OperationResult LocalCallChannelProxy::TransferTo(boost::shared_ptr<ICallControl> other) {
   Request request(A::TransferToChannel);
   request.controlTarget = std::move(other);

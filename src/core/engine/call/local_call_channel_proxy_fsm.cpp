@@ -199,8 +199,8 @@ bool PerformOnLeg(LocalCallChannel& leg, const EvCallChannelAction& event, const
     case A::TransferToChannel:
       if (event.controlTarget) event.result = leg.TransferTo(event.controlTarget);
       break;
-    // Not offered by the call channel: dropped, with the refused answer.
     case A::CampOn:
+      if (event.target) event.result = leg.CampOnTo(*event.target, event.flags[1]);
       break;
   }
   return true;

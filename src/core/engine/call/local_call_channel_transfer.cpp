@@ -16,7 +16,9 @@
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_events.h"
 #include "engine/call/local_call_channel.h"
+#include "engine/call/imy_calls_manager.h"
 #include "engine/call/local_call_channel_fsm.h"
+#include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "resip/base_exception.h"
@@ -126,15 +128,78 @@ void LocalCallChannel::CampOnClick() {
   if (const auto index = parameters.find(L"x-queue-index"); index != parameters.end()) {
     uri.param(p_xQueueIndex) = resip::Data(brisol::WideToUtf8(index->second));
   }
-  std::optional<RemoteId> target;
+  const std::optional<RemoteId> target = CampOnTarget(address, L"CampOnClick");
+  if (!target) return;
+  if (Accepted(fsm_->TransferToAnswer())) Post(EvTransferToNameAddr(*target, TransferOptions{}));
+}
+
+ICallControl::OperationResult LocalCallChannel::CampOnTo(const RemoteId& target, bool holdAndWait) {
+  if (!media_) return OperationNotPossible;
+  resip::NameAddr address = target.GetNameAddr();
+  resip::Uri& uri = address.uri();
+  uri.param(p_xCampOn) = "true";
+  RemoteId party;
+  std::map<std::wstring, std::wstring> parameters;
+  if (media_->GetRemotePartyInfo(party, parameters)) {
+    const resip::NameAddr partyAddress = party.GetNameAddr();
+    // Back to the queue the call came from.
+    if (target.GetNameAddr() == partyAddress) {
+      CampOnClick();
+      return OperationDone;
+    }
+    std::wstring group;
+    if (const auto found = parameters.find(L"x-attendant-group"); found != parameters.end()) group = found->second;
+    if (group.empty()) group = AttendantGroupOnOtherDevices();
+    if (!group.empty()) {
+      uri.param(p_xAttendantGroup) = resip::Data(brisol::WideToUtf8(group));
+      if (!partyAddress.uri().host().empty()) uri.param(p_xAttendantDomain) = partyAddress.uri().host();
+    }
+  } else {
+    // A call put through by an attendant: the contact's second identity is
+    // the attendant's group.
+    RemoteId attendant;
+    const boost::shared_ptr<IContact> contact = GetContact();
+    if (contact && contact->GetSecondaryRemoteId(attendant) && !attendant.GetNameAddr().uri().user().empty()) {
+      const resip::Uri& group = attendant.GetNameAddr().uri();
+      uri.param(p_xAttendantGroup) = group.user();
+      if (!group.host().empty()) uri.param(p_xAttendantDomain) = group.host();
+    }
+  }
+  const std::optional<RemoteId> campOn = CampOnTarget(address, L"CampOnTo");
+  if (!campOn) return OperationNotPossible;
+  TransferOptions options;
+  options.holdBeforeTransfer = holdAndWait;
+  options.waitForFinalNotify = holdAndWait;
+  options.holdWithoutMusic = false;
+  const OperationResult answer = fsm_->TransferToAnswer();
+  if (!Accepted(answer)) return OperationNotPossible;
+  Post(EvTransferToNameAddr(*campOn, options));
+  transferFailed_ = false;
+  return answer;
+}
+
+std::optional<RemoteId> LocalCallChannel::CampOnTarget(const resip::NameAddr& address, const wchar_t* operation) const {
   try {
-    target.emplace(address, false);
+    return RemoteId(address, false);
   } catch (const std::invalid_argument& e) {
     BLOG_ERROR_UC(brisol::log_channel::localcallchannel, GetCallIdText())
-        << LogPrefix() << L"LocalCallChannel::CampOnClick, no target: " << brisol::Utf8ToWide(e.what());
-    return;
+        << LogPrefix() << L"LocalCallChannel::" << operation << L", no target: " << brisol::Utf8ToWide(e.what());
+    return std::nullopt;
   }
-  if (Accepted(fsm_->TransferToAnswer())) Post(EvTransferToNameAddr(*target, TransferOptions{}));
+}
+
+std::wstring LocalCallChannel::AttendantGroupOnOtherDevices() const {
+  const IMyCallsManager* myCalls = account_.GetMyCallsManager();
+  const std::wstring callId = GetCallIdText();
+  if (!myCalls || callId.empty()) return {};
+  for (const IRemoteCallChannel::Ptr& call : myCalls->GetRemoteCalls()) {
+    if (!call || call->GetId() != callId) continue;
+    IRemoteCallChannel::Params parameters;
+    call->GetRemoteTargetParams(parameters);
+    const auto found = parameters.find(L"x-attendant-group");
+    return found == parameters.end() ? std::wstring() : found->second;
+  }
+  return {};
 }
 
 // --- the machine's side ---

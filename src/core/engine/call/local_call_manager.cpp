@@ -42,7 +42,7 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
       media_(parts.media),
       soundSettings_(parts.soundSettings),
       sessionFactory_(parts.sessionFactory),
-      recordingLegs_(boost::make_shared<ChannelRecordingLegs>()) {
+      recordingLegs_(boost::make_shared<ChannelRecordingLegs>(*this)) {
   // For the manager's whole life, so that an INVITE while it is stopped is
   // answered 503 by it rather than left to nobody.
   if (sessionFactory_) {

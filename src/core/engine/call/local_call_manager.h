@@ -121,6 +121,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
     Completion done;
   };
 
+  friend class ChannelRecordingLegs;
   friend class LocalCallManagerFsm;
   friend struct LcmIdle;
   friend struct LcmCreating;

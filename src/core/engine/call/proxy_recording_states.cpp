@@ -316,6 +316,15 @@ psc::result InRecordChannel::react(const EvCallChannelAction& event) {
       MDL_PROXY_LOG << L"LocalCallChannelProxyFsm::InRecordChannel:react: Handling " << static_cast<int>(event.action);
       if (legs.RecordingCapability(*rec_) == 1) return transit<StoppingRecording>();
       return discard_event();
+    case CallChannelAction::CampOn: {
+      // The recording leg is held and the final word awaited, whatever the
+      // request said.
+      EvCallChannelAction campOn = event;
+      campOn.flags[1] = true;
+      PerformOnLeg(*rec_, campOn, L"InRecordChannel");
+      event.result = campOn.result;
+      return discard_event();
+    }
     default:
       PerformOnLeg(*rec_, event, L"InRecordChannel");
       return discard_event();

@@ -3,6 +3,7 @@
 #include "engine/call/icall_media_source.h"
 #include "engine/call/sdp_call_media.h"
 #include "engine/call_media/call_leg_makers.h"
+#include "engine/contact/remote_id.h"
 #include "engine/media/sdp/replaced_dialog.h"
 #include "engine/media/sdp/sdp_channel.h"
 #include "sip_manager/session.h"
@@ -19,7 +20,11 @@ CallLegMakers SdpCallLegs(IUserAccount& account) {
   legs.outgoing = [&account](const std::shared_ptr<VoiceEngine>& engine, const OutgoingCallRequest& request,
                              PreferedRTPEncryptionLevel level) -> std::unique_ptr<ICallMedia> {
     std::unique_ptr<ReplacedDialog> replaced;
-    if (request.replaces) replaced = std::make_unique<ReplacedDialog>(ReplacedDialog{*request.replaces, {}, {}});
+    // The party of the replaced dialog is the one called (an empty identity
+    // cannot be copied).
+    if (request.replaces) {
+      replaced = std::make_unique<ReplacedDialog>(ReplacedDialog{*request.replaces, RemoteId(request.target, false), {}});
+    }
     return std::make_unique<SdpCallMedia>(std::make_unique<SdpChannel>(
         account, engine, request.target, replaced.get(), request.direction, request.answerMode, level));
   };

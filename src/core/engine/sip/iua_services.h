@@ -10,6 +10,7 @@ class MasterProfile;
 namespace mdl {
 
 class AppConfigDataUac;
+class IAdHocConferenceUac;
 class IKeepAliveManager;
 class RegistrationHandler;
 class SessionFactory;
@@ -33,6 +34,8 @@ class IUAServices {
   virtual resip::SharedPtr<resip::MasterProfile> GetMasterProfile() = 0;
   // The factory of the account's "app-config-data" subscriptions.
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
+  // The factory of the account's "conference" subscriptions.
+  virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
 };
 
 }  // namespace mdl

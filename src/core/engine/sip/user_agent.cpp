@@ -4,6 +4,7 @@
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
+#include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
@@ -80,6 +81,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUas_ = std::make_unique<ReferUas>(kReferExpirySeconds);
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
+  adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -95,6 +97,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
+  dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -111,6 +114,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   Process();
 }
 
+IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
+
 UserAgent::~UserAgent() {
   // The stack thread first: its teardown ends what the dialog usage
   // manager still holds; the rest goes in the reverse order of building.
@@ -119,6 +124,7 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();
   referUas_.reset();

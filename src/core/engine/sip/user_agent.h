@@ -18,6 +18,7 @@ class SipStack;
 
 namespace mdl {
 
+class AdHocConferenceUac;
 class AppConfigDataUac;
 class CertSecurity;
 class CertStore;
@@ -64,6 +65,7 @@ class UserAgent : public IUAServices {
   void InitDnsResolver() override;
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
+  IAdHocConferenceUac* GetAdHocConferenceUac() override;
 
   // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
   std::uint16_t TransportPort(int index) const;
@@ -81,6 +83,7 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUas> referUas_;
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
+  std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;
   std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;

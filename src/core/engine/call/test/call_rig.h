@@ -48,7 +48,11 @@ struct CallRig {
   explicit CallRig(mdl::ISessionFactory* factory = nullptr) : sessionFactory(factory) {}
   CallRig(const CallRig&) = delete;
 
-  mdl::CallChannelContext Context() { return {manager, account, alerts, timers}; }
+  mdl::CallChannelContext Context() {
+    mdl::CallChannelContext context{manager, account, alerts, timers};
+    context.subscribeConference = subscribeConference;
+    return context;
+  }
   mdl::CallMediaMaker Maker() {
     return [this]() -> std::unique_ptr<mdl::ICallMedia> {
       if (media.throwFrom == "make") throw std::runtime_error("no voice engine");
@@ -71,6 +75,8 @@ struct CallRig {
   MediaScript media;
   ScriptedMediaSource source{media, inputLevel};
   mdl::ISessionFactory* sessionFactory;
+  // Empty: the channels' conference subscriptions go nowhere.
+  mdl::ConferenceSubscriber subscribeConference;
   mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory, nullptr}};
 };
 

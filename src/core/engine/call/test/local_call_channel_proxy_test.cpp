@@ -67,6 +67,12 @@ TEST_F(ProxyTest, EveryRequestReachesTheChannelAsTheSameRequest) {
       {"Intrude", [](Channel& c) { c.Intrude(1); }, {}},
       {"ParkClick", [](Channel& c) { c.ParkClick(); }, {"ParkClick"}},
       {"CampOnClick", [](Channel& c) { c.CampOnClick(); }, {"CampOnClick"}},
+      {"CampOnTo",
+       [](Channel& c) {
+         const mdl::RemoteId desk(resip::NameAddr(resip::Data("<sip:desk4@127.0.0.1>")), false);
+         EXPECT_EQ(c.CampOnTo(desk, false), kPending);
+       },
+       {"CampOnTo(desk4@127.0.0.1 0)"}},
       {"RequestRecording", [](Channel& c) { c.RequestRecording(false); }, {"RequestRecording(0)"}},
       {"SendDtmf", [](Channel& c) { EXPECT_TRUE(c.SendDtmf(11)); }, {"SendDtmf(11)"}},
       {"TransferTo a call", [this](Channel& c) { EXPECT_EQ(c.TransferTo(boost::make_shared<SpyChannel>(rig, L"o")), kPending); },

@@ -205,7 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Refer-To: <sip:park@127.0.0.3>"},
                       TargetRow{"CampOn", [](SippTransfer& t) { t.channel->CampOnClick(); },
                                 "Refer-To: <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
-                                "x-attendant-domain=pbx.example.com;x-queue-index=3>"}),
+                                "x-attendant-domain=pbx.example.com;x-queue-index=3>"},
+                      TargetRow{"CampOnTo",
+                                [](SippTransfer& t) {
+                                  const mdl::RemoteId desk(resip::NameAddr(resip::Data("<sip:desk4@pbx.example.com>")),
+                                                           false);
+                                  EXPECT_EQ(t.channel->CampOnTo(desk, true), mdl::ICallControl::OperationPending);
+                                },
+                                "Refer-To: <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                                "x-attendant-domain=pbx.example.com>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An attended transfer between two calls to sipp: the first call's REFER

@@ -90,6 +90,12 @@ struct TransferRig : CallRig {
     Watch(channel);
     return channel;
   }
+  // A talking call that came through queue 7 with these parameters.
+  Channel::Ptr TalkingFromQueue(const std::map<std::wstring, std::wstring>& parameters) {
+    media.party = Target("<sip:queue7@pbx.example.com>");
+    media.partyParameters = parameters;
+    return Talking();
+  }
   void Watch(const Channel::Ptr& c) {
     auto note = [this, raw = c.get()](const std::string& what) {
       // What the call shows when it reports: the transition is over.
@@ -488,9 +494,7 @@ class CampOn : public ::testing::TestWithParam<CampOnRow> {};
 TEST_P(CampOn, TransfersTheCallBackToItsGroupWithTheParametersInOrder) {
   const CampOnRow& row = GetParam();
   TransferRig rig;
-  rig.media.party = Target("<sip:queue7@pbx.example.com>");
-  rig.media.partyParameters = row.parameters;
-  const auto call = rig.Talking();
+  const auto call = rig.TalkingFromQueue(row.parameters);
   call->CampOnClick();
   TransferRig::Answer(call);
   const Strings took = rig.Took();
@@ -507,6 +511,75 @@ INSTANTIATE_TEST_SUITE_P(
                   "x-attendant-domain=pbx.example.com;x-queue-index=3>"},
         CampOnRow{"NeitherGroupNorIndex", {}, "Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-domain=pbx.example.com>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A camp-on at a target of the user's choice: the target gets "x-camp-on"
+// and, when the call came through a queue with a group, that group and the
+// queue's domain; the call's own queue is the plain camp-on.
+struct CampOnToRow {
+  const char* name;
+  std::map<std::wstring, std::wstring> parameters;
+  const char* target;
+  bool holdAndWait;
+  mdl::ICallControl::OperationResult result;
+  const char* refer;
+  // Whether the call was held before the REFER.
+  bool held;
+};
+
+std::ostream& operator<<(std::ostream& out, const CampOnToRow& r) { return out << r.name; }
+
+class CampOnTo : public ::testing::TestWithParam<CampOnToRow> {};
+
+TEST_P(CampOnTo, NamesTheTargetWithTheGroupTheCallCameThrough) {
+  const CampOnToRow& row = GetParam();
+  TransferRig rig;
+  const auto call = rig.TalkingFromQueue(row.parameters);
+  EXPECT_EQ(call->CampOnTo(Target(row.target), row.holdAndWait), row.result);
+  TransferRig::Answer(call);
+  const Strings took = rig.Took();
+  const auto refer = std::find_if(took.begin(), took.end(), [](const std::string& t) { return t.rfind("Refer", 0) == 0; });
+  ASSERT_NE(refer, took.end());
+  EXPECT_EQ(*refer, row.refer);
+  EXPECT_EQ(std::find(took.begin(), refer, "DoHold") != refer, row.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CampOnTo,
+    ::testing::Values(
+        CampOnToRow{"GroupAndDomain",
+                    {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}},
+                    "<sip:desk4@pbx.example.com>",
+                    true,
+                    kPending,
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com>",
+                    true},
+        // Without a group the domain says nothing either.
+        CampOnToRow{"NoGroup", {{L"x-queue-index", L"3"}}, "<sip:desk4@pbx.example.com>", true, kPending,
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true>", true},
+        // Neither held first nor waited for: the REFER goes out at once.
+        CampOnToRow{"WithoutHold", {{L"x-attendant-group", L"sales"}}, "<sip:desk4@pbx.example.com>", false,
+                    kPending,
+                    "Refer <sip:desk4@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com>",
+                    false},
+        CampOnToRow{"TheCallsOwnQueue",
+                    {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}},
+                    "<sip:queue7@pbx.example.com>",
+                    true,
+                    mdl::ICallControl::OperationDone,
+                    "Refer <sip:queue7@pbx.example.com;x-camp-on=true;x-attendant-group=sales;"
+                    "x-attendant-domain=pbx.example.com;x-queue-index=3>",
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CampOnTo, ACallThatCannotTransferNowIsRefusedAndNothingIsSent) {
+  TransferRig rig;
+  const auto call = rig.Outgoing();
+  EXPECT_EQ(call->CampOnTo(Target(), true), kNotPossible);
+  rig.timers.Advance(0);
+  for (const std::string& step : rig.Took()) EXPECT_EQ(step.find("Refer"), std::string::npos) << step;
+}
 
 TEST(CampOn, ACallThatCameThroughNoQueueIsNotTransferred) {
   TransferRig rig;

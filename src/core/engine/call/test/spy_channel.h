@@ -67,6 +67,10 @@ class SpyChannel : public mdl::LocalCallChannel {
   void Stop() override { Note("Stop"); }
   void ParkClick() override { Note("ParkClick"); }
   void CampOnClick() override { Note("CampOnClick"); }
+  OperationResult CampOnTo(const mdl::RemoteId& target, bool holdAndWait) override {
+    Note("CampOnTo(" + Aor(target) + (holdAndWait ? " 1)" : " 0)"));
+    return OperationPending;
+  }
   void RequestRecording(bool start) override { Note(std::string("RequestRecording(") + (start ? "1" : "0") + ")"); }
   bool SendDtmf(int tone) override {
     Note("SendDtmf(" + std::to_string(tone) + ")");

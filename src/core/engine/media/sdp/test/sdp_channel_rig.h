@@ -34,6 +34,10 @@ class RigUserAgent : public mdl::IUAServices {
   void InitDnsResolver() override {}
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return nullptr; }
   mdl::AppConfigDataUac* GetAppConfigDataUac() override { return nullptr; }
+  mdl::IAdHocConferenceUac* GetAdHocConferenceUac() override { return conferenceUac; }
+
+  // The calls' conference subscriptions go here; none when null.
+  mdl::IAdHocConferenceUac* conferenceUac = nullptr;
 
  private:
   mdl::SessionFactory& factory_;

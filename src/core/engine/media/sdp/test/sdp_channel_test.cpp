@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "brisolutils/text_conversions.h"
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,25 @@ TEST(SdpChannelTest, HoldTwiceReoffersInactiveTwiceEachOneVersionHigher) {
   EXPECT_EQ(Count(trace, "a=ptime:20"), 4u);
   for (std::uint64_t step = 1; step <= 3; ++step)
     EXPECT_NE(trace.find(" " + std::to_string(first + step) + " IN IP4 127.0.0.1"), std::string::npos) << step;
+}
+
+// The call we placed is known by its SIP Call-ID once answered (the
+// dialog set of an outgoing session learns it late), so the call can be
+// found by it, as the server's documents name it.
+TEST(SdpChannelTest, AnAnsweredCallWePlacedKnowsItsCallId) {
+  sdptest::SdpChannelRig rig;
+  sipfixture::SippPeer sipp("uas_answer.xml");
+  auto channel = rig.Outgoing("<sip:service@" + sipp.Address() + ";transport=tcp>");
+  const auto session = sdptest::PlaceCall(*channel, [&] { return !sipp.Running(); });
+  ASSERT_TRUE(session) << sipp.Messages();
+  const std::string trace = sipp.Messages();
+  const std::size_t line = trace.find("\nCall-ID: ");
+  ASSERT_NE(line, std::string::npos) << trace;
+  const std::string callId = trace.substr(line + 10, trace.find_first_of("\r\n", line + 10) - line - 10);
+  EXPECT_EQ(brisol::WideToUtf8(channel->GetCallId()), callId);
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
 // An incoming call whose offer is answered; a re-offer with nothing in
