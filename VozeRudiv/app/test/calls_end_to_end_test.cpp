@@ -261,8 +261,8 @@ class DtmfEndToEnd : public CallsEndToEnd {
   }
 
   // The first row's keypad button, at the left of its button line.
-  static constexpr const char* kDialPadButtonX = "18";
-  static constexpr const char* kDialPadButtonY = "314";
+  static constexpr const char* kDialPadButtonX = "66";
+  static constexpr const char* kDialPadButtonY = "225";
   X11Window dialPad;
 };
 
