@@ -120,7 +120,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
 // agent registered as 1234, which is busy.
 TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
   sipfixture::SippPeer callee("uas_busy_for_1234.xml");
-  sipfixture::SippPeer registration("uac_register_elsewhere.xml",
+  sipfixture::SippPeer registration("uac_register_contact.xml",
                                     {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-au", "1234", "-ap",
                                      "secret", "-key", "contact_port", std::to_string(callee.Port())});
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
