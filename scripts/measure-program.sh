@@ -138,7 +138,7 @@ measure() {
   local frame
   frame=$(window_of)
   until [ -n "$frame" ] && [ "$frame" != "$dialog" ]; do sleep 0.1; frame=$(window_of); done
-  xdotool windowfocus --sync "$frame" mousemove --window "$frame" 400 142 click 1
+  xdotool windowfocus --sync "$frame" key ctrl+f
   xdotool type --delay 20 echo
   xdotool key Return
   wait_for "Handle Call State Changed: [0-9]+ Connected[|]" 30

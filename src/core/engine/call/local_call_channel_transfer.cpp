@@ -160,7 +160,8 @@ ICallControl::OperationResult LocalCallChannel::CampOnTo(const RemoteId& target,
     RemoteId attendant;
     const boost::shared_ptr<IContact> contact = GetContact();
     if (contact && contact->GetSecondaryRemoteId(attendant) && !attendant.GetNameAddr().uri().user().empty()) {
-      const resip::Uri& group = attendant.GetNameAddr().uri();
+      // A copy: the name-address is handed out by value.
+      const resip::Uri group = attendant.GetNameAddr().uri();
       uri.param(p_xAttendantGroup) = group.user();
       if (!group.host().empty()) uri.param(p_xAttendantDomain) = group.host();
     }

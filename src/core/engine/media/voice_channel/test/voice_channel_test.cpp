@@ -451,7 +451,7 @@ TEST(VoiceChannel, SetupCodecsTakesThePeersTelephoneEventTypeAndRejectsPortZero)
   for (int i = 0; i < 200 && !sawEvent; ++i) {
     const auto datagram = peer.Receive();
     ASSERT_TRUE(datagram);
-    if (datagram->bytes.size() < 12 || datagram->bytes[0] != 0x80 && datagram->bytes[0] != 0x90) continue;
+    if (datagram->bytes.size() < 12 || (datagram->bytes[0] != 0x80 && datagram->bytes[0] != 0x90)) continue;
     const int pt = datagram->bytes[1] & 0x7f;
     EXPECT_TRUE(pt == 9 || pt == 101) << pt;
     sawEvent = pt == 101;
