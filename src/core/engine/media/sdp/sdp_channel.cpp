@@ -434,15 +434,7 @@ void SdpChannel::ReleaseMedia() {
 
 std::wstring SdpChannel::GetCallId() const {
   if (!session_) return std::wstring();
-  std::string callId(session_->GetDialogSetId().getCallId().view());
-  // The dialog set of a call we placed knows its Call-ID only once the
-  // stack has tagged the INVITE; its dialog knows it from the first answer.
-  if (callId.empty()) {
-    if (const resip::InviteSession* invite = session_->GetInviteSession()) {
-      callId = std::string(invite->getId().getCallId().view());
-    }
-  }
-  return brisol::Widen(callId);
+  return brisol::Widen(std::string(session_->GetDialogSetId().getCallId().view()));
 }
 
 std::wstring SdpChannel::GetCTICallId() const {
