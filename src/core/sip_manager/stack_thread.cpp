@@ -87,7 +87,7 @@ StackThread::~StackThread() {
 
 void StackThread::EnableRequiredTransports(int basePort) {
   for (int i = 0; i < 4; ++i) {
-    if (ports_[i] != 0) continue;
+    if (transports_[i]) continue;
     const TransportKind& kind = kTransports[i];
     int port = basePort + kind.portOffset;
     for (; port < 65535; port += 2) {
@@ -102,7 +102,6 @@ void StackThread::EnableRequiredTransports(int basePort) {
       }
     }
     if (port < 65535) {
-      ports_[i] = static_cast<std::uint16_t>(port);
       BLOG_INFO(brisol::log_channel::sipmanager)
           << L"StackThread::EnableRequiredTransportsImpl. Added " << kind.name << L", port=" << port;
     } else {
@@ -110,6 +109,10 @@ void StackThread::EnableRequiredTransports(int basePort) {
           << L"StackThread::EnableRequiredTransportsImpl. Failed to add " << kind.name << L"!";
     }
   }
+}
+
+std::uint16_t StackThread::Port(int index) const {
+  return transports_[index] ? static_cast<std::uint16_t>(transports_[index]->port()) : 0;
 }
 
 void StackThread::CloseConnections() {

@@ -33,9 +33,10 @@ class StackThread : public resip::ThreadIf {
   void CloseConnections();
   void InitDnsResolver();
 
-  // The port a transport ended on, 0 while it has none; index in the order
-  // TCP IPv4, TLS IPv4, TCP IPv6, TLS IPv6.
-  std::uint16_t Port(int index) const { return ports_[index]; }
+  // The port a transport listens on, 0 while it has none; index in the
+  // order TCP IPv4, TLS IPv4, TCP IPv6, TLS IPv6. Read from the transport,
+  // since the stack moves it when its port was taken before sofia bound it.
+  std::uint16_t Port(int index) const;
 
   // Queues `task` for the stack thread and wakes it.
   void Post(std::function<void()> task);
@@ -56,7 +57,6 @@ class StackThread : public resip::ThreadIf {
   resip::SipStack& stack_;
   resip::DialogUsageManager* dum_;
   resip::SelectInterruptor& interruptor_;
-  std::uint16_t ports_[4] = {0, 0, 0, 0};
   resip::TcpBaseTransport* transports_[4] = {nullptr, nullptr, nullptr, nullptr};
 
   std::mutex tasksMutex_;

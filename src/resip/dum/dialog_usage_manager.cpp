@@ -225,6 +225,9 @@ DialogSet& Manager::createDialogSet(std::unique_ptr<AppDialogSet> app, SharedPtr
 DialogSet& Manager::openDialogSet(MethodTypes method, const NameAddr& target, const SharedPtr<UserProfile>& profile,
                                   std::unique_ptr<AppDialogSet> app, SipMessage& request, const NameAddr* from) {
   if (!app) app = std::make_unique<AppDialogSet>(dum_);
+  // The stack starts first: its ports can still move while it does, and
+  // the addresses written below name them.
+  nua();
   NameAddr sender = from ? *from : profile->getDefaultFrom();
   if (sender.uri().host().empty()) sender = NameAddr(contactUri("anonymous", false));
   sender.uri().remove(p_transport);

@@ -19,7 +19,13 @@ SipStack::SipStack(Security* security, const DnsStub::NameserverList& /*addition
     : ownPollGrp_(pollGrp ? nullptr : new FdPollGrp),
       pollGrp_(pollGrp ? pollGrp : ownPollGrp_.get()),
       handler_(handler),
-      agent_(new sofia::Agent(security)) {}
+      agent_(new sofia::Agent(security)) {
+  agent_->setPortMoved([this](TransportType type, int port) {
+    for (const std::unique_ptr<TcpBaseTransport>& transport : transports_) {
+      if (transport->transport() == type) transport->setPort(port);
+    }
+  });
+}
 
 SipStack::~SipStack() = default;
 

@@ -46,7 +46,9 @@ class SipStack {
   // when the same type already listens on another port of the other family
   // (sofia serves both families of one type on one port). Only before the
   // stack starts, that is before the dialog usage manager first runs. The
-  // port is bound at once and stays taken until sofia binds it at start.
+  // port is bound at once and stays taken until sofia binds it at start;
+  // when another program takes it in between, the transport moves to the
+  // next free port (its `port()` follows).
   // `transportFlags` is not applied: the transport listens even with
   // RESIP_TRANSPORT_FLAG_NOBIND, since sofia binds its outward connections
   // to the listener's address (a loopback listener could reach no other

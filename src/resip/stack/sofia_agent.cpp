@@ -263,8 +263,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   sink_ = sink;
   const bool tcp = portOf(TCP) != 0;
   const bool tls = portOf(TLS) != 0 && security_ != nullptr;
-  const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
-  const std::string tlsUrl = tls ? UrlFor(TLS) : std::string();
+  if (!tcp && !tls) throw Transport::Exception("no transport to start", __FILE__, __LINE__);
   if (security_) {
     security_->preload();
     std::lock_guard<std::mutex> lock(g_observersMutex);
@@ -282,35 +281,100 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   const unsigned policy =
       security_ && security_->verifiesPeer() ? TPTLS_VERIFY_SUBJECTS_OUT : TPTLS_VERIFY_NONE;
 
-  // With no TCP transport sofia would bind its defaults (UDP included), so
-  // the TLS URL then takes the first place.
-  const char* first = tcp ? tcpUrl.c_str() : (tls ? tlsUrl.c_str() : nullptr);
-  const char* second = tcp && tls ? tlsUrl.c_str() : nullptr;
-  if (!first) throw Transport::Exception("no transport to start", __FILE__, __LINE__);
+  for (int attempt = 1;; ++attempt) {
+    const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
+    const std::string tlsUrl = tls ? UrlFor(TLS) : std::string();
+    // With no TCP transport sofia would bind its defaults (UDP included), so
+    // the TLS URL then takes the first place.
+    const char* first = tcp ? tcpUrl.c_str() : tlsUrl.c_str();
+    const char* second = tcp && tls ? tlsUrl.c_str() : nullptr;
+    const std::string urls = first + (second ? std::string(" ") + second : std::string());
 
-  // sofia cannot take over a socket: the ports are let go just before it
-  // binds them again.
-  for (Listener& l : listeners_) l.hold.release();
+    // sofia can neither take over a bound socket nor report the port of a
+    // second transport it picked itself: the ports are let go just before
+    // it binds them again.
+    for (Listener& l : listeners_) l.hold.release();
+    if (beforeBind_) beforeBind_();
 
-  nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(this),
-                    NUTAG_URL(first),
-                    TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
-                    TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
-                    TAG_IF(tls, TPTAG_TLS_VERIFY_POLICY(policy)),
-                    // A connection that closes under a request fails it
-                    // at once (503, as a refused connection does) instead
-                    // of at its transaction timeout: a TLS handshake whose
-                    // server certificate was refused ends that way.
-                    TPTAG_SDWN_ERROR(1),
-                    NTATAG_MAXSIZE(kMaxMessageBytes),
-                    NTATAG_MCLASS(MessageClass()),
-                    // The text of each received header is kept, so the
-                    // program reads a message from what arrived.
-                    NTATAG_SIPFLAGS(sofia::kReceiveFlags),
-                    TAG_NEXT(params));
-  if (!nua_) throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
-  RESIP_LOG(Log::Info, Log::Subsystem::STACK,
-            "stack started: " << first << (second ? std::string(" ") + second : std::string()));
+    nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(this),
+                      NUTAG_URL(first),
+                      TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
+                      TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
+                      TAG_IF(tls, TPTAG_TLS_VERIFY_POLICY(policy)),
+                      // A connection that closes under a request fails it
+                      // at once (503, as a refused connection does) instead
+                      // of at its transaction timeout: a TLS handshake whose
+                      // server certificate was refused ends that way.
+                      TPTAG_SDWN_ERROR(1),
+                      NTATAG_MAXSIZE(kMaxMessageBytes),
+                      NTATAG_MCLASS(MessageClass()),
+                      // The text of each received header is kept, so the
+                      // program reads a message from what arrived.
+                      NTATAG_SIPFLAGS(sofia::kReceiveFlags),
+                      TAG_NEXT(params));
+    if (nua_) {
+      RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
+      return;
+    }
+    if (attempt == kStartTries || !MoveTakenPorts(tcp, tls)) {
+      RESIP_LOG(Log::Err, Log::Subsystem::STACK,
+                "sofia could not start on " << urls << " (try " << attempt << " of " << kStartTries
+                                            << "); giving up");
+      throw Transport::Exception("sofia refused to start its user agent", __FILE__, __LINE__);
+    }
+    // Its ports are held again (the moved ones on their new ports): the
+    // next try binds what the records now name.
+    RESIP_LOG(Log::Warning, Log::Subsystem::STACK,
+              "sofia could not start on " << urls << " (try " << attempt << " of " << kStartTries
+                                          << "); trying "
+                                          << (tcp ? UrlFor(TCP) : UrlFor(TLS))
+                                          << (tcp && tls ? " " + UrlFor(TLS) : std::string()));
+  }
+}
+
+bool Agent::HoldAll(TransportType type, int port) {
+  std::vector<PortHold> holds;
+  for (const Listener& l : listeners_) {
+    if (l.type != type) continue;
+    holds.emplace_back(l.version, port, l.ipInterface);
+    if (!holds.back().held()) return false;
+  }
+  auto hold = holds.begin();
+  for (Listener& l : listeners_) {
+    if (l.type == type) l.hold = std::move(*hold++);
+  }
+  return true;
+}
+
+bool Agent::MoveTakenPorts(bool tcp, bool tls) {
+  // Every port still free is taken back first, so that a search below
+  // cannot land on a port of another of the stack's own transports.
+  for (Listener& l : listeners_) l.hold = PortHold(l.version, l.port, l.ipInterface);
+  for (const TransportType type : {TCP, TLS}) {
+    if (!(type == TCP ? tcp : tls)) continue;
+    const bool taken = std::any_of(listeners_.begin(), listeners_.end(),
+                                   [type](const Listener& l) { return l.type == type && !l.hold.held(); });
+    if (!taken) continue;
+    const int from = portOf(type);
+    for (Listener& l : listeners_) {
+      if (l.type == type) l.hold.release();
+    }
+    int port = from + 2;
+    while (port < 65535 && !HoldAll(type, port)) port += 2;
+    if (port >= 65535) {
+      RESIP_LOG(Log::Err, Log::Subsystem::STACK,
+                "port " << from << " of " << (type == TLS ? "TLS" : "TCP") << " was taken and no port above it is free");
+      return false;
+    }
+    for (Listener& l : listeners_) {
+      if (l.type == type) l.port = port;
+    }
+    RESIP_LOG(Log::Warning, Log::Subsystem::STACK,
+              "port " << from << " of " << (type == TLS ? "TLS" : "TCP") << " was taken by another program; moving to "
+                      << port);
+    if (portMoved_) portMoved_(type, port);
+  }
+  return true;
 }
 
 int Agent::step() {

@@ -3,6 +3,7 @@
 // sources include this (it pulls in sofia's headers).
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,19 @@ class Agent {
 
   // Creates the user agent with the transports recorded so far and the
   // given parameters (may be null); does nothing when it already runs.
-  // Throws Transport::Exception when sofia refuses to start.
+  // A port can be taken by another program between its holder letting go
+  // and sofia binding it; sofia then refuses to start, and the transports
+  // whose ports are taken move on to the next free ports (in steps of 2,
+  // as the first search did) for another try, at most `kStartTries` in
+  // all. Throws Transport::Exception once when the last try fails.
   void start(EventSink* sink, const tagi_t* params);
+  static constexpr int kStartTries = 5;
+  // Told of each transport type whose port moved while starting, so every
+  // record of the port follows what sofia bound.
+  void setPortMoved(std::function<void(TransportType type, int port)> observer) { portMoved_ = std::move(observer); }
+  // Runs after the held ports are let go and just before sofia binds them,
+  // on every try: where another program can take a port. For tests.
+  void setBeforeBind(std::function<void()> hook) { beforeBind_ = std::move(hook); }
   bool started() const { return nua_ != nullptr; }
   // Events go nowhere from now on.
   void detach() { sink_ = nullptr; }
@@ -120,12 +132,19 @@ class Agent {
   static void Callback(nua_event_t event, int status, const char* phrase, nua_t* nua, nua_magic_t* magic,
                        nua_handle_t* nh, nua_hmagic_t* hmagic, const sip_t* sip, tagi_t tags[]);
   std::string UrlFor(TransportType type) const;
+  // After a refused start: holds every port again and moves each started
+  // transport type whose port another program has taken to the next port
+  // free for all its families. False when a type finds none below 65535.
+  bool MoveTakenPorts(bool tcp, bool tls);
+  bool HoldAll(TransportType type, int port);
 
   Security* security_;
   su_root_t* root_ = nullptr;
   nua_t* nua_ = nullptr;
   EventSink* sink_ = nullptr;
   std::vector<Listener> listeners_;
+  std::function<void(TransportType, int)> portMoved_;
+  std::function<void()> beforeBind_;
   bool shutdownStarted_ = false;
   bool shutdownDone_ = false;
   int events_ = 0;

@@ -53,13 +53,18 @@ class Transport {
 
   TransportType transport() const { return type_; }
   IpVersion ipVersion() const { return version_; }
-  int port() const { return port_; }
+  // The port listened on; it moves when the stack had to start on another
+  // one (the port was taken between the check and the bind).
+  int port() const { return port_.load(); }
   const std::string& interfaceName() const { return interface_; }
 
  private:
+  friend class SipStack;
+  void setPort(int port) { port_.store(port); }
+
   TransportType type_;
   IpVersion version_;
-  int port_;
+  std::atomic<int> port_;
   std::string interface_;
 };
 

@@ -95,6 +95,29 @@ TEST_F(StackThreadTest, TransportsStepByTwoPastATakenPortWhileTheOthersKeepTheir
   EXPECT_EQ(thread_->Port(0), base + 2);
 }
 
+TEST_F(StackThreadTest, ATransportWhosePortIsTakenAsTheStackStartsReportsThePortItMovedTo) {
+  const int base = testsupport::FreeTcpPorts(2);
+  thread_->EnableRequiredTransports(base);
+  ASSERT_EQ(thread_->Port(0), base);
+  // Another program takes TCP's port between the check and sofia's bind.
+  std::unique_ptr<PortBlocker> taken;
+  parts_->stack.agent().setBeforeBind([&] {
+    if (!taken) taken = std::make_unique<PortBlocker>(AF_INET, base);
+  });
+
+  parts_->dum.process();  // starts sofia's user agent
+
+  ASSERT_TRUE(parts_->stack.agent().started());
+  ASSERT_TRUE(taken->Bound());
+  const int moved = thread_->Port(0);
+  EXPECT_GT(moved, base);
+  EXPECT_EQ((moved - base) % 2, 0);
+  EXPECT_EQ(thread_->Port(2), moved);  // both families of TCP moved together
+  EXPECT_EQ(thread_->Port(1), base + 1);
+  EXPECT_EQ(thread_->Port(3), base + 1);
+  EXPECT_EQ(parts_->stack.agent().contactPort(false), moved);
+}
+
 TEST_F(StackThreadTest, ASearchEndsBelowTheLastPortWithoutWrapping) {
   PortBlocker blocker(AF_INET, 65534);
   if (!blocker.Bound()) GTEST_SKIP() << "port 65534 is in use";

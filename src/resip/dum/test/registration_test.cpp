@@ -24,6 +24,7 @@
 #include "resip/sofia_message.h"
 #include "resip/stack/connection_flows.h"
 #include "resip/stack/connection_terminated.h"
+#include "resip/stack/sofia_agent.h"
 #include "resip/stack/transport.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,38 @@ TEST(RegistrationTest, DigestRegistrationOverTcpIsRefreshedBeforeItExpires) {
   handler.last->removeMyBindings(true);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return handler.removed == 1; }, 10s)) << kamailio.Log();
   EXPECT_FALSE(handler.last.isValid());
+}
+
+// Another program takes the stack's port after its holder let go and before
+// sofia bound it: the stack starts on the next free port, and the Contact
+// and Via the registrar sees name that port.
+TEST(RegistrationTest, AStackWhosePortIsTakenAsItStartsRegistersFromThePortItBound) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig;
+  std::vector<resip::sofia::PortHold> taken;
+  rig.stack.agent().setBeforeBind([&] {
+    if (taken.empty()) taken.emplace_back(resip::V4, rig.port, "127.0.0.1");
+  });
+  RecordingHandler handler;
+  rig.dum.setClientRegistrationHandler(&handler);
+
+  auto reg = rig.dum.makeRegistration(resip::NameAddr(resip::Data(Aor("127.0.0.1", kamailio.TcpPort()))), rig.profile);
+  rig.dum.send(reg);
+
+  ASSERT_TRUE(taken.front().held());
+  const int bound = rig.tcp->port();
+  EXPECT_GT(bound, rig.port);
+  EXPECT_EQ(reg->header(resip::h_Contacts).front().uri().port(), bound);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.successes.empty() || !handler.failures.empty(); }, 10s))
+      << kamailio.Log();
+  ASSERT_EQ(handler.successes.size(), 1u) << kamailio.Log();
+  const resip::SipMessage& ok = handler.successes.front();
+  ASSERT_TRUE(ok.exists(resip::h_Contacts));
+  EXPECT_EQ(ok.header(resip::h_Contacts).front().uri().port(), bound);
+  ASSERT_TRUE(ok.exists(resip::h_Vias));
+  EXPECT_NE(ok.header(resip::h_Vias).front().value().str().find("127.0.0.1:" + std::to_string(bound) + ";"),
+            std::string::npos)
+      << ok.header(resip::h_Vias).front().value().str();
 }
 
 // The Contact's parameters reach the wire through sofia, which writes the

@@ -5,12 +5,16 @@
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "kamailio_peer.h"
+#include "resip/stack/log.h"
 #include "resip/stack/security.h"
 #include "resip/stack/sip_stack.h"
 #include "support/free_port.h"
@@ -164,5 +168,111 @@ TEST(SofiaAgentTest, ATransportHoldsItsPortFromTheMomentItIsAddedUntilSofiaHasIt
     EXPECT_FALSE(resip::sofia::PortHold(family.version, port, family.address).held());
   }
 }
+
+// The SIP layer's records of one test, kept while it runs.
+class RecordingLog : public resip::Log::ExternalLogger {
+ public:
+  RecordingLog() { resip::Log::initialize(resip::Log::OnlyExternal, resip::Log::Info, "test", nullptr, this); }
+  ~RecordingLog() override { resip::Log::reset(); }
+  bool operator()(resip::Log::Level, const resip::Log::Subsystem&, const std::string&, const char*, int,
+                  const std::string& message, const std::string&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(message);
+    return false;
+  }
+  int Count(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Another program that takes the ports of the given transport types in
+// the moment between the stack letting them go and sofia binding them, on
+// each of the stack's first `times` tries.
+struct PortThief {
+  PortThief(resip::sofia::Agent& agent, std::vector<resip::TransportType> types, int times)
+      : agent(agent), types(std::move(types)), times(times) {
+    agent.setBeforeBind([this] { Take(); });
+  }
+  void Take() {
+    if (tries++ >= times) return;
+    for (const resip::TransportType type : types) {
+      taken.emplace_back(resip::V4, agent.portOf(type), "127.0.0.1");
+      EXPECT_TRUE(taken.back().held()) << "port " << agent.portOf(type);
+    }
+  }
+  resip::sofia::Agent& agent;
+  std::vector<resip::TransportType> types;
+  int times;
+  int tries = 0;
+  std::vector<resip::sofia::PortHold> taken;
+};
+
+struct RaceCase {
+  const char* name;
+  std::vector<resip::TransportType> taken;
+  int times;  // tries on which the ports are taken
+  bool starts;
+};
+
+class SofiaAgentPortRaceTest : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(SofiaAgentPortRaceTest, APortTakenBeforeSofiaBindsItMovesTheTransportToTheNextFreePort) {
+  const RaceCase& c = GetParam();
+  RecordingLog log;
+  resip::Security security("HIGH:-COMPLEMENTOFDEFAULT");
+  resip::SipStack stack(&security);
+  const int base = testsupport::FreeTcpPorts(2);
+  resip::Transport* tcp = stack.addTransport(resip::TCP, base, resip::V4, resip::StunDisabled, "127.0.0.1");
+  resip::Transport* tls = stack.addTransport(resip::TLS, base + 1, resip::V4, resip::StunDisabled, "127.0.0.1");
+  resip::sofia::Agent& agent = stack.agent();
+  PortThief thief(agent, c.taken, c.times);
+  AnswerSink sink;
+
+  if (!c.starts) {
+    EXPECT_THROW(agent.start(&sink, nullptr), resip::Transport::Exception);
+    EXPECT_FALSE(agent.started());
+    EXPECT_EQ(thief.tries, resip::sofia::Agent::kStartTries);
+    EXPECT_EQ(log.Count("sofia could not start on "), resip::sofia::Agent::kStartTries);
+    EXPECT_EQ(log.Count("giving up"), 1);
+    return;
+  }
+  ASSERT_NO_THROW(agent.start(&sink, nullptr));
+  ASSERT_TRUE(agent.started());
+  EXPECT_EQ(thief.tries, c.times + 1);
+  EXPECT_EQ(log.Count("sofia could not start on "), c.times);
+  for (const auto& [type, first, transport] :
+       {std::tuple{resip::TCP, base, tcp}, std::tuple{resip::TLS, base + 1, tls}}) {
+    SCOPED_TRACE(type == resip::TLS ? "TLS" : "TCP");
+    const int port = agent.portOf(type);
+    const bool moved = std::find(c.taken.begin(), c.taken.end(), type) != c.taken.end();
+    if (moved) {
+      // On in steps of 2 past every port taken.
+      EXPECT_GE(port, first + 2 * c.times);
+      EXPECT_EQ((port - first) % 2, 0);
+    } else {
+      EXPECT_EQ(port, first);
+    }
+    EXPECT_EQ(transport->port(), port);
+    // sofia listens there now.
+    EXPECT_FALSE(resip::sofia::PortHold(resip::V4, port, "127.0.0.1").held());
+  }
+  EXPECT_EQ(agent.contactPort(false), agent.portOf(resip::TCP));
+  EXPECT_EQ(agent.contactPort(true), agent.portOf(resip::TLS));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, SofiaAgentPortRaceTest,
+    ::testing::Values(RaceCase{"TcpTakenOnce", {resip::TCP}, 1, true},
+                      RaceCase{"TlsTakenOnce", {resip::TLS}, 1, true},
+                      RaceCase{"BothTakenTwice", {resip::TCP, resip::TLS}, 2, true},
+                      // The last try fails like a start that never tried again.
+                      RaceCase{"TcpTakenOnEveryTry", {resip::TCP}, 1000, false}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
