@@ -258,6 +258,10 @@ std::string Agent::UrlFor(TransportType type) const {
   return scheme + host + ":" + std::to_string(portOf(type)) + ";transport=" + transport;
 }
 
+std::string Agent::Urls(bool tcp, bool tls) const {
+  return tcp && tls ? UrlFor(TCP) + " " + UrlFor(TLS) : UrlFor(tcp ? TCP : TLS);
+}
+
 void Agent::start(EventSink* sink, const tagi_t* params) {
   if (nua_) return;
   sink_ = sink;
@@ -288,7 +292,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     // the TLS URL then takes the first place.
     const char* first = tcp ? tcpUrl.c_str() : tlsUrl.c_str();
     const char* second = tcp && tls ? tlsUrl.c_str() : nullptr;
-    const std::string urls = first + (second ? std::string(" ") + second : std::string());
+    const std::string urls = Urls(tcp, tls);
 
     // sofia can neither take over a bound socket nor report the port of a
     // second transport it picked itself: the ports are let go just before
@@ -326,9 +330,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     // next try binds what the records now name.
     RESIP_LOG(Log::Warning, Log::Subsystem::STACK,
               "sofia could not start on " << urls << " (try " << attempt << " of " << kStartTries
-                                          << "); trying "
-                                          << (tcp ? UrlFor(TCP) : UrlFor(TLS))
-                                          << (tcp && tls ? " " + UrlFor(TLS) : std::string()));
+                                          << "); trying " << Urls(tcp, tls));
   }
 }
 
@@ -356,6 +358,7 @@ bool Agent::MoveTakenPorts(bool tcp, bool tls) {
                                    [type](const Listener& l) { return l.type == type && !l.hold.held(); });
     if (!taken) continue;
     const int from = portOf(type);
+    const char* name = type == TLS ? "TLS" : "TCP";
     for (Listener& l : listeners_) {
       if (l.type == type) l.hold.release();
     }
@@ -363,15 +366,14 @@ bool Agent::MoveTakenPorts(bool tcp, bool tls) {
     while (port < 65535 && !HoldAll(type, port)) port += 2;
     if (port >= 65535) {
       RESIP_LOG(Log::Err, Log::Subsystem::STACK,
-                "port " << from << " of " << (type == TLS ? "TLS" : "TCP") << " was taken and no port above it is free");
+                "port " << from << " of " << name << " was taken and no port above it is free");
       return false;
     }
     for (Listener& l : listeners_) {
       if (l.type == type) l.port = port;
     }
     RESIP_LOG(Log::Warning, Log::Subsystem::STACK,
-              "port " << from << " of " << (type == TLS ? "TLS" : "TCP") << " was taken by another program; moving to "
-                      << port);
+              "port " << from << " of " << name << " was taken before sofia bound it; moving to " << port);
     if (portMoved_) portMoved_(type, port);
   }
   return true;

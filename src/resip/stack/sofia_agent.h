@@ -132,6 +132,8 @@ class Agent {
   static void Callback(nua_event_t event, int status, const char* phrase, nua_t* nua, nua_magic_t* magic,
                        nua_handle_t* nh, nua_hmagic_t* hmagic, const sip_t* sip, tagi_t tags[]);
   std::string UrlFor(TransportType type) const;
+  // The URLs handed to sofia, for the log.
+  std::string Urls(bool tcp, bool tls) const;
   // After a refused start: holds every port again and moves each started
   // transport type whose port another program has taken to the next port
   // free for all its families. False when a type finds none below 65535.
