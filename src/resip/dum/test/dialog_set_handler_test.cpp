@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dum_rig.h"
 #include "inert_invite_handler.h"
 #include "resip/dum/invite_session.h"
+#include "resip/dum/trying_watch.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
 
@@ -69,6 +71,45 @@ TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNot
     }
     EXPECT_EQ(log.events, expected) << installed;
   }
+}
+
+// sofia keeps a reference too many to each 100 it reports for an INVITE;
+// a call's 100 is freed once a later response has come, so none is left
+// while the call talks (the count is taken then: a set that goes forgets
+// what it watched).
+class TryingCount : public SetupLog {
+ public:
+  std::vector<std::size_t> allocatedWhenConnected;
+  void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) override {
+    allocatedWhenConnected.push_back(resip::dum::TryingWatch::allocated());
+    SetupLog::onConnected(h, msg);
+  }
+};
+
+TEST(DialogSetHandlerTest, EveryCallsTryingIsFreedOnceALaterResponseCame) {
+  dumtest::DumRig rig;
+  TryingCount log;
+  rig.dum.setInviteSessionHandler(&log);
+  rig.dum.setDialogSetHandler(&log);
+  rig.dum.process();
+  const std::size_t allocated = resip::dum::TryingWatch::allocated();
+  const std::size_t watched = resip::dum::TryingWatch::watched();
+  constexpr std::size_t kCalls = 3;
+  for (std::size_t call = 0; call < kCalls; ++call) {
+    sipfixture::SippPeer sipp("uas_trying.xml");
+    rig.dum.send(rig.dum.makeInviteSession(
+        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+        resip::Contents::createContents(resip::Mime("application", "sdp"),
+                                        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                        "m=audio 40000 RTP/AVP 0\r\n")
+            .get()));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << call;
+    EXPECT_TRUE(sipp.Passed()) << call << sipp.Messages() << sipp.Errors();
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::count(log.events.begin(), log.events.end(), "trying 100")), kCalls);
+  EXPECT_EQ(resip::dum::TryingWatch::watched() - watched, kCalls);
+  EXPECT_EQ(log.allocatedWhenConnected, std::vector<std::size_t>(kCalls, allocated));
+  EXPECT_EQ(resip::dum::TryingWatch::allocated(), allocated);
 }
 
 }  // namespace
