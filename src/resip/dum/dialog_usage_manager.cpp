@@ -461,7 +461,8 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
   const bool trying = response && event.sip->sip_status && event.sip->sip_status->st_status == 100;
   if (response && owns(set)) set->trying().release(response);
   handleSofiaEvent(set, event);
-  if (trying && owns(set)) set->trying().watch(response);
+  // The set may have gone while the 100 was handled.
+  if (trying && owns(set) && set->handle() == event.handle) set->trying().watch(response);
 }
 
 void Manager::handleSofiaEvent(DialogSet* set, const sofia::Event& event) {
