@@ -48,6 +48,20 @@ class SetupLog : public sipfixture::InertInviteHandler, public resip::DialogSetH
   }
 };
 
+// One call to sipp answering with 100, a tagless 180, a 180 and 200; the
+// log's handler hangs it up once connected.
+void PlaceCall(dumtest::DumRig& rig, int which) {
+  sipfixture::SippPeer sipp("uas_trying.xml");
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      resip::Contents::createContents(resip::Mime("application", "sdp"),
+                                      "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                      "m=audio 40000 RTP/AVP 0\r\n")
+          .get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << which;
+  EXPECT_TRUE(sipp.Passed()) << which << sipp.Messages() << sipp.Errors();
+}
+
 TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNotASession) {
   for (const bool installed : {true, false}) {
     dumtest::DumRig rig;
@@ -55,15 +69,7 @@ TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNot
     rig.dum.setInviteSessionHandler(&log);
     if (installed) rig.dum.setDialogSetHandler(&log);
     rig.dum.process();
-    sipfixture::SippPeer sipp("uas_trying.xml");
-    rig.dum.send(rig.dum.makeInviteSession(
-        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-        resip::Contents::createContents(resip::Mime("application", "sdp"),
-                                        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                        "m=audio 40000 RTP/AVP 0\r\n")
-            .get()));
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << installed;
-    EXPECT_TRUE(sipp.Passed()) << installed << sipp.Messages() << sipp.Errors();
+    ASSERT_NO_FATAL_FAILURE(PlaceCall(rig, installed));
     std::vector<std::string> expected = {"session 180", "provisional 180", "connected", "terminated"};
     if (installed) {
       expected.insert(expected.begin(), {"trying 100", "no dialog 180"});
@@ -86,7 +92,7 @@ class TryingCount : public SetupLog {
   }
 };
 
-TEST(DialogSetHandlerTest, EveryCallsTryingIsFreedOnceALaterResponseCame) {
+TEST(DialogSetHandlerTest, TheTryingOfEachCallIsFreedOnceALaterResponseCame) {
   dumtest::DumRig rig;
   TryingCount log;
   rig.dum.setInviteSessionHandler(&log);
@@ -96,15 +102,7 @@ TEST(DialogSetHandlerTest, EveryCallsTryingIsFreedOnceALaterResponseCame) {
   const std::size_t watched = resip::dum::TryingWatch::watched();
   constexpr std::size_t kCalls = 3;
   for (std::size_t call = 0; call < kCalls; ++call) {
-    sipfixture::SippPeer sipp("uas_trying.xml");
-    rig.dum.send(rig.dum.makeInviteSession(
-        resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-        resip::Contents::createContents(resip::Mime("application", "sdp"),
-                                        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                        "m=audio 40000 RTP/AVP 0\r\n")
-            .get()));
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << call;
-    EXPECT_TRUE(sipp.Passed()) << call << sipp.Messages() << sipp.Errors();
+    ASSERT_NO_FATAL_FAILURE(PlaceCall(rig, static_cast<int>(call)));
   }
   EXPECT_EQ(static_cast<std::size_t>(std::count(log.events.begin(), log.events.end(), "trying 100")), kCalls);
   EXPECT_EQ(resip::dum::TryingWatch::watched() - watched, kCalls);
