@@ -16,11 +16,11 @@
 #include <sofia-sip/su_alloc.h>
 
 #include "resip/dialog_id.h"
+#include "resip/dum/trying_watch.h"
 #include "resip/shared_ptr.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
 #include "resip/stack/sofia_agent.h"
-#include "resip/dum/trying_watch.h"
 
 namespace resip {
 

@@ -28,7 +28,7 @@ class TryingWatch {
   TryingWatch(const TryingWatch&) = delete;
   TryingWatch& operator=(const TryingWatch&) = delete;
 
-  // The 100 just reported, once its event is over.
+  // The 100 just reported, once the program has handled it.
   void watch(msg_s* trying);
   // A later response to an INVITE of the set arrived; `current` is its
   // message, which is never dropped.
