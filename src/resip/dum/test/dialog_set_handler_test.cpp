@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dum_rig.h"
@@ -48,10 +49,10 @@ class SetupLog : public sipfixture::InertInviteHandler, public resip::DialogSetH
   }
 };
 
-// One call to sipp answering with 100, a tagless 180, a 180 and 200; the
-// log's handler hangs it up once connected.
-void PlaceCall(dumtest::DumRig& rig, int which) {
-  sipfixture::SippPeer sipp("uas_trying.xml");
+// One call to sipp playing `scenario` (by default: 100, a tagless 180, a 180
+// and 200); the log's handler hangs it up.
+void PlaceCall(dumtest::DumRig& rig, int which, const std::string& scenario = "uas_trying.xml") {
+  sipfixture::SippPeer sipp(scenario);
   rig.dum.send(rig.dum.makeInviteSession(
       resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
       resip::Contents::createContents(resip::Mime("application", "sdp"),
@@ -80,34 +81,61 @@ TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNot
 }
 
 // sofia keeps a reference too many to each 100 it reports for an INVITE;
-// a call's 100 is freed once a later response has come, so none is left
-// while the call talks (the count is taken then: a set that goes forgets
-// what it watched).
-class TryingCount : public SetupLog {
+// a call's 100s are freed once a later response has come, so none is left
+// while the call talks: after its 200, or after the 200 to its re-INVITE
+// when it sends one (the count is taken then: a set that goes forgets what
+// it watched).
+class TalkingCount : public SetupLog {
  public:
-  std::vector<std::size_t> allocatedWhenConnected;
+  explicit TalkingCount(bool reinvite) : reinvite_(reinvite) {}
+  std::vector<std::size_t> allocatedWhileTalking;
+
   void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) override {
-    allocatedWhenConnected.push_back(resip::dum::TryingWatch::allocated());
-    SetupLog::onConnected(h, msg);
+    if (!reinvite_) {
+      allocatedWhileTalking.push_back(resip::dum::TryingWatch::allocated());
+      SetupLog::onConnected(h, msg);
+      return;
+    }
+    reinviteSent_ = true;
+    h->provideOffer(*resip::Contents::createContents(resip::Mime("application", "sdp"),
+                                                      "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 "
+                                                      "127.0.0.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n"));
   }
+  void onAnswer(resip::InviteSessionHandle h, const resip::SipMessage&, const resip::SdpContents&) override {
+    if (!std::exchange(reinviteSent_, false)) return;
+    allocatedWhileTalking.push_back(resip::dum::TryingWatch::allocated());
+    h->end();
+  }
+
+ private:
+  const bool reinvite_;
+  bool reinviteSent_ = false;
 };
 
-TEST(DialogSetHandlerTest, TheTryingOfEachCallIsFreedOnceALaterResponseCame) {
-  dumtest::DumRig rig;
-  TryingCount log;
-  rig.dum.setInviteSessionHandler(&log);
-  rig.dum.setDialogSetHandler(&log);
-  rig.dum.process();
-  const std::size_t allocated = resip::dum::TryingWatch::allocated();
-  const std::size_t watched = resip::dum::TryingWatch::watched();
-  constexpr std::size_t kCalls = 3;
-  for (std::size_t call = 0; call < kCalls; ++call) {
-    ASSERT_NO_FATAL_FAILURE(PlaceCall(rig, static_cast<int>(call)));
+TEST(DialogSetHandlerTest, TheTryingsOfEachCallAreFreedOnceALaterResponseCame) {
+  struct Row {
+    const char* scenario;
+    bool reinvite;
+    std::size_t tryingsPerCall;
+  };
+  for (const Row& row : {Row{"uas_trying.xml", false, 1}, Row{"uas_trying_reinvite.xml", true, 2}}) {
+    dumtest::DumRig rig;
+    TalkingCount log(row.reinvite);
+    rig.dum.setInviteSessionHandler(&log);
+    rig.dum.setDialogSetHandler(&log);
+    rig.dum.process();
+    const std::size_t allocated = resip::dum::TryingWatch::allocated();
+    const std::size_t watched = resip::dum::TryingWatch::watched();
+    constexpr std::size_t kCalls = 3;
+    for (std::size_t call = 0; call < kCalls; ++call) {
+      ASSERT_NO_FATAL_FAILURE(PlaceCall(rig, static_cast<int>(call), row.scenario)) << row.scenario;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.events.begin(), log.events.end(), "trying 100")), kCalls)
+        << row.scenario;
+    EXPECT_EQ(resip::dum::TryingWatch::watched() - watched, kCalls * row.tryingsPerCall) << row.scenario;
+    EXPECT_EQ(log.allocatedWhileTalking, std::vector<std::size_t>(kCalls, allocated)) << row.scenario;
+    EXPECT_EQ(resip::dum::TryingWatch::allocated(), allocated) << row.scenario;
   }
-  EXPECT_EQ(static_cast<std::size_t>(std::count(log.events.begin(), log.events.end(), "trying 100")), kCalls);
-  EXPECT_EQ(resip::dum::TryingWatch::watched() - watched, kCalls);
-  EXPECT_EQ(log.allocatedWhenConnected, std::vector<std::size_t>(kCalls, allocated));
-  EXPECT_EQ(resip::dum::TryingWatch::allocated(), allocated);
 }
 
 }  // namespace
