@@ -453,8 +453,23 @@ Uri Manager::contactUri(const Data& user, bool secure) const {
 }
 
 void Manager::onSofiaEvent(const sofia::Event& event) {
+  auto* set = static_cast<DialogSet*>(event.handleMagic);
+  // A response to one of a set's INVITEs frees the 100s sofia kept (see
+  // TryingWatch); a 100 is watched once it has been handled. Only a 100
+  // itself: sofia also reports a restarted INVITE (credentials from its
+  // cache, a Retry-After) as a 100 carrying the response that restarted it,
+  // and frees that one.
+  msg_t* const response =
+      set && event.event == nua_r_invite && event.sip ? nua_current_request(agent_.nua()) : nullptr;
+  const bool trying = response && event.sip->sip_status && event.sip->sip_status->st_status == 100;
+  if (response && owns(set)) set->trying().release(response);
+  handleSofiaEvent(set, event);
+  // The set may have gone while the 100 was handled.
+  if (trying && owns(set) && set->handle() == event.handle) set->trying().watch(response);
+}
+
+void Manager::handleSofiaEvent(DialogSet* set, const sofia::Event& event) {
   try {
-    auto* set = static_cast<DialogSet*>(event.handleMagic);
     // sofia registers again by itself when the registrar's connection
     // ends; that REGISTER's response must not revive the registration, so
     // the lost flow is found (and the registration ended) first.

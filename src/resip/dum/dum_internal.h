@@ -16,6 +16,7 @@
 #include <sofia-sip/su_alloc.h>
 
 #include "resip/dialog_id.h"
+#include "resip/dum/trying_watch.h"
 #include "resip/shared_ptr.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
@@ -126,6 +127,7 @@ class DialogSet {
   // been answered yet: it stays, without usages, until that answer.
   void keepUntilUnregistered() { awaitingUnregister_ = true; }
   bool awaitingUnregister() const { return awaitingUnregister_; }
+  TryingWatch& trying() { return trying_; }
   // The realms whose challenges were answered on this handle. sofia then
   // answers their later challenges itself, with the same credential; one it
   // hands on after that means the credential was refused.
@@ -147,6 +149,7 @@ class DialogSet {
   std::vector<std::unique_ptr<BaseUsage>> usages_;
   std::set<std::string> answeredRealms_;
   bool awaitingUnregister_ = false;
+  TryingWatch trying_;
 };
 
 // A response with its status line and the standard reason phrase, for the
@@ -278,6 +281,7 @@ class Manager : public sofia::EventSink {
   const std::vector<std::unique_ptr<DialogSet>>& dialogSets() const { return sets_; }
 
   void onSofiaEvent(const sofia::Event& event) override;
+  void handleSofiaEvent(DialogSet* set, const sofia::Event& event);
   // After sofia's shutdown: every set goes, then sofia's user agent.
   void finish();
   // A Contact of `user` at this stack's transport.

@@ -8,6 +8,10 @@
 // open, a digit went missing or a key was logged.
 //
 //   call_soak [--calls N]     (100 by default)
+//
+// With CALL_SOAK_CENSUS=DIR and the heap census preloaded, the live heap
+// per call stack is written to DIR every five calls (DEVELOPERS.md, "The
+// call soak").
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <boost/make_shared.hpp>
@@ -241,6 +246,12 @@ int main(int argc, char** argv) {
       if (n == std::min(10, calls)) {
         residentAfterTen = ResidentKiB();
         heapAfterTen = HeapInUseKiB();
+      }
+      // Under the heap census (heap_census.cpp), a dump every five calls.
+      if (const char* censusDir = std::getenv("CALL_SOAK_CENSUS"); censusDir && n % 5 == 0) {
+        if (auto dump = reinterpret_cast<void (*)(const char*)>(dlsym(RTLD_DEFAULT, "heap_census_dump"))) {
+          dump((std::string(censusDir) + "/after-" + std::to_string(n) + ".txt").c_str());
+        }
       }
       if (n % 10 == 0) {
         std::printf("after call %d: resident %ld KiB, heap in use %ld KiB\n", n, ResidentKiB(), HeapInUseKiB());
