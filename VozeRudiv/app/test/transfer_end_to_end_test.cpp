@@ -24,20 +24,22 @@ using namespace callstest;
 using sipfixture::SippPeer;
 
 // Places in the program's window (its default size, as the screenshots
-// show it). The first row's transfer button is at the left of its button
-// line; in the second row the line is one plain row lower.
+// show it). One call: its row's transfer button, at the left of the button
+// line. Two calls: the first row is a plain line, the second (the new
+// call's, selected) has its buttons below its name.
 struct Spot {
   int x;
   int y;
 };
 constexpr Spot kFirstRowTransfer{145, 225};
-// A row's name line, where a press starts a drag; the two rows of two calls.
+constexpr Spot kSecondRowTransfer{145, 262};
+// A row's name line, where a press starts a drag.
 constexpr Spot kFirstRowName{300, 167};
 constexpr Spot kSecondRowName{300, 204};
-// The transfer-to-here button at the end of the second row's name line.
-constexpr Spot kSecondRowTransferToHere{922, 208};
+// The transfer-to-here button at the end of the first row's name line.
+constexpr Spot kFirstRowTransferToHere{903, 171};
 // The first row's status badge, at the right of its name line.
-constexpr int kBadgeLeft = 760, kBadgeTop = 160, kBadgeWidth = 165, kBadgeHeight = 16;
+constexpr int kBadgeLeft = 600, kBadgeTop = 160, kBadgeWidth = 325, kBadgeHeight = 16;
 
 // The keys of a transferee (uas_refer_notify.xml) whose one NOTIFY ends the
 // subscription with `frag`, 1.5 s after it accepted the REFER, so that the
@@ -94,7 +96,8 @@ class TransferEndToEnd : public CallsEndToEnd {
   }
 
   // Calls to carol and then to dave, both answered: carol's call is held
-  // by the second call's start.
+  // by the second call's start. dave is the transferee, carol the other
+  // call.
   void TwoCalls(SippPeer& carol, SippPeer& dave) {
     Dial("carol");
     ASSERT_TRUE(WaitFor([&] { return Acks(carol) >= 1; })) << carol.Messages() << session.Log();
@@ -105,19 +108,19 @@ class TransferEndToEnd : public CallsEndToEnd {
     Screenshot("e2e-transfer-two-calls");
   }
 
-  // The REFER that carol received replaces dave's dialog as dave knows it:
-  // the Call-ID, dave's own tag as the to-tag and ours as the from-tag.
-  void ExpectReplacesOfDavesDialog(const SippPeer& carol, const SippPeer& dave) {
-    const std::string referTo = ReferTo(carol.Messages());
-    const std::string callId = dave.FirstReceivedHeader("Call-ID");
-    const std::string davesTag = sipfixture::TagIn(dave.Messages(), "SIP/2.0 200 OK", "To:");
-    const std::string ourTag = sipfixture::TagIn(dave.Messages(), "INVITE sip:", "From:");
-    ASSERT_FALSE(callId.empty() || davesTag.empty() || ourTag.empty()) << dave.Messages();
-    EXPECT_NE(referTo.find("sip:sipp@127.0.0.1:" + std::to_string(dave.Port())), std::string::npos) << referTo;
+  // The REFER that dave received replaces carol's dialog as carol knows it:
+  // the Call-ID, carol's own tag as the to-tag and ours as the from-tag.
+  void ExpectReplacesOfCarolsDialog(const SippPeer& dave, const SippPeer& carol) {
+    const std::string referTo = ReferTo(dave.Messages());
+    const std::string callId = carol.FirstReceivedHeader("Call-ID");
+    const std::string carolsTag = sipfixture::TagIn(carol.Messages(), "SIP/2.0 200 OK", "To:");
+    const std::string ourTag = sipfixture::TagIn(carol.Messages(), "INVITE sip:", "From:");
+    ASSERT_FALSE(callId.empty() || carolsTag.empty() || ourTag.empty()) << carol.Messages();
+    EXPECT_NE(referTo.find("sip:sipp@127.0.0.1:" + std::to_string(carol.Port())), std::string::npos) << referTo;
     EXPECT_NE(referTo.find("?Replaces=" + callId + ";"), std::string::npos) << referTo;
-    EXPECT_NE(referTo.find("to-tag=" + davesTag), std::string::npos) << referTo;
+    EXPECT_NE(referTo.find("to-tag=" + carolsTag), std::string::npos) << referTo;
     EXPECT_NE(referTo.find("from-tag=" + ourTag), std::string::npos) << referTo;
-    EXPECT_EQ(referTo.find(carol.FirstReceivedHeader("Call-ID")), std::string::npos) << "never carol's own";
+    EXPECT_EQ(referTo.find(dave.FirstReceivedHeader("Call-ID")), std::string::npos) << "never dave's own";
   }
 
   // How many pixels of the area are of a strong colour (not white, grey or
@@ -158,7 +161,7 @@ TEST_F(TransferEndToEnd, TheTransferButtonAndATypedNumberTransferTheCallBlind) {
   Screenshot("e2e-blind-transfer");
   ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
   EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
-  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Transferring carol to sip:1234@127.0.0.1"); }))
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Transferring carol@127.0.0.1 to 1234@127.0.0.1"); }))
       << session.Log();
   EXPECT_EQ(kamailio.Log().find("REQ INVITE sip:1234@"), std::string::npos) << "the typed target is not called";
 }
@@ -169,9 +172,9 @@ TEST_F(TransferEndToEnd, TheTransferButtonAndATypedNumberTransferTheCallBlind) {
 TEST_F(TransferEndToEnd, ATransferThatFailsIsReportedWithTheErrorToneAndTheRowBlinks) {
   auto carol = Party("carol", "uas_refer_notify.xml", Transferee("SIP/2.0 486 Busy Here"));
   TransferTypedTarget(*carol);
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to sip:1234@127.0.0.1 failed)"); }))
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to 1234@127.0.0.1 failed)"); }))
       << carol->Messages() << session.Log();
-  EXPECT_TRUE(session.Logged("Live aid notice shown: Transfer of carol to sip:1234@127.0.0.1 failed. ")) << session.Log();
+  EXPECT_TRUE(session.Logged("Live aid notice shown: Transfer of carol@127.0.0.1 to 1234@127.0.0.1 failed. ")) << session.Log();
 
   sonvex::WaveData tone;
   ASSERT_TRUE(sonvex::ReadWaveFile((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "connect_error.wav").string(), tone));
@@ -205,52 +208,52 @@ TEST_F(TransferEndToEnd, ATransferThatFailsIsReportedWithTheErrorToneAndTheRowBl
   EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
 }
 
-// Two calls: the transfer started on the held one (its row's transfer
-// button, found by the Call menu's key on the selected row), then "Transfer
-// to here" on the other: carol is sent a REFER replacing dave's call.
+// Two calls: the transfer started with the talking call's transfer button,
+// then "Transfer to here" on the held one: dave is sent a REFER replacing
+// carol's call.
 TEST_F(TransferEndToEnd, TransferToHereOnTheOtherCallSendsAReferWithReplaces) {
-  auto carol = Party("carol", "uas_refer_notify.xml", Transferee("SIP/2.0 200 OK"));
-  auto dave = Party("dave", "uas_held_until_bye.xml");
+  auto carol = Party("carol", "uas_held_until_bye.xml");
+  auto dave = Party("dave", "uas_refer_notify.xml", Transferee("SIP/2.0 200 OK"));
   TwoCalls(*carol, *dave);
-  Click(kFirstRowName);
-  Key("ctrl+t");
+  Click(kSecondRowTransfer);
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle AppStateTransferStart: "); })) << session.Log();
   std::this_thread::sleep_for(500ms);
   Screenshot("e2e-transfer-to-here-offered");
-  Click(kSecondRowTransferToHere);
-  ASSERT_TRUE(WaitFor([&] { return !ReferTo(carol->Messages()).empty(); }))
-      << carol->Messages() << dave->Messages() << session.Log();
-  ExpectReplacesOfDavesDialog(*carol, *dave);
-  ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
-  EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
+  Click(kFirstRowTransferToHere);
+  ASSERT_TRUE(WaitFor([&] { return !ReferTo(dave->Messages()).empty(); }))
+      << dave->Messages() << carol->Messages() << session.Log();
+  ExpectReplacesOfCarolsDialog(*dave, *carol);
+  ASSERT_TRUE(WaitFor([&] { return !dave->Running(); }, 30s)) << dave->Messages() << session.Log();
+  EXPECT_TRUE(dave->Passed()) << dave->Messages() << dave->Errors();
 }
 
-// The same by dragging carol's row onto dave's with the real pointer.
+// The same by dragging dave's row onto carol's with the real pointer.
 TEST_F(TransferEndToEnd, DraggingOneCallOntoTheOtherSendsAReferWithReplaces) {
-  auto carol = Party("carol", "uas_refer_notify.xml", Transferee("SIP/2.0 200 OK"));
-  auto dave = Party("dave", "uas_held_until_bye.xml");
+  auto carol = Party("carol", "uas_held_until_bye.xml");
+  auto dave = Party("dave", "uas_refer_notify.xml", Transferee("SIP/2.0 200 OK"));
   TwoCalls(*carol, *dave);
   const std::string id = std::to_string(window.Id());
   const auto moveTo = [&](int x, int y) {
     return Xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
   };
-  ASSERT_TRUE(moveTo(kFirstRowName.x, kFirstRowName.y));
+  ASSERT_TRUE(moveTo(kSecondRowName.x, kSecondRowName.y));
   ASSERT_TRUE(Xdotool({"mousedown", "1"}));
   // In small steps, as a hand moves: the drag starts past the toolkit's
   // threshold, and its own loop follows the pointer from there.
   const int steps = 12;
   for (int step = 1; step <= steps; ++step) {
-    ASSERT_TRUE(moveTo(kFirstRowName.x, kFirstRowName.y + (kSecondRowName.y - kFirstRowName.y) * step / steps));
+    ASSERT_TRUE(moveTo(kSecondRowName.x, kSecondRowName.y + (kFirstRowName.y - kSecondRowName.y) * step / steps));
     std::this_thread::sleep_for(40ms);
   }
   std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
-  ASSERT_TRUE(WaitFor([&] { return !ReferTo(carol->Messages()).empty(); }))
-      << carol->Messages() << dave->Messages() << session.Log();
-  ExpectReplacesOfDavesDialog(*carol, *dave);
-  EXPECT_TRUE(session.Logged("Live aid notice shown: Attended transfer: carol to dave")) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
-  EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
+  ASSERT_TRUE(WaitFor([&] { return !ReferTo(dave->Messages()).empty(); }))
+      << dave->Messages() << carol->Messages() << session.Log();
+  ExpectReplacesOfCarolsDialog(*dave, *carol);
+  EXPECT_TRUE(session.Logged("Live aid notice shown: Attended transfer: dave@127.0.0.1 to carol@127.0.0.1"))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return !dave->Running(); }, 30s)) << dave->Messages() << session.Log();
+  EXPECT_TRUE(dave->Passed()) << dave->Messages() << dave->Errors();
 }
 
 }  // namespace

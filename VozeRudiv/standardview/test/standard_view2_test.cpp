@@ -14,6 +14,7 @@
 
 #include "calllist/call_list_window.h"
 #include "controls/badge_bitmap_ex.h"
+#include "controls/text_ctrl_ex.h"
 #include "engine/app_state_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
@@ -423,7 +424,9 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     EXPECT_EQ(view->GetDialControlPanel()->GetTextField()->GetValue().ToStdWstring(), row.fieldAfter);
     auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
     ASSERT_NE(status, nullptr);
-    if (!row.status.empty()) EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
+    if (!row.status.empty()) {
+      EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
+    }
     view->Destroy();
     view = nullptr;
     PumpIdle();
