@@ -161,9 +161,12 @@ TEST_F(TransferEndToEnd, TheTransferButtonAndATypedNumberTransferTheCallBlind) {
   Screenshot("e2e-blind-transfer");
   ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
   EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
-  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Transferring carol@127.0.0.1 to 1234@127.0.0.1"); }))
-      << session.Log();
-  EXPECT_EQ(kamailio.Log().find("REQ INVITE sip:1234@"), std::string::npos) << "the typed target is not called";
+  EXPECT_TRUE(WaitFor([&] {
+    return session.Logged("Live aid notice shown: Transferring carol@127.0.0.1 to 1234@127.0.0.1");
+  })) << session.Log();
+  const std::string requests = kamailio.Log();
+  ASSERT_NE(requests.find("REQ INVITE sip:carol@"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("REQ INVITE sip:1234@"), std::string::npos) << "the typed target is not called";
 }
 
 // A 486 in the sipfrag: the failure notice and feedback line, the
@@ -174,7 +177,8 @@ TEST_F(TransferEndToEnd, ATransferThatFailsIsReportedWithTheErrorToneAndTheRowBl
   TransferTypedTarget(*carol);
   ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to 1234@127.0.0.1 failed)"); }))
       << carol->Messages() << session.Log();
-  EXPECT_TRUE(session.Logged("Live aid notice shown: Transfer of carol@127.0.0.1 to 1234@127.0.0.1 failed. ")) << session.Log();
+  EXPECT_TRUE(session.Logged("Live aid notice shown: Transfer of carol@127.0.0.1 to 1234@127.0.0.1 failed. "))
+      << session.Log();
 
   sonvex::WaveData tone;
   ASSERT_TRUE(sonvex::ReadWaveFile((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "connect_error.wav").string(), tone));
@@ -188,17 +192,16 @@ TEST_F(TransferEndToEnd, ATransferThatFailsIsReportedWithTheErrorToneAndTheRowBl
   EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), tone.samples.begin()))
       << "the connection-error tone first";
 
-  // The badge alternates every 700 ms: over two seconds it is seen in both
-  // looks.
+  // The badge alternates every 700 ms between the state's colours (many
+  // coloured pixels) and the row's plain ones (none): both are seen.
   int most = 0, fewest = kBadgeWidth * kBadgeHeight;
-  for (int sample = 0; sample < 20; ++sample) {
+  EXPECT_TRUE(WaitFor([&] {
     const int coloured = ColouredPixels(kBadgeLeft, kBadgeTop, kBadgeWidth, kBadgeHeight);
     most = std::max(most, coloured);
     fewest = std::min(fewest, coloured);
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_GT(most, 100) << "the state's colours";
-  EXPECT_LT(fewest, 10) << "the row's plain colours";
+    std::this_thread::sleep_for(80ms);
+    return most > 100 && fewest < 10;
+  })) << "coloured pixels of the badge between " << fewest << " and " << most;
   Screenshot("e2e-transfer-failed-1");
   std::this_thread::sleep_for(700ms);
   Screenshot("e2e-transfer-failed-2");
