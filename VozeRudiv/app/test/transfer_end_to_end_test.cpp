@@ -108,9 +108,12 @@ class TransferEndToEnd : public CallsEndToEnd {
     Screenshot("e2e-transfer-two-calls");
   }
 
-  // The REFER that dave received replaces carol's dialog as carol knows it:
-  // the Call-ID, carol's own tag as the to-tag and ours as the from-tag.
-  void ExpectReplacesOfCarolsDialog(const SippPeer& dave, const SippPeer& carol) {
+  // dave receives a REFER that replaces carol's dialog as carol knows it
+  // (the Call-ID, carol's own tag as the to-tag and ours as the from-tag),
+  // reports its success, and our call to dave ends.
+  void ExpectAReferReplacingCarolsCall(SippPeer& dave, const SippPeer& carol) {
+    ASSERT_TRUE(WaitFor([&] { return !ReferTo(dave.Messages()).empty(); }))
+        << dave.Messages() << carol.Messages() << session.Log();
     const std::string referTo = ReferTo(dave.Messages());
     const std::string callId = carol.FirstReceivedHeader("Call-ID");
     const std::string carolsTag = sipfixture::TagIn(carol.Messages(), "SIP/2.0 200 OK", "To:");
@@ -121,6 +124,8 @@ class TransferEndToEnd : public CallsEndToEnd {
     EXPECT_NE(referTo.find("to-tag=" + carolsTag), std::string::npos) << referTo;
     EXPECT_NE(referTo.find("from-tag=" + ourTag), std::string::npos) << referTo;
     EXPECT_EQ(referTo.find(dave.FirstReceivedHeader("Call-ID")), std::string::npos) << "never dave's own";
+    ASSERT_TRUE(WaitFor([&] { return !dave.Running(); }, 30s)) << dave.Messages() << session.Log();
+    EXPECT_TRUE(dave.Passed()) << dave.Messages() << dave.Errors();
   }
 
   // How many pixels of the area are of a strong colour (not white, grey or
@@ -223,11 +228,7 @@ TEST_F(TransferEndToEnd, TransferToHereOnTheOtherCallSendsAReferWithReplaces) {
   std::this_thread::sleep_for(500ms);
   Screenshot("e2e-transfer-to-here-offered");
   Click(kFirstRowTransferToHere);
-  ASSERT_TRUE(WaitFor([&] { return !ReferTo(dave->Messages()).empty(); }))
-      << dave->Messages() << carol->Messages() << session.Log();
-  ExpectReplacesOfCarolsDialog(*dave, *carol);
-  ASSERT_TRUE(WaitFor([&] { return !dave->Running(); }, 30s)) << dave->Messages() << session.Log();
-  EXPECT_TRUE(dave->Passed()) << dave->Messages() << dave->Errors();
+  ExpectAReferReplacingCarolsCall(*dave, *carol);
 }
 
 // The same by dragging dave's row onto carol's with the real pointer.
@@ -250,13 +251,9 @@ TEST_F(TransferEndToEnd, DraggingOneCallOntoTheOtherSendsAReferWithReplaces) {
   }
   std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
-  ASSERT_TRUE(WaitFor([&] { return !ReferTo(dave->Messages()).empty(); }))
-      << dave->Messages() << carol->Messages() << session.Log();
-  ExpectReplacesOfCarolsDialog(*dave, *carol);
+  ExpectAReferReplacingCarolsCall(*dave, *carol);
   EXPECT_TRUE(session.Logged("Live aid notice shown: Attended transfer: dave@127.0.0.1 to carol@127.0.0.1"))
       << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return !dave->Running(); }, 30s)) << dave->Messages() << session.Log();
-  EXPECT_TRUE(dave->Passed()) << dave->Messages() << dave->Errors();
 }
 
 }  // namespace
