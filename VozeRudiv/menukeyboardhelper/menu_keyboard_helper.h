@@ -10,9 +10,9 @@
 namespace mdl {
 class IContact;
 class ILocalCallChannel;
-class RemoteId;
 class ILocalCallManager;
 class ISettingsManager;
+class RemoteId;
 }  // namespace mdl
 
 namespace gui {
