@@ -144,16 +144,20 @@ void MenuKeyboardHelper::HandleBlindTransfer() {
         << L"Warning: MenuKeyboardHelper::HandleBlindTransfer() : callChannel is null ";
     return;
   }
-  const bool attendantView = view_->GetViewName() == L"Attendant";
+  TransferBlind(*view_, *call, target, false, false);
+}
+
+bool MenuKeyboardHelper::TransferBlind(const AbstractView& view, mdl::ILocalCallChannel& call,
+                                       const mdl::RemoteId& target, bool bypassDiversion, bool toVoicemail) {
+  const bool attendantView = view.GetViewName() == L"Attendant";
   const mdl::ISettingsManager* settings = CurrentServices().settings;
   const bool keep = settings && settings->GetBool(kKeepInAttendantViewKey, false);
   // Outside the attendant view the call is held first and waits for the
   // transfer's final report; in it, only when the user keeps such calls.
-  if (attendantView) {
-    call->TransferTo(target, false, false, keep, false, false);
-  } else {
-    call->TransferTo(target, false, false, true, true, false);
-  }
+  const mdl::ICallControl::OperationResult answer =
+      attendantView ? call.TransferTo(target, bypassDiversion, toVoicemail, keep, false, false)
+                    : call.TransferTo(target, bypassDiversion, toVoicemail, true, true, false);
+  return answer != mdl::ICallControl::OperationNotPossible;
 }
 
 void MenuKeyboardHelper::HandleConsultativeTransfer() {

@@ -12,6 +12,7 @@ class IContact;
 class ILocalCallChannel;
 class ILocalCallManager;
 class ISettingsManager;
+class RemoteId;
 }  // namespace mdl
 
 namespace gui {
@@ -50,6 +51,12 @@ class MenuKeyboardHelper {
   static boost::shared_ptr<mdl::ILocalCallChannel> GetCallToTransfer(AbstractView* view);
   static std::vector<boost::shared_ptr<mdl::ILocalCallChannel>> GetTransferCandidates();
   static bool IsTransferCandidate(const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+  // Transfers `call` blind to `target` the way `view` transfers a call to a
+  // number: held first and kept until the final report outside the
+  // attendant view, in it as the user keeps such calls. Answers whether the
+  // call took the transfer.
+  static bool TransferBlind(const AbstractView& view, mdl::ILocalCallChannel& call, const mdl::RemoteId& target,
+                            bool bypassDiversion, bool toVoicemail);
 
  private:
   AbstractView* view_;

@@ -5,9 +5,15 @@
 #include <wx/translation.h>
 
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
 #include "engine/call/call_by_address.h"
+#include "engine/call/icall_manager.h"
+#include "engine/iapp_state_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/abstract_view.h"
+#include "frame/frame_services.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 
 namespace gui {
 
@@ -21,11 +27,35 @@ DialControlServices DialFieldServices(AbstractView& view, const FrameServices& s
   return dial;
 }
 
-bool DialTyped(const AbstractView& view, mdl::ILocalCallManager* calls, const std::wstring& typed, std::wstring& why) {
+namespace {
+
+// The typed address as the target of the call waiting for one: the flags
+// the transfer's start left in the next call's options go with it.
+bool TransferTyped(const AbstractView& view, const FrameServices& services, mdl::ILocalCallChannel& call,
+                   mdl::IAppStateManager& transfers, const std::wstring& address, std::wstring& why) {
+  const mdl::NextCallOptions* options = services.callManager ? &services.callManager->GetNextCallOptions() : nullptr;
+  const bool bypass = options && options->transferBypassDiversion;
+  const bool voicemail = options && options->transferToVoicemail;
+  if (!MenuKeyboardHelper::TransferBlind(view, call, mdl::TransferTargetAt(address), bypass, voicemail)) {
+    why = _("The call cannot be transferred now.").ToStdWstring();
+    return false;
+  }
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer of " << call.GetId() << L" to the typed target";
+  transfers.SetTransferInProgress();
+  return true;
+}
+
+}  // namespace
+
+bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAppStateManager* transfers,
+               const std::wstring& typed, std::wstring& why) {
+  mdl::ILocalCallManager* calls = services.localCalls;
   why.clear();
   const std::wstring address = mdl::CallAddressFromText(typed, view.GetCurrentRemoteSettings()->GetDomain(L""));
   if (address.empty() || calls == nullptr || !view.IsUserSignedIn()) return false;
   try {
+    auto* waiting = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
+    if (waiting) return TransferTyped(view, services, *waiting, *transfers, address, why);
     if (mdl::CallAddress(*calls, address)) return true;
     why = _("The call could not be placed now.").ToStdWstring();
   } catch (const std::invalid_argument&) {

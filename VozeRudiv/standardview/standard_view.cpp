@@ -30,8 +30,11 @@ void StandardView::ConstructCallWindow() {
   connections_.push_back(dialControlPanel_->ConnectOnTextKeyDown([this] { OnDialFieldDownArrow(); }));
   Bind(EVT_DIAL, [this](wxCommandEvent& event) {
     std::wstring why;
-    if (DialTyped(*this, Services().localCalls, event.GetString().ToStdWstring(), why)) dialControlPanel_->ClearText();
-    else if (!why.empty()) BLOG_WARNING(brisol::log_channel::gui) << why;
+    if (DialTyped(*this, Services(), viewServices_.appState, event.GetString().ToStdWstring(), why)) {
+      dialControlPanel_->ClearText();
+    } else if (!why.empty()) {
+      BLOG_WARNING(brisol::log_channel::gui) << why;
+    }
     event.Skip();
   });
   dialControlPanel_->EnableFocusFromCalls(true);

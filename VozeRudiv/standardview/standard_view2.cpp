@@ -791,7 +791,7 @@ void StandardView2::Keep(const boost::signals2::connection& connection) {
 
 bool StandardView2::Dial(const std::wstring& typed) {
   std::wstring why;
-  const bool placed = DialTyped(*this, Services().localCalls, typed, why);
+  const bool placed = DialTyped(*this, Services(), viewServices_.appState, typed, why);
   if (!why.empty()) ShowStatus(why);
   return placed;
 }

@@ -10,9 +10,12 @@
 #include <boost/make_shared.hpp>
 #include <wx/menu.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 
 #include "calllist/call_list_window.h"
 #include "controls/badge_bitmap_ex.h"
+#include "controls/text_ctrl_ex.h"
+#include "engine/app_state_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -21,6 +24,7 @@
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "standardview/standard_view2.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/call_manager_double.h"
 #include "call_script.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -360,3 +364,71 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
 }
 
 }  // namespace
+
+// While a call waits for its transfer target, what is typed into the dial
+// field is that target: the call is transferred blind with the transfer
+// flags its start left in the next call's options, and nothing is called.
+struct TypedTargetRow {
+  const char* name;
+  bool waiting;
+  bool bypass;
+  mdl::ICallControl::OperationResult answer;
+  std::vector<std::wstring> actions;
+  std::vector<std::string> placed;
+  std::wstring fieldAfter;
+  std::wstring status;
+};
+
+TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
+  using R = mdl::ICallControl::OperationResult;
+  const std::vector<TypedTargetRow> rows = {
+      // The double places no call: the view says so and keeps the text.
+      {"no transfer under way: a call", false, false, R::OperationPending, {}, {"<sip:1234@example.com>"}, L"1234",
+       L"The call could not be placed now."},
+      {"held first, kept until its report", true, false, R::OperationPending,
+       {L"TransferTo:1234@example.com:00110"}, {}, L"", L""},
+      {"the start's bypass goes along", true, true, R::OperationPending, {L"TransferTo:1234@example.com:10110"}, {},
+       L"", L""},
+      {"refused: the text stays and the user hears why", true, false, R::OperationNotPossible,
+       {L"TransferTo:1234@example.com:00110"}, {}, L"1234", L"The call cannot be transferred now."},
+  };
+  for (const TypedTargetRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    doubles::CallManagerDouble options;
+    mdl::AppStateManager transfers;
+    viewServices.appState = &transfers;
+    gui::FrameServices services;
+    services.settings = &settings;
+    services.account = &account;
+    services.localCalls = &calls;
+    services.timers = &clock;
+    services.callManager = &options;
+    options.options.transferBypassDiversion = row.bypass;
+    view = new View(services, viewServices);
+    view->Construct();
+    view->SetLayout(View::LayoutStandard);
+    view->Show();
+    SignIn();
+    PumpIdle();
+    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+    call->transferResult = row.answer;
+    if (row.waiting) ASSERT_TRUE(transfers.SetTransferStarted(call.get()));
+    calls.outgoing.clear();
+
+    view->GetDialControlPanel()->SetText(L"1234");
+    wxCommandEvent dial(gui::EVT_DIAL);
+    dial.SetString("1234");
+    view->GetEventHandler()->ProcessEvent(dial);
+    EXPECT_EQ(call->actions, row.actions);
+    EXPECT_EQ(calls.outgoing, row.placed);
+    EXPECT_EQ(view->GetDialControlPanel()->GetTextField()->GetValue().ToStdWstring(), row.fieldAfter);
+    auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
+    ASSERT_NE(status, nullptr);
+    if (!row.status.empty()) {
+      EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
+    }
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}

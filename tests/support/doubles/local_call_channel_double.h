@@ -110,12 +110,12 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
     actions.push_back(L"TransferToCall");
     return transferResult;
   }
-  // "TransferTo:<number>:" and the five flags as 0 and 1, in order.
+  // "TransferTo:<number or address>:" and the five flags as 0 and 1, in order.
   OperationResult TransferTo(const mdl::RemoteId& target, bool bypass, bool voicemail, bool waitForFinal, bool hold,
                              bool withoutMusic) override {
     std::wstring flags;
     for (bool flag : {bypass, voicemail, waitForFinal, hold, withoutMusic}) flags += flag ? L'1' : L'0';
-    actions.push_back(L"TransferTo:" + target.GetPhoneNumber() + L":" + flags);
+    actions.push_back(L"TransferTo:" + target.GetNumberOrAddress() + L":" + flags);
     return transferResult;
   }
   OperationResult TransferToNameAddr(const mdl::RemoteId&, const mdl::TransferOptions&) override {

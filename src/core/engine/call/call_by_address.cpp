@@ -46,6 +46,8 @@ ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring&
   return calls.CreateOutgoing(SipAddress(address), true);
 }
 
+RemoteId TransferTargetAt(const std::wstring& address) { return RemoteId(SipAddress(address), false); }
+
 ILocalCallChannel::Ptr CallReplacing(ILocalCallManager& calls, const std::wstring& address,
                                      const std::wstring& displayName, const std::wstring& callId,
                                      const std::wstring& fromTag, const std::wstring& toTag) {

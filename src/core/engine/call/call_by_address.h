@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/call/ilocal_call_channel.h"
+#include "engine/contact/remote_id.h"
 #include "resip/name_addr.h"
 
 namespace mdl {
@@ -19,6 +20,10 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
 // takes no call now. Throws std::invalid_argument for text that is no SIP
 // address.
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address);
+
+// The party the address names, as the target of a blind transfer. Throws
+// std::invalid_argument for text that is no SIP address.
+RemoteId TransferTargetAt(const std::wstring& address);
 
 // Calls the address, named `displayName`, taking over the dialog the
 // three values name (its INVITE carries Replaces); the other calls stay as
