@@ -226,6 +226,29 @@ TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+// A far end that tells how it takes DTMF only in its answer (its ringing
+// says nothing, its SDP has no telephone-event): the digit goes as an INFO.
+TEST(CallSippTest, DtmfSupportAnnouncedInTheAnswerAloneSendsDigitsAsInfo) {
+  sipfixture::SippPeer sipp("uas_dtmf_info_in_answer.xml");
+  SippCall call;
+  const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
+  const auto channel = mdl::CreateOutgoingChannel(
+      call.Context(), resip::NameAddr(resip::Data(target)),
+      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
+  call.manager.AddChannel(channel);
+  bool stopped = false;
+  const auto stop = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !sipp.Running(); }, 15s))
+      << sipp.Messages();
+  EXPECT_TRUE(channel->SendDtmf(5));
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return sipp.Messages().find("Signal= 5") != std::string::npos || !sipp.Running(); }, 10s));
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped && !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
   SippCall call;
   Channel::Ptr channel;
