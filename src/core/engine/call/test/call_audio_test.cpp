@@ -156,6 +156,15 @@ struct SippCall {
   SippCall() { control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3)); }
 
   mdl::CallChannelContext Context() { return {manager, rig.account, alerts, mdl::GlibTimerSource()}; }
+  // An outgoing call to sipp, in the manager, not yet started.
+  Channel::Ptr CallTo(sipfixture::SippPeer& sipp) {
+    const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
+    const auto channel = mdl::CreateOutgoingChannel(
+        Context(), resip::NameAddr(resip::Data(target)),
+        [this, target] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Off)); }, false);
+    manager.AddChannel(channel);
+    return channel;
+  }
 
   sdptest::SdpChannelRig rig{nullptr, {"pcmu/8000"}};
   decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
@@ -201,11 +210,7 @@ TEST(CallDtmfAudioTest, ADigitReachesBaresipAsTelephoneEvents) {
 TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
   sipfixture::SippPeer sipp("uas_ringing_early_tone.xml");
   SippCall call;
-  const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
-  const auto channel = mdl::CreateOutgoingChannel(
-      call.Context(), resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
-  call.manager.AddChannel(channel);
+  const auto channel = call.CallTo(sipp);
   std::vector<int> states;
   std::vector<bool> mutedAt;
   bool stopped = false;
@@ -231,11 +236,7 @@ TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
 TEST(CallSippTest, DtmfSupportAnnouncedInTheAnswerAloneSendsDigitsAsInfo) {
   sipfixture::SippPeer sipp("uas_dtmf_info_in_answer.xml");
   SippCall call;
-  const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
-  const auto channel = mdl::CreateOutgoingChannel(
-      call.Context(), resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
-  call.manager.AddChannel(channel);
+  const auto channel = call.CallTo(sipp);
   bool stopped = false;
   const auto stop = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
   channel->InitOutgoing();
