@@ -151,12 +151,6 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, CallAudioTest,
                                                      0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-  decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
-  boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
-  mdl::LocalCallManager manager{
-      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
-};
-
 // DTMF on a connected call to baresip, which takes telephone-event: the
 // digit goes as RFC 4733 events, and baresip reports its start and end.
 TEST(CallDtmfAudioTest, ADigitReachesBaresipAsTelephoneEvents) {

@@ -15,6 +15,7 @@
 #include "media_harness.h"
 #include "sdp_channel_rig.h"
 #include "sipp_peer.h"
+#include "sonvex/engine_control.h"
 #include "support/doubles/recording_alert_handler.h"
 
 namespace calltest {
