@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
@@ -127,6 +128,9 @@ bool VozeRudivApp::OnInit() {
     return false;
   }
   EnableMenuImages();
+  // GTK reads PNG pictures by itself; the windows' icon file (ICO) needs
+  // wx's own reader, without which every window is left without its icon.
+  wxInitAllImageHandlers();
   resources_ = std::make_unique<ResourceLoader>(ResourceLoader::DefaultFolder());
   BLOG_INFO(brisol::log_channel::general) << L"Resources in " << resources_->GetUnpackedResourcesFolder();
   wxTranslations* translations = new wxTranslations;
@@ -533,7 +537,7 @@ std::wstring NumberOfCallRequest(const std::wstring& text) {
   for (const std::wstring scheme : {L"tel:", L"callto:"}) {
     if (rest.size() >= scheme.size() &&
         std::equal(scheme.begin(), scheme.end(), rest.begin(),
-                   [](wchar_t a, wchar_t b) { return a == std::towlower(b); })) {
+                   [](wchar_t a, wchar_t b) { return a == static_cast<wchar_t>(std::towlower(b)); })) {
       rest.erase(0, scheme.size());
       while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
       break;

@@ -23,7 +23,7 @@ int ToneOf(wchar_t c) {
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::towlower(text[i]) != prefix[i]) return false;
+    if (static_cast<wchar_t>(std::towlower(text[i])) != prefix[i]) return false;
   }
   return true;
 }

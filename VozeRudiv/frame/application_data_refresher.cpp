@@ -42,7 +42,9 @@ void RunFullRefresh(const RefreshRequest& r) {
     r.callControl->QueryRemoteCalls(r.server, r.domain, r.userId, r.ticket);
 }
 
-namespace {
+// Named: the class of the header holds the machine, and its members may
+// not be of a type that only this file knows.
+namespace refresher {
 
 struct EvActivated : sc::event<EvActivated> {};
 struct EvDeactivated : sc::event<EvDeactivated> {};
@@ -126,14 +128,14 @@ struct Active : sc::state<Active, RefresherMachine> {
   mdl::presence::IPersonalPresenceManager::NoticeSignal::Connection presenceChanged_;
 };
 
-}  // namespace
+}  // namespace refresher
 
 class ApplicationDataRefresherFsm::Machine {
  public:
   explicit Machine(IRefresherHost& host) : fsm(host) { fsm.initiate(); }
   ~Machine() { fsm.terminate(); }
 
-  RefresherMachine fsm;
+  refresher::RefresherMachine fsm;
   std::deque<Event> queued;
   bool busy = false;
 };
@@ -156,20 +158,20 @@ void ApplicationDataRefresherFsm::ProcessEvent(Event event) {
     machine_->queued.pop_front();
     auto& fsm = machine_->fsm;
     switch (next) {
-      case Event::Activated: fsm.process_event(EvActivated()); break;
-      case Event::Deactivated: fsm.process_event(EvDeactivated()); break;
-      case Event::SignedIn: fsm.process_event(EvSignedIn()); break;
-      case Event::SignedOut: fsm.process_event(EvSignedOut()); break;
-      case Event::RemoteSettingsUpdated: fsm.process_event(EvRemoteSettingsUpdated()); break;
-      case Event::Disable: fsm.process_event(EvDisable()); break;
+      case Event::Activated: fsm.process_event(refresher::EvActivated()); break;
+      case Event::Deactivated: fsm.process_event(refresher::EvDeactivated()); break;
+      case Event::SignedIn: fsm.process_event(refresher::EvSignedIn()); break;
+      case Event::SignedOut: fsm.process_event(refresher::EvSignedOut()); break;
+      case Event::RemoteSettingsUpdated: fsm.process_event(refresher::EvRemoteSettingsUpdated()); break;
+      case Event::Disable: fsm.process_event(refresher::EvDisable()); break;
     }
   }
 }
 
 ApplicationDataRefresherFsm::StateId ApplicationDataRefresherFsm::GetState() const {
   const auto& fsm = machine_->fsm;
-  if (fsm.state_cast<const Active*>()) return StateId::Active;
-  if (fsm.state_cast<const Disabled*>()) return StateId::Disabled;
+  if (fsm.state_cast<const refresher::Active*>()) return StateId::Active;
+  if (fsm.state_cast<const refresher::Disabled*>()) return StateId::Disabled;
   return StateId::Inactive;
 }
 

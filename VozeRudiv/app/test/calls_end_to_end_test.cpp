@@ -285,6 +285,7 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsInfoToSipp) {
     FAIL() << RelayedDigits(party.Messages()) << "\n" << party.Messages() << LogAfterExit();
   }
   EXPECT_NE(party.Messages().find("Content-Type: application/dtmf-relay"), std::string::npos);
+  EXPECT_EQ(dialPad.IconWidth(), 64u) << "the program's icon on the dial pad\n" << session.Log();
   const XWindowAttributes area = dialPad.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad");
   // sipp hangs up once no more digits come; the dial pad goes with the row.

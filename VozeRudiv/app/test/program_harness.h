@@ -250,6 +250,23 @@ class X11Window {
     return urgent;
   }
 
+  // The width of the first icon the window gives the desktop (0: none).
+  unsigned long IconWidth() const {
+    if (display_ == nullptr || window_ == 0) return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long width = 0;
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+      if (items == 1) width = *reinterpret_cast<unsigned long*>(data);
+      XFree(data);
+    }
+    return width;
+  }
+
   const XWindowAttributes& Area() const { return area_; }
   Window Id() const { return window_; }
 

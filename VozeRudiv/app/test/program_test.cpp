@@ -68,6 +68,8 @@ TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses)
   std::this_thread::sleep_for(300ms);
   const XWindowAttributes& area = window.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-main-frame");
+  EXPECT_EQ(window.IconWidth(), 64u) << "the program's icon on the window\n" << session.Log();
+  EXPECT_FALSE(session.Logged("The tray icon was not updated")) << session.Log();
 
   window.Close();
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Main window put away"); })) << session.Log();

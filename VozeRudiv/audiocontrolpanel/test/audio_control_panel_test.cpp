@@ -157,7 +157,7 @@ TEST_F(AudioPanelTest, TheMuteButtonAsksAndChangesItsPictureOnlyWithTheReport) {
   testsupport::gui::SaveScreenshot(*frame, "audio-control-panel-muted");
 
   // A mixer that fails: the click changes nothing and nothing escapes.
-  sound.failing = true;
+  sound.failure = doubles::SoundSettingsDouble::Failure::Mixer;
   ClickOn(*audio.GetMuteButton());
   PumpIdle();
   EXPECT_EQ(sound.micSets.size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(AudioPanelTest, WhileTheThumbIsDraggedTheVolumeFollowsItAndItsEchoDoesNot
 
 TEST_F(AudioPanelTest, AFailingMixerLeavesTheControlsAsTheyWere) {
   sound.volume = 200;
-  sound.failing = true;
+  sound.failure = doubles::SoundSettingsDouble::Failure::Mixer;
   gui::AudioControlPanel& audio = Build();
   EXPECT_EQ(audio.GetVolumeSlider()->GetValue(), 0);
   EXPECT_EQ(audio.GetShownLevel(), 0);

@@ -17,26 +17,25 @@ struct CountingCalls : doubles::LocalCallManagerDouble {
   std::size_t count = 0;
 };
 
-using MicOnly = doubles::MicrophoneDouble;
 
 TEST(MuteStateResetter, UnmutesOnlyWhenTheLastCallHasEnded) {
   CountingCalls calls;
-  MicOnly sound;
+  doubles::SoundSettingsDouble sound;
   gui::MuteStateResetter resetter(calls, [&] { return &sound; });
   auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
-  sound.muted = true;
+  sound.mic = true;
   calls.count = 1;  // the second call is still up
   calls.removed(call);
-  EXPECT_TRUE(sound.muted);
+  EXPECT_TRUE(sound.mic);
   calls.count = 0;
   calls.removed(call);
-  EXPECT_FALSE(sound.muted);
-  EXPECT_EQ(sound.writes, 1);
+  EXPECT_FALSE(sound.mic);
+  EXPECT_EQ(sound.micSets, std::vector<bool>{false});
   calls.removed(call);
-  EXPECT_EQ(sound.writes, 1) << "an unmuted microphone is not written";
+  EXPECT_EQ(sound.micSets.size(), 1u) << "an unmuted microphone is not written";
 
-  sound.broken = true;
-  sound.muted = true;
+  sound.failure = doubles::SoundSettingsDouble::Failure::Other;
+  sound.mic = true;
   EXPECT_NO_THROW(calls.removed(call)) << "a failing sound layer is logged, the call end goes on";
   gui::MuteStateResetter withoutSound(calls, [] { return nullptr; });
   EXPECT_NO_THROW(calls.removed(call));

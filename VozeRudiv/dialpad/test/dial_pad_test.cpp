@@ -66,7 +66,7 @@ struct StoredSettings : mediatest::MemorySettings {
 
 class DialPadTest : public ::testing::Test {
  protected:
-  void SetUp() override { look_.SetAllFrom(std::string(VOZERUDIV_RESOURCES_SOURCE) + "/images"); }
+  void SetUp() override { look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images"); }
 
   void TearDown() override {
     if (view_ && !closed_) view_->Destroy();

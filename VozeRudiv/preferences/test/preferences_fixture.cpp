@@ -70,7 +70,8 @@ PreferencesTest::PreferencesTest() : config_(temp_.Path() / "VozeRudiv" / "confi
   for (const char* name : {"settings-profile", "sound", "general", "advanced", "play_ring_n", "play_ring_o",
                            "play_ring_p", "play_ring_f", "play_ring_d", "stop_ring_n", "stop_ring_o", "stop_ring_p",
                            "stop_ring_f", "stop_ring_d"}) {
-    const std::string file = std::string(VOZERUDIV_SOURCE_IMAGES) + "/" + name + ".png";
+    std::string file = VOZERUDIV_SOURCE_IMAGES "/";
+    file.append(name).append(".png");
     look_.Set(wxString(name).ToStdWstring() + L".png", wxBitmap(file, wxBITMAP_TYPE_PNG));
   }
 

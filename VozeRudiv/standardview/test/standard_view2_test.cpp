@@ -20,15 +20,10 @@
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "kwendtabs/kwend_tab_control.h"
-#include "settings/settings_manager.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "standardview/standard_view2.h"
-#include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
-#include "call_script.h"
-#include "support/manual_timer_source.h"
-#include "support/temp_dir.h"
-#include "test_look.h"
+#include "view_parts.h"
 
 namespace {
 
@@ -46,7 +41,7 @@ std::string Document(const std::string& widgets, const std::string& reseller, bo
          "</configuration-settings><widgets>" + widgets + "</widgets></user-info>";
 }
 
-class StandardView2Test : public ::testing::Test {
+class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts {
  protected:
   ~StandardView2Test() override {
     if (view) view->Destroy();
@@ -54,12 +49,7 @@ class StandardView2Test : public ::testing::Test {
   }
 
   View& Make(View::ViewLayout layout = View::LayoutStandard) {
-    gui::FrameServices services;
-    services.settings = &settings;
-    services.account = &account;
-    services.localCalls = &calls;
-    services.timers = &clock;
-    view = new View(services, viewServices);
+    view = new View(Services(), viewServices);
     view->Construct();
     view->SetLayout(layout);
     view->SetSize(view->FromDIP(wxSize(1100, 700)));
@@ -97,12 +87,6 @@ class StandardView2Test : public ::testing::Test {
     return position < bar->GetMenuCount() ? bar->GetMenuLabel(position).ToStdWstring() : L"";
   }
 
-  testsupport::TempDir temp;
-  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
-  testlook::TestLook look;
-  doubles::AccountDouble account{settings};
-  viewtest::CountingCalls calls;
-  testsupport::ManualTimerSource clock;
   gui::StandardViewServices viewServices;
   View* view = nullptr;
 };
@@ -397,11 +381,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     doubles::CallManagerDouble options;
     mdl::AppStateManager transfers;
     viewServices.appState = &transfers;
-    gui::FrameServices services;
-    services.settings = &settings;
-    services.account = &account;
-    services.localCalls = &calls;
-    services.timers = &clock;
+    gui::FrameServices services = Services();
     services.callManager = &options;
     options.options.transferBypassDiversion = row.bypass;
     view = new View(services, viewServices);

@@ -11,22 +11,17 @@
 
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "settings/settings_manager.h"
 #include "standardview/standard_view.h"
 #include "standardview/standard_view_tab_control.h"
-#include "support/doubles/account_double.h"
-#include "call_script.h"
-#include "support/manual_timer_source.h"
-#include "support/temp_dir.h"
 #include "tabs/tab_page.h"
-#include "test_look.h"
+#include "view_parts.h"
 
 namespace {
 
 using testsupport::gui::PumpIdle;
 using Tabs = gui::StandardViewTabControl;
 
-class StandardViewTest : public ::testing::Test {
+class StandardViewTest : public ::testing::Test, protected viewtest::ViewParts {
  protected:
   StandardViewTest() { owner = new wxFrame(nullptr, wxID_ANY, "owner"); }
   ~StandardViewTest() override {
@@ -36,12 +31,7 @@ class StandardViewTest : public ::testing::Test {
   }
 
   gui::StandardView& Make() {
-    gui::FrameServices services;
-    services.settings = &settings;
-    services.account = &account;
-    services.localCalls = &calls;
-    services.timers = &clock;
-    view = new gui::StandardView(owner, services, {});
+    view = new gui::StandardView(owner, Services(), {});
     view->ConstructCallWindow();
     view->SetSize(400, 560);
     view->Show();
@@ -55,12 +45,6 @@ class StandardViewTest : public ::testing::Test {
     return ids;
   }
 
-  testsupport::TempDir temp;
-  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
-  testlook::TestLook look;
-  doubles::AccountDouble account{settings};
-  viewtest::CountingCalls calls;
-  testsupport::ManualTimerSource clock;
   wxFrame* owner = nullptr;
   gui::StandardView* view = nullptr;
 };

@@ -67,7 +67,7 @@ class TrayTest : public ::testing::Test {
   mediatest::MemorySettings settings;
   doubles::AccountDouble account{settings};
   Calls calls;
-  doubles::MicrophoneDouble sound;
+  doubles::SoundSettingsDouble sound;
   FakeIcon::Record icon;
   int iconsMade = 0;
   testsupport::ManualTimerSource timers;
@@ -104,7 +104,7 @@ TEST_F(TrayTest, PictureAndToolTipFollowAccountMicrophoneAndCalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", calls " << c.ringingCalls << ", muted " << c.muted);
     calls.channels.clear();
-    sound.muted = c.muted;
+    sound.mic = c.muted;
     for (int i = 0; i < c.ringingCalls; ++i) Call(ILocalCallChannel::StateRinging);
     account.Fire(static_cast<UserAccountEvent::Kind>(c.kind));
     EXPECT_EQ(icon.picture, c.picture);
@@ -119,8 +119,7 @@ TEST_F(TrayTest, CallsAndTheMuteSignalSwitchThePicture) {
   const auto call = Call(ILocalCallChannel::StateRinging);
   calls.added(call);
   EXPECT_EQ(icon.picture, L"StatusInCall.ico");
-  sound.muted = true;
-  sound.micMute(true);
+  sound.ReportMic(true);
   EXPECT_EQ(icon.picture, L"StatusMuted.ico");
   // The manager has let the call go when it says so.
   calls.channels.clear();
@@ -341,12 +340,12 @@ TEST_F(TrayMenuTest, TheMuteEntrySaysWhatItWillDoAndSwitches) {
   };
   EXPECT_EQ(muteEntry(), L"Mute Microphone");
   Choose(gui::TaskBarIconManager::kMuteToggle);
-  EXPECT_TRUE(sound.muted);
+  EXPECT_TRUE(sound.mic);
   EXPECT_EQ(muteEntry(), L"Unmute Microphone");
   // A failing sound server: nothing changes and nothing is thrown.
-  sound.broken = true;
+  sound.failure = doubles::SoundSettingsDouble::Failure::Other;
   Choose(gui::TaskBarIconManager::kMuteToggle);
-  EXPECT_TRUE(sound.muted);
+  EXPECT_TRUE(sound.mic);
   EXPECT_EQ(muteEntry(), L"Mute Microphone") << "an unreadable state reads as not muted";
 }
 

@@ -295,7 +295,9 @@ TEST(Headers, FindsEveryNameInAnyCaseAndNothingElse) {
     // One letter changed, one more, one fewer.
     EXPECT_EQ(Headers::getType(name.substr(0, name.size() - 1) + "#"), Headers::UNKNOWN) << name;
     EXPECT_EQ(Headers::getType(name + "s"), Headers::UNKNOWN) << name;
-    if (name.size() > 2) EXPECT_EQ(Headers::getType(name.substr(1)), Headers::UNKNOWN) << name;
+    if (name.size() > 2) {
+      EXPECT_EQ(Headers::getType(name.substr(1)), Headers::UNKNOWN) << name;
+    }
   }
   const std::pair<const char*, Headers::Type> compact[] = {
       {"v", Headers::Via},          {"t", Headers::To},        {"F", Headers::From},

@@ -85,7 +85,9 @@ TEST(Uri, AQuestionMarkBeforeTheAtIsPartOfTheUser) {
     EXPECT_EQ(uri.user(), Data(c.user)) << c.text;
     EXPECT_EQ(uri.host(), Data(c.host)) << c.text;
     ASSERT_EQ(uri.hasEmbedded(), c.subject != nullptr) << c.text;
-    if (c.subject) EXPECT_EQ(uri.embedded().header(h_Subject).value(), Data(c.subject)) << c.text;
+    if (c.subject) {
+      EXPECT_EQ(uri.embedded().header(h_Subject).value(), Data(c.subject)) << c.text;
+    }
   }
 }
 

@@ -2,7 +2,10 @@
 // Sound settings a test moves: each Set is recorded and taken at once (no
 // report: a test raises the reports with Report*, as the sound server would,
 // also for changes made elsewhere); "/Audio/Profile" is read from the
-// settings; with `failing` every read and write throws MixerException.
+// settings when the test gives them (without, the speaker profile). With a
+// `failure`, every read and write of the volume and the microphone throws:
+// the mixer's error as the audio layer throws it, or any other error (a
+// sound server that went away), for callers that must survive either.
 
 #include <stdexcept>
 #include <vector>
@@ -14,9 +17,14 @@
 namespace doubles {
 
 struct SoundSettingsDouble : mdl::ISoundSettings {
-  explicit SoundSettingsDouble(mdl::ISettingsManager& settings) : settings(settings) {}
+  enum class Failure { None, Mixer, Other };
 
-  bool IsHeadsetProfile() override { return settings.GetString(L"/Audio/Profile", L"Speaker") != L"Speaker"; }
+  SoundSettingsDouble() = default;
+  explicit SoundSettingsDouble(mdl::ISettingsManager& settings) : settings(&settings) {}
+
+  bool IsHeadsetProfile() override {
+    return settings && settings->GetString(L"/Audio/Profile", L"Speaker") != L"Speaker";
+  }
   VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override {
     return volumeChanged.Connect(s);
   }
@@ -55,7 +63,8 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
 
   void Check() const {
-    if (failing) throw MixerException("mixer gone", 1);
+    if (failure == Failure::Mixer) throw MixerException("mixer gone", 1);
+    if (failure == Failure::Other) throw std::runtime_error("no sound server");
   }
   // The server reports a change made elsewhere.
   void ReportVolume(int v) {
@@ -67,10 +76,10 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     micChanged(m);
   }
 
-  mdl::ISettingsManager& settings;
+  mdl::ISettingsManager* settings = nullptr;
   int volume = 0;
   bool mic = false;
-  bool failing = false;
+  Failure failure = Failure::None;
   std::vector<int> volumeSets;
   std::vector<bool> micSets;
   VolumeSignal volumeChanged;
@@ -78,44 +87,6 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
   MuteSignal speakerMuteChanged;
   DevicesSignal devicesChanged;
   ExistsSignal existsChanged;
-};
-
-
-// Sound settings with only a microphone: its mute is what the test sets,
-// every write is counted, and `broken` makes reads and writes throw as a
-// sound server that went away does.
-struct MicrophoneDouble : mdl::ISoundSettings {
-  bool IsHeadsetProfile() override { return false; }
-  VolumeSignal::Connection ConnectOnSpeakerVolumeChanged(const VolumeSignal::Slot& s) override { return volume.Connect(s); }
-  MuteSignal::Connection ConnectOnMicMuteChanged(const MuteSignal::Slot& s) override { return micMute.Connect(s); }
-  MuteSignal::Connection ConnectOnSpeakerMuteChanged(const MuteSignal::Slot& s) override { return speakerMute.Connect(s); }
-  DevicesSignal::Connection ConnectOnSoundDevicesChanged(const DevicesSignal::Slot& s) override { return devices.Connect(s); }
-  ExistsSignal::Connection ConnectOnSoundCardExistsChanged(const ExistsSignal::Slot& s) override { return exists.Connect(s); }
-  void SetSpeakerVolume(int) override {}
-  int GetSpeakerVolume() override { return 0; }
-  void SetSpeakerMute(bool) override {}
-  bool GetSpeakerMute() override { return false; }
-  bool GetMicMute() override {
-    if (broken) throw std::runtime_error("no sound server");
-    return muted;
-  }
-  void SetMicMute(bool mute) override {
-    if (broken) throw std::runtime_error("no sound server");
-    muted = mute;
-    ++writes;
-  }
-  bool IsSoundCardPresent() override { return true; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
-  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
-
-  bool muted = false;
-  bool broken = false;
-  int writes = 0;
-  VolumeSignal volume;
-  MuteSignal micMute;
-  MuteSignal speakerMute;
-  DevicesSignal devices;
-  ExistsSignal exists;
 };
 
 }  // namespace doubles

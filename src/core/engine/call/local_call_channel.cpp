@@ -624,7 +624,13 @@ void LocalCallChannel::OnEarlyMedia(resip::ClientInviteSessionHandle handle, con
   Post(EvOnEarlyMedia(handle, sdp));
 }
 
-void LocalCallChannel::OnConnectedUac(const resip::SipMessage&) { Post(EvOnConnectedUac()); }
+void LocalCallChannel::OnConnectedUac(const resip::SipMessage& response) {
+  const Ptr keep = Self();
+  Post(EvOnConnectedUac());
+  // A peer may tell how it takes DTMF in its final answer alone; that answer
+  // is the last word over whatever the ringing said.
+  if (media_) media_->UpdateFromMessage(response);
+}
 
 void LocalCallChannel::OnConnectedUas() { Post(EvOnConnectedUas()); }
 

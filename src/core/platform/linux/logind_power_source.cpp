@@ -28,24 +28,6 @@ using ErrorPtr = glib::ErrorPtr;
 using VariantPtr = glib::VariantPtr;
 using TextPtr = glib::CharsPtr;
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  bool IsValid() const { return fd_ >= 0; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 std::wstring Message(const ErrorPtr& error) {
   return error ? brisol::Utf8ToWide(error->message) : std::wstring(L"unknown error");
 }
@@ -53,6 +35,24 @@ std::wstring Message(const ErrorPtr& error) {
 }  // namespace
 
 struct LogindPowerSource::Core : std::enable_shared_from_this<Core> {
+  class UniqueFd {
+   public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    bool IsValid() const { return fd_ >= 0; }
+    void Reset(int fd = -1) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = fd;
+    }
+
+   private:
+    int fd_ = -1;
+  };
+
   // Handed to an asynchronous call whose answer may come after the source is gone.
   struct Ticket {
     std::weak_ptr<Core> core;

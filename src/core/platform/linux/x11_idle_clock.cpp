@@ -10,10 +10,6 @@ namespace {
 
 brisol::LogChannel s_channel(L"idledetector");
 
-struct XFreer {
-  void operator()(void* data) const { XFree(data); }
-};
-
 // Xlib's error handlers belong to the whole process, and both its own and the GUI toolkit's end the
 // process. The clock's stand in only while its own requests run, one at a time on its thread, and
 // hand whatever concerns another display to the handlers they replaced. A broken connection is then
@@ -67,6 +63,10 @@ void OnConnectionBroken(Display*, void* broken) { *static_cast<bool*>(broken) = 
 }  // namespace
 
 struct X11IdleClock::Connection {
+  struct XFreer {
+    void operator()(void* data) const { XFree(data); }
+  };
+
   explicit Connection(Display* opened) : display(opened) {
     XSetIOErrorExitHandler(display, &OnConnectionBroken, &broken);
   }

@@ -69,7 +69,7 @@ class AnsweringHandler : public InviteSessionHandler {
   void onInfoFailure(resip::InviteSessionHandle, const resip::SipMessage&) override {}
   void onMessage(resip::InviteSessionHandle, const resip::SipMessage&) override { events.push_back("message"); }
   void onUpdateWithNoContent(resip::InviteSessionHandle, const resip::SipMessage&) override {
-    events.push_back("update without content");
+    events.emplace_back("update without content");
   }
 
  private:

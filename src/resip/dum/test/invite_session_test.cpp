@@ -64,7 +64,7 @@ class ScriptedHandler : public InviteSessionHandler {
     if (connected) connected(h);
   }
   void onConnected(resip::InviteSessionHandle h, const resip::SipMessage&) override {
-    events.push_back("connected-server");
+    events.emplace_back("connected-server");
     if (connected) connected(h);
   }
   void onTerminated(resip::InviteSessionHandle h, TerminatedReason reason, const resip::SipMessage*) override {

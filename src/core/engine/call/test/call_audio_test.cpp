@@ -24,6 +24,7 @@
 #include "support/doubles/recording_alert_handler.h"
 #include "resip/stack/security.h"
 #include "sdp_channel_rig.h"
+#include "sipp_call_rig.h"
 #include "sipp_peer.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
@@ -150,20 +151,6 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, CallAudioTest,
                                                      0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The program's leg against sipp: what a call shows while the far end
-// rings, sends early media and answers; an offer it cannot serve.
-struct SippCall {
-  SippCall() { control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3)); }
-
-  mdl::CallChannelContext Context() { return {manager, rig.account, alerts, mdl::GlibTimerSource()}; }
-
-  sdptest::SdpChannelRig rig{nullptr, {"pcmu/8000"}};
-  decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
-  boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
-  mdl::LocalCallManager manager{
-      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
-};
-
 // DTMF on a connected call to baresip, which takes telephone-event: the
 // digit goes as RFC 4733 events, and baresip reports its start and end.
 TEST(CallDtmfAudioTest, ADigitReachesBaresipAsTelephoneEvents) {
@@ -198,13 +185,13 @@ TEST(CallDtmfAudioTest, ADigitReachesBaresipAsTelephoneEvents) {
   EXPECT_FALSE(channel->SendDtmf(5));
 }
 
+// The program's leg against sipp: what a call shows while the far end
+// rings, sends early media and answers; DTMF the far end asks for as INFO;
+// an offer it cannot serve.
 TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
   sipfixture::SippPeer sipp("uas_ringing_early_tone.xml");
-  SippCall call;
-  const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
-  const auto channel = mdl::CreateOutgoingChannel(
-      call.Context(), resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
+  calltest::SippCallRig call;
+  const auto channel = call.MakeCallTo(sipp);
   call.manager.AddChannel(channel);
   std::vector<int> states;
   std::vector<bool> mutedAt;
@@ -226,17 +213,33 @@ TEST(CallSippTest, RingBackThenEarlyMediaThenTheAnswer) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+// A far end that tells how it takes DTMF only in its answer (its ringing
+// says nothing, its SDP has no telephone-event): the digit goes as an INFO.
+TEST(CallSippTest, DtmfSupportAnnouncedInTheAnswerAloneSendsDigitsAsInfo) {
+  sipfixture::SippPeer sipp("uas_dtmf_info_in_answer.xml");
+  calltest::SippCallRig call;
+  const auto channel = call.MakeCallTo(sipp);
+  call.manager.AddChannel(channel);
+  bool stopped = false;
+  const auto stop = channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; });
+  channel->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !sipp.Running(); }, 15s))
+      << sipp.Messages();
+  EXPECT_TRUE(channel->SendDtmf(5));
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return sipp.Messages().find("Signal= 5") != std::string::npos || !sipp.Running(); }, 10s));
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped && !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
 TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
-  SippCall call;
+  calltest::SippCallRig call;
   Channel::Ptr channel;
   bool stopped = false;
   std::vector<boost::shared_ptr<void>> kept;
   call.rig.sip.onIncoming = [&](mdl::Session&) {
-    const auto session = call.rig.sip.incoming.back();
-    channel = mdl::CreateIncomingChannel(
-        call.Context(), session->GetRemoteParty(),
-        [&, session] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Incoming(session, mdl::Off)); },
-        std::nullopt, L"", -1);
+    channel = call.MakeCallFromTheLastIncoming();
     call.manager.AddChannel(channel);
     kept.push_back(channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; }));
   };

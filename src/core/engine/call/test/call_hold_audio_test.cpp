@@ -27,6 +27,7 @@
 #include "media_harness.h"
 #include "support/doubles/recording_alert_handler.h"
 #include "sdp_channel_rig.h"
+#include "sipp_call_rig.h"
 #include "sipp_peer.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
@@ -105,9 +106,7 @@ boost::shared_ptr<mdl::RemoteSettings> MusicOnHoldAt(const sipfixture::SippPeer&
       ";transport=tcp</music-on-hold-uri></configuration-settings></user-info>");
 }
 
-struct SippCall {
-  SippCall() { control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3)); }
-  mdl::CallChannelContext Context() { return {manager, rig.account, alerts, mdl::GlibTimerSource()}; }
+struct SippCall : calltest::SippCallRig {
   void Follow(const Channel::Ptr& c) {
     manager.AddChannel(c);
     kept.push_back(c->ConnectOnStopped([this](mdl::IStoppable&) { stopped = true; }));
@@ -118,11 +117,6 @@ struct SippCall {
     kept.push_back(c->ConnectOnUnholdSucceeded(note("unholdSucceeded")));
   }
 
-  sdptest::SdpChannelRig rig{nullptr, {"pcmu/8000"}};
-  decltype(rig.voiceEngine->GetEngineControl()) control = rig.voiceEngine->GetEngineControl();
-  boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
-  mdl::LocalCallManager manager{
-      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
   std::vector<boost::shared_ptr<void>> kept;
   std::vector<int> states;
   std::vector<std::string> outcomes;
@@ -137,10 +131,7 @@ TEST(CallHoldSipp, ARefusedHoldAHoldAndAResumeOnTheWire) {
   // comes back only when we send again and hear again.
   sipfixture::SippPeer sipp("uas_hold_refused.xml", {"-rtp_echo"});
   SippCall call;
-  const std::string target = "<sip:service@" + sipp.Address() + ";transport=tcp>";
-  const auto channel = mdl::CreateOutgoingChannel(
-      call.Context(), resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
+  const auto channel = call.MakeCallTo(sipp);
   call.Follow(channel);
   channel->InitOutgoing();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !sipp.Running(); }, 15s))
@@ -189,10 +180,7 @@ TEST(CallHoldSipp, AHoldWithMusicOffersTheServersMediaUnderOurOrigin) {
   sipfixture::SippPeer music("uas_moh.xml");
   SippCall call;
   call.rig.account.remoteSettings = MusicOnHoldAt(music);
-  const std::string target = "<sip:service@" + held.Address() + ";transport=tcp>";
-  const auto channel = mdl::CreateOutgoingChannel(
-      call.Context(), resip::NameAddr(resip::Data(target)),
-      [&] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Outgoing(target, mdl::Off)); }, false);
+  const auto channel = call.MakeCallTo(held);
   call.Follow(channel);
   channel->InitOutgoing();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || !held.Running(); }, 15s))
@@ -240,11 +228,7 @@ TEST(CallHoldSipp, ACallerThatHoldsUsShowsRemoteHoldThenTalking) {
   SippCall call;
   Channel::Ptr channel;
   call.rig.sip.onIncoming = [&](mdl::Session&) {
-    const auto session = call.rig.sip.incoming.back();
-    channel = mdl::CreateIncomingChannel(
-        call.Context(), session->GetRemoteParty(),
-        [&, session] { return std::make_unique<mdl::SdpCallMedia>(call.rig.Incoming(session, mdl::Off)); },
-        std::nullopt, L"", -1);
+    channel = call.MakeCallFromTheLastIncoming();
     call.Follow(channel);
   };
   sipfixture::SippPeer sipp("uac_holds_us.xml", {call.rig.sip.Target()});

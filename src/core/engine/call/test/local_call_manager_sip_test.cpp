@@ -53,7 +53,9 @@ TEST_P(RefusedInviteTest, IsAnsweredWithoutACall) {
   const std::string trace = sipp.Messages();
   EXPECT_NE(trace.find("SIP/2.0 " + row.status), std::string::npos) << trace;
   EXPECT_EQ(trace.find("SIP/2.0 180"), std::string::npos) << trace;
-  if (!row.text.empty()) EXPECT_NE(trace.find(row.text), std::string::npos) << trace;
+  if (!row.text.empty()) {
+    EXPECT_NE(trace.find(row.text), std::string::npos) << trace;
+  }
   EXPECT_EQ(calls.manager.GetChannelCount(), before);
 }
 

@@ -132,12 +132,12 @@ VoiceEngine::VoiceEngine(ISettingsManager* settings, const IRemoteSettings* remo
   }
 
   cryptoSuites_ = {
-      {"AEAD_AES_128_GCM", SRTPCrypto::kAuthNone, 0, 16, 4, 16, 12, SRTPCrypto::kConfidentialityAndAuthentication},
+      {"AEAD_AES_128_GCM", SRTPCrypto::kAuthNone, 0, 16, 4, 16, 12, SRTPCrypto::kConfidentialityAndAuthentication, ""},
       {"AES_CM_128_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 1, 16, 14,
-       SRTPCrypto::kConfidentialityAndAuthentication},
+       SRTPCrypto::kConfidentialityAndAuthentication, ""},
       {"AES_CM_192_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 2, 24, 14,
        SRTPCrypto::kConfidentialityAndAuthentication, "AES_192_CM_HMAC_SHA1_80"},
-      {"AEAD_AES_256_GCM", SRTPCrypto::kAuthNone, 0, 16, 5, 32, 12, SRTPCrypto::kConfidentialityAndAuthentication},
+      {"AEAD_AES_256_GCM", SRTPCrypto::kAuthNone, 0, 16, 5, 32, 12, SRTPCrypto::kConfidentialityAndAuthentication, ""},
       {"AES_CM_256_HMAC_SHA1_80", SRTPCrypto::kAuthHmacSha1, 20, 10, 3, 32, 14,
        SRTPCrypto::kConfidentialityAndAuthentication, "AES_256_CM_HMAC_SHA1_80"},
   };

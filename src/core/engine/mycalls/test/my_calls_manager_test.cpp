@@ -117,7 +117,8 @@ struct Rig {
 // Without call control the dialogs make no calls, and their ends remove
 // none.
 TEST(MyCalls, WithoutCallControlMakesNoCalls) {
-  for (const std::optional<std::wstring> setting : {std::optional<std::wstring>(), std::optional<std::wstring>(L"0")}) {
+  for (const std::optional<std::wstring>& setting :
+       {std::optional<std::wstring>(), std::optional<std::wstring>(L"0")}) {
     Rig rig(false);
     if (setting) rig.settings.values[L"/general/enable-call-control"] = *setting;
     auto placed = rig.manager->CreateHttpChannel(L"bob@example.org", nullptr, L"dev", L"DESKPHONE");

@@ -336,7 +336,9 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
   EXPECT_EQ(failed->info->warningHost, refusal.warningHost);
   EXPECT_EQ(failed->info->warningText, refusal.warningText);
   // A dead flow (430) is closed and forgotten before the machine hears of it.
-  if (refusal.code == 430) EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
+  if (refusal.code == 430) {
+    EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
+  }
   EXPECT_FALSE(Posted(typeid(mdl::EvRegistrationOk)));
 }
 

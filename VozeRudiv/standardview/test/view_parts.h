@@ -1,0 +1,34 @@
+#pragma once
+// What both views' tests build a view from: settings in a folder of the
+// test's own, the test look, a signed-out account, the counted calls and a
+// clock the test moves.
+
+#include "frame/frame_services.h"
+#include "settings/settings_manager.h"
+#include "support/doubles/account_double.h"
+#include "call_script.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+
+namespace viewtest {
+
+struct ViewParts {
+  gui::FrameServices Services() {
+    gui::FrameServices services;
+    services.settings = &settings;
+    services.account = &account;
+    services.localCalls = &calls;
+    services.timers = &clock;
+    return services;
+  }
+
+  testsupport::TempDir temp;
+  mdl::SettingsManager settings{mdl::SettingsLocation{temp.Path() / "config.dat", temp.Path() / "data"}, nullptr};
+  testlook::TestLook look;
+  doubles::AccountDouble account{settings};
+  CountingCalls calls;
+  testsupport::ManualTimerSource clock;
+};
+
+}  // namespace viewtest
