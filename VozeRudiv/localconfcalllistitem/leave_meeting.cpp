@@ -13,12 +13,6 @@
 
 namespace gui {
 
-namespace {
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
-
-}  // namespace
-
 bool AsksBeforeLeaving(const mdl::adhocconf::IAdHocConfChannel& conference) {
   return conference.GetParticipantCount() > 2 && conference.HasCallChannel();
 }
@@ -31,16 +25,16 @@ MessageDialog* AskToKeepMeeting(wxWindow* parent) {
 
 void LeaveKeepingOthers(mdl::adhocconf::IAdHocConfChannel& conference) {
   if (!conference.HasCallChannel()) {
-    PostMeetingNotice(Tr("Unable to move the meet"));
+    PostMeetingNotice(_("Unable to move the meet").ToStdWstring());
     return;
   }
   try {
     conference.Disconnect(true);
   } catch (const mdl::adhocconf::MeetingAddressInvalid&) {
-    PostMeetingNotice(Tr("The meeting server address is invalid"));
+    PostMeetingNotice(_("The meeting server address is invalid").ToStdWstring());
   } catch (const std::exception& e) {
     BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
-    PostMeetingNotice(Tr("An error occurred during setup of the meet"));
+    PostMeetingNotice(_("An error occurred during setup of the meet").ToStdWstring());
   }
 }
 

@@ -75,7 +75,13 @@ void AdHocConfChannel::Resume() {
   if (fsm_->call) fsm_->call->UnholdClick();
 }
 
+void AdHocConfChannel::Detach() {
+  detached_ = true;
+  fsm_->Shutdown();
+}
+
 void AdHocConfChannel::Disconnect(bool keepOthersConnected) {
+  if (detached_) return;
   if (keepOthersConnected) {
     // Parking moves the conference call to the park server, where the
     // meeting goes on: an address it cannot use is the caller's to hear.
@@ -92,10 +98,12 @@ void AdHocConfChannel::Disconnect(bool keepOthersConnected) {
 }
 
 void AdHocConfChannel::AddParticipant(const ILocalCallChannel::Ptr& call) {
+  if (detached_) return;
   fsm_->Handle(EvAdHocConfChannelAddParticipant(call));
 }
 
 bool AdHocConfChannel::IsAvailable() const {
+  if (detached_) return false;
   const auto remote = userAccount_.GetRemoteSettings();
   return remote && !remote->GetConferenceFactoryUri().empty();
 }
@@ -112,6 +120,7 @@ bool AdHocConfChannel::CanAddParticipant(const ILocalCallChannel::Ptr& call) con
 }
 
 void AdHocConfChannel::StartRecord(bool start) {
+  if (detached_) return;
   if (Info().userCount > 2) return;
   fsm_->Handle(EvStartRecord(start));
 }
@@ -128,6 +137,7 @@ bool AdHocConfChannel::MatchesCallId(const std::wstring& callId) const {
 
 void AdHocConfChannel::PickupRemoteConference(const resip::NameAddr& conference,
                                               const std::optional<ReplaceDialogInfo>& replaces) {
+  if (detached_) return;
   fsm_->Handle(EvPickupRemoteConference(conference, replaces));
 }
 

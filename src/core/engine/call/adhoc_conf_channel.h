@@ -79,6 +79,10 @@ class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_f
   // The conference call; empty outside a conference.
   ILocalCallChannel::Ptr GetCall() const;
 
+  // The manager goes: the conference forgets its call and its account and
+  // takes nothing from now on (a window may still hold it).
+  void Detach();
+
   // The subscription's reports (through the watcher).
   void OnConfUpdated(const AdHocConfEvent& document);
   void OnConfInfoLost(long code, const std::wstring& reason);
@@ -91,6 +95,7 @@ class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_f
   ILocalCallManager& localCallManager_;
   Parts parts_;
   std::unique_ptr<AdHocConfChannelFsm> fsm_;
+  bool detached_ = false;
 };
 
 // The default watcher: a "conference" subscription through the account's

@@ -188,7 +188,21 @@ void AdHocConfChannelFsm::Start() {
   ResetConference();
 }
 
+void AdHocConfChannelFsm::Shutdown() {
+  callStateConnection.reset();
+  callStoppedConnection.reset();
+  recordRequestConnection.reset();
+  transferConnection.reset();
+  subscription.reset();
+  call.reset();
+  pendingParticipants.clear();
+  queued_.clear();
+  shutDown_ = true;
+  terminate();
+}
+
 void AdHocConfChannelFsm::Handle(const sc::event_base& event) {
+  if (shutDown_) return;
   if (processing_) {
     queued_.push_back(event.intrusive_from_this());
     return;
@@ -392,8 +406,11 @@ void AdHocConfChannelFsm::DoAddParticipants() {
               << Masked(brisol::WideToUtf8(confInfo.entity));
   std::optional<RemoteId> focus;
   try {
-    resip::NameAddr address(resip::Data(brisol::WideToUtf8(confInfo.entity)));
-    address.param(resip::p_isFocus);
+    // The entity is a URI (its parameters are the URI's); "isfocus" goes
+    // into it, since the transfer target keeps the URI whole and no
+    // parameter of the name-address.
+    resip::NameAddr address{resip::Uri(resip::Data(brisol::WideToUtf8(confInfo.entity)))};
+    address.uri().param(resip::p_isFocus);
     focus.emplace(address, false);
   } catch (const std::exception& e) {
     BLOG_WARNING(brisol::log_channel::localcallchannel)

@@ -95,6 +95,8 @@ class AdHocConfChannelFsm
   // a listener it told) waits until the running one is done.
   void Handle(const boost::statechart::event_base& event);
   void Start();
+  // Ends the machine for good: no call, no subscription, no reactions.
+  void Shutdown();
   bool IsDisconnected() const { return StateIndex() == 0; }
 
   // The conference's inputs.
@@ -148,6 +150,7 @@ class AdHocConfChannelFsm
   void Raise(IAdHocConfChannel::ConfSignal& signal);
 
   bool processing_ = false;
+  bool shutDown_ = false;
   std::deque<boost::intrusive_ptr<const boost::statechart::event_base>> queued_;
 };
 

@@ -61,6 +61,8 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
 }
 
 LocalCallManager::~LocalCallManager() {
+  // A window may hold the conference longer: it must not reach back.
+  if (adHocConfChannel_) adHocConfChannel_->Detach();
   adHocConfChannel_.reset();
   incomingConnection_.reset();
   // The calls may outlive the manager in other hands: they must not call back.

@@ -115,7 +115,7 @@ TEST_F(AdHocConference, ACallIsReferredToTheFocusAndTheUsersFollowTheServer) {
   // Transferred, then hung up by the transfer's success.
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !party.Running(); }, 20s)) << party.Messages() << server.Events();
   EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
-  EXPECT_EQ(ReferTo(party), "Refer-To: <" + server.ConferenceUri() + ">;isfocus");
+  EXPECT_EQ(ReferTo(party), "Refer-To: <" + server.ConferenceUri() + ";isfocus>");
   EXPECT_EQ(conference->GetState(), Channel::StateConnected);
   EXPECT_EQ(conference->GetIdentity(), brisol::Utf8ToWide(server.ConferenceUri()));
   ASSERT_FALSE(seen.empty());
@@ -154,7 +154,7 @@ TEST_F(AdHocConference, AFocusThatRefusesTheSubscriptionEndsTheConferenceAndTheC
   conference->AddParticipant(call);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("terminated"); }, 20s)) << SeenText() << server.Events();
   EXPECT_TRUE(server.HasEvent("refused subscription")) << server.Events();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("bye "); }, 10s)) << server.Events();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("bye"); }, 10s)) << server.Events();
   EXPECT_FALSE(conference->HasCallChannel());
   EXPECT_EQ(ReferTo(party), "");
   EXPECT_TRUE(call->IsTalking());
