@@ -22,7 +22,10 @@
 #include "sdp_channel_rig.h"
 #include "sipp_peer.h"
 #include "support/doubles/recording_alert_handler.h"
+#include "brisolutils/notification_centre.h"
+#include "engine/subscription/subscription_usage_base.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 
 namespace adhoc_conference_test {
 
@@ -86,7 +89,10 @@ class AdHocConference : public ::testing::Test {
 
   sipfixture::RecordingServerPeer server;
   sdptest::SdpChannelRig rig;
-  mdl::AdHocConferenceUac conferences{rig.sip.dum};
+  // The subscriptions' clock is the test's: their NOTIFY deadline comes
+  // when the test says.
+  testsupport::ManualTimerSource subscriptionClock;
+  mdl::AdHocConferenceUac conferences{rig.sip.dum, subscriptionClock, mdl::NotificationCentre::Instance()};
   boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
   mdl::VoiceEngineCallMediaSource media{nullptr, [this] { return rig.voiceEngine; }, mdl::SdpCallLegs(rig.account)};
   mdl::LocalCallManager manager{mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), &media,
@@ -157,6 +163,41 @@ TEST_F(AdHocConference, AFocusThatRefusesTheSubscriptionEndsTheConferenceAndTheC
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("bye"); }, 10s)) << server.Events();
   EXPECT_FALSE(conference->HasCallChannel());
   EXPECT_EQ(ReferTo(party), "");
+  EXPECT_TRUE(call->IsTalking());
+  manager.HangupAll();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return manager.GetChannelCount() == 0; }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !party.Running(); }, 10s));
+  EXPECT_TRUE(party.Passed()) << party.Messages();
+}
+
+// A focus that takes the subscription but never sends the conference's
+// state: the conference ends at the NOTIFY deadline, not never.
+TEST_F(AdHocConference, AFocusThatNeverDescribesTheConferenceEndsItAtTheNotifyDeadline) {
+  server.Command("silent subscriptions");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("silent subscriptions"); }, 5s));
+  sipfixture::SippPeer party("uas_answer.xml");
+  const Channel::Ptr call = Talk(party);
+  ASSERT_TRUE(call);
+  conference->AddParticipant(call);
+  // The conference call's own subscription and the conference's.
+  const auto silentOnes = [&] {
+    const std::string events = server.Events();
+    std::size_t count = 0;
+    for (std::size_t at = events.find("subscribed silently"); at != std::string::npos;
+         at = events.find("subscribed silently", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return silentOnes() >= 2; }, 20s)) << server.Events();
+  testsupport::RunLoopFor(200ms);
+  EXPECT_FALSE(Seen("terminated"));
+  EXPECT_EQ(conference->GetState(), Channel::StateConnected);
+
+  subscriptionClock.Advance(mdl::kNoNotifyDeadlineMs);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("terminated") && server.HasEvent("bye"); }, 10s))
+      << SeenText() << server.Events();
+  EXPECT_FALSE(conference->HasCallChannel());
   EXPECT_TRUE(call->IsTalking());
   manager.HangupAll();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return manager.GetChannelCount() == 0; }, 10s));
