@@ -796,7 +796,8 @@ void LocalCallListItem::UpdateGUI() {
   // does not have yet.
   parkButton_->Disable();
   const auto conference = AdHocConference();
-  conferenceButton_->Enable(!call.IsRecording() && conference && conference->CanAddParticipant(channel_));
+  conferenceButton_->Enable(GetKind() != kMonitoredKind && !call.IsRecording() && conference &&
+                            conference->CanAddParticipant(channel_));
   if (call.IsRecording()) {
     SetButtonImages(recordButton_, stopBitmaps_);
     recordButton_->SetToolTip(_("Stop Record"));
