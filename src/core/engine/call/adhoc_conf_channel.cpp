@@ -115,7 +115,8 @@ bool AdHocConfChannel::CanAddParticipant(const ILocalCallChannel::Ptr& call) con
   if (!localCallManager_.CanAcceptIncomingCall()) return false;
   if (call && !call->CanTransfer()) return false;
   const ConferenceInfo& info = Info();
-  if (info.userCount > 0 && info.userCount >= info.maxUserCount) return false;
+  // A document without a maximum sets no limit.
+  if (info.userCount > 0 && info.maxUserCount > 0 && info.userCount >= info.maxUserCount) return false;
   return fsm_->recordState != 3;
 }
 

@@ -302,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [](Rig&, LocalCallChannelDouble& c) { c.canTransfer = false; }, false},
                       AddRow{"RoomLeft", [](Rig& r, LocalCallChannelDouble&) { Running(r, 4, 5); }, true},
                       AddRow{"Full", [](Rig& r, LocalCallChannelDouble&) { Running(r, 5, 5); }, false},
+                      AddRow{"NoMaximumGiven", [](Rig& r, LocalCallChannelDouble&) { Running(r, 5, 0); }, true},
                       AddRow{"Recording",
                              [](Rig& r, LocalCallChannelDouble&) {
                                Running(r, 2, 5);

@@ -135,6 +135,8 @@ TEST_F(AdHocConference, ACallIsReferredToTheFocusAndTheUsersFollowTheServer) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("added [sip:zoe@example.com] removed []"); }, 10s))
       << SeenText() << server.Events();
   EXPECT_EQ(conference->GetParticipantCount(), before + 1);
+  // The focus names no maximum: there is room for more.
+  EXPECT_TRUE(conference->CanAddParticipant(nullptr));
   server.Command("leave sip:zoe@example.com");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("added [] removed [sip:zoe@example.com]"); }, 10s))
       << SeenText() << server.Events();
