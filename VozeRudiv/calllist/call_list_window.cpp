@@ -92,6 +92,9 @@ void CallListWindow::AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel) {
     // Listed already (a call announced while the first population ran).
     return;
   }
+  // The user's own call into the ad-hoc conference: the conference row
+  // stands for it.
+  if (channel->IsAdHocConferenceCall()) return;
   wxWindowUpdateLocker freeze(this);
   ++noOfLocalCalls_;
   BLOG_INFO(brisol::log_channel::gui) << L"Number of local calls: " << noOfLocalCalls_;

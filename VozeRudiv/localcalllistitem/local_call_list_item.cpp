@@ -33,6 +33,7 @@
 #include "controls/drag_data_objects.h"
 #include "controls/message_dialog.h"
 #include "engine/call/call_again.h"
+#include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/iintercom_channel.h"
@@ -56,6 +57,12 @@ const wchar_t* const kTransferBypassKey = L"/configuration/transferDiversionBypa
 const wchar_t* const kShowTargetKey = L"/general/show-ext-target";
 
 std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// The account's ad-hoc conference; empty outside the program.
+boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> AdHocConference() {
+  mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
+  return calls ? calls->GetAdHocConfChannel() : nullptr;
+}
 
 // A translated text with one "%1%"; a catalogue entry with the wrong number
 // of placeholders is logged and gives the text without the name.
@@ -425,6 +432,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnTransferToBtn, this, IdTransferToHere);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnRecordBtn, this, IdRecord);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnDialPadBtn, this, IdDialPad);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnConferenceBtn, this, IdConference);
   for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
     Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
   }
@@ -467,6 +475,12 @@ void LocalCallListItem::Connect() {
   OnTargetSettingChanged();
   if (services.settings) {
     targetSettingConnection_ = services.settings->ConnectOnChanged(kShowTargetKey, [this] { OnTargetSettingChanged(); });
+  }
+  if (const auto conference = AdHocConference()) {
+    adHocConfStateConnection_ = conference->ConnectOnStateChanged([this](auto) {
+      BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AdHoc Conf State Changed";
+      UpdateGUI();
+    });
   }
 }
 
@@ -778,10 +792,12 @@ void LocalCallListItem::UpdateGUI() {
     holdButton_->SetToolTip(_("Hold Call"));
     holdButton_->Enable(CanHold(call));
   }
-  // Parking, conferences and the recording request need server services
-  // this program does not have yet.
+  // Parking and the recording request need server services this program
+  // does not have yet.
   parkButton_->Disable();
-  conferenceButton_->Disable();
+  const auto conference = AdHocConference();
+  conferenceButton_->Enable(GetKind() != kMonitoredKind && !call.IsRecording() && conference &&
+                            conference->CanAddParticipant(channel_));
   if (call.IsRecording()) {
     SetButtonImages(recordButton_, stopBitmaps_);
     recordButton_->SetToolTip(_("Stop Record"));
@@ -1091,9 +1107,24 @@ void LocalCallListItem::OnMenuClicked(wxCommandEvent& event) {
     case IdHold:
       HandleMenuHoldResume();
       break;
+    case IdConference:
+      HandleMenuConference();
+      break;
     default:
       break;
   }
+}
+
+void LocalCallListItem::OnConferenceBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Conference";
+  // A call whose recording starts, runs or stops stays out.
+  if (!channel_ || channel_->IsRecording()) return;
+  HandleMenuConference();
+}
+
+void LocalCallListItem::HandleMenuConference() {
+  const auto conference = AdHocConference();
+  if (channel_ && conference && conference->CanAddParticipant(channel_)) conference->AddParticipant(channel_);
 }
 
 void LocalCallListItem::OnContextMenu(wxContextMenuEvent&) {

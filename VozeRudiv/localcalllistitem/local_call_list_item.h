@@ -101,6 +101,8 @@ class LocalCallListItem : public CallListItem {
   void HandleMenuAnswer();
   void HandleMenuHangup();
   void HandleMenuHoldResume();
+  // Moves the call into the account's ad-hoc conference when it may join.
+  void HandleMenuConference();
   void HandleMenuTransferStart(bool bypassDiversion, bool toVoicemail);
   // Cancels this call's transfer (the notice's "Cancel", the menu).
   void TransferCancelClick();
@@ -219,6 +221,7 @@ class LocalCallListItem : public CallListItem {
   void OnDialPadClosed();
   void OnMenuClicked(wxCommandEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
+  void OnConferenceBtn(wxCommandEvent& event);
 
   boost::shared_ptr<mdl::ILocalCallChannel> channel_;
   int callState_ = 0;
@@ -307,6 +310,8 @@ class LocalCallListItem : public CallListItem {
   Connection appTransferFinishedConnection_;
   Connection targetSettingConnection_;
   Connection reverseLookupConnection_;
+  // The conference's changes decide whether the call may join it.
+  Connection adHocConfStateConnection_;
 };
 
 }  // namespace gui

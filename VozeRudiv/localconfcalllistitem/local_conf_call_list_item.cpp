@@ -1,4 +1,5 @@
 #include "localconfcalllistitem/local_conf_call_list_item.h"
+#include "localconfcalllistitem/leave_meeting.h"
 
 #include <boost/format.hpp>
 #include <wx/menu.h>
@@ -257,11 +258,8 @@ void LocalConfCallListItem::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void LocalConfCallListItem::HangupConference() {
-  if (conference_->GetParticipantCount() > 2 && conference_->HasCallChannel()) {
-    auto* question = new MessageDialog(
-        this, _("Hang up meeting?"),
-        _("Do you want to let the other participants\ncontinue to communicate after you hang up?"), wxYES | wxNO,
-        "wxART_QUESTION");
+  if (AsksBeforeLeaving(*conference_)) {
+    MessageDialog* question = AskToKeepMeeting(this);
     transferYesConnection_ = question->okSignal.connect([this] { OnConferenceTransferYesBtn(); });
     transferNoConnection_ = question->cancelSignal.connect([this] { OnConferenceTransferNoBtn(); });
     return;
@@ -276,25 +274,7 @@ void LocalConfCallListItem::OnConferenceTransferNoBtn() {
 
 void LocalConfCallListItem::OnConferenceTransferYesBtn() {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button ConferenceTransferYes";
-  if (!conference_->HasCallChannel()) {
-    PostNotice(Tr("Unable to move the meet"));
-    return;
-  }
-  try {
-    conference_->Disconnect(true);
-  } catch (const mdl::adhocconf::MeetingAddressInvalid&) {
-    PostNotice(Tr("The meeting server address is invalid"));
-  } catch (const std::exception& e) {
-    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
-    PostNotice(Tr("An error occurred during setup of the meet"));
-  }
-}
-
-void LocalConfCallListItem::PostNotice(const std::wstring& text) {
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
-  notice->AddMember(text);
-  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::LongLifetime);
+  LeaveKeepingOthers(*conference_);
 }
 
 void LocalConfCallListItem::HangupClick(const Participant& participant) {
@@ -311,7 +291,7 @@ void LocalConfCallListItem::HangupClick(const Participant& participant) {
   // A participant without a device cannot be reached alone: nothing to
   // say. An address the focus sent that is no SIP address is its fault.
   if (pendingHangup_->Start() == HangupParticipant::BadAddress) {
-    PostNotice((boost::wformat(Tr("%1% cannot be hung up alone")) % participant.displayText).str());
+    PostMeetingNotice((boost::wformat(Tr("%1% cannot be hung up alone")) % participant.displayText).str());
   }
 }
 

@@ -80,7 +80,6 @@ class LocalConfCallListItem : public CallListItem {
   void UpdateStateText();
   void HoldOrResume();
   void Relayout();
-  static void PostNotice(const std::wstring& text);
 
   boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> conference_;
   int conferenceState_ = 16;

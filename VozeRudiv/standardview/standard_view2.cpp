@@ -24,6 +24,7 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
@@ -443,6 +444,7 @@ void StandardView2::AddCallsTab() {
   } else {
     CallListServices calls;
     calls.localCalls = Services().localCalls;
+    calls.conference = calls.localCalls ? calls.localCalls->GetAdHocConfChannel().get() : nullptr;
     calls.timers = Services().timers;
     callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                                          "CallListWindow");

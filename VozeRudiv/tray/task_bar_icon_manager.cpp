@@ -13,9 +13,12 @@
 #include "brisolutils/timer_source.h"
 #include "callservices/desktop_notifier.h"
 #include "engine/account/iuser_account.h"
+#include "controls/message_dialog.h"
+#include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/media/audio/isound_settings.h"
 #include "frame/translate.h"
+#include "localconfcalllistitem/leave_meeting.h"
 #include "tray/itray_icon.h"
 #include "tray/tray_menu_items.h"
 
@@ -219,6 +222,7 @@ wxMenu* TaskBarIconManager::CreatePopupMenu() {
   const auto ringing = calls ? calls->GetRingingChannels() : std::vector<mdl::ILocalCallChannel::Ptr>();
   menuAnswer_.reset();
   menuHangup_.reset();
+  menuHangupConference_.reset();
   const auto disabled = [menu](const std::wstring& text) { menu->Append(wxID_ANY, text)->Enable(false); };
   if (!ringing.empty()) {
     const mdl::ILocalCallChannel::Ptr& call = ringing.front();
@@ -233,8 +237,14 @@ wxMenu* TaskBarIconManager::CreatePopupMenu() {
       disabled(Tr("Decline"));
     } else if (channels.size() == 1) {
       disabled(Tr("Decline"));
-      menu->Append(new HangupMenuItem(menu, kHangupCall, Tr("Hangup"), channels.front()));
-      menuHangup_ = channels.front();
+      const auto conference = channels.front()->IsAdHocConferenceCall() ? calls->GetAdHocConfChannel() : nullptr;
+      if (conference) {
+        menu->Append(new HangupConfMenuItem(menu, kHangupConference, Tr("Hang up meeting"), conference));
+        menuHangupConference_ = conference;
+      } else {
+        menu->Append(new HangupMenuItem(menu, kHangupCall, Tr("Hangup"), channels.front()));
+        menuHangup_ = channels.front();
+      }
     } else {
       disabled(Tr("Decline"));
       disabled(Tr("Hangup"));
@@ -286,6 +296,9 @@ bool TaskBarIconManager::HandleMenuCommand(int id) {
     case kHangupCall:
       if (auto call = menuHangup_.lock()) OnHangupCallMenu(call);
       return true;
+    case kHangupConference:
+      if (auto conference = menuHangupConference_.lock()) OnHangupConfCallMenu(conference);
+      return true;
     case kMuteToggle:
       OnMuteToggleMenu();
       return true;
@@ -308,6 +321,28 @@ void TaskBarIconManager::OnAnswerCallMenu(const mdl::ILocalCallChannel::Ptr& cal
 void TaskBarIconManager::OnHangupCallMenu(const mdl::ILocalCallChannel::Ptr& call) {
   BLOG_INFO(brisol::log_channel::userinteraction) << L"Hangup call " << call->GetId();
   call->HangupClick();
+}
+
+void TaskBarIconManager::OnHangupConfCallMenu(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Hangup Conference call " << conference->GetIdentity();
+  pendingConference_ = conference;
+  if (AsksBeforeLeaving(*conference)) {
+    MessageDialog* question = AskToKeepMeeting(nullptr);
+    transferYesConnection_ = question->okSignal.connect([this] { OnConferenceTransferYesBtn(); });
+    transferNoConnection_ = question->cancelSignal.connect([this] { OnConferenceTransferNoBtn(); });
+    return;
+  }
+  conference->Disconnect(false);
+}
+
+void TaskBarIconManager::OnConferenceTransferYesBtn() {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Yes to keep conference";
+  if (pendingConference_) LeaveKeepingOthers(*pendingConference_);
+}
+
+void TaskBarIconManager::OnConferenceTransferNoBtn() {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"No to keep conference";
+  if (pendingConference_) pendingConference_->Disconnect(false);
 }
 
 void TaskBarIconManager::OnMuteToggleMenu() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include "brisolutils/signal.h"
@@ -23,6 +24,9 @@ class IOneShotTimer;
 class ISoundSettings;
 class ITimerSource;
 class IUserAccount;
+namespace adhocconf {
+class IAdHocConfChannel;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -41,6 +45,7 @@ class TaskBarIconManager {
   static constexpr int kOpen = 6044;
   static constexpr int kAnswerCall = 6440;
   static constexpr int kHangupCall = 6441;
+  static constexpr int kHangupConference = 6442;
   static constexpr int kMuteToggle = 6443;
   static constexpr int kFirstActivity = 6046;
   static constexpr int kLastActivity = 6086;
@@ -111,6 +116,9 @@ class TaskBarIconManager {
   wxMenuItem* CreateActivityMenuItem(wxMenu* menu);
   void OnAnswerCallMenu(const mdl::ILocalCallChannel::Ptr& call);
   void OnHangupCallMenu(const mdl::ILocalCallChannel::Ptr& call);
+  void OnHangupConfCallMenu(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  void OnConferenceTransferYesBtn();
+  void OnConferenceTransferNoBtn();
   void OnMuteToggleMenu();
   void OnActivityMenu(int id);
 
@@ -126,6 +134,11 @@ class TaskBarIconManager {
   // them while the menu exists) and the activity ids it listed.
   boost::weak_ptr<mdl::ILocalCallChannel> menuAnswer_;
   boost::weak_ptr<mdl::ILocalCallChannel> menuHangup_;
+  boost::weak_ptr<mdl::adhocconf::IAdHocConfChannel> menuHangupConference_;
+  // The conference the "Hang up meeting?" question is about, and its answers.
+  boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> pendingConference_;
+  boost::signals2::scoped_connection transferYesConnection_;
+  boost::signals2::scoped_connection transferNoConnection_;
   std::vector<std::wstring> menuActivities_;
 };
 

@@ -4,7 +4,15 @@
 
 #include <wx/menuitem.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include "engine/call/ilocal_call_channel.h"
+
+namespace mdl {
+namespace adhocconf {
+class IAdHocConfChannel;
+}
+}  // namespace mdl
 
 namespace gui {
 
@@ -36,6 +44,19 @@ class HangupMenuItem : public CallMenuItem {
 
  private:
   wxDECLARE_DYNAMIC_CLASS(HangupMenuItem);
+};
+
+// "Hang up meeting" for the user's own call into the ad-hoc conference.
+class HangupConfMenuItem : public wxMenuItem {
+ public:
+  HangupConfMenuItem() = default;
+  HangupConfMenuItem(wxMenu* parent, int id, const std::wstring& text,
+                     boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> conference);
+  boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> GetChannel() const { return conference_; }
+
+ private:
+  boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> conference_;
+  wxDECLARE_DYNAMIC_CLASS(HangupConfMenuItem);
 };
 
 }  // namespace gui

@@ -181,6 +181,11 @@ TEST_F(CallListTest, TheConferenceCountsAsACallWhileItsRowIsThereAndStandsFirst)
   calls.added(local);
   conference.state = mdl::ILocalCallChannel::StateCalling;
   conference.created(conference.Self());
+  // The conference's own call is announced like any other; the conference
+  // row stands for it.
+  auto own = Call(L"-1");
+  own->adHocConferenceCall = true;
+  calls.added(own);
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kConference, L"conference", kLocal, L"0"}));
   EXPECT_EQ(list->GetSelectedCall(), nullptr) << "the conference row has no call of its own";
   // A conference being set up is a call: the local call's end leaves no

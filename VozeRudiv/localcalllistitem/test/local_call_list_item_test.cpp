@@ -2,6 +2,7 @@
 // shows in each state, what its buttons, menus and notices ask of the call,
 // and what a failed call tells the user.
 #include "call_row_fixture.h"
+#include "support/doubles/adhoc_conf_double.h"
 
 namespace {
 
@@ -670,3 +671,42 @@ TEST_F(LocalCallRowTest, UnnamedCallersAreLookedUp) {
 }
 
 }  // namespace
+
+namespace calltest {
+
+// "Add Call to Meet": enabled while the account's conference takes the
+// call, and pressing it (or the menu command) moves the call in; a call
+// being recorded stays out.
+TEST_F(LocalCallRowTest, TheConferenceButtonMovesTheCallIntoTheMeeting) {
+  doubles::AdHocConfDouble conference;
+  calls_.conference = conference.Self();
+  channel_->id = L"12";
+  MakeRow();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  channel_->Move(State::StateConnected, L"Connected");
+  auto& button = Find<wxBitmapButtonEx>("AddToConferenceButton");
+  EXPECT_TRUE(button.IsEnabled());
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_add_to_meet")));
+  ClickOn(button);
+  ASSERT_TRUE(PumpUntil([&] { return !conference.actions.empty(); }));
+  EXPECT_EQ(conference.actions, std::vector<std::wstring>{L"AddParticipant:12"});
+
+  // The conference's own changes decide again.
+  conference.canAdd = false;
+  conference.stateChanged(conference.Self());
+  EXPECT_FALSE(button.IsEnabled());
+  conference.actions.clear();
+  wxCommandEvent menu(wxEVT_MENU, gui::LocalCallListItem::IdConference);
+  row_->ProcessWindowEvent(menu);
+  EXPECT_TRUE(conference.actions.empty());
+
+  conference.canAdd = true;
+  channel_->recordState = 3;
+  channel_->Move(State::StateConnected, L"Connected");
+  EXPECT_FALSE(button.IsEnabled());
+  channel_->recordState = 0;
+  row_->ProcessWindowEvent(menu);
+  EXPECT_EQ(conference.actions, std::vector<std::wstring>{L"AddParticipant:12"});
+}
+
+}  // namespace calltest

@@ -13,6 +13,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "controls/message_dialog.h"
+#include "engine/call/iadhoc_conf_channel.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/media/test/daemon_sound_system.h"
@@ -20,7 +22,9 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "liveaid/live_aid_manager.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/adhoc_conf_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/sound_settings_double.h"
@@ -434,3 +438,66 @@ TEST_F(TrayMenuTest, TheActivitySubmenuSetsTheActivityTheMenuShowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "Hang up meeting?" question the tray put up, if any.
+MessageDialog* Question() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && !dialog->IsBeingDeleted()) return dialog;
+  }
+  return nullptr;
+}
+
+mdl::adhocconf::AdHocConfParticipants Users(int count) {
+  mdl::adhocconf::AdHocConfParticipants users;
+  for (int i = 0; i < count; ++i) users.insert({L"", L"sip:u" + std::to_wstring(i) + L"@example.org", {}});
+  return users;
+}
+
+}  // namespace
+
+// The user's own call into the conference is hung up as the meeting: at
+// once for two, after the question for more; a move the server cannot make
+// becomes a notice, never an escaped exception.
+TEST_F(TrayMenuTest, TheConferenceCallIsHungUpAsTheMeeting) {
+  tray.Start();
+  doubles::AdHocConfDouble conference;
+  calls.conference = conference.Self();
+  auto call = boost::dynamic_pointer_cast<doubles::LocalCallChannelDouble>(Call(ILocalCallChannel::StateConnected));
+  call->adHocConferenceCall = true;
+  const auto hangUp = [&] {
+    std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
+    EXPECT_EQ(CallEntries(*menu), (std::vector<Entry>{{L"Decline", false}, {L"Hang up meeting", true}}));
+    Choose(gui::TaskBarIconManager::kHangupConference);
+  };
+  conference.participants = Users(2);
+  hangUp();
+  EXPECT_EQ(conference.actions, std::vector<std::wstring>{L"Disconnect:0"});
+  EXPECT_EQ(Question(), nullptr);
+
+  struct Answer {
+    bool yes;
+    bool fails;
+    const wchar_t* action;
+  };
+  conference.participants = Users(3);
+  for (const Answer& answer : {Answer{true, false, L"Disconnect:1"}, Answer{false, false, L"Disconnect:0"},
+                               Answer{true, true, L"Disconnect:1"}}) {
+    conference.actions.clear();
+    conference.disconnectFailure = [&] {
+      if (answer.fails) throw mdl::adhocconf::MeetingAddressInvalid("no park server");
+    };
+    hangUp();
+    EXPECT_TRUE(conference.actions.empty());
+    MessageDialog* question = Question();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetTitle(), "Hang up meeting?");
+    EXPECT_NO_THROW(answer.yes ? question->okSignal() : question->cancelSignal());
+    question->Destroy();
+    testsupport::gui::PumpIdle();
+    EXPECT_EQ(conference.actions, std::vector<std::wstring>{answer.action});
+  }
+  EXPECT_TRUE(call->actions.empty());
+  mdl::LiveAidManager::Get().DropAdopted();
+}

@@ -1,7 +1,8 @@
 #pragma once
 // An ad-hoc conference without a conference server: a test sets what its
 // questions answer and raises its signals; the actions it is asked for are
-// written to `actions` ("Hold", "Resume", "Disconnect:0", "Disconnect:1").
+// written to `actions` ("Hold", "Resume", "Disconnect:0", "Disconnect:1",
+// "AddParticipant:<call id>", "StartRecord:0", "StartRecord:1").
 
 #include <functional>
 #include <string>
@@ -43,6 +44,15 @@ struct AdHocConfDouble : mdl::adhocconf::IAdHocConfChannel {
   ConfSignal::Connection ConnectOnRecordRequest(const ConfSignal::Slot& slot) override {
     return recordRequest.Connect(slot);
   }
+  void AddParticipant(const mdl::ILocalCallChannel::Ptr& call) override {
+    actions.push_back(L"AddParticipant:" + (call ? call->GetId() : std::wstring()));
+  }
+  bool CanAddParticipant(const mdl::ILocalCallChannel::Ptr&) const override { return canAdd; }
+  bool IsAvailable() const override { return true; }
+  void StartRecord(bool start) override { actions.push_back(start ? L"StartRecord:1" : L"StartRecord:0"); }
+  int GetRecordState() const override { return recordState; }
+  std::wstring GetCallIdText() const override { return hasCall ? L"conf-call@host" : L""; }
+  bool MatchesCallId(const std::wstring& callId) const override { return hasCall && callId == L"conf-call@host"; }
 
   // Not owned by the pointer: the test owns the double.
   Ptr Self() { return Ptr(this, [](IAdHocConfChannel*) {}); }
@@ -67,6 +77,8 @@ struct AdHocConfDouble : mdl::adhocconf::IAdHocConfChannel {
   mdl::ILocalCallChannel::State state = mdl::ILocalCallChannel::StateTerminated;
   std::wstring stateText;
   bool hasCall = true;
+  bool canAdd = true;
+  int recordState = 0;
   Participants participants;
   // Run by Disconnect(true): a test throws from it.
   std::function<void()> disconnectFailure;

@@ -185,6 +185,7 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   }
   // The channel's flag marks a hidden auxiliary call.
   bool GetOutgoingFlag() const override { return hidden; }
+  bool IsAdHocConferenceCall() const override { return adHocConferenceCall; }
 
   // The machine's hooks: nothing to do without a machine.
   void DoProxyHookA() override {}
@@ -221,6 +222,7 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   std::wstring stateText = L"Calling";
   bool incoming = false;
   bool hidden = false;
+  bool adHocConferenceCall = false;
   bool initial = true;
   bool canAnswer = false;
   bool canHangup = true;

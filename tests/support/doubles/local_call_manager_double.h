@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "resip/name_addr.h"
 
@@ -65,8 +66,11 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) override {
     return screenSharing.Connect(slot);
   }
+  boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> GetAdHocConfChannel() const override { return conference; }
 
   std::vector<std::string> outgoing;
+  // Empty unless a test gives one.
+  boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> conference;
   ChannelSignal added;
   ChannelSignal removed;
   ChannelSignal stateChanged;

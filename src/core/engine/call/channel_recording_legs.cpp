@@ -32,19 +32,8 @@ boost::shared_ptr<LocalCallChannel> ChannelRecordingLegs::MakeLeg(const std::wst
                                                                   const resip::NameAddr& target,
                                                                   const std::optional<ReplaceDialogInfo>& replaces) {
   try {
-    ICallMediaSource* media = manager_.media_;
-    const ICallMediaSource::EngineHold engine = media ? media->EnsureVoiceEngine() : nullptr;
-    if (!engine) {
-      BLOG_WARNING(brisol::log_channel::localcallchannel) << L"ChannelRecordingLegs::MakeLeg, no voice engine";
-      return nullptr;
-    }
-    OutgoingCallRequest request;
-    request.target = target;
-    request.startNow = false;
-    request.replaces = replaces;
-    const CallMediaMaker maker = media->OutgoingMedia(engine, request, manager_.EncryptionLevel());
     // Not registered with the manager: the proxy fronts it under the call's id.
-    return boost::make_shared<LocalCallChannel>(callId, manager_.Context(), target, maker, false);
+    return manager_.MakeOutgoingLeg(callId, target, replaces, false);
   } catch (const std::exception& e) {
     BLOG_WARNING(brisol::log_channel::localcallchannel)
         << L"ChannelRecordingLegs::MakeLeg, no leg to "

@@ -56,7 +56,7 @@ class IAdHocConfChannel {
   // The state of the conference's call (ILocalCallChannel::State);
   // StateTerminated while there is none.
   virtual ILocalCallChannel::State GetState() const = 0;
-  // The conference call's state text; empty without a call.
+  // The conference call's state text; "Disconnected" without a call.
   virtual std::wstring GetStateText() const = 0;
   // For log lines: the conference's address, empty without a conference.
   virtual std::wstring GetIdentity() const = 0;
@@ -80,7 +80,27 @@ class IAdHocConfChannel {
 
   virtual ParticipantsSignal::Connection ConnectOnParticipantsUpdated(const ParticipantsSignal::Slot& slot) = 0;
   virtual ConfSignal::Connection ConnectOnStateChanged(const ConfSignal::Slot& slot) = 0;
+  // A recording request through the conference call was answered.
   virtual ConfSignal::Connection ConnectOnRecordRequest(const ConfSignal::Slot& slot) = 0;
+
+  // --- building the conference out of the user's calls ---
+  // Moves `call` into the conference, starting one when none runs: the
+  // call is transferred to the conference once the server has described it.
+  virtual void AddParticipant(const ILocalCallChannel::Ptr& call) = 0;
+  // Whether `call` (or, when empty, any call) could be added now: the
+  // server offers conferences, no call is being set up or ringing, the call
+  // can be transferred, the conference has room and is not being recorded.
+  virtual bool CanAddParticipant(const ILocalCallChannel::Ptr& call) const = 0;
+  // Whether the server offers conferences (its settings name the service).
+  virtual bool IsAvailable() const = 0;
+  // Asks the server to start (stop) recording the conference; nothing for
+  // more than two users or outside a running conference.
+  virtual void StartRecord(bool start) = 0;
+  // 0 none, 1 not recording, 2 start requested, 3 recording, 4 stop requested.
+  virtual int GetRecordState() const = 0;
+  // The conference call's SIP Call-ID; empty without a call.
+  virtual std::wstring GetCallIdText() const = 0;
+  virtual bool MatchesCallId(const std::wstring& callId) const = 0;
 };
 
 }  // namespace adhocconf

@@ -137,6 +137,9 @@ class ILocalCallChannel : public ICallControl,
   virtual ChannelSignal::Connection ConnectOnHoldReminder(const ChannelSignal::Slot& slot) = 0;
   virtual TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) = 0;
   virtual bool GetOutgoingFlag() const = 0;
+  // The user's own call into the ad-hoc conference (fixed at creation); the
+  // conference row stands for it.
+  virtual bool IsAdHocConferenceCall() const { return false; }
 
   // --- transfer, park and camp-on ---
   // Each only hands the request to the call's machine, which holds the call,

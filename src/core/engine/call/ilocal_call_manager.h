@@ -17,6 +17,9 @@ namespace mdl {
 
 class Session;
 struct OutgoingCallRequest;
+namespace adhocconf {
+class IAdHocConfChannel;
+}
 
 // The account's calls of this device: it makes them, admits incoming ones,
 // holds and resumes the others around a call, and keeps every call it was
@@ -79,6 +82,8 @@ class ILocalCallManager {
   // An INVITE that asks for screen sharing ("Require: x-brisol-screensharing");
   // the slot owns the session's answer. Without a slot it is an ordinary call.
   virtual ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) = 0;
+  // The account's one ad-hoc conference, there whether or not it runs.
+  virtual boost::shared_ptr<adhocconf::IAdHocConfChannel> GetAdHocConfChannel() const = 0;
 };
 
 }  // namespace mdl

@@ -176,6 +176,9 @@ class LocalCallChannel : public ILocalCallChannel {
   ChannelSignal::Connection ConnectOnHoldReminder(const ChannelSignal::Slot& slot) override;
   TextSignal::Connection ConnectOnIncompatibleMedia(const TextSignal::Slot& slot) override;
   bool GetOutgoingFlag() const override { return outgoingFlag_; }
+  bool IsAdHocConferenceCall() const override { return adHocConferenceCall_; }
+  // Marks the call the ad-hoc conference made for itself, right after creation.
+  void SetAdHocConferenceCall() { adHocConferenceCall_ = true; }
 
   // --- transfer, park and camp-on (local_call_channel_transfer.cpp) ---
   OperationResult TransferTo(boost::shared_ptr<ICallControl> other) override;
@@ -455,6 +458,7 @@ class LocalCallChannel : public ILocalCallChannel {
   TransferCompletedSignal transferCompleted_;
   ICallMedia::EncryptionSignal::Connection encryptionConnection_;
   bool outgoingFlag_ = false;
+  bool adHocConferenceCall_ = false;
   bool endingAfterFailure_ = false;
   unsigned durationGeneration_ = 0;
   RecordingSignal recordingRequestCompleted_;

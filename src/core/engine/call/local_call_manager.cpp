@@ -9,6 +9,7 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "engine/call/adhoc_conf_channel.h"
 #include "engine/call/channel_recording_legs.h"
 #include "engine/account/isecurity_manager.h"
 #include "engine/account/iuser_account.h"
@@ -51,9 +52,18 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
           CreateIncoming(invite, session);
         });
   }
+  adHocConfChannel_ = adhocconf::AdHocConfChannel::Create(adhocconf::AdHocConfChannel::Parts{
+      account_, *this, [this](const resip::NameAddr& target, const std::optional<ReplaceDialogInfo>& replaces) {
+        boost::shared_ptr<LocalCallChannel> call = MakeOutgoingLeg(L"-1", target, replaces, true);
+        if (call) call->SetAdHocConferenceCall();
+        return ILocalCallChannel::Ptr(call);
+      }});
 }
 
 LocalCallManager::~LocalCallManager() {
+  // A window may hold the conference longer: it must not reach back.
+  if (adHocConfChannel_) adHocConfChannel_->Detach();
+  adHocConfChannel_.reset();
   incomingConnection_.reset();
   // The calls may outlive the manager in other hands: they must not call back.
   for (auto& [id, entry] : channels_) {
@@ -174,7 +184,32 @@ std::vector<ILocalCallChannel::Ptr> LocalCallManager::GetAllChannels() const {
   for (const auto& [id, entry] : channels_) {
     if (!entry.channel->GetOutgoingFlag()) out.push_back(entry.channel);
   }
+  if (adHocConfChannel_) {
+    if (ILocalCallChannel::Ptr conference = adHocConfChannel_->GetCall()) out.push_back(conference);
+  }
   return out;
+}
+
+boost::shared_ptr<adhocconf::IAdHocConfChannel> LocalCallManager::GetAdHocConfChannel() const {
+  return adHocConfChannel_;
+}
+
+boost::shared_ptr<LocalCallChannel> LocalCallManager::MakeOutgoingLeg(const std::wstring& id,
+                                                                      const resip::NameAddr& target,
+                                                                      const std::optional<ReplaceDialogInfo>& replaces,
+                                                                      bool outgoingFlag) {
+  const ICallMediaSource::EngineHold engine = media_ ? media_->EnsureVoiceEngine() : nullptr;
+  if (!engine) {
+    BLOG_WARNING(brisol::log_channel::localcallchannel) << L"LocalCallManager::MakeOutgoingLeg, no voice engine";
+    return nullptr;
+  }
+  OutgoingCallRequest request;
+  request.target = target;
+  request.startNow = false;
+  request.outgoingFlag = outgoingFlag;
+  request.replaces = replaces;
+  const CallMediaMaker maker = media_->OutgoingMedia(engine, request, EncryptionLevel());
+  return boost::make_shared<LocalCallChannel>(id, Context(), target, maker, outgoingFlag);
 }
 
 ILocalCallChannel::Ptr LocalCallManager::GetChannel(const std::wstring& id) const {
@@ -221,6 +256,7 @@ int LocalCallManager::GetNonHoldedCallsCount() const {
 
 bool LocalCallManager::IsLocalCallId(const std::wstring& callId) const {
   if (recording_ && recording_->IsRecordingCallId(callId)) return true;
+  if (adHocConfChannel_ && adHocConfChannel_->MatchesCallId(callId)) return true;
   return std::any_of(channels_.begin(), channels_.end(),
                      [&](const auto& item) { return item.second.channel->MatchesCallId(callId); });
 }

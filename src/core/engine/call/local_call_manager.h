@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/recording/icall_recording_manager.h"
 #include "engine/service_manager.h"
+#include "sip_manager/call_types.h"
 
 namespace boost {
 namespace statechart {
@@ -33,6 +35,10 @@ class ISoundSettings;
 class ITimerSource;
 class IUserAccount;
 class LocalCallManagerFsm;
+class LocalCallChannel;
+namespace adhocconf {
+class AdHocConfChannel;
+}
 
 // What the account's call manager is made with. A part left empty leaves
 // out what it serves: without a media source no call can be made (an INVITE
@@ -84,14 +90,21 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   ResultSignal::Connection ConnectOnHoldCallsCompleted(const ResultSignal::Slot& slot) override;
   ResultSignal::Connection ConnectOnUnholdCallsCompleted(const ResultSignal::Slot& slot) override;
   ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) override;
+  boost::shared_ptr<adhocconf::IAdHocConfChannel> GetAdHocConfChannel() const override;
 
   // Admits or refuses a new incoming INVITE (503 while the manager is not
   // started); connected to the session factory for the manager's life.
   void CreateIncoming(const resip::SipMessage& invite, const boost::shared_ptr<Session>& session);
 
   // The calls the hold steps and the counts look at: every call but the
-  // hidden auxiliary ones.
+  // hidden auxiliary ones, then the ad-hoc conference's call (holding the
+  // others before a new call holds a running conference too).
   std::vector<ILocalCallChannel::Ptr> GetAllChannels() const;
+  // A new outgoing call under `id`, made like the manager's own but neither
+  // started nor registered; null when none can be made (no media).
+  boost::shared_ptr<LocalCallChannel> MakeOutgoingLeg(const std::wstring& id, const resip::NameAddr& target,
+                                                      const std::optional<ReplaceDialogInfo>& replaces,
+                                                      bool outgoingFlag);
   // Whether the machine waits for a request (false while it runs one, and
   // before the manager was first started).
   bool IsIdle() const;
@@ -184,6 +197,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   std::vector<std::pair<BatchRequest, bool>> finished_;
   std::vector<std::unique_ptr<IOneShotTimer>> answers_;
   std::unique_ptr<ICallRecordingManager> recording_;
+  // Made last and let go first: it holds on to the manager.
+  boost::shared_ptr<adhocconf::AdHocConfChannel> adHocConfChannel_;
 };
 
 }  // namespace mdl
