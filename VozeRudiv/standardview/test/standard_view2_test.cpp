@@ -347,8 +347,6 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
   End(call);
 }
 
-}  // namespace
-
 // While a call waits for its transfer target, what is typed into the dial
 // field is that target: the call is transferred blind with the transfer
 // flags its start left in the next call's options, and nothing is called.
@@ -392,7 +390,9 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     PumpIdle();
     auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
     call->transferResult = row.answer;
-    if (row.waiting) ASSERT_TRUE(transfers.SetTransferStarted(call.get()));
+    if (row.waiting) {
+      ASSERT_TRUE(transfers.SetTransferStarted(call.get()));
+    }
     calls.outgoing.clear();
 
     view->GetDialControlPanel()->SetText(L"1234");
@@ -412,3 +412,5 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     PumpIdle();
   }
 }
+
+}  // namespace

@@ -437,10 +437,6 @@ TEST_F(TrayMenuTest, TheActivitySubmenuSetsTheActivityTheMenuShowed) {
   EXPECT_EQ(activity->GetSubMenu(), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // The "Hang up meeting?" question the tray put up, if any.
 MessageDialog* Question() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -454,8 +450,6 @@ mdl::adhocconf::AdHocConfParticipants Users(int count) {
   for (int i = 0; i < count; ++i) users.insert({L"", L"sip:u" + std::to_wstring(i) + L"@example.org", {}});
   return users;
 }
-
-}  // namespace
 
 // The user's own call into the conference is hung up as the meeting: at
 // once for two, after the question for more; a move the server cannot make
@@ -501,3 +495,5 @@ TEST_F(TrayMenuTest, TheConferenceCallIsHungUpAsTheMeeting) {
   EXPECT_TRUE(call->actions.empty());
   mdl::LiveAidManager::Get().DropAdopted();
 }
+
+}  // namespace
