@@ -6,7 +6,7 @@ set -euo pipefail
 
 # Toolchain and build acceleration.
 build_tools=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git mold
 )
 
 # Libraries the program links against.
