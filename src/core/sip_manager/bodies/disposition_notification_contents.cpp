@@ -15,7 +15,7 @@
 
 namespace {
 
-const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:imdn";
+const wchar_t kImdnNamespace[] = L"urn:ietf:params:xml:ns:imdn";
 // Indexed by DispositionStatus.
 const wchar_t* const kStatusNames[] = {L"delivered", L"displayed", L"failed", L"processed",
                                        L"stored",    L"forbidden", L"error"};
@@ -219,7 +219,7 @@ void DispositionNotificationContents::parse(resip::ParseBuffer& pb) {
 
 std::ostream& DispositionNotificationContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"imdn");
-  root.DeclareNamespace(L"", kNamespace);
+  root.DeclareNamespace(L"", kImdnNamespace);
   const std::pair<const wchar_t*, const std::wstring*> texts[] = {
       {L"message-id", &document_.messageId},
       {L"datetime", &document_.datetime},

@@ -13,7 +13,7 @@
 
 namespace {
 
-const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
+const wchar_t kIsComposingNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
 constexpr std::int32_t kDefaultRefresh = 120;
 
 }  // namespace
@@ -126,7 +126,7 @@ void IsComposingContents::parse(resip::ParseBuffer& pb) {
 
 std::ostream& IsComposingContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"isComposing");
-  root.DeclareNamespace(L"", kNamespace);
+  root.DeclareNamespace(L"", kIsComposingNamespace);
   const std::pair<const wchar_t*, const std::wstring*> fields[] = {{L"state", &document_.state},
                                                                    {L"lastactive", &document_.lastactive},
                                                                    {L"contenttype", &document_.contenttype},

@@ -502,10 +502,6 @@ TEST(SessionTest, EarlyMediaIsTheAnswerOfACallWhose200HasNone) {
 
 // The REFER's subscription lives its 600 s; each refresh is answered and
 // the NOTIFY last sent repeated, until the peer lets it run out.
-// GCC 12 may take boost::function's copy of an empty lambda's buffer for a
-// read of uninitialised bytes (in boost's header, as it inlines the slot).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(SessionTest, AReferSubscriptionIsRefreshedWithItsLastNotify) {
   SessionRig rig;
   std::vector<boost::shared_ptr<void>> kept;
@@ -535,7 +531,6 @@ TEST(SessionTest, AReferSubscriptionIsRefreshedWithItsLastNotify) {
   ASSERT_EQ(rig.incoming.size(), 1u);
   EXPECT_EQ(rig.incoming.front()->GetReferBody(), nullptr);
 }
-#pragma GCC diagnostic pop
 
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   SessionRig rig;

@@ -28,6 +28,7 @@
 #include "settings/settings_manager.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,13 +73,6 @@ struct Document {
 };
 
 std::wstring Wide(const std::string& text) { return brisol::Utf8ToWide(text); }
-
-std::string ReadFile(const boost::filesystem::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The engine's device activation, on the engine's HTTP manager.
 class Engine : public httptest::FakeEngine {
@@ -286,7 +280,7 @@ void FirstFetch(Test& t) {
   const auto cached = mdl::RSMData::FromJson(entry);
   EXPECT_EQ(cached->Document(t.settings_.GetConfigCacheKey()), Document().Xml());
   EXPECT_EQ(cached->expires, L"86400");
-  const std::string file = ReadFile(t.temp_.Path() / "config" / "config.dat");
+  const std::string file = testsupport::ReadFile(t.temp_.Path() / "config" / "config.dat");
   for (const char* secret : {kTicketCore, kSipPassword}) {
     EXPECT_EQ(entry.find(secret), std::string::npos) << secret;
     EXPECT_EQ(file.find(secret), std::string::npos) << secret;
