@@ -9,20 +9,8 @@
 #include "resip/dum/invite_session.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
-#include "resip/extension_header.h"
 
 namespace resip {
-
-namespace {
-
-// A 2xx to a REFER that says no subscription was made for it.
-bool ReferSubDeclined(const SipMessage& response) {
-  static const ExtensionHeader h_ReferSub("Refer-Sub");
-  if (!response.exists(h_ReferSub) || response.header(h_ReferSub).empty()) return false;
-  return response.header(h_ReferSub).front().value().isEqualNoCase(Data("false"));
-}
-
-}  // namespace
 
 void ClientSubscriptionHandler::onReadyToSend(ClientSubscriptionHandle, SipMessage&) {}
 void ClientSubscriptionHandler::onNotifyNotReceived(ClientSubscriptionHandle h) {
@@ -152,9 +140,9 @@ void ClientSubscription::onReferAnswer(const sofia::Event& event) {
   const ClientSubscriptionHandle self = getHandle();
   if (event.status < 300) {
     // The REFER made the subscription, and its first NOTIFY must follow
-    // (RFC 6665's Timer N), unless the peer took up our Refer-Sub: false
-    // and made none (RFC 4488).
-    if (!ReferSubDeclined(response)) awaitFirstNotify(64 * manager.sipT1Ms);
+    // (RFC 6665's Timer N); without one the transfer's outcome would never
+    // be known.
+    awaitFirstNotify(64 * manager.sipT1Ms);
     if (h) h->onReferAccepted(referrer_, self, response);
     return;
   }
