@@ -16,7 +16,7 @@ namespace resip {
 void ClientRegistrationHandler::onFlowTerminated(ClientRegistrationHandle) {}
 
 ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request)
-    : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)) {}
+    : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)), retry_(dum.manager().timers) {}
 
 ClientRegistration::~ClientRegistration() {
   if (keepAliveTarget_) {

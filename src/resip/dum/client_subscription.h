@@ -44,6 +44,9 @@ class ClientSubscription : public BaseUsage {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onNotify(const sofia::Event& event);
+  // From a 2xx to the request that made the subscription until its first
+  // NOTIFY; onNotifyNotReceived when none came.
+  void awaitFirstNotify(unsigned milliseconds);
   void onNotifyMissing();
   void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
@@ -62,7 +65,7 @@ class ClientSubscription : public BaseUsage {
   const bool refer_;
   InviteSessionHandle referrer_;
   dum::UsageTimer retry_;
-  // From a 2xx to the SUBSCRIBE until its first NOTIFY.
+  // From a 2xx to the SUBSCRIBE or REFER until its first NOTIFY.
   dum::UsageTimer notifyWait_;
 };
 

@@ -724,6 +724,8 @@ const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { r
 
 void DialogUsageManager::setSipT1(unsigned milliseconds) { impl_->sipT1Ms = milliseconds; }
 
+void DialogUsageManager::setTimerQueue(dum::TimerQueue* queue) { impl_->timers = queue; }
+
 void DialogUsageManager::setKeepAlivePongTimeout(unsigned milliseconds) { impl_->pongTimeoutMs = milliseconds; }
 
 void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
