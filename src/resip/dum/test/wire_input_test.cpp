@@ -121,6 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"StatusCodeUnder100", std::string("SIP/2.0 99 Odd\r\n") + kRawHeaders, false, {200}},
         StreamCase{"TwoSpacesAfterTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1  SIP/2.0\r\n") + kRawHeaders,
                    false, {200, 200}},
+        // RFC 3261 7.5: line ends before a start line are ignored (a peer's
+        // keep-alives between its messages among them).
+        StreamCase{"CrlfBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n", false, {200, 200}},
+        StreamCase{"LfBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\n", false, {200, 200}},
+        StreamCase{"KeepAliveBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n\r\n", false, {200, 200}},
+        StreamCase{"ThreeCrlfsBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n\r\n\r\n", false,
+                   {200, 200}},
+        StreamCase{"CrlfBeforeTheFirstRequest", "\r\n", false, {200}},
+        StreamCase{"ThreeCrlfsBeforeTheFirstRequest", "\r\n\r\n\r\n", false, {200}},
+        StreamCase{"LfBeforeTheFirstRequest", "\n", false, {200}},
+        StreamCase{"CrlfBeforeAResponse", "\r\n" + RawResponse("Content-Length: 0\r\n"), false, {200}},
         StreamCase{"SpaceAfterTheVersion", std::string("OPTIONS sip:alice@127.0.0.1 SIP/2.0 \r\n") + kRawHeaders, false,
                    {200, 200}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
