@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "resip/stack/inbound_connections.h"
 #include "resip/stack/unreadable_streams.h"
 
 namespace resip {
@@ -123,9 +124,11 @@ issize_t ExtractBody(msg_t* msg, msg_pub_t* pub, char b[], isize_t bsiz, int eos
   // no more of its connection (a request it answers, and closes that
   // connection itself).
   const sip_t* sip = reinterpret_cast<const sip_t*>(pub);
+  su_sockaddr_t* peer = msg_addr(msg);
+  if (peer && extracted >= 0) InboundConnections::NoteMessage(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
   const bool response = sip->sip_status != nullptr;
   if (response && (extracted < 0 || msg_get_flags(msg, MSG_FLG_ERROR | MSG_FLG_TOOLARGE))) {
-    if (su_sockaddr_t* peer = msg_addr(msg)) CloseUnreadableStream(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
+    if (peer) CloseUnreadableStream(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
   }
   // Line ends after a whole message (a keep-alive or a pong sent with it)
   // belong to none: taken with this one, so the next message sofia splits

@@ -10,6 +10,10 @@
 #include "resip/stack/fd_poll_grp.h"
 #include "resip/stack/transport.h"
 
+namespace mdl {
+class ITimerSource;
+}
+
 namespace resip {
 
 class AsyncProcessHandler;
@@ -96,6 +100,11 @@ class SipStack {
   // A message for the stack; a TerminateFlow closes its connection, others
   // are ignored.
   void post(std::unique_ptr<Message> message);
+
+  // Where the stack's own waits get their timers (the program's GLib
+  // timers unless set before the stack starts): the watch over silent
+  // connections peers opened (sofia/inbound_connections.h).
+  void setTimerSource(mdl::ITimerSource& timers);
 
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }

@@ -1,4 +1,5 @@
 #include "brisolutils/log_mask.h"
+#include "brisolutils/timer_source.h"
 #include "resip/stack/sofia_agent.h"
 
 #include <arpa/inet.h>
@@ -46,6 +47,9 @@ namespace {
 // keep); one below it is read whole, so a request the dialog usage manager
 // refuses for its body (over 1 MiB) leaves the connection in step.
 constexpr unsigned kMaxMessageBytes = 2u << 20;
+
+// sofia's T1 when the parameters name none.
+constexpr unsigned kDefaultT1Ms = 500;
 
 // sofia's library state is process-wide: the first agent starts it, the
 // last one ends it, and sofia's log output goes to the layer's log.
@@ -284,6 +288,15 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   // request went to, so a certificate of any other server fails.
   const unsigned policy =
       security_ && security_->verifiesPeer() ? TPTLS_VERIFY_SUBJECTS_OUT : TPTLS_VERIFY_NONE;
+  // A message whose end never comes is given up 64·T1 after its last bytes
+  // (RFC 4475), and a connection peers opened is closed once it has framed
+  // no message for as long (inbound_connections.h).
+  const tagi_t* t1 = params ? tl_find(params, ntatag_sip_t1) : nullptr;
+  const unsigned boundMs = 64u * (t1 && t1->t_value ? static_cast<unsigned>(t1->t_value) : kDefaultT1Ms);
+  InboundConnections::Limits limits = inbound_.limits();
+  limits.silenceMs = boundMs;
+  inbound_.setLimits(limits);
+  InboundConnections::RaiseDescriptorLimit();
 
   for (int attempt = 1;; ++attempt) {
     const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
@@ -310,6 +323,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       // of at its transaction timeout: a TLS handshake whose
                       // server certificate was refused ends that way.
                       TPTAG_SDWN_ERROR(1),
+                      TPTAG_TIMEOUT(boundMs),
                       NTATAG_MAXSIZE(kMaxMessageBytes),
                       NTATAG_MCLASS(MessageClass()),
                       // The text of each received header is kept, so the
@@ -318,6 +332,8 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       TAG_NEXT(params));
     if (nua_) {
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
+      inbound_.listenOn({portOf(TCP), portOf(TLS)});
+      inbound_.watch(timers_ ? *timers_ : mdl::GlibTimerSource());
       return;
     }
     if (attempt == kStartTries || !MoveTakenPorts(tcp, tls)) {

@@ -10,7 +10,12 @@
 #include <sofia-sip/nua.h>
 #include <sofia-sip/su_wait.h>
 
+#include "resip/stack/inbound_connections.h"
 #include "resip/stack/transport.h"
+
+namespace mdl {
+class ITimerSource;
+}
 
 namespace resip {
 
@@ -89,6 +94,10 @@ class Agent {
   // on every try: where another program can take a port. For tests.
   void setBeforeBind(std::function<void()> hook) { beforeBind_ = std::move(hook); }
   bool started() const { return nua_ != nullptr; }
+  // Where the watch over the connections peers open gets its timers (the
+  // program's GLib timers unless set before `start`).
+  void setTimerSource(mdl::ITimerSource& timers) { timers_ = &timers; }
+  InboundConnections& inbound() { return inbound_; }
   // Events go nowhere from now on.
   void detach() { sink_ = nullptr; }
   nua_t* nua() const { return nua_; }
@@ -151,6 +160,8 @@ class Agent {
   bool shutdownDone_ = false;
   int events_ = 0;
   std::atomic<unsigned> connectionEpoch_{0};
+  mdl::ITimerSource* timers_ = nullptr;
+  InboundConnections inbound_;
 };
 
 }  // namespace sofia
