@@ -2,6 +2,7 @@
 
 #include <sofia-sip/bnf.h>
 #include <sofia-sip/msg_addr.h>
+#include <sofia-sip/msg_buffer.h>
 #include <sofia-sip/msg_mclass.h>
 #include <sofia-sip/msg_parser.h>
 #include <sofia-sip/sip_hclasses.h>
@@ -57,6 +58,50 @@ std::size_t LeadingLineEnds(const char* s, std::size_t length) {
   return n;
 }
 
+// sofia reads a message's header section as C strings: a NUL in it ends
+// what sofia sees, and sofia waits for the rest of a message that already
+// came, answering nothing and reading nothing more on that connection
+// (until the peer closes it). A quoted pair may hold a NUL (a display name
+// "bob\<NUL>"), which has no use in SIP's text: it is read as a blank, as
+// CR and LF in quoted strings are, and the request is then served like any
+// other. A NUL anywhere else makes the message unreadable: false.
+// Only the bytes received so far are looked at (a NUL that comes later
+// leaves the message to the connection's silence bound). sofia hands the
+// parsers copies of the lines; the message's buffer still holds what came,
+// from the start line on.
+bool MendNuls(msg_t* msg) {
+  char* const data = static_cast<char*>(msg_buf_committed_data(msg));
+  const usize_t size = msg_buf_committed(msg);
+  if (!data) return true;
+  char* const end = data + size;
+  char* p = data;
+  // Past the line ends before the start line, and the start line.
+  while (p < end && IsLineEnd(*p)) ++p;
+  while (p < end && *p != '\n') ++p;
+  if (p < end) ++p;
+  bool quoted = false;
+  bool emptyLine = false;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == '\n') {
+      if (emptyLine) return true;  // the header section ends here
+      emptyLine = true;
+      quoted = false;
+      continue;
+    }
+    if (c != '\r') emptyLine = false;
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && quoted && p + 1 < end) {
+      if (p[1] == '\0') p[1] = ' ';
+      ++p;
+    } else if (c == '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // What a request line sofia cut ends with: the version after one blank. A
 // request after more line ends than that (up to three CR LF pairs are
 // taken) cannot be told and is unreadable; its stream is closed. Line ends
@@ -66,9 +111,10 @@ constexpr std::size_t kMaxLeadingLineEnds = 6;
 
 // sofia's request-line parser, with methods read as above and line ends
 // before the line ignored.
-issize_t ParseRequestLine(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t slen) {
+issize_t ParseRequestLine(su_home_t* home, msg_header_t* h, char* s, isize_t slen) {
   auto* rq = reinterpret_cast<sip_request_t*>(h);
   const std::size_t length = static_cast<std::size_t>(slen);
+  if (!MendNuls(reinterpret_cast<msg_t*>(home))) return -1;
   if (const std::size_t skipped = LeadingLineEnds(s, length)) {
     if (skipped > kMaxLeadingLineEnds || !RepairCutLine(s, length, skipped, kRequestLineEnd)) return -1;
   }
@@ -89,6 +135,7 @@ issize_t ParseRequestLine(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t
 // they reach is unreadable.
 issize_t ParseStatusLine(su_home_t* home, msg_header_t* h, char* s, isize_t slen) {
   std::size_t length = static_cast<std::size_t>(slen);
+  if (!MendNuls(reinterpret_cast<msg_t*>(home))) return -1;
   if (const std::size_t skipped = LeadingLineEnds(s, length)) {
     // "SIP/2.0 200 " at least.
     constexpr std::size_t kCodeEnd = 12;

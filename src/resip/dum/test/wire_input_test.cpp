@@ -100,6 +100,15 @@ std::string WithBadContentLength() {
   return request.replace(request.find("Content-Length: 0"), 17, "Content-Length: x");
 }
 
+// `request` with `from` in place of its From header's value.
+std::string WithFrom(std::string request, const std::string& from) {
+  const std::string was = "From: <sip:bob@127.0.0.1>";
+  return request.replace(request.find(was), was.size(), "From: " + from);
+}
+
+// A NUL, which a string literal would end at.
+const std::string kNul(1, '\0');
+
 INSTANTIATE_TEST_SUITE_P(
     Peers, StreamInputTest,
     ::testing::Values(
@@ -131,6 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"CrlfBeforeTheFirstRequest", "\r\n", false, {200}},
         StreamCase{"ThreeCrlfsBeforeTheFirstRequest", "\r\n\r\n\r\n", false, {200}},
         StreamCase{"LfBeforeTheFirstRequest", "\n", false, {200}},
+        // A quoted pair may hold a NUL; it is read as a blank and the
+        // request served. A bare NUL makes the message unreadable.
+        StreamCase{"EscapedNulInTheDisplayNameOfAnUnknownMethod",
+                   WithFrom(RawRequest("FOO", "nul"), "\"bob\\" + kNul + "\" <sip:bob@127.0.0.1>"), false,
+                   {501, 200}},
+        StreamCase{"EscapedNulsInTheDisplayNameOfOptions",
+                   WithFrom(RawRequest("OPTIONS", "nul"), "\"\\" + kNul + "b\\" + kNul + "\" <sip:bob@127.0.0.1>"), false,
+                   {200, 200}},
+        StreamCase{"BareNulInAHeader", WithFrom(RawRequest("FOO", "nul"), "<sip:bob@127.0.0.1>;x=n" + kNul + "ul"), true,
+                   {}},
+        StreamCase{"NulInAQuotedStringWithoutEscape",
+                   WithFrom(RawRequest("OPTIONS", "nul"), "\"bob" + kNul + "\" <sip:bob@127.0.0.1>"), true, {}},
         StreamCase{"CrlfBeforeAResponse", "\r\n" + RawResponse("Content-Length: 0\r\n"), false, {200}},
         StreamCase{"SpaceAfterTheVersion", std::string("OPTIONS sip:alice@127.0.0.1 SIP/2.0 \r\n") + kRawHeaders, false,
                    {200, 200}}),
