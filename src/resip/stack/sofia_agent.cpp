@@ -27,6 +27,7 @@
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
 #include "resip/stack/sip_message_class.h"
+#include "resip/stack/tls_identity.h"
 #include "resip/stack/unreadable_streams.h"
 
 extern "C" {
@@ -277,12 +278,21 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     std::lock_guard<std::mutex> lock(g_observersMutex);
     g_observers.push_back(security_);
   }
-  // Without a certificate folder sofia would read the user's own; the CA
-  // folder holds only trusted certificates and no local key, so sofia's TLS
-  // side works as a client only, which is all the program asks of it.
-  const std::string certificates = security_ && !security_->caDirectory().empty()
-                                       ? security_->caDirectory()
-                                       : std::string("/nonexistent");
+  // Without a certificate folder sofia would read the user's own. The
+  // folder given holds the trusted certificates and a key of the run's own,
+  // so that peers (the registrar calling a user registered over TLS) can
+  // open TLS connections to the listener (tls_identity.h).
+  const std::string trusted = security_ ? security_->caDirectory() : std::string();
+  std::string certificates = !trusted.empty() ? trusted : std::string("/nonexistent");
+  if (tls && !identity_) {
+    try {
+      identity_ = std::make_unique<TlsIdentity>(trusted, contactHost());
+    } catch (const std::exception& e) {
+      RESIP_LOG(Log::Err, Log::Subsystem::STACK,
+                "the TLS listener has no certificate (" << e.what() << "): it takes no connections");
+    }
+  }
+  if (identity_) certificates = identity_->directory();
   // Verifying means the chain and the name: the server's certificate must
   // name (subject alternative name, or common name) the host or address the
   // request went to, so a certificate of any other server fails.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace resip {
 class Security;
 
 namespace sofia {
+
+class TlsIdentity;
 
 // One event of sofia's user agent, valid only while it is being handled.
 struct Event {
@@ -162,6 +165,8 @@ class Agent {
   std::atomic<unsigned> connectionEpoch_{0};
   mdl::ITimerSource* timers_ = nullptr;
   InboundConnections inbound_;
+  // What the TLS listener shows peers that connect to it.
+  std::unique_ptr<TlsIdentity> identity_;
 };
 
 }  // namespace sofia
