@@ -141,9 +141,10 @@ InboundConnections::Limits InboundConnections::limits() const {
   return limits_;
 }
 
-void InboundConnections::listenOn(const std::vector<int>& ports) {
+void InboundConnections::listenOn(const std::vector<int>& ports, const std::vector<int>& secure) {
   std::lock_guard<std::mutex> lock(mutex_);
   ports_ = ports;
+  securePorts_ = secure;
 }
 
 bool InboundConnections::Owns(int port) const {
@@ -203,7 +204,7 @@ unsigned InboundConnections::count() const {
                                              [](const auto& e) { return !e.second.closing; }));
 }
 
-int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer) {
+int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer, bool secure) {
   std::lock_guard<std::mutex> lock(mutex_);
   const char* refusal = nullptr;
   struct stat st {};
@@ -255,7 +256,7 @@ int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer) {
     }
     return -1;
   }
-  entries_[fd] = Entry{st.st_ino, peer, clock_, ++accepted_, false, false};
+  entries_[fd] = Entry{st.st_ino, peer, clock_, ++accepted_, false, false, secure};
   return fd;
 }
 
@@ -274,7 +275,12 @@ int InboundConnections::Admit(int listener, int fd) {
   std::lock_guard<std::mutex> lock(g_gatesMutex);
   for (InboundConnections* gate : g_gates) {
     if (!gate->Owns(port)) continue;
-    if (gate->AdmitHere(fd, peer) >= 0) return fd;
+    bool secure = false;
+    {
+      std::lock_guard<std::mutex> gateLock(gate->mutex_);
+      secure = std::find(gate->securePorts_.begin(), gate->securePorts_.end(), port) != gate->securePorts_.end();
+    }
+    if (gate->AdmitHere(fd, peer, secure) >= 0) return fd;
     close(fd);
     errno = EAGAIN;
     return -1;
@@ -307,6 +313,19 @@ void InboundConnections::NoteMessage(const sockaddr* address, socklen_t length) 
       }
     }
   }
+}
+
+bool InboundConnections::InTheClear(const sockaddr* address, socklen_t length) {
+  if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6)) return false;
+  const sockaddr_storage peer = Normal(address, length);
+  std::lock_guard<std::mutex> lock(g_gatesMutex);
+  for (InboundConnections* gate : g_gates) {
+    std::lock_guard<std::mutex> gateLock(gate->mutex_);
+    for (const auto& [fd, entry] : gate->entries_) {
+      if (!entry.closing && SamePeer(entry.peer, peer)) return !entry.secure;
+    }
+  }
+  return false;
 }
 
 void InboundConnections::RaiseDescriptorLimit() {

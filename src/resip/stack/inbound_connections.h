@@ -61,8 +61,9 @@ class InboundConnections {
 
   void setLimits(Limits limits);
   Limits limits() const;
-  // The ports whose connections are held to the limits.
-  void listenOn(const std::vector<int>& ports);
+  // The ports whose connections are held to the limits; those in `secure`
+  // speak TLS.
+  void listenOn(const std::vector<int>& ports, const std::vector<int>& secure = {});
   // Looks for silent connections every kSweepMs on `timers` from now on
   // (the program's GLib timers; a clock moved by hand in tests).
   void watch(mdl::ITimerSource& timers);
@@ -77,6 +78,10 @@ class InboundConnections {
   // A message has been framed on the connection with `peer`. Safe on any
   // thread; cheap for a peer that is not one of these connections.
   static void NoteMessage(const sockaddr* peer, socklen_t length);
+
+  // Whether the connection with `peer` is one a peer opened to a port
+  // that does not speak TLS. Safe on any thread.
+  static bool InTheClear(const sockaddr* peer, socklen_t length);
 
   // Raises the process's soft limit of open descriptors to its hard limit,
   // once: the reserve is counted from the limit. Safe on any thread.
@@ -103,15 +108,17 @@ class InboundConnections {
     std::uint64_t order;
     bool framed;
     bool closing;
+    bool secure;
   };
   bool Owns(int port) const;
-  int AdmitHere(int fd, const sockaddr_storage& peer);
+  int AdmitHere(int fd, const sockaddr_storage& peer, bool secure);
   bool Live(int fd, Entry& entry);
   void Arm();
 
   mutable std::mutex mutex_;
   Limits limits_;
   std::vector<int> ports_;
+  std::vector<int> securePorts_;
   std::map<int, Entry> entries_;
   std::uint64_t clock_ = 0;
   std::uint64_t accepted_ = 0;

@@ -8,6 +8,7 @@
 #include <sofia-sip/sip_hclasses.h>
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_parser.h>
+#include <sofia-sip/su_string.h>
 #include <sofia-sip/url.h>
 
 #include <cstring>
@@ -163,6 +164,16 @@ issize_t ParseCSeq(su_home_t* /*home*/, msg_header_t* h, char* s, isize_t /*slen
   return TakeUnknownMethod(s, cs->cs_method, cs->cs_method_name) ? 0 : -1;
 }
 
+// Whether a request URI can only be reached over TLS: a sips URI, or one
+// naming the TLS transport (the Contact a user registered over TLS).
+bool NamesTls(const url_t* url) {
+  if (!url) return false;
+  if (url->url_type == url_sips) return true;
+  char transport[8] = "";
+  return url->url_params && url_param(url->url_params, "transport", transport, sizeof transport) > 0 &&
+         su_casematch(transport, "tls");
+}
+
 // sofia's reader of a message's body, which every message runs through
 // once its headers are in.
 issize_t ExtractBody(msg_t* msg, msg_pub_t* pub, char b[], isize_t bsiz, int eos) {
@@ -172,7 +183,15 @@ issize_t ExtractBody(msg_t* msg, msg_pub_t* pub, char b[], isize_t bsiz, int eos
   // connection itself).
   const sip_t* sip = reinterpret_cast<const sip_t*>(pub);
   su_sockaddr_t* peer = msg_addr(msg);
-  if (peer && extracted >= 0) InboundConnections::NoteMessage(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));
+  const socklen_t peerLength = peer ? static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)) : 0;
+  if (peer && extracted >= 0) InboundConnections::NoteMessage(&peer->su_sa, peerLength);
+  // A request for a user registered over TLS that came in the clear (a
+  // connection to the TCP port) is not served: sofia answers it 400 and
+  // closes the connection, as for any request it cannot read.
+  if (peer && sip->sip_request && NamesTls(sip->sip_request->rq_url) &&
+      InboundConnections::InTheClear(&peer->su_sa, peerLength)) {
+    return -1;
+  }
   const bool response = sip->sip_status != nullptr;
   if (response && (extracted < 0 || msg_get_flags(msg, MSG_FLG_ERROR | MSG_FLG_TOOLARGE))) {
     if (peer) CloseUnreadableStream(&peer->su_sa, static_cast<socklen_t>(SU_SOCKADDR_SIZE(peer)));

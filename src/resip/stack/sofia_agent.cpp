@@ -342,7 +342,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       TAG_NEXT(params));
     if (nua_) {
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
-      inbound_.listenOn({portOf(TCP), portOf(TLS)});
+      inbound_.listenOn({portOf(TCP), portOf(TLS)}, {portOf(TLS)});
       inbound_.watch(timers_ ? *timers_ : mdl::GlibTimerSource());
       return;
     }

@@ -106,6 +106,12 @@ std::string WithFrom(std::string request, const std::string& from) {
   return request.replace(request.find(was), was.size(), "From: " + from);
 }
 
+// `request` sent to `uri` instead.
+std::string ToUri(std::string request, const std::string& uri) {
+  const std::string was = "sip:alice@127.0.0.1 SIP/2.0";
+  return request.replace(request.find(was), was.size(), uri + " SIP/2.0");
+}
+
 // A NUL, which a string literal would end at.
 const std::string kNul(1, '\0');
 
@@ -152,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         StreamCase{"NulInAQuotedStringWithoutEscape",
                    WithFrom(RawRequest("OPTIONS", "nul"), "\"bob" + kNul + "\" <sip:bob@127.0.0.1>"), true, {}},
+        // Only over TLS: sofia answers 400 and closes the connection.
+        StreamCase{"RequestForATlsContactOverTcp", ToUri(RawRequest("OPTIONS", "tls"), "sip:alice@127.0.0.1;transport=tls"),
+                   true, {400}},
+        StreamCase{"RequestForASipsUriOverTcp", ToUri(RawRequest("OPTIONS", "tls"), "sips:alice@127.0.0.1"), true, {400}},
+        StreamCase{"RequestForATcpContactOverTcp", ToUri(RawRequest("OPTIONS", "tcp"), "sip:alice@127.0.0.1;transport=tcp"),
+                   false, {200, 200}},
         StreamCase{"CrlfBeforeAResponse", "\r\n" + RawResponse("Content-Length: 0\r\n"), false, {200}},
         StreamCase{"SpaceAfterTheVersion", std::string("OPTIONS sip:alice@127.0.0.1 SIP/2.0 \r\n") + kRawHeaders, false,
                    {200, 200}}),
