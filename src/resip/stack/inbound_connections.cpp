@@ -13,9 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include <boost/function.hpp>
+#include <glib.h>
 
-#include "brisolutils/timer_source.h"
 #include "resip/stack/log.h"
 
 namespace resip {
@@ -152,14 +151,40 @@ bool InboundConnections::Owns(int port) const {
   return port != 0 && std::find(ports_.begin(), ports_.end(), port) != ports_.end();
 }
 
-void InboundConnections::watch(mdl::ITimerSource& timers) {
-  timers_ = &timers;
+namespace {
+
+struct GlibOneShot {
+  ~GlibOneShot() {
+    if (source) g_source_remove(source);
+  }
+  guint source = 0;
+  std::function<void()> action;
+};
+
+}  // namespace
+
+std::shared_ptr<void> InboundConnections::StartGlibTimer(unsigned delayMs, std::function<void()> action) {
+  auto timer = std::make_shared<GlibOneShot>();
+  timer->action = std::move(action);
+  timer->source = g_timeout_add(delayMs, [](gpointer data) -> gboolean {
+    auto* self = static_cast<GlibOneShot*>(data);
+    self->source = 0;
+    // The action may drop the timer that runs it.
+    const std::function<void()> action = self->action;
+    action();
+    return G_SOURCE_REMOVE;
+  }, timer.get());
+  return timer;
+}
+
+void InboundConnections::watch(StartTimer start) {
+  start_ = std::move(start);
   Arm();
 }
 
 void InboundConnections::Arm() {
-  if (!timers_) return;
-  timer_ = timers_->StartOneShot(kSweepMs, [this] {
+  if (!start_) return;
+  timer_ = start_(kSweepMs, [this] {
     sweep();
     Arm();
   });

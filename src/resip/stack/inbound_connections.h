@@ -28,15 +28,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace mdl {
-class ITimerSource;
-class IOneShotTimer;
-}  // namespace mdl
 
 namespace resip {
 namespace sofia {
@@ -64,9 +60,14 @@ class InboundConnections {
   // The ports whose connections are held to the limits; those in `secure`
   // speak TLS.
   void listenOn(const std::vector<int>& ports, const std::vector<int>& secure = {});
-  // Looks for silent connections every kSweepMs on `timers` from now on
-  // (the program's GLib timers; a clock moved by hand in tests).
-  void watch(mdl::ITimerSource& timers);
+  // Starts a one-shot timer that runs `action` after `delayMs` unless the
+  // handle it returns is dropped first.
+  using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
+  // The default main context's GLib timers.
+  static std::shared_ptr<void> StartGlibTimer(unsigned delayMs, std::function<void()> action);
+  // Looks for silent connections every kSweepMs on timers from `start`
+  // from now on (GLib's in the program; a clock moved by hand in tests).
+  void watch(StartTimer start);
   // One look: moves this watch's clock by kSweepMs and closes what has been
   // silent too long. Returns how many it closed.
   unsigned sweep();
@@ -123,8 +124,8 @@ class InboundConnections {
   std::uint64_t clock_ = 0;
   std::uint64_t accepted_ = 0;
   std::atomic<unsigned> refused_{0};
-  mdl::ITimerSource* timers_ = nullptr;
-  std::unique_ptr<mdl::IOneShotTimer> timer_;
+  StartTimer start_;
+  std::shared_ptr<void> timer_;
 };
 
 }  // namespace sofia

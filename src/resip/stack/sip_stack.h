@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,10 +10,6 @@
 #include "resip/stack/dns_stub.h"
 #include "resip/stack/fd_poll_grp.h"
 #include "resip/stack/transport.h"
-
-namespace mdl {
-class ITimerSource;
-}
 
 namespace resip {
 
@@ -101,10 +98,13 @@ class SipStack {
   // are ignored.
   void post(std::unique_ptr<Message> message);
 
-  // Where the stack's own waits get their timers (the program's GLib
-  // timers unless set before the stack starts): the watch over silent
-  // connections peers opened (sofia/inbound_connections.h).
-  void setTimerSource(mdl::ITimerSource& timers);
+  // Where the stack's own waits get their timers (the default main
+  // context's GLib timers unless set before the stack starts): the watch
+  // over silent connections peers opened (stack/inbound_connections.h).
+  // `start` runs its action once after the delay unless the handle it
+  // returns is dropped first.
+  using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
+  void setTimerSource(StartTimer start);
 
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }

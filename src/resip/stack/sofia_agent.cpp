@@ -1,5 +1,4 @@
 #include "brisolutils/log_mask.h"
-#include "brisolutils/timer_source.h"
 #include "resip/stack/sofia_agent.h"
 
 #include <arpa/inet.h>
@@ -343,7 +342,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     if (nua_) {
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
       inbound_.listenOn({portOf(TCP), portOf(TLS)}, {portOf(TLS)});
-      inbound_.watch(timers_ ? *timers_ : mdl::GlibTimerSource());
+      inbound_.watch(startTimer_ ? startTimer_ : InboundConnections::StartGlibTimer);
       return;
     }
     if (attempt == kStartTries || !MoveTakenPorts(tcp, tls)) {

@@ -14,10 +14,6 @@
 #include "resip/stack/inbound_connections.h"
 #include "resip/stack/transport.h"
 
-namespace mdl {
-class ITimerSource;
-}
-
 namespace resip {
 
 class Security;
@@ -98,8 +94,8 @@ class Agent {
   void setBeforeBind(std::function<void()> hook) { beforeBind_ = std::move(hook); }
   bool started() const { return nua_ != nullptr; }
   // Where the watch over the connections peers open gets its timers (the
-  // program's GLib timers unless set before `start`).
-  void setTimerSource(mdl::ITimerSource& timers) { timers_ = &timers; }
+  // default main context's GLib timers unless set before `start`).
+  void setTimerSource(InboundConnections::StartTimer start) { startTimer_ = std::move(start); }
   InboundConnections& inbound() { return inbound_; }
   // Events go nowhere from now on.
   void detach() { sink_ = nullptr; }
@@ -163,7 +159,7 @@ class Agent {
   bool shutdownDone_ = false;
   int events_ = 0;
   std::atomic<unsigned> connectionEpoch_{0};
-  mdl::ITimerSource* timers_ = nullptr;
+  InboundConnections::StartTimer startTimer_;
   InboundConnections inbound_;
   // What the TLS listener shows peers that connect to it.
   std::unique_ptr<TlsIdentity> identity_;

@@ -24,6 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 using resip::sofia::InboundConnections;
 
+// The stack's timers from a clock moved by hand.
+resip::SipStack::StartTimer On(testsupport::ManualTimerSource& timers) {
+  return [&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
+    return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
+  };
+}
+
 std::string RawOptions(const std::string& id, const std::string& contentLength = "0") {
   return "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\n"
          "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-" + id + "\r\n"
@@ -33,7 +40,7 @@ std::string RawOptions(const std::string& id, const std::string& contentLength =
 
 struct InboundTest : ::testing::Test {
   InboundTest() {
-    rig.stack.setTimerSource(timers);
+    rig.stack.setTimerSource(On(timers));
     rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
     rig.dum.process();
   }
@@ -123,6 +130,17 @@ TEST_F(InboundTest, EachMessageStartsTheBoundAgain) {
     ASSERT_FALSE(peer.Closed()) << i;
   }
   EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, 200, 200}));
+}
+
+// The program's timers for the watch: one run, none once the handle is gone.
+TEST(InboundTimerTest, AGlibTimerRunsOnceAndNotAfterItsHandleIsDropped) {
+  int ran = 0, dropped = 0;
+  std::shared_ptr<void> kept = InboundConnections::StartGlibTimer(1, [&] { ++ran; });
+  InboundConnections::StartGlibTimer(1, [&] { ++dropped; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ran > 0; }, 5s));
+  testsupport::RunLoopFor(20ms);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(dropped, 0);
 }
 
 // Opens connections to the stack from addresses of the loopback network and
@@ -232,7 +250,7 @@ TEST(InboundFloodTest, IdleConnectionsLeaveDescriptorsAndTheStackStillAnswers) {
   testsupport::ManualTimerSource timers;
   dumtest::DumRig rig;
   dumtest::OptionsAnswerer answerer;
-  rig.stack.setTimerSource(timers);
+  rig.stack.setTimerSource(On(timers));
   rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
   rig.dum.process();
   InboundConnections& inbound = rig.stack.agent().inbound();
