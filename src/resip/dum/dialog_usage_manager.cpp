@@ -807,8 +807,13 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
 
   // The Contact sofia will write: this user at our transport; its
   // parameters are the profile's and what the caller adds.
-  const bool secure = target.uri().scheme() == "sips" ||
-                      (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
+  // Over TLS when the address of record or the outbound proxy the
+  // request goes through names TLS: then so does the Contact, so that the
+  // registrar's requests (calls with their SDES keys) come over TLS too.
+  const auto namesTls = [](const Uri& uri) {
+    return uri.scheme() == "sips" || (uri.exists(p_transport) && uri.param(p_transport).isEqualNoCase("tls"));
+  };
+  const bool secure = namesTls(target.uri()) || (profile->hasOutboundProxy() && namesTls(profile->getOutboundProxy()));
   NameAddr contact(impl_->contactUri(target.uri().user(), secure));
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     // An instance id is stored in its written form, "<urn:uuid:...>"; one
