@@ -72,9 +72,9 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
                     const XMLSAX::Attributes& attributes) override {
     if (depth_ == texts_.size()) texts_.emplace_back();
     texts_[depth_++].clear();
-    if (namespaceUri == kDialogInfoNamespace) {
+    if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       StartDialogInfoElement(name, attributes);
-    } else if (namespaceUri == kHistory) {
+    } else if (XMLSAX::Is(namespaceUri, kHistory)) {
       StartHistoryElement(name, attributes);
     }
   }
@@ -84,9 +84,9 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
     // up and wherever its child elements stand.
     if (depth_ == 0) return;  // the parser never ends more elements than it started
     const std::wstring text = XMLSAX::TrimWhiteSpace(texts_[--depth_]);
-    if (namespaceUri == kDialogInfoNamespace) {
+    if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       EndDialogInfoElement(name, text);
-    } else if (namespaceUri == kHistory) {
+    } else if (XMLSAX::Is(namespaceUri, kHistory)) {
       EndHistoryElement(name, text);
     }
   }

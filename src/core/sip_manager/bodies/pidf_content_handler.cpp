@@ -37,15 +37,15 @@ PidfPresence* PidfContentHandler::Presence() { return body_.presence_ ? &*body_.
 void PidfContentHandler::StartElement(const std::wstring& namespaceUri, const std::wstring& localName,
                                       const std::wstring&, const XMLSAX::Attributes& attributes) {
   text_.clear();
-  if (namespaceUri == pidf::kPidf) {
+  if (XMLSAX::Is(namespaceUri, pidf::kPidf)) {
     StartPidf(localName, attributes);
-  } else if (namespaceUri == pidf::kDataModel) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kDataModel)) {
     StartDataModel(localName, attributes);
-  } else if (namespaceUri == pidf::kCaps) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCaps)) {
     StartCaps(localName);
-  } else if (namespaceUri == pidf::kVozerudiv) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kVozerudiv)) {
     StartVozerudiv(localName, attributes);
-  } else if (namespaceUri == pidf::kRpid) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kRpid)) {
     if (localName == L"user-input"sv) {
       inside_.userInput = true;
     } else if (localName == L"activities"sv && inside_.person) {
@@ -55,7 +55,7 @@ void PidfContentHandler::StartElement(const std::wstring& namespaceUri, const st
       const auto available = attributes.Value(L"available");
       if (!available.empty()) Presence()->SetAvailable(available);
     }
-  } else if (namespaceUri == pidf::kCipid) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCipid)) {
     if (localName == L"card"sv) inside_.card = inside_.person;
     if (localName == L"icon"sv) inside_.icon = inside_.person;
   }
@@ -168,22 +168,22 @@ void PidfContentHandler::EndElement(const std::wstring& namespaceUri, const std:
                                     const std::wstring&) {
   const std::wstring text = XMLSAX::TrimWhiteSpace(text_);
   text_.clear();
-  if (namespaceUri == pidf::kPidf) {
+  if (XMLSAX::Is(namespaceUri, pidf::kPidf)) {
     EndPidf(localName, text);
-  } else if (namespaceUri == pidf::kDataModel) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kDataModel)) {
     EndDataModel(localName, text);
-  } else if (namespaceUri == pidf::kCaps) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCaps)) {
     EndCaps(localName, text);
-  } else if (namespaceUri == pidf::kVozerudiv) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kVozerudiv)) {
     EndVozerudiv(localName, text);
-  } else if (namespaceUri == pidf::kRpid) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kRpid)) {
     if (localName == L"user-input"sv) {
       if (inside_.userInput && device_) device_->SetIdle(text == L"idle"sv);
       inside_.userInput = false;
     } else if (localName == L"activities"sv) {
       inside_.activities = false;
     }
-  } else if (namespaceUri == pidf::kCipid) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCipid)) {
     if (localName == L"card"sv) {
       if (inside_.card) Presence()->SetCard(text);
       inside_.card = false;

@@ -29,7 +29,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
   void StartElement(const std::wstring& namespaceUri, const std::wstring& localName, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
     text_.clear();
-    if (namespaceUri != kRlmiNamespace) return;
+    if (!XMLSAX::Is(namespaceUri, kRlmiNamespace)) return;
     if (localName == L"list"sv) {
       StartList(attributes);
     } else if (localName == L"resource"sv && inList_) {
@@ -41,7 +41,7 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
   }
 
   void EndElement(const std::wstring& namespaceUri, const std::wstring& localName, const std::wstring&) override {
-    if (namespaceUri != kRlmiNamespace) return;
+    if (!XMLSAX::Is(namespaceUri, kRlmiNamespace)) return;
     if (localName == L"list"sv) {
       inList_ = false;
     } else if (localName == L"resource"sv && inResource_) {

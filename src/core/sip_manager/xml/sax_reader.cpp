@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,7 @@ class NameTable {
   // Called between parses: a table grown past its bound by some document
   // starts afresh, so that no sequence of documents makes it grow for ever.
   void Trim() {
+    ++parse_;
     if (elements_.size() + uris_.size() > kMaxEntries) {
       elements_.clear();
       uris_.clear();
@@ -151,7 +153,8 @@ class NameTable {
   Names At(std::size_t level, const XMLCh* uri, const XMLCh* qualifiedName, const XMLCh* localName) {
     Level& seen = levels_[level];
     for (const Seen& entry : seen.entries) {
-      if (entry.element != nullptr && Same(qualifiedName, entry.qualified) && Same(uri, entry.uri)) {
+      if (entry.element != nullptr && Same(qualifiedName, entry.qualified) &&
+          ((entry.parse == parse_ && entry.uriText == uri) || Same(uri, entry.uri))) {
         return {entry.namespaceUri, entry.element};
       }
     }
@@ -160,6 +163,8 @@ class NameTable {
     entry.element = nullptr;  // until both names are made
     entry.qualified.assign(View(qualifiedName));
     entry.uri.assign(View(uri));
+    entry.uriText = uri;
+    entry.parse = parse_;
     entry.namespaceUri = &Uri(uri);
     entry.element = &Element(qualifiedName, localName);
     return {entry.namespaceUri, entry.element};
@@ -209,6 +214,11 @@ class NameTable {
   struct Seen {
     std::u16string qualified;
     std::u16string uri;
+    // Xerces hands out each namespace of a parse as one string of its pool,
+    // kept until the next parse: within the parse that made the entry, the
+    // same pointer is the same namespace.
+    const XMLCh* uriText = nullptr;
+    std::uint64_t parse = 0;
     const ElementName* element = nullptr;  // null: nothing here
     const std::wstring* namespaceUri = nullptr;
   };
@@ -222,6 +232,7 @@ class NameTable {
   Table<std::wstring> uris_;
   const std::wstring empty_;
   std::array<Level, kMaxDepth> levels_;
+  std::uint64_t parse_ = 0;  // counts the parses, each begun with Trim
 };
 
 // Thrown by the bridge to end a parse whose fatal error it has recorded.
