@@ -158,8 +158,9 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   void FinishRequest(bool ok);
   // Tells `done` its answer from a 0 ms timer.
   void AnswerLater(Completion done, bool ok);
-  // Pauses every call's media while the devices change; they are resumed
-  // whatever happens, and a failure is passed on.
+  // Gives the engine the devices the user chose when it does not have them
+  // yet, every call's media suspended meanwhile; they are resumed (each to
+  // what it ran before) whatever happens, and a failure is passed on.
   void DoSetSoundDevices();
   void SetSoundDevicesForNewCall();
   void OnMicMuteChanged(bool muted);
@@ -189,6 +190,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   Signal<void(const resip::SipMessage&, boost::shared_ptr<Session>)>::Connection incomingConnection_;
   Signal<void()>::Connection devicesConnection_;
   Signal<void(bool)>::Connection micMuteConnection_;
+  // The user's microphone mute as last reported.
+  bool micMuted_ = false;
   std::unique_ptr<LocalCallManagerFsm> fsm_;
   std::deque<boost::intrusive_ptr<const boost::statechart::event_base>> queued_;
   bool processing_ = false;

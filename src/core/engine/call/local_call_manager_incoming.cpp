@@ -66,12 +66,38 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       return;
     }
 
+    // What the program cannot take now is refused before it costs anything:
+    // no voice engine is made, no offer read, no call's media touched (a
+    // flood of INVITEs during a call must not cut its audio, nor wait on
+    // the media library).
+    if (!CanAcceptIncomingCall()) {
+      BLOG_DEBUG(brisol::log_channel::localcallmanager)
+          << L"We cannot accept new incoming calls. Rejecting with busy here.";
+      Reject(*session, 486);
+      return;
+    }
+    // No cellular telephony on this platform: a device is never busy in one.
+    const bool limitReached = IsIncomingCallLimitReached();
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
+    if (limitReached) {
+      Reject(*session, 486);
+      return;
+    }
+    const bool intercom = HasIntercomParameter(invite.header(resip::h_To).uri());
+    if (intercom) {
+      const auto calls = GetAllChannels();
+      if (std::any_of(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) { return !c->IsHeld(); })) {
+        Reject(*session, 486);
+        return;
+      }
+    }
+
     ICallMediaSource::EngineHold engine = media_ ? media_->EnsureVoiceEngine() : nullptr;
     if (!engine) {
       Reject(*session, 488, true);
       return;
     }
-    SetSoundDevicesForNewCall();
     const PreferedRTPEncryptionLevel level = EncryptionLevel();
     // An INVITE without an offer gets ours in the 200.
     if (const auto* offer = dynamic_cast<const resip::SdpContents*>(invite.getContents())) {
@@ -81,12 +107,7 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
         return;
       }
     }
-    if (!CanAcceptIncomingCall()) {
-      BLOG_DEBUG(brisol::log_channel::localcallmanager)
-          << L"We cannot accept new incoming calls. Rejecting with busy here.";
-      Reject(*session, 486);
-      return;
-    }
+    SetSoundDevicesForNewCall();
 
     const resip::NameAddr caller = invite.header(resip::h_From);
     std::wstring subject;
@@ -101,29 +122,12 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       }
     }
 
-    // No cellular telephony on this platform: a device is never busy in one.
-    const bool limitReached = IsIncomingCallLimitReached();
-    BLOG_DEBUG(brisol::log_channel::localcallmanager)
-        << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
-    if (limitReached) {
-      Reject(*session, 486);
-      return;
-    }
-
     // A caller's own request for an automatic answer counts only for calls
     // the account's server hands us: over the connection we registered on.
     const auto profile = account_.GetUserProfile();
     const bool fromServer = CameOverServerFlow(profile.get(), invite);
     const ISettingsManager* settings = account_.GetSettingsManager();
     const bool byUser = settings && settings->GetInt(L"/general/auto-answer", 0) == 1;
-    const bool intercom = HasIntercomParameter(invite.header(resip::h_To).uri());
-    if (intercom) {
-      const auto calls = GetAllChannels();
-      if (std::any_of(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) { return !c->IsHeld(); })) {
-        Reject(*session, 486);
-        return;
-      }
-    }
     const int delay = AutoAnswerDelay(invite, intercom, fromServer, byUser);
 
     ILocalCallChannel::Ptr channel;

@@ -348,7 +348,7 @@ TEST_F(LocalCallManagerTest, CallsAreResumedWhenTheDevicesCannotBeSet) {
   EXPECT_EQ(rig.source.Took(), (std::vector<std::string>{"SetSoundDevices"}));
   const auto took = rig.Took();
   ASSERT_GE(took.size(), 2u);
-  EXPECT_EQ(took[0], "PauseMedia");
+  EXPECT_EQ(took[0], "SuspendMedia");
   EXPECT_EQ(took[1], "ResumeMedia");
 }
 
