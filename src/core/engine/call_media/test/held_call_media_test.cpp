@@ -274,6 +274,9 @@ TEST(IntercomCallMedia, AnsweredMutedUntilTheUserUnmutes) {
   EXPECT_GE(heard.packets, 45);
   EXPECT_EQ(heard.loud, 0);
 
+  // Reports that change nothing (a line control telling its state again)
+  // are not the user's unmute.
+  calls.sound.ReportMic(false);
   calls.sound.ReportDevices({3, 3, 3});
   calls.sound.ReportMic(true);
   heard = calls.HeardAfterASecond(caller);
