@@ -18,6 +18,7 @@
 #include "engine/media/audio/isound_settings.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/settings/isettings_manager.h"
+#include "platform/heap.h"
 #include "resip/name_addr.h"
 #include "sip_manager/session_factory.h"
 
@@ -43,7 +44,8 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
       media_(parts.media),
       soundSettings_(parts.soundSettings),
       sessionFactory_(parts.sessionFactory),
-      recordingLegs_(boost::make_shared<ChannelRecordingLegs>(*this)) {
+      recordingLegs_(boost::make_shared<ChannelRecordingLegs>(*this)),
+      returnFreeMemory_(parts.returnFreeMemory ? parts.returnFreeMemory : platform::ReturnFreeHeap) {
   // For the manager's whole life, so that an INVITE while it is stopped is
   // answered 503 by it rather than left to nobody.
   if (sessionFactory_) {
@@ -71,6 +73,7 @@ LocalCallManager::~LocalCallManager() {
     entry.stateChanged.reset();
   }
   fsm_.reset();
+  returnTimer_.reset();
   recording_.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/data_text.h"
@@ -36,7 +37,34 @@ bool LocalCallManager::IsIncomingCallLimitReached() const {
   return limit > 0 && GetChannelCount() >= static_cast<std::size_t>(limit);
 }
 
+namespace {
+
+// Refusals since the heap was last given back that make it worth giving
+// back again.
+constexpr int kBurstRefusals = 50;
+// The SIP layer keeps what it read of a refused INVITE until its
+// transaction ends, some 32 s (64 T1) after the refusal; the heap is given
+// back once the last of a burst has gone.
+constexpr unsigned kReturnMemoryAfterMs = 40000;
+
+}  // namespace
+
+void LocalCallManager::CountRefusal() {
+  if (++refusalsSinceReturn_ < kBurstRefusals) return;
+  // From the burst's last refusal on.
+  returnTimer_ = timers_.StartOneShot(kReturnMemoryAfterMs, [this] {
+    refusalsSinceReturn_ = 0;
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << L"LocalCallManager: a burst of refused INVITEs is over; the heap's free memory goes back";
+    try {
+      returnFreeMemory_();
+    }
+    MDL_CATCH_ALL
+  });
+}
+
 void LocalCallManager::Reject(Session& session, int code, bool mediaWarning) {
+  CountRefusal();
   try {
     if (mediaWarning) {
       resip::WarningCategory warning;

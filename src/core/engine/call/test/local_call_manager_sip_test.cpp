@@ -67,6 +67,9 @@ TEST_P(RefusedInviteTest, IsAnsweredWithoutACall) {
   // The calls there are keep their media as they were.
   const auto took = calls.Took();
   EXPECT_EQ(std::count(took.begin(), took.end(), "SuspendMedia"), 0);
+  // One refusal is no burst: the heap is left to the allocator.
+  calls.timers.Advance(60000);
+  EXPECT_EQ(calls.heapReturns, 0);
 }
 
 // A call of the account, not on hold.
@@ -221,6 +224,12 @@ TEST(CallManagerSip, AFloodOfInvitesIsRefusedBusyWithoutMediaWork) {
   }, 15s));
   EXPECT_EQ(answers.codes["flood-0"], std::vector<int>{603});
   calls.timers.Advance(1000);
+  // The heap goes back once the SIP layer has let the burst go, 40 s on.
+  EXPECT_EQ(calls.heapReturns, 0);
+  calls.timers.Advance(38999);
+  EXPECT_EQ(calls.heapReturns, 0);
+  calls.timers.Advance(1);
+  EXPECT_EQ(calls.heapReturns, 1);
 }
 
 }  // namespace
