@@ -108,6 +108,10 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
   void TerminateCtiCalls() override {
     if (a_.parts_.terminateCtiCalls) a_.parts_.terminateCtiCalls();
   }
+  void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
+  void EndApplicationConfiguration() override {
+    if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();
+  }
   std::int32_t GetFlowKey() const override { return static_cast<std::int32_t>(a_.GetRegisteredFlow().mFlowKey); }
   void TerminateAndClearFlow() override { a_.TerminateAndClearFlow(); }
   void CloseConnections() override { UserAgentOf(a_.engine_).CloseConnections(); }
@@ -325,7 +329,9 @@ void UserAccount::RegistrationManagerOnRegistered(const resip::SipMessage& respo
   registeredFlow_ = response.getSource();
   const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
   if (remote && remote->IsCtiv5Enabled() && parts_.refreshDeviceList) parts_.refreshDeviceList();
-  SubscribeApplicationConfiguration();
+  // The first registration subscribes as the machine enters Registered; a
+  // refresh takes up a subscription the server had ended since.
+  if (fsm_ && fsm_->IsRegistered()) SubscribeApplicationConfiguration();
   Post(EvRegistrationOk());
 }
 

@@ -354,6 +354,9 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
     BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::OnUpdateFailed";
     machine.Submit(EvConfigurationGetFailed());
   });
+  // The server's notices of configuration changes come to this
+  // registration; each one subscribes afresh.
+  account.SubscribeApplicationConfiguration();
   account.GetMainServiceManager().Start();
   Network::IServiceManager& child = account.GetChildServiceManager();
   if (child.IsStarted()) {
@@ -370,6 +373,12 @@ Registered::~Registered() {
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::~Registered::OnExit";
   UserAccountMachine& machine = outermost_context();
   if (machine.IsClosing()) return;
+  try {
+    // Nothing keeps the subscription once the registration goes: not a
+    // sign-out, a suspend, nor a lost network or connection.
+    machine.account.EndApplicationConfiguration();
+  }
+  MDL_CATCH_ALL
   try {
     const auto info = boost::make_shared<UserAccountEventInfo>();
     info->signOutReason = machine.lastSignOut->reason;

@@ -122,7 +122,7 @@ TEST_F(UserAccountFsmTest, SignsInThroughConfigurationAndRegistration) {
   EXPECT_EQ(State(), "RegisteredStable");
   EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::GettingConfiguration, UserAccountEvent::ConfigurationReceived,
                                         UserAccountEvent::SigningIn, UserAccountEvent::SignedIn));
-  EXPECT_TRUE(InOrder(host.journal, {"main.Start", "child.Start"}));
+  EXPECT_TRUE(InOrder(host.journal, {"SubscribeApplicationConfiguration", "main.Start", "child.Start"}));
   EXPECT_EQ(fsm.GetFlowKey(), 7);
 }
 
@@ -481,6 +481,14 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
     EXPECT_EQ(signingOut->info->signOutReason, row.signingOutReason);
     EXPECT_TRUE(InOrder(host.journal, row.calls)) << testing::PrintToString(host.journal);
     for (const std::string& call : row.absent) EXPECT_THAT(host.journal, Not(Contains(call)));
+    // The app-config-data subscription ends with the registration; only a
+    // new registration subscribes again.
+    if (std::string(row.end) == "RegisteredStable") {
+      EXPECT_TRUE(InOrder(host.journal, {"EndApplicationConfiguration", "SubscribeApplicationConfiguration"}));
+    } else {
+      EXPECT_THAT(host.journal, Contains("EndApplicationConfiguration"));
+      EXPECT_THAT(host.journal, Not(Contains("SubscribeApplicationConfiguration")));
+    }
   }
 }
 
@@ -711,6 +719,57 @@ TEST_F(UserAccountFsmTest, AFailingReactionLeavesTheAccountSignedOutNotDead) {
   host.remoteSettings.Deliver();
   Submit(EvRegistrationOk());
   EXPECT_EQ(State(), "RegisteredStable");
+}
+
+// A reaction that throws on the way into, within or out of a registration:
+// the fresh start owns no running service, registration or flow of the old
+// one, and signs in again as usual.
+TEST_F(UserAccountFsmTest, AFailingReactionAroundARegistrationLeavesNothingOfIt) {
+  struct Row {
+    const char* what;
+    const char* failing;
+    std::function<void(Rig&)> trigger;
+  };
+  auto submit = [](auto event) {
+    return [event](Rig& rig) { rig.Submit(event); };
+  };
+  const Row rows[] = {
+      {"entering Registered", "SubscribeApplicationConfiguration", submit(EvRegistrationOk())},
+      {"stop", "HangUpAllCalls", submit(EvStopAccount())},
+      {"lost flow", "TerminateCtiCalls", submit(EvFlowTerminated())},
+      {"server sign-out, unregistering", "StopRegistration", submit(EvSignOut(SignOutPasswordExpired))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    rig.Submit(EvSignIn());
+    host.remoteSettings.Deliver();
+    if (std::string(row.failing) != "SubscribeApplicationConfiguration") {
+      rig.Submit(EvRegistrationOk());
+      ASSERT_EQ(rig.State(), "RegisteredStable");
+    }
+    host.Clear();
+    host.failOnce = row.failing;
+    row.trigger(rig);
+    ASSERT_TRUE(rig.Drive("NotSignedIn"));
+    EXPECT_TRUE(host.failOnce.empty()) << "the operation was not reached";
+    EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
+    EXPECT_FALSE(host.mainService.IsRunning());
+    EXPECT_FALSE(host.childService.IsRunning());
+    EXPECT_THAT(host.journal, Contains("EndApplicationConfiguration"));
+    EXPECT_TRUE(InOrder(host.journal, {"RemoveRegistration", "TerminateAndClearFlow", "CloseConnections"}))
+        << testing::PrintToString(host.journal);
+    EXPECT_EQ(rig.fsm.GetFlowKey(), -1);
+
+    host.Clear();
+    rig.Submit(EvSignIn());
+    host.remoteSettings.Deliver();
+    rig.Submit(EvRegistrationOk());
+    EXPECT_EQ(rig.State(), "RegisteredStable");
+    EXPECT_TRUE(InOrder(host.journal, {"StartRegistration", "SubscribeApplicationConfiguration", "main.Start"}));
+    EXPECT_TRUE(host.mainService.IsRunning());
+  }
 }
 
 TEST_F(UserAccountFsmTest, EventsSubmittedFromAListenerAreQueued) {
