@@ -1,5 +1,6 @@
 #include "engine/useraccount/user_account.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -346,6 +347,17 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     info->warningHost = Widened(warning.hostname());
     info->warningCode = std::to_wstring(warning.code());
   }
+  if (response.exists(resip::h_RetryAfter)) {
+    info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(response.header(resip::h_RetryAfter).value(), 86400));
+  }
+  // An answer that came over no connection is the stack's own: the
+  // registrar was not reached (a refused certificate, a refused or broken
+  // connection, silence).
+  const bool fromServer = !response.getSource().presentationFormat().empty();
+  IUAServices* ua = engine_.GetUserAgent();
+  const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
+  info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,
+                                              info->warningCode, certificate);
   // The registrar says the connection is dead: close it, so that nothing
   // else goes out over it and the next REGISTER opens a new one.
   if (info->statusCode == 430) TerminateAndClearFlow();
@@ -355,6 +367,15 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
 void UserAccount::RegistrationManagerOnStopped() {
   registeredFlow_ = resip::Tuple();
   Post(EvUnregistered());
+}
+
+std::wstring UserAccount::RegistrarName() const {
+  // The REGISTER goes to the outbound proxy when there is one, else to the
+  // domain of the address of record.
+  const resip::Uri& target = profile_->hasOutboundProxy() ? profile_->getOutboundProxy() : addressOfRecord_.uri();
+  std::wstring name = Widened(target.host());
+  if (target.port() != 0) name += L":" + std::to_wstring(target.port());
+  return name;
 }
 
 const resip::Tuple& UserAccount::GetRegisteredFlow() const {

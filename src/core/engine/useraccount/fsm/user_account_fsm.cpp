@@ -130,6 +130,11 @@ void UserAccountMachine::FireNetworkLost(network::ConnectionState state) {
 }
 
 void UserAccountMachine::Fire(std::int32_t kind, const boost::shared_ptr<UserAccountEventInfo>& info) {
+  // What the user is told, in the log too, whatever its level.
+  if (info && info->failure.problem != SignInProblem::None) {
+    BLOG_INFO(brisol::log_channel::useraccount)
+        << L"UserAccountFSM: account event " << kind << L": " << DescribeSignInFailure(info->failure);
+  }
   account.FireEvent(boost::make_shared<UserAccountEvent>(kind, info));
 }
 
