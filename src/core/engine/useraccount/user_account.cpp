@@ -348,7 +348,8 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     info->warningCode = std::to_wstring(warning.code());
   }
   if (response.exists(resip::h_RetryAfter)) {
-    info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(response.header(resip::h_RetryAfter).value(), 86400));
+    const unsigned long seconds = response.header(resip::h_RetryAfter).value();
+    info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
   }
   // An answer that came over no connection is the stack's own: the
   // registrar was not reached (a refused certificate, a refused or broken

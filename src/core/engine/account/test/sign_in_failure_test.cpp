@@ -34,7 +34,8 @@ TEST(SignInFailureTest, ATransferFailureIsToldInTheUsersTerms) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.curl) + " " + std::to_string(row.status));
-    const SignInFailure failure = mdl::SignInFailureOfTransfer(L"config.test:8443", row.curl, row.status, row.certificate);
+    const SignInFailure failure =
+        mdl::SignInFailureOfTransfer(L"config.test:8443", row.curl, row.status, row.certificate);
     EXPECT_EQ(failure.problem, row.problem);
     EXPECT_EQ(failure.detail, row.detail);
     EXPECT_EQ(failure.host, L"config.test:8443");

@@ -161,8 +161,8 @@ TEST_F(UserTicketManagerTest, AServiceThatDoesNotAnswerFailsTheFetchInTime) {
   server_.Script("POST", "/api/tickets/example.org/alice", FakeAnswer(200).Delay(4000));
   mdl::UserTicketManager bounded(http_, settings_, 1);
   std::vector<std::pair<long, long>> fetched;
-  const auto connection =
-      bounded.ConnectTicketsFetched([&](long responseCode, long curlCode) { fetched.emplace_back(responseCode, curlCode); });
+  const auto connection = bounded.ConnectTicketsFetched(
+      [&](long responseCode, long curlCode) { fetched.emplace_back(responseCode, curlCode); });
   bounded.SetAccountInfo(L"alice", L"example.org", brisol::Utf8ToWide(server_.Url("/api/tickets")));
   bounded.FetchTickets();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !fetched.empty(); }, 8s));
