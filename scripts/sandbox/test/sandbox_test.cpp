@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -133,6 +135,7 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   const Outcome again = Shell("cd " + Quoted(folder.string()) + " && setsid " + command + ">> " +
                               Quoted((sandbox.Root() / "logs" / "kamailio.log").string()) +
                               " 2>&1 < /dev/null & echo $!");
+  const auto back = std::chrono::steady_clock::now();
   const int restarted = std::atoi(again.output.c_str());
   ASSERT_GT(restarted, 0) << again.output;
   // Recorded as the sandbox records what it starts, so that stop ends it.
@@ -146,9 +149,12 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   }
 
   for (const char* party : {"echo", "tone"}) {
-    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
+    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
         << party << " did not register again\n" << sandbox.Logs();
   }
+  std::cout << "both parties registered again "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
+            << " ms after kamailio was started again" << std::endl;
   const Outcome call = sandbox.SignIn("bob", sandbox.Password("bob"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20,
                                       "--call sip:tone@127.0.0.1");
   EXPECT_EQ(call.status, 0) << call.output << sandbox.Logs();
