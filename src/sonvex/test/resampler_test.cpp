@@ -14,6 +14,8 @@ struct Rates {
   int out;
 };
 
+void PrintTo(const Rates& r, std::ostream* os) { *os << r.in << " Hz to " << r.out << " Hz"; }
+
 class ResamplerRates : public ::testing::TestWithParam<Rates> {};
 
 // Each 10 ms frame in gives 10 ms out from the very first one: a converter
