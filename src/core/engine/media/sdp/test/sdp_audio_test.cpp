@@ -72,6 +72,9 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
             std::string::npos)
       << answer;
+  // baresip's events run at 8000 Hz: none go with Opus at 48000 Hz, whose
+  // digits go in the audio.
+  EXPECT_EQ(channel->HasTelephoneEvent(), row.codec != std::string("opus")) << answer;
 
   // Three seconds of the call, recorded from its answer on (audio, not a
   // wait for an event); the set-up before it takes its own time on a busy
