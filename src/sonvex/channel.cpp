@@ -545,12 +545,19 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     return;  // a payload type nobody asked for
   }
   if (!haveRemote_ || h.ssrc != remoteSsrc_) {
+    // A new source (a transfer, a media server taking over) has a timeline
+    // of its own: the buffer waiting on the old one's timestamps would keep
+    // it silent until it gave up on them. Playout starts over on the new
+    // one; the last codec still conceals the pause.
+    if (haveRemote_) jitter_.reset();
     haveRemote_ = true;
     remoteSsrc_ = h.ssrc;
     stats_ = ReceiveStatistics();
   }
   std::uint32_t arrival = static_cast<std::uint32_t>(Now() * rate / 1000);
-  stats_.OnPacket(h.sequence, h.timestamp, arrival);
+  // RFC 4733 packets of one event all carry its start's timestamp: they
+  // count for loss, not for the interarrival jitter.
+  stats_.OnPacket(h.sequence, h.timestamp, arrival, ev == eventTypes_.end());
   bytesReceived_ += h.payloadBytes;
   ++packetsReceived_;
 
