@@ -138,6 +138,7 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   void SetMinimumJitterDelayMs(int ms) override;
   int JitterDelayMs(int channel) override;
   void SetReceivedAudioTap(int channel, std::function<void(const std::int16_t*, std::size_t)> tap) override;
+  void SetProcessedMicrophoneTap(std::function<void(const std::int16_t*, std::size_t)> tap) override;
 
  private:
   std::shared_ptr<Channel> Find(int channel);
@@ -165,6 +166,7 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   std::unique_ptr<ICaptureDevice> capture_;
   std::unique_ptr<IPlayoutDevice> playout_;
   std::unique_ptr<AudioProcessor> processor_;
+  std::function<void(const std::int16_t*, std::size_t)> microphoneTap_;
   std::atomic<unsigned> inputLevel_{0};
   unsigned inputPeak_ = 0;
   int inputFrames_ = 0;
