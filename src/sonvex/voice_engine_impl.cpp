@@ -9,6 +9,7 @@
 #include "sonvex/audio_processor.h"
 #include "sonvex/builtin_codecs.h"
 #include "sonvex/null_device.h"
+#include "sonvex/shared_encoders.h"
 #include "sonvex/trace.h"
 #include "sonvex/voe_errors.h"
 
@@ -50,7 +51,8 @@ VoiceEngineImpl::VoiceEngineImpl()
     : layer_(std::make_shared<NullDeviceLayer>()),
       capture_(std::make_unique<NullCaptureDevice>()),
       playout_(std::make_unique<NullPlayoutDevice>()),
-      processor_(std::make_unique<AudioProcessor>()) {}
+      processor_(std::make_unique<AudioProcessor>()),
+      encoders_(std::make_unique<SharedEncoders>()) {}
 
 VoiceEngineImpl::~VoiceEngineImpl() { StopAudioThread(); }
 
@@ -616,7 +618,11 @@ void VoiceEngineImpl::ProcessFrame() {
     inputFrames_ = 0;
   }
 
-  for (auto& ch : channels) ch->ProcessSend(microphone);
+  encoders_->BeginFrame(microphone);
+  std::uint64_t encoded = 0;
+  for (auto& ch : channels) encoded += static_cast<std::uint64_t>(ch->ProcessSend(microphone, encoders_.get()));
+  encoders_->EndFrame();
+  encoded_ += encoded + encoders_->TakeEncoded();
   for (auto& ch : channels) ch->ProcessRtcp();
   ++frames_;
   clock_.Set(frames_ * 10);

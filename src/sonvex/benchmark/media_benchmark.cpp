@@ -14,7 +14,9 @@
 //   baresip_cpu_percent counter; its figure, not measured here).
 // FrameCost/N/processing/microphone: the same calls on a virtual clock, the
 //   audio thread's own CPU time per second of audio (% of one core), from
-//   its thread clock: the figure that does not move with the machine's load.
+//   its thread clock: the figure that does not move with the machine's load;
+//   and the packets encoded per second (the calls share one encoding of the
+//   microphone: 50 for any number of Opus calls in 20 ms packets).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -288,6 +290,7 @@ void FrameCost(benchmark::State& state) {
       settle();
     }
     double cpu = 0;
+    const std::uint64_t encoded = e.control->PacketsEncoded();
     for (int i = 0; i < frames; ++i) {
       double before = ThreadCpuSeconds();
       e.control->RunFrames(1);
@@ -296,6 +299,8 @@ void FrameCost(benchmark::State& state) {
     }
     state.counters["audio_thread_cpu_percent"] = 100 * cpu / (frames * 0.01);
     state.counters["frame_us"] = 1e6 * cpu / frames;
+    state.counters["packets_encoded_per_s"] =
+        static_cast<double>(e.control->PacketsEncoded() - encoded) / (frames * 0.01);
   }
 }
 BENCHMARK(FrameCost)
