@@ -51,7 +51,8 @@ void EchoReference::Played(const std::int16_t* frame, int latencyMs, bool kept) 
   ranDry_ = latencyMs <= 0 && zeroRun_ < kUnknownAfter;
   playing_ = written_ - static_cast<std::int64_t>(std::max(latencyMs, 0)) * kSamplesPerMs;
   if (!kept) return;
-  for (std::int64_t i = 0; i < kFrame; ++i) ring_[static_cast<std::size_t>((written_ + i) & (kRingSamples - 1))] = frame[i];
+  for (std::int64_t i = 0; i < kFrame; ++i)
+    ring_[static_cast<std::size_t>((written_ + i) & (kRingSamples - 1))] = frame[i];
   written_ += kFrame;
 }
 

@@ -61,8 +61,8 @@ TEST_P(SharedEncoding, encodesOncePerCodecAndEveryCallSendsItsOwnStream) {
     }
     ASSERT_EQ(0, transport->SetSendDestination("127.0.0.1", receivers[i]->port));
     const char* codec = row.codecs[i];
-    ASSERT_EQ(0, sender.codec->SetSendCodec(channels[i], mediatest::CodecByName(sender, codec,
-                                                                                std::string(codec) == "opus" ? 48000 : 8000)));
+    const int plfreq = std::string(codec) == "opus" ? 48000 : 8000;
+    ASSERT_EQ(0, sender.codec->SetSendCodec(channels[i], mediatest::CodecByName(sender, codec, plfreq)));
     ASSERT_EQ(0, receivers[i]->base->StartReceive(receivers[i]->channel));
     ASSERT_EQ(0, receivers[i]->base->StartPlayout(receivers[i]->channel));
   }
