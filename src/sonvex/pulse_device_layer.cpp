@@ -114,12 +114,14 @@ class PulsePlayout : public IPlayoutDevice {
   }
   void Write(const std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    kept_ = false;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     // A full buffer (the server's clock ahead of ours) drops the frame
     // rather than waiting: the audio thread never blocks on the server.
     if (pa_stream_writable_size(stream_) < kFrameBytes) return;
-    pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    kept_ = pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
   }
+  bool KeptLastFrame() const override { return kept_; }
   int LatencyMs() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
     pa_usec_t usec = 0;
@@ -132,6 +134,7 @@ class PulsePlayout : public IPlayoutDevice {
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
   int bufferMs_;
+  bool kept_ = true;  // audio thread only
 };
 
 class PulseCapture : public ICaptureDevice {
