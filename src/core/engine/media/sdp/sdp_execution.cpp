@@ -93,7 +93,10 @@ void SdpExecution::ExecuteAudio(ISdpMediaTarget& target, const SdpMedium& local,
     return;
   }
 
-  const MediaDirections record = GetMediaDirections(local, *remote, sendCodec.getRate());
+  // Events run on the audio's RTP clock, which for G.722 is 8000 Hz
+  // (RFC 3551) though it samples at 16000.
+  const unsigned long clock = sendCodec.getName().isEqualNoCase("g722") ? 8000 : sendCodec.getRate();
+  const MediaDirections record = GetMediaDirections(local, *remote, clock);
   telephoneEvent_ = record.telephoneEvent;
   mediaStarted_ = true;
   MakeExternalCodec(sendCodec);

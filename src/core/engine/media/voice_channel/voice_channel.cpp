@@ -298,9 +298,10 @@ bool VoiceChannel::SetupCodecs(const Medium& local, const Medium& remote, Codec&
   // Events share the audio's RTP clock: the peer's entry at the send
   // codec's rate wherever it stands, else its lowest-rate one first given.
   const Codec* event = nullptr;
+  const unsigned long clock = sendCodec.getName().isEqualNoCase("g722") ? 8000 : sendCodec.getRate();
   for (const Codec& codec : remote.codecs()) {
     if (!codec.getName().isEqualNoCase("telephone-event")) continue;
-    if (codec.getRate() == sendCodec.getRate()) {
+    if (codec.getRate() == clock) {
       event = &codec;
       break;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "baresip_peer.h"
@@ -28,7 +29,10 @@ using namespace std::chrono_literals;
 
 struct AudioCall {
   const char* name;
-  const char* codec;  // baresip's name; the one codec carol offers and takes
+  // baresip's name, with its sampling rate and channels where they are not
+  // 8000 Hz mono (else baresip finds no such codec and offers all it has);
+  // the one codec carol offers and takes.
+  const char* codec;
   const char* transport;  // ours to kamailio
   mdl::PreferedRTPEncryptionLevel level;
   const char* carolEncryption;  // baresip's mediaenc: "", "srtp" (when offered) or "srtp-mand" (RTP/SAVP)
@@ -69,12 +73,18 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   const std::string answer(session->GetRemoteSdp().getBodyData().view());
   // baresip takes the first suite of our offer it has: GCM with 128-bit keys.
   EXPECT_EQ(answer.find("a=crypto:1 AEAD_AES_128_GCM inline:") != std::string::npos, srtp) << answer;
-  EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
-            std::string::npos)
-      << answer;
+  const std::string codec = std::string(row.codec).substr(0, std::string(row.codec).find('/'));
+  const std::map<std::string, std::string> rtpmaps{{"opus", "opus/48000/2"}, {"G722", "G722/8000"}};
+  const std::string rtpmap = rtpmaps.count(codec) ? rtpmaps.at(codec) : codec + "/8000";
+  EXPECT_NE(answer.find(rtpmap), std::string::npos) << answer;
+  // Carol answers with her one codec and its events, nothing else.
+  int voiceCodecs = 0;
+  for (std::string::size_type at = answer.find("a=rtpmap:"); at != std::string::npos; at = answer.find("a=rtpmap:", at + 1))
+    if (answer.compare(answer.find(' ', at) + 1, 15, "telephone-event") != 0) ++voiceCodecs;
+  EXPECT_EQ(voiceCodecs, 1) << answer;
   // baresip's events run at 8000 Hz: none go with Opus at 48000 Hz, whose
   // digits go in the audio.
-  EXPECT_EQ(channel->HasTelephoneEvent(), row.codec != std::string("opus")) << answer;
+  EXPECT_EQ(channel->HasTelephoneEvent(), codec != "opus") << answer;
 
   // Three seconds of the call, recorded from its answer on (audio, not a
   // wait for an event); the set-up before it takes its own time on a busy
@@ -98,15 +108,15 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
 INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
                          ::testing::Values(AudioCall{"PcmuTcp", "PCMU", "tcp", mdl::Off, ""},
                                            AudioCall{"PcmaTcp", "PCMA", "tcp", mdl::Off, ""},
-                                           AudioCall{"G722Tcp", "G722", "tcp", mdl::Off, ""},
-                                           AudioCall{"OpusTcp", "opus", "tcp", mdl::Off, ""},
+                                           AudioCall{"G722Tcp", "G722/16000", "tcp", mdl::Off, ""},
+                                           AudioCall{"OpusTcp", "opus/48000/2", "tcp", mdl::Off, ""},
                                            // Preferred SRTP over TCP: no keys offered, plain RTP.
                                            AudioCall{"PcmuTcpPreferred", "PCMU", "tcp", mdl::Prefer, ""},
                                            AudioCall{"PcmuTls", "PCMU", "tls", mdl::Off, ""},
                                            AudioCall{"PcmuTlsSrtp", "PCMU", "tls", mdl::Prefer, "srtp"},
                                            AudioCall{"PcmaTlsSrtp", "PCMA", "tls", mdl::Prefer, "srtp"},
-                                           AudioCall{"G722TlsSrtp", "G722", "tls", mdl::Prefer, "srtp"},
-                                           AudioCall{"OpusTlsSrtp", "opus", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"G722TlsSrtp", "G722/16000", "tls", mdl::Prefer, "srtp"},
+                                           AudioCall{"OpusTlsSrtp", "opus/48000/2", "tls", mdl::Prefer, "srtp"},
                                            AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
