@@ -8,6 +8,12 @@
 
 namespace mdl {
 
+namespace {
+
+bool IsIpv6(const std::string& address) { return address.find(':') != std::string::npos; }
+
+}  // namespace
+
 NetworkLossCallKeeper::NetworkLossCallKeeper(Calls calls, ITimerSource& timers, unsigned boundMs)
     : calls_(std::move(calls)), timers_(timers), boundMs_(boundMs) {}
 
@@ -48,10 +54,14 @@ void NetworkLossCallKeeper::Resume(const std::string& address) {
   // The ends first: a call whose BYE goes is not refreshed.
   UpdateHold();
   if (!callsKept || !calls_.refresh) return;
-  BLOG_INFO(brisol::log_channel::useraccount) << L"NetworkLossCallKeeper: registered again; calls refreshed from "
-                                              << brisol::Utf8ToWide(address) << L" (was "
-                                              << brisol::Utf8ToWide(before) << L")";
-  Guarded(L"refreshing the calls", [&] { calls_.refresh(before, address); });
+  // A call's media socket is of the family it was made with: it cannot
+  // move to an address of the other one.
+  const bool movable = IsIpv6(before) == IsIpv6(address);
+  const std::string to = movable ? address : before;
+  BLOG_INFO(brisol::log_channel::useraccount) << L"NetworkLossCallKeeper: registered again; calls refreshed at "
+                                              << brisol::Utf8ToWide(to) << L" (was " << brisol::Utf8ToWide(before)
+                                              << L")" << (movable ? L"" : L", the new address being of another family");
+  Guarded(L"refreshing the calls", [&] { calls_.refresh(before, to); });
 }
 
 void NetworkLossCallKeeper::GiveUp() {
