@@ -94,6 +94,12 @@ class IUserAccountFsmHost {
   // end. Nothing when no calls were kept.
   virtual void EndCallsKeptThroughNetworkLoss() = 0;
 
+  // The account's app-config-data subscription lives as long as its
+  // registration: Subscribe starts it (one already on its way stays), End
+  // un-SUBSCRIBEs and drops any retry of it.
+  virtual void SubscribeApplicationConfiguration() = 0;
+  virtual void EndApplicationConfiguration() = 0;
+
   // ---- The account's SIP flow ----
 
   // The flow key of the SIP profile's client outbound flow tuple (the

@@ -201,6 +201,8 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   void KeepCallsThroughNetworkLoss() override { Note("KeepCallsThroughNetworkLoss"); }
   void ResumeCallsAfterNetworkLoss() override { Note("ResumeCallsAfterNetworkLoss"); }
   void EndCallsKeptThroughNetworkLoss() override { Note("EndCallsKeptThroughNetworkLoss"); }
+  void SubscribeApplicationConfiguration() override { Note("SubscribeApplicationConfiguration"); }
+  void EndApplicationConfiguration() override { Note("EndApplicationConfiguration"); }
   std::int32_t GetFlowKey() const override { return flowKey; }
   void TerminateAndClearFlow() override { Note("TerminateAndClearFlow"); }
   void CloseConnections() override { Note("CloseConnections"); }
