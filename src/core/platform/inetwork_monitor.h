@@ -55,6 +55,10 @@ class INetworkMonitor : private boost::noncopyable {
 
   virtual ConnectionState GetConnectionState() const = 0;
   virtual std::string GetLocalIp() const = 0;
+  // What the latest look at the network found, before any bridging of short losses: a monitor
+  // that bridges them may still report Connected while this is already a failure. Read it in a
+  // slot of OnConnectionStateChanged, which fires after every look.
+  virtual ConnectionState GetLastCheckState() const { return GetConnectionState(); }
 
   virtual ConnectionStateSignal::Connection ConnectOnConnectionStateChanged(
       const ConnectionStateSignal::Slot& slot) {
@@ -62,8 +66,8 @@ class INetworkMonitor : private boost::noncopyable {
   }
   virtual IpSignal::Connection ConnectOnIpChanged(const IpSignal::Slot& slot) { return OnIpChanged.Connect(slot); }
 
-  // A monitor that polls has nothing to pause: the machine's suspend and resume are seen as a
-  // loss and a return of the network.
+  // The monitor has nothing to pause: the machine's suspend and resume are seen as a loss and a
+  // return of the network.
   virtual void Suspend() {}
   virtual void Resume() {}
 

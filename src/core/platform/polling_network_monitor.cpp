@@ -32,6 +32,9 @@ struct EvNetworkDisconnected : sc::event<EvNetworkDisconnected> {
   ConnectionState state;
 };
 
+// The grace time of a loss has passed: the next failed check reports it.
+struct EvGraceOver : sc::event<EvGraceOver> {};
+
 struct NetworkDisconnected;
 struct NetworkConnected;
 struct NetworkConnectedPendingDisconnect;
@@ -40,10 +43,6 @@ struct NetworkConnectedPendingDisconnect;
 
 class NetworkMonitorFsm : public sc::state_machine<NetworkMonitorFsm, fsm::NetworkDisconnected> {
  public:
-  explicit NetworkMonitorFsm(int limit) : pendingDisconnectLimit(limit) {}
-
-  // Failed checks tolerated in the grace state before the loss is reported.
-  const int pendingDisconnectLimit;
   ConnectionState connectionState = NotConnected;
   std::string localAddress;
 };
@@ -77,10 +76,11 @@ struct NetworkConnected : sc::simple_state<NetworkConnected, NetworkMonitorFsm> 
   }
 };
 
-// The grace period: still connected for everyone outside while the checks fail.
+// The grace period: still connected for everyone outside while the checks fail, until the grace
+// time has passed (the monitor times it and says so with EvGraceOver).
 struct NetworkConnectedPendingDisconnect : sc::simple_state<NetworkConnectedPendingDisconnect, NetworkMonitorFsm> {
   typedef boost::mpl::list<sc::transition<EvNetworkConnected, NetworkConnected>,
-                           sc::custom_reaction<EvNetworkDisconnected>>
+                           sc::custom_reaction<EvNetworkDisconnected>, sc::custom_reaction<EvGraceOver>>
       reactions;
 
   NetworkConnectedPendingDisconnect() {
@@ -93,8 +93,14 @@ struct NetworkConnectedPendingDisconnect : sc::simple_state<NetworkConnectedPend
   }
 
   sc::result react(const EvNetworkDisconnected& event);
+  sc::result react(const EvGraceOver&) {
+    graceOver = true;
+    return discard_event();
+  }
 
+  // Failed checks in a row, this state's first included.
   int count = 1;
+  bool graceOver = false;
 };
 
 sc::result NetworkDisconnected::react(const EvNetworkConnected& event) {
@@ -115,7 +121,7 @@ sc::result NetworkConnectedPendingDisconnect::react(const EvNetworkDisconnected&
   BLOG_WARNING(brisol::log_channel::networkmonitor)
       << L"NetworkConnectedPendingDisconnect::react: EvNetworkDisconnected: count=" << count;
   NetworkMonitorFsm& machine = outermost_context();
-  if (count < machine.pendingDisconnectLimit) {
+  if (!graceOver) {
     ++count;
     return discard_event();
   }
@@ -139,14 +145,16 @@ class NetworkMonitorThread {
 
 }  // namespace
 
-PollingNetworkMonitor::PollingNetworkMonitor(int pollingIntervalMs, int graceTimeMs)
+PollingNetworkMonitor::PollingNetworkMonitor(int pollingIntervalMs, int graceTimeMs, ITimerSource& timers)
     : pollingIntervalMs_(pollingIntervalMs), graceTimeMs_(graceTimeMs), storedState_(Connected),
-      defaultState_(Connected) {
+      defaultState_(Connected), timers_(timers) {
   worker_ = std::make_unique<boost::thread>(NetworkMonitorThread(&commandQueue_));
 }
 
 PollingNetworkMonitor::~PollingNetworkMonitor() {
   StopChecks();
+  graceTimer_.reset();
+  pollingTimer_.reset();
   fsm_.reset();
   probeTarget_.clear();
   threadSwitcher_.Close();
@@ -166,16 +174,23 @@ void PollingNetworkMonitor::Start(const std::wstring& probeTarget) {
   if (fsm_) {
     fsm_->terminate();
   }
-  const int limit = pollingIntervalMs_ > 0 ? graceTimeMs_ / pollingIntervalMs_ : 0;
-  fsm_ = std::make_unique<NetworkMonitorFsm>(limit);
+  graceTimer_.reset();
+  fsm_ = std::make_unique<NetworkMonitorFsm>();
   fsm_->initiate();
 
   ++startCount_;
-  ++checksInFlight_;
-  commandQueue_.Push(
-      boost::bind(&PollingNetworkMonitor::CheckAndReport, this, startCount_, probeTarget_, std::string()));
-  pollingTimer_ =
-      std::make_unique<AsyncExec>(boost::bind(&PollingNetworkMonitor::TriggerCheck, this), pollingIntervalMs_, false);
+  checkAgain_ = false;
+  lastCheck_ = NotConnected;
+  QueueCheck();
+  StartPollingTimer();
+}
+
+void PollingNetworkMonitor::StartPollingTimer() {
+  // A chain of one-shots: each tick arms the next before it checks.
+  pollingTimer_ = timers_.StartOneShot(static_cast<unsigned>(pollingIntervalMs_ > 0 ? pollingIntervalMs_ : 0), [this] {
+    StartPollingTimer();
+    TriggerCheck();
+  });
 }
 
 ConnectionState PollingNetworkMonitor::GetConnectionState() const {
@@ -189,10 +204,45 @@ void PollingNetworkMonitor::TriggerCheck() {
   // address that result is about to change: after a new lease it would report the old address as
   // gone once more and delay the reconnection by an interval. Ticks meanwhile are skipped.
   if (fsm_ && checksInFlight_ == 0) {
-    ++checksInFlight_;
-    commandQueue_.Push(
-        boost::bind(&PollingNetworkMonitor::CheckAndReport, this, startCount_, probeTarget_, fsm_->localAddress));
+    QueueCheck();
   }
+}
+
+void PollingNetworkMonitor::CheckSoon() {
+  if (!fsm_) {
+    return;
+  }
+  // The check under way may have looked before the change: one more follows it, with the address
+  // its result leaves.
+  if (checksInFlight_ > 0) {
+    checkAgain_ = true;
+    return;
+  }
+  QueueCheck();
+}
+
+void PollingNetworkMonitor::QueueCheck() {
+  ++checksInFlight_;
+  commandQueue_.Push(
+      boost::bind(&PollingNetworkMonitor::CheckAndReport, this, startCount_, probeTarget_, fsm_->localAddress));
+}
+
+void PollingNetworkMonitor::FollowGrace() {
+  const bool bridging = fsm_ && fsm_->state_downcast<const fsm::NetworkConnectedPendingDisconnect*>() != nullptr;
+  if (!bridging) {
+    graceTimer_.reset();
+  } else if (!graceTimer_) {
+    graceTimer_ = timers_.StartOneShot(static_cast<unsigned>(graceTimeMs_ > 0 ? graceTimeMs_ : 0),
+                                       [this] { OnGraceOver(); });
+  }
+}
+
+void PollingNetworkMonitor::OnGraceOver() {
+  if (!fsm_) {
+    return;
+  }
+  fsm_->process_event(fsm::EvGraceOver());
+  CheckSoon();
 }
 
 void PollingNetworkMonitor::DoCheckNetwork(const std::wstring& probeTarget, std::string& localAddress,
@@ -233,13 +283,20 @@ void PollingNetworkMonitor::OnNetworkChecked(unsigned startCount, ConnectionStat
   if (!fsm_ || startCount != startCount_) {
     return;
   }
+  lastCheck_ = state;
   const bool addressChanged = localAddress != fsm_->localAddress;
+  const bool wasConnected = fsm_->connectionState == Connected;
   if (state == Connected) {
     fsm_->process_event(fsm::EvNetworkConnected(localAddress));
   } else {
     BLOG_WARNING(brisol::log_channel::networkmonitor)
         << L"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected";
     fsm_->process_event(fsm::EvNetworkDisconnected(state));
+  }
+  FollowGrace();
+  // The loss is reported and the address given up: a check without it may find the new one.
+  if (wasConnected && fsm_->connectionState != Connected) {
+    checkAgain_ = true;
   }
   if (state != fsm_->connectionState || localAddress != fsm_->localAddress) {
     BLOG_INFO(brisol::log_channel::networkmonitor)
@@ -255,6 +312,11 @@ void PollingNetworkMonitor::OnNetworkChecked(unsigned startCount, ConnectionStat
     OnIpChanged(address);
   }
   OnConnectionStateChanged(current);
+  // A slot that started the monitor again has queued that start's own check.
+  if (startCount == startCount_ && checkAgain_ && checksInFlight_ == 0) {
+    checkAgain_ = false;
+    QueueCheck();
+  }
 }
 
 }  // namespace network

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "brisolutils/async_exec.h"
 #include "brisolutils/job_queue.h"
 #include "brisolutils/thread_switcher.h"
+#include "brisolutils/timer_source.h"
 #include "platform/inetwork_monitor.h"
 
 namespace boost {
@@ -17,15 +17,21 @@ namespace network {
 
 class NetworkMonitorFsm;
 
-// Checks the network every polling interval on a worker thread of its own and feeds each result into
-// a small state machine on the owner thread, which holds the state and address everyone sees. A
-// connected machine reports a loss only when the checks keep failing for the grace time, so short
-// interruptions pass unnoticed.
+// Checks the network every polling interval, and at once whenever a derived class says it may have
+// changed (CheckSoon: the kernel announced a change of links, addresses or routes), on a worker
+// thread of its own, and feeds each result into a small state machine on the owner thread, which
+// holds the state and address everyone sees. A connected machine reports a loss only once the
+// checks have kept failing for the grace time: the first failed check starts it, and when it has
+// passed a check is made at once, whose failure reports the loss. Short interruptions pass
+// unnoticed; a loss that lasts shows the grace time after it began, whatever the interval. When the
+// loss is reported a check follows at once without the address given up, so that a new address (a
+// new lease, another interface) is taken without waiting for the next tick.
 //
 // Start returns at once: its first check runs on the worker thread (name resolution may take
 // seconds, and the owner thread is the GUI thread) and its result arrives, with the signals, as soon
 // as the check is done; until then the state is NotConnected and the address empty. After that a
-// check runs at every tick of the interval unless one is still under way, and every result emits
+// check runs at every tick of the interval unless one is still under way; a check asked for while
+// one is under way runs right after it, once however often it was asked. Every result emits
 // OnConnectionStateChanged, changed or not. A result of a check made before the latest Start is
 // dropped: it answers for a machine that no longer exists.
 //
@@ -41,8 +47,9 @@ class NetworkMonitorFsm;
 class PollingNetworkMonitor : public INetworkMonitor {
  public:
   // Starts the worker thread, which waits for the first Start; throws the thread library's resource
-  // error when no thread can be started.
-  PollingNetworkMonitor(int pollingIntervalMs, int graceTimeMs);
+  // error when no thread can be started. The interval's ticks and the grace time run on `timers`,
+  // which must outlive the monitor.
+  PollingNetworkMonitor(int pollingIntervalMs, int graceTimeMs, ITimerSource& timers = GlibTimerSource());
   ~PollingNetworkMonitor() override;
 
   void Start() override;
@@ -55,6 +62,9 @@ class PollingNetworkMonitor : public INetworkMonitor {
   // NotConnected and an empty address before the first Start.
   ConnectionState GetConnectionState() const override;
   std::string GetLocalIp() const override;
+  // What the latest check of this start found, NotConnected before it: unlike the machine's state
+  // it does not wait for the grace time.
+  ConnectionState GetLastCheckState() const override { return lastCheck_; }
 
  protected:
   // Owner thread, every timer tick: queues a check unless one is still under way.
@@ -72,13 +82,19 @@ class PollingNetworkMonitor : public INetworkMonitor {
 
   // Stops the worker thread after the check in progress; checks still queued never run.
   void StopChecks();
+  // Owner thread: the network may have changed. Checks now, or right after the check under way;
+  // nothing before the first Start.
+  void CheckSoon();
 
  private:
   const int pollingIntervalMs_;
   const int graceTimeMs_;
   int storedState_;
   const int defaultState_;
-  std::unique_ptr<AsyncExec> pollingTimer_;
+  ITimerSource& timers_;
+  std::unique_ptr<IOneShotTimer> pollingTimer_;
+  // Runs while the machine bridges a loss; its end makes the check that may report it.
+  std::unique_ptr<IOneShotTimer> graceTimer_;
   JobQueue commandQueue_;
   ThreadSwitcher threadSwitcher_;
   std::unique_ptr<boost::thread> worker_;
@@ -88,6 +104,15 @@ class PollingNetworkMonitor : public INetworkMonitor {
   unsigned startCount_ = 0;
   // Checks queued or running whose results have not been handled yet.
   int checksInFlight_ = 0;
+  // A check was asked for while one was under way.
+  bool checkAgain_ = false;
+  ConnectionState lastCheck_ = NotConnected;
+
+  void StartPollingTimer();
+  void QueueCheck();
+  // Starts or ends the grace timer as the machine enters or leaves its grace state.
+  void FollowGrace();
+  void OnGraceOver();
 };
 
 }  // namespace network

@@ -973,6 +973,40 @@ void DialogUsageManager::send(SharedPtr<SipMessage> request) {
   }
 }
 
+void DialogUsageManager::holdSessionEnds(bool hold) {
+  dum::Manager& d = *impl_;
+  if (d.sessionEndsHeld == hold) return;
+  d.sessionEndsHeld = hold;
+  if (hold) return;
+  // Handles, not pointers: a BYE may end a session (and its set) at once.
+  std::vector<InviteSessionHandle> held;
+  for (const auto& set : d.dialogSets()) {
+    for (const auto& usage : set->usages()) {
+      auto* session = dynamic_cast<InviteSession*>(usage.get());
+      if (session && session->byeHeld_) held.push_back(session->getSessionHandle());
+    }
+  }
+  for (InviteSessionHandle session : held) {
+    if (session.isValid() && session->byeHeld_) session->sendBye();
+  }
+}
+
+bool DialogUsageManager::sessionEndsHeld() const { return impl_->sessionEndsHeld; }
+
+int DialogUsageManager::refreshSessions(const Data& from, const Data& to) {
+  std::vector<InviteSessionHandle> sessions;
+  for (const auto& set : impl_->dialogSets()) {
+    for (const auto& usage : set->usages()) {
+      if (auto* session = dynamic_cast<InviteSession*>(usage.get())) sessions.push_back(session->getSessionHandle());
+    }
+  }
+  int sent = 0;
+  for (InviteSessionHandle session : sessions) {
+    if (session.isValid() && session->refresh(from, to)) ++sent;
+  }
+  return sent;
+}
+
 bool DialogUsageManager::process() {
   dum::Manager& d = *impl_;
   if (std::this_thread::get_id() != d.owner || d.state == dum::Manager::Done) return false;

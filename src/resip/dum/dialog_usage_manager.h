@@ -136,6 +136,18 @@ class DialogUsageManager : public HandleManager {
   // Sends a request that a make… operation returned.
   void send(SharedPtr<SipMessage> request);
 
+  // For a loss of the network. While held, a connected session that is
+  // ended keeps its BYE back (it shows as ending, and nothing reaches the
+  // peer); letting go sends the BYEs kept. Shutting down sends them anyway.
+  void holdSessionEnds(bool hold);
+  bool sessionEndsHeld() const;
+  // Re-INVITEs every connected session without an open exchange with its
+  // current SDP, version raised, `from` made `to` where it is our address
+  // in the origin or connection line (`from` empty: no address changes).
+  // Each answer is reported as onRemoteSdpChanged; a peer that no longer
+  // knows the dialog (481, 408) ends it. Returns how many were sent.
+  int refreshSessions(const Data& from, const Data& to);
+
   // Handles what is pending; true when something was handled, so callers
   // loop until it returns false. Called from another thread it only
   // delivers a completed shutdown.

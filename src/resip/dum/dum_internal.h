@@ -247,6 +247,9 @@ class Manager : public sofia::EventSink {
   // Ends every usage of the set (sending what their state asks for).
   void endDialogSet(DialogSet* set);
 
+  // Set while there is no way to the peers (DialogUsageManager::holdSessionEnds).
+  bool sessionEndsHeld = false;
+
   // Requests made but not sent yet, and who sends them.
   std::map<const SipMessage*, BaseUsage*> pending;
 

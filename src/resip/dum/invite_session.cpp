@@ -1,6 +1,7 @@
 #include "resip/dum/invite_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
@@ -252,17 +253,44 @@ void InviteSession::end() {
     case Accepted:
     case Connected:
     case SentReinvite:
-    case ReceivedReinvite: {
+    case ReceivedReinvite:
       state_ = Terminating;
-      SipMessage bye = requestSkeleton(BYE);
-      decorate(bye);
-      dum::TagList tags(bye, {Headers::To, Headers::From, Headers::Contact});
-      nua_bye(mDialogSet.handle(), TAG_NEXT(tags.get()));
+      if (mDum.manager().sessionEndsHeld) {
+        // No way to the peer now: a BYE sent would be lost, and the peer
+        // left in the call. It goes once the hold is let go.
+        byeHeld_ = true;
+        return;
+      }
+      sendBye();
       return;
-    }
     default:
       return;
   }
+}
+
+void InviteSession::sendBye() {
+  byeHeld_ = false;
+  SipMessage bye = requestSkeleton(BYE);
+  decorate(bye);
+  dum::TagList tags(bye, {Headers::To, Headers::From, Headers::Contact});
+  nua_bye(mDialogSet.handle(), TAG_NEXT(tags.get()));
+}
+
+bool InviteSession::refresh(const Data& from, const Data& to) {
+  if (state_ != Connected || answerInAck_ || answerAwaitedInAck_ || !localSdp_) return false;
+  SdpContents offer = *localSdp_;
+  SdpContents::Session& session = offer.session();
+  session.origin().setVersion(session.origin().getVersion() + 1);
+  if (!from.empty() && from != to) {
+    const SdpContents::AddrType type = to.str().find(':') == std::string::npos ? SdpContents::IP4 : SdpContents::IP6;
+    // Only our own address moves: a connection line that names another
+    // party (the music server's, offered in our name) stays.
+    if (session.origin().getAddress() == from) session.origin().setAddress(to, type);
+    if (session.connection().getAddress() == from) session.connection().setAddress(to, type);
+  }
+  sendReinvite(&offer);
+  refreshing_ = true;
+  return true;
 }
 
 void InviteSession::info(const Contents& contents) {
@@ -370,6 +398,10 @@ void InviteSession::onReinviteResponse(const sofia::Event& event) {
   const SipMessage response = dum::ResponseOf(saved, event);
   state_ = Connected;
   InviteSessionHandler* h = handler();
+  if (std::exchange(refreshing_, false)) {
+    onRefreshResponse(event, response);
+    return;
+  }
   if (event.status >= 300) {
     proposedSdp_.reset();
     if (h) h->onOfferRejected(getSessionHandle(), &response);
@@ -385,6 +417,28 @@ void InviteSession::onReinviteResponse(const sofia::Event& event) {
   remoteSdp_ = std::move(answer);
   localSdp_ = std::move(proposedSdp_);
   if (h) h->onAnswer(getSessionHandle(), response, *remoteSdp_);
+}
+
+void InviteSession::onRefreshResponse(const sofia::Event& event, const SipMessage& response) {
+  std::unique_ptr<SdpContents> proposed = std::move(proposedSdp_);
+  if (event.status == 481 || event.status == 408) {
+    // The peer no longer knows the dialog, or does not answer in it
+    // (RFC 5057): it is over.
+    RESIP_LOG(Log::Info, Log::Subsystem::DUM, "the refresh found the dialog gone (" << event.status << "); ending it");
+    byeReason_ = InviteSessionHandler::Error;
+    end();
+    return;
+  }
+  if (event.status >= 300) {
+    // The session goes on as it was negotiated before.
+    RESIP_LOG(Log::Info, Log::Subsystem::DUM, "the peer refused the refresh (" << event.status << ")");
+    return;
+  }
+  std::unique_ptr<SdpContents> answer = SdpOf(response);
+  if (!answer) return;
+  remoteSdp_ = std::move(answer);
+  localSdp_ = std::move(proposed);
+  if (InviteSessionHandler* h = handler()) h->onRemoteSdpChanged(getSessionHandle(), response, *remoteSdp_);
 }
 
 void InviteSession::dispatch(const sofia::Event& event) {

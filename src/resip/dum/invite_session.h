@@ -113,6 +113,16 @@ class InviteSession : public BaseUsage, public DialogUsage {
   void onAck(const SipMessage& ack);
   // The final answer to our re-INVITE closes the exchange.
   void onReinviteResponse(const sofia::Event& event);
+  // The BYE of end(), now.
+  void sendBye();
+  // A re-INVITE with our current SDP, its version raised and the address
+  // `from` in its origin and connection lines made `to` (after a loss of
+  // the network, which may have changed our address). The answer is
+  // reported as a change of the peer's SDP, a dialog the peer has ended
+  // meanwhile (481, 408) ends. False when an exchange is open or there is
+  // no SDP yet: nothing is sent.
+  bool refresh(const Data& from, const Data& to);
+  void onRefreshResponse(const sofia::Event& event, const SipMessage& response);
   void sendInfo();
   // UPDATE: without a body answered 200 at once; with SDP an offer, like a
   // re-INVITE's.
@@ -137,6 +147,10 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // Our offer went in a 2xx: the ACK brings the answer.
   bool answerAwaitedInAck_ = false;
   bool autoAck_ = true;
+  // end() kept the BYE back while the manager held session ends.
+  bool byeHeld_ = false;
+  // The open re-INVITE is a refresh, not an offer of the application's.
+  bool refreshing_ = false;
   // What the end of our BYE reports.
   InviteSessionHandler::TerminatedReason byeReason_ = InviteSessionHandler::LocalBye;
   std::deque<std::unique_ptr<Contents>> infoQueue_;

@@ -83,6 +83,16 @@ class IUserAccountFsmHost {
   virtual void HangUpAllCalls() = 0;
   // The server-controlled calls alone (CTICallManager::TerminateAll).
   virtual void TerminateCtiCalls() = 0;
+  // The registration was given up for a loss of the network: the calls go
+  // on, for a while, and a call ended meanwhile keeps its BYE until the
+  // network is back.
+  virtual void KeepCallsThroughNetworkLoss() = 0;
+  // Registered: calls kept through a loss are refreshed and the BYEs kept
+  // are sent. Nothing when no calls were kept.
+  virtual void ResumeCallsAfterNetworkLoss() = 0;
+  // The account no longer waits for the network: calls kept through a loss
+  // end. Nothing when no calls were kept.
+  virtual void EndCallsKeptThroughNetworkLoss() = 0;
 
   // The account's app-config-data subscription lives as long as its
   // registration: Subscribe starts it (one already on its way stays), End

@@ -38,6 +38,7 @@
 #include "engine/useraccount/api_access_impl.h"
 #include "engine/useraccount/fsm/user_account_fsm.h"
 #include "engine/useraccount/iuser_account_fsm_host.h"
+#include "engine/useraccount/network_loss_call_keeper.h"
 #include "engine/useraccount/user_account_fsm_events.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
@@ -109,6 +110,11 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
   void TerminateCtiCalls() override {
     if (a_.parts_.terminateCtiCalls) a_.parts_.terminateCtiCalls();
   }
+  void KeepCallsThroughNetworkLoss() override { a_.callKeeper_->KeepCalls(); }
+  void ResumeCallsAfterNetworkLoss() override {
+    a_.callKeeper_->Resume(a_.networkMonitor_ ? a_.networkMonitor_->GetLocalIp() : std::string());
+  }
+  void EndCallsKeptThroughNetworkLoss() override { a_.callKeeper_->GiveUp(); }
   void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
   void EndApplicationConfiguration() override {
     if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();
@@ -209,6 +215,20 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
     }
   }
 
+  NetworkLossCallKeeper::Calls kept;
+  kept.hangUpAll = [this] {
+    if (parts_.hangUpAllCalls) parts_.hangUpAllCalls();
+  };
+  kept.holdEnds = [this](bool hold) {
+    IUAServices* agent = engine_.GetUserAgent();
+    if (agent && agent->GetDum()) agent->GetDum()->holdSessionEnds(hold);
+  };
+  kept.refresh = [this](const std::string& from, const std::string& to) {
+    IUAServices* agent = engine_.GetUserAgent();
+    if (agent && agent->GetDum()) agent->GetDum()->refreshSessions(resip::Data(from), resip::Data(to));
+  };
+  callKeeper_ = std::make_unique<NetworkLossCallKeeper>(std::move(kept), *parts_.networkLossTimers);
+
   fsmHost_ = std::make_unique<FsmHost>(*this);
   fsm_ = std::make_unique<UserAccountFsm>(*fsmHost_);
   fsm_->Initiate();
@@ -297,6 +317,12 @@ void UserAccount::NotifyServiceNodeRestart() { Post(EvServiceNodeRestart()); }
 // --- the monitors ----------------------------------------------------------------
 
 void UserAccount::NetworkMonitorOnConnectionStateChanged(std::int32_t state) {
+  if (callKeeper_ && networkMonitor_) {
+    // The check's own result: a loss the monitor still bridges already
+    // leaves no way to the far ends.
+    callKeeper_->OnNetworkCheck(networkMonitor_->GetLastCheckState() == network::Connected,
+                                networkMonitor_->GetLocalIp());
+  }
   if (state == network::Connected) {
     Post(EvNetworkConnected());
     return;

@@ -41,6 +41,7 @@ namespace mdl {
 
 class AppConfigDataWatch;
 class LocalCallManager;
+class NetworkLossCallKeeper;
 class UserAccountFsm;
 class AppStateManager;
 class IOneShotTimer;
@@ -246,6 +247,8 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<AppConfigDataWatch> appConfigWatch_;
   resip::Uri appConfigAor_;
   std::unique_ptr<boost::signals2::scoped_connection> notificationConnection_;
+  // Before the machine, which uses it to the end.
+  std::unique_ptr<NetworkLossCallKeeper> callKeeper_;
   std::unique_ptr<FsmHost> fsmHost_;
   std::unique_ptr<UserAccountFsm> fsm_;
   // Last, so the dialog usage manager hears of the account only once it is whole.

@@ -52,6 +52,8 @@ struct UserAccountParts {
   // report).
   ITimerSource* timers = &GlibTimerSource();
   RemoteSettingsTiming remoteSettings;
+  // The bound after which calls kept through a loss of the network end.
+  ITimerSource* networkLossTimers = &GlibTimerSource();
 
   std::array<std::shared_ptr<IService>, kAccountServiceCount> services;
   // Started after the account's services, in the root container.

@@ -1,5 +1,7 @@
 #include "platform/linux/network_monitor.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -14,18 +16,44 @@ namespace {
 // all. Only the route towards them is looked up; nothing is sent.
 const char* const kFallbackProbeAddresses[] = {"8.8.8.8", "2001:4860:4860::8888"};
 
-bool IsUsable(const Adapter& adapter) { return adapter.up && adapter.running && !adapter.loopback; }
+// Up and with a carrier (the loopback has one while it is up).
+bool IsLive(const Adapter& adapter) { return adapter.up && adapter.running; }
+
+// A way to other machines. A route whose source address sits on the loopback (an address put there
+// for a service) says nothing about the interface the packets leave by.
+bool IsUsable(const Adapter& adapter) { return IsLive(adapter) && !adapter.loopback; }
+
+bool Holds(const Adapter& adapter, const std::string& address) {
+  return std::find(adapter.addresses.begin(), adapter.addresses.end(), address) != adapter.addresses.end();
+}
 
 bool IsOnUsableAdapter(const std::vector<Adapter>& adapters, const std::string& address) {
-  return std::any_of(adapters.begin(), adapters.end(), [&](const Adapter& adapter) {
-    return IsUsable(adapter) &&
-           std::find(adapter.addresses.begin(), adapter.addresses.end(), address) != adapter.addresses.end();
-  });
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [&](const Adapter& adapter) { return IsUsable(adapter) && Holds(adapter, address); });
+}
+
+// One of this machine's own addresses, the loopback's included, on an interface that carries traffic.
+bool IsOnLiveAdapter(const std::vector<Adapter>& adapters, const std::string& address) {
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [&](const Adapter& adapter) { return IsLive(adapter) && Holds(adapter, address); });
+}
+
+bool IsLoopbackLive(const std::vector<Adapter>& adapters) {
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [](const Adapter& adapter) { return adapter.loopback && IsLive(adapter); });
 }
 
 bool IsUnspecified(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
 
-bool IsLoopback(const std::string& address) { return address == "127.0.0.1" || address == "::1"; }
+// 127.0.0.0/8 and ::1: the kernel delivers them all on this machine, through the loopback.
+bool IsLoopbackAddress(const std::string& address) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
 
 // IPv4 first, as the server is reached over IPv4 where it can be; its IPv6 addresses are for a
 // machine without an IPv4 route (an IPv6-only network, or one whose NAT64 gateway the name server
@@ -45,11 +73,20 @@ std::vector<std::string> ByPreference(const std::vector<ResolvedAddress>& resolv
 }  // namespace
 
 std::unique_ptr<INetworkMonitor> NetworkMonitor::Create() {
-  return std::make_unique<NetworkMonitor>(5000, 5000, std::make_shared<SystemNetworkSource>());
+  auto changes = std::make_unique<NetlinkNetworkChanges>();
+  const bool watched = changes->Watch({});
+  return std::make_unique<NetworkMonitor>(watched ? kWatchedIntervalMs : kPolledIntervalMs, kGraceMs,
+                                          std::make_shared<SystemNetworkSource>(),
+                                          watched ? std::move(changes) : nullptr);
 }
 
-NetworkMonitor::NetworkMonitor(int pollingIntervalMs, int graceTimeMs, std::shared_ptr<INetworkSource> source)
-    : PollingNetworkMonitor(pollingIntervalMs, graceTimeMs), source_(std::move(source)) {}
+NetworkMonitor::NetworkMonitor(int pollingIntervalMs, int graceTimeMs, std::shared_ptr<INetworkSource> source,
+                               std::unique_ptr<INetworkChanges> changes, ITimerSource& timers)
+    : PollingNetworkMonitor(pollingIntervalMs, graceTimeMs, timers),
+      source_(std::move(source)),
+      changes_(std::move(changes)) {
+  if (changes_) changes_->Watch([this] { CheckSoon(); });
+}
 
 NetworkMonitor::~NetworkMonitor() {
   // The worker calls back into this object's check; it must be done before this object's members go.
@@ -74,20 +111,27 @@ ConnectionState NetworkMonitor::CheckInterfaces(INetworkSource& source, const st
     return NotConnected;
   }
 
-  if (IsLoopback(targets.front())) {
-    localAddress = targets.front();
-    return Connected;
-  }
-
   const std::vector<Adapter> adapters = source.Adapters();
-  if (!localAddress.empty() && !IsOnUsableAdapter(adapters, localAddress)) {
+  if (!localAddress.empty() && !IsOnLiveAdapter(adapters, localAddress)) {
     // The address in use has gone (a new lease, the cable out): connections made from it are dead.
     return NotConnected;
   }
   // The first of the server's addresses that the machine has a working route to, of either family.
   bool routedThroughNothingUsable = false;
   for (const std::string& target : targets) {
-    if (IsOnUsableAdapter(adapters, target)) {
+    if (IsLoopbackAddress(target)) {
+      // A server on this machine, even where no route leads anywhere else (an offline laptop).
+      if (!IsLoopbackLive(adapters)) {
+        routedThroughNothingUsable = true;
+        continue;
+      }
+      // The kernel sends to 127.0.0.0/8 from 127.0.0.1; a source outside the loopback would not
+      // reach it.
+      const std::optional<std::string> local = source.LocalAddressTowards(target);
+      localAddress = local && IsLoopbackAddress(*local) ? *local : target;
+      return Connected;
+    }
+    if (IsOnLiveAdapter(adapters, target)) {
       localAddress = target;
       return Connected;
     }

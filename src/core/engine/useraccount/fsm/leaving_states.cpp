@@ -68,7 +68,9 @@ sc::result NetworkDisconnected::react(const EvDisconnectedNetworkEntry&) {
   if (account.GetNetworkState() == network::Connected) {
     post_event(EvNetworkConnected());
   } else {
-    account.HangUpAllCalls();
+    // A call outlives a short loss; the registration and the connections
+    // are made anew once the network is back.
+    account.KeepCallsThroughNetworkLoss();
     machine.DoCleanupOnDisconnected();
   }
   return discard_event();

@@ -174,6 +174,12 @@ MonitoringNetwork::MonitoringNetwork(my_context ctx) : my_base(ctx) {
 
 MonitoringNetwork::~MonitoringNetwork() {
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::MonitoringNetwork::OnExit";
+  UserAccountMachine& machine = outermost_context();
+  if (machine.IsClosing()) return;
+  try {
+    machine.account.EndCallsKeptThroughNetworkLoss();
+  }
+  MDL_CATCH_ALL
 }
 
 sc::result MonitoringNetwork::react(const EvMonitoringNetworkEntry&) {
@@ -327,6 +333,7 @@ Idle::Idle(my_context ctx) : my_base(ctx) {
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Idle::OnEntry : signout reason: "
                                                << static_cast<int>(machine.lastSignOut->reason);
   machine.pendingSignOut.reset();
+  machine.account.EndCallsKeptThroughNetworkLoss();
   machine.account.ResetHttpTransport();
   const auto info = boost::make_shared<UserAccountEventInfo>();
   info->signOutReason = machine.lastSignOut->reason;
@@ -450,6 +457,7 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
     BLOG_TRACE(brisol::log_channel::useraccount) << L"Start ChildServiceManager";
     child.Start();
   }
+  account.ResumeCallsAfterNetworkLoss();
   machine.Fire(UserAccountEvent::SignedIn);
 }
 

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/linux/network_changes.h"
 #include "platform/linux/network_monitor.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -133,7 +136,7 @@ bool WaitForAdapter(const std::string& name, bool running) {
 
 const char* const kNoIp = "iproute2's ip is needed to set up the isolated network";
 
-TEST(SystemNetworkSourceTest, SeesTheLoopbackAndTheCheckLeavesItOut) {
+TEST(SystemNetworkSourceTest, SeesTheLoopback) {
   SystemNetworkSource source;
   const std::optional<Adapter> loopback = TheLoopback(source.Adapters());
   ASSERT_TRUE(loopback) << "getifaddrs listed no loopback interface";
@@ -156,10 +159,10 @@ TEST(SystemNetworkSourceTest, SeesTheLoopbackAndTheCheckLeavesItOut) {
   EXPECT_TRUE(source.Resolve("").empty());
   EXPECT_TRUE(source.Resolve(std::string("127.0.0.1\0.example.com", 21)).empty());
 
-  // 127.0.0.2 is routed through the loopback, which is no way to the server.
+  // The kernel sends to the whole of 127.0.0.0/8 from 127.0.0.1: a server there is on this machine.
   const Checked viaLoopback = Check(L"127.0.0.2");
-  EXPECT_EQ(viaLoopback.state, mdl::network::NotConnected);
-  EXPECT_EQ(viaLoopback.address, "");
+  EXPECT_EQ(viaLoopback.state, mdl::network::Connected);
+  EXPECT_EQ(viaLoopback.address, "127.0.0.1");
   const Checked loopbackTarget = Check(L"127.0.0.1");
   EXPECT_EQ(loopbackTarget.state, mdl::network::Connected);
   EXPECT_EQ(loopbackTarget.address, "127.0.0.1");
@@ -175,6 +178,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
     EXPECT_FALSE(switchedOff->up);
     EXPECT_EQ(source.LocalAddressTowards("127.0.0.1"), std::nullopt);
     EXPECT_EQ(Check(L"203.0.113.7").state, mdl::network::NoRoute) << "no interface may count";
+    EXPECT_EQ(Check(L"127.0.0.1").state, mdl::network::NotConnected) << "a switched-off loopback carries nothing";
 
     if (!Ip({"link", "set", "lo", "up"})) {
       return kNoIp;
@@ -194,7 +198,7 @@ TEST(SystemNetworkSourceTest, ChecksInANetworkWithNothingButTheLoopback) {
     std::vector<CheckCase> cases = {
         {L"127.0.0.1", mdl::network::Connected, "127.0.0.1"},
         {L"localhost", mdl::network::Connected, "127.0.0.1"},
-        {L"127.0.0.2", mdl::network::NotConnected, ""},
+        {L"127.0.0.2", mdl::network::Connected, "127.0.0.1"},
         {L"203.0.113.7", mdl::network::NoRoute, ""},
         {L"2001:db8::7", mdl::network::NoRoute, ""},
         // No name server can be reached and no route leads anywhere.
@@ -222,8 +226,20 @@ std::string PlugCable() {
   return WaitForAdapter("near", true) ? "" : "the virtual cable got no carrier";
 }
 
-TEST(NetworkMonitorLiveTest, FollowsACableBeingPulledAndPluggedBackIn) {
-  const std::string skipped = InIsolatedNetwork([]() -> std::string {
+// How the monitor learns of a change: polling alone (a tick every 20 ms), or the kernel's
+// announcements with ticks too far apart to matter.
+struct CableCase {
+  const char* name;
+  bool watched;
+};
+
+void PrintTo(const CableCase& row, std::ostream* out) { *out << row.name; }
+
+class CableTest : public testing::TestWithParam<CableCase> {};
+
+TEST_P(CableTest, FollowsACableBeingPulledAndPluggedBackIn) {
+  const bool watched = GetParam().watched;
+  const std::string skipped = InIsolatedNetwork([watched]() -> std::string {
     const std::string cable = PlugCable();
     if (!cable.empty()) {
       return cable;
@@ -234,7 +250,11 @@ TEST(NetworkMonitorLiveTest, FollowsACableBeingPulledAndPluggedBackIn) {
     EXPECT_EQ(Check(L"10.9.9.2").address, "10.9.9.2") << "the machine's own address";
     EXPECT_EQ(Check(L"203.0.113.7").state, mdl::network::NoRoute);
 
-    NetworkMonitor monitor(20, 20, std::make_shared<SystemNetworkSource>());
+    std::unique_ptr<mdl::network::INetworkChanges> changes;
+    if (watched) {
+      changes = std::make_unique<mdl::network::NetlinkNetworkChanges>();
+    }
+    NetworkMonitor monitor(watched ? 3600 * 1000 : 20, 20, std::make_shared<SystemNetworkSource>(), std::move(changes));
     ConnectionState state = mdl::network::NotConnected;
     std::string ip = "none yet";
     auto stateConnection = monitor.ConnectOnConnectionStateChanged([&](const ConnectionState& s) { state = s; });
@@ -263,6 +283,10 @@ TEST(NetworkMonitorLiveTest, FollowsACableBeingPulledAndPluggedBackIn) {
     GTEST_SKIP() << skipped;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(NetworkMonitorLiveTest, CableTest,
+                         testing::Values(CableCase{"Polled", false}, CableCase{"Announced", true}),
+                         [](const testing::TestParamInfo<CableCase>& info) { return std::string(info.param.name); });
 
 // Gives the calling thread a mount namespace of its own in which /etc/hosts reads `entries`, so that
 // names resolve there as a name server would answer them. Returns why that could not be had.
@@ -304,6 +328,87 @@ TEST(NetworkMonitorLiveTest, ReachesTheServerOverIpv6OnANetworkWithoutIpv4) {
         {L"nat64.test", mdl::network::Connected, "2001:db8:9::2"},
         {L"v4only.test", mdl::network::NoRoute, ""},
     });
+    return "";
+  });
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+// An offline laptop with the server on itself: no route leads anywhere, only the loopback is up. A
+// server reached over the loopback is reachable, by any of its addresses or names; once the loopback
+// is switched off nothing is.
+TEST(NetworkMonitorLiveTest, AServerOnThisMachineIsReachableWithoutAnyOtherNetwork) {
+  testsupport::TempDir folder;
+  const std::string skipped = InIsolatedNetwork([&]() -> std::string {
+    const std::string names = ResolveNamesFrom(folder, "127.0.0.1 localhost\n127.0.1.1 laptop.test\n");
+    if (!names.empty()) {
+      return names;
+    }
+    if (!Ip({"link", "set", "lo", "up"}) || !Ip({"addr", "add", "10.77.0.1/32", "dev", "lo"})) {
+      return kNoIp;
+    }
+    if (!WaitForAdapter(TheLoopback(SystemNetworkSource().Adapters())->name, true)) {
+      return "the loopback did not come up";
+    }
+    struct Row {
+      std::wstring target;
+      std::string address;
+    };
+    const std::vector<Row> rows = {
+        {L"127.0.0.1", "127.0.0.1"},     {L"localhost", "127.0.0.1"},  {L"127.0.0.2", "127.0.0.1"},
+        {L"laptop.test", "127.0.0.1"},   {L"10.77.0.1", "10.77.0.1"},
+    };
+    std::vector<CheckCase> reachable;
+    std::vector<CheckCase> unreachable;
+    for (const Row& row : rows) {
+      reachable.push_back({row.target, mdl::network::Connected, row.address});
+      unreachable.push_back({row.target, mdl::network::NotConnected, ""});
+    }
+    ExpectChecks(reachable);
+    EXPECT_EQ(Check(L"203.0.113.7").state, mdl::network::NoRoute) << "nothing else is";
+
+    if (!Ip({"link", "set", "lo", "down"}) || !WaitForAdapter(TheLoopback(SystemNetworkSource().Adapters())->name, false)) {
+      return "the loopback could not be switched off";
+    }
+    ExpectChecks(unreachable);
+    return "";
+  });
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+TEST(NetlinkNetworkChangesTest, TellsOfLinksAddressesAndRoutes) {
+  const std::string skipped = InIsolatedNetwork([]() -> std::string {
+    mdl::network::NetlinkNetworkChanges changes;
+    int told = 0;
+    if (!changes.Watch([&] { ++told; })) {
+      return "an rtnetlink socket is needed";
+    }
+    const std::vector<std::vector<std::string>> steps = {
+        {"link", "set", "lo", "up"},
+        {"addr", "add", "10.77.0.1/32", "dev", "lo"},
+        {"route", "add", "10.78.0.0/16", "dev", "lo"},
+        {"addr", "del", "10.77.0.1/32", "dev", "lo"},
+        {"link", "set", "lo", "down"},
+    };
+    for (const std::vector<std::string>& step : steps) {
+      const int before = told;
+      if (!Ip(step)) {
+        return kNoIp;
+      }
+      EXPECT_TRUE(testsupport::RunLoopUntil([&] { return told > before; })) << step.front() << " went untold";
+    }
+    // Watching again replaces the function.
+    int second = 0;
+    EXPECT_TRUE(changes.Watch([&] { ++second; }));
+    const int before = told;
+    if (!Ip({"link", "set", "lo", "up"})) {
+      return kNoIp;
+    }
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return second > 0; }));
+    EXPECT_EQ(told, before);
     return "";
   });
   if (!skipped.empty()) {

@@ -20,6 +20,7 @@
 #include "../../../brisolutils/test/log_capture.h"
 #include "brisolutils/exceptions.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 
 namespace {
 
@@ -184,8 +185,11 @@ TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
     ConnectionState state;
     std::string addressAfter;
   };
+  // An offline laptop: nothing but the loopback, no route anywhere.
   Situation loopbackOnly;
-  loopbackOnly.adaptersFail = Failure::MonitorException;  // a loopback target needs no interface list
+  loopbackOnly.adapters = {Loopback()};
+  Situation loopbackDown = loopbackOnly;
+  loopbackDown.adapters = {Adapter{"lo", false, false, true, {"127.0.0.1"}}};
 
   auto resolvingTo = [](Situation s, std::vector<ResolvedAddress> resolved) {
     s.resolved = std::move(resolved);
@@ -193,6 +197,16 @@ TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
   };
   Situation ownAddress = resolvingTo(NoRouteToServer(), {V4(kAddressA)});
   ownAddress.adapters.push_back(Plugged("eth0", {kAddressA}));
+  // The kernel sends from 127.0.0.1 to the rest of 127.0.0.0/8.
+  Situation anyLoopbackAddress = resolvingTo(loopbackOnly, {V4("127.0.1.1")});
+  anyLoopbackAddress.routes["127.0.1.1"] = "127.0.0.1";
+  // A service address put on the loopback.
+  Situation addressOnLoopback = resolvingTo(loopbackOnly, {V4("10.77.0.1")});
+  addressOnLoopback.adapters = {Adapter{"lo", true, true, true, {"127.0.0.1", "10.77.0.1", "::1"}}};
+  // A route whose source address sits on the loopback still needs a way out.
+  Situation sourceOnLoopbackCableOut = CableOut();
+  sourceOnLoopbackCableOut.adapters[0].addresses.push_back("10.77.0.1");
+  sourceOnLoopbackCableOut.defaultRouteV4 = "10.77.0.1";
   Situation onlyOnLoopback = resolvingTo(NoRouteToServer(), {V4("127.0.0.2")});
   onlyOnLoopback.routes["127.0.0.2"] = "127.0.0.2";
   Situation adapterSwitchedOff = Reachable(kAddressA);
@@ -224,11 +238,25 @@ TEST(NetworkMonitorCheckTest, FindsStateAndLocalAddress) {
   const std::vector<Case> cases = {
       {"loopback target", L"127.0.0.1", "", resolvingTo(loopbackOnly, {V4("127.0.0.1")}),
        mdl::network::Connected, "127.0.0.1"},
-      {"name of the loopback, IPv4 preferred", L"localhost", kAddressA,
-       resolvingTo(loopbackOnly, {V6("::1"), V4("127.0.0.1")}), mdl::network::Connected, "127.0.0.1"},
+      {"loopback target, held", L"127.0.0.1", "127.0.0.1", resolvingTo(loopbackOnly, {V4("127.0.0.1")}),
+       mdl::network::Connected, "127.0.0.1"},
+      {"name of the loopback, IPv4 preferred", L"localhost", "", resolvingTo(loopbackOnly, {V6("::1"), V4("127.0.0.1")}),
+       mdl::network::Connected, "127.0.0.1"},
+      {"name of the loopback while another address is held", L"localhost", kAddressA,
+       resolvingTo(Reachable(kAddressA), {V6("::1"), V4("127.0.0.1")}), mdl::network::Connected, "127.0.0.1"},
       {"IPv6 loopback target", L"::1", "", resolvingTo(loopbackOnly, {V6("::1")}), mdl::network::Connected, "::1"},
+      {"another loopback address, sent to from 127.0.0.1", L"vm.example.com", "", anyLoopbackAddress,
+       mdl::network::Connected, "127.0.0.1"},
+      {"loopback address routed to itself", L"127.0.0.2", "", onlyOnLoopback, mdl::network::Connected, "127.0.0.2"},
+      {"address on the loopback interface", L"10.77.0.1", "", addressOnLoopback, mdl::network::Connected,
+       "10.77.0.1"},
+      {"loopback switched off", L"127.0.0.1", "", resolvingTo(loopbackDown, {V4("127.0.0.1")}),
+       mdl::network::NotConnected, ""},
+      {"loopback switched off, its address held", L"127.0.0.1", "127.0.0.1",
+       resolvingTo(loopbackDown, {V4("127.0.0.1")}), mdl::network::NotConnected, "127.0.0.1"},
+      {"route from an address on the loopback, cable out", L"pbx.example.com", "", sourceOnLoopbackCableOut,
+       mdl::network::NotConnected, ""},
       {"target is this machine", L"10.0.0.5", "", ownAddress, mdl::network::Connected, kAddressA},
-      {"address only on the loopback interface", L"127.0.0.2", "", onlyOnLoopback, mdl::network::NotConnected, ""},
       {"first check", L"pbx.example.com", "", Reachable(kAddressA), mdl::network::Connected, kAddressA},
       {"held address still there", L"pbx.example.com", kAddressA, Reachable(kAddressA), mdl::network::Connected,
        kAddressA},
@@ -316,7 +344,48 @@ class Listener {
   mdl::network::INetworkMonitor::ConnectionStateSignal::Connection state_;
 };
 
-constexpr int kInterval = 10;
+// The kernel's announcements, given by the test.
+class FakeChanges : public mdl::network::INetworkChanges {
+ public:
+  bool Watch(std::function<void()> changed) override {
+    changed_ = std::move(changed);
+    return true;
+  }
+  void Announce() {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+constexpr int kInterval = 1000;
+constexpr int kGrace = 2500;
+
+// A monitor on a clock the test moves: ticks every kInterval, a loss reported kGrace after it began.
+struct ManualMonitor {
+  explicit ManualMonitor(std::vector<Situation> script, int graceMs = kGrace)
+      : source(std::make_shared<FakeNetworkSource>(std::move(script))),
+        monitor(kInterval, graceMs, source, MakeChanges(), timers),
+        listener(monitor) {}
+
+  std::unique_ptr<mdl::network::INetworkChanges> MakeChanges() {
+    auto made = std::make_unique<FakeChanges>();
+    changes = made.get();
+    return made;
+  }
+
+  // Fires the next timer (a tick or the end of the grace time).
+  void NextTimer() { timers.Advance(*timers.NextDueIn()); }
+
+  testsupport::ManualTimerSource timers;
+  std::shared_ptr<FakeNetworkSource> source;
+  FakeChanges* changes = nullptr;
+  NetworkMonitor monitor;
+  Listener listener;
+};
+
+enum class Step { Timer, Change };
 
 TEST(NetworkMonitorTest, BridgesShortLossesAndReportsLastingOnes) {
   const ConnectionState connected = mdl::network::Connected;
@@ -325,82 +394,125 @@ TEST(NetworkMonitorTest, BridgesShortLossesAndReportsLastingOnes) {
     const char* what;
     int graceMs;
     std::vector<Situation> script;
+    // Each step, and how many results have come once it is done.
+    std::vector<std::pair<Step, std::size_t>> steps;
     std::vector<Seen> seen;
     std::vector<std::string> logged;
   };
   const std::vector<Case> cases = {
-      {"cable out for two checks: the second check's result is reported",
-       kInterval,
-       {Reachable(kAddressA), CableOut(), NameServerDown(), Reachable(kAddressA)},
-       {{connected, kAddressA}, {connected, kAddressA}, {mdl::network::NameNotResolved, ""}, {connected, kAddressA}},
-       {"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected",
-        "NetworkConnectedPendingDisconnect::NetworkConnectedPendingDisconnect: Enter",
+      {"a loss shorter than the grace time goes unnoticed",
+       kGrace,
+       {Reachable(kAddressA), CableOut(), CableOut(), Reachable(kAddressA)},
+       {{Step::Timer, 2}, {Step::Timer, 3}, {Step::Timer, 4}},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}, {connected, std::nullopt}},
+       {"NetworkConnectedPendingDisconnect::NetworkConnectedPendingDisconnect: Enter",
         "NetworkConnectedPendingDisconnect::react: EvNetworkDisconnected: count=1",
+        "NetworkConnected::NetworkConnected: Enter"}},
+      {"a lasting loss is reported by the check at the end of the grace time, whatever the ticks",
+       kGrace,
+       {Reachable(kAddressA), CableOut(), CableOut(), CableOut(), NameServerDown(), Reachable(kAddressA)},
+       // Ticks at 1, 2 and 3 s; the grace time ends at 3.5 s and its check reports the loss, which
+       // makes one more check at once.
+       {{Step::Timer, 2}, {Step::Timer, 3}, {Step::Timer, 4}, {Step::Timer, 6}},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA},
+        {mdl::network::NameNotResolved, ""}, {connected, kAddressA}},
+       {"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected",
         "NetworkConnectedPendingDisconnect::~NetworkConnectedPendingDisconnect: Exit",
         "NetworkDisconnected::NetworkDisconnected: Enter"}},
-      {"one failed check between good ones",
-       kInterval,
-       {Reachable(kAddressA), CableOut(), Reachable(kAddressA), Reachable(kAddressA)},
-       {{connected, kAddressA}, {connected, kAddressA}, {connected, std::nullopt}, {connected, std::nullopt}},
-       {"NetworkConnected::NetworkConnected: Enter"}},
-      {"grace of three intervals: the fourth failed check reports",
-       3 * kInterval,
-       {Reachable(kAddressA), CableOut(), CableOut(), CableOut(), CableOut()},
+      {"new lease: a loss after the grace time, and the new address looked for at once",
+       kGrace,
+       {Reachable(kAddressA), Reachable(kAddressB)},
+       {{Step::Timer, 2}, {Step::Timer, 3}, {Step::Timer, 4}, {Step::Timer, 6}},
        {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA},
-        {notConnected, ""}},
-       {"EvNetworkDisconnected: count=2", "EvNetworkDisconnected: count=3"}},
-      {"grace shorter than the interval still takes two failed checks",
-       kInterval / 2,
-       {Reachable(kAddressA), CableOut(), CableOut()},
-       {{connected, kAddressA}, {connected, kAddressA}, {notConnected, ""}},
+        {notConnected, ""}, {connected, kAddressB}},
        {}},
-      {"new lease: seen as a loss, then found with an empty held address",
-       kInterval,
-       {Reachable(kAddressA), Reachable(kAddressB), Reachable(kAddressB), Reachable(kAddressB)},
-       {{connected, kAddressA}, {connected, kAddressA}, {notConnected, ""}, {connected, kAddressB}},
+      {"announced changes are checked at once, without a tick",
+       kGrace,
+       {Reachable(kAddressA), CableOut(), Reachable(kAddressA)},
+       {{Step::Change, 2}, {Step::Change, 3}},
+       {{connected, kAddressA}, {connected, kAddressA}, {connected, std::nullopt}},
+       {}},
+      {"no grace time still takes two failed checks",
+       0,
+       {Reachable(kAddressA), CableOut()},
+       {{Step::Timer, 2}, {Step::Timer, 4}},
+       {{connected, kAddressA}, {connected, kAddressA}, {notConnected, ""}, {notConnected, std::nullopt}},
        {}},
       {"route moved while the held address stays: the old address is kept",
-       kInterval,
+       kGrace,
        {Reachable(kAddressA), RouteMovedToB(), RouteMovedToB()},
+       {{Step::Timer, 2}, {Step::Change, 3}},
        {{connected, kAddressA}, {connected, kAddressA}, {connected, kAddressA}},
        {"PollingNetworkMonitor::OnNetworkChecked, connectionState: 3, localAddress:10.0.0.9, fsm address: 10.0.0.5"}},
       {"while disconnected each check's result is reported",
-       kInterval,
+       kGrace,
        {NameServerDown(), NoRouteToServer(), Reachable(kAddressA)},
+       {{Step::Timer, 2}, {Step::Change, 3}},
        {{mdl::network::NameNotResolved, std::nullopt}, {mdl::network::NoRoute, std::nullopt},
         {connected, kAddressA}},
        {}},
       {"a check that throws keeps the address",
-       kInterval,
+       kGrace,
        {Reachable(kAddressA), InterfacesUnreadable(Failure::MonitorException), Reachable(kAddressA)},
+       {{Step::Timer, 2}, {Step::Timer, 3}},
        {{connected, kAddressA}, {connected, std::nullopt}, {connected, std::nullopt}},
        {"PollingNetworkMonitor::DoCheckNetwork, caught NetworkMonitorExcpetion: ", "Could not GetAdaptersInfo"}},
       {"a standard exception counts as a failed check",
-       kInterval,
+       kGrace,
        {InterfacesUnreadable(Failure::StdException)},
+       {},
        {{notConnected, std::nullopt}},
        {"PollingNetworkMonitor::DoCheckNetwork, caught std exception interface list went away"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testsupport::LogCapture capture;
-    auto source = std::make_shared<FakeNetworkSource>(c.script);
-    NetworkMonitor monitor(kInterval, c.graceMs, source);
-    Listener listener(monitor);
-    monitor.Start(L"pbx.example.com");
-    ASSERT_TRUE(listener.WaitFor(c.seen.size())) << c.what;
-    EXPECT_EQ(listener.First(c.seen.size()), c.seen) << c.what;
-    for (std::size_t i = 0; i < c.seen.size(); ++i) {
+    ManualMonitor rig(c.script, c.graceMs);
+    rig.monitor.Start(L"pbx.example.com");
+    ASSERT_TRUE(rig.listener.WaitFor(1));
+    for (const auto& [step, results] : c.steps) {
+      if (step == Step::Timer) {
+        rig.NextTimer();
+      } else {
+        rig.changes->Announce();
+      }
+      ASSERT_TRUE(rig.listener.WaitFor(results));
+    }
+    // Nothing more comes of the last step.
+    testsupport::RunLoopFor(20ms);
+    EXPECT_EQ(rig.listener.Count(), c.seen.size());
+    EXPECT_EQ(rig.listener.First(c.seen.size()), c.seen);
+    for (std::size_t i = 0; i < c.seen.size() && i < rig.listener.Count(); ++i) {
       // The address the machine holds is the one the IP signal last carried.
-      const std::string expected = c.seen[i].ipSignal ? *c.seen[i].ipSignal : (i ? listener.LocalIps()[i - 1] : "");
-      EXPECT_EQ(listener.LocalIps()[i], expected) << c.what << ", check " << i;
+      const std::string expected =
+          c.seen[i].ipSignal ? *c.seen[i].ipSignal : (i ? rig.listener.LocalIps()[i - 1] : "");
+      EXPECT_EQ(rig.listener.LocalIps()[i], expected) << "check " << i;
     }
     const std::vector<std::string> lines = capture.Lines();
     for (const std::string& text : c.logged) {
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.find(text) != std::string::npos && l.find("|networkmonitor|") != std::string::npos;
-      })) << c.what << ": nothing logged like \"" << text << "\"";
+      })) << "nothing logged like \"" << text << "\"";
     }
   }
+}
+
+TEST(NetworkMonitorTest, TheLatestCheckIsToldWhileALossIsBridged) {
+  ManualMonitor rig({Reachable(kAddressA), CableOut(), Reachable(kAddressA)});
+  EXPECT_EQ(rig.monitor.GetLastCheckState(), mdl::network::NotConnected) << "nothing checked yet";
+  std::vector<std::pair<ConnectionState, ConnectionState>> told;
+  auto connection = rig.monitor.ConnectOnConnectionStateChanged(
+      [&](const ConnectionState& state) { told.emplace_back(state, rig.monitor.GetLastCheckState()); });
+  rig.monitor.Start(L"pbx.example.com");
+  ASSERT_TRUE(rig.listener.WaitFor(1));
+  rig.changes->Announce();
+  ASSERT_TRUE(rig.listener.WaitFor(2));
+  rig.changes->Announce();
+  ASSERT_TRUE(rig.listener.WaitFor(3));
+  EXPECT_EQ(told, (std::vector<std::pair<ConnectionState, ConnectionState>>{
+                      {mdl::network::Connected, mdl::network::Connected},
+                      {mdl::network::Connected, mdl::network::NotConnected},
+                      {mdl::network::Connected, mdl::network::Connected}}));
 }
 
 TEST(NetworkMonitorTest, StartChecksAtOnceOnTheWorkerAndReportsWithoutWaitingForTheTimer) {
@@ -461,55 +573,59 @@ class Gate {
 TEST(NetworkMonitorTest, StartAgainBuildsANewMachineAndDropsResultsOfTheEarlierStart) {
   // The first start's check answers "connected" but only after the second start; the second
   // start's checks find no route.
-  auto source = std::make_shared<FakeNetworkSource>(std::vector<Situation>{Reachable(kAddressA), NoRouteToServer()});
+  ManualMonitor rig({Reachable(kAddressA), NoRouteToServer()});
   Gate gate;
-  source->SetOnResolve([&](int check) {
+  rig.source->SetOnResolve([&](int check) {
     if (check == 0) {
       gate.WaitOpen();
     }
   });
-  NetworkMonitor monitor(kInterval, kInterval, source);
-  Listener listener(monitor);
 
-  monitor.Start(L"old.example.com");
+  rig.monitor.Start(L"old.example.com");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return gate.Entered(); }));
-  monitor.Start(L"pbx.example.com");
+  rig.monitor.Start(L"pbx.example.com");
   gate.Open();
-  ASSERT_TRUE(listener.WaitFor(3));
-  EXPECT_EQ(listener.First(3), (std::vector<Seen>(3, Seen{mdl::network::NoRoute, std::nullopt})));
+  ASSERT_TRUE(rig.listener.WaitFor(1));
+  rig.NextTimer();
+  ASSERT_TRUE(rig.listener.WaitFor(2));
+  rig.NextTimer();
+  ASSERT_TRUE(rig.listener.WaitFor(3));
+  EXPECT_EQ(rig.listener.First(3), (std::vector<Seen>(3, Seen{mdl::network::NoRoute, std::nullopt})));
 }
 
-TEST(NetworkMonitorTest, TicksDuringASlowCheckQueueNothingBehindIt) {
-  // The second check, the one that ends the grace period, hangs for a few intervals. A check queued
-  // meanwhile would still carry the old address and report it gone once more, a loss too many.
-  auto source = std::make_shared<FakeNetworkSource>(
-      std::vector<Situation>{Reachable(kAddressA), Reachable(kAddressB), Reachable(kAddressB), Reachable(kAddressB)});
+TEST(NetworkMonitorTest, WhatComesDuringASlowCheckMakesOneCheckAfterIt) {
+  // Ticks that come while a check hangs are skipped: a check queued behind it would carry the
+  // address its result is about to change. A change announced meanwhile may not have been seen by
+  // it: one check follows, however many came.
+  ManualMonitor rig({Reachable(kAddressA)});
   Gate gate;
-  source->SetOnResolve([&](int check) {
-    if (check == 2) {
+  rig.source->SetOnResolve([&](int check) {
+    if (check == 1) {
       gate.WaitOpen();
     }
   });
-  NetworkMonitor monitor(kInterval, kInterval, source);
-  Listener listener(monitor);
-  monitor.Start(L"pbx.example.com");
+  rig.monitor.Start(L"pbx.example.com");
+  ASSERT_TRUE(rig.listener.WaitFor(1));
+  rig.NextTimer();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return gate.Entered(); }));
-  testsupport::RunLoopFor(5 * std::chrono::milliseconds(kInterval));
+  for (int i = 0; i < 3; ++i) {
+    rig.NextTimer();
+    rig.changes->Announce();
+  }
   gate.Open();
-
-  ASSERT_TRUE(listener.WaitFor(4));
-  EXPECT_EQ(listener.First(4), (std::vector<Seen>{{mdl::network::Connected, kAddressA},
-                                                  {mdl::network::Connected, kAddressA},
-                                                  {mdl::network::NotConnected, ""},
-                                                  {mdl::network::Connected, kAddressB}}));
+  ASSERT_TRUE(rig.listener.WaitFor(3));
+  testsupport::RunLoopFor(20ms);
+  EXPECT_EQ(rig.listener.Count(), 3u);
+  EXPECT_EQ(rig.source->ResolvedHosts().size(), 3u);
 }
 
 TEST(NetworkMonitorTest, DestroyingWhileACheckRunsWaitsForItAndDeliversNothing) {
   auto source = std::make_shared<FakeNetworkSource>(std::vector<Situation>{Reachable(kAddressA)});
   Gate gate;
   source->SetOnResolve([&](int) { gate.WaitOpen(); });
+  testsupport::ManualTimerSource timers;
   // The monitor is the source's only owner, so a check outliving the monitor would use a dead source.
-  auto monitor = std::make_unique<NetworkMonitor>(kInterval, kInterval, std::move(source));
+  auto monitor = std::make_unique<NetworkMonitor>(kInterval, kGrace, std::move(source), nullptr, timers);
   int signals = 0;
   auto connection = monitor->ConnectOnConnectionStateChanged([&](const ConnectionState&) { ++signals; });
   monitor->Start(L"pbx.example.com");
@@ -520,9 +636,10 @@ TEST(NetworkMonitorTest, DestroyingWhileACheckRunsWaitsForItAndDeliversNothing) 
   std::thread opener([&] { gate.Open(); });
   monitor.reset();
   opener.join();
-  testsupport::RunLoopFor(3 * std::chrono::milliseconds(kInterval));
+  testsupport::RunLoopFor(30ms);
   EXPECT_EQ(signals, 0);
   EXPECT_FALSE(connection->connected());
+  EXPECT_EQ(timers.Pending(), 0u);
 }
 
 TEST(NetworkMonitorTest, CreateGivesAStoppedMonitorWithTheFixedStates) {

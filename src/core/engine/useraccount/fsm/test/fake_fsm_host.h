@@ -198,6 +198,9 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   Network::IServiceManager& GetChildServiceManager() override { return childServices; }
   void HangUpAllCalls() override { Note("HangUpAllCalls"); }
   void TerminateCtiCalls() override { Note("TerminateCtiCalls"); }
+  void KeepCallsThroughNetworkLoss() override { Note("KeepCallsThroughNetworkLoss"); }
+  void ResumeCallsAfterNetworkLoss() override { Note("ResumeCallsAfterNetworkLoss"); }
+  void EndCallsKeptThroughNetworkLoss() override { Note("EndCallsKeptThroughNetworkLoss"); }
   void SubscribeApplicationConfiguration() override { Note("SubscribeApplicationConfiguration"); }
   void EndApplicationConfiguration() override { Note("EndApplicationConfiguration"); }
   std::int32_t GetFlowKey() const override { return flowKey; }

@@ -166,7 +166,8 @@ TEST_F(UserAccountFsmTest, WaitsForTheNetworkBeforeFetching) {
   host.Clear();
   Submit(EvSignIn());
   EXPECT_EQ(State(), "NetworkDisconnected");
-  EXPECT_TRUE(InOrder(host.journal, {"SetNetworkCheckAddress https://config.test/vozerudiv/userinfo.xml", "HangUpAllCalls",
+  EXPECT_TRUE(InOrder(host.journal, {"SetNetworkCheckAddress https://config.test/vozerudiv/userinfo.xml",
+                                     "KeepCallsThroughNetworkLoss",
                                      "RemoveRegistration", "CloseConnections", "ResetHttpTransport",
                                      "RestartNetworkCheck", "TerminateAndClearFlow"}));
   EXPECT_EQ(host.Count("GetConfig"), 0);
@@ -521,8 +522,8 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
          host.network = network::NoRoute;
          fsm.ProcessEvent(EvNetworkDisconnected(network::NoRoute));
        },
-       "NetworkDisconnected", {13, 3}, 6, {"child.ForceStop", "RemoveRegistration", "HangUpAllCalls"},
-       {"StopRegistration"}},
+       "NetworkDisconnected", {13, 3}, 6, {"child.ForceStop", "RemoveRegistration", "KeepCallsThroughNetworkLoss"},
+       {"StopRegistration", "HangUpAllCalls", "EndCallsKeptThroughNetworkLoss"}},
       {"connection lost while the server is reachable", submit(EvNetworkDisconnected(network::NotConnected)),
        "GettingConfiguration", {3, 5}, 1, {"child.ForceStop", "RemoveRegistration", "GetConfig"},
        {"StopRegistration"}},
@@ -586,6 +587,64 @@ TEST_F(UserAccountFsmTest, ALostRegistrationSaysWhy) {
     ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
     EXPECT_EQ(rig.host.events.front().info->failure.problem, row.problem);
     EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, row.retry);
+  }
+}
+
+// A call outlives a loss of the network: kept when the registration goes,
+// resumed once it is back, ended when the account stops waiting for it.
+TEST_F(UserAccountFsmTest, CallsKeptThroughANetworkLoss) {
+  struct Row {
+    const char* what;
+    std::function<void(Rig&)> then;
+    const char* end;
+    std::vector<std::string> calls;
+    std::vector<std::string> absent;
+  };
+  auto submit = [](auto event) { return [event](Rig& rig) { rig.Submit(event); }; };
+  const Row rows[] = {
+      {"the network comes back",
+       [](Rig& rig) {
+         rig.host.network = network::Connected;
+         rig.Submit(EvNetworkConnected());
+         rig.host.remoteSettings.Deliver();
+         rig.Submit(EvRegistrationOk());
+       },
+       "RegisteredStable", {"GetConfig", "StartRegistration", "ResumeCallsAfterNetworkLoss"},
+       {"HangUpAllCalls", "EndCallsKeptThroughNetworkLoss"}},
+      {"the network comes back, the registration is refused",
+       [](Rig& rig) {
+         rig.host.network = network::Connected;
+         rig.Submit(EvNetworkConnected());
+         rig.host.remoteSettings.Deliver();
+         rig.Submit(EvRegistrationFailed(Answer(503)));
+       },
+       "RegisterFailedTimerRunning", {"StartRegistration"},
+       {"HangUpAllCalls", "ResumeCallsAfterNetworkLoss", "EndCallsKeptThroughNetworkLoss"}},
+      {"the user signs out", submit(EvSignOut(SignOutUserLogout)), "NotSignedIn",
+       {"EndCallsKeptThroughNetworkLoss"}, {"ResumeCallsAfterNetworkLoss"}},
+      {"the server signs the user out", submit(EvSignOut(SignOutUserDisabled)), "Idle",
+       {"EndCallsKeptThroughNetworkLoss"}, {"ResumeCallsAfterNetworkLoss"}},
+      {"the account stops", submit(EvStopAccount()), "Stopped", {"EndCallsKeptThroughNetworkLoss"},
+       {"ResumeCallsAfterNetworkLoss"}},
+      {"the machine sleeps", submit(EvSuspend()), "Suspended", {"EndCallsKeptThroughNetworkLoss"},
+       {"ResumeCallsAfterNetworkLoss"}},
+      {"the settings change", submit(EvSettingsChanged()), "NetworkDisconnected",
+       {"EndCallsKeptThroughNetworkLoss", "KeepCallsThroughNetworkLoss"}, {"ResumeCallsAfterNetworkLoss"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.ToRegistered();
+    rig.host.network = network::NoRoute;
+    rig.Submit(EvNetworkDisconnected(network::NoRoute));
+    ASSERT_TRUE(rig.Drive("NetworkDisconnected"));
+    EXPECT_EQ(rig.host.Count("KeepCallsThroughNetworkLoss"), 1);
+    rig.host.Clear();
+
+    row.then(rig);
+    ASSERT_TRUE(rig.Drive(row.end));
+    EXPECT_TRUE(InOrder(rig.host.journal, row.calls)) << testing::PrintToString(rig.host.journal);
+    for (const std::string& call : row.absent) EXPECT_THAT(rig.host.journal, Not(Contains(call)));
   }
 }
 

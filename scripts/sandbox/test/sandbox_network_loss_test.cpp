@@ -1,0 +1,282 @@
+// Calls through the sandbox across a loss of the network, on the real
+// engine without the GUI. Each test runs in a network namespace of its own
+// (as root), where the sandbox's services and the program meet on the
+// loopback; the loopback going down and losing its address is the loss.
+// The network monitor reads the kernel's announcements; its grace and the
+// account's bound run on clocks the test moves, so a loss "lasts" what the
+// test says without the test waiting for it.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/account/user_account_event.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/media/voice_engine/voice_engine.h"
+#include "engine/root/engine.h"
+#include "engine/root/engine_options.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/useraccount/network_loss_call_keeper.h"
+#include "engine/useraccount/user_account.h"
+#include "media_harness.h"
+#include "platform/isecurity.h"
+#include "platform/linux/network_changes.h"
+#include "platform/linux/network_monitor.h"
+#include "resip/name_addr.h"
+#include "sandbox_runner.h"
+#include "settings/settings_manager.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
+#include "sonvex/wave_file_device.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+#include "support/scoped_env.h"
+#include "voice_test_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+
+// Runs iproute2's ip in this thread's network namespace; true when it succeeded.
+bool Ip(const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies(arguments);
+  std::string name = "ip";
+  std::vector<char*> argv{name.data()};
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
+    pid_t child = 0;
+    if (access(path, X_OK) != 0 || posix_spawn(&child, path, nullptr, nullptr, argv.data(), environ) != 0) continue;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return false;
+}
+
+// How often `text` occurs in `log` from `from` on.
+int Occurrences(const std::string& log, const std::string& text, std::size_t from = 0) {
+  int n = 0;
+  for (std::size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+class NetworkLossTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The main thread moves, and with it everything the test starts from
+    // here: the sandbox's services, the engine's threads and sockets.
+    if (unshare(CLONE_NEWNET) != 0) {
+      GTEST_SKIP() << "a network namespace of its own is needed (unshare: " << std::strerror(errno)
+                   << "); run the tests as root to include them";
+    }
+    // sofia puts a non-loopback address into Via and Contact: a pair of
+    // virtual interfaces gives it one. Everything else is on the loopback.
+    if (!Ip({"link", "set", "lo", "up"}) || !Ip({"link", "add", "nl0", "type", "veth", "peer", "name", "nl1"}) ||
+        !Ip({"addr", "add", "10.9.9.1/24", "dev", "nl0"}) || !Ip({"link", "set", "nl0", "up"}) ||
+        !Ip({"link", "set", "nl1", "up"})) {
+      GTEST_SKIP() << "iproute2's ip is needed to set up the test's network";
+    }
+    const Outcome started = sandbox.Start();
+    ASSERT_EQ(started.status, 0) << started.output;
+    trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
+
+    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
+    settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+    {
+      mdl::SettingsBatch batch(*settings, false);
+      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
+      batch.SetString(L"/server/user-name", L"bob");
+      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
+    }
+    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
+    control = voice->GetEngineControl();
+    control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+    engine = boost::make_shared<mdl::Engine>(settings);
+    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+    mdl::EngineOptions options;
+    options.sipPort = testsupport::FreeTcpPorts(6);
+    options.voiceEngine = [this] { return voice; };
+    options.networkMonitor = [this]() -> std::unique_ptr<mdl::network::INetworkMonitor> {
+      return std::make_unique<mdl::network::NetworkMonitor>(
+          mdl::network::NetworkMonitor::kWatchedIntervalMs, mdl::network::NetworkMonitor::kGraceMs,
+          std::make_shared<mdl::network::SystemNetworkSource>(),
+          std::make_unique<mdl::network::NetlinkNetworkChanges>(), monitorClock);
+    };
+    engine->StartWithOptions(options);
+    mdl::UserAccountParts parts;
+    parts.networkLossTimers = &boundClock;
+    account = engine->CreateUserAccount(nullptr, nullptr, nullptr, std::move(parts));
+    events = account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { kinds.push_back(event->kind); });
+    account->SignIn();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+  }
+
+  void TearDown() override {
+    if (!account) return;
+    if (channel) channel->Hangup();
+    account->Stop();
+    bool stopped = false;
+    const auto connection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
+    testsupport::RunLoopUntil([&] { return stopped; }, 10s);
+  }
+
+  // A call to `party`, talking.
+  void Call(const std::string& party) {
+    mdl::ILocalCallManager* calls = account->GetLocalCallManager();
+    ASSERT_NE(calls, nullptr);
+    channel = calls->CreateOutgoing(resip::NameAddr(resip::Data("<sip:" + party + "@127.0.0.1>")), false);
+    ASSERT_TRUE(channel);
+    stoppedConnection = channel->ConnectOnStopped([this](mdl::IStoppable&) { ended = true; });
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 15s)) << sandbox.Logs();
+    ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
+  }
+
+  // The share of what the program plays out (two seconds of audio time,
+  // not a wait for an event; the first half second left out) that holds
+  // our own tone, sent back by the echo: the voice went both ways.
+  double EchoedTone(const std::string& name) {
+    const std::string heard = (home.Path() / (name + ".wav")).string();
+    control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+    testsupport::RunLoopFor(2000ms);
+    control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+    return mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2000).present;
+  }
+
+  // The loopback goes down and loses its addresses, as a network manager
+  // leaves an interface whose link went (what is sent fails at once); the
+  // monitor's check on the kernel's announcement fails, and once its grace
+  // is over the account gives up its registration.
+  void LoseTheNetwork() {
+    const std::size_t before = kinds.size();
+    ASSERT_TRUE(Ip({"link", "set", "lo", "down"}));
+    ASSERT_TRUE(Ip({"addr", "flush", "dev", "lo"}));
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return engine->GetNetworkMonitor()->GetLastCheckState() != mdl::network::Connected; }, 10s));
+    monitorClock.Advance(mdl::network::NetworkMonitor::kGraceMs);
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] {
+          for (std::size_t i = before; i < kinds.size(); ++i) {
+            if (kinds[i] == mdl::UserAccountEvent::NetworkStateUnknown) return true;
+          }
+          return false;
+        },
+        10s));
+  }
+
+  // The loopback comes back with its address; returns how long the account
+  // took from there to be registered again.
+  std::chrono::milliseconds RestoreTheNetwork() {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Ip({"addr", "add", "127.0.0.1/8", "dev", "lo"}));
+    EXPECT_TRUE(Ip({"link", "set", "lo", "up"}));
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  std::string PartyLog(const std::string& party) const { return ReadFile(sandbox.Root() / "logs" / (party + ".log")); }
+  std::string ProxyLog() const { return ReadFile(sandbox.Root() / "logs" / "kamailio.log"); }
+
+  Sandbox sandbox;
+  testsupport::TempDir home;
+  std::unique_ptr<testsupport::ScopedEnv> trust;
+  boost::shared_ptr<mdl::SettingsManager> settings;
+  std::shared_ptr<mdl::VoiceEngine> voice;
+  std::shared_ptr<sonvex::EngineControl> control;
+  testsupport::ManualTimerSource monitorClock;
+  testsupport::ManualTimerSource boundClock;
+  boost::shared_ptr<mdl::Engine> engine;
+  boost::shared_ptr<mdl::UserAccount> account;
+  std::vector<int> kinds;
+  boost::shared_ptr<boost::signals2::scoped_connection> events;
+  mdl::ILocalCallChannel::Ptr channel;
+  boost::shared_ptr<boost::signals2::scoped_connection> stoppedConnection;
+  bool ended = false;
+};
+
+TEST_F(NetworkLossTest, ACallGoesOnThroughAShortLossAndIsRefreshedOnceRegisteredAgain) {
+  Call("echo");
+  EXPECT_GT(EchoedTone("before"), 0.8);
+  const int invitesBefore = Occurrences(ProxyLog(), "REQ INVITE sip:");
+
+  LoseTheNetwork();
+  // Ten seconds without the network, as the account counts them.
+  boundClock.Advance(10000);
+  EXPECT_FALSE(ended);
+  const std::chrono::milliseconds back = RestoreTheNetwork();
+  std::cout << "registered again " << back.count() << " ms after the link came back" << std::endl;
+  RecordProperty("registered_again_ms", static_cast<int>(back.count()));
+  EXPECT_LE(back.count(), 2000);
+
+  // The refresh crossed the proxy, and the call carries our voice both ways.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Occurrences(ProxyLog(), "REQ INVITE sip:") > invitesBefore; }, 10s))
+      << ProxyLog();
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(channel->IsTalking());
+  EXPECT_GT(EchoedTone("after"), 0.8);
+}
+
+struct EndedWhileGone {
+  const char* name;
+  // Ends the call (or lets it be ended) while the network is gone.
+  void (*end)(NetworkLossTest& test, mdl::ILocalCallChannel& channel, testsupport::ManualTimerSource& bound);
+};
+
+void PrintTo(const EndedWhileGone& row, std::ostream* out) { *out << row.name; }
+
+class CallEndedWhileTheNetworkIsGone : public NetworkLossTest, public ::testing::WithParamInterface<EndedWhileGone> {};
+
+TEST_P(CallEndedWhileTheNetworkIsGone, TheFarEndGetsTheByeOnceTheNetworkIsBack) {
+  Call("tone");
+  LoseTheNetwork();
+  GetParam().end(*this, *channel, boundClock);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s)) << "the call ends here at once";
+  EXPECT_EQ(Occurrences(PartyLog("tone"), "BYE sip:"), 0) << "no way to the far end yet";
+
+  RestoreTheNetwork();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Occurrences(PartyLog("tone"), "BYE sip:") == 1; }, 10s))
+      << PartyLog("tone");
+  // The far end answered it: the call is over there too.
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        const std::string log = PartyLog("tone");
+        const std::size_t bye = log.find("BYE sip:");
+        return bye != std::string::npos && log.find("SIP/2.0 200 OK", bye) != std::string::npos;
+      },
+      10s))
+      << PartyLog("tone");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThroughTheSandbox, CallEndedWhileTheNetworkIsGone,
+    ::testing::Values(
+        EndedWhileGone{"PastTheBound",
+                       [](NetworkLossTest&, mdl::ILocalCallChannel&, testsupport::ManualTimerSource& bound) {
+                         bound.Advance(mdl::NetworkLossCallKeeper::kBoundMs);
+                       }},
+        EndedWhileGone{"HungUpByTheUser",
+                       [](NetworkLossTest&, mdl::ILocalCallChannel& channel, testsupport::ManualTimerSource&) {
+                         channel.Hangup();
+                       }}),
+    [](const ::testing::TestParamInfo<EndedWhileGone>& info) { return std::string(info.param.name); });
+
+}  // namespace
