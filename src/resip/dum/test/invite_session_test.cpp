@@ -586,6 +586,40 @@ TEST_F(InviteSessionTest, AReferAcceptedButNeverNotifiedEndsItsSubscription64T1A
   EXPECT_EQ(handler.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
 }
 
+// RFC 6665: a subscription neither refreshed nor ended by its expiry is
+// over. A transferee that reports once and then falls silent ends the
+// transfer as one that never reported does, when the expiry it gave passes.
+TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotifyGave) {
+  rig.dum.setTimerQueue(&clock);
+  SilentTransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer sipp("uas_refer_notify.xml", {"-key", "state", "active;expires=5", "-key", "ctype",
+                                                     "message/sipfrag", "-key", "frag", "SIP/2.0 100 Trying"});
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->provideOffer(*dumtest::AudioSdp("sendonly"));
+  };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.fragments.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(watcher.fragments, std::vector<std::string>{"SIP/2.0 100 Trying"});
+
+  timers.Advance(5000 - 1);
+  EXPECT_EQ(watcher.missing, 0);
+  EXPECT_TRUE(watcher.ended.empty());
+  timers.Advance(1);
+  EXPECT_EQ(watcher.missing, 1);
+  EXPECT_EQ(watcher.ended, std::vector<bool>{false});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
+}
+
 TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
   TransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
