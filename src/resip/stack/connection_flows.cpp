@@ -5,20 +5,24 @@
 #include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "resip/stack/stream_reads.h"
 
 namespace resip {
 namespace flows {
@@ -295,6 +299,29 @@ extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
       resip::flows::Register(fd, address, length);
     }
     errno = error;
+  }
+  return result;
+}
+
+// sofia asks how many bytes wait on a connection (FIONREAD) and reads them
+// all into the message it starts: told the length of the first message
+// instead, it reads one message at a time, and each keeps only its own
+// bytes (stack/stream_reads.h). Every other call is passed on as it is.
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, request);
+  void* const argument = va_arg(arguments, void*);
+  va_end(arguments);
+  using Ioctl = int (*)(int, unsigned long, ...);
+  static const Ioctl real = resip::flows::CLibrary<Ioctl>("ioctl");
+  const int result = real(fd, request, argument);
+  if (result == 0 && request == FIONREAD && resip::flows::CalledFromSofia(__builtin_return_address(0))) {
+    int* const waiting = static_cast<int*>(argument);
+    if (*waiting > 0) {
+      const int error = errno;
+      *waiting = static_cast<int>(resip::sofia::StreamReadSize(fd, static_cast<std::size_t>(*waiting)));
+      errno = error;
+    }
   }
   return result;
 }

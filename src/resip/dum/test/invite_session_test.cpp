@@ -607,7 +607,8 @@ TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotify
       dumtest::AudioSdp("sendrecv").get()));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.fragments.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
-  EXPECT_EQ(watcher.fragments, std::vector<std::string>{"SIP/2.0 100 Trying"});
+  ASSERT_EQ(watcher.fragments.size(), 1u);
+  EXPECT_EQ(watcher.fragments[0].rfind("SIP/2.0 100 Trying", 0), 0u);
 
   timers.Advance(5000 - 1);
   EXPECT_EQ(watcher.missing, 0);
