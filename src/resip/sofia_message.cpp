@@ -44,10 +44,13 @@ Tuple sourceOf(msg_t* msg) {
 // The start line as sofia read it, its parts one blank apart: sofia takes
 // one with extra blanks between them, which the program's stricter reader
 // would refuse. Empty when the received text is not at hand or its parts
-// are not plain.
+// are not plain, or when line ends came before the line: sofia then keeps
+// the line from its first line end on, cut short by as many characters, and
+// only what it parsed (the stack mends the cut) tells the line.
 std::string startLineOf(const msg_header_t* h, bool request) {
   if (!h->sh_data || h->sh_len == 0) return std::string();
   std::string_view text(static_cast<const char*>(h->sh_data), h->sh_len);
+  if (text.front() == '\r' || text.front() == '\n') return std::string();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   const auto skipBlanks = [&] {

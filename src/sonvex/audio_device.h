@@ -29,6 +29,9 @@ class IPlayoutDevice {
   virtual void Write(const std::int16_t* frame) = 0;
   // Audio held between Write and the loudspeaker, for echo alignment.
   virtual int LatencyMs() const { return 0; }
+  // False when the last Write did not keep its frame (a full buffer drops
+  // it rather than wait): the echo canceller follows what is played.
+  virtual bool KeptLastFrame() const { return true; }
 };
 
 struct AudioDeviceInfo {

@@ -4,6 +4,7 @@
 #include <webrtc/modules/interface/module_common_types.h>
 
 #include "sonvex/audio_device.h"
+#include "sonvex/echo_reference.h"
 
 namespace sonvex {
 namespace {
@@ -28,9 +29,15 @@ webrtc::NoiseSuppression::Level NsLevel(webrtc::NsModes mode) {
 
 }  // namespace
 
-AudioProcessor::AudioProcessor() {
+AudioProcessor::AudioProcessor() : reference_(std::make_unique<EchoReference>()) {
   webrtc::Config config;
   config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+  // The library's own default is its newer gain controller, which is made
+  // for a microphone with an analog volume: it sets the digital stage to a
+  // fixed gain and steers a volume nobody applies here, so the adaptive
+  // digital control asked for never ran, and it lifted what was left of the
+  // echo by some 3 dB. The classic controller does what its mode says.
+  config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
   apm_.reset(webrtc::AudioProcessing::Create(config));
   if (apm_) {
     apm_->high_pass_filter()->Enable(true);
@@ -77,18 +84,23 @@ bool AudioProcessor::SetAgc(bool enable, webrtc::AgcModes mode) {
   return true;
 }
 
-void AudioProcessor::FarEnd(const std::int16_t* frame) {
-  if (!apm_ || !ec_) return;
-  webrtc::AudioFrame f;
-  Fill(f, frame);
-  apm_->AnalyzeReverseStream(&f);
+void AudioProcessor::Played(const std::int16_t* frame, int latencyMs, bool kept) {
+  reference_->Played(frame, latencyMs, kept);
 }
 
-void AudioProcessor::NearEnd(std::int16_t* frame, int delayMs) {
+void AudioProcessor::NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs) {
+  std::int16_t far[kFrameSamples];
+  reference_->Reference(captured, captureLatencyMs, far);
   if (!apm_ || !Any()) return;
+  if (ec_) {
+    webrtc::AudioFrame f;
+    Fill(f, far);
+    apm_->AnalyzeReverseStream(&f);
+  }
   webrtc::AudioFrame f;
   Fill(f, frame);
-  apm_->set_stream_delay_ms(delayMs);
+  // The reference is placed against the microphone already.
+  apm_->set_stream_delay_ms(EchoReference::kLeadMs);
   if (apm_->ProcessStream(&f) == 0) std::copy(f.data_, f.data_ + kFrameSamples, frame);
 }
 

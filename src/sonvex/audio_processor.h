@@ -11,10 +11,12 @@ class AudioProcessing;
 
 namespace sonvex {
 
+class EchoReference;
+
 // Echo cancellation, noise suppression and gain control of the microphone
 // signal (webrtc-audio-processing), at the engine's rate, 10 ms at a time.
-// The echo canceller is told the delay between a far-end frame being handed
-// over and its echo being captured, taken from the devices' latencies.
+// The echo canceller's far-end signal is what the loudspeaker played, lined
+// up with each microphone frame by the devices' latencies (EchoReference).
 class AudioProcessor {
  public:
   AudioProcessor();
@@ -31,12 +33,17 @@ class AudioProcessor {
   webrtc::NsModes NsMode() const { return nsMode_; }
   webrtc::AgcModes AgcMode() const { return agcMode_; }
 
-  void FarEnd(const std::int16_t* frame);
-  void NearEnd(std::int16_t* frame, int delayMs);
+  // A frame handed to the loudspeaker, which held `latencyMs` before it;
+  // `kept`: false when the device dropped it.
+  void Played(const std::int16_t* frame, int latencyMs, bool kept);
+  // Processes a microphone frame the device heard `captureLatencyMs` ago
+  // (`captured`: false for the silence used when it had none).
+  void NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs);
 
  private:
   bool Any() const { return ec_ || ns_ || agc_; }
   std::unique_ptr<webrtc::AudioProcessing> apm_;
+  std::unique_ptr<EchoReference> reference_;
   bool ec_ = false, ns_ = false, agc_ = false;
   webrtc::EcModes ecMode_ = webrtc::kEcDefault;
   webrtc::NsModes nsMode_ = webrtc::kNsDefault;

@@ -15,6 +15,7 @@
 #include "sonvex/jitter_buffer.h"
 #include "sonvex/resampler.h"
 #include "sonvex/rtp_packet.h"
+#include "sonvex/shared_encoders.h"
 #include "sonvex/telephone_event_observer.h"
 #include "sonvex/voe_errors.h"
 #include "sonvex/voe_network.h"
@@ -85,6 +86,7 @@ int Channel::SetSendCodec(const webrtc::CodecInst& codec) {
   ownedEncoder_ = std::move(encoder);
   encoder_ = ownedEncoder_.get();
   sendCodec_ = inst;
+  sendKind_ = builtin->kind;
   haveSendCodec_ = true;
   sendPayloadType_ = inst.pltype;
   sendRtpRate_ = encoder_->RtpTimestampRateHz();
@@ -222,6 +224,7 @@ int Channel::StartSend() {
   if (!sending_) {
     sending_ = true;
     markerNext_ = true;
+    sendFresh_ = true;
     sendPcm_.clear();
   }
   return 0;
@@ -396,7 +399,7 @@ void Channel::SendPacketLocked(bool marker, std::uint8_t pt, std::uint32_t times
   }
 }
 
-void Channel::EncodeLocked(const std::int16_t* audio) {
+bool Channel::EncodeLocked(const std::int16_t* audio, const std::vector<std::uint8_t>* encoded) {
   std::uint8_t payload[kMaxPacketBytes];
   std::size_t samples = encoder_->SamplesPerPacket();
   if (vad_ && FrameRms(audio, samples) < kSilenceRms) {
@@ -415,15 +418,24 @@ void Channel::EncodeLocked(const std::int16_t* audio) {
       }
       ++silentFrames_;
       markerNext_ = true;
-      return;
+      return false;
     }
   }
   silentFrames_ = 0;
+  if (encoded) {
+    if (encoded->empty()) return false;
+    SendPacketLocked(markerNext_, static_cast<std::uint8_t>(sendPayloadType_), timestamp_, encoded->data(),
+                     encoded->size());
+    markerNext_ = false;
+    return false;
+  }
   int bytes = encoder_->Encode(audio, payload, sizeof payload);
-  if (bytes <= 0) return;
-  SendPacketLocked(markerNext_, static_cast<std::uint8_t>(sendPayloadType_), timestamp_, payload,
-                   static_cast<std::size_t>(bytes));
-  markerNext_ = false;
+  if (bytes > 0) {
+    SendPacketLocked(markerNext_, static_cast<std::uint8_t>(sendPayloadType_), timestamp_, payload,
+                     static_cast<std::size_t>(bytes));
+    markerNext_ = false;
+  }
+  return true;
 }
 
 void Channel::StartNextEventLocked() {
@@ -468,22 +480,46 @@ bool Channel::SendEventPacketLocked() {
   return end;
 }
 
-void Channel::ProcessSend(const std::int16_t* microphone) {
+int Channel::ProcessSend(const std::int16_t* microphone, SharedEncoders* encoders) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!sending_ || !encoder_) {
     // The media clock runs on while not sending, so a resumed stream's
     // timestamps tell the time that passed.
     timestamp_ += static_cast<std::uint32_t>(sendRtpRate_ / 100);
-    return;
+    return 0;
   }
+  if (!eventActive_) StartNextEventLocked();
+  const bool inband = eventActive_ && !event_.outOfBand;
+  const std::size_t samples = encoder_->SamplesPerPacket();
+  const auto advance = static_cast<std::uint32_t>(samples * static_cast<std::size_t>(sendRtpRate_) /
+                                                  static_cast<std::size_t>(encoder_->SampleRateHz()));
+
+  // The microphone as it is, through the library's own encoder: the
+  // packets every such channel sends of it are made once.
+  if (encoders && !mute_ && !inband && ownedEncoder_) {
+    const SharedEncoders::Encoding* shared = encoders->Join(sendKind_, sendCodec_, sendPcm_, sendFresh_, ownedEncoder_);
+    if (shared) {
+      encoder_ = ownedEncoder_.get();
+      for (const SharedEncoders::Packet& packet : SharedEncoders::Packets(*shared)) {
+        if (eventActive_ && event_.outOfBand)
+          SendEventPacketLocked();
+        else
+          EncodeLocked(packet.audio.data(), &packet.payload);
+        timestamp_ += advance;
+        sendFresh_ = false;
+      }
+      // Kept, so that the channel can go on alone from where it is.
+      sendPcm_ = SharedEncoders::Pending(*shared);
+      return 0;
+    }
+  }
+
   std::int16_t frame[kFrameSamples];
   if (mute_)
     std::fill(frame, frame + kFrameSamples, std::int16_t{0});
   else
     std::copy(microphone, microphone + kFrameSamples, frame);
-
-  if (!eventActive_) StartNextEventLocked();
-  if (eventActive_ && !event_.outOfBand) {
+  if (inband) {
     while (inbandPcm_.size() < kFrameSamples) {
       std::int16_t tone[80];
       inband_->Generate(tone, 80);
@@ -494,17 +530,18 @@ void Channel::ProcessSend(const std::int16_t* microphone) {
     if (!inband_->Active()) eventActive_ = false;
   }
 
+  int encoded = 0;
   sendResampler_->Process(frame, kFrameSamples, sendPcm_);
-  std::size_t samples = encoder_->SamplesPerPacket();
   while (sendPcm_.size() >= samples) {
     if (eventActive_ && event_.outOfBand)
       SendEventPacketLocked();
-    else
-      EncodeLocked(sendPcm_.data());
+    else if (EncodeLocked(sendPcm_.data()))
+      ++encoded;
     sendPcm_.erase(sendPcm_.begin(), sendPcm_.begin() + static_cast<std::ptrdiff_t>(samples));
-    timestamp_ += static_cast<std::uint32_t>(samples * static_cast<std::size_t>(sendRtpRate_) /
-                                             static_cast<std::size_t>(encoder_->SampleRateHz()));
+    timestamp_ += advance;
+    sendFresh_ = false;
   }
+  return encoded;
 }
 
 // ---- receiving ----
@@ -545,12 +582,19 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     return;  // a payload type nobody asked for
   }
   if (!haveRemote_ || h.ssrc != remoteSsrc_) {
+    // A new source (a transfer, a media server taking over) has a timeline
+    // of its own: the buffer waiting on the old one's timestamps would keep
+    // it silent until it gave up on them. Playout starts over on the new
+    // one; the last codec still conceals the pause.
+    if (haveRemote_) jitter_.reset();
     haveRemote_ = true;
     remoteSsrc_ = h.ssrc;
     stats_ = ReceiveStatistics();
   }
   std::uint32_t arrival = static_cast<std::uint32_t>(Now() * rate / 1000);
-  stats_.OnPacket(h.sequence, h.timestamp, arrival);
+  // RFC 4733 packets of one event all carry its start's timestamp: they
+  // count for loss, not for the interarrival jitter.
+  stats_.OnPacket(h.sequence, h.timestamp, arrival, ev == eventTypes_.end());
   bytesReceived_ += h.payloadBytes;
   ++packetsReceived_;
 

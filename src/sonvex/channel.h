@@ -32,6 +32,7 @@ class DtmfToneDetector;
 class DtmfToneGenerator;
 class JitterBuffer;
 class Resampler;
+class SharedEncoders;
 class FilePlayer;
 
 // Engine time, shared by the channels of one engine.
@@ -105,8 +106,10 @@ class Channel {
   void ReceivedRtp(const std::uint8_t* data, std::size_t len);
   void ReceivedRtcp(const std::uint8_t* data, std::size_t len);
 
-  // Audio thread, once per 10 ms frame.
-  void ProcessSend(const std::int16_t* microphone);
+  // Audio thread, once per 10 ms frame. Takes the packets of a shared
+  // encoding when it can (`encoders` null: never); returns the packets it
+  // encoded itself.
+  int ProcessSend(const std::int16_t* microphone, SharedEncoders* encoders);
   // Adds this channel's output to `mix` (32-bit sums); false when silent.
   bool ProcessPlayout(std::int32_t* mix);
   void ProcessRtcp();
@@ -129,7 +132,10 @@ class Channel {
   void SendPacketLocked(bool marker, std::uint8_t pt, std::uint32_t timestamp, const std::uint8_t* payload,
                         std::size_t bytes);
   void SendRtcpLocked();
-  void EncodeLocked(const std::int16_t* audio);
+  // Sends a packet of `audio`: comfort noise when silent and asked for,
+  // else `encoded` (the encoder's payload) or what the channel's encoder
+  // makes of it (then returns true).
+  bool EncodeLocked(const std::int16_t* audio, const std::vector<std::uint8_t>* encoded = nullptr);
   bool SendEventPacketLocked();
   void StartNextEventLocked();
   void DecodeStepLocked(std::vector<std::int16_t>& out48);
@@ -155,6 +161,8 @@ class Channel {
   bool haveSendCodec_ = false;
   int sendPayloadType_ = -1;
   int sendRtpRate_ = 8000;
+  CodecKind sendKind_ = CodecKind::Pcmu;
+  bool sendFresh_ = true;  // nothing sent since StartSend
   std::unique_ptr<webrtc::AudioEncoder> ownedEncoder_;
   webrtc::AudioEncoder* encoder_ = nullptr;
   std::unique_ptr<Resampler> sendResampler_;

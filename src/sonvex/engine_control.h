@@ -39,6 +39,13 @@ class EngineControl {
   // thread; empty function removes it.
   virtual void SetReceivedAudioTap(int channel,
                                    std::function<void(const std::int16_t*, std::size_t)> tap) = 0;
+  // Called with each 10 ms microphone frame once the echo canceller, noise
+  // suppressor and gain control have had it (48 kHz), on the audio thread;
+  // empty function removes it.
+  virtual void SetProcessedMicrophoneTap(std::function<void(const std::int16_t*, std::size_t)> tap) = 0;
+  // Packets the library's own encoders made since the engine was created:
+  // calls sending the same microphone with the same codec share them.
+  virtual std::uint64_t PacketsEncoded() const = 0;
 
  protected:
   virtual ~EngineControl() = default;

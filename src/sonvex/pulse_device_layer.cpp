@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <thread>
+
+#include "sonvex/capture_queue.h"
 
 namespace sonvex {
 namespace {
@@ -113,12 +114,14 @@ class PulsePlayout : public IPlayoutDevice {
   }
   void Write(const std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    kept_ = false;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     // A full buffer (the server's clock ahead of ours) drops the frame
     // rather than waiting: the audio thread never blocks on the server.
     if (pa_stream_writable_size(stream_) < kFrameBytes) return;
-    pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    kept_ = pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
   }
+  bool KeptLastFrame() const override { return kept_; }
   int LatencyMs() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
     pa_usec_t usec = 0;
@@ -131,6 +134,7 @@ class PulsePlayout : public IPlayoutDevice {
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
   int bufferMs_;
+  bool kept_ = true;  // audio thread only
 };
 
 class PulseCapture : public ICaptureDevice {
@@ -149,33 +153,26 @@ class PulseCapture : public ICaptureDevice {
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-      if (data) {
-        const auto* samples = static_cast<const std::int16_t*>(data);
-        c->buffer_.insert(c->buffer_.end(), samples, samples + bytes / 2);
-      } else {
-        c->buffer_.insert(c->buffer_.end(), bytes / 2, std::int16_t{0});  // a hole
-      }
+      if (data)
+        c->queue_.Push(static_cast<const std::int16_t*>(data), bytes / 2);
+      else
+        c->queue_.PushSilence(bytes / 2);  // a hole
       pa_stream_drop(s);
     }
-    // Keep at most 200 ms: after a stall, old audio is worth less than delay.
-    while (c->buffer_.size() > 20 * kFrameSamples) c->buffer_.erase(c->buffer_.begin(), c->buffer_.begin() + kFrameSamples);
   }
   bool Read(std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
-    if (buffer_.size() < kFrameSamples) return false;
-    std::copy_n(buffer_.begin(), kFrameSamples, frame);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + kFrameSamples);
-    return true;
+    return queue_.Pop(frame);
   }
   int LatencyMs() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
-    return static_cast<int>(buffer_.size() * 1000 / kEngineRateHz) + 10;
+    return static_cast<int>(queue_.Queued() * 1000 / kEngineRateHz) + 10;
   }
 
  private:
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
-  std::deque<std::int16_t> buffer_;
+  CaptureQueue queue_{kFrameSamples};
 };
 
 }  // namespace

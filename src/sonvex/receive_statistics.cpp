@@ -10,7 +10,7 @@ constexpr std::uint32_t kMaxMisorder = 100;
 constexpr std::uint32_t kSeqMod = 1u << 16;
 }  // namespace
 
-void ReceiveStatistics::OnPacket(std::uint16_t seq, std::uint32_t timestamp, std::uint32_t arrivalRtp) {
+void ReceiveStatistics::OnPacket(std::uint16_t seq, std::uint32_t timestamp, std::uint32_t arrivalRtp, bool timed) {
   if (!started_) {
     started_ = true;
     baseSeq_ = seq;
@@ -39,6 +39,7 @@ void ReceiveStatistics::OnPacket(std::uint16_t seq, std::uint32_t timestamp, std
     // else: a duplicate or a reordered packet, counted below
   }
   ++received_;
+  if (!timed) return;
   std::int64_t transit = static_cast<std::int64_t>(arrivalRtp) - static_cast<std::int64_t>(timestamp);
   // Both are 32-bit clocks: keep the difference in range across wrap-around.
   transit = static_cast<std::int32_t>(static_cast<std::uint32_t>(transit));

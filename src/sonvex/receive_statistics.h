@@ -16,8 +16,11 @@ struct ReportBlock {
 // (RFC 3550 appendix A.1, A.3 and A.8).
 class ReceiveStatistics {
  public:
-  // arrivalRtp is the arrival time on the packet's own RTP clock.
-  void OnPacket(std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t arrivalRtp);
+  // arrivalRtp is the arrival time on the packet's own RTP clock. A packet
+  // whose timestamp is not its sampling instant (`timed` false: an RFC 4733
+  // event, stamped with the event's start however long it runs) counts for
+  // the sequence and loss but leaves the jitter alone.
+  void OnPacket(std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t arrivalRtp, bool timed = true);
   // The RTP clock changed (a codec of another rate): jitter starts again.
   void ClockChanged() { haveTransit_ = false; }
   bool HasPackets() const { return received_ > 0; }

@@ -9,6 +9,7 @@
 #include "sonvex/audio_processor.h"
 #include "sonvex/builtin_codecs.h"
 #include "sonvex/null_device.h"
+#include "sonvex/shared_encoders.h"
 #include "sonvex/trace.h"
 #include "sonvex/voe_errors.h"
 
@@ -50,7 +51,8 @@ VoiceEngineImpl::VoiceEngineImpl()
     : layer_(std::make_shared<NullDeviceLayer>()),
       capture_(std::make_unique<NullCaptureDevice>()),
       playout_(std::make_unique<NullPlayoutDevice>()),
-      processor_(std::make_unique<AudioProcessor>()) {}
+      processor_(std::make_unique<AudioProcessor>()),
+      encoders_(std::make_unique<SharedEncoders>()) {}
 
 VoiceEngineImpl::~VoiceEngineImpl() { StopAudioThread(); }
 
@@ -575,6 +577,11 @@ void VoiceEngineImpl::SetReceivedAudioTap(int channel, std::function<void(const 
   if (auto ch = Find(channel)) ch->SetReceivedAudioTap(std::move(tap));
 }
 
+void VoiceEngineImpl::SetProcessedMicrophoneTap(std::function<void(const std::int16_t*, std::size_t)> tap) {
+  std::lock_guard<std::mutex> lock(deviceMutex_);
+  microphoneTap_ = std::move(tap);
+}
+
 // ---- the audio thread ----
 
 void VoiceEngineImpl::ProcessFrame() {
@@ -584,13 +591,23 @@ void VoiceEngineImpl::ProcessFrame() {
     channels.reserve(channels_.size());
     for (auto& [id, ch] : channels_) channels.push_back(ch);
   }
-  std::int16_t microphone[kFrameSamples];
+  // The loudspeaker first, so that the echo canceller has what was just
+  // played when the microphone frame comes.
   std::int32_t mix[kFrameSamples] = {};
   std::int16_t speaker[kFrameSamples];
+  for (auto& ch : channels) ch->ProcessPlayout(mix);
+  for (std::size_t i = 0; i < kFrameSamples; ++i)
+    speaker[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
+  std::int16_t microphone[kFrameSamples];
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
-    if (!capture_->Read(microphone)) std::fill(microphone, microphone + kFrameSamples, std::int16_t{0});
-    processor_->NearEnd(microphone, capture_->LatencyMs() + playout_->LatencyMs());
+    const int held = playout_->LatencyMs();
+    playout_->Write(speaker);
+    processor_->Played(speaker, held, playout_->KeptLastFrame());
+    const bool captured = capture_->Read(microphone);
+    if (!captured) std::fill(microphone, microphone + kFrameSamples, std::int16_t{0});
+    processor_->NearEnd(microphone, captured, capture_->LatencyMs());
+    if (microphoneTap_) microphoneTap_(microphone, kFrameSamples);
   }
   unsigned peak = 0;
   for (std::int16_t s : microphone) peak = std::max(peak, static_cast<unsigned>(std::abs(static_cast<int>(s))));
@@ -601,15 +618,11 @@ void VoiceEngineImpl::ProcessFrame() {
     inputFrames_ = 0;
   }
 
-  for (auto& ch : channels) ch->ProcessSend(microphone);
-  for (auto& ch : channels) ch->ProcessPlayout(mix);
-  for (std::size_t i = 0; i < kFrameSamples; ++i)
-    speaker[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
-  {
-    std::lock_guard<std::mutex> lock(deviceMutex_);
-    processor_->FarEnd(speaker);
-    playout_->Write(speaker);
-  }
+  encoders_->BeginFrame(microphone);
+  std::uint64_t encoded = 0;
+  for (auto& ch : channels) encoded += static_cast<std::uint64_t>(ch->ProcessSend(microphone, encoders_.get()));
+  encoders_->EndFrame();
+  encoded_ += encoded + encoders_->TakeEncoded();
   for (auto& ch : channels) ch->ProcessRtcp();
   ++frames_;
   clock_.Set(frames_ * 10);

@@ -23,6 +23,7 @@
 namespace sonvex {
 
 class AudioProcessor;
+class SharedEncoders;
 class ICaptureDevice;
 class IPlayoutDevice;
 class IDeviceLayer;
@@ -138,6 +139,8 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   void SetMinimumJitterDelayMs(int ms) override;
   int JitterDelayMs(int channel) override;
   void SetReceivedAudioTap(int channel, std::function<void(const std::int16_t*, std::size_t)> tap) override;
+  void SetProcessedMicrophoneTap(std::function<void(const std::int16_t*, std::size_t)> tap) override;
+  std::uint64_t PacketsEncoded() const override { return encoded_; }
 
  private:
   std::shared_ptr<Channel> Find(int channel);
@@ -165,6 +168,9 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   std::unique_ptr<ICaptureDevice> capture_;
   std::unique_ptr<IPlayoutDevice> playout_;
   std::unique_ptr<AudioProcessor> processor_;
+  std::unique_ptr<SharedEncoders> encoders_;  // audio thread
+  std::atomic<std::uint64_t> encoded_{0};
+  std::function<void(const std::int16_t*, std::size_t)> microphoneTap_;
   std::atomic<unsigned> inputLevel_{0};
   unsigned inputPeak_ = 0;
   int inputFrames_ = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "sonvex/voe_base.h"
 #include "sonvex/voe_codec.h"
 #include "sonvex/voe_dtmf.h"
+#include "sonvex/voe_rtp_rtcp.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -111,6 +114,63 @@ INSTANTIATE_TEST_SUITE_P(Clocks, OutOfBandDtmf,
                                            EventCase{"opusAt48000", "opus", 48000, 48000},
                                            EventCase{"g722At16000", "G722", 16000, 16000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct HeldDigit {
+  const char* codec;
+  int rate;  // the codec's and its events' clock
+  int lengthMs;
+};
+
+class LongEvent : public ::testing::TestWithParam<HeldDigit> {};
+
+// Every packet of an RFC 4733 event carries the event's start as its
+// timestamp, so taken for audio a long one looks like packets ever later:
+// the jitter figure (and the quality score made of it) must not see them.
+TEST_P(LongEvent, leavesTheJitterFigureAlone) {
+  const HeldDigit& c = GetParam();
+  const int lengthMs = c.lengthMs;
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, "");
+  a.SendTo(b);
+  b.SendTo(a);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, c.codec, c.rate)));
+  ASSERT_EQ(0, a.dtmf->SetSendTelephoneEventPayloadType(a.channel, 101, c.rate));
+  webrtc::CodecInst event = mediatest::CodecByName(b, "telephone-event", c.rate);
+  event.pltype = 101;
+  ASSERT_EQ(0, b.codec->SetRecPayloadType(b.channel, event));
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 50);
+  // Digits held down one after the other for over six seconds, so that
+  // reports each way fall within them.
+  for (int sent = 0; sent < 6000; sent += lengthMs)
+    ASSERT_EQ(0, a.dtmf->SendTelephoneEvent(a.channel, 5, true, lengthMs, 10));
+  unsigned local = 0, remote = 0;
+  for (int frames = 0; frames < 6000 / 10 + 100; frames += 10) {
+    mediatest::RunLockstep(a, b, 10);
+    webrtc::CallStatistics atB;
+    ASSERT_EQ(0, b.rtp->GetRTCPStatistics(b.channel, atB));
+    EXPECT_EQ(0u, atB.cumulativeLost);
+    unsigned ntpHigh = 0, ntpLow = 0, ts = 0, playout = 0, reported = 0;
+    unsigned short fraction = 0;
+    a.rtp->GetRemoteRTCPData(a.channel, ntpHigh, ntpLow, ts, playout, &reported, &fraction);
+    local = std::max(local, atB.jitterSamples);
+    remote = std::max(remote, reported);
+  }
+  std::printf("%s, %d ms events: jitter up to %u samples here, %u in the far end's reports\n", c.codec, lengthMs, local,
+              remote);
+  // A packet's worth of scheduling noise at most.
+  const unsigned limit = static_cast<unsigned>(c.rate / 1000);
+  EXPECT_LE(local, limit);
+  EXPECT_LE(remote, limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongEvent,
+                         ::testing::Values(HeldDigit{"PCMU", 8000, 400}, HeldDigit{"PCMU", 8000, 2000},
+                                           HeldDigit{"PCMU", 8000, 5000}, HeldDigit{"opus", 48000, 2000}),
+                         [](const auto& info) {
+                           return std::string(info.param.codec) + std::to_string(info.param.lengthMs) + "ms";
+                         });
 
 class InbandDtmf : public ::testing::TestWithParam<const char*> {};
 

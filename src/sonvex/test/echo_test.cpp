@@ -1,5 +1,7 @@
 // Echo cancellation: the far end's voice comes back into the microphone
-// after the loudspeaker's 40 ms, as through a sound server's output buffer.
+// after the loudspeaker's 40 ms, as through a sound server's output buffer;
+// and in a modelled room (echo_room.h) behind devices that drop and run dry
+// when the audio thread is late.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,9 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <ostream>
 
+#include "echo_room.h"
 #include "media_harness.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/sonvex.h"
@@ -106,5 +110,43 @@ TEST(EchoCancellation, removesTheLoudspeakerFromTheMicrophoneAfterTwoSeconds) {
   // about 22 dB (the same figures as the library alone, fed directly).
   EXPECT_GE(erleAfterTwoSeconds, 20);
 }
+
+struct RoomRow {
+  const char* name;
+  int bufferMs;
+  bool loaded;
+};
+
+void PrintTo(const RoomRow& row, std::ostream* os) { *os << row.name; }
+
+class EchoInARoom : public ::testing::TestWithParam<RoomRow> {};
+
+// Virtual clocks: the same figures on every run. The benchmark EchoRoom
+// runs the same room for longer.
+TEST_P(EchoInARoom, isCancelledByTwentyFiveDecibelsFromTwoSecondsOn) {
+  const RoomRow& row = GetParam();
+  mediatest::EchoCall call;
+  call.bufferMs = row.bufferMs;
+  call.seconds = 5;
+  // Stalls of up to 150 ms three times a second: the playback buffer
+  // overflows while the audio thread catches up and runs dry while it is
+  // late.
+  if (row.loaded) call.schedule = mediatest::Loaded(0.03, 15, 11);
+  const mediatest::EchoResult result = mediatest::RunEchoCall(call);
+  ASSERT_EQ("", result.error);
+  std::printf("%s: ERLE per 0.5 s:", row.name);
+  for (const auto& w : result.windows)
+    if (w.echoFrames >= 10) std::printf(" %.0f", w.erleDb);
+  std::printf(" dB; %d drops, %d underruns\n", result.playoutDrops, result.playoutUnderruns);
+  if (row.loaded) {
+    EXPECT_GT(result.playoutDrops + result.playoutUnderruns, 5);
+  }
+  EXPECT_GE(result.MinErleFrom(1.5), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, EchoInARoom,
+                         ::testing::Values(RoomRow{"onTime40ms", 40, false}, RoomRow{"onTime120ms", 120, false},
+                                           RoomRow{"loaded40ms", 40, true}, RoomRow{"loaded120ms", 120, true}),
+                         [](const ::testing::TestParamInfo<RoomRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

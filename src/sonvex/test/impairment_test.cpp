@@ -151,3 +151,67 @@ TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SourceChange {
+  const char* name;
+  const char* codec;
+  int plfreq;
+  std::int64_t timestampStep;  // added to every timestamp from the change on
+  int sequenceStep;            // likewise for sequence numbers
+};
+
+void PrintTo(const SourceChange& c, std::ostream* os) { *os << c.name; }
+
+void Add32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  std::uint32_t v = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                    (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  v += value;
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+class NewSource : public ::testing::TestWithParam<SourceChange> {};
+
+// The far end's stream changes its SSRC (a transfer, a media server taking
+// over): the new source's timestamps and sequence numbers have nothing to do
+// with the old one's. Playout starts over on the new source at once instead
+// of waiting for the old timeline to reach it.
+TEST_P(NewSource, playsOnAfterTheShortestPause) {
+  const SourceChange& c = GetParam();
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, farWave);
+  a.SendTo(b);
+  b.SendTo(a);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, c.codec, c.plfreq)));
+  // 1.5 s in (75 packets of 20 ms), the source changes.
+  b.transport->rewrite = [c](std::uint64_t n, std::vector<std::uint8_t>& bytes) {
+    if (n < 75 || bytes.size() < 12) return;
+    const auto sequence = static_cast<std::uint16_t>((bytes[2] << 8 | bytes[3]) + c.sequenceStep);
+    bytes[2] = static_cast<std::uint8_t>(sequence >> 8);
+    bytes[3] = static_cast<std::uint8_t>(sequence);
+    Add32(bytes, 4, static_cast<std::uint32_t>(c.timestampStep));
+    Add32(bytes, 8, 0x5A5A5A5A);
+  };
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 300);
+  auto wave = mediatest::ReadWave(farWave);
+  const int gap = mediatest::LongestGapMs(wave, 1000, 2900);
+  std::printf("%s: longest pause %d ms around the change\n", c.name, gap);
+  EXPECT_LE(gap, 20);
+  EXPECT_EQ(1.0, mediatest::AnalyseTone(wave, 1000, 2000, 2900).present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, NewSource,
+    ::testing::Values(SourceChange{"PCMU_later_timestamps", "PCMU", 8000, 4000000, 20000},
+                      SourceChange{"PCMU_earlier_timestamps", "PCMU", 8000, -4000000, -3000},
+                      SourceChange{"PCMU_a_little_earlier", "PCMU", 8000, -8000, 5},
+                      SourceChange{"opus_later_timestamps", "opus", 48000, 24000000, 20000},
+                      SourceChange{"opus_same_timeline", "opus", 48000, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -67,6 +67,32 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ToneThroughCodec,
                                            CodecCase{"opus", 48000, 111, 960, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 20 ms packet leaves with the frame that completes its audio, whatever
+// the codec's rate: the second frame of a call sends the first packet.
+class FirstPacket : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(FirstPacket, leavesWithTheFrameThatCompletesIt) {
+  const CodecCase& c = GetParam();
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(std::make_unique<ToneCapture>(0, 0), "");
+  a.SendTo(b);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, c.name, c.plfreq)));
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 1);
+  EXPECT_EQ(0u, b.transport->Arrived().size());
+  mediatest::RunLockstep(a, b, 1);
+  EXPECT_EQ(1u, b.transport->Arrived().size());
+  mediatest::RunLockstep(a, b, 8);
+  EXPECT_EQ(5u, b.transport->Arrived().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, FirstPacket,
+                         ::testing::Values(CodecCase{"PCMU", 8000, 0, 160, 0}, CodecCase{"PCMA", 8000, 8, 160, 0},
+                                           CodecCase{"G722", 16000, 9, 160, 0},
+                                           CodecCase{"opus", 48000, 111, 960, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Hold stops only the sending of the held side; resuming with another codec
 // towards another address goes on with the same SSRC and sequence.
 TEST(Hold, stopsSendingKeepsReceivingAndResumesTheSameStream) {

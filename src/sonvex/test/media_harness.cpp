@@ -35,8 +35,15 @@ bool ToneCapture::Read(std::int16_t* frame) {
 
 void TestTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, const char* ip, std::uint16_t port) {
   std::vector<std::uint8_t> deliverAfter;
+  std::vector<std::uint8_t> rewritten;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (rewrite) {
+      rewritten.assign(data, data + len);
+      rewrite(count_, rewritten);
+      data = reinterpret_cast<const std::int8_t*>(rewritten.data());
+      len = rewritten.size();
+    }
     arrived_.emplace_back(data, data + len);
     std::uint64_t n = count_++;
     if (drop && drop(n)) return;
@@ -234,25 +241,45 @@ ToneReport AnalyseTone(const std::vector<std::int16_t>& wave, double frequency, 
   return r;
 }
 
-int CountGaps(const std::vector<std::int16_t>& wave, int fromMs, int toMs) {
+namespace {
+
+// Whether each 5 ms window of [fromMs, toMs) is under 20 % of the median
+// window RMS.
+std::vector<bool> LowWindows(const std::vector<std::int16_t>& wave, int fromMs, int toMs) {
   std::vector<double> rms;
   for (int ms = fromMs; ms + 5 <= toMs; ms += 5) {
     std::size_t at = static_cast<std::size_t>(ms) * 48;
     if (at + 240 > wave.size()) break;
     rms.push_back(RmsOf(wave.data() + at, 240));
   }
-  if (rms.empty()) return 0;
+  if (rms.empty()) return {};
   std::vector<double> sorted = rms;
   std::sort(sorted.begin(), sorted.end());
   double limit = 0.2 * sorted[sorted.size() / 2];
+  std::vector<bool> low;
+  for (double r : rms) low.push_back(r < limit);
+  return low;
+}
+
+}  // namespace
+
+int CountGaps(const std::vector<std::int16_t>& wave, int fromMs, int toMs) {
   int gaps = 0;
   bool inGap = false;
-  for (double r : rms) {
-    bool low = r < limit;
+  for (bool low : LowWindows(wave, fromMs, toMs)) {
     if (low && !inGap) ++gaps;
     inGap = low;
   }
   return gaps;
+}
+
+int LongestGapMs(const std::vector<std::int16_t>& wave, int fromMs, int toMs) {
+  int longest = 0, run = 0;
+  for (bool low : LowWindows(wave, fromMs, toMs)) {
+    run = low ? run + 5 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace mediatest

@@ -70,6 +70,9 @@ class TestTransport : public sonvex::VoiceChannelTransport {
   using VoiceChannelTransport::VoiceChannelTransport;
   // Asked for each incoming RTP datagram (counted from 0): drop it?
   std::function<bool(std::uint64_t)> drop;
+  // Given each incoming RTP datagram (counted from 0) to change as it
+  // arrives, before any other rule.
+  std::function<void(std::uint64_t, std::vector<std::uint8_t>&)> rewrite;
   // Asked for each incoming RTP datagram kept: deliver it after the next one?
   std::function<bool(std::uint64_t)> swap;
   // Asked for each incoming RTP datagram kept: hold it this many frames.
@@ -147,5 +150,7 @@ struct ToneReport {
 ToneReport AnalyseTone(const std::vector<std::int16_t>& wave, double frequency, int fromMs, int toMs);
 // Runs of 5 ms windows under 20 % of the median window RMS.
 int CountGaps(const std::vector<std::int16_t>& wave, int fromMs, int toMs);
+// The longest such run, in ms.
+int LongestGapMs(const std::vector<std::int16_t>& wave, int fromMs, int toMs);
 
 }  // namespace mediatest

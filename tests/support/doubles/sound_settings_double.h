@@ -61,6 +61,7 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
   bool IsSoundCardPresent() override { return true; }
   mdl::SoundDeviceIds GetSoundDeviceIds() override { return deviceIds; }
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return deviceNames; }
+  std::wstring ForwardToProvider(const std::wstring&) override { return {}; }
 
   void Check() const {
     if (failure == Failure::Mixer) throw MixerException("mixer gone", 1);

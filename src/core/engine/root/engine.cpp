@@ -1,5 +1,7 @@
 #include "engine/root/engine.h"
 
+#include <boost/make_shared.hpp>
+
 #include "brisolutils/async_exec.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/log.h"
@@ -17,6 +19,7 @@
 #include "engine/root/engine_options.h"
 #include "engine/root/resip_logger.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/rest/system_services.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/user_agent.h"
 #include "sip_manager/session_factory.h"
@@ -36,7 +39,9 @@ constexpr int kPumpIntervalMs = 250;
 
 Engine::Engine(boost::shared_ptr<ISettingsManager> settings)
     : settings_(std::move(settings)),
-      audioManager_(std::make_unique<AudioManager>(boost::weak_ptr<ISettingsManager>(settings_))) {}
+      audioManager_(std::make_unique<AudioManager>(boost::weak_ptr<ISettingsManager>(settings_))),
+      // No web API takes its events yet: they go nowhere.
+      systemServices_(boost::make_shared<sdk::rest::SystemServices>(*this)) {}
 
 ISoundSettings* Engine::GetSoundSettings() { return audioManager_.get(); }
 
@@ -95,6 +100,7 @@ void Engine::StartWithOptions(const EngineOptions& options) {
         networkMonitor_->ConnectOnIpChanged([this](const std::string& address) { NetworkMonitorOnIpChanged(address); });
   }
   pump_ = std::make_unique<AsyncExec>([this] { userAgent_->Process(); }, kPumpIntervalMs, false);
+  systemServices_->ConnectAudioEvents();
 }
 
 std::string Engine::GetLocalIp() const {

@@ -32,6 +32,14 @@ namespace orvelapi {
 class IApiAccess;
 }
 
+}  // namespace mdl
+
+namespace sdk::rest {
+class SystemServices;
+}
+
+namespace mdl {
+
 // The root of the telephony engine: one per process, held by the
 // application through a shared pointer. It owns the engine-wide services
 // (certificate store, HTTP manager, SIP user agent and the timer that drives
@@ -73,6 +81,9 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   ISoundSettings* GetSoundSettings() override;
   AudioManager* GetAudioManager() override { return audioManager_.get(); }
   UserAccounts GetUserAccounts() override { return accounts_; }
+  // The sound devices and audio state for the web API; its audio events
+  // are connected as the engine starts.
+  boost::shared_ptr<sdk::rest::SystemServices> GetSystemServices() const { return systemServices_; }
 
   // The account of this run, on the engine's monitors, settings and user
   // agent; the engine keeps it and files it under its id. Needs a started
@@ -112,6 +123,8 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::string localIp_;
   boost::shared_ptr<ISettingsManager> settings_;
   std::unique_ptr<AudioManager> audioManager_;
+  // After the audio manager: its connections to the sound settings go first.
+  boost::shared_ptr<sdk::rest::SystemServices> systemServices_;
   std::shared_ptr<network::INetworkMonitor> networkMonitor_;
   std::shared_ptr<IPowerMonitor> powerMonitor_;
   boost::shared_ptr<HttpManager> httpManager_;

@@ -39,6 +39,7 @@ class Sound : public mdl::ISoundSettings {
   bool IsSoundCardPresent() override { return present; }
   mdl::SoundDeviceIds GetSoundDeviceIds() override { return ids; }
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
+  std::wstring ForwardToProvider(const std::wstring&) override { return {}; }
 
   bool present = true;
   mdl::SoundDeviceIds ids;

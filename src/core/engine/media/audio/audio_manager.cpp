@@ -76,6 +76,11 @@ AudioManager::AudioManager(const boost::weak_ptr<ISettingsManager>& settings, st
 AudioManager::~AudioManager() {
   pendingMicNotification_.reset();
   deviceCheck_.reset();
+  provider_.reset();
+}
+
+std::wstring AudioManager::ForwardToProvider(const std::wstring& request) {
+  return provider_ ? provider_->Answer(request) : std::wstring();
 }
 
 void AudioManager::ArmDeviceCheck() {

@@ -62,6 +62,8 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   bool IsSoundCardPresent() override { return soundExists_; }
   SoundDeviceIds GetSoundDeviceIds() override { return currentIds_; }
   SoundDeviceNames GetSoundDeviceNames() override { return currentNames_; }
+  // Empty: the audio manager is given no provider.
+  std::wstring ForwardToProvider(const std::wstring& request) override;
 
   // Resolves the configured devices against those present now (the 10 s
   // check runs it too).
@@ -105,6 +107,8 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   std::unique_ptr<IOneShotTimer> pendingMicNotification_;
   std::unique_ptr<IOneShotTimer> deviceCheck_;
   bool soundExists_ = false;
+  // Never set: nothing in the program provides further audio answers.
+  std::shared_ptr<ISoundSettingsProvider> provider_;
 };
 
 }  // namespace mdl

@@ -1,9 +1,20 @@
 #pragma once
 
+#include <string>
+
 #include "brisolutils/signal.h"
 #include "engine/media/sound_devices.h"
 
 namespace mdl {
+
+// Answers the requests of the sound settings' last operation that the
+// sound settings do not answer themselves (an audio back end with more to
+// tell than the sound server's devices).
+class ISoundSettingsProvider {
+ public:
+  virtual ~ISoundSettingsProvider() = default;
+  virtual std::wstring Answer(const std::wstring& request) = 0;
+};
 
 // The sound devices in use for the current audio profile and the system-wide
 // mute and volume of their microphone and speaker, with a signal for every
@@ -38,6 +49,9 @@ class ISoundSettings {
   virtual bool IsSoundCardPresent() = 0;
   virtual SoundDeviceIds GetSoundDeviceIds() = 0;
   virtual SoundDeviceNames GetSoundDeviceNames() = 0;
+  // Hands `request` to the provider of further answers and returns its
+  // answer; empty when there is none (the program sets none).
+  virtual std::wstring ForwardToProvider(const std::wstring& request) = 0;
 };
 
 }  // namespace mdl

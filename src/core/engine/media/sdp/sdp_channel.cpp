@@ -14,6 +14,8 @@
 #include "engine/media/sdp/sdp_media.h"
 #include "engine/media/sdp/voice_channel_media_target.h"
 #include "engine/media/sdp_direction.h"
+#include "engine/media/sdp_streams.h"
+#include "engine/media/voice_channel/sdp_crypto.h"
 #include "engine/media/voice_channel/voice_channel.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/sip/iua_services.h"
@@ -52,6 +54,19 @@ bool CameOverTls(const resip::SipMessage& request) {
   const auto slash = via.find('/', via.find('/') + 1);
   if (slash == std::string::npos) return false;
   return boost::istarts_with(via.substr(slash + 1), "TLS");
+}
+
+// Whether an offer in the call is answered with a new document rather than
+// the one in force: our audio stream's profile is not the one the offer
+// asks for now (an answer keeps the offer's), or the offer requires SRTP and
+// ours carries no key.
+bool NeedsFreshAnswer(const resip::SdpContents& current, const resip::SdpContents& offer) {
+  const SdpMedium* ours = OwnAudioStream(&current);
+  const SdpMedium* theirs = PlayedAudioStream(&offer);
+  if (!ours || !theirs) return false;
+  const RtpProfile asked = ProfileOf(*theirs);
+  if (asked == RtpProfile::Other) return false;
+  return ProfileOf(*ours) != asked || (asked == RtpProfile::Secure && !HasCryptoAttribute(*ours));
 }
 
 }  // namespace
@@ -130,9 +145,26 @@ PreferedRTPEncryptionLevel SdpChannel::DocumentLevel() const {
   return level_;
 }
 
+PreferedRTPEncryptionLevel SdpChannel::AnswerLevel(const resip::SdpContents& offer) const {
+  const PreferedRTPEncryptionLevel level = DocumentLevel();
+  const SdpMedium* audio = PlayedAudioStream(&offer);
+  // An RTP/SAVP stream is SRTP or nothing: answered in clear it has no
+  // audio at all, refused no call. Its keys came over this signalling too.
+  if (level == PreferedRTPEncryptionLevel::Off && level_ == PreferedRTPEncryptionLevel::Prefer && audio &&
+      ProfileOf(*audio) == RtpProfile::Secure) {
+    BLOG_WARNING(s_log) << L"SdpChannel: the peer requires SRTP (RTP/SAVP) over signalling that is not "
+                           L"encrypted; our key is answered the way its key came";
+    return PreferedRTPEncryptionLevel::Prefer;
+  }
+  return level;
+}
+
 std::string SdpChannel::RefusalReason() const {
   if (level_ == PreferedRTPEncryptionLevel::Mandatory && !secureSignalling_)
     return "SRTP is required, and the call's signalling is not encrypted (TLS), which its keys would travel in";
+  const SdpMedium* offered = PlayedAudioStream(pendingOffer_.get());
+  if (level_ == PreferedRTPEncryptionLevel::Off && offered && ProfileOf(*offered) == RtpProfile::Secure)
+    return "The call's audio requires SRTP (RTP/SAVP), which is off here";
   return std::string();
 }
 
@@ -193,7 +225,7 @@ bool SdpChannel::IsMediaPossible(const resip::SdpContents& sdp) const {
 bool SdpChannel::Answer() {
   if (!voiceChannel_ || !session_) return false;
   if (pendingOffer_) {
-    session_->ProvideAnswer(voiceChannel_->CreateLocalSdp(DocumentLevel(), direction_, pendingOffer_.get()));
+    session_->ProvideAnswer(voiceChannel_->CreateLocalSdp(AnswerLevel(*pendingOffer_), direction_, pendingOffer_.get()));
     session_->Accept();
     ExecuteCurrentSdps();
     pendingOffer_.reset();
@@ -212,7 +244,17 @@ bool SdpChannel::OnRemoteOffer(const resip::SdpContents& offer) {
   const bool possible = IsMediaPossible(*pendingOffer_);
   if (session_) {
     if (possible) {
-      auto answer = GenerateNewSdpFromLocalSdpWithDirection(session_->GetLocalSdp(), direction_, pendingOffer_.get());
+      const resip::SdpContents& current = session_->GetLocalSdp();
+      resip::SdpContents answer;
+      if (NeedsFreshAnswer(current, *pendingOffer_) && voiceChannel_) {
+        // The offer's audio changed between RTP/AVP and RTP/SAVP: the answer
+        // takes its profile, with keys of ours where it needs them, under the
+        // origin of the dialog.
+        answer = voiceChannel_->CreateLocalSdp(AnswerLevel(*pendingOffer_), direction_, pendingOffer_.get());
+        answer.session().origin() = current.session().origin();
+      } else {
+        answer = GenerateNewSdpFromLocalSdpWithDirection(current, direction_, pendingOffer_.get());
+      }
       RaiseOriginVersion(answer);
       session_->ProvideAnswer(answer);
       ExecuteCurrentSdps();
@@ -300,10 +342,10 @@ void SdpChannel::ChangeDirection(RtpDirection direction) {
 
 bool SdpChannel::IsOnHold() const {
   if (!session_) return false;
-  const auto& media = session_->GetLocalSdp().session().media();
-  // Before the first offer/answer there is no medium: not on hold.
-  if (media.empty()) return false;
-  return media.front().exists("recvonly") || media.front().exists("inactive");
+  // Before the first offer/answer there is no medium: not on hold. An answer
+  // may begin with the offer's video, rejected: our audio decides.
+  const auto* audio = OwnAudioStream(&session_->GetLocalSdp());
+  return audio && (audio->exists("recvonly") || audio->exists("inactive"));
 }
 
 void SdpChannel::SuspendMedia() {

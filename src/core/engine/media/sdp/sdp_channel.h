@@ -40,7 +40,9 @@ class VoiceEngine;
 //
 // SDES keys travel in the SDP, so they are offered only when the call's
 // signalling runs over TLS: over plain TCP a leg that prefers SRTP offers
-// RTP/AVP without keys, and one that requires SRTP refuses the call.
+// RTP/AVP without keys, and one that requires SRTP refuses the call. A peer
+// that offers RTP/SAVP (SRTP or nothing) gets SRTP from a leg that prefers
+// it, over TCP too, and is refused by one that has it off.
 class SdpChannel {
  public:
   using EncryptionSignal = Signal<void(const RTPEncryptionLevel&)>;
@@ -171,6 +173,9 @@ class SdpChannel {
   boost::shared_ptr<Session> CreateSession();
   // The level our documents are written at: no keys over clear signalling.
   PreferedRTPEncryptionLevel DocumentLevel() const;
+  // The level of our answer to `offer`: the document level, except that at
+  // "prefer" an offer that requires SRTP (RTP/SAVP) is answered with it.
+  PreferedRTPEncryptionLevel AnswerLevel(const resip::SdpContents& offer) const;
   void ProvideHoldOffer(resip::SdpContents document, bool hold);
   resip::InviteSession* CurrentInviteSession() const;
 

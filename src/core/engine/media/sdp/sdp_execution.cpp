@@ -8,6 +8,7 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/media/sdp/isdp_media_target.h"
+#include "engine/media/sdp_streams.h"
 #include "sonvex/amr_codec.h"
 #include "sonvex/codec.h"
 #include "sonvex/g729_codec.h"
@@ -47,15 +48,17 @@ bool SdpExecution::Execute(ISdpMediaTarget& target, const resip::SdpContents& lo
     return false;
   }
   const SdpMedium* remoteAudio = FindExecutedAudioMedium(remote);
+  // Our answer's audio streams with port 0 are the offer's further ones,
+  // rejected: nothing runs for them.
   for (const auto& medium : local.session().media())
-    if (medium.name() == "audio") ExecuteAudio(target, medium, remoteAudio);
+    if (medium.name() == "audio" && medium.port() != 0) ExecuteAudio(target, medium, remoteAudio);
   lastLocal_ = std::make_unique<resip::SdpContents>(local);
   lastRemote_ = remote ? std::make_unique<resip::SdpContents>(*remote) : nullptr;
   return true;
 }
 
 bool SdpExecution::Unchanged(const SdpMedium& local, const SdpMedium* remote) const {
-  const SdpMedium* previousLocal = FindMedium(lastLocal_.get(), "audio");
+  const SdpMedium* previousLocal = OwnAudioStream(lastLocal_.get());
   const SdpMedium* previousRemote = FindMedium(lastRemote_.get(), "audio");
   const bool localSame = previousLocal && AreMediaEqual(*previousLocal, local);
   const bool remoteSame = previousRemote ? remote && AreMediaEqual(*previousRemote, *remote) : !remote;
@@ -90,7 +93,7 @@ void SdpExecution::ExecuteAudio(ISdpMediaTarget& target, const SdpMedium& local,
     return;
   }
 
-  const MediaDirections record = GetMediaDirections(local, *remote);
+  const MediaDirections record = GetMediaDirections(local, *remote, sendCodec.getRate());
   telephoneEvent_ = record.telephoneEvent;
   mediaStarted_ = true;
   MakeExternalCodec(sendCodec);

@@ -1,5 +1,6 @@
 #include "engine/media/sdp/sdp_media.h"
 
+#include "engine/media/sdp_streams.h"
 #include "engine/media/voice_channel/sdp_crypto.h"
 
 #include <algorithm>
@@ -10,9 +11,10 @@ namespace {
 
 constexpr const char* kDirections[] = {"sendrecv", "recvonly", "sendonly", "inactive"};
 
-bool HasCodecNamed(const SdpMedium& medium, const char* name) {
-  return std::any_of(medium.codecs().begin(), medium.codecs().end(),
-                     [name](const auto& codec) { return codec.getName() == name; });
+bool HasTelephoneEventAt(const SdpMedium& medium, unsigned long rate) {
+  return std::any_of(medium.codecs().begin(), medium.codecs().end(), [rate](const auto& codec) {
+    return codec.getName() == "telephone-event" && codec.getRate() == rate;
+  });
 }
 
 std::optional<std::string> FirstConnectionAddress(const SdpMedium& medium) {
@@ -30,13 +32,7 @@ const SdpMedium* FindMedium(const resip::SdpContents* sdp, const char* name) {
   return nullptr;
 }
 
-const SdpMedium* FindExecutedAudioMedium(const resip::SdpContents* sdp) {
-  if (!sdp) return nullptr;
-  const SdpMedium* found = nullptr;
-  for (const auto& medium : sdp->session().media())
-    if (medium.name() == "audio" && medium.port() != 0) found = &medium;
-  return found;
-}
+const SdpMedium* FindExecutedAudioMedium(const resip::SdpContents* sdp) { return PlayedAudioStream(sdp); }
 
 bool HaveSameAttribute(const SdpMedium& a, const SdpMedium& b, const char* attribute) {
   return a.exists(attribute) == b.exists(attribute);
@@ -51,7 +47,7 @@ bool AreMediaEqual(const SdpMedium& a, const SdpMedium& b) {
   return AreCryptoAttributesEqual(a, b);
 }
 
-MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remote) {
+MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remote, unsigned long sendRate) {
   MediaDirections record;
   const bool localInactive = local.exists("inactive");
   const bool remoteInactive = remote.exists("inactive");
@@ -61,7 +57,7 @@ MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remo
   record.remoteCrypto = HasCryptoAttribute(remote);
   record.remoteInline = HasInlineCrypto(remote);
   record.useSrtp = record.localCrypto && record.remoteCrypto && record.remoteInline;
-  record.telephoneEvent = HasCodecNamed(local, "telephone-event") && HasCodecNamed(remote, "telephone-event");
+  record.telephoneEvent = HasTelephoneEventAt(local, sendRate) && HasTelephoneEventAt(remote, sendRate);
   return record;
 }
 

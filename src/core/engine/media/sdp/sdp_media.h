@@ -26,7 +26,11 @@ bool HaveSameAttribute(const SdpMedium& a, const SdpMedium& b, const char* attri
 // attributes, the first connection address and the crypto lines as a set.
 bool AreMediaEqual(const SdpMedium& a, const SdpMedium& b);
 
-// What a local medium and the remote one it is paired with allow.
+// What a local medium and the remote one it is paired with allow, with
+// `sendRate` the clock rate of the voice codec the pair sends with. RFC 4733
+// events share the audio's RTP clock: a telephone-event entry counts only
+// at that rate, on both sides (Opus at 48000 Hz has none in a "te/8000"
+// pair).
 struct MediaDirections {
   bool receive = false;
   bool send = false;
@@ -36,7 +40,7 @@ struct MediaDirections {
   bool useSrtp = false;
   bool telephoneEvent = false;
 };
-MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remote);
+MediaDirections GetMediaDirections(const SdpMedium& local, const SdpMedium& remote, unsigned long sendRate);
 
 // Where our audio goes: the address of the remote medium's first
 // connection (its own, else the session's); none when the peer gave no

@@ -10,6 +10,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "engine/media/sdp_direction.h"
+#include "engine/media/sdp_streams.h"
 #include "engine/media/voice_channel/external_srtp.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/media/voice_channel/sdp_crypto.h"
@@ -294,11 +295,16 @@ bool VoiceChannel::SetupCodecs(const Medium& local, const Medium& remote, Codec&
   sendCodec = VoiceEngine::FindCommonCodec(remote.codecs(), local.codecs(), &localCodec);
   if (sendCodec.payloadType() == -1) localCodec = Codec();
 
+  // Events share the audio's RTP clock: the peer's entry at the send
+  // codec's rate wherever it stands, else its lowest-rate one first given.
   const Codec* event = nullptr;
   for (const Codec& codec : remote.codecs()) {
     if (!codec.getName().isEqualNoCase("telephone-event")) continue;
+    if (codec.getRate() == sendCodec.getRate()) {
+      event = &codec;
+      break;
+    }
     if (!event || codec.getRate() < event->getRate()) event = &codec;
-    if (event->getRate() == sendCodec.getRate()) break;
   }
   if (event && event->payloadType() > 0) SetSendTelephoneEventPayloadType(event->payloadType(), event->getRate());
 
@@ -386,8 +392,13 @@ resip::SdpContents VoiceChannel::CreateLocalSdp(PreferedRTPEncryptionLevel level
   session.addTime(0, 0);
   session.connection() = SdpContents::Session::Connection(addrType, resip::Data(localAddress_), 0);
 
-  SdpContents::Session::Medium audio("audio", static_cast<unsigned long>(receivePort_), 1,
-                                     level == Mandatory ? "RTP/SAVP" : "RTP/AVP");
+  // An answer takes the offer's profile for the stream it answers (RFC 3264):
+  // RTP/SAVP is answered RTP/SAVP, with our key, or not at all.
+  const SdpContents::Session::Medium* answered = remote ? PlayedAudioStream(remote) : nullptr;
+  const resip::Data protocol = answered && ProfileOf(*answered) != RtpProfile::Other ? answered->protocol()
+                               : level == Mandatory                                  ? resip::Data("RTP/SAVP")
+                                                                                     : resip::Data("RTP/AVP");
+  SdpContents::Session::Medium audio("audio", static_cast<unsigned long>(receivePort_), 1, protocol);
   if (level == Prefer || level == Mandatory) {
     const auto addCrypto = [&audio](const std::string& tag, const SRTPCrypto& suite) {
       const std::string keyAndSalt =
@@ -399,22 +410,29 @@ resip::SdpContents VoiceChannel::CreateLocalSdp(PreferedRTPEncryptionLevel level
     if (!remote) {
       int tag = 1;
       for (const SRTPCrypto& suite : engine_->GetCryptoSuites()) addCrypto(std::to_string(tag++), suite);
-    } else {
-      for (const auto& theirs : remote->session().media()) {
-        if (theirs.name() != audio.name()) continue;
-        SRTPCrypto suite;
-        if (engine_->FindCryptoSuite(theirs, suite)) addCrypto(GetCryptoTag(suite, theirs), suite);
-      }
+    } else if (answered) {
+      SRTPCrypto suite;
+      if (engine_->FindCryptoSuite(*answered, suite)) addCrypto(GetCryptoTag(suite, *answered), suite);
     }
   }
-  session.addMedium(audio);
-  if (remote) {
+  if (!remote) {
+    session.addMedium(audio);
+  } else {
+    // One stream for each of the offer's, in its order: ours for the audio
+    // stream it plays, the others (video, a further audio stream) rejected
+    // with port 0.
+    bool placed = false;
     for (const auto& theirs : remote->session().media()) {
-      if (theirs.name() == "audio") continue;
+      if (&theirs == answered || (!answered && !placed && theirs.name() == "audio")) {
+        session.addMedium(audio);
+        placed = true;
+        continue;
+      }
       SdpContents::Session::Medium rejected(theirs);
       rejected.setPort(0);
       session.addMedium(rejected);
     }
+    if (!placed) session.addMedium(audio);
   }
   SdpContents completed = engine_->GenerateNewSdpFromLocalSdp(sdp, remote);
   SetAudioDirection(completed, direction, remote);

@@ -9,6 +9,7 @@
 #include "brisolutils/engine_assert.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/media/sdp_streams.h"
 #include "engine/media/voice_engine/gips_trace.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -46,6 +47,8 @@ std::mutex s_traceMutex;
 int s_traceUsers = 0;
 
 const char* const kAmrFmtp = "mode-change-capability=2; max-red=0";
+// We send one channel and decode the peer's in-band FEC (RFC 7587).
+const char* const kOpusFmtp = "useinbandfec=1";
 
 bool IsNamed(const resip::Data& name, const char* text) { return resip::isEqualNoCase(name.view(), text); }
 
@@ -210,6 +213,7 @@ VoiceEngine::SdpCodecs VoiceEngine::GetSupportedCodecs() const {
     // G.722 is announced at 8000 Hz for the sake of old peers (RFC 3551).
     SdpCodec codec(resip::Data(inst.plname), inst.pltype, static_cast<unsigned long>(g722 ? 8000 : inst.plfreq));
     if (inst.channels > 1) codec.encodingParameters() = resip::Data(std::to_string(inst.channels));
+    if (IsNamed(codec.getName(), "opus")) codec.parameters() = kOpusFmtp;
     codecs.push_back(codec);
   }
   if (allowed("amr", 8000)) {
@@ -320,18 +324,29 @@ resip::SdpContents VoiceEngine::GenerateNewSdpFromLocalSdp(resip::SdpContents lo
                                                            const resip::SdpContents* remote) const {
   BLOG_DEBUG(brisol::log_channel::voiceengine) << L"VoiceEngine::GenerateNewSdpFromLocalSdp";
   const SdpCodecs supported = GetSupportedCodecs();
+  // Our audio answers the remote stream the call plays; without one (every
+  // remote audio stream rejected) the last remote audio stream.
+  const SdpMedium* answered = PlayedAudioStream(remote);
+  if (remote && !answered) {
+    for (const auto& theirs : remote->session().media())
+      if (theirs.name() == "audio") answered = &theirs;
+  }
   for (auto& medium : local.session().media()) {
     if (medium.name() != "audio") {
       medium.setPort(0);
       continue;
     }
-    if (remote) {
-      for (const auto& remoteMedium : remote->session().media()) {
-        if (remoteMedium.name() != medium.name()) continue;
-        medium.clearCodecs();
-        for (const auto& codec : SelectMatchingCodecs(supported, remoteMedium.codecs())) medium.addCodec(codec);
+    // A stream of the offer that an answer rejects stays as it was.
+    if (medium.port() == 0 && remote) continue;
+    if (answered) {
+      medium.clearCodecs();
+      for (auto codec : SelectMatchingCodecs(supported, answered->codecs())) {
+        // The offer's parameters of Opus say how the offerer wants to
+        // receive ("stereo=1") and sends; ours say how we do.
+        if (IsNamed(codec.getName(), "opus")) codec.parameters() = kOpusFmtp;
+        medium.addCodec(codec);
       }
-    } else {
+    } else if (!remote) {
       medium.clearCodecs();
       for (const auto& codec : supported) medium.addCodec(codec);
     }
@@ -345,13 +360,17 @@ bool VoiceEngine::IsMediaPossible(const resip::SdpContents& remote, PreferedRTPE
   for (const auto& medium : remote.session().media()) {
     if (medium.name() != "audio") continue;
     if (FindCommonCodec(medium.codecs(), GetSupportedVoiceCodecs()).payloadType() == -1) return false;
-    if (level == Mandatory) {
-      // A suite without a key would have the call run in clear: not possible at Mandatory.
-      SRTPCrypto suite;
-      resip::Data line;
-      return FindCryptoSuite(medium, suite, &line) && line.view().find("inline:") != std::string_view::npos;
-    }
-    return true;
+    const RtpProfile profile = ProfileOf(medium);
+    // DTLS-SRTP or RTP over TCP: nothing an answer of ours could carry.
+    if (profile == RtpProfile::Other) return false;
+    // An RTP/SAVP stream is SRTP or nothing: it needs our SRTP and a key of
+    // the peer's, as every stream does at Mandatory. A suite without a key
+    // would have the call run in clear.
+    if (level != Mandatory && profile != RtpProfile::Secure) return true;
+    if (level == Off) return false;
+    SRTPCrypto suite;
+    resip::Data line;
+    return FindCryptoSuite(medium, suite, &line) && line.view().find("inline:") != std::string_view::npos;
   }
   return false;
 }

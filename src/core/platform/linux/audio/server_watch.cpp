@@ -7,6 +7,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <mutex>
@@ -66,7 +67,8 @@ class ServerWatch::Impl {
   }
 
   std::optional<SoundDevice> Find(bool isOutput, const std::string& name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    AwaitAnnounced(lock, isOutput, name);
     const auto& entries = Entries(isOutput);
     const auto found = entries.find(name);
     return found == entries.end() ? std::nullopt : std::optional<SoundDevice>(found->second.device);
@@ -115,6 +117,21 @@ class ServerWatch::Impl {
     int volumeWrites = 0;
   };
   typedef std::map<std::string, Entry> EntryMap;
+
+  // The reports of a device that the server announced a change of and that are not in yet, and
+  // until when a read waits for them.
+  struct Announced {
+    int reads = 0;
+    std::chrono::steady_clock::time_point due;
+  };
+  typedef std::map<std::uint32_t, Announced> AnnouncedMap;
+
+  // One such report on its way.
+  struct Reading {
+    Impl* impl;
+    bool isOutput;
+    std::uint32_t index;
+  };
 
   // A change on its way to the server.
   struct Written {
@@ -167,6 +184,7 @@ class ServerWatch::Impl {
     }
     // Operations of a context that has gone are never answered.
     written_.clear();
+    readings_.clear();
     listing_[false].clear();
     listing_[true].clear();
     Forget();
@@ -179,6 +197,9 @@ class ServerWatch::Impl {
     listed_[false] = listed_[true] = false;
     sinks_.clear();
     sources_.clear();
+    announced_[false].clear();
+    announced_[true].clear();
+    reported_.notify_all();
     return wasListed;
   }
 
@@ -228,6 +249,7 @@ class ServerWatch::Impl {
       case PA_CONTEXT_FAILED:
       case PA_CONTEXT_TERMINATED:
         impl.written_.clear();
+        impl.readings_.clear();
         impl.Unreachable(pa_context_errno(context));
         break;
       default:
@@ -260,9 +282,73 @@ class ServerWatch::Impl {
       }
       return;
     }
-    pa_operation_unref(isOutput ? pa_context_get_sink_info_by_index(context, index, &Impl::OnDevice<pa_sink_info>, self)
-                                : pa_context_get_source_info_by_index(context, index,
-                                                                      &Impl::OnDevice<pa_source_info>, self));
+    // Until the report is in, what the copy holds of the device is older than the server's state.
+    {
+      std::lock_guard<std::mutex> lock(impl.mutex_);
+      Announced& announced = impl.announced_[isOutput][index];
+      ++announced.reads;
+      announced.due = std::chrono::steady_clock::now() + impl.timing_.announcedReport;
+    }
+    impl.readings_.push_back(Reading{&impl, isOutput, index});
+    Reading* reading = &impl.readings_.back();
+    pa_operation* read =
+        isOutput ? pa_context_get_sink_info_by_index(context, index, &Impl::OnAnnounced<pa_sink_info>, reading)
+                 : pa_context_get_source_info_by_index(context, index, &Impl::OnAnnounced<pa_source_info>, reading);
+    if (read) {
+      pa_operation_unref(read);
+    } else {
+      impl.Settle(*reading);
+    }
+  }
+
+  template <typename Info>
+  static void OnAnnounced(pa_context* context, const Info* info, int eol, void* data) {
+    Reading& reading = *static_cast<Reading*>(data);
+    Impl& impl = *reading.impl;
+    if (eol == 0) {
+      OnDevice(context, info, eol, &impl);
+      return;
+    }
+    // The report is in (or the device is gone, and its REMOVE event says so).
+    impl.Settle(reading);
+  }
+
+  void Settle(const Reading& reading) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      AnnouncedMap& announced = announced_[reading.isOutput];
+      const auto found = announced.find(reading.index);
+      if (found != announced.end() && --found->second.reads <= 0) {
+        announced.erase(found);
+      }
+    }
+    reported_.notify_all();
+    readings_.remove_if([&](const Reading& each) { return &each == &reading; });
+  }
+
+  // With mutex_ held: until the reports the server announced for the device are in, or it took
+  // too long. Never on the loop's thread, which brings them.
+  void AwaitAnnounced(std::unique_lock<std::mutex>& lock, bool isOutput, const std::string& name) const {
+    if (pa_threaded_mainloop_in_thread(loop_.get())) {
+      return;
+    }
+    for (;;) {
+      const auto entry = Entries(isOutput).find(name);
+      if (entry == Entries(isOutput).end()) {
+        return;
+      }
+      const auto announced = announced_[isOutput].find(entry->second.device.index);
+      if (announced == announced_[isOutput].end()) {
+        return;
+      }
+      const auto due = announced->second.due;
+      if (std::chrono::steady_clock::now() >= due) {
+        BLOG_DEBUG(::wave::log_channel::audio) << L"The sound server has not reported the change of "
+                                               << brisol::Utf8ToWide(name) << L" it announced; taking the copy";
+        return;
+      }
+      reported_.wait_until(lock, due);
+    }
   }
 
   template <typename Info>
@@ -327,6 +413,11 @@ class ServerWatch::Impl {
   template <typename Change, typename Send>
   void Write(bool isOutput, const std::string& name, bool volume, const Change& change, const Send& send) {
     EngineAssert(!pa_threaded_mainloop_in_thread(loop_.get()));
+    {
+      // Before the loop's lock, which the report needs.
+      std::unique_lock<std::mutex> copyLock(mutex_);
+      AwaitAnnounced(copyLock, isOutput, name);
+    }
     LoopLock lock(loop_.get());
     if (!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) {
       return;
@@ -398,11 +489,16 @@ class ServerWatch::Impl {
   std::list<Written> written_;
   EntryMap listing_[2];
 
+  std::list<Reading> readings_;
+
   // The copy: under mutex_, written on the loop's thread, read anywhere.
   mutable std::mutex mutex_;
   bool listed_[2] = {false, false};
   EntryMap sinks_;
   EntryMap sources_;
+  // By device index, for sources and sinks; reported_ tells of each report that came in.
+  AnnouncedMap announced_[2];
+  mutable std::condition_variable reported_;
 };
 
 ServerWatch::ServerWatch(std::string address) : ServerWatch(std::move(address), Timing()) {}

@@ -18,15 +18,21 @@ namespace audio {
 // Timing::firstRetry, then twice as long each time up to Timing::lastRetry, and every new one
 // subscribes to the server's events again and reads the lists afresh.
 //
-// Nothing here waits for the server, so a server that hangs holds up no caller: reads come from the
-// copy kept here, and changes are sent and left to the server, whose report of them updates the
-// copy later. Until then the copy shows the change as asked for, so that a read right after a
-// change gives what was set. Any thread.
+// A server that hangs holds up no caller for long: reads come from the copy kept here, and changes
+// are sent and left to the server, whose report of them updates the copy later. Until then the copy
+// shows the change as asked for, so that a read right after a change gives what was set. A change
+// the server announced (another program's: the desktop's volume control) is read back at once; a
+// read or change of that device waits for that report, up to Timing::announcedReport, so that it
+// never works from a state older than the one announced (SetVolume keeps the balance the desktop
+// just set). Any thread.
 class ServerWatch {
  public:
   struct Timing {
     std::chrono::milliseconds firstRetry{200};
     std::chrono::milliseconds lastRetry{5000};
+    // How long a read or change waits for the report of a change the server announced: the server
+    // answered a moment ago, so only one that hangs right then takes this long.
+    std::chrono::milliseconds announcedReport{500};
   };
 
   // The devices of one direction (capture devices without the monitors of playback devices), and
@@ -53,11 +59,12 @@ class ServerWatch {
 
   Devices List(bool isOutput) const;
   // The device as the server last told it, nothing while the server is not reached or has none of
-  // that name.
+  // that name; once the report of a change the server announced for it is in.
   std::optional<SoundDevice> Find(bool isOutput, const std::string& name) const;
 
   // Sent, not waited for; nothing happens for a device the server does not have now. The volume is
-  // that of the loudest channel, the balance between them kept.
+  // that of the loudest channel, the balance between them kept as the server last reported it
+  // (once the report of a change it announced is in).
   void SetMute(bool isOutput, const std::string& name, bool mute);
   void SetVolume(bool isOutput, const std::string& name, std::uint32_t volume);
 

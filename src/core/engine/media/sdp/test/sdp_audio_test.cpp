@@ -72,6 +72,9 @@ TEST_P(SdpAudioTest, TheTonesGoBothWays) {
   EXPECT_NE(answer.find(std::string(row.codec == std::string("opus") ? "opus/48000/2" : row.codec)),
             std::string::npos)
       << answer;
+  // baresip's events run at 8000 Hz: none go with Opus at 48000 Hz, whose
+  // digits go in the audio.
+  EXPECT_EQ(channel->HasTelephoneEvent(), row.codec != std::string("opus")) << answer;
 
   // Three seconds of the call, recorded from its answer on (audio, not a
   // wait for an event); the set-up before it takes its own time on a busy
@@ -105,6 +108,85 @@ INSTANTIATE_TEST_SUITE_P(ThroughKamailio, SdpAudioTest,
                                            AudioCall{"G722TlsSrtp", "G722", "tls", mdl::Prefer, "srtp"},
                                            AudioCall{"OpusTlsSrtp", "opus", "tls", mdl::Prefer, "srtp"},
                                            AudioCall{"PcmuTlsSavp", "PCMU", "tls", mdl::Mandatory, "srtp-mand"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// baresip calling us with RTP/SAVP (mediaenc "srtp-mand"): SRTP or no audio
+// at all. A leg that prefers SRTP answers RTP/SAVP with its key, over TCP
+// too, and the call is encrypted and carries the tones; a leg with SRTP off
+// refuses it with 488 and says why; neither is ever shown encrypted
+// without SRTP running.
+struct SavpCall {
+  const char* name;
+  mdl::PreferedRTPEncryptionLevel level;
+  bool answered;
+};
+
+class SavpOfferTest : public ::testing::TestWithParam<SavpCall> {};
+
+TEST_P(SavpOfferTest, IsAnsweredWithSrtpOrRefused) {
+  const SavpCall& row = GetParam();
+  testsupport::TempDir dir;
+  sdptest::SdpChannelRig rig;
+  const auto control = rig.voiceEngine->GetEngineControl();
+  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+  std::unique_ptr<mdl::SdpChannel> channel;
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  std::vector<boost::shared_ptr<void>> kept;
+  boost::shared_ptr<mdl::Session> session;
+  bool possible = false, ended = false;
+  rig.sip.onIncoming = [&](mdl::Session& incoming) {
+    session = rig.sip.incoming.back();
+    channel = rig.Incoming(session, row.level);
+    kept.push_back(channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); }));
+    kept.push_back(incoming.SigTerminated.Connect([&](mdl::Session::TerminatedReason, const resip::SipMessage*) { ended = true; }));
+    kept.push_back(incoming.SigOffer.Connect([&](const resip::SipMessage& msg, const resip::SdpContents& offer) {
+      channel->UpdateFromMessage(msg);
+      channel->SetRemoteOffer(offer);
+      possible = channel->IsMediaPossible();
+      if (possible)
+        channel->Answer();
+      else
+        channel->Reject(488);
+    }));
+  };
+  sipfixture::BaresipPeer::Media media;
+  media.encryption = "srtp-mand";
+  sipfixture::BaresipPeer carol(0, "", "sip:alice@" + rig.sip.Target(), media);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel != nullptr && (channel->IsMediaStarted() || ended); }, 15s))
+      << carol.Log();
+  EXPECT_EQ(possible, row.answered);
+  if (!row.answered) {
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s)) << carol.Log();
+    EXPECT_TRUE(levels.empty());
+    EXPECT_EQ(channel->GetEncryptionLevel(), mdl::NotNegotiated);
+    // baresip's trace is written as it reads the answer.
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return carol.Log().find("SIP/2.0 488") != std::string::npos; }, 10s))
+        << carol.Log();
+    const std::string log = carol.Log();
+    EXPECT_NE(log.find("Warning: 399 127.0.0.1 \"The call's audio requires SRTP"), std::string::npos) << log;
+    return;
+  }
+  EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{mdl::Encrypted});
+  const auto& audio = session->GetLocalSdp().session().media().front();
+  EXPECT_EQ(audio.protocol().str(), "RTP/SAVP");
+  EXPECT_EQ(audio.getValues("crypto").size(), 1u);
+
+  const std::string heard = (dir.Path() / "heard.wav").string();
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+  testsupport::RunLoopFor(3000ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  channel->End();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
+  EXPECT_GT(report.present, 0.8) << "we heard carol's tone " << report.present << ", " << report.medianSnrDb << " dB";
+  const auto back = mediatest::AnalyseTone(sdptest::HeardByCarol(carol), 1000, 500, 2800);
+  EXPECT_GT(back.present, 0.8) << "carol heard our tone " << back.present << ", " << back.medianSnrDb << " dB\n"
+                               << carol.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(FromCarolOverTcp, SavpOfferTest,
+                         ::testing::Values(SavpCall{"Preferred", mdl::Prefer, true},
+                                           SavpCall{"Off", mdl::Off, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // sipp as the far end: it returns every RTP packet it gets (our tone comes

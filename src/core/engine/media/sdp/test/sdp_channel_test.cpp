@@ -116,6 +116,37 @@ TEST(SdpChannelTest, AReofferWithoutACommonCodecIsRefusedAndTheCallGoesOn) {
   EXPECT_EQ(channel->GetEncryptionLevel(), mdl::NotEncrypted);
 }
 
+// A re-offer that moves the audio to RTP/SAVP is answered RTP/SAVP with our
+// key (the one in force has none), and one that moves it back is answered
+// in clear: the answer follows the offer's profile, and so does what we
+// show.
+TEST(SdpChannelTest, AReofferThatChangesTheProfileIsAnsweredInIt) {
+  sdptest::SdpChannelRig rig;
+  std::unique_ptr<mdl::SdpChannel> channel;
+  std::vector<bool> answers;
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  std::vector<boost::shared_ptr<void>> kept;
+  rig.sip.onIncoming = [&](mdl::Session& session) {
+    channel = rig.Incoming(rig.sip.incoming.back());
+    kept.push_back(channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); }));
+    kept.push_back(session.SigOffer.Connect([&](const resip::SipMessage& msg, const resip::SdpContents& offer) {
+      channel->UpdateFromMessage(msg);
+      if (!channel->IsMediaStarted()) {
+        channel->SetRemoteOffer(offer);
+        EXPECT_TRUE(channel->IsMediaPossible());
+        answers.push_back(channel->Answer());
+      } else {
+        answers.push_back(channel->OnRemoteOffer(offer));
+      }
+    }));
+  };
+  sipfixture::SippPeer sipp("uac_reoffer_savp.xml", {rig.sip.Target()});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 20s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(answers, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(levels, (std::vector<mdl::RTPEncryptionLevel>{mdl::NotEncrypted, mdl::Encrypted, mdl::NotEncrypted}));
+}
+
 TEST(SdpChannelTest, RequiredSrtpIsNeverNegotiatedOverClearSignalling) {
   sdptest::SdpChannelRig rig;
   auto overTcp = rig.Outgoing("<sip:carol@127.0.0.1:9;transport=tcp>", mdl::Mandatory);

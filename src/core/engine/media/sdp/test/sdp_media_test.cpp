@@ -111,11 +111,47 @@ TEST(SdpMedia, WhatAPairAllows) {
     SCOPED_TRACE(std::string(c.local) + " with " + c.remote);
     const auto local = Sdp(kHead + c.local);
     const auto remote = Sdp(kHead + c.remote);
-    const auto record = mdl::GetMediaDirections(local.session().media().front(), remote.session().media().front());
+    const auto record =
+        mdl::GetMediaDirections(local.session().media().front(), remote.session().media().front(), 8000);
     EXPECT_EQ(record.receive, c.receive);
     EXPECT_EQ(record.send, c.send);
     EXPECT_EQ(record.useSrtp, c.srtp);
     EXPECT_EQ(record.telephoneEvent, c.event);
+  }
+}
+
+// RFC 4733 events run on the audio's RTP clock: a pair has telephone events
+// only with an entry at the send codec's rate on both sides.
+TEST(SdpMedia, TelephoneEventsNeedAnEntryAtTheSendCodecsRateOnBothSides) {
+  struct Case {
+    const char* what;
+    const char* local;
+    const char* remote;
+    unsigned long sendRate;
+    bool event;
+  };
+  const char* kPcmu8k = "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\n";
+  const char* kOpus8k =
+      "m=audio 4000 RTP/AVP 111 101\r\na=rtpmap:111 opus/48000/2\r\na=rtpmap:101 telephone-event/8000\r\n";
+  const char* kOpus48k =
+      "m=audio 4000 RTP/AVP 111 126\r\na=rtpmap:111 opus/48000/2\r\na=rtpmap:126 telephone-event/48000\r\n";
+  const char* kOpusBoth = "m=audio 4000 RTP/AVP 111 101 126\r\na=rtpmap:111 opus/48000/2\r\n"
+                          "a=rtpmap:101 telephone-event/8000\r\na=rtpmap:126 telephone-event/48000\r\n";
+  const char* kOpusOnly = "m=audio 4000 RTP/AVP 111\r\na=rtpmap:111 opus/48000/2\r\n";
+  const Case cases[] = {
+      {"PCMU with 8000 Hz events", kPcmu8k, kPcmu8k, 8000, true},
+      {"Opus with 8000 Hz events on both sides", kOpus8k, kOpus8k, 48000, false},
+      {"Opus, ours at 48000 Hz, theirs at 8000 Hz", kOpus48k, kOpus8k, 48000, false},
+      {"Opus with 48000 Hz events on both sides", kOpusBoth, kOpus48k, 48000, true},
+      {"Opus without events", kOpusOnly, kOpus8k, 48000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto local = Sdp(kHead + c.local);
+    const auto remote = Sdp(kHead + c.remote);
+    EXPECT_EQ(mdl::GetMediaDirections(local.session().media().front(), remote.session().media().front(), c.sendRate)
+                  .telephoneEvent,
+              c.event);
   }
 }
 

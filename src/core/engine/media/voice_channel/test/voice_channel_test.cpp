@@ -430,41 +430,61 @@ Medium RemoteAudio(unsigned long port, const std::vector<Codec>& codecs) {
   return m;
 }
 
-// Telephone events go with the lowest-rate entry the peer offered first,
-// until one matches the voice codec's rate; a rejected stream changes nothing.
+// Telephone events go with the peer's entry at the voice codec's rate
+// wherever it stands (events share the audio's RTP clock), else with the
+// lowest-rate entry it offered first; a rejected stream changes nothing.
 TEST(VoiceChannel, SetupCodecsTakesThePeersTelephoneEventTypeAndRejectsPortZero) {
-  const auto engine = vctest::MakeEngine({"g722/16000", "pcmu/8000", "telephone-event/8000"});
-  testsupport::ManualTimerSource timers;
-  mdl::VoiceChannel channel(engine, "127.0.0.1", timers);
-  vctest::UdpPeer peer;
-  const resip::SdpContents local = channel.CreateLocalSdp(mdl::Off, mdl::SendRecv, nullptr);
-  Codec g722("G722", 9, 8000);
-  const Medium remote = RemoteAudio(peer.Port(), {g722, Codec("telephone-event", 101, 8000),
-                                                  Codec("telephone-event", 102, 16000)});
-  Codec localCodec, sendCodec;
-  unsigned short port = 0;
-  EXPECT_FALSE(channel.SetupCodecs(AudioOf(local), RemoteAudio(0, {g722, Codec("telephone-event", 120, 8000)}),
-                                   localCodec, sendCodec, port));
-  EXPECT_EQ(0, port);
-  ASSERT_TRUE(channel.SetupCodecs(AudioOf(local), remote, localCodec, sendCodec, port));
-  EXPECT_EQ(peer.Port(), port);
-  EXPECT_EQ("G722", sendCodec.getName().str());
-  webrtc::CodecInst inst{};
-  ASSERT_TRUE(engine->GetCodecInst(sendCodec, inst));
-  channel.SetSendCodec(inst);
-  ASSERT_TRUE(channel.SetSendDestination(port, "127.0.0.1"));
-  channel.StartSend();
-  ASSERT_TRUE(channel.SendDTMF(1, true));
-  bool sawEvent = false;
-  for (int i = 0; i < 200 && !sawEvent; ++i) {
-    const auto datagram = peer.Receive();
-    ASSERT_TRUE(datagram);
-    if (datagram->bytes.size() < 12 || (datagram->bytes[0] != 0x80 && datagram->bytes[0] != 0x90)) continue;
-    const int pt = datagram->bytes[1] & 0x7f;
-    EXPECT_TRUE(pt == 9 || pt == 101) << pt;
-    sawEvent = pt == 101;
+  struct Row {
+    const char* what;
+    Codec voice;
+    std::vector<Codec> events;
+    int eventType;
+  };
+  const Row rows[] = {
+      {"G.722, written at 8000 Hz", Codec("G722", 9, 8000),
+       {Codec("telephone-event", 101, 8000), Codec("telephone-event", 102, 16000)}, 101},
+      {"Opus, its entry after an 8000 Hz one", Codec("opus", 111, 48000),
+       {Codec("telephone-event", 101, 8000), Codec("telephone-event", 110, 48000)}, 110},
+      {"PCMU, the lower of two others", Codec("PCMU", 0, 8000),
+       {Codec("telephone-event", 102, 16000), Codec("telephone-event", 103, 48000)}, 102},
+  };
+  const auto engine = vctest::MakeEngine(
+      {"g722/16000", "pcmu/8000", "opus/48000", "telephone-event/8000", "telephone-event/48000"});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::ManualTimerSource timers;
+    mdl::VoiceChannel channel(engine, "127.0.0.1", timers);
+    vctest::UdpPeer peer;
+    const resip::SdpContents local = channel.CreateLocalSdp(mdl::Off, mdl::SendRecv, nullptr);
+    Codec voice = row.voice;
+    if (voice.getName() == "opus") voice.encodingParameters() = "2";
+    std::vector<Codec> codecs{voice};
+    codecs.insert(codecs.end(), row.events.begin(), row.events.end());
+    const Medium remote = RemoteAudio(peer.Port(), codecs);
+    Codec localCodec, sendCodec;
+    unsigned short port = 0;
+    EXPECT_FALSE(channel.SetupCodecs(AudioOf(local), RemoteAudio(0, {voice, Codec("telephone-event", 120, 8000)}),
+                                     localCodec, sendCodec, port));
+    EXPECT_EQ(0, port);
+    ASSERT_TRUE(channel.SetupCodecs(AudioOf(local), remote, localCodec, sendCodec, port));
+    EXPECT_EQ(peer.Port(), port);
+    EXPECT_EQ(voice.getName().str(), sendCodec.getName().str());
+    webrtc::CodecInst inst{};
+    ASSERT_TRUE(engine->GetCodecInst(sendCodec, inst));
+    channel.SetSendCodec(inst);
+    ASSERT_TRUE(channel.SetSendDestination(port, "127.0.0.1"));
+    channel.StartSend();
+    ASSERT_TRUE(channel.SendDTMF(1, true));
+    int eventType = -1;
+    for (int i = 0; i < 200 && eventType < 0; ++i) {
+      const auto datagram = peer.Receive();
+      ASSERT_TRUE(datagram);
+      if (datagram->bytes.size() < 12 || (datagram->bytes[0] != 0x80 && datagram->bytes[0] != 0x90)) continue;
+      const int pt = datagram->bytes[1] & 0x7f;
+      if (pt != voice.payloadType()) eventType = pt;
+    }
+    EXPECT_EQ(eventType, row.eventType);
   }
-  EXPECT_TRUE(sawEvent);
 }
 
 TEST(VoiceChannel, LocalSdpByEncryptionLevel) {
@@ -527,6 +547,86 @@ TEST(VoiceChannel, AnswerKeepsThePeersTagRejectsOtherMediaAndOffersNoCryptoForUn
   resip::SdpContents unknown;
   unknown.session().addMedium(only32);
   EXPECT_FALSE(AudioOf(channel.CreateLocalSdp(mdl::Prefer, mdl::SendRecv, &unknown)).exists("crypto"));
+}
+
+// An answer takes the profile of the stream it answers: RTP/SAVP is SRTP or
+// no audio at all (a peer drops an RTP/AVP answer to it), and RTP/AVP with
+// keys is best-effort SRTP, answered RTP/AVP at every level.
+TEST(VoiceChannel, AnAnswerTakesTheOfferedProfileWithOurKeyWhereTheLevelAllows) {
+  struct Row {
+    const char* offered;
+    bool keyed;
+    mdl::PreferedRTPEncryptionLevel level;
+    const char* protocol;
+    std::size_t cryptoLines;
+  };
+  const Row rows[] = {
+      {"RTP/SAVP", true, mdl::Prefer, "RTP/SAVP", 1},
+      {"RTP/SAVP", true, mdl::Mandatory, "RTP/SAVP", 1},
+      {"RTP/SAVPF", true, mdl::Prefer, "RTP/SAVPF", 1},
+      {"RTP/AVP", true, mdl::Mandatory, "RTP/AVP", 1},
+      {"RTP/AVP", true, mdl::Prefer, "RTP/AVP", 1},
+      {"RTP/AVP", true, mdl::Off, "RTP/AVP", 0},
+      {"RTP/AVP", false, mdl::Prefer, "RTP/AVP", 0},
+      {"RTP/AVPF", false, mdl::Off, "RTP/AVPF", 0},
+  };
+  const auto engine = vctest::MakeEngine(kCodecs);
+  testsupport::ManualTimerSource timers;
+  mdl::VoiceChannel channel(engine, "127.0.0.1", timers);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.offered) + (row.keyed ? " with a key at level " : " at level ") +
+                 std::to_string(static_cast<int>(row.level)));
+    resip::SdpContents offer;
+    offer.session().connection() = resip::SdpContents::Session::Connection(resip::SdpContents::IP4, "192.0.2.5");
+    Medium audio("audio", 4000, 1, row.offered);
+    audio.addCodec(Codec("PCMU", 0, 8000));
+    if (row.keyed) audio.addAttribute("crypto", "1 AES_CM_128_HMAC_SHA1_80 inline:BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
+    offer.session().addMedium(audio);
+    const resip::SdpContents answer = channel.CreateLocalSdp(row.level, mdl::SendRecv, &offer);
+    const Medium& answered = AudioOf(answer);
+    EXPECT_EQ(row.protocol, answered.protocol().str());
+    EXPECT_EQ(row.cryptoLines, answered.getValues("crypto").size());
+  }
+}
+
+// An answer holds one stream for each of the offer's, in the offer's order
+// (RFC 3264): ours where the played audio stands, the others with port 0.
+TEST(VoiceChannel, AnAnswerKeepsTheOffersStreamsInTheirOrder) {
+  struct Row {
+    std::vector<const char*> offered;  // "name" or "name:0" for a stream offered with port 0
+    std::vector<const char*> answered;  // "name" for ours, "name:0" for a rejected one
+  };
+  const Row rows[] = {
+      {{"audio", "video"}, {"audio", "video:0"}},
+      {{"video", "audio"}, {"video:0", "audio"}},
+      {{"video", "audio", "application"}, {"video:0", "audio", "application:0"}},
+      {{"audio", "audio"}, {"audio:0", "audio"}},
+      {{"audio", "audio:0"}, {"audio", "audio:0"}},
+      {{"text", "video", "audio"}, {"text:0", "video:0", "audio"}},
+  };
+  const auto engine = vctest::MakeEngine(kCodecs);
+  testsupport::ManualTimerSource timers;
+  mdl::VoiceChannel channel(engine, "127.0.0.1", timers);
+  for (const Row& row : rows) {
+    resip::SdpContents offer;
+    offer.session().connection() = resip::SdpContents::Session::Connection(resip::SdpContents::IP4, "192.0.2.5");
+    std::string trace;
+    int port = 4000;
+    for (const std::string stream : row.offered) {
+      trace += stream + " ";
+      const bool rejected = stream.size() > 2 && stream.substr(stream.size() - 2) == ":0";
+      Medium medium(stream.substr(0, stream.find(':')).c_str(), rejected ? 0 : port, 1, "RTP/AVP");
+      port += 2;
+      medium.addCodec(Codec("PCMU", 0, 8000));
+      offer.session().addMedium(medium);
+    }
+    SCOPED_TRACE(trace);
+    std::vector<std::string> answered;
+    const resip::SdpContents answer = channel.CreateLocalSdp(mdl::Off, mdl::SendRecv, &offer);
+    for (const auto& medium : answer.session().media())
+      answered.push_back(medium.name().str() + (medium.port() == 0 ? ":0" : ""));
+    EXPECT_EQ(answered, std::vector<std::string>(row.answered.begin(), row.answered.end()));
+  }
 }
 
 TEST(VoiceChannel, QualityScoreTable) {

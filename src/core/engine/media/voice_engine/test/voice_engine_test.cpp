@@ -96,8 +96,9 @@ Codec MakeCodec(const char* name, int pt, unsigned long rate, const char* fmtp =
   return codec;
 }
 
-resip::SdpContents::Session::Medium AudioMedium(const Codecs& codecs, const std::vector<std::string>& cryptos = {}) {
-  resip::SdpContents::Session::Medium medium("audio", 4000, 1, "RTP/AVP");
+resip::SdpContents::Session::Medium AudioMedium(const Codecs& codecs, const std::vector<std::string>& cryptos = {},
+                                                const char* protocol = "RTP/AVP") {
+  resip::SdpContents::Session::Medium medium("audio", 4000, 1, protocol);
   for (const auto& c : codecs) medium.addCodec(c);
   for (const auto& crypto : cryptos) medium.addAttribute("crypto", crypto.c_str());
   return medium;
@@ -123,9 +124,10 @@ TEST(VoiceEngineTest, SupportedCodecsFollowTheServersListInPreferenceOrder) {
       // G.722 is written at 8000 Hz, so DTMF and comfort noise at 16000 Hz have no voice codec to go with.
       {{"g722/16000", "telephone-event/16000", "telephone-event/8000", "cn/16000"},
        {"G722/9/8000", "telephone-event/106/8000"}},
-      // Opus is announced with its two channels (RFC 7587); its DTMF clock is 48000 Hz.
+      // Opus is announced with its two channels (RFC 7587) and our own
+      // parameters; its DTMF clock is 48000 Hz.
       {{"opus/48000", "telephone-event/48000", "telephone-event/8000", "pcmu/8000"},
-       {"opus/111/48000/2", "PCMU/0/8000", "telephone-event/106/8000", "telephone-event/126/48000"}},
+       {"opus/111/48000/2 useinbandfec=1", "PCMU/0/8000", "telephone-event/106/8000", "telephone-event/126/48000"}},
       // DTMF alone is no voice: dropped.
       {{"telephone-event/8000"}, {}},
       // A pair the library does not have (rate) is not offered.
@@ -326,6 +328,7 @@ TEST(VoiceEngineTest, MediaPossibleNeedsACommonCodecAndAtMandatoryASuite) {
   const auto engine = MakeEngine(remote.get());
   const auto pcmu = MakeCodec("PCMU", 0, 8000);
   const auto dtmf = MakeCodec("telephone-event", 101, 8000);
+  const std::string kKey = "1 AES_CM_128_HMAC_SHA1_80 inline:AAAA";
   struct Row {
     const char* what;
     resip::SdpContents sdp;
@@ -345,6 +348,19 @@ TEST(VoiceEngineTest, MediaPossibleNeedsACommonCodecAndAtMandatoryASuite) {
       // A suite without its key would leave the call in clear.
       {"mandatory with a suite but no key", Sdp({AudioMedium({pcmu}, {"1 AES_CM_128_HMAC_SHA1_80"})}),
        mdl::Mandatory, false},
+      // RTP/SAVP is SRTP or no audio at all: it needs a key we can use at
+      // every level, and is never served at Off.
+      {"RTP/SAVP with a key at Off", Sdp({AudioMedium({pcmu}, {kKey}, "RTP/SAVP")}), mdl::Off, false},
+      {"RTP/SAVP with a key at Prefer", Sdp({AudioMedium({pcmu}, {kKey}, "RTP/SAVP")}), mdl::Prefer, true},
+      {"RTP/SAVP with a key at Mandatory", Sdp({AudioMedium({pcmu}, {kKey}, "RTP/SAVP")}), mdl::Mandatory, true},
+      {"RTP/SAVP without keys at Prefer", Sdp({AudioMedium({pcmu}, {}, "RTP/SAVP")}), mdl::Prefer, false},
+      {"RTP/SAVP with an unknown suite at Prefer",
+       Sdp({AudioMedium({pcmu}, {"1 NULL_HMAC_SHA1_80 inline:AAAA"}, "RTP/SAVP")}), mdl::Prefer, false},
+      {"RTP/SAVPF with a key at Prefer", Sdp({AudioMedium({pcmu}, {kKey}, "RTP/SAVPF")}), mdl::Prefer, true},
+      {"RTP/AVPF at Off", Sdp({AudioMedium({pcmu}, {}, "RTP/AVPF")}), mdl::Off, true},
+      // Profiles an answer of ours cannot carry.
+      {"DTLS-SRTP", Sdp({AudioMedium({pcmu}, {kKey}, "UDP/TLS/RTP/SAVP")}), mdl::Prefer, false},
+      {"RTP over TCP", Sdp({AudioMedium({pcmu}, {}, "TCP/RTP/AVP")}), mdl::Off, false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(engine->IsMediaPossible(row.sdp, row.level), row.possible) << row.what;
@@ -379,6 +395,40 @@ TEST(VoiceEngineTest, NewSdpCarriesOurCodecsAndPtime) {
   EXPECT_EQ(Describe(answer.session().media().front().codecs()),
             (std::vector<std::string>{"telephone-event/101/8000", "PCMA/8/8000", "PCMU/0/8000"}));
   EXPECT_EQ(answer.session().media().front().getValues("ptime"), (std::list<resip::Data>{"20"}));
+}
+
+// The offer's Opus parameters say how the offerer receives and sends
+// ("stereo=1": send it two channels); ours say how we do, and we send one.
+TEST(VoiceEngineTest, AnOpusAnswerCarriesOurParametersNotTheOffers) {
+  const auto remote = Remote({"opus/48000", "pcmu/8000"});
+  const auto engine = MakeEngine(remote.get());
+  const auto local = Sdp({AudioMedium({})});
+  const char* const offered[] = {"minptime=10;useinbandfec=1;stereo=1;sprop-stereo=1", "stereo=1", ""};
+  for (const char* fmtp : offered) {
+    const auto offer = Sdp({AudioMedium({MakeCodec("opus", 109, 48000, fmtp, "2"), MakeCodec("PCMU", 0, 8000)})});
+    const auto answer = engine->GenerateNewSdpFromLocalSdp(local, &offer);
+    EXPECT_EQ(Describe(answer.session().media().front().codecs()),
+              (std::vector<std::string>{"opus/109/48000/2 useinbandfec=1", "PCMU/0/8000"}))
+        << fmtp;
+  }
+}
+
+// An answer's audio takes its codecs from the offer's stream the call
+// plays, and an audio stream of ours that the answer rejects stays so.
+TEST(VoiceEngineTest, AnAnswerTakesTheCodecsOfThePlayedStream) {
+  const auto remote = Remote({"pcmu/8000", "pcma/8000"});
+  const auto engine = MakeEngine(remote.get());
+  auto rejectedOffer = AudioMedium({MakeCodec("PCMU", 0, 8000)});
+  rejectedOffer.setPort(0);
+  const auto offer = Sdp({rejectedOffer, AudioMedium({MakeCodec("PCMA", 8, 8000)})});
+  auto rejected = AudioMedium({MakeCodec("PCMU", 0, 8000)});
+  rejected.setPort(0);
+  const auto local = Sdp({rejected, AudioMedium({})});
+  const auto answer = engine->GenerateNewSdpFromLocalSdp(local, &offer);
+  ASSERT_EQ(answer.session().media().size(), 2u);
+  EXPECT_EQ(answer.session().media().front().port(), 0u);
+  EXPECT_EQ(Describe(answer.session().media().front().codecs()), (std::vector<std::string>{"PCMU/0/8000"}));
+  EXPECT_EQ(Describe(answer.session().media().back().codecs()), (std::vector<std::string>{"PCMA/8/8000"}));
 }
 
 TEST(VoiceEngineTest, ProcessingFollowsTheSettings) {

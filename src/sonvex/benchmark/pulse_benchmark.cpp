@@ -1,0 +1,373 @@
+// Mouth-to-ear delay through a real PulseAudio server.
+//
+//   build/src/sonvex/benchmark/sonvex_benchmarks --benchmark_filter='SoundServer|ServerLoopback'
+//
+// The test's own daemon has two null sinks, "mouth" and "ear". A 1 kHz burst
+// of 200 ms every second is played into "mouth"; engine A captures
+// "mouth.monitor" through the library's PulseAudio capture and sends PCMU in
+// 20 ms packets over loopback to engine B, which plays into "ear" through the
+// library's PulseAudio playout. Two recording streams of the benchmark's own,
+// made alike, hear "mouth.monitor" and "ear.monitor"; the time between a
+// burst's onset in the one and in the other is the delay from the sound
+// entering the capture device to its leaving the playout device: capture
+// queue, packet, network, jitter buffer, frames and playout buffer.
+//
+// ThroughTheSoundServer/busy: threads of busy loops running meanwhile (0: as
+// the machine is; one per core: a machine under load), for a call of 25 s.
+// Counters: the median delay, the largest, and the median of the last five
+// bursts (growth that stays shows there); and the median of its three parts:
+// capture_ms from the mouth to the frame that engine A reads, library_ms from
+// there to the frame engine B writes, playout_ms from there to the ear.
+// ServerLoopback: the peer's figure, the server's own module-loopback from
+// "mouth.monitor" to "ear" at 30 ms, measured the same way: what capture
+// and playout through the server cost without codec, network or jitter
+// buffer.
+#include <benchmark/benchmark.h>
+#include <pulse/pulseaudio.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pulse_daemon.h"
+#include "sonvex/audio_device.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/pulse_device_layer.h"
+#include "sonvex/sonvex.h"
+#include "sonvex/voe_base.h"
+#include "sonvex/voice_channel_transport.h"
+#include "support/free_port.h"
+
+namespace pulsebench {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = 48000;
+
+// The benchmark's own streams on the test daemon: the burst player and the
+// two listeners.
+class Streams {
+ public:
+  explicit Streams(const std::string& server) {
+    loop_ = pa_threaded_mainloop_new();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "benchmark");
+    pa_context_connect(context_, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    pa_threaded_mainloop_start(loop_);
+    for (auto deadline = Clock::now() + std::chrono::seconds(3); Clock::now() < deadline;) {
+      pa_threaded_mainloop_lock(loop_);
+      const pa_context_state_t state = pa_context_get_state(context_);
+      pa_threaded_mainloop_unlock(loop_);
+      if (state == PA_CONTEXT_READY) {
+        ready_ = true;
+        break;
+      }
+      if (!PA_CONTEXT_IS_GOOD(state)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~Streams() {
+    pa_threaded_mainloop_stop(loop_);
+    for (pa_stream* s : streams_) {
+      pa_stream_disconnect(s);
+      pa_stream_unref(s);
+    }
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    pa_threaded_mainloop_free(loop_);
+  }
+  bool Ready() const { return ready_; }
+
+  // Plays the bursts into `sink`, asked for by the server.
+  void PlayBursts(const char* sink) {
+    pa_threaded_mainloop_lock(loop_);
+    pa_stream* s = NewStream("bursts");
+    pa_stream_set_write_callback(
+        s,
+        [](pa_stream* stream, std::size_t bytes, void* self) {
+          auto& streams = *static_cast<Streams*>(self);
+          std::vector<std::int16_t> samples(bytes / 2);
+          for (auto& sample : samples) {
+            const std::int64_t n = streams.played_++;
+            const bool burst = n % kRate < kRate / 5;
+            sample = burst ? static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * n / kRate)) : 0;
+          }
+          pa_stream_write(stream, samples.data(), samples.size() * 2, nullptr, 0, PA_SEEK_RELATIVE);
+        },
+        this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(kRate / 50 * 2);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(kRate / 200 * 2);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    pa_stream_connect_playback(s, sink, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+    pa_threaded_mainloop_unlock(loop_);
+  }
+
+  // Notes when each burst begins in what `source` records; listener 0 or 1.
+  void Listen(const char* source, int listener) {
+    pa_threaded_mainloop_lock(loop_);
+    pa_stream* s = NewStream("listener");
+    pa_stream_set_read_callback(s, listener == 0 ? &Streams::OnRead<0> : &Streams::OnRead<1>, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(kRate / 500 * 2);  // 2 ms
+    pa_stream_connect_record(s, source, &attr, PA_STREAM_ADJUST_LATENCY);
+    pa_threaded_mainloop_unlock(loop_);
+  }
+
+  std::vector<Clock::time_point> Onsets(int listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listeners_[listener].onsets;
+  }
+
+ private:
+  struct Listener {
+    std::vector<Clock::time_point> onsets;
+    int quiet = kRate;
+  };
+
+  pa_stream* NewStream(const char* name) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_stream* s = pa_stream_new(context_, name, &spec, nullptr);
+    streams_.push_back(s);
+    return s;
+  }
+
+  template <int kListener>
+  static void OnRead(pa_stream* stream, std::size_t, void* self) {
+    auto& streams = *static_cast<Streams*>(self);
+    const auto now = Clock::now();
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+      const std::size_t n = bytes / 2;
+      std::lock_guard<std::mutex> lock(streams.mutex_);
+      Listener& l = streams.listeners_[kListener];
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::int16_t sample = data ? static_cast<const std::int16_t*>(data)[i] : 0;
+        if (std::abs(sample) > 1000) {
+          // A burst after at least 100 ms of quiet; the sample's time by
+          // its place in what has just come.
+          if (l.quiet > kRate / 10)
+            l.onsets.push_back(now - std::chrono::microseconds(static_cast<long>(n - i) * 1000000 / kRate));
+          l.quiet = 0;
+        } else {
+          ++l.quiet;
+        }
+      }
+      pa_stream_drop(stream);
+    }
+  }
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  bool ready_ = false;
+  std::vector<pa_stream*> streams_;
+  std::int64_t played_ = 0;
+  std::mutex mutex_;
+  Listener listeners_[2];
+};
+
+// When frames with a burst's onset pass, on the wall clock.
+class OnsetLog {
+ public:
+  void Feed(const std::int16_t* frame) {
+    const auto now = Clock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < sonvex::kFrameSamples; ++i) {
+      if (std::abs(frame[i]) > 1000) {
+        if (quiet_ > kRate / 10) onsets_.push_back(now);
+        quiet_ = 0;
+      } else {
+        ++quiet_;
+      }
+    }
+  }
+  std::vector<Clock::time_point> Onsets() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return onsets_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Clock::time_point> onsets_;
+  int quiet_ = kRate;
+};
+
+// The library's devices, with the onsets of what passes through them noted.
+class NotedCapture : public sonvex::ICaptureDevice {
+ public:
+  NotedCapture(std::unique_ptr<sonvex::ICaptureDevice> device, OnsetLog& log) : device_(std::move(device)), log_(log) {}
+  bool Read(std::int16_t* frame) override {
+    const bool got = device_->Read(frame);
+    if (got) log_.Feed(frame);
+    return got;
+  }
+  int LatencyMs() const override { return device_->LatencyMs(); }
+
+ private:
+  std::unique_ptr<sonvex::ICaptureDevice> device_;
+  OnsetLog& log_;
+};
+
+class NotedPlayout : public sonvex::IPlayoutDevice {
+ public:
+  NotedPlayout(std::unique_ptr<sonvex::IPlayoutDevice> device, OnsetLog& log) : device_(std::move(device)), log_(log) {}
+  void Write(const std::int16_t* frame) override {
+    log_.Feed(frame);
+    device_->Write(frame);
+  }
+  int LatencyMs() const override { return device_->LatencyMs(); }
+
+ private:
+  std::unique_ptr<sonvex::IPlayoutDevice> device_;
+  OnsetLog& log_;
+};
+
+struct Engine {
+  Engine() {
+    engine = sonvex::Sonvex::CreateVoiceEngine();
+    base = sonvex::Sonvex::GetVoEBase(engine);
+    control = sonvex::Sonvex::GetEngineControl(engine);
+    network = sonvex::Sonvex::GetVoENetwork(engine);
+  }
+  ~Engine() {
+    transport.reset();
+    sonvex::Sonvex::DeleteVoiceEngine(engine);
+  }
+  std::uint16_t Bind() {
+    channel = base->CreateChannel();
+    transport = std::make_unique<sonvex::VoiceChannelTransport>(network.get(), channel, false);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const std::uint16_t port = testsupport::FreeUdpPorts(2);
+      if (transport->SetLocalReceiver(port, "127.0.0.1") == 0) return port;
+    }
+    return 0;
+  }
+  webrtc::VoiceEngine* engine;
+  std::shared_ptr<webrtc::VoEBase> base;
+  std::shared_ptr<sonvex::EngineControl> control;
+  std::shared_ptr<webrtc::VoENetwork> network;
+  std::unique_ptr<sonvex::VoiceChannelTransport> transport;
+  int channel = -1;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Each onset at `to` belongs to the last one at `from` before it.
+std::vector<double> Between(const std::vector<Clock::time_point>& from, const std::vector<Clock::time_point>& to) {
+  std::vector<double> delays;
+  for (const auto& heard : to) {
+    const Clock::time_point* said = nullptr;
+    for (const auto& m : from)
+      if (m <= heard) said = &m;
+    if (said) delays.push_back(std::chrono::duration<double, std::milli>(heard - *said).count());
+  }
+  // The first burst meets streams and a jitter buffer still settling.
+  if (delays.size() > 1) delays.erase(delays.begin());
+  return delays;
+}
+
+void Report(benchmark::State& state, const std::vector<double>& delays) {
+  state.counters["mouth_to_ear_ms"] = Median(delays);
+  state.counters["max_ms"] = delays.empty() ? -1 : *std::max_element(delays.begin(), delays.end());
+  const std::size_t last = std::min<std::size_t>(5, delays.size());
+  state.counters["last_ms"] = Median(std::vector<double>(delays.end() - static_cast<std::ptrdiff_t>(last), delays.end()));
+  state.counters["bursts"] = static_cast<double>(delays.size());
+}
+
+const std::vector<std::string> kSinks = {"module-null-sink sink_name=mouth", "module-null-sink sink_name=ear"};
+
+void ThroughTheSoundServer(benchmark::State& state) {
+  const int busy = static_cast<int>(state.range(0));
+  testsupport::PulseDaemon daemon(kSinks);
+  if (!daemon.Started()) {
+    state.SkipWithError(("no PulseAudio daemon: " + daemon.WhyNot()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (int i = 0; i < busy; ++i)
+      load.emplace_back([&stop] {
+        volatile std::uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+
+    Streams streams(daemon.Address());
+    sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), {{"media.role", "phone"}});
+    if (!streams.Ready() || !layer.Connected()) {
+      stop = true;
+      for (auto& t : load) t.join();
+      state.SkipWithError("the daemon does not answer");
+      break;
+    }
+    OnsetLog read, written;
+    {
+      Engine a, b;
+      a.control->SetCaptureDevice(std::make_unique<NotedCapture>(layer.OpenRecording({"", "mouth.monitor"}), read));
+      b.control->SetPlayoutDevice(std::make_unique<NotedPlayout>(layer.OpenPlayout({"ear", "ear"}), written));
+      a.base->Init();
+      b.base->Init();
+      const std::uint16_t pb = b.Bind();
+      a.Bind();
+      a.transport->SetSendDestination("127.0.0.1", pb);
+      b.base->StartReceive(b.channel);
+      b.base->StartPlayout(b.channel);
+      a.base->StartSend(a.channel);
+      streams.Listen("mouth.monitor", 0);
+      streams.Listen("ear.monitor", 1);
+      streams.PlayBursts("mouth");
+      std::this_thread::sleep_for(std::chrono::milliseconds(25500));
+    }
+    stop = true;
+    for (auto& t : load) t.join();
+    Report(state, Between(streams.Onsets(0), streams.Onsets(1)));
+    state.counters["capture_ms"] = Median(Between(streams.Onsets(0), read.Onsets()));
+    state.counters["library_ms"] = Median(Between(read.Onsets(), written.Onsets()));
+    state.counters["playout_ms"] = Median(Between(written.Onsets(), streams.Onsets(1)));
+  }
+}
+BENCHMARK(ThroughTheSoundServer)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void ServerLoopback(benchmark::State& state) {
+  testsupport::PulseDaemon daemon(kSinks);
+  if (!daemon.Started()) {
+    state.SkipWithError(("no PulseAudio daemon: " + daemon.WhyNot()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Streams streams(daemon.Address());
+    if (!streams.Ready()) {
+      state.SkipWithError("the daemon does not answer");
+      break;
+    }
+    daemon.Pactl({"load-module", "module-loopback", "source=mouth.monitor", "sink=ear", "latency_msec=30"});
+    streams.Listen("mouth.monitor", 0);
+    streams.Listen("ear.monitor", 1);
+    streams.PlayBursts("mouth");
+    std::this_thread::sleep_for(std::chrono::milliseconds(12500));
+    Report(state, Between(streams.Onsets(0), streams.Onsets(1)));
+  }
+}
+BENCHMARK(ServerLoopback)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace pulsebench

@@ -1,0 +1,158 @@
+// The echo canceller's reference against devices that keep time as a sound
+// server's streams do: each sample the loudspeaker is given is numbered, so
+// that the reference for a microphone frame can be checked against what the
+// loudspeaker really played while that frame was heard.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "echo_room.h"
+#include "sonvex/audio_device.h"
+#include "sonvex/echo_reference.h"
+
+namespace {
+
+using sonvex::EchoReference;
+using sonvex::kFrameSamples;
+
+constexpr int kTicks = 1500;
+constexpr std::int64_t kFrame = static_cast<std::int64_t>(kFrameSamples);
+constexpr std::int64_t kLeadFrames = EchoReference::kLeadMs / 10;
+// Sample n of what the engine wrote plays as Mark(n): never 0, which is
+// the silence of a device that has nothing.
+std::int16_t Mark(std::int64_t n) { return static_cast<std::int16_t>(1 + n % 32000); }
+
+struct DeviceRow {
+  const char* name;
+  int bufferFrames;
+  double stallProbability;  // of the audio thread stalling at a tick
+  int maxStallFrames;
+  double captureFlip;       // a capture latency a frame long
+  int playoutWobbleMs;      // playback latency short by up to this
+  int unknownFrames;        // the device says it holds nothing at first
+  double inPlace;           // the share of frames the reference has right
+};
+
+void PrintTo(const DeviceRow& row, std::ostream* os) { *os << row.name; }
+
+class EchoReferenceFollows : public ::testing::TestWithParam<DeviceRow> {};
+
+TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
+  const DeviceRow& row = GetParam();
+  EchoReference reference;
+  std::deque<std::int64_t> playout;  // first sample of each frame held
+  bool running = false;
+  struct Captured {
+    std::int64_t tick;
+  };
+  std::deque<Captured> capture;
+  std::vector<std::int64_t> played;  // first sample played at each tick, -1: silence
+  std::mt19937 reports(5);
+  mediatest::FrameSchedule schedule =
+      row.stallProbability > 0 ? mediatest::Loaded(row.stallProbability, row.maxStallFrames, 9) : mediatest::OnTime();
+  struct Check {
+    std::int64_t tick;
+    std::int16_t first, last;
+  };
+  std::vector<Check> checks;
+  std::int64_t next = 0;
+  int drops = 0, underruns = 0;
+  for (std::int64_t tick = 0; tick < kTicks; ++tick) {
+    // The devices' tick: the loudspeaker plays a frame (or waits until its
+    // buffer is full again after running dry) while the microphone hears one.
+    std::int64_t now = -1;
+    if (!running && playout.size() >= static_cast<std::size_t>(row.bufferFrames)) running = true;
+    if (running) {
+      if (playout.empty()) {
+        running = false;
+        ++underruns;
+      } else {
+        now = playout.front();
+        playout.pop_front();
+      }
+    }
+    played.push_back(now);
+    capture.push_back({tick});
+    while (capture.size() > 20) capture.pop_front();
+
+    for (int k = schedule(tick); k > 0; --k) {
+      std::int16_t frame[kFrameSamples];
+      for (std::int64_t i = 0; i < kFrame; ++i) frame[i] = Mark(next * kFrame + i);
+      std::uniform_int_distribution<int> wobble(-row.playoutWobbleMs, 0);
+      int held = std::max(0, static_cast<int>(playout.size()) * 10 + wobble(reports));
+      if (tick < row.unknownFrames) held = 0;
+      const bool kept = playout.size() < static_cast<std::size_t>(row.bufferFrames);
+      if (kept)
+        playout.push_back(next * kFrame);
+      else
+        ++drops;
+      reference.Played(frame, held, kept);
+      ++next;
+
+      std::int16_t out[kFrameSamples];
+      if (capture.empty()) {
+        reference.Reference(false, 10, out);
+        continue;
+      }
+      const Captured heard = capture.front();
+      capture.pop_front();
+      std::bernoulli_distribution flip(row.captureFlip);
+      const int latency = static_cast<int>(capture.size()) * 10 + 10 + (flip(reports) ? 10 : 0);
+      reference.Reference(true, latency, out);
+      checks.push_back({heard.tick + kLeadFrames, out[0], out[kFrame - 1]});
+    }
+  }
+
+  // Checked from the first half second after the device says where it is.
+  int right = 0, wrong = 0;
+  for (const Check& c : checks) {
+    if (c.tick < row.unknownFrames + 50 || c.tick >= static_cast<std::int64_t>(played.size())) continue;
+    const std::int64_t want = played[static_cast<std::size_t>(c.tick)];
+    bool ok;
+    if (want < 0) {
+      ok = c.first == 0 && c.last == 0;
+    } else {
+      // Within a ms of the sample the loudspeaker played.
+      int off = c.first - Mark(want);
+      if (off > 16000) off -= 32000;
+      if (off < -16000) off += 32000;
+      ok = std::abs(off) <= static_cast<int>(sonvex::kEngineRateHz / 1000);
+    }
+    ok ? ++right : ++wrong;
+  }
+  std::printf("%s: %d of %d frames in place, %d drops, %d underruns, %d moves\n", row.name, right, right + wrong,
+              drops, underruns, reference.Moves());
+  if (row.stallProbability > 0) {
+    EXPECT_GT(drops + underruns, 10);
+  }
+  EXPECT_GE(right, (right + wrong) * row.inPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, EchoReferenceFollows,
+    ::testing::Values(DeviceRow{"on time, 40 ms", 4, 0, 0, 0, 0, 0, 0.99},
+                      DeviceRow{"on time, 120 ms", 12, 0, 0, 0, 0, 0, 0.99},
+                      // Stalls of up to 150 ms: the buffer overflows while the
+                      // thread catches up and runs dry while it is late.
+                      DeviceRow{"late, 40 ms", 4, 0.03, 15, 0, 0, 0, 0.99},
+                      DeviceRow{"late, 120 ms", 12, 0.03, 15, 0, 0, 0, 0.99},
+                      // Then a few frames after each time the device ran dry
+                      // have a silent reference until the readings agree.
+                      DeviceRow{"late, reports off a little", 4, 0.03, 15, 0.2, 1, 0, 0.93},
+                      // A stream without timing information yet says 0.
+                      DeviceRow{"latency unknown for 2 s", 4, 0, 0, 0, 1, 200, 0.99}),
+    [](const ::testing::TestParamInfo<DeviceRow>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
+
+}  // namespace
