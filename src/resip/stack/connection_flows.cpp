@@ -149,6 +149,7 @@ void Register(int fd, const sockaddr* peer, socklen_t length) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
   const Flow flow{fd, st.st_ino, Normal(peer, length)};
+  sofia::ForgetStream(fd);
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto it = g_flows.begin(); it != g_flows.end();) {
     it = it->second.fd == fd ? g_flows.erase(it) : std::next(it);

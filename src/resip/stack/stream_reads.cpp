@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace resip {
 namespace sofia {
@@ -14,6 +16,10 @@ namespace {
 // Enough for the header section of any message the program exchanges; a
 // longer one is read as sofia reads it.
 constexpr std::size_t kPeekBytes = 8192;
+
+// By socket, what is still to come of a message sofia has begun.
+std::mutex g_restMutex;
+std::unordered_map<int, std::size_t> g_rest;
 
 bool NameIs(std::string_view name, std::string_view wanted) {
   return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
@@ -43,7 +49,7 @@ std::optional<long long> ContentLengthOf(std::string_view line) {
 
 }  // namespace
 
-std::size_t FramedLength(std::string_view head, std::size_t available) {
+std::size_t MessageLength(std::string_view head) {
   const std::size_t firstEnd = head.find('\n');
   if (firstEnd == std::string_view::npos || head.substr(0, firstEnd).find("SIP/2.0") == std::string_view::npos) {
     return 0;
@@ -64,21 +70,45 @@ std::size_t FramedLength(std::string_view head, std::size_t available) {
   }
   if (contentLength < 0) return 0;
   std::size_t total = lineStart + static_cast<std::size_t>(contentLength);
-  if (total > available) return 0;
   // Line ends between messages (keep-alives) go with the message before.
   while (total < head.size() && (head[total] == '\r' || head[total] == '\n')) ++total;
   return total;
 }
 
+std::size_t FramedLength(std::string_view head, std::size_t available) {
+  const std::size_t length = MessageLength(head);
+  return length <= available ? length : 0;
+}
+
 std::size_t StreamReadSize(int fd, std::size_t available) {
+  // The rest of a message whose head was read before the rest of it came:
+  // sofia goes on with that message, and what follows is the next one's.
+  {
+    std::lock_guard<std::mutex> lock(g_restMutex);
+    if (const auto known = g_rest.find(fd); known != g_rest.end()) {
+      const std::size_t take = std::min(known->second, available);
+      if ((known->second -= take) == 0) g_rest.erase(known);
+      return take;
+    }
+  }
   int type = 0;
   socklen_t typeLength = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM) return available;
   thread_local char head[kPeekBytes];
   const ssize_t got = recv(fd, head, std::min(available, sizeof head), MSG_PEEK | MSG_DONTWAIT);
   if (got <= 0) return available;
-  const std::size_t framed = FramedLength(std::string_view(head, static_cast<std::size_t>(got)), available);
-  return framed ? framed : available;
+  const std::size_t length = MessageLength(std::string_view(head, static_cast<std::size_t>(got)));
+  if (!length) return available;
+  if (length > available) {
+    std::lock_guard<std::mutex> lock(g_restMutex);
+    g_rest[fd] = length - available;
+  }
+  return std::min(length, available);
+}
+
+void ForgetStream(int fd) {
+  std::lock_guard<std::mutex> lock(g_restMutex);
+  g_rest.erase(fd);
 }
 
 }  // namespace sofia

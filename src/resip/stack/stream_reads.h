@@ -20,10 +20,20 @@ namespace sofia {
 // message longer than `available`.
 std::size_t FramedLength(std::string_view head, std::size_t available);
 
+// The length of the message framed at the start of `head` (with the line
+// ends after it within `head`), however much of it is there; 0 when `head`
+// does not tell it.
+std::size_t MessageLength(std::string_view head);
+
 // What sofia should read of the `available` bytes waiting on `fd`: the
-// first message's length on a stream socket when its head shows it, else
-// `available`.
+// first message's length on a stream socket when its head shows it; of a
+// message whose head came before the rest, that rest; else `available`.
+// sofia reads every byte it was told.
 std::size_t StreamReadSize(int fd, std::size_t available);
+
+// Forgets what StreamReadSize knew of socket `fd`: the number is a new
+// connection's now.
+void ForgetStream(int fd);
 
 }  // namespace sofia
 }  // namespace resip

@@ -1,8 +1,12 @@
 #include "resip/stack/stream_reads.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,5 +51,57 @@ INSTANTIATE_TEST_SUITE_P(
         FramedCase{"NotSip", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0, 0},
         FramedCase{"LengthNameOnlyAsAPrefix", "SIP/2.0 200 OK\r\nContent-Length-X: 0\r\nl: 1\r\n\r\nab", 0, 46}),
     [](const ::testing::TestParamInfo<FramedCase>& info) { return std::string(info.param.name); });
+
+// A connection as sofia reads it: told how much to read, it reads that.
+class Stream {
+ public:
+  Stream() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_); }
+  ~Stream() {
+    resip::sofia::ForgetStream(ends_[0]);
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  // What one read takes, as sofia would be told.
+  std::string Read() {
+    int waiting = 0;
+    if (ioctl(ends_[0], FIONREAD, &waiting) != 0 || waiting <= 0) return {};
+    std::string bytes(resip::sofia::StreamReadSize(ends_[0], static_cast<std::size_t>(waiting)), '\0');
+    EXPECT_EQ(read(ends_[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return bytes;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+TEST(StreamReadSizeTest, MessagesThatCameTogetherAreReadOneAtATime) {
+  Stream stream;
+  stream.Send(kOptions + kResponse + kOptions);
+  EXPECT_EQ(stream.Read(), kOptions);
+  EXPECT_EQ(stream.Read(), kResponse);
+  EXPECT_EQ(stream.Read(), kOptions);
+  EXPECT_EQ(stream.Read(), "");
+}
+
+// The rest of a message that came in pieces is read without what follows
+// it, though that came in the same piece.
+TEST(StreamReadSizeTest, TheRestOfAMessageIsReadWithoutTheNext) {
+  Stream stream;
+  const std::size_t cut = kOptions.size() - 3;
+  stream.Send(kOptions.substr(0, cut));
+  EXPECT_EQ(stream.Read(), kOptions.substr(0, cut));
+  stream.Send(kOptions.substr(cut) + kResponse);
+  EXPECT_EQ(stream.Read(), kOptions.substr(cut));
+  EXPECT_EQ(stream.Read(), kResponse);
+}
+
+// What cannot be framed is read as it stands.
+TEST(StreamReadSizeTest, UnframedBytesAreReadWhole) {
+  Stream stream;
+  const std::string bytes = "\r\n" + kOptions + kOptions;
+  stream.Send(bytes);
+  EXPECT_EQ(stream.Read(), bytes);
+}
 
 }  // namespace
