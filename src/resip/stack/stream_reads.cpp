@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace resip {
@@ -17,9 +18,20 @@ namespace {
 // longer one is read as sofia reads it.
 constexpr std::size_t kPeekBytes = 8192;
 
-// By socket, what is still to come of a message sofia has begun.
-std::mutex g_restMutex;
-std::unordered_map<int, std::size_t> g_rest;
+// What the reads of one connection have told of the message sofia is in.
+struct Stream {
+  // Bytes still to come of the message sofia has begun.
+  std::size_t rest = 0;
+  // The next byte begins a message (or the line ends before one): true for
+  // a connection not read yet.
+  bool atStart = true;
+  // The head of a message sofia has read before its header section was all
+  // there.
+  std::string begun;
+};
+
+std::mutex g_streamsMutex;
+std::unordered_map<int, Stream> g_streams;
 
 bool NameIs(std::string_view name, std::string_view wanted) {
   return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
@@ -81,34 +93,48 @@ std::size_t FramedLength(std::string_view head, std::size_t available) {
 }
 
 std::size_t StreamReadSize(int fd, std::size_t available) {
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  Stream& stream = g_streams[fd];
   // The rest of a message whose head was read before the rest of it came:
   // sofia goes on with that message, and what follows is the next one's.
-  {
-    std::lock_guard<std::mutex> lock(g_restMutex);
-    if (const auto known = g_rest.find(fd); known != g_rest.end()) {
-      const std::size_t take = std::min(known->second, available);
-      if ((known->second -= take) == 0) g_rest.erase(known);
-      return take;
-    }
+  if (stream.rest) {
+    const std::size_t take = std::min(stream.rest, available);
+    stream.rest -= take;
+    stream.atStart = stream.rest == 0;
+    return take;
   }
   int type = 0;
   socklen_t typeLength = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM) return available;
-  thread_local char head[kPeekBytes];
-  const ssize_t got = recv(fd, head, std::min(available, sizeof head), MSG_PEEK | MSG_DONTWAIT);
+  thread_local char peeked[kPeekBytes];
+  const ssize_t got = recv(fd, peeked, std::min(available, sizeof peeked), MSG_PEEK | MSG_DONTWAIT);
   if (got <= 0) return available;
-  const std::size_t length = MessageLength(std::string_view(head, static_cast<std::size_t>(got)));
-  if (!length) return available;
-  if (length > available) {
-    std::lock_guard<std::mutex> lock(g_restMutex);
-    g_rest[fd] = length - available;
+  // A header section cut short by the peer's segments is told whole by
+  // what sofia has read of it and what came since.
+  const std::string head = stream.begun + std::string(peeked, static_cast<std::size_t>(got));
+  const std::size_t length = MessageLength(head);
+  const std::size_t begun = stream.begun.size();
+  stream.begun.clear();
+  if (length > begun) {
+    const std::size_t need = length - begun;
+    stream.rest = need > available ? need - available : 0;
+    stream.atStart = stream.rest == 0;
+    return std::min(need, available);
   }
-  return std::min(length, available);
+  // All there is of a message's head: sofia reads it, and the next bytes
+  // are its rest.
+  if (stream.atStart && static_cast<std::size_t>(got) == available && head.size() <= kPeekBytes && head[0] != '\r' &&
+      head[0] != '\n') {
+    stream.begun = head;
+    return available;
+  }
+  stream.atStart = false;
+  return available;
 }
 
 void ForgetStream(int fd) {
-  std::lock_guard<std::mutex> lock(g_restMutex);
-  g_rest.erase(fd);
+  std::lock_guard<std::mutex> lock(g_streamsMutex);
+  g_streams.erase(fd);
 }
 
 }  // namespace sofia

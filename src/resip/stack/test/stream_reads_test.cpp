@@ -96,6 +96,19 @@ TEST(StreamReadSizeTest, TheRestOfAMessageIsReadWithoutTheNext) {
   EXPECT_EQ(stream.Read(), kResponse);
 }
 
+// A header section that came in pieces is read up to where the message
+// ends, not into the next.
+TEST(StreamReadSizeTest, AHeadThatCameInPiecesIsReadUpToItsEnd) {
+  Stream stream;
+  stream.Send(kOptions.substr(0, 20));
+  EXPECT_EQ(stream.Read(), kOptions.substr(0, 20));
+  stream.Send(kOptions.substr(20, 40));
+  EXPECT_EQ(stream.Read(), kOptions.substr(20, 40));
+  stream.Send(kOptions.substr(60) + kResponse);
+  EXPECT_EQ(stream.Read(), kOptions.substr(60));
+  EXPECT_EQ(stream.Read(), kResponse);
+}
+
 // What cannot be framed is read as it stands.
 TEST(StreamReadSizeTest, UnframedBytesAreReadWhole) {
   Stream stream;
