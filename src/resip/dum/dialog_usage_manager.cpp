@@ -463,11 +463,11 @@ void Manager::finish() {
   state = Done;
 }
 
-Uri Manager::contactUri(const Data& user, bool secure) const {
+Uri Manager::contactUri(const Data& user, bool secure, const std::string& towards) const {
   Uri uri;
   uri.scheme() = "sip";
   uri.user() = user;
-  uri.host() = agent_.contactHost();
+  uri.host() = agent_.contactHost(towards);
   uri.port() = agent_.contactPort(secure);
   uri.param(p_transport) = secure ? "tls" : "tcp";
   return uri;
@@ -835,7 +835,8 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
     return uri.scheme() == "sips" || (uri.exists(p_transport) && uri.param(p_transport).isEqualNoCase("tls"));
   };
   const bool secure = namesTls(target.uri()) || (profile->hasOutboundProxy() && namesTls(profile->getOutboundProxy()));
-  NameAddr contact(impl_->contactUri(target.uri().user(), secure));
+  const Uri& next = profile->hasOutboundProxy() ? profile->getOutboundProxy() : target.uri();
+  NameAddr contact(impl_->contactUri(target.uri().user(), secure, next.host().str()));
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     // An instance id is stored in its written form, "<urn:uuid:...>"; one
     // without the brackets gets them.

@@ -286,7 +286,8 @@ class Manager : public sofia::EventSink {
   // After sofia's shutdown: every set goes, then sofia's user agent.
   void finish();
   // A Contact of `user` at this stack's transport.
-  Uri contactUri(const Data& user, bool secure) const;
+  // `towards`: the host the request that carries it goes to, where known.
+  Uri contactUri(const Data& user, bool secure, const std::string& towards = std::string()) const;
 
   // The stack's T1 (set before the first `process`); a subscription whose
   // first NOTIFY has not come 128 × T1 after its 2xx is reported, a REFER's

@@ -285,7 +285,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
   std::string certificates = !trusted.empty() ? trusted : std::string("/nonexistent");
   if (tls && !identity_) {
     try {
-      identity_ = std::make_unique<TlsIdentity>(trusted, contactHost());
+      identity_ = std::make_unique<TlsIdentity>(trusted, DnsUtil::getLocalHostName());
     } catch (const std::exception& e) {
       RESIP_LOG(Log::Err, Log::Subsystem::STACK,
                 "the TLS listener has no certificate (" << e.what() << "): it takes no connections");
@@ -430,11 +430,53 @@ bool Agent::runShutdown(int timeoutMs) {
   return shutdownDone_;
 }
 
-std::string Agent::contactHost() const {
+namespace {
+
+// The source address the kernel picks for datagrams to `to`: connecting a
+// datagram socket sends nothing. Empty when there is no route.
+std::string SourceTowards(const sockaddr* to, socklen_t length) {
+  const int fd = socket(to->sa_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string();
+  sockaddr_storage local{};
+  socklen_t localLength = sizeof local;
+  std::string address;
+  if (connect(fd, to, length) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = local.ss_family == AF_INET6
+                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&local)->sin6_addr)
+                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&local)->sin_addr);
+    if (inet_ntop(local.ss_family, bytes, text, sizeof text)) {
+      address = local.ss_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text);
+    }
+  }
+  close(fd);
+  return address;
+}
+
+}  // namespace
+
+std::string Agent::contactHost(const std::string& towards) const {
   for (const Listener& l : listeners_) {
     if (!l.ipInterface.empty()) return l.ipInterface;
   }
-  return DnsUtil::getLocalHostName();
+  std::string host = towards;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(5060);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(5060);
+  std::string source;
+  if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+    source = SourceTowards(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
+  } else {
+    // A name, or nothing: where the default route leads (a documentation
+    // address, never one of this machine's own).
+    if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) != 1) inet_pton(AF_INET, "203.0.113.1", &v4.sin_addr);
+    source = SourceTowards(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+  }
+  return source.empty() ? std::string("127.0.0.1") : source;
 }
 
 void Agent::Callback(nua_event_t event, int status, const char* phrase, nua_t* /*nua*/, nua_magic_t* magic,

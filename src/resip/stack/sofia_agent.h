@@ -116,9 +116,13 @@ class Agent {
   bool runShutdown(int timeoutMs);
   void destroy();
 
-  // The port and address of the transport a Contact names.
+  // The port and address of the transport a Contact names. The address is
+  // a number, as sofia's own Contacts are (a registrar need not resolve
+  // this machine's name): the listener's interface, else the one this
+  // machine would send from towards `towards` (an address; otherwise
+  // towards its default route), else the loopback address.
   int contactPort(bool secure) const { return portOf(secure ? TLS : TCP) ? portOf(secure ? TLS : TCP) : portOf(TCP); }
-  std::string contactHost() const;
+  std::string contactHost(const std::string& towards = std::string()) const;
 
   // Counts the requests to retire idle connections (ConnectionManager::gc
   // closes them through their sockets: sofia offers no way of its own).

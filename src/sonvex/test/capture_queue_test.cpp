@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kFrame = 480;
+constexpr std::size_t kQueuedFrame = 480;
 
 // The server delivers frame k at 10k ms plus its lateness (never before the
 // frame ahead of it); the audio thread reads at 10k + 5 ms. Played for 3 s
@@ -30,14 +30,14 @@ struct Played {
 };
 
 Played Play(const Pattern& p) {
-  sonvex::CaptureQueue queue(kFrame);
-  std::vector<std::int16_t> fragment(kFrame, 100), frame(kFrame);
+  sonvex::CaptureQueue queue(kQueuedFrame);
+  std::vector<std::int16_t> fragment(kQueuedFrame, 100), frame(kQueuedFrame);
   Played run;
   int next = 0, due = 0;
   const int frames = 400;
   for (int t = 0; t < frames * 10; ++t) {
     while (next < frames && (due = std::max(due, next * 10 + (next < 300 ? p.lateMs(next) : 0))) <= t) {
-      queue.Push(fragment.data(), kFrame);
+      queue.Push(fragment.data(), kQueuedFrame);
       ++next;
     }
     if (t % 10 == 5) {
@@ -59,7 +59,7 @@ TEST_P(CaptureQueuePatterns, comesBackToLessThanAFrameWithinAWindowOfTheLastLate
   EXPECT_EQ(run.emptyReads, p.emptyReads);
   // The reads of the last 400 ms, at least 500 ms after the last late delivery.
   for (std::size_t r = run.queuedAfterRead.size() - 40; r < run.queuedAfterRead.size(); ++r)
-    EXPECT_LT(run.queuedAfterRead[r], kFrame) << "read " << r << " after " << run.dropped << " dropped";
+    EXPECT_LT(run.queuedAfterRead[r], kQueuedFrame) << "read " << r << " after " << run.dropped << " dropped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,12 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureQueue, keepsAtMostTwentyFramesAfterAStall) {
-  sonvex::CaptureQueue queue(kFrame);
-  std::vector<std::int16_t> samples(kFrame * 25);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i / kFrame);
+  sonvex::CaptureQueue queue(kQueuedFrame);
+  std::vector<std::int16_t> samples(kQueuedFrame * 25);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i / kQueuedFrame);
   queue.Push(samples.data(), samples.size());
-  EXPECT_EQ(queue.Queued(), 20 * kFrame);
-  std::vector<std::int16_t> frame(kFrame);
+  EXPECT_EQ(queue.Queued(), 20 * kQueuedFrame);
+  std::vector<std::int16_t> frame(kQueuedFrame);
   ASSERT_TRUE(queue.Pop(frame.data()));
   EXPECT_EQ(frame[0], 5) << "the oldest frames go";
 }
