@@ -147,7 +147,12 @@ Uri Uri::fromTel(const Uri& tel, const Uri& hostUri) {
 
 Data Uri::getAor() const {
   Data aor = getAorNoPort();
-  if (port_ != 0) aor += Data(":" + std::to_string(port_));
+  if (port_ != 0) {
+    // Appended, not `":" + std::to_string(...)`: GCC 12 warns of overlapping
+    // copies (-Wrestrict) in that string's inlined insert at -O2.
+    aor += ':';
+    aor += Data(std::to_string(port_));
+  }
   return aor;
 }
 

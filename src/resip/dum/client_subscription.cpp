@@ -4,6 +4,10 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/invite_session.h"
@@ -27,7 +31,8 @@ ClientSubscription::ClientSubscription(DialogUsageManager& dum, dum::DialogSet& 
       event_(event),
       refer_(referrer != nullptr),
       retry_(dum.manager().timers),
-      notifyWait_(dum.manager().timers) {
+      notifyWait_(dum.manager().timers),
+      expiry_(dum.manager().timers) {
   if (referrer) referrer_ = referrer->getSessionHandle();
 }
 
@@ -168,6 +173,24 @@ void ClientSubscription::onNotifyMissing() {
   }
 }
 
+namespace {
+// RFC 3261's largest delta-seconds.
+constexpr unsigned long kLongestExpirySeconds = 4294967295UL;
+}  // namespace
+
+void ClientSubscription::watchExpiry(const char* expires) {
+  // RFC 6665: a subscription its notifier neither refreshes nor ends by its
+  // expiry is over. A transferee that reported once and then fell silent
+  // would otherwise leave the call transferring for good; it ends as one
+  // that never reported does.
+  expiry_.cancel();
+  if (!expires) return;
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(expires, &end, 10);
+  if (end == expires) return;
+  expiry_.start(std::chrono::seconds(std::min(seconds, kLongestExpirySeconds)), [this] { onNotifyMissing(); });
+}
+
 void ClientSubscription::onNotify(const sofia::Event& event) {
   dum::Manager& manager = mDum.manager();
   notifyWait_.cancel();
@@ -187,6 +210,9 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
     acceptUpdate(200);
     finish(notify.get());
     return;
+  }
+  if (refer_ && event.sip && event.sip->sip_subscription_state) {
+    watchExpiry(event.sip->sip_subscription_state->ss_expires);
   }
   if (!announced_) {
     announced_ = true;

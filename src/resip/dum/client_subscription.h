@@ -53,6 +53,9 @@ class ClientSubscription : public BaseUsage {
   // The subscription lives on the connection its NOTIFYs come over: the
   // manager tells the handler when that connection ends.
   void followFlow(const SipMessage& notify);
+  // Starts the watch of a REFER's subscription anew from a NOTIFY's
+  // Subscription-State expires (none: no watch).
+  void watchExpiry(const char* expires);
 
   SipMessage request_;
   Data event_;
@@ -70,6 +73,9 @@ class ClientSubscription : public BaseUsage {
   dum::UsageTimer retry_;
   // From a 2xx to the SUBSCRIBE or REFER until its first NOTIFY.
   dum::UsageTimer notifyWait_;
+  // A REFER's subscription from each NOTIFY until the expiry it gave: sofia
+  // refreshes no such subscription, and one the notifier lets lapse is over.
+  dum::UsageTimer expiry_;
   // The connection of the last NOTIFY; none for a REFER's subscription,
   // which ends with its call.
   Tuple flow_;

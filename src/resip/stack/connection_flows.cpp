@@ -1,19 +1,28 @@
 #include "resip/stack/connection_flows.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "resip/stack/stream_reads.h"
 
 namespace resip {
 namespace flows {
@@ -135,30 +144,33 @@ bool Find(const sockaddr_storage& peer, Flow& found) {
 
 }  // namespace
 
+void Register(int fd, const sockaddr* peer, socklen_t length) {
+  if (fd < 0 || !peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+  const Flow flow{fd, st.st_ino, Normal(peer, length)};
+  sofia::ForgetStream(fd);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto it = g_flows.begin(); it != g_flows.end();) {
+    it = it->second.fd == fd ? g_flows.erase(it) : std::next(it);
+  }
+  g_flows.emplace(++g_lastKey, flow);
+}
+
 unsigned long KeyOf(const sockaddr* peer, socklen_t length) {
   if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return 0;
   const sockaddr_storage wanted = Normal(peer, length);
   std::lock_guard<std::mutex> lock(g_mutex);
-  unsigned long closing = 0;
-  for (auto it = g_flows.begin(); it != g_flows.end();) {
-    const int state = StateOf(it->second.fd, it->second.inode);
-    if (state < 0) {
-      it = g_flows.erase(it);  // the socket is gone
-      continue;
-    }
-    if (SameAddress(it->second.peer, wanted)) {
-      if (state == TCP_ESTABLISHED) return it->first;
-      if (Usable(state) && !closing) closing = it->first;
-    }
-    ++it;
+  // A message came from `peer`, so a connection with it is up: the newest
+  // one named (an older one with the same address is a registrar's
+  // connection sofia has since opened anew).
+  for (auto it = g_flows.rbegin(); it != g_flows.rend(); ++it) {
+    if (SameAddress(it->second.peer, wanted)) return it->first;
   }
-  // A connection the peer has half closed is taken only when there is no
-  // fresh one with it (a registrar that dropped the old connection while
-  // sofia opened a new one).
   Flow flow{};
-  if (!Find(wanted, flow)) return closing;
-  for (const auto& [key, known] : g_flows) {
-    if (known.fd == flow.fd && known.inode == flow.inode) return key;
+  if (!Find(wanted, flow)) return 0;
+  for (auto it = g_flows.begin(); it != g_flows.end();) {
+    it = it->second.fd == flow.fd ? g_flows.erase(it) : std::next(it);
   }
   g_flows.emplace(++g_lastKey, flow);
   return g_lastKey;
@@ -197,9 +209,14 @@ bool CloseWith(const sockaddr* peer, socklen_t length) {
 unsigned CloseIdle(unsigned idleMs, unsigned max) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<std::pair<long long, const Flow*>> idle;
-  for (const auto& [key, flow] : g_flows) {
-    const long long ms = IdleMs(flow.fd, flow.inode);
-    if (ms > static_cast<long long>(idleMs)) idle.emplace_back(ms, &flow);
+  for (auto it = g_flows.begin(); it != g_flows.end();) {
+    if (StateOf(it->second.fd, it->second.inode) < 0) {
+      it = g_flows.erase(it);  // the socket is gone
+      continue;
+    }
+    const long long ms = IdleMs(it->second.fd, it->second.inode);
+    if (ms > static_cast<long long>(idleMs)) idle.emplace_back(ms, &it->second);
+    ++it;
   }
   std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   if (max && idle.size() > max) idle.resize(max);
@@ -210,3 +227,102 @@ unsigned CloseIdle(unsigned idleMs, unsigned max) {
 
 }  // namespace flows
 }  // namespace resip
+
+namespace resip {
+namespace flows {
+namespace {
+
+// The memory sofia's library is loaded at, found once.
+struct SofiaCode {
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
+
+  SofiaCode() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+          if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libsofia-sip-ua.so")) return 0;
+          auto& ranges = static_cast<SofiaCode*>(data)->ranges;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+            const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+            ranges.emplace_back(start, start + segment.p_memsz);
+          }
+          return 1;
+        },
+        this);
+  }
+
+  bool Holds(const void* code) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(code);
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [address](const auto& range) { return address >= range.first && address < range.second; });
+  }
+};
+
+bool CalledFromSofia(const void* returnAddress) {
+  static const SofiaCode sofia;
+  return sofia.Holds(returnAddress);
+}
+
+template <typename Function>
+Function CLibrary(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+}  // namespace flows
+}  // namespace resip
+
+// sofia opens its sockets without FD_CLOEXEC, and a program the process
+// starts would keep every SIP connection and port it inherited (a close
+// then sends nothing while the child holds its copy). sofia calls socket()
+// and connect() through its PLT, so these, found before the C library's
+// in the process's symbol table, see its calls; every other caller's are
+// passed on as they are.
+extern "C" int socket(int domain, int type, int protocol) noexcept {
+  using Socket = int (*)(int, int, int);
+  static const Socket real = resip::flows::CLibrary<Socket>("socket");
+  if (resip::flows::CalledFromSofia(__builtin_return_address(0))) type |= SOCK_CLOEXEC;
+  return real(domain, type, protocol);
+}
+
+// A connection sofia opens is named as it is made, so that the messages it
+// carries find it without a search (flows::KeyOf).
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
+  using Connect = int (*)(int, const sockaddr*, socklen_t);
+  static const Connect real = resip::flows::CLibrary<Connect>("connect");
+  const int result = real(fd, address, length);
+  if ((result == 0 || errno == EINPROGRESS) && resip::flows::CalledFromSofia(__builtin_return_address(0))) {
+    const int error = errno;
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM) {
+      resip::flows::Register(fd, address, length);
+    }
+    errno = error;
+  }
+  return result;
+}
+
+// sofia asks how many bytes wait on a connection (FIONREAD) and reads them
+// all into the message it starts: told the length of the first message
+// instead, it reads one message at a time, and each keeps only its own
+// bytes (stack/stream_reads.h). Every other call is passed on as it is.
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, request);
+  void* const argument = va_arg(arguments, void*);
+  va_end(arguments);
+  using Ioctl = int (*)(int, unsigned long, ...);
+  static const Ioctl real = resip::flows::CLibrary<Ioctl>("ioctl");
+  const int result = real(fd, request, argument);
+  if (result == 0 && request == FIONREAD && resip::flows::CalledFromSofia(__builtin_return_address(0))) {
+    int* const waiting = static_cast<int*>(argument);
+    if (*waiting > 0) {
+      const int error = errno;
+      *waiting = static_cast<int>(resip::sofia::StreamReadSize(fd, static_cast<std::size_t>(*waiting)));
+      errno = error;
+    }
+  }
+  return result;
+}

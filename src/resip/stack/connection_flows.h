@@ -12,8 +12,16 @@ namespace flows {
 // The key of the open connection this process holds with `peer` (the
 // address a message came from), made the first time the connection is
 // seen and kept for its life; 0 when there is no such connection. Keys
-// are small positive numbers, never reused.
+// are small positive numbers, never reused. A connection registered is
+// found without a system call (the newest one with `peer` when there are
+// several); the process's sockets are searched only for one never seen.
 unsigned long KeyOf(const sockaddr* peer, socklen_t length);
+
+// Names the connection of socket `fd` with `peer` as sofia makes it (it
+// connects, or the layer's accept() takes it), so that KeyOf finds it
+// without a system call. A socket number already known is a socket sofia
+// closed since: its connection is forgotten.
+void Register(int fd, const sockaddr* peer, socklen_t length);
 
 // Whether the connection of `key` is still up in both directions: false
 // once either side has closed it or its socket is gone.

@@ -15,6 +15,7 @@
 
 #include <glib.h>
 
+#include "resip/stack/connection_flows.h"
 #include "resip/stack/log.h"
 
 namespace resip {
@@ -393,7 +394,10 @@ extern "C" int accept(int fd, sockaddr* __restrict address, socklen_t* __restric
       errno = error;
       return -1;
     }
-    if (InboundConnections::Admit(fd, connection) >= 0) return connection;
+    if (InboundConnections::Admit(fd, connection) >= 0) {
+      if (address && length) resip::flows::Register(connection, address, *length);
+      return connection;
+    }
     if (!nonBlocking || tries >= 64) {
       errno = EAGAIN;
       return -1;

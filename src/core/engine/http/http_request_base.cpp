@@ -37,6 +37,17 @@ boost::shared_ptr<HttpManager> ManagerOf(IUserAccount& account) {
   return engine ? engine->GetHttpManagerImpl() : boost::shared_ptr<HttpManager>();
 }
 
+// Without CURLOPT_NOSIGNAL libcurl ignores SIGPIPE around its own work and
+// then puts the old handling back, process-wide; releasing a handle is such
+// work, so a request dropped before it starts would change the signal's
+// handling twice on the GUI thread. No option of ours needs signals (name
+// look-ups run on libcurl's threaded resolver).
+boost::shared_ptr<curlpp::Easy> MakeHandle() {
+  auto handle = boost::make_shared<curlpp::Easy>();
+  handle->setOpt(curlpp::options::NoSignal(true));
+  return handle;
+}
+
 }  // namespace
 
 const char* HttpRequestException::what() const noexcept {
@@ -50,7 +61,7 @@ HttpRequestBase::HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, co
       onSuccess_(onSuccess),
       onFailure_(onFailure),
       url_(url),
-      handle_(boost::make_shared<curlpp::Easy>()) {}
+      handle_(MakeHandle()) {}
 
 HttpRequestBase::HttpRequestBase(IUserAccount& account, const std::wstring& url, const SuccessCallback& onSuccess,
                                  const FailureCallback& onFailure)

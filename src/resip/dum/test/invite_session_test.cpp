@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,7 @@
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
+#include "support/spawned_process.h"
 
 namespace {
 
@@ -577,6 +586,41 @@ TEST_F(InviteSessionTest, AReferAcceptedButNeverNotifiedEndsItsSubscription64T1A
   EXPECT_EQ(handler.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
 }
 
+// RFC 6665: a subscription neither refreshed nor ended by its expiry is
+// over. A transferee that reports once and then falls silent ends the
+// transfer as one that never reported does, when the expiry it gave passes.
+TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotifyGave) {
+  rig.dum.setTimerQueue(&clock);
+  SilentTransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer sipp("uas_refer_notify.xml", {"-key", "state", "active;expires=5", "-key", "ctype",
+                                                     "message/sipfrag", "-key", "frag", "SIP/2.0 100 Trying"});
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->provideOffer(*dumtest::AudioSdp("sendonly"));
+  };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.fragments.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  ASSERT_EQ(watcher.fragments.size(), 1u);
+  EXPECT_EQ(watcher.fragments[0].rfind("SIP/2.0 100 Trying", 0), 0u);
+
+  timers.Advance(5000 - 1);
+  EXPECT_EQ(watcher.missing, 0);
+  EXPECT_TRUE(watcher.ended.empty());
+  timers.Advance(1);
+  EXPECT_EQ(watcher.missing, 1);
+  EXPECT_EQ(watcher.ended, std::vector<bool>{false});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
+}
+
 TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
   TransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
@@ -816,6 +860,54 @@ TEST_F(InviteSessionTest, TheAnsweringAccountsUserAgentIsOnItsAnswerAndTheCaller
   EXPECT_EQ(handler.terminations.front(), InviteSessionHandler::RemoteBye);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// The inode of every socket of this process with an IP address: in a test,
+// those are the stack's (its listeners and connections).
+std::set<std::string> IpSocketsOfThisProcess(int peerPort, bool& connectedToPeer) {
+  std::set<std::string> inodes;
+  connectedToPeer = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat st {};
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6)) {
+      continue;
+    }
+    inodes.insert("socket:[" + std::to_string(st.st_ino) + "]");
+    length = sizeof address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.ss_family == AF_INET &&
+        ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port) == peerPort) {
+      connectedToPeer = true;
+    }
+  }
+  return inodes;
+}
+
+// A program the process starts during a call (a browser, a helper) must not
+// hold the call's connection or the SIP ports: a close would then send
+// nothing, and the port would stay taken after the program ends.
+TEST_F(InviteSessionTest, AProgramStartedDuringACallHoldsNoSipSocket) {
+  sipfixture::SippPeer sipp("uas_answer.xml");
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return std::count(handler.events.begin(), handler.events.end(), "connected-client") == 1; }, 10s))
+      << sipp.Messages();
+  bool connected = false;
+  const std::set<std::string> ours = IpSocketsOfThisProcess(sipp.Port(), connected);
+  ASSERT_TRUE(connected);
+
+  testsupport::SpawnedProcess child({"sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done >&3"});
+  std::vector<std::string> inherited;
+  while (const std::optional<std::string> line = child.ReadLine(5000ms)) {
+    if (ours.count(*line)) inherited.push_back(*line);
+  }
+  EXPECT_TRUE(inherited.empty()) << inherited.front();
 }
 
 class Deletable : public resip::DumShutdownHandler {

@@ -204,6 +204,29 @@ TEST_P(SilentTransferee, TheCallIsBackOnHold64T1AfterTheReferWasAccepted) {
   EXPECT_TRUE(t.calls.manager.GetChannels().empty());
 }
 
+// A transferee that reports once and then falls silent: the subscription
+// lapses at the expiry that NOTIFY gave (RFC 6665), and the transfer fails
+// as one never reported does.
+TEST(TransfereeLapses, TheCallIsBackOnHoldWhenTheLastNotifysExpiryPasses) {
+  SippTransfer t("uas_refer_notify.xml",
+                 {"-key", "state", "active;expires=5", "-key", "ctype", "message/sipfrag", "-key", "frag",
+                  "SIP/2.0 100 Trying"});
+  ASSERT_TRUE(t.Until([&] { return t.channel->IsTalking(); })) << t.sipp.Messages();
+  ASSERT_EQ(t.channel->TransferTo(Carol(), true, true, true, true, false), mdl::ICallControl::OperationPending);
+  ASSERT_TRUE(t.Until([&] { return t.reports >= 2; })) << t.sipp.Messages();
+  EXPECT_EQ(t.lastCode, 100);
+  t.calls.timers.Advance(5000 - 1);
+  EXPECT_EQ(t.channel->GetState(), Channel::StateBlindTransferring);
+  EXPECT_EQ(t.outcome, "");
+  t.calls.timers.Advance(1);
+  ASSERT_TRUE(t.Until([&] { return t.outcome != "" && t.channel->IsOnLocalHold(); })) << t.sipp.Messages();
+  EXPECT_EQ(t.outcome, "unsuccessful");
+  EXPECT_EQ(t.channel->GetState(), Channel::StateOnHold);
+  ASSERT_TRUE(t.End()) << t.sipp.Messages();
+  EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
+  EXPECT_TRUE(t.calls.manager.GetChannels().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     NoNotify, SilentTransferee,
     ::testing::Values(SilentRow{"UsersTransfer",
