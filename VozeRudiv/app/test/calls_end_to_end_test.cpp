@@ -310,6 +310,50 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
   })) << carol.Log();
 }
 
+// File > Exit during a call, with the dial pad open: the program asks
+// first. No keeps the call and the program; Yes ends the call (the far end
+// gets its BYE), closes every window and ends the program.
+TEST_F(DtmfEndToEnd, ExitDuringACallAsksFirstAndYesEndsTheCallAndTheProgram) {
+  sipfixture::SippPeer party("uas_answer.xml");
+  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
+      << party.Messages() << session.Log();
+  std::this_thread::sleep_for(500ms);
+  OpenDialPad();
+  X11Window question;
+  const auto askToExit = [&] {
+    // File > Exit, by the menu's mnemonics.
+    Key("alt+f");
+    ASSERT_TRUE(Xdotool({"key", "x"}));
+    ASSERT_TRUE(WaitFor([&] { return question.FindOf(program->Pid(), 0, "Exit") || program->ExitCode(); }))
+        << "no question\n" << session.Log();
+    ASSERT_FALSE(program->ExitCode()) << session.Log();
+  };
+
+  askToExit();
+  std::this_thread::sleep_for(300ms);
+  testsupport::gui::SaveScreenArea(question.Area().x, question.Area().y, question.Area().width,
+                                   question.Area().height, "exit-question-during-a-call");
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+n"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Exit: the user answered stay"); })) << session.Log();
+  EXPECT_FALSE(program->ExitCode());
+  EXPECT_TRUE(party.Running()) << "No keeps the call\n" << party.Messages();
+  EXPECT_EQ(party.Messages().find("BYE sip:"), std::string::npos) << party.Messages();
+
+  askToExit();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages() << session.Log();
+  EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
+  EXPECT_EQ(program->WaitForExit(), 0) << session.Log();
+  const std::string log = session.Log();
+  EXPECT_NE(log.find("Exit: stops the account and its calls"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended"), std::string::npos) << log;
+}
+
 // The call to 1234 that a request "tel:1234p5678" placed: the digits come
 // after the answer and the pause, then sipp hangs up.
 void ExpectTheDigitsAfterThePause(sipfixture::SippPeer& party, const Session& session) {
