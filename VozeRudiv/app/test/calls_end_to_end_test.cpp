@@ -314,7 +314,7 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
 // first. No keeps the call and the program; Yes ends the call (the far end
 // gets its BYE), closes every window and ends the program.
 TEST_F(DtmfEndToEnd, ExitDuringACallAsksFirstAndYesEndsTheCallAndTheProgram) {
-  sipfixture::SippPeer party("uas_answer.xml");
+  sipfixture::SippPeer party("uas_answer_until_bye.xml");
   kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
   ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
   Dial("carol");
