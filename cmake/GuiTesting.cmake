@@ -1,18 +1,19 @@
 # vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS]
 #                        [RESOURCE_LOCK <name>])
 # A GoogleTest program of windows: its main starts a wxApp, and every test
-# case runs as a CTest test on an X server of its own
+# suite runs as a CTest test on an X server of its own
 # (tests/support/gui/run_gui_test.sh: fixed screen and DPI, C.UTF-8,
 # Adwaita, X11). WINDOW_MANAGER adds openbox, for tests in which activation
 # matters; SESSION_BUS a private session bus. Screenshots go to
-# <build>/screenshots; GUI tests carry the label "gui". Cases holding the
-# same RESOURCE_LOCK never run at the same time.
+# <build>/screenshots; GUI tests carry the label "gui". Suites holding the
+# same RESOURCE_LOCK never run at the same time. A suite's cases share the
+# program and its X server: the test main destroys the windows a case left.
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
   cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_gui_test_support vozerudiv_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_gui_test_support vozerudiv_warnings vozerudiv_test_code)
   target_precompile_headers(${name} REUSE_FROM vozerudiv_gui_test_support)
   set(launcher "${CMAKE_SOURCE_DIR}/tests/support/gui/run_gui_test.sh")
   if(ARG_WINDOW_MANAGER)
@@ -21,16 +22,13 @@ function(vozerudiv_add_gui_test name)
   if(ARG_SESSION_BUS)
     list(APPEND launcher --session-bus)
   endif()
-  # CMake 3.25 puts the emulator before the program both when it lists the
-  # tests and when it runs one; the launcher passes a listing straight on.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher};--")
   set(lock)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES
-      ENVIRONMENT "TZ=UTC;VOZERUDIV_SCREENSHOT_DIR=${VOZERUDIV_SCREENSHOT_DIR}"
-      LABELS gui
-      ${lock})
+  vozerudiv_add_suite_tests(${name}
+    LAUNCHER ${launcher} --
+    ENVIRONMENT TZ=UTC VOZERUDIV_SCREENSHOT_DIR=${VOZERUDIV_SCREENSHOT_DIR}
+    LABELS gui
+    ${lock})
 endfunction()

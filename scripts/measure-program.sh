@@ -114,6 +114,14 @@ measure() {
   window_of() { xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
   ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$pid/stat"; }
   status() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
+  # The shared libraries mapped, and whether a GL driver is among them.
+  libraries() {
+    local maps
+    maps=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u)
+    local gl=no
+    grep -qE 'libLLVM|_dri\.so|libGLX_mesa|libgallium' <<<"$maps" && gl=yes
+    echo "  shared libraries mapped: $(wc -l <<<"$maps"), GL driver mapped: $gl"
+  }
   phase() {
     local start
     start=$(ticks)
@@ -123,6 +131,7 @@ measure() {
       -v hwm="$(status VmHWM)" 'BEGIN {
         printf "%s: RSS %.1f MiB (peak %.1f MiB), CPU %.2f%% of one core over %d s\n",
                name, rss / 1024, hwm / 1024, 100 * used / hz / s, s }'
+    libraries
   }
 
   "$program" >/dev/null 2>&1 &

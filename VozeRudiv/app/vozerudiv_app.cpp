@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <iostream>
@@ -107,7 +108,16 @@ bool VozeRudivApp::Initialize(int& argc, wxChar** argv) {
       OnLoggingFailure("unknown error");
     }
   });
-  return wxApp::Initialize(argc, argv);
+  // The first GTK client of an X server looks for its best GL visual (later
+  // clients read the choice back from the server), and that maps the system's
+  // GL driver, Mesa's with libLLVM (some 45 MB), into a program whose windows
+  // draw nothing with GL; pages of the web engine draw in processes of their
+  // own. A GDK_GL the user gave stays, and ours is gone once the toolkit has
+  // read it, so that no program started from here inherits it.
+  const bool glOffHere = std::getenv("GDK_GL") == nullptr && setenv("GDK_GL", "disable", 0) == 0;
+  const bool initialized = wxApp::Initialize(argc, argv);
+  if (glOffHere) unsetenv("GDK_GL");
+  return initialized;
 }
 
 void VozeRudivApp::OnLoggingFailure(const std::string& what) {

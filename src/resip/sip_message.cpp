@@ -91,6 +91,10 @@ struct Line {
   const char* next;
 };
 
+bool hasLineEnd(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
 Line lineAt(const char* p, const char* end) {
   const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* next = lineEnd ? lineEnd + 1 : end;
@@ -199,35 +203,12 @@ SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
     }
     const std::string_view text = folded ? joined.view() : line.text;
     p = next;
-    if (std::memchr(text.data(), '\0', text.size()) && !nulsOnlyInQuotedPairs(text))
-      fail("NUL byte in the header section", __FILE__, __LINE__);
-
+    checkNuls(text);
     if (first) {
       first = false;
-      const bool looksLikeStatus = text.starts_with("SIP/") || text.starts_with("sip/");
-      const bool looksLikeRequest = !looksLikeStatus && text.find(':') != std::string_view::npos && text.size() > 8 &&
-                                    isEqualNoCase(text.substr(text.size() - 8), " SIP/2.0");
-      if (looksLikeStatus) {
-        ParseBuffer pb(text.data(), text.size(), "Status-Line");
-        message.statusLine_.emplace().parse(pb);
-        continue;
-      }
-      if (looksLikeRequest || mode == Mode::Message) {
-        ParseBuffer pb(text.data(), text.size(), "Request-Line");
-        message.requestLine_.emplace().parse(pb);
-        continue;
-      }
+      if (message.takeStartLine(text, mode)) continue;
     }
-
-    const char* colon = static_cast<const char*>(std::memchr(text.data(), ':', text.size()));
-    if (!colon) fail("header line without a colon: " + std::string(text.substr(0, 60)), __FILE__, __LINE__);
-    const std::string_view name = trimmed(std::string_view(text.data(), static_cast<std::size_t>(colon - text.data())));
-    if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
-    for (char c : name)
-      if (!isTokenChar(c))
-        fail("bad character in header name " + std::string(name.substr(0, 60)), __FILE__, __LINE__);
-    const std::string_view value = text.substr(static_cast<std::size_t>(colon + 1 - text.data()));
-    message.addValue(name, trimmed(value), !folded);
+    message.takeHeaderLine(text, !folded);
   }
   if (first) {
     if (mode == Mode::Fragment) return message;
@@ -240,6 +221,86 @@ SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
     message.rawBody_ = Text(std::string_view(bodyStart, static_cast<std::size_t>(end - bodyStart)));
   }
   return message;
+}
+
+SipMessage SipMessage::parseFound(Data&& wire, Span startLine, const std::vector<Span>& headers, std::size_t bodyStart) {
+  SipMessage message;
+  message.wire_ = std::make_shared<const Data>(std::move(wire));
+  const char* const base = message.wire_->data();
+  const std::size_t size = message.wire_->size();
+  const auto view = [base, size](Span span) {
+    if (span.at > size || span.length > size - span.at) fail("line outside the message", __FILE__, __LINE__);
+    std::string_view text(base + span.at, span.length);
+    // Without its line end.
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
+  };
+  const std::string_view start = view(startLine);
+  checkNuls(start);
+  if (hasLineEnd(start)) fail("folded start line", __FILE__, __LINE__);
+  message.takeStartLine(start, Mode::Message);
+  Data joined;
+  for (const Span span : headers) {
+    const std::string_view line = view(span);
+    if (line.empty() || isBlank(line.front())) fail("continuation line without a header", __FILE__, __LINE__);
+    if (!hasLineEnd(line)) {
+      checkNuls(line);
+      message.takeHeaderLine(line, true);
+      continue;
+    }
+    // A folded header: its lines joined with one blank, as parse joins them.
+    joined = Data();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    bool firstPart = true;
+    while (p < end) {
+      const Line part = lineAt(p, end);
+      if (!firstPart) joined += ' ';
+      const std::string_view piece = firstPart ? part.text : trimmed(part.text);
+      joined.append(piece.data(), piece.size());
+      firstPart = false;
+      p = part.next;
+    }
+    checkNuls(joined.view());
+    message.takeHeaderLine(joined.view(), false);
+  }
+  if (bodyStart > size) fail("body outside the message", __FILE__, __LINE__);
+  message.checkWellFormed(base + bodyStart, base + size);
+  return message;
+}
+
+void SipMessage::checkNuls(std::string_view text) {
+  if (std::memchr(text.data(), '\0', text.size()) && !nulsOnlyInQuotedPairs(text))
+    fail("NUL byte in the header section", __FILE__, __LINE__);
+}
+
+bool SipMessage::takeStartLine(std::string_view text, Mode mode) {
+  const bool looksLikeStatus = text.starts_with("SIP/") || text.starts_with("sip/");
+  const bool looksLikeRequest = !looksLikeStatus && text.find(':') != std::string_view::npos && text.size() > 8 &&
+                                isEqualNoCase(text.substr(text.size() - 8), " SIP/2.0");
+  if (looksLikeStatus) {
+    ParseBuffer pb(text.data(), text.size(), "Status-Line");
+    statusLine_.emplace().parse(pb);
+    return true;
+  }
+  if (looksLikeRequest || mode == Mode::Message) {
+    ParseBuffer pb(text.data(), text.size(), "Request-Line");
+    requestLine_.emplace().parse(pb);
+    return true;
+  }
+  return false;
+}
+
+void SipMessage::takeHeaderLine(std::string_view text, bool received) {
+  const char* colon = static_cast<const char*>(std::memchr(text.data(), ':', text.size()));
+  if (!colon) fail("header line without a colon: " + std::string(text.substr(0, 60)), __FILE__, __LINE__);
+  const std::string_view name = trimmed(std::string_view(text.data(), static_cast<std::size_t>(colon - text.data())));
+  if (name.empty()) fail("header line without a name", __FILE__, __LINE__);
+  for (char c : name)
+    if (!isTokenChar(c)) fail("bad character in header name " + std::string(name.substr(0, 60)), __FILE__, __LINE__);
+  const std::string_view value = text.substr(static_cast<std::size_t>(colon + 1 - text.data()));
+  addValue(name, trimmed(value), received);
 }
 
 void SipMessage::checkWellFormed(const char* bodyStart, const char* end) {

@@ -54,6 +54,19 @@ class SipMessage {
   // mandatory.
   static SipMessage parseFragment(const Data& wire);
 
+  // A part of a message's text: `length` bytes from `at`.
+  struct Span {
+    std::size_t at;
+    std::size_t length;
+  };
+  // A received message whose lines a parser before us has found (the
+  // stack's bridge from sofia): its start line, each header line (name,
+  // colon and value, folded or not, each with or without its line end) and
+  // where its body begins, all within `wire`, which the message keeps. The
+  // lines are not looked for again; the message is checked as parse checks
+  // it. Throws ParseException.
+  static SipMessage parseFound(Data&& wire, Span startLine, const std::vector<Span>& headers, std::size_t bodyStart);
+
   bool isRequest() const { return requestLine_.has_value(); }
   bool isResponse() const { return statusLine_.has_value(); }
   // The request's method, or the method in a response's CSeq.
@@ -189,6 +202,11 @@ class SipMessage {
 
   enum class Mode { Message, Fragment };
   static SipMessage parseWire(std::shared_ptr<const Data> wire, Mode mode);
+  static void checkNuls(std::string_view text);
+  // The start line; false when a fragment's first line is not one.
+  bool takeStartLine(std::string_view text, Mode mode);
+  // A whole header line, folds joined; `received` when it lies in wire_.
+  void takeHeaderLine(std::string_view text, bool received);
   void checkWellFormed(const char* bodyStart, const char* end);
   template <typename T>
   ParserContainer<T>& parsed(HeaderSlot& slot) const;

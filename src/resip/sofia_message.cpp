@@ -6,7 +6,9 @@
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/su_alloc.h>
 
+#include <optional>
 #include <sstream>
+#include <vector>
 #include <string>
 
 #include "resip/parse_exception.h"
@@ -39,37 +41,75 @@ Tuple sourceOf(msg_t* msg) {
   return Tuple(host, Data(port).convertInt(), ai->ai_protocol == IPPROTO_UDP ? UDP : TCP);
 }
 
-// The message's text: each header as it arrived where sofia kept it (the
-// stack asks it to, kReceiveFlags), written by sofia where it has not (a
-// header it made or changed, or a message parsed without the flag). A
-// header sofia could not parse is left out, as sofia leaves it out of the
-// message it hands on.
-Data textOf(msg_t* msg) {
+// The start line as sofia read it, its parts one blank apart: sofia takes
+// one with extra blanks between them, which the program's stricter reader
+// would refuse. Empty when the received text is not at hand or its parts
+// are not plain.
+std::string startLineOf(const msg_header_t* h, bool request) {
+  if (!h->sh_data || h->sh_len == 0) return std::string();
+  std::string_view text(static_cast<const char*>(h->sh_data), h->sh_len);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto skipBlanks = [&] {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  };
+  const auto word = [&] {
+    skipBlanks();
+    std::size_t n = 0;
+    while (n < text.size() && !blank(text[n])) ++n;
+    const std::string_view w = text.substr(0, n);
+    text.remove_prefix(n);
+    return w;
+  };
+  const std::string_view first = word();
+  const std::string_view second = word();
+  std::string_view third;
+  if (request) {
+    third = word();
+    skipBlanks();
+    if (first.empty() || second.empty() || third.empty() || !text.empty()) return std::string();
+  } else {
+    skipBlanks();
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    third = text;  // the reason phrase, blanks inside it kept
+    if (first.empty() || second.empty()) return std::string();
+  }
+  std::string line;
+  line.reserve(first.size() + second.size() + third.size() + 4);
+  line.append(first).append(1, ' ').append(second).append(1, ' ').append(third).append("\r\n");
+  return line;
+}
+
+// The program's message from sofia's, parsed once: sofia has found the start
+// line, each header and the body, so their bytes are copied into one text in
+// sofia's order and handed on with where each lies, and no line is looked
+// for again. Each header is as it arrived where sofia kept it (the stack asks
+// it to, kReceiveFlags), written by sofia where it has not (a header it made
+// or changed, or a message parsed without the flag). A header sofia could
+// not parse is left out, as sofia leaves it out of the message it hands on.
+SipMessage messageOf(msg_t* msg) {
   // Headers sofia added to its message object join the chain of headers in
   // the order they are sent.
   if (msg_serialize(msg, nullptr) < 0) throw ParseException("Sofia could not order the message", __FILE__, __LINE__);
   msg_header_t** chain = msg_chain_head(msg);
-  if (!chain || !*chain) {
+  const sip_t* sip = sip_object(msg);
+  if (!chain || !*chain || !sip) {
     Home home;
     std::size_t length = 0;
     const char* text = msg_as_string(home.get(), msg, nullptr, 0, &length);
     if (!text) throw ParseException("Sofia could not write the message", __FILE__, __LINE__);
-    return Data(text, length);
+    return SipMessage::parse(Data(std::string(text, length)));
   }
-  // The start line is always sofia's: it reads one with extra blanks
-  // between its parts, which the program's stricter reader would refuse.
-  // (The stack reads messages with classes of its own, so the start line is
-  // known by being the message's, not by its class.)
-  const sip_t* sip = sip_object(msg);
-  const msg_header_t* requestLine = sip ? reinterpret_cast<const msg_header_t*>(sip->sip_request) : nullptr;
-  const msg_header_t* statusLine = sip ? reinterpret_cast<const msg_header_t*>(sip->sip_status) : nullptr;
-  const auto keptAsReceived = [&](const msg_header_t* h) {
-    return h->sh_data && h != requestLine && h != statusLine;
-  };
+  const msg_header_t* requestLine = reinterpret_cast<const msg_header_t*>(sip->sip_request);
+  const msg_header_t* statusLine = reinterpret_cast<const msg_header_t*>(sip->sip_status);
+  // Known by being the message's, as the start line is: the stack reads
+  // messages with classes of its own.
+  const msg_header_t* separator = reinterpret_cast<const msg_header_t*>(sip->sip_separator);
+  const msg_header_t* payload = reinterpret_cast<const msg_header_t*>(sip->sip_payload);
   std::size_t size = 0;
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
-    if (keptAsReceived(h)) {
+    if (h->sh_data) {
       size += h->sh_len;
     } else {
       const issize_t needed = msg_header_e(nullptr, 0, h, 0);
@@ -77,22 +117,43 @@ Data textOf(msg_t* msg) {
     }
   }
   std::string text;
-  text.reserve(size + 1);
+  text.reserve(size + 2);
+  std::optional<SipMessage::Span> start;
+  std::vector<SipMessage::Span> headers;
+  headers.reserve(24);
+  std::optional<std::size_t> bodyStart;
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
-    if (keptAsReceived(h)) {
-      text.append(static_cast<const char*>(h->sh_data), h->sh_len);
-      continue;
-    }
-    const issize_t needed = msg_header_e(nullptr, 0, h, 0);
-    if (needed <= 0) continue;
     const std::size_t at = text.size();
-    // sofia ends what it writes with a NUL.
-    text.resize(at + static_cast<std::size_t>(needed) + 1);
-    const issize_t written = msg_header_e(text.data() + at, needed + 1, h, 0);
-    text.resize(at + static_cast<std::size_t>(written > 0 && written <= needed ? written : 0));
+    const bool isStart = h == requestLine || h == statusLine;
+    std::string startLine;
+    if (isStart) startLine = startLineOf(h, h == requestLine);
+    if (!startLine.empty()) {
+      text += startLine;
+    } else if (h->sh_data && !isStart) {
+      text.append(static_cast<const char*>(h->sh_data), h->sh_len);
+    } else {
+      const issize_t needed = msg_header_e(nullptr, 0, h, 0);
+      if (needed <= 0) continue;
+      // sofia ends what it writes with a NUL.
+      text.resize(at + static_cast<std::size_t>(needed) + 1);
+      const issize_t written = msg_header_e(text.data() + at, needed + 1, h, 0);
+      text.resize(at + static_cast<std::size_t>(written > 0 && written <= needed ? written : 0));
+    }
+    const SipMessage::Span span{at, text.size() - at};
+    if (isStart) {
+      start = span;
+    } else if (h == separator) {
+      if (!bodyStart) bodyStart = text.size();
+    } else if (h == payload) {
+      if (!bodyStart) bodyStart = at;
+    } else if (!bodyStart && span.length > 0) {
+      headers.push_back(span);
+    }
   }
-  return Data(std::move(text));
+  if (!start) throw ParseException("Malformed SIP message: no start line", __FILE__, __LINE__);
+  const std::size_t body = bodyStart.value_or(text.size());
+  return SipMessage::parseFound(Data(std::move(text)), *start, headers, body);
 }
 
 }  // namespace
@@ -103,7 +164,7 @@ void MsgDeleter::operator()(msg_s* msg) const { msg_destroy(msg); }
 
 SipMessage fromSofia(msg_s* msg) {
   if (!msg) throw ParseException("No sofia message", __FILE__, __LINE__);
-  SipMessage message = SipMessage::parse(textOf(msg));
+  SipMessage message = messageOf(msg);
   message.setSource(sourceOf(msg));
   return message;
 }

@@ -55,6 +55,9 @@ struct PulseDeviceLayer::Core {
   }
 
   bool Ready() {
+    // No main loop when its wakeup pipe could not be made (no descriptor
+    // left): nothing can reach the server, and locking it would abort.
+    if (!loop) return false;
     Lock lock(loop);
     return context && pa_context_get_state(context) == PA_CONTEXT_READY;
   }

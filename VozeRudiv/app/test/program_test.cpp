@@ -267,4 +267,35 @@ TEST(Program, RunsOnAndSaysSoOnceWhenItCannotWriteItsLogFiles) {
   EXPECT_EQ(told.find(notice, first + 1), std::string::npos) << told;
 }
 
+// The first GTK client of an X server looks for the best GL visual and keeps
+// its choice on the server for the clients after it ("GDK_VISUALS"): with the
+// choice taken away, the program is that first client, and its windows still
+// map no GL driver (Mesa's, with libLLVM, some 45 MB).
+TEST(Program, MapsNoGlDriverAsTheFirstGtkClientOfItsXServer) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Atom visuals = XInternAtom(display, "GDK_VISUALS", True);
+  if (visuals != None) XDeleteProperty(display, DefaultRootWindow(display), visuals);
+  XSync(display, False);
+  XCloseDisplay(display);
+
+  Session session(TheTestsBus());
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
+  std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+  std::string line;
+  std::vector<std::string> gl;
+  while (std::getline(maps, line)) {
+    for (const char* driver : {"libLLVM", "_dri.so", "libGLX_mesa", "libgallium"}) {
+      if (line.find(driver) != std::string::npos) gl.push_back(line.substr(line.rfind(' ') + 1));
+    }
+  }
+  EXPECT_TRUE(gl.empty()) << gl.front();
+
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "keys/default_key_bindings.h"
 #include "keys/key_bindings_file.h"
 #include "keys/key_names.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,13 +26,6 @@ KeyBinding Binding(const std::wstring& name, int flags, int key) {
   b.modifierFlags = flags;
   b.keyCode = key;
   return b;
-}
-
-std::string ReadFile(const boost::filesystem::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WriteFile(const boost::filesystem::path& path, const std::string& text) {
@@ -282,7 +276,7 @@ TEST_F(HelperFixture, SaveCreatesTheFolderAndReadsBackAsSaved) {
   edited[4].keyCode = 'Y';
   helper->Apply(edited);
   helper->Save();
-  const std::string text = ReadFile(file);
+  const std::string text = testsupport::ReadFile(file);
   EXPECT_EQ(text.substr(0, text.find('\n', text.find("call-answer"))).substr(text.find("call-answer")),
             "call-answer 2 89");
   std::size_t lines = std::count(text.begin(), text.end(), '\n');
@@ -303,8 +297,8 @@ TEST_F(HelperFixture, SaveReplacesTheFileWholeNeverRewritingItInPlace) {
   auto helper = Make();
   helper->RestoreDefaults();
   helper->Save();
-  EXPECT_EQ(ReadFile(link), "call-answer 2 89\n");
-  EXPECT_NE(ReadFile(file), "call-answer 2 89\n");
+  EXPECT_EQ(testsupport::ReadFile(link), "call-answer 2 89\n");
+  EXPECT_NE(testsupport::ReadFile(file), "call-answer 2 89\n");
   std::size_t entries = 0;
   for (auto it = boost::filesystem::directory_iterator(file.parent_path()); it != boost::filesystem::directory_iterator(); ++it) {
     ++entries;

@@ -23,19 +23,13 @@
 #include "engine/settings/settings_batch.h"
 #include "fake_security.h"
 #include "platform/linux/user_key_security.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using settingstest::FakeSecurity;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -55,7 +49,7 @@ class SettingsManagerTest : public ::testing::Test {
   // The configuration folder does not exist yet: the first write makes it.
   fs::path Folder() const { return dir_.Path() / "config"; }
   fs::path File() const { return Folder() / "config.dat"; }
-  std::string FileText() const { return ReadFile(File()); }
+  std::string FileText() const { return testsupport::ReadFile(File()); }
 
   std::unique_ptr<mdl::SettingsManager> Open(boost::shared_ptr<mdl::ISecurity> security = nullptr) const {
     return std::make_unique<mdl::SettingsManager>(mdl::SettingsLocation{File(), dir_.Path() / "data"},

@@ -199,6 +199,37 @@ std::size_t MaskInlineKey(std::basic_string_view<C> text, std::size_t at, std::b
   return end;
 }
 
+// Masks a digest computation as sofia's authentication log writes it,
+//   "auth_response: <response> = MD5(<HA1>:<nonce>:…:<HA2>) (qop=auth)",
+//   "auth_digest_ha1() has A1 = MD5(<user>:<realm>:<password>) = <HA1>",
+// at `at`: the argument list (it holds the password or the HA1, which
+// stands for it) and a result that follows it (an HA1, a session key),
+// as MaskParameter does. The response itself travels in the clear.
+template <class C>
+std::size_t MaskDigestInput(std::basic_string_view<C> text, std::size_t at, std::basic_string<C>& out) {
+  constexpr std::string_view kDigest = "MD5(";
+  if (!At(text, at, "md5(") || (at > 0 && IsNameChar(text[at - 1]))) return 0;
+  const std::size_t from = at + kDigest.size();
+  // Arguments hold no parenthesis; a list cut off by the end of the line is
+  // masked to the end.
+  std::size_t end = from;
+  while (end < text.size() && text[end] != C(')') && text[end] != C('\n')) ++end;
+  out.append(text.substr(at, kDigest.size()));
+  for (char m : kMask) out += C(m);
+  if (end == text.size() || text[end] != C(')')) return end;
+  out += C(')');
+  ++end;
+  constexpr std::string_view kIs = " = ";
+  if (!At(text, end, kIs)) return end;
+  std::size_t result = end + kIs.size();
+  const auto hex = [](C c) { return (c >= C('0') && c <= C('9')) || (Lower(c) >= C('a') && Lower(c) <= C('f')); };
+  while (result < text.size() && hex(text[result])) ++result;
+  if (result == end + kIs.size()) return end;
+  out.append(text.substr(end, kIs.size()));
+  for (char m : kMask) out += C(m);
+  return result;
+}
+
 template <class C>
 std::basic_string<C> Mask(std::basic_string_view<C> text) {
   std::basic_string<C> out;
@@ -208,6 +239,7 @@ std::basic_string<C> Mask(std::basic_string_view<C> text) {
     std::size_t next = MaskParameter(text, at, out);
     if (next == 0) next = MaskUserPassword(text, at, out);
     if (next == 0) next = MaskInlineKey(text, at, out);
+    if (next == 0) next = MaskDigestInput(text, at, out);
     if (next == 0) {
       out += text[at];
       next = at + 1;

@@ -13,7 +13,10 @@
 //  - the ticket "t" of a URL query;
 //  - the password of a URI's user information ("sip:alice:pw@host",
 //    "https://user:pw@host/");
-//  - SDES keys ("inline:" up to the lifetime or the end of the key).
+//  - SDES keys ("inline:" up to the lifetime or the end of the key);
+//  - the inputs of a digest computation in sofia's authentication log
+//    ("MD5(<HA1>:<nonce>…)", "A1 = MD5(<user>:<realm>:<password>) = <HA1>"):
+//    the argument list and a result written after it.
 
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <boost/exception/exception.hpp>
 
@@ -28,6 +29,10 @@ struct ExportCounter {
   // certificates in several places (the bundle, a file of its own, a hash
   // link), and one file per certificate is enough.
   std::set<std::string> handled;
+  // The files already read (device and inode): the certificate folder holds
+  // the bundle itself and two links to most certificates' own files, and
+  // reading one file again would only find certificates already handled.
+  std::set<std::pair<unsigned long, unsigned long>> read;
 };
 
 // Fills `certPath` with the trusted certificates of the system, one PEM file

@@ -9,7 +9,7 @@
 namespace resip {
 
 ClientPublication::ClientPublication(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request)
-    : BaseUsage(dum, dialogSet), request_(request) {}
+    : BaseUsage(dum, dialogSet), request_(request), retry_(dum.manager().timers) {}
 
 void ClientPublication::send() {
   const std::string target = Data::from(request_.header(h_RequestLine).uri()).str();

@@ -16,7 +16,7 @@ namespace resip {
 void ClientRegistrationHandler::onFlowTerminated(ClientRegistrationHandle) {}
 
 ClientRegistration::ClientRegistration(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request)
-    : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)) {}
+    : BaseUsage(dum, dialogSet), request_(std::make_shared<SipMessage>(request)), retry_(dum.manager().timers) {}
 
 ClientRegistration::~ClientRegistration() {
   if (keepAliveTarget_) {
@@ -72,10 +72,18 @@ void ClientRegistration::send() {
       request.exists(h_Expires) ? std::to_string(request.header(h_Expires).value()) : std::string();
   const SharedPtr<UserProfile> profile = getUserProfile();
   const std::string proxy = profile->hasOutboundProxy() ? Data::from(profile->getOutboundProxy()).str() : std::string();
+  // sofia writes a Contact of its own from the connection a REGISTER
+  // leaves on, and names TCP (and that connection's port) for a TLS one: a
+  // registration over TLS gives it the whole Contact, which names the TLS
+  // listener (makeRegistration).
+  const bool overTls = !myContacts_.empty() && myContacts_.front().uri().exists(p_transport) &&
+                       myContacts_.front().uri().param(p_transport).isEqualNoCase("tls");
+  const std::string contact = overTls ? Data::from(myContacts_.front()).str() : std::string();
   nua_register(nh, NUTAG_REGISTRAR(registrar.c_str()),
-               TAG_IF(!user.empty(), NUTAG_M_USERNAME(user.c_str())),
-               TAG_IF(!uriParams.empty(), NUTAG_M_PARAMS(uriParams.c_str())),
-               TAG_IF(!headerParams.empty(), NUTAG_M_FEATURES(headerParams.c_str())),
+               TAG_IF(overTls, SIPTAG_CONTACT_STR(contact.c_str())),
+               TAG_IF(!overTls && !user.empty(), NUTAG_M_USERNAME(user.c_str())),
+               TAG_IF(!overTls && !uriParams.empty(), NUTAG_M_PARAMS(uriParams.c_str())),
+               TAG_IF(!overTls && !headerParams.empty(), NUTAG_M_FEATURES(headerParams.c_str())),
                TAG_IF(!expires.empty(), SIPTAG_EXPIRES_STR(expires.c_str())),
                TAG_IF(!proxy.empty(), NUTAG_PROXY(proxy.c_str())),
                TAG_NEXT(tags.get()));

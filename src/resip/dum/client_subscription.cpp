@@ -22,7 +22,12 @@ void ClientSubscriptionHandler::onFlowTerminated(ClientSubscriptionHandle h) {
 
 ClientSubscription::ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request,
                                        const Data& event, InviteSession* referrer)
-    : BaseUsage(dum, dialogSet), request_(request), event_(event), refer_(referrer != nullptr) {
+    : BaseUsage(dum, dialogSet),
+      request_(request),
+      event_(event),
+      refer_(referrer != nullptr),
+      retry_(dum.manager().timers),
+      notifyWait_(dum.manager().timers) {
   if (referrer) referrer_ = referrer->getSessionHandle();
 }
 
@@ -110,9 +115,7 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   }
   if (event.status < 300) {
     // The NOTIFYs tell the rest, and one must come.
-    if (event.event == nua_r_subscribe && !announced_ && !notifyWait_.pending()) {
-      notifyWait_.start(std::chrono::milliseconds(128 * manager.sipT1Ms), [this] { onNotifyMissing(); });
-    }
+    if (event.event == nua_r_subscribe) awaitFirstNotify(128 * manager.sipT1Ms);
     return;
   }
   if (event.event == nua_r_unsubscribe) {
@@ -128,6 +131,13 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   finish(&response);
 }
 
+void ClientSubscription::followFlow(const SipMessage& notify) {
+  const Tuple& source = notify.getSource();
+  if (!source.mFlowKey) return;
+  flow_ = source;
+  mDum.manager().watchFlows();
+}
+
 void ClientSubscription::onReferAnswer(const sofia::Event& event) {
   if (event.status < 200) return;
   dum::Manager& manager = mDum.manager();
@@ -136,11 +146,20 @@ void ClientSubscription::onReferAnswer(const sofia::Event& event) {
   InviteSessionHandler* h = manager.inviteSessionHandler;
   const ClientSubscriptionHandle self = getHandle();
   if (event.status < 300) {
+    // The REFER made the subscription, and its first NOTIFY must follow
+    // (RFC 6665's Timer N); without one the transfer's outcome would never
+    // be known.
+    awaitFirstNotify(64 * manager.sipT1Ms);
     if (h) h->onReferAccepted(referrer_, self, response);
     return;
   }
   if (h) h->onReferRejected(referrer_, response);
   if (self.isValid()) destroy();
+}
+
+void ClientSubscription::awaitFirstNotify(unsigned milliseconds) {
+  if (announced_ || notifyWait_.pending()) return;
+  notifyWait_.start(std::chrono::milliseconds(milliseconds), [this] { onNotifyMissing(); });
 }
 
 void ClientSubscription::onNotifyMissing() {
@@ -162,6 +181,7 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
   }
   const ClientSubscriptionHandle self = getHandle();
   keepAliveTowards(*notify);
+  if (!refer_) followFlow(*notify);
   const char* state = event.sip && event.sip->sip_subscription_state ? event.sip->sip_subscription_state->ss_substate : "";
   if (su_casematch(state, "terminated")) {
     acceptUpdate(200);

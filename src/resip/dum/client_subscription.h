@@ -44,9 +44,15 @@ class ClientSubscription : public BaseUsage {
   void send();
   void dispatch(const sofia::Event& event) override;
   void onNotify(const sofia::Event& event);
+  // From a 2xx to the request that made the subscription until its first
+  // NOTIFY; onNotifyNotReceived when none came.
+  void awaitFirstNotify(unsigned milliseconds);
   void onNotifyMissing();
   void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
+  // The subscription lives on the connection its NOTIFYs come over: the
+  // manager tells the handler when that connection ends.
+  void followFlow(const SipMessage& notify);
 
   SipMessage request_;
   Data event_;
@@ -62,8 +68,11 @@ class ClientSubscription : public BaseUsage {
   const bool refer_;
   InviteSessionHandle referrer_;
   dum::UsageTimer retry_;
-  // From a 2xx to the SUBSCRIBE until its first NOTIFY.
+  // From a 2xx to the SUBSCRIBE or REFER until its first NOTIFY.
   dum::UsageTimer notifyWait_;
+  // The connection of the last NOTIFY; none for a REFER's subscription,
+  // which ends with its call.
+  Tuple flow_;
 };
 
 class ClientSubscriptionHandler {
@@ -85,6 +94,9 @@ class ClientSubscriptionHandler {
   // Every SUBSCRIBE, refreshes and un-SUBSCRIBE included, before it leaves.
   virtual void onReadyToSend(ClientSubscriptionHandle h, SipMessage& msg);
   virtual void onNotifyNotReceived(ClientSubscriptionHandle h);
+  // The connection the NOTIFYs came over has ended: the notifier can no
+  // longer reach this dialog. The default sends a refresh, which opens a
+  // new connection.
   virtual void onFlowTerminated(ClientSubscriptionHandle h);
 };
 

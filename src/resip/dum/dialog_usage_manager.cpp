@@ -380,6 +380,25 @@ void Manager::checkFlows() {
   for (const InviteSessionHandle& call : lostCalls) {
     if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
   }
+  // A subscription whose connection is gone hears no more NOTIFYs on it:
+  // its handler decides whether to subscribe again over a new one.
+  std::vector<ClientSubscriptionHandle> lostSubscriptions;
+  for (const auto& set : sets_) {
+    for (const auto& usage : set->usages()) {
+      auto* subscription = dynamic_cast<ClientSubscription*>(usage.get());
+      if (!subscription || !subscription->flow_.mFlowKey || flows::IsOpen(subscription->flow_.mFlowKey)) continue;
+      RESIP_LOG(Log::Info, Log::Subsystem::DUM,
+                "flow of a subscription terminated: " << subscription->getEventType() << " " << subscription->flow_);
+      subscription->flow_ = Tuple();
+      lostSubscriptions.push_back(subscription->getHandle());
+    }
+  }
+  for (const ClientSubscriptionHandle& subscription : lostSubscriptions) {
+    if (!subscription.isValid()) continue;
+    if (ClientSubscriptionHandler* h = clientSubscriptionHandler(subscription->getEventType())) {
+      h->onFlowTerminated(subscription);
+    }
+  }
   std::set<unsigned long> posted;
   for (auto& [handle, flow] : lost) {
     RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
@@ -427,6 +446,8 @@ void Manager::watchFlows() {
           for (const auto& usage : set->usages()) {
             const auto* session = dynamic_cast<const InviteSession*>(usage.get());
             if (session && session->flow_.mFlowKey) return G_SOURCE_CONTINUE;
+            const auto* subscription = dynamic_cast<const ClientSubscription*>(usage.get());
+            if (subscription && subscription->flow_.mFlowKey) return G_SOURCE_CONTINUE;
           }
         }
         self->flowTimer_ = 0;
@@ -724,6 +745,8 @@ const SharedPtr<MasterProfile>& DialogUsageManager::getMasterProfile() const { r
 
 void DialogUsageManager::setSipT1(unsigned milliseconds) { impl_->sipT1Ms = milliseconds; }
 
+void DialogUsageManager::setTimerQueue(dum::TimerQueue* queue) { impl_->timers = queue; }
+
 void DialogUsageManager::setKeepAlivePongTimeout(unsigned milliseconds) { impl_->pongTimeoutMs = milliseconds; }
 
 void DialogUsageManager::setAppDialogSetFactory(std::unique_ptr<AppDialogSetFactory> factory) {
@@ -805,8 +828,13 @@ SharedPtr<SipMessage> DialogUsageManager::makeRegistration(const NameAddr& targe
 
   // The Contact sofia will write: this user at our transport; its
   // parameters are the profile's and what the caller adds.
-  const bool secure = target.uri().scheme() == "sips" ||
-                      (target.uri().exists(p_transport) && target.uri().param(p_transport).isEqualNoCase("tls"));
+  // Over TLS when the address of record or the outbound proxy the
+  // request goes through names TLS: then so does the Contact, so that the
+  // registrar's requests (calls with their SDES keys) come over TLS too.
+  const auto namesTls = [](const Uri& uri) {
+    return uri.scheme() == "sips" || (uri.exists(p_transport) && uri.param(p_transport).isEqualNoCase("tls"));
+  };
+  const bool secure = namesTls(target.uri()) || (profile->hasOutboundProxy() && namesTls(profile->getOutboundProxy()));
   NameAddr contact(impl_->contactUri(target.uri().user(), secure));
   if (profile->clientOutboundEnabled() && !profile->getInstanceId().empty()) {
     // An instance id is stored in its written form, "<urn:uuid:...>"; one

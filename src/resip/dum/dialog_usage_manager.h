@@ -33,6 +33,7 @@ class UserProfile;
 namespace dum {
 class DialogSet;
 class Manager;
+class TimerQueue;
 }  // namespace dum
 
 // The dialog usage manager: dialogs, their usages and the application's
@@ -55,8 +56,13 @@ class DialogUsageManager : public HandleManager {
 
   // The stack's T1 in milliseconds (500 unless set before the first
   // `process`); it also times the wait for a subscription's first NOTIFY
-  // (128 × T1).
+  // (128 × T1 after a SUBSCRIBE's 2xx, 64 × T1 after a REFER's).
   void setSipT1(unsigned milliseconds);
+  // The usages' own timers (retries, the wait for a first NOTIFY, a
+  // subscription's expiry, an INVITE left ringing) run on `queue` instead
+  // of GLib's default main context: set it before the first usage is made,
+  // and keep it as long as the manager. Tests give a clock they move.
+  void setTimerQueue(dum::TimerQueue* queue);
   // How long a registrar whose 2xx says it supports outbound may leave a
   // keep-alive unanswered (10 s unless set): its flow is then closed and
   // reported like any lost one. Other peers are never expected to answer.

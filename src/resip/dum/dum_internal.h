@@ -17,6 +17,7 @@
 
 #include "resip/dialog_id.h"
 #include "resip/dum/trying_watch.h"
+#include "resip/dum/usage_timer.h"
 #include "resip/shared_ptr.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
@@ -288,8 +289,12 @@ class Manager : public sofia::EventSink {
   Uri contactUri(const Data& user, bool secure) const;
 
   // The stack's T1 (set before the first `process`); a subscription whose
-  // first NOTIFY has not come 128 × T1 after its 2xx is reported.
+  // first NOTIFY has not come 128 × T1 after its 2xx is reported, a REFER's
+  // 64 × T1 after its 2xx (RFC 6665's Timer N).
   unsigned sipT1Ms = 500;
+  // Where the usages' timers run; null: GLib's default main context. Kept,
+  // not owned.
+  TimerQueue* timers = nullptr;
   // How long a registrar that supports outbound may leave a keep-alive
   // unanswered before its flow is taken for dead (outbound's 10 s).
   unsigned pongTimeoutMs = 10000;

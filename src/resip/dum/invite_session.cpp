@@ -1,5 +1,7 @@
 #include "resip/dum/invite_session.h"
 
+#include <algorithm>
+
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
@@ -519,7 +521,7 @@ void InviteSession::dispatch(const sofia::Event& event) {
 }
 
 ClientInviteSession::ClientInviteSession(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& invite)
-    : InviteSession(dum, dialogSet, invite, Calling) {
+    : InviteSession(dum, dialogSet, invite, Calling), staleCall_(dum.manager().timers) {
   proposedSdp_ = SdpOf(invite);
 }
 
@@ -589,17 +591,22 @@ void ClientInviteSession::onInviteResponse(const sofia::Event& event) {
   if (event.sip && event.sip->sip_cseq) {
     for (ClientInviteSession* fork : earlyForks()) fork->inviteCseq_ = event.sip->sip_cseq->cs_seq;
   }
+  const Data tag = response.exists(h_To) && response.header(h_To).exists(p_tag) ? response.header(h_To).param(p_tag)
+                                                                                : Data();
   if (event.status >= 300) {
-    // The INVITE is over: every early dialog ends with it.
+    // The INVITE is over, and every early dialog ends with it. Its failure
+    // is one final response, told once: on the dialog the response names
+    // (else the oldest), before any of them ends.
     std::vector<ClientInviteSessionHandle> forks;
     for (ClientInviteSession* fork : earlyForks()) forks.push_back(fork->getHandle());
-    for (ClientInviteSessionHandle fork : forks) {
-      if (fork.isValid()) fork->onFailed(event.status, response);
+    const auto named = std::find_if(forks.begin(), forks.end(),
+                                    [&](const ClientInviteSessionHandle& fork) { return fork->remoteTag_ == tag; });
+    if (named != forks.end()) std::rotate(forks.begin(), named, named + 1);
+    for (std::size_t i = 0; i < forks.size(); ++i) {
+      if (forks[i].isValid()) forks[i]->onFailed(event.status, response, i == 0);
     }
     return;
   }
-  const Data tag = response.exists(h_To) && response.header(h_To).exists(p_tag) ? response.header(h_To).param(p_tag)
-                                                                                : Data();
   ClientInviteSession& fork = forkFor(tag);
   if (event.status < 200) {
     fork.onEarlyResponse(response);
@@ -717,7 +724,7 @@ void ClientInviteSession::onForkLost() {
   if (self.isValid()) terminate(reason, nullptr);
 }
 
-void ClientInviteSession::onFailed(int status, const SipMessage& response) {
+void ClientInviteSession::onFailed(int status, const SipMessage& response, bool reportFailure) {
   staleCall_.cancel();
   InviteSessionHandler* h = handler();
   const ClientInviteSessionHandle self = getHandle();
@@ -726,10 +733,12 @@ void ClientInviteSession::onFailed(int status, const SipMessage& response) {
     return;
   }
   rememberPeer(response);
-  if (status < 400) h->onRedirected(self, response);
-  if (!self.isValid()) return;
-  h->onFailure(self, response);
-  if (!self.isValid()) return;
+  if (reportFailure) {
+    if (status < 400) h->onRedirected(self, response);
+    if (!self.isValid()) return;
+    h->onFailure(self, response);
+    if (!self.isValid()) return;
+  }
   terminate(status == 408 ? InviteSessionHandler::Timeout : InviteSessionHandler::Rejected, &response);
 }
 

@@ -204,7 +204,9 @@ class ClientInviteSession : public InviteSession {
   void connect(const SipMessage& response);
   // Another early dialog was answered.
   void onForkLost();
-  void onFailed(int status, const SipMessage& response);
+  // The INVITE's final failure ends this dialog; `reportFailure` on the one
+  // dialog that tells the handler (onRedirected, onFailure) first.
+  void onFailed(int status, const SipMessage& response, bool reportFailure);
   // A provisional response (re)starts the wait for the final one; when it
   // runs out the handler hears onStaleCallTimeout and the INVITE is
   // cancelled unless the handler ended it itself.

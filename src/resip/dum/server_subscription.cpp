@@ -49,7 +49,8 @@ ServerSubscription::ServerSubscription(DialogUsageManager& dum, dum::DialogSet& 
       request_(std::move(request)),
       event_(event),
       eventHeader_(eventHeader),
-      eventId_(EventId(eventHeader)) {
+      eventId_(EventId(eventHeader)),
+      expiry_(dum.manager().timers) {
   // sofia made its side of the subscription with the default expiry the
   // manager started it with (the handler's).
   granted_ = defaultExpires();

@@ -15,6 +15,14 @@ UsageTimer::~UsageTimer() { cancel(); }
 void UsageTimer::start(std::chrono::milliseconds delay, std::function<void()> action) {
   cancel();
   action_ = std::move(action);
+  if (queue_) {
+    queued_ = queue_->start(delay, [this] {
+      // The run is over once it starts: the action may start the timer anew.
+      std::unique_ptr<TimerQueue::Pending> done = std::move(queued_);
+      run();
+    });
+    return;
+  }
   // GLib counts in 32-bit milliseconds: a longer wait (a peer's huge
   // Expires or Retry-After) is cut to the longest it can keep, never wrapped
   // round into a short one.
@@ -25,13 +33,19 @@ void UsageTimer::start(std::chrono::milliseconds delay, std::function<void()> ac
 void UsageTimer::cancel() {
   if (source_) g_source_remove(source_);
   source_ = 0;
+  queued_.reset();
 }
 
 int UsageTimer::Fire(void* data) {
   auto* self = static_cast<UsageTimer*>(data);
   self->source_ = 0;
+  self->run();
+  return G_SOURCE_REMOVE;
+}
+
+void UsageTimer::run() {
   // The action may delete the timer's owner: keep it off the object first.
-  std::function<void()> action = std::move(self->action_);
+  std::function<void()> action = std::move(action_);
   // Nothing may unwind through GLib's C frames.
   try {
     action();
@@ -40,7 +54,6 @@ int UsageTimer::Fire(void* data) {
   } catch (...) {
     RESIP_LOG(Log::Err, Log::Subsystem::DUM, "timer action failed");
   }
-  return G_SOURCE_REMOVE;
 }
 
 bool RetryAsAsked(int retry, UsageTimer& timer, const std::function<void()>& send) {

@@ -42,6 +42,8 @@ Transport* SipStack::addTransport(TransportType type, int port, IpVersion versio
   return transports_.back().get();
 }
 
+void SipStack::setTimerSource(StartTimer start) { agent_->setTimerSource(std::move(start)); }
+
 unsigned int SipStack::getTimeTillNextProcessMS() const {
   // sofia's own thread runs every transaction and transport timer.
   return UINT_MAX;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,14 @@ class SipStack {
   // A message for the stack; a TerminateFlow closes its connection, others
   // are ignored.
   void post(std::unique_ptr<Message> message);
+
+  // Where the stack's own waits get their timers (the default main
+  // context's GLib timers unless set before the stack starts): the watch
+  // over silent connections peers opened (stack/inbound_connections.h).
+  // `start` runs its action once after the delay unless the handle it
+  // returns is dropped first.
+  using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
+  void setTimerSource(StartTimer start);
 
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }

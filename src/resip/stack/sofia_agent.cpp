@@ -26,6 +26,7 @@
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
 #include "resip/stack/sip_message_class.h"
+#include "resip/stack/tls_identity.h"
 #include "resip/stack/unreadable_streams.h"
 
 extern "C" {
@@ -46,6 +47,9 @@ namespace {
 // keep); one below it is read whole, so a request the dialog usage manager
 // refuses for its body (over 1 MiB) leaves the connection in step.
 constexpr unsigned kMaxMessageBytes = 2u << 20;
+
+// sofia's T1 when the parameters name none.
+constexpr unsigned kDefaultT1Ms = 500;
 
 // sofia's library state is process-wide: the first agent starts it, the
 // last one ends it, and sofia's log output goes to the layer's log.
@@ -273,17 +277,35 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     std::lock_guard<std::mutex> lock(g_observersMutex);
     g_observers.push_back(security_);
   }
-  // Without a certificate folder sofia would read the user's own; the CA
-  // folder holds only trusted certificates and no local key, so sofia's TLS
-  // side works as a client only, which is all the program asks of it.
-  const std::string certificates = security_ && !security_->caDirectory().empty()
-                                       ? security_->caDirectory()
-                                       : std::string("/nonexistent");
+  // Without a certificate folder sofia would read the user's own. The
+  // folder given holds the trusted certificates and a key of the run's own,
+  // so that peers (the registrar calling a user registered over TLS) can
+  // open TLS connections to the listener (tls_identity.h).
+  const std::string trusted = security_ ? security_->caDirectory() : std::string();
+  std::string certificates = !trusted.empty() ? trusted : std::string("/nonexistent");
+  if (tls && !identity_) {
+    try {
+      identity_ = std::make_unique<TlsIdentity>(trusted, contactHost());
+    } catch (const std::exception& e) {
+      RESIP_LOG(Log::Err, Log::Subsystem::STACK,
+                "the TLS listener has no certificate (" << e.what() << "): it takes no connections");
+    }
+  }
+  if (identity_) certificates = identity_->directory();
   // Verifying means the chain and the name: the server's certificate must
   // name (subject alternative name, or common name) the host or address the
   // request went to, so a certificate of any other server fails.
   const unsigned policy =
       security_ && security_->verifiesPeer() ? TPTLS_VERIFY_SUBJECTS_OUT : TPTLS_VERIFY_NONE;
+  // A message whose end never comes is given up 64·T1 after its last bytes
+  // (RFC 4475), and a connection peers opened is closed once it has framed
+  // no message for as long (inbound_connections.h).
+  const tagi_t* t1 = params ? tl_find(params, ntatag_sip_t1) : nullptr;
+  const unsigned boundMs = 64u * (t1 && t1->t_value ? static_cast<unsigned>(t1->t_value) : kDefaultT1Ms);
+  InboundConnections::Limits limits = inbound_.limits();
+  limits.silenceMs = boundMs;
+  inbound_.setLimits(limits);
+  InboundConnections::RaiseDescriptorLimit();
 
   for (int attempt = 1;; ++attempt) {
     const std::string tcpUrl = tcp ? UrlFor(TCP) : std::string();
@@ -310,6 +332,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       // of at its transaction timeout: a TLS handshake whose
                       // server certificate was refused ends that way.
                       TPTAG_SDWN_ERROR(1),
+                      TPTAG_TIMEOUT(boundMs),
                       NTATAG_MAXSIZE(kMaxMessageBytes),
                       NTATAG_MCLASS(MessageClass()),
                       // The text of each received header is kept, so the
@@ -318,6 +341,8 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       TAG_NEXT(params));
     if (nua_) {
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
+      inbound_.listenOn({portOf(TCP), portOf(TLS)}, {portOf(TLS)});
+      inbound_.watch(startTimer_ ? startTimer_ : InboundConnections::StartGlibTimer);
       return;
     }
     if (attempt == kStartTries || !MoveTakenPorts(tcp, tls)) {

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sofia-sip/nua.h>
 #include <sofia-sip/su_wait.h>
 
+#include "resip/stack/inbound_connections.h"
 #include "resip/stack/transport.h"
 
 namespace resip {
@@ -17,6 +19,8 @@ namespace resip {
 class Security;
 
 namespace sofia {
+
+class TlsIdentity;
 
 // One event of sofia's user agent, valid only while it is being handled.
 struct Event {
@@ -89,6 +93,10 @@ class Agent {
   // on every try: where another program can take a port. For tests.
   void setBeforeBind(std::function<void()> hook) { beforeBind_ = std::move(hook); }
   bool started() const { return nua_ != nullptr; }
+  // Where the watch over the connections peers open gets its timers (the
+  // default main context's GLib timers unless set before `start`).
+  void setTimerSource(InboundConnections::StartTimer start) { startTimer_ = std::move(start); }
+  InboundConnections& inbound() { return inbound_; }
   // Events go nowhere from now on.
   void detach() { sink_ = nullptr; }
   nua_t* nua() const { return nua_; }
@@ -151,6 +159,10 @@ class Agent {
   bool shutdownDone_ = false;
   int events_ = 0;
   std::atomic<unsigned> connectionEpoch_{0};
+  InboundConnections::StartTimer startTimer_;
+  InboundConnections inbound_;
+  // What the TLS listener shows peers that connect to it.
+  std::unique_ptr<TlsIdentity> identity_;
 };
 
 }  // namespace sofia

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "resip/name_addr.h"
 #include "resip/plain_contents.h"
@@ -196,6 +197,59 @@ TEST(SofiaMessage, AReceivedMessageIsReadFromWhatArrivedWithSofiasChanges) {
     EXPECT_EQ(response.getRawBody(), Data("body"));
     // sofia leaves out of its message a header it could not parse.
     EXPECT_FALSE(response.exists(h_Expires));
+  }
+}
+
+// The received path takes the lines sofia found instead of looking for them
+// again: whatever their form, the message is the one the program's own parse
+// of the same text gives (start lines with extra blanks written plainly, as
+// sofia writes them).
+TEST(SofiaMessage, AReceivedMessageReadsAsTheSameTextParsed) {
+  struct Case {
+    const char* name;
+    std::string received;
+    std::string plain;  // the same message as the program's parse takes it
+  };
+  const std::string head =
+      "Via: SIP/2.0/TCP client.example.com;branch=z9hG4bK776\r\n"
+      "From: <sip:alice@example.com>;tag=1\r\n"
+      "To: <sip:bob@example.com>\r\n"
+      "Call-ID: abc\r\n";
+  const std::string options = "OPTIONS sip:bob@example.com SIP/2.0\r\n" + head + "CSeq: 1 OPTIONS\r\n";
+  const std::vector<Case> cases = {
+      {"a request", options + "Content-Length: 0\r\n\r\n", ""},
+      {"extra blanks in the request line",
+       "OPTIONS  sip:bob@example.com \t SIP/2.0\r\n" + head + "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+       options + "Content-Length: 0\r\n\r\n"},
+      {"extra blanks in the status line",
+       "SIP/2.0  486   Busy  Here \r\n" + head + "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+       "SIP/2.0 486 Busy  Here\r\n" + head + "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n"},
+      {"folded headers",
+       options + "Subject: one,\r\n  two\r\n\tthree\r\nX-Brisol-A: a\r\n b\r\nContent-Length: 0\r\n\r\n", ""},
+      {"compact and repeated headers",
+       "OPTIONS sip:bob@example.com SIP/2.0\r\nv: SIP/2.0/TCP a.example.com;branch=z9hG4bK1\r\n"
+       "f: <sip:alice@example.com>;tag=1\r\nt: <sip:bob@example.com>\r\ni: abc\r\nCSeq: 1 OPTIONS\r\n"
+       "v: SIP/2.0/TCP b.example.com;branch=z9hG4bK2\r\nX-Brisol-A: 1\r\nX-Brisol-A: 2\r\nl: 0\r\n\r\n",
+       ""},
+      {"a body with blank lines",
+       "MESSAGE sip:bob@example.com SIP/2.0\r\n" + head +
+           "CSeq: 2 MESSAGE\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\n\r\nab\r\n\r\ncd",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sofia::MsgPtr msg = receivedBySofia(c.received);
+    ASSERT_TRUE(msg);
+    ASSERT_FALSE(msg_has_error(msg.get()));
+    const SipMessage received = sofia::fromSofia(msg.get());
+    msg.reset();
+    const SipMessage parsed = SipMessage::parse(Data(c.plain.empty() ? c.received : c.plain));
+    std::ostringstream a;
+    std::ostringstream b;
+    received.encode(a);
+    parsed.encode(b);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_EQ(received.brief(), parsed.brief());
   }
 }
 

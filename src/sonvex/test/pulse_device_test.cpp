@@ -1,6 +1,9 @@
 // The sound-server devices against a PulseAudio daemon of the test's own.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +75,34 @@ TEST(PulseDevices, listTheServersDevicesAsPactlDoes) {
   EXPECT_STREQ("microphone", guid);
   EXPECT_EQ(0, hardware->SetRecordingDevice(0));
   sonvex::Sonvex::DeleteVoiceEngine(engine);
+}
+
+// With every descriptor of the process taken (a flood of connections, a
+// leak), the sound server cannot be reached: the layer says so and every
+// device fails to open, and nothing aborts.
+TEST(PulseDevices, withNoDescriptorLeftTheLayerFailsWithoutAborting) {
+  testsupport::PulseDaemon daemon;
+  SKIP_WITHOUT_PULSE(daemon);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  {
+    sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), sonvex::PulseDeviceLayer::Properties{});
+    EXPECT_FALSE(layer.Connected());
+    EXPECT_TRUE(layer.PlayoutDevices().empty());
+    EXPECT_TRUE(layer.RecordingDevices().empty());
+    EXPECT_EQ(nullptr, layer.OpenPlayout({"Speakers", ""}));
+    EXPECT_EQ(nullptr, layer.OpenRecording({"Microphone", ""}));
+  }
+  for (int fd : taken) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  // With descriptors back, the server is reached again.
+  sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), sonvex::PulseDeviceLayer::Properties{});
+  EXPECT_TRUE(layer.Connected());
 }
 
 // A tone played to the null sink comes back through its monitor into the

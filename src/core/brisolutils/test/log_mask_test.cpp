@@ -40,6 +40,16 @@ const MaskCase kCases[] = {
      "a=crypto:2 AES_CM_128_HMAC_SHA1_32 inline:NzB4d1BINUAvLEw6UzF3WSJ+PSdFcGdUJShpX1Zj;inline:QUJD|2^20",
      "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:***|2^20|1:4\r\n"
      "a=crypto:2 AES_CM_128_HMAC_SHA1_32 inline:***;inline:***|2^20"},
+    {"sofia's digest response, whose arguments begin with the HA1",
+     "auth_response: 6629fae49393a05397450978507c4ef1 = MD5(939e7578ed9e3c518a452acee763bce9:"
+     "dcd98b7102dd2f0e8b11d0f600bfb0c093:00000001:0a4f113b:auth:39aff3a2bab6126f332b942af96d3366) (qop=auth)",
+     "auth_response: 6629fae49393a05397450978507c4ef1 = MD5(***) (qop=auth)"},
+    {"sofia's HA1, its password and its result",
+     "auth_digest_ha1() has A1 = MD5(alice:example.com:s3cr:t) = 939e7578ed9e3c518a452acee763bce9",
+     "auth_digest_ha1() has A1 = MD5(***) = ***"},
+    {"a session key and a list cut off by the line's end",
+     "auth_sessionkey has A1' = MD5(939e7578ed9e3c518a452acee763bce9:dcd98b:0a4f) = 54b7c1 and MD5(939e7578",
+     "auth_sessionkey has A1' = MD5(***) = *** and MD5(***"},
     // What is not a credential stays exactly as it was.
     {"parameters that only begin like one", "sip:a@h;tinstance=1;tokens=2;to-tag=3;t=4;ticketing",
      "sip:a@h;tinstance=1;tokens=2;to-tag=3;t=4;ticketing"},
@@ -48,6 +58,7 @@ const MaskCase kCases[] = {
     {"a URL without user information", "https://s.example:8443/a:b@c", "https://s.example:8443/a:b@c"},
     {"a name at the very end", "x;auth-token", "x;auth-token"},
     {"an empty value", "x;auth-token=;y=1", "x;auth-token=;y=1"},
+    {"a name that only ends like the digest", "HMD5(x) md5sum(y)", "HMD5(x) md5sum(y)"},
 };
 
 class MaskCredentialsTest : public ::testing::TestWithParam<MaskCase> {};

@@ -24,6 +24,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_attributes.h"
 #include "log_capture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -35,18 +36,11 @@ namespace {
 
 brisol::LogChannel testChannel(L"testchannel");
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Lines of a file, split at CR LF; a line ended by a lone LF keeps it, so
 // a test sees wrong line ends.
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
-  const std::string content = ReadFile(path);
+  const std::string content = testsupport::ReadFile(path);
   std::string::size_type start = 0;
   for (std::string::size_type end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
     lines.push_back(content.substr(start, end - start));
@@ -209,9 +203,9 @@ TEST_F(LoggingTest, RotatesBySizeKeepsHeaderAndDeletesOldestBeyondTotal) {
   EXPECT_LE(total, 2u << 20);
 
   // The oldest files went first: the newest record survived, the first did not.
-  EXPECT_THAT(ReadFile(files.back()), HasSubstr("|24999 x"));
+  EXPECT_THAT(testsupport::ReadFile(files.back()), HasSubstr("|24999 x"));
   for (const fs::path& file : files) {
-    EXPECT_THAT(ReadFile(file), Not(HasSubstr("|File logging started")));
+    EXPECT_THAT(testsupport::ReadFile(file), Not(HasSubstr("|File logging started")));
   }
 }
 
@@ -241,7 +235,7 @@ TEST_F(LoggingTest, FlushWritesMarkerAndMakesRecordsReadable) {
   logging_->FlushLogFiles();
   const std::vector<fs::path> files = LogFiles(dir_.Path());
   ASSERT_EQ(files.size(), 1u);
-  const std::string content = ReadFile(files[0]);
+  const std::string content = testsupport::ReadFile(files[0]);
   EXPECT_THAT(content, HasSubstr("|before flush|"));
   EXPECT_THAT(content, HasSubstr("|LOGGING|Log file flushed|"));
 }
@@ -251,9 +245,9 @@ TEST_F(LoggingTest, EachRecordIsInTheFileAsSoonAsItIsWritten) {
   BLOG_INFO(testChannel) << L"first";
   const std::vector<fs::path> files = LogFiles(dir_.Path());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_THAT(ReadFile(files[0]), HasSubstr("|first|"));
+  EXPECT_THAT(testsupport::ReadFile(files[0]), HasSubstr("|first|"));
   BLOG_INFO(testChannel) << L"second";
-  EXPECT_THAT(ReadFile(files[0]), HasSubstr("|second|"));
+  EXPECT_THAT(testsupport::ReadFile(files[0]), HasSubstr("|second|"));
 }
 
 TEST_F(LoggingTest, CloseWritesLastRecordAndSecondCloseDoesNothing) {
@@ -291,7 +285,7 @@ TEST_F(LoggingTest, WideTextIsWrittenAsValidUtf8) {
   logging_->EnableFileOutput(Wide(dir_.Path()), L"app", "");
   BLOG_INFO_UC(testChannel, L"caf\u00e9") << L"\u20ac \U0001F600 " << wchar_t(0xD800) << L"!";
   logging_->DisableFileOutput();
-  const std::string content = ReadFile(LogFiles(dir_.Path()).at(0));
+  const std::string content = testsupport::ReadFile(LogFiles(dir_.Path()).at(0));
   EXPECT_THAT(content, HasSubstr("|caf\xC3\xA9|\xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD!||"));
 }
 
@@ -482,7 +476,7 @@ TEST(EngineAssertDeathTest, FailedAssertionIsLoggedAndFlushedBeforeTheProcessEnd
       "");
   const std::vector<fs::path> files = LogFiles(dir.Path());
   ASSERT_EQ(files.size(), 1u);
-  const std::string content = ReadFile(files[0]);
+  const std::string content = testsupport::ReadFile(files[0]);
   EXPECT_THAT(content, HasSubstr("[0] |engine|"));
   EXPECT_THAT(content, HasSubstr("|An assertion failed: answer == 42||logging_test.cpp|"));
   EXPECT_THAT(content, HasSubstr("|LOGGING|Log file flushed|"));

@@ -28,7 +28,7 @@ using testing::HasSubstr;
 using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 
-constexpr auto kTimeout = 5s;
+constexpr auto kSwitchTimeout = 5s;
 
 template <typename T>
 bool IsReady(const std::future<T>& future) {
@@ -76,7 +76,7 @@ class WaitingCaller {
 
   // "(returned)", or the text of the std::runtime_error the call ended with.
   std::string Outcome() {
-    if (returned_.wait_for(kTimeout) != std::future_status::ready) {
+    if (returned_.wait_for(kSwitchTimeout) != std::future_status::ready) {
       return "(still waiting)";
     }
     finished_ = true;
@@ -294,14 +294,14 @@ TEST(ThreadSwitcherTest, RunsFromTheThreadDefaultContextOfTheThreadThatCreatedIt
       ThreadSwitcher switcher;
       created.set_value(&switcher);
       RunLoopUntil([&] { return ran.load(); });  // iterates `context`
-      postReturned.get_future().wait_for(kTimeout);
+      postReturned.get_future().wait_for(kSwitchTimeout);
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
   });
   std::future<ThreadSwitcher*> switcher = created.get_future();
   bool accepted = false;
-  if (switcher.wait_for(kTimeout) == std::future_status::ready) {
+  if (switcher.wait_for(kSwitchTimeout) == std::future_status::ready) {
     accepted = switcher.get()->Post([&] {
       ranOn = std::this_thread::get_id();
       ran = true;
@@ -405,7 +405,7 @@ TEST(ThreadSwitcherTest, ExecuteAndWaitThrowsInsteadOfWaitingOnAClosedSwitcher) 
     std::future<bool> accepted = signal.Accepted();
     const auto ran = std::make_shared<std::atomic<bool>>(false);
     WaitingCaller caller(signal, [ran] { *ran = true; });
-    ASSERT_EQ(accepted.wait_for(kTimeout), std::future_status::ready);
+    ASSERT_EQ(accepted.wait_for(kSwitchTimeout), std::future_status::ready);
     ASSERT_TRUE(accepted.get());
     switcher.Close();
     const std::string outcome = caller.Outcome();
@@ -442,7 +442,7 @@ TEST(ThreadSwitcherTest, ClosingWhileAWorkerKeepsPostingIsClean) {
       }
       switcher.Close();
       const int ranAtClose = ran;
-      ASSERT_EQ(worker.wait_for(kTimeout), std::future_status::ready) << "a refused post ends the worker";
+      ASSERT_EQ(worker.wait_for(kSwitchTimeout), std::future_status::ready) << "a refused post ends the worker";
       DispatchPending();
       EXPECT_EQ(ran, ranAtClose);
       EXPECT_LE(ran, accepted);

@@ -32,6 +32,8 @@ struct EvOnProvisional : sc::event<EvOnProvisional> {};
 struct EvOnConnectedUac : sc::event<EvOnConnectedUac> {};
 struct EvOnFinalFailure : sc::event<EvOnFinalFailure> {};
 struct EvOnTerminated : sc::event<EvOnTerminated> {};
+// The server did not answer the INVITE in time.
+struct EvOnAnswerTimeout : sc::event<EvOnAnswerTimeout> {};
 struct EvOnRemoteOffer : sc::event<EvOnRemoteOffer> {
   EvOnRemoteOffer(const resip::SipMessage& m, const resip::SdpContents& s) : message(m), sdp(s) {}
   resip::SipMessage message;
@@ -77,6 +79,15 @@ class MusicOnHoldFsm::Machine : public sc::state_machine<Machine, Calling> {
   }
   void CancelTerminatedReport() { terminatedReport_.reset(); }
 
+  // Runs from the INVITE until the server's answer or the leg's end.
+  void StartAnswerGuard() {
+    answerGuard_ = timers_.StartOneShot(kAnswerGuardMs, [this] {
+      answerGuard_.reset();
+      OnAnswerTimeout();
+    });
+  }
+  void CancelAnswerGuard() { answerGuard_.reset(); }
+
   boost::shared_ptr<Session> session;
   // A session that reported its end stays alive with the leg: it may still
   // be emitting the report that ended it.
@@ -89,7 +100,24 @@ class MusicOnHoldFsm::Machine : public sc::state_machine<Machine, Calling> {
   RejectedSignal onOfferRejected;
 
  private:
+  void OnAnswerTimeout() {
+    BLOG_WARNING(brisol::log_channel::localcallchannel)
+        << L"MusicOnHoldFsm: the music-on-hold server did not answer in " << kAnswerGuardMs
+        << L" ms; cancelling its INVITE";
+    // The leg is over from here on: the dialog's own end, whenever the
+    // CANCEL brings it, finds the leg ended already.
+    if (const boost::shared_ptr<Session> unanswered = session) {
+      endedSession = std::move(session);
+      try {
+        unanswered->End();
+      }
+      MDL_CATCH_ALL
+    }
+    Process(EvOnAnswerTimeout());
+  }
+
   ITimerSource& timers_;
+  std::unique_ptr<IOneShotTimer> answerGuard_;
   std::unique_ptr<IOneShotTimer> terminatedReport_;
   std::vector<std::function<void()>> toEmit_;
 };
@@ -104,8 +132,12 @@ void EmitOffer(Machine& m, const EvOnRemoteOffer& e) {
 
 }  // namespace
 
+// Before the server has answered, its dialog may end without a failure (the
+// stack's own CANCEL of an INVITE left ringing reports only the end), or
+// not end at all in time: either way the leg is over.
 struct Calling : sc::simple_state<Calling, Machine> {
   using reactions = mpl::list<sc::transition<EvOnConnectedUac, Connected>, sc::transition<EvOnFinalFailure, Terminated>,
+                              sc::transition<EvOnTerminated, Terminated>, sc::transition<EvOnAnswerTimeout, Terminated>,
                               sc::transition<EvOnProvisional, Proceeding>, sc::custom_reaction<EvOnRemoteOffer>>;
   sc::result react(const EvOnRemoteOffer& e) {
     EmitOffer(outermost_context(), e);
@@ -115,6 +147,7 @@ struct Calling : sc::simple_state<Calling, Machine> {
 
 struct Proceeding : sc::simple_state<Proceeding, Machine> {
   using reactions = mpl::list<sc::transition<EvOnFinalFailure, Terminated>, sc::transition<EvOnConnectedUac, Connected>,
+                              sc::transition<EvOnTerminated, Terminated>, sc::transition<EvOnAnswerTimeout, Terminated>,
                               sc::custom_reaction<EvOnRemoteOffer>>;
   sc::result react(const EvOnRemoteOffer& e) {
     EmitOffer(outermost_context(), e);
@@ -122,7 +155,8 @@ struct Proceeding : sc::simple_state<Proceeding, Machine> {
   }
 };
 
-struct Connected : sc::simple_state<Connected, Machine> {
+struct Connected : sc::state<Connected, Machine> {
+  explicit Connected(my_context ctx) : my_base(ctx) { outermost_context().CancelAnswerGuard(); }
   using reactions =
       mpl::list<sc::transition<EvOnTerminated, Terminated>, sc::custom_reaction<EvOnRemoteOffer>,
                 sc::custom_reaction<EvOnRemoteAnswer>, sc::custom_reaction<EvOnOfferRequired>,
@@ -152,7 +186,10 @@ struct Connected : sc::simple_state<Connected, Machine> {
 // that ended it, so a listener may delete the leg. Left only when the leg is
 // deleted, which drops a report not yet made.
 struct Terminated : sc::state<Terminated, Machine> {
-  explicit Terminated(my_context ctx) : my_base(ctx) { outermost_context().ScheduleTerminatedReport(); }
+  explicit Terminated(my_context ctx) : my_base(ctx) {
+    outermost_context().CancelAnswerGuard();
+    outermost_context().ScheduleTerminatedReport();
+  }
   ~Terminated() { outermost_context().CancelTerminatedReport(); }
 };
 
@@ -170,7 +207,8 @@ MusicOnHoldFsm::MusicOnHoldFsm(const std::shared_ptr<resip::UserProfile>& profil
   m.connections.push_back(s.SigFailure.Connect([handle](const resip::SipMessage&) { handle(EvOnFinalFailure()); }));
   m.connections.push_back(
       s.SigTerminated.Connect([this, handle](resip::InviteSessionHandler::TerminatedReason, const resip::SipMessage*) {
-        machine_->endedSession = std::move(machine_->session);
+        // A leg that gave its server up holds the session there already.
+        if (machine_->session) machine_->endedSession = std::move(machine_->session);
         handle(EvOnTerminated());
       }));
   m.connections.push_back(s.SigOffer.Connect([handle](const resip::SipMessage& msg, const resip::SdpContents& sdp) {
@@ -193,6 +231,7 @@ MusicOnHoldFsm::MusicOnHoldFsm(const std::shared_ptr<resip::UserProfile>& profil
         if (replacing) replacing->Reject(481);
       }));
   s.InviteWithoutOffer();
+  m.StartAnswerGuard();
   m.initiate();
 }
 

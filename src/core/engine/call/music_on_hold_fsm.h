@@ -27,8 +27,15 @@ namespace moh {
 // dialog. GUI thread only.
 class MusicOnHoldFsm : public IMusicOnHoldLeg {
  public:
-  // Sends the INVITE (no offer) to `target` at once. `timers` reports the
-  // leg's end on a later tick, so a listener may delete the leg.
+  // How long the server may leave the INVITE unanswered (64 × T1, the time
+  // a transaction of ours waits, T1 being 500 ms): a server that rings or
+  // tries for longer is given up, its INVITE cancelled, and the leg ends,
+  // so the call is held without music instead of waiting for good.
+  static constexpr unsigned kAnswerGuardMs = 64 * 500;
+
+  // Sends the INVITE (no offer) to `target` at once. `timers` runs the
+  // answer's guard and reports the leg's end on a later tick, so a listener
+  // may delete the leg.
   MusicOnHoldFsm(const std::shared_ptr<resip::UserProfile>& profile, ISessionFactory& factory,
                  const resip::NameAddr& target, ITimerSource& timers);
   ~MusicOnHoldFsm() override;

@@ -1,6 +1,7 @@
 #include "platform/linux/cert_export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -339,6 +340,11 @@ void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName
   }
   const fs::path folder = ToPath(certPath);
   for (const fs::path& file : *files) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 &&
+        !counter.read.emplace(static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino)).second) {
+      continue;
+    }
     std::string content;
     if (!ReadFile(file, content)) {
       BLOG_ERROR(brisol::log_channel::engine) << L"ExportCertStore, Can't read " << brisol::Utf8ToWide(file.string());

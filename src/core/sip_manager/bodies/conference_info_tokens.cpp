@@ -6,6 +6,8 @@
 #include "sip_manager/bodies/decimal_text.h"
 #include "sip_manager/bodies/string_to_uri.h"
 
+using namespace std::string_view_literals;
+
 // One token class per element; each namespace below is the element path of
 // the tokens in it. The text elements are SaxTextTokens that store their
 // text where their element says.
@@ -55,9 +57,9 @@ class SipElement final : public SaxToken {
  public:
   explicit SipElement(mdl::ConferenceEndpoint& endpoint) : endpoint_(endpoint) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"call-id") return std::make_unique<sip::CallIdElement>(endpoint_);
-    if (child.localName == L"from-tag") return std::make_unique<sip::FromTagElement>(endpoint_);
-    if (child.localName == L"to-tag") return std::make_unique<sip::ToTagElement>(endpoint_);
+    if (child.localName == L"call-id"sv) return std::make_unique<sip::CallIdElement>(endpoint_);
+    if (child.localName == L"from-tag"sv) return std::make_unique<sip::FromTagElement>(endpoint_);
+    if (child.localName == L"to-tag"sv) return std::make_unique<sip::ToTagElement>(endpoint_);
     return nullptr;
   }
 
@@ -78,7 +80,7 @@ class CallInfoElement final : public SaxToken {
  public:
   explicit CallInfoElement(mdl::ConferenceEndpoint& endpoint) : endpoint_(endpoint) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName != L"sip") return nullptr;
+    if (child.localName != L"sip"sv) return nullptr;
     return std::make_unique<callinfo::SipElement>(endpoint_);
   }
 
@@ -101,8 +103,8 @@ class EndPointElement final : public SaxToken {
     endpoint_.entity = std::move(entity);
   }
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"status") return std::make_unique<endpoint::StatusElement>(endpoint_);
-    if (child.localName == L"call-info") return std::make_unique<endpoint::CallInfoElement>(endpoint_);
+    if (child.localName == L"status"sv) return std::make_unique<endpoint::StatusElement>(endpoint_);
+    if (child.localName == L"call-info"sv) return std::make_unique<endpoint::CallInfoElement>(endpoint_);
     return nullptr;
   }
   void OnEnd() override { user_.endpoints.push_back(endpoint_); }
@@ -120,8 +122,8 @@ class UserElement final : public SaxToken {
  public:
   UserElement(AdHocConfEvent& event, std::wstring entity) : event_(event) { user_.entity = std::move(entity); }
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"display-text") return std::make_unique<user::DisplaytextElement>(user_);
-    if (child.localName == L"endpoint") {
+    if (child.localName == L"display-text"sv) return std::make_unique<user::DisplaytextElement>(user_);
+    if (child.localName == L"endpoint"sv) {
       return std::make_unique<user::EndPointElement>(user_, child.attributes.Value(L"entity"));
     }
     return nullptr;
@@ -139,7 +141,7 @@ class UsersElement final : public SaxToken {
  public:
   explicit UsersElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName != L"user") return nullptr;
+    if (child.localName != L"user"sv) return nullptr;
     return std::make_unique<users::UserElement>(event_, child.attributes.Value(L"entity"));
   }
 
@@ -173,9 +175,9 @@ class ConferenceStateElement final : public SaxToken {
  public:
   explicit ConferenceStateElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"user-count") return std::make_unique<conferencestate::UserCountElement>(event_);
-    if (child.localName == L"active") return std::make_unique<conferencestate::ActiveElement>(event_);
-    if (child.localName == L"recording-state" && child.namespaceUri == AdHocConfEvent::kConferenceInfoNamespace) {
+    if (child.localName == L"user-count"sv) return std::make_unique<conferencestate::UserCountElement>(event_);
+    if (child.localName == L"active"sv) return std::make_unique<conferencestate::ActiveElement>(event_);
+    if (child.localName == L"recording-state"sv && child.namespaceUri == AdHocConfEvent::kConferenceInfoNamespace) {
       return std::make_unique<conferencestate::RecordingStateElement>(event_);
     }
     return nullptr;
@@ -201,7 +203,7 @@ class EntryElement final : public SaxToken {
  public:
   explicit EntryElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName != L"uri") return nullptr;
+    if (child.localName != L"uri"sv) return nullptr;
     return std::make_unique<entry::UriElement>(event_);
   }
 
@@ -217,7 +219,7 @@ class ConfUrisElement final : public SaxToken {
  public:
   explicit ConfUrisElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName != L"entry") return nullptr;
+    if (child.localName != L"entry"sv) return nullptr;
     return std::make_unique<confuris::EntryElement>(event_);
   }
 
@@ -237,8 +239,8 @@ class ConferenceDescriptionElement final : public SaxToken {
  public:
   explicit ConferenceDescriptionElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"conf-uris") return std::make_unique<conferencedescription::ConfUrisElement>(event_);
-    if (child.localName == L"maximum-user-count") {
+    if (child.localName == L"conf-uris"sv) return std::make_unique<conferencedescription::ConfUrisElement>(event_);
+    if (child.localName == L"maximum-user-count"sv) {
       return std::make_unique<conferencedescription::MaxUserCountElement>(event_);
     }
     return nullptr;
@@ -252,9 +254,9 @@ class ConferenceInfoElement final : public SaxToken {
  public:
   explicit ConferenceInfoElement(AdHocConfEvent& event) : event_(event) {}
   Token CreateChild(const Element& child) override {
-    if (child.localName == L"conference-description") return std::make_unique<ConferenceDescriptionElement>(event_);
-    if (child.localName == L"conference-state") return std::make_unique<ConferenceStateElement>(event_);
-    if (child.localName == L"users") return std::make_unique<UsersElement>(event_);
+    if (child.localName == L"conference-description"sv) return std::make_unique<ConferenceDescriptionElement>(event_);
+    if (child.localName == L"conference-state"sv) return std::make_unique<ConferenceStateElement>(event_);
+    if (child.localName == L"users"sv) return std::make_unique<UsersElement>(event_);
     return nullptr;
   }
 
@@ -263,7 +265,7 @@ class ConferenceInfoElement final : public SaxToken {
 };
 
 std::unique_ptr<SaxToken> XmlDocumentToken::CreateChild(const Element& child) {
-  if (child.localName != L"conference-info") return nullptr;
+  if (child.localName != L"conference-info"sv) return nullptr;
   event_.SetEntity(mdl::StringToUriOr(child.attributes.Value(L"entity"), "Invalid uri"));
   const auto version = child.attributes.Value(L"version");
   if (version.empty()) {

@@ -11,6 +11,8 @@
 #include "brisolutils/text_conversions.h"
 #include "sip_manager/bodies/cti_call_info_contents.h"
 
+using namespace std::string_view_literals;
+
 namespace mdl {
 namespace {
 
@@ -107,22 +109,22 @@ void CTICallInfoContentsHandler::ParseCall(const wptree& call, CTICallInfo& info
       return true;
     }
     // A nested record replaces the member only once it is read whole.
-    if (key == L"deviceIds") {
+    if (key == L"deviceIds"sv) {
       for (auto& id : Strings(value)) info.deviceIds.push_back(std::move(id));
-    } else if (key == L"actions") {
+    } else if (key == L"actions"sv) {
       info.actions = ParseActions(value);
-    } else if (key == L"remoteParty") {
+    } else if (key == L"remoteParty"sv) {
       info.remoteParty = ParseParty(value);
-    } else if (key == L"historyInfo") {
+    } else if (key == L"historyInfo"sv) {
       info.historyInfo = ParseHistoryInfo(value);
-    } else if (key == L"participants") {
+    } else if (key == L"participants"sv) {
       info.participants = ParseParticipants(value);
     } else {
       return false;
     }
     return true;
   });
-  if (info.status && *info.status != L"INITIATED" && *info.status != L"TERMINATED" && info.remoteParty.IsEmpty()) {
+  if (info.status && *info.status != L"INITIATED"sv && *info.status != L"TERMINATED"sv && info.remoteParty.IsEmpty()) {
     info.remoteParty.displayName = L"Anonymous";
     info.remoteParty.partyId = CTICallInfoParty::kAnonymousAddress;
   }
@@ -144,9 +146,9 @@ CTICallInfoHistoryInfo CTICallInfoContentsHandler::ParseHistoryInfo(const wptree
                   if (SetMember(kHistoryTexts, key, value, history) || SetMember(kHistoryFlags, key, value, history)) {
                     return true;
                   }
-                  if (key == L"initialParty") {
+                  if (key == L"initialParty"sv) {
                     history.initialParty = ParseParty(value);
-                  } else if (key == L"previousParty") {
+                  } else if (key == L"previousParty"sv) {
                     history.previousParty = ParseParty(value);
                   } else {
                     return false;

@@ -13,13 +13,18 @@
 #include "sip_manager/xml/sax_text.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
+using namespace std::string_view_literals;
+
 namespace mdl {
 
 const wchar_t DialogInfoContents::kHistoryNamespace[] = L"urn:brisol:params:xml:ns:dialog-info-history";
 
 namespace {
 
-const wchar_t kDialogInfoNamespace[] = L"urn:ietf:params:xml:ns:dialog-info";
+constexpr std::wstring_view kDialogInfoNamespace = L"urn:ietf:params:xml:ns:dialog-info";
+// Compared as a view, whose length is known: most names differ in it.
+const std::wstring_view kHistory(DialogInfoContents::kHistoryNamespace,
+                                 std::size(DialogInfoContents::kHistoryNamespace) - 1);
 
 using DialogInfoDocument = DialogInfoContents::Document;
 using Entry = DialogInfo::HistoryEntry;
@@ -29,7 +34,7 @@ void SetIfNotEmpty(std::optional<std::wstring>& member, const std::wstring& valu
 }
 
 template <class Enum, std::size_t N>
-std::optional<Enum> Lookup(const std::array<const wchar_t*, N>& names, const std::wstring& text) {
+std::optional<Enum> Lookup(const std::array<std::wstring_view, N>& names, const std::wstring& text) {
   for (std::size_t i = 0; i < N; ++i) {
     if (text == names[i]) return static_cast<Enum>(i);
   }
@@ -37,8 +42,8 @@ std::optional<Enum> Lookup(const std::array<const wchar_t*, N>& names, const std
 }
 
 // Indexed by the enumerations of DialogInfo.
-constexpr std::array<const wchar_t*, 5> kStates = {L"trying", L"proceeding", L"early", L"confirmed", L"terminated"};
-constexpr std::array<const wchar_t*, 10> kEvents = {L"cancelled",
+constexpr std::array<std::wstring_view, 5> kStates = {L"trying", L"proceeding", L"early", L"confirmed", L"terminated"};
+constexpr std::array<std::wstring_view, 10> kEvents = {L"cancelled",
                                                     L"rejected",
                                                     L"replaced",
                                                     L"local-bye",
@@ -48,9 +53,9 @@ constexpr std::array<const wchar_t*, 10> kEvents = {L"cancelled",
                                                     L"cti-not-found",
                                                     L"cti-local-early-terminate",
                                                     L"cti-remote-early-terminate"};
-constexpr std::array<const wchar_t*, 2> kDirections = {L"initiator", L"receiver"};
+constexpr std::array<std::wstring_view, 2> kDirections = {L"initiator", L"receiver"};
 // The history entry elements, each with the kind of entry it makes.
-constexpr std::array<const wchar_t*, 5> kEntryNames = {L"no-answer", L"diverted-by", L"picked-up-from", L"parked",
+constexpr std::array<std::wstring_view, 5> kEntryNames = {L"no-answer", L"diverted-by", L"picked-up-from", L"parked",
                                                        L"parked-by"};
 constexpr std::array<Entry::Kind, 5> kEntryKinds = {Entry::noAnswer, Entry::divertedBy, Entry::pickedUpFrom,
                                                     Entry::parked, Entry::parked};
@@ -65,10 +70,11 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
 
   void StartElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
-    texts_.emplace_back();
-    if (namespaceUri == kDialogInfoNamespace) {
+    if (depth_ == texts_.size()) texts_.emplace_back();
+    texts_[depth_++].clear();
+    if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       StartDialogInfoElement(name, attributes);
-    } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
+    } else if (XMLSAX::Is(namespaceUri, kHistory)) {
       StartHistoryElement(name, attributes);
     }
   }
@@ -76,37 +82,36 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   void EndElement(const std::wstring& namespaceUri, const std::wstring& name, const std::wstring&) override {
     // The whole text directly inside the element, however the parser cut it
     // up and wherever its child elements stand.
-    if (texts_.empty()) return;  // the parser never ends more elements than it started
-    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_.back());
-    texts_.pop_back();
-    if (namespaceUri == kDialogInfoNamespace) {
+    if (depth_ == 0) return;  // the parser never ends more elements than it started
+    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_[--depth_]);
+    if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       EndDialogInfoElement(name, text);
-    } else if (namespaceUri == DialogInfoContents::kHistoryNamespace) {
+    } else if (XMLSAX::Is(namespaceUri, kHistory)) {
       EndHistoryElement(name, text);
     }
   }
 
   void Characters(const std::wstring& chunk) override {
-    if (!texts_.empty()) texts_.back() += chunk;
+    if (depth_ > 0) texts_[depth_ - 1] += chunk;
   }
 
  private:
   void StartDialogInfoElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
-    if (name == L"dialog-info") {
+    if (name == L"dialog-info"sv) {
       in_.dialogInfo = true;
       document_.entity = StringToUriOr(attributes.Value(L"entity"), "Invalid uri");
       const auto version = ParseDecimalInt32(attributes.Value(L"version"));
       if (!version) throw XMLSAX::ParseException("Invalid version attribute");
       document_.version = *version;
       const auto state = attributes.Value(L"state");
-      if (state == L"full") {
+      if (state == L"full"sv) {
         document_.state = DialogInfoContents::full;
-      } else if (state == L"partial") {
+      } else if (state == L"partial"sv) {
         document_.state = DialogInfoContents::partial;
       } else {
         throw XMLSAX::ParseException("Invalid notify state attribute");
       }
-    } else if (name == L"dialog") {
+    } else if (name == L"dialog"sv) {
       if (!in_.dialogInfo) return;
       in_.dialog = true;
       const auto id = attributes.Value(L"id");
@@ -118,79 +123,79 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       if (const auto direction = Lookup<DialogInfo::Direction>(kDirections, attributes.Value(L"direction"))) {
         dialog_->direction = direction;
       }
-    } else if (name == L"param") {
+    } else if (name == L"param"sv) {
       AddTargetParameter(attributes);
     } else if (!in_.dialog) {
       // The rest belongs to a dialog.
-    } else if (name == L"state") {
+    } else if (name == L"state"sv) {
       in_.state = true;
       if (const auto event = Lookup<DialogInfo::Event>(kEvents, attributes.Value(L"event"))) dialog_->event = event;
       dialog_->code = ParseDecimalInt32(attributes.Value(L"code")).value_or(0);
-    } else if (name == L"replaces") {
+    } else if (name == L"replaces"sv) {
       SetIfNotEmpty(dialog_->replacesCallId, attributes.Value(L"call-id"));
       SetIfNotEmpty(dialog_->replacesLocalTag, attributes.Value(L"local-tag"));
       SetIfNotEmpty(dialog_->replacesRemoteTag, attributes.Value(L"remote-tag"));
-    } else if (name == L"local") {
+    } else if (name == L"local"sv) {
       in_.local = true;
-    } else if (name == L"remote") {
+    } else if (name == L"remote"sv) {
       in_.remote = true;
-    } else if (name == L"target") {
+    } else if (name == L"target"sv) {
       const auto uri = attributes.Value(L"uri");
       if (uri.empty()) return;
       in_.target = true;
       const auto target = StringToUriOr(uri, "Invalid uri");
       if (auto* side = Side()) side->target = target;
-    } else if (name == L"identity") {
+    } else if (name == L"identity"sv) {
       if (!in_.local && !in_.remote) return;
       in_.identity = true;
       SetIfNotEmpty(Side()->displayName, attributes.Value(L"display-name"));
-    } else if (name == L"duration") {
+    } else if (name == L"duration"sv) {
       in_.duration = true;
-    } else if (name == L"referred-by") {
+    } else if (name == L"referred-by"sv) {
       in_.referredBy = true;
       SetIfNotEmpty(dialog_->referredByDisplayName, attributes.Value(L"display-name"));
     }
   }
 
   void EndDialogInfoElement(const std::wstring& name, const std::wstring& text) {
-    if (name == L"dialog-info") {
+    if (name == L"dialog-info"sv) {
       in_.dialogInfo = false;
-    } else if (name == L"dialog") {
+    } else if (name == L"dialog"sv) {
       in_.dialog = false;
       if (dialog_) document_.dialogs.emplace(dialog_->id, *dialog_);
       dialog_.reset();
-    } else if (name == L"state") {
+    } else if (name == L"state"sv) {
       if (in_.state && dialog_ && !text.empty()) {
         if (const auto state = Lookup<DialogInfo::State>(kStates, text)) dialog_->state = state;
       }
       in_.state = false;
-    } else if (name == L"identity") {
+    } else if (name == L"identity"sv) {
       // A dialog element nested in the identity closes the dialog it
       // belonged to: the text then has no side left to go to.
       auto* side = Side();
       if (side && in_.identity && !text.empty()) side->identity = StringToUriOr(text, "Invalid uri");
       in_.identity = false;
-    } else if (name == L"duration") {
+    } else if (name == L"duration"sv) {
       if (in_.duration && dialog_ && !text.empty()) {
         const auto duration = ParseDecimalInt32(text);
         if (!duration) throw XMLSAX::ParseException("Invalid duration attribute");
         dialog_->duration = *duration;
       }
       in_.duration = false;
-    } else if (name == L"referred-by") {
+    } else if (name == L"referred-by"sv) {
       if (in_.referredBy && dialog_ && !text.empty()) dialog_->referredBy = StringToUriOr(text, "Invalid uri");
       in_.referredBy = false;
-    } else if (name == L"local") {
+    } else if (name == L"local"sv) {
       in_.local = false;
-    } else if (name == L"remote") {
+    } else if (name == L"remote"sv) {
       in_.remote = false;
-    } else if (name == L"target") {
+    } else if (name == L"target"sv) {
       in_.target = false;
     }
   }
 
   void StartHistoryElement(const std::wstring& name, const XMLSAX::Attributes& attributes) {
-    if (name == L"history") {
+    if (name == L"history"sv) {
       in_.history = true;
       const auto ref = attributes.Value(L"ref");
       if (ref.empty()) throw XMLSAX::ParseException("Invalid ref attribute");
@@ -201,7 +206,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   }
 
   void EndHistoryElement(const std::wstring& name, const std::wstring& text) {
-    if (name == L"history") {
+    if (name == L"history"sv) {
       in_.history = false;
       if (history_) {
         const auto dialog = document_.dialogs.find(history_->ref);
@@ -250,7 +255,10 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
   std::optional<DialogInfo::History> history_;
   // The display name of each history entry element's latest start tag.
   std::array<std::optional<std::wstring>, kEntryNames.size()> pendingEntries_;
-  std::vector<std::wstring> texts_;  // one per open element, the innermost last
+  // One per open element, the innermost at depth_ - 1; those past it keep
+  // their storage for the next elements.
+  std::vector<std::wstring> texts_;
+  std::size_t depth_ = 0;
 };
 
 const resip::Mime& DialogInfoContents::getStaticType() {

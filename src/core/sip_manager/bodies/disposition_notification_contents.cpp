@@ -13,9 +13,11 @@
 #include "sip_manager/xml/write_xml_document.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
-const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:imdn";
+const wchar_t kImdnNamespace[] = L"urn:ietf:params:xml:ns:imdn";
 // Indexed by DispositionStatus.
 const wchar_t* const kStatusNames[] = {L"delivered", L"displayed", L"failed", L"processed",
                                        L"stored",    L"forbidden", L"error"};
@@ -103,7 +105,7 @@ class ImdnHandler::NotificationToken : public SaxToken, public DispositionNotifi
       : notification_(notification), accepted_(accepted) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"status") return nullptr;
+    if (child.qualifiedName != L"status"sv) return nullptr;
     return std::make_unique<StatusToken>(*this);
   }
 
@@ -150,14 +152,14 @@ class ImdnHandler::ImdnToken final : public SaxToken {
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     const std::wstring& name = child.qualifiedName;
-    if (name == L"message-id") return std::make_unique<MessageIdToken>(document_);
-    if (name == L"datetime") return std::make_unique<DateTimeToken>(document_);
-    if (name == L"recipient-uri") return std::make_unique<RecipientUriToken>(document_);
-    if (name == L"original-recipient-uri") return std::make_unique<OriginalRecipientUriToken>(document_);
-    if (name == L"subject") return std::make_unique<SubjectToken>(document_);
-    if (name == L"delivery-notification") return std::make_unique<DeliveryNotificationToken>(document_);
-    if (name == L"processing-notification") return std::make_unique<ProcessingNotificationToken>(document_);
-    if (name == L"display-notification") return std::make_unique<DisplayNotificationToken>(document_);
+    if (name == L"message-id"sv) return std::make_unique<MessageIdToken>(document_);
+    if (name == L"datetime"sv) return std::make_unique<DateTimeToken>(document_);
+    if (name == L"recipient-uri"sv) return std::make_unique<RecipientUriToken>(document_);
+    if (name == L"original-recipient-uri"sv) return std::make_unique<OriginalRecipientUriToken>(document_);
+    if (name == L"subject"sv) return std::make_unique<SubjectToken>(document_);
+    if (name == L"delivery-notification"sv) return std::make_unique<DeliveryNotificationToken>(document_);
+    if (name == L"processing-notification"sv) return std::make_unique<ProcessingNotificationToken>(document_);
+    if (name == L"display-notification"sv) return std::make_unique<DisplayNotificationToken>(document_);
     return nullptr;
   }
 
@@ -171,7 +173,7 @@ class ImdnHandler::Xml final : public SaxToken {
   explicit Xml(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"imdn") return nullptr;
+    if (child.qualifiedName != L"imdn"sv) return nullptr;
     return std::make_unique<ImdnToken>(document_);
   }
 
@@ -219,7 +221,7 @@ void DispositionNotificationContents::parse(resip::ParseBuffer& pb) {
 
 std::ostream& DispositionNotificationContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"imdn");
-  root.DeclareNamespace(L"", kNamespace);
+  root.DeclareNamespace(L"", kImdnNamespace);
   const std::pair<const wchar_t*, const std::wstring*> texts[] = {
       {L"message-id", &document_.messageId},
       {L"datetime", &document_.datetime},

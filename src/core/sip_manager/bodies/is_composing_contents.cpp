@@ -11,9 +11,11 @@
 #include "sip_manager/xml/write_xml_document.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
-const wchar_t kNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
+const wchar_t kIsComposingNamespace[] = L"urn:ietf:params:xml:ns:im-iscomposing";
 constexpr std::int32_t kDefaultRefresh = 120;
 
 }  // namespace
@@ -62,10 +64,10 @@ class IsComposingContentsHandler::IsComposingToken final : public SaxToken {
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
     const std::wstring& name = child.qualifiedName;
-    if (name == L"state") return std::make_unique<StateToken>(document_);
-    if (name == L"lastactive") return std::make_unique<LastActiveToken>(document_);
-    if (name == L"contenttype") return std::make_unique<ContentTypeToken>(document_);
-    if (name == L"refresh") return std::make_unique<RefreshToken>(document_);
+    if (name == L"state"sv) return std::make_unique<StateToken>(document_);
+    if (name == L"lastactive"sv) return std::make_unique<LastActiveToken>(document_);
+    if (name == L"contenttype"sv) return std::make_unique<ContentTypeToken>(document_);
+    if (name == L"refresh"sv) return std::make_unique<RefreshToken>(document_);
     return nullptr;
   }
 
@@ -79,7 +81,7 @@ class IsComposingContentsHandler::Xml final : public SaxToken {
   explicit Xml(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"isComposing") return nullptr;
+    if (child.qualifiedName != L"isComposing"sv) return nullptr;
     return std::make_unique<IsComposingToken>(document_);
   }
 
@@ -126,7 +128,7 @@ void IsComposingContents::parse(resip::ParseBuffer& pb) {
 
 std::ostream& IsComposingContents::encodeParsed(std::ostream& out) const {
   mdl::XmlElement root(L"isComposing");
-  root.DeclareNamespace(L"", kNamespace);
+  root.DeclareNamespace(L"", kIsComposingNamespace);
   const std::pair<const wchar_t*, const std::wstring*> fields[] = {{L"state", &document_.state},
                                                                    {L"lastactive", &document_.lastactive},
                                                                    {L"contenttype", &document_.contenttype},
@@ -149,7 +151,7 @@ void IsComposingContents::SetRefresh(std::int32_t seconds) {
 
 bool IsComposingContents::IsActive() const {
   checkParsed();
-  return document_.state == L"active";
+  return document_.state == L"active"sv;
 }
 
 std::int32_t IsComposingContents::GetRefresh() const {

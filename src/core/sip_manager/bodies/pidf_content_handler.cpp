@@ -7,6 +7,8 @@
 #include "sip_manager/bodies/string_to_uri.h"
 #include "sip_manager/xml/sax_text.h"
 
+using namespace std::string_view_literals;
+
 namespace mdl {
 namespace {
 
@@ -35,129 +37,129 @@ PidfPresence* PidfContentHandler::Presence() { return body_.presence_ ? &*body_.
 void PidfContentHandler::StartElement(const std::wstring& namespaceUri, const std::wstring& localName,
                                       const std::wstring&, const XMLSAX::Attributes& attributes) {
   text_.clear();
-  if (namespaceUri == pidf::kPidf) {
+  if (XMLSAX::Is(namespaceUri, pidf::kPidf)) {
     StartPidf(localName, attributes);
-  } else if (namespaceUri == pidf::kDataModel) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kDataModel)) {
     StartDataModel(localName, attributes);
-  } else if (namespaceUri == pidf::kCaps) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCaps)) {
     StartCaps(localName);
-  } else if (namespaceUri == pidf::kVozerudiv) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kVozerudiv)) {
     StartVozerudiv(localName, attributes);
-  } else if (namespaceUri == pidf::kRpid) {
-    if (localName == L"user-input") {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kRpid)) {
+    if (localName == L"user-input"sv) {
       inside_.userInput = true;
-    } else if (localName == L"activities" && inside_.person) {
+    } else if (localName == L"activities"sv && inside_.person) {
       inside_.activities = true;
       const auto until = attributes.Value(L"until");
       if (!until.empty()) Presence()->SetUntil(until);
       const auto available = attributes.Value(L"available");
       if (!available.empty()) Presence()->SetAvailable(available);
     }
-  } else if (namespaceUri == pidf::kCipid) {
-    if (localName == L"card") inside_.card = inside_.person;
-    if (localName == L"icon") inside_.icon = inside_.person;
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCipid)) {
+    if (localName == L"card"sv) inside_.card = inside_.person;
+    if (localName == L"icon"sv) inside_.icon = inside_.person;
   }
 }
 
 void PidfContentHandler::StartPidf(const std::wstring& name, const XMLSAX::Attributes& attributes) {
-  if (name == L"presence") {
+  if (name == L"presence"sv) {
     try {
       body_.entity_ = StringToUri(attributes.Value(L"entity"));
     } catch (const resip::ParseException&) {
       // A presentity the stack cannot read is left out; the rest still counts.
     }
-  } else if (name == L"tuple") {
+  } else if (name == L"tuple"sv) {
     const auto id = attributes.Value(L"id");
     if (!id.empty()) tuple_.emplace(id);
-  } else if (name == L"status") {
+  } else if (name == L"status"sv) {
     inside_.status = tuple_.has_value();
-  } else if (name == L"basic") {
+  } else if (name == L"basic"sv) {
     inside_.basic = inside_.status;
   }
 }
 
 void PidfContentHandler::StartDataModel(const std::wstring& name, const XMLSAX::Attributes& attributes) {
-  if (name == L"deviceID") {
+  if (name == L"deviceID"sv) {
     inside_.deviceId = true;
-  } else if (name == L"device") {
+  } else if (name == L"device"sv) {
     const auto id = attributes.Value(L"id");
     if (!id.empty()) device_.emplace(id);
-  } else if (name == L"person") {
+  } else if (name == L"person"sv) {
     inside_.person = true;
     body_.presence_.emplace();
     body_.presence_->SetAddable(true);
-  } else if (name == L"note") {
+  } else if (name == L"note"sv) {
     inside_.note = inside_.person;
   }
 }
 
 void PidfContentHandler::StartCaps(const std::wstring& name) {
-  if (name == L"servcaps") {
+  if (name == L"servcaps"sv) {
     inside_.servcaps = tuple_.has_value();
-  } else if (name == L"extensions") {
+  } else if (name == L"extensions"sv) {
     inside_.extensions = tuple_.has_value();
-  } else if (name == L"supported") {
+  } else if (name == L"supported"sv) {
     inside_.supported = true;
-  } else if (name == L"MESSAGE") {
+  } else if (name == L"MESSAGE"sv) {
     if (inside_.supported && tuple_) tuple_->SetMessage(true);
-  } else if (name == L"duplex") {
+  } else if (name == L"duplex"sv) {
     inside_.duplex = inside_.servcaps;
-  } else if (name == L"audio") {
+  } else if (name == L"audio"sv) {
     inside_.audio = inside_.servcaps;
-  } else if (name == L"description") {
+  } else if (name == L"description"sv) {
     inside_.description = inside_.servcaps;
   } else if (inside_.duplex && inside_.supported && tuple_) {
-    if (name == L"full") tuple_->SetDuplex(PidfTuple::full);
-    if (name == L"half") tuple_->SetDuplex(PidfTuple::half);
-    if (name == L"receive-only") tuple_->SetDuplex(PidfTuple::receiveOnly);
-    if (name == L"send-only") tuple_->SetDuplex(PidfTuple::sendOnly);
+    if (name == L"full"sv) tuple_->SetDuplex(PidfTuple::full);
+    if (name == L"half"sv) tuple_->SetDuplex(PidfTuple::half);
+    if (name == L"receive-only"sv) tuple_->SetDuplex(PidfTuple::receiveOnly);
+    if (name == L"send-only"sv) tuple_->SetDuplex(PidfTuple::sendOnly);
   }
 }
 
 void PidfContentHandler::StartVozerudiv(const std::wstring& name, const XMLSAX::Attributes& attributes) {
-  if (name == L"sms") {
+  if (name == L"sms"sv) {
     if (inside_.supported && inside_.extensions && tuple_) tuple_->SetSms(true);
-  } else if (name == L"update") {
+  } else if (name == L"update"sv) {
     if (auto* presence = Presence()) {
       const auto type = attributes.Value(L"type");
-      if (type == L"note") presence->SetNoteUpdateAllowed(true);
-      if (type == L"role") presence->SetRoleUpdateAllowed(true);
-      if (type == L"activity") presence->SetActivityUpdateAllowed(true);
+      if (type == L"note"sv) presence->SetNoteUpdateAllowed(true);
+      if (type == L"role"sv) presence->SetRoleUpdateAllowed(true);
+      if (type == L"activity"sv) presence->SetActivityUpdateAllowed(true);
     }
-  } else if (name == L"activity") {
+  } else if (name == L"activity"sv) {
     inside_.activity = inside_.activities;
   } else if (!inside_.person) {
     // The rest belongs to the person.
-  } else if (name == L"role") {
+  } else if (name == L"role"sv) {
     inside_.role = true;
-  } else if (name == L"exchange") {
+  } else if (name == L"exchange"sv) {
     inside_.exchange = true;
-  } else if (name == L"calendar-event") {
+  } else if (name == L"calendar-event"sv) {
     Presence()->SetCalendarEvent({attributes.Value(L"start-time"), attributes.Value(L"busy-type")});
-  } else if (name == L"collaboration") {
+  } else if (name == L"collaboration"sv) {
     inside_.collaboration = true;
     Presence()->SetCollaborationCapability(attributes.Value(L"capability"));
-  } else if (name == L"futurePresenceAccess") {
+  } else if (name == L"futurePresenceAccess"sv) {
     inside_.futurePresenceAccess = true;
-  } else if (name == L"preferred-uri") {
+  } else if (name == L"preferred-uri"sv) {
     inside_.preferredUri = true;
-  } else if (name == L"field") {
+  } else if (name == L"field"sv) {
     match_.emplace();
     inside_.field = true;
     const auto id = attributes.Value(L"id");
     if (!id.empty()) match_->SetId(id);
     const auto ranges = attributes.Value(L"m");
     if (!ranges.empty()) AddRanges(*match_, ranges);
-  } else if (name == L"inlist") {
+  } else if (name == L"inlist"sv) {
     if (!typeSeen_) Presence()->SetInList(true);
     inside_.inlist = true;
-  } else if (name == L"type") {
+  } else if (name == L"type"sv) {
     typeSeen_ = true;
-    Presence()->SetInList(attributes.Value(L"inlist") == L"true");
+    Presence()->SetInList(attributes.Value(L"inlist") == L"true"sv);
     inside_.type = true;
-  } else if (name == L"contactStatus") {
+  } else if (name == L"contactStatus"sv) {
     inside_.contactStatus = true;
-  } else if (name == L"diversionAccess") {
+  } else if (name == L"diversionAccess"sv) {
     inside_.diversionAccess = true;
   }
 }
@@ -166,26 +168,26 @@ void PidfContentHandler::EndElement(const std::wstring& namespaceUri, const std:
                                     const std::wstring&) {
   const std::wstring text = XMLSAX::TrimWhiteSpace(text_);
   text_.clear();
-  if (namespaceUri == pidf::kPidf) {
+  if (XMLSAX::Is(namespaceUri, pidf::kPidf)) {
     EndPidf(localName, text);
-  } else if (namespaceUri == pidf::kDataModel) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kDataModel)) {
     EndDataModel(localName, text);
-  } else if (namespaceUri == pidf::kCaps) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCaps)) {
     EndCaps(localName, text);
-  } else if (namespaceUri == pidf::kVozerudiv) {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kVozerudiv)) {
     EndVozerudiv(localName, text);
-  } else if (namespaceUri == pidf::kRpid) {
-    if (localName == L"user-input") {
-      if (inside_.userInput && device_) device_->SetIdle(text == L"idle");
+  } else if (XMLSAX::Is(namespaceUri, pidf::kRpid)) {
+    if (localName == L"user-input"sv) {
+      if (inside_.userInput && device_) device_->SetIdle(text == L"idle"sv);
       inside_.userInput = false;
-    } else if (localName == L"activities") {
+    } else if (localName == L"activities"sv) {
       inside_.activities = false;
     }
-  } else if (namespaceUri == pidf::kCipid) {
-    if (localName == L"card") {
+  } else if (XMLSAX::Is(namespaceUri, pidf::kCipid)) {
+    if (localName == L"card"sv) {
       if (inside_.card) Presence()->SetCard(text);
       inside_.card = false;
-    } else if (localName == L"icon") {
+    } else if (localName == L"icon"sv) {
       if (inside_.icon) Presence()->SetIcon(text);
       inside_.icon = false;
     }
@@ -193,52 +195,52 @@ void PidfContentHandler::EndElement(const std::wstring& namespaceUri, const std:
 }
 
 void PidfContentHandler::EndPidf(const std::wstring& name, const std::wstring& text) {
-  if (name == L"tuple") {
+  if (name == L"tuple"sv) {
     if (tuple_) body_.tuples_.emplace(tuple_->GetId(), *tuple_);
     tuple_.reset();
-  } else if (name == L"status") {
+  } else if (name == L"status"sv) {
     inside_.status = false;
-  } else if (name == L"basic") {
-    if (inside_.basic && tuple_) tuple_->SetOpen(text == L"open");
+  } else if (name == L"basic"sv) {
+    if (inside_.basic && tuple_) tuple_->SetOpen(text == L"open"sv);
     inside_.basic = false;
-  } else if (name == L"contact") {
+  } else if (name == L"contact"sv) {
     // A contact the stack cannot read ends the parse.
     if (tuple_) tuple_->SetContact(StringToUri(text));
   }
 }
 
 void PidfContentHandler::EndDataModel(const std::wstring& name, const std::wstring& text) {
-  if (name == L"deviceID") {
+  if (name == L"deviceID"sv) {
     if (inside_.deviceId && tuple_) {
       tuple_->SetDeviceId(text);
     } else if (inside_.deviceId && device_) {
       device_->SetDeviceId(text);
     }
     inside_.deviceId = false;
-  } else if (name == L"device") {
+  } else if (name == L"device"sv) {
     if (device_) body_.devices_.emplace(device_->GetId(), *device_);
     device_.reset();
-  } else if (name == L"person") {
+  } else if (name == L"person"sv) {
     inside_.person = false;
-  } else if (name == L"note") {
+  } else if (name == L"note"sv) {
     if (inside_.note) Presence()->AppendNote(text);
     inside_.note = false;
   }
 }
 
 void PidfContentHandler::EndCaps(const std::wstring& name, const std::wstring& text) {
-  if (name == L"servcaps") {
+  if (name == L"servcaps"sv) {
     inside_.servcaps = false;
-  } else if (name == L"extensions") {
+  } else if (name == L"extensions"sv) {
     inside_.extensions = false;
-  } else if (name == L"supported") {
+  } else if (name == L"supported"sv) {
     inside_.supported = false;
-  } else if (name == L"duplex") {
+  } else if (name == L"duplex"sv) {
     inside_.duplex = false;
-  } else if (name == L"audio") {
-    if (inside_.audio && tuple_) tuple_->SetAudio(text == L"true");
+  } else if (name == L"audio"sv) {
+    if (inside_.audio && tuple_) tuple_->SetAudio(text == L"true"sv);
     inside_.audio = false;
-  } else if (name == L"description") {
+  } else if (name == L"description"sv) {
     if (inside_.description && tuple_) tuple_->SetDescription(text);
     inside_.description = false;
   }
@@ -250,52 +252,52 @@ void PidfContentHandler::EndVozerudiv(const std::wstring& name, const std::wstri
     if (inside && presence) (presence->*set)(text);
     inside = false;
   };
-  if (name == L"activity") {
+  if (name == L"activity"sv) {
     take(inside_.activity, &PidfPresence::SetActivity);
-  } else if (name == L"role") {
+  } else if (name == L"role"sv) {
     take(inside_.role, &PidfPresence::SetRole);
-  } else if (name == L"exchange") {
+  } else if (name == L"exchange"sv) {
     take(inside_.exchange, &PidfPresence::SetExchange);
-  } else if (name == L"futurePresenceAccess") {
+  } else if (name == L"futurePresenceAccess"sv) {
     take(inside_.futurePresenceAccess, &PidfPresence::SetFuturePresenceAccess);
-  } else if (name == L"contactStatus") {
+  } else if (name == L"contactStatus"sv) {
     take(inside_.contactStatus, &PidfPresence::SetContactStatus);
-  } else if (name == L"diversionAccess") {
+  } else if (name == L"diversionAccess"sv) {
     take(inside_.diversionAccess, &PidfPresence::SetDiversionAccess);
-  } else if (name == L"collaboration") {
-    if (inside_.collaboration && presence) presence->SetCollaboration(text == L"true");
+  } else if (name == L"collaboration"sv) {
+    if (inside_.collaboration && presence) presence->SetCollaboration(text == L"true"sv);
     inside_.collaboration = false;
-  } else if (name == L"preferred-uri") {
+  } else if (name == L"preferred-uri"sv) {
     if (inside_.preferredUri && presence) {
       presence->SetPreferredUri(StringToUriOr(text, "Invalid uri"));
     }
     inside_.preferredUri = false;
-  } else if (name == L"field") {
+  } else if (name == L"field"sv) {
     if (inside_.field && match_) {
       match_->SetText(text);
       body_.searchMatches_.emplace(match_->GetId(), *match_);
       match_.reset();
     }
     inside_.field = false;
-  } else if (name == L"inlist") {
+  } else if (name == L"inlist"sv) {
     if (inside_.inlist && !typeSeen_ && presence) {
       presence->SetAddable(false);
-      presence->SetEditable(text == L"PERSONAL");
-      presence->SetRemovable(text == L"PERSONAL" || text == L"SHORTCUT");
+      presence->SetEditable(text == L"PERSONAL"sv);
+      presence->SetRemovable(text == L"PERSONAL"sv || text == L"SHORTCUT"sv);
     }
     inside_.inlist = false;
-  } else if (name == L"type") {
+  } else if (name == L"type"sv) {
     if (inside_.type && presence) {
-      if (text == L"SHORTCUT") {
+      if (text == L"SHORTCUT"sv) {
         presence->SetRemovable(true);
-      } else if (text == L"DIRECTORY") {
+      } else if (text == L"DIRECTORY"sv) {
         presence->SetAddable(true);
-      } else if (text == L"PERSONAL") {
+      } else if (text == L"PERSONAL"sv) {
         bool inList = true;
         presence->SetAddable(presence->GetInList(inList) && !inList);
         presence->SetEditable(true);
         presence->SetRemovable(true);
-      } else if (text == L"INHERITED") {
+      } else if (text == L"INHERITED"sv) {
         presence->SetAddable(false);
       }
       typeSeen_ = true;

@@ -9,6 +9,8 @@
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/write_xml_document.h"
 
+using namespace std::string_view_literals;
+
 namespace mdl {
 namespace {
 
@@ -62,7 +64,7 @@ void WritePerson(XmlElement& root, const PidfPresence& presence) {
     auto& activities = person.AppendElement(L"rpid:activities");
     std::wstring until;
     if (presence.GetUntil(until) && !until.empty()) {
-      if (until == L"untilnextworkingday") {
+      if (until == L"untilnextworkingday"sv) {
         activities.SetAttribute(L"untilnextworkingday", L"true");
       } else {
         activities.SetAttribute(L"until", until);
@@ -103,13 +105,13 @@ void PidfContents::parse(resip::ParseBuffer& pb) {
 std::ostream& PidfContents::encodeParsed(std::ostream& out) const {
   checkParsed();
   XmlElement root(L"presence");
-  root.DeclareNamespace(L"", pidf::kPidf);
-  root.DeclareNamespace(L"dm", pidf::kDataModel);
-  root.DeclareNamespace(L"rpid", pidf::kRpid);
-  root.DeclareNamespace(L"xsi", pidf::kXsi);
-  root.DeclareNamespace(L"vx", pidf::kVozerudiv);
-  root.DeclareNamespace(L"caps", pidf::kCaps);
-  root.SetAttribute(pidf::kPidf, L"entity", entity_ ? UriText(*entity_) : L"");
+  root.DeclareNamespace(L"", std::wstring(pidf::kPidf));
+  root.DeclareNamespace(L"dm", std::wstring(pidf::kDataModel));
+  root.DeclareNamespace(L"rpid", std::wstring(pidf::kRpid));
+  root.DeclareNamespace(L"xsi", std::wstring(pidf::kXsi));
+  root.DeclareNamespace(L"vx", std::wstring(pidf::kVozerudiv));
+  root.DeclareNamespace(L"caps", std::wstring(pidf::kCaps));
+  root.SetAttribute(std::wstring(pidf::kPidf), L"entity", entity_ ? UriText(*entity_) : L"");
   for (const auto& [id, tuple] : tuples_) WriteTuple(root, tuple);
   for (const auto& [id, model] : devices_) {
     std::wstring deviceId;

@@ -1,5 +1,7 @@
 #include "sip_manager/bodies/queue_contents.h"
 
+#include <new>
+
 #include <boost/lexical_cast.hpp>
 
 #include "brisolutils/log.h"
@@ -8,6 +10,8 @@
 #include "sip_manager/bodies/decimal_text.h"
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/sax_token.h"
+
+using namespace std::string_view_literals;
 
 namespace mdl {
 // Reads the queue statistics document into the body. Element names are
@@ -48,29 +52,44 @@ class QueueContentsHandler::QueueStatisticsToken final : public SaxToken {
   }
 };
 
-// A queue enters the body at its end tag.
+// A queue enters the body at its end tag, or, when the parse fails before
+// that, as far as it was read: the tokens still open are destroyed with the
+// handler, and a queue the server began to describe is still the user's.
 class QueueContentsHandler::QueueToken final : public SaxToken {
  public:
   QueueToken(Document& document, const XMLSAX::Attributes& attributes) : document_(document) {
     queue_.id = attributes.Value(L"id");
     queue_.domain = attributes.Value(L"domain");
-    queue_.active = attributes.Value(L"active") != L"false";
-    queue_.nightMode = attributes.Value(L"nightmode") == L"true";
+    queue_.active = attributes.Value(L"active") != L"false"sv;
+    queue_.nightMode = attributes.Value(L"nightmode") == L"true"sv;
     queue_.queueType = attributes.Value(L"queue-type");
     queue_.reason = attributes.Value(L"reason");
   }
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName == L"description") return std::make_unique<QueueDescriptionToken>(queue_);
-    if (child.qualifiedName == L"statistics") return std::make_unique<QueueStatisticsToken>(child.attributes, queue_);
+    if (child.qualifiedName == L"description"sv) return std::make_unique<QueueDescriptionToken>(queue_);
+    if (child.qualifiedName == L"statistics"sv) return std::make_unique<QueueStatisticsToken>(child.attributes, queue_);
     return nullptr;
   }
 
-  void OnEnd() override { document_.queues.push_back(queue_); }
+  ~QueueToken() override {
+    if (kept_) return;
+    try {
+      document_.queues.push_back(std::move(queue_));
+    } catch (const std::bad_alloc&) {
+      // Unwinding already: the partial queue is lost, not the process.
+    }
+  }
+
+  void OnEnd() override {
+    document_.queues.push_back(queue_);
+    kept_ = true;
+  }
 
  private:
   Document& document_;
   QueueInfo queue_;
+  bool kept_ = false;
 };
 
 class QueueContentsHandler::QueuesToken final : public SaxToken {
@@ -78,7 +97,7 @@ class QueueContentsHandler::QueuesToken final : public SaxToken {
   explicit QueuesToken(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"queue") return nullptr;
+    if (child.qualifiedName != L"queue"sv) return nullptr;
     return std::make_unique<QueueToken>(document_, child.attributes);
   }
 
@@ -92,7 +111,7 @@ class QueueContentsHandler::Xml final : public SaxToken {
   explicit Xml(Document& document) : document_(document) {}
 
   std::unique_ptr<SaxToken> CreateChild(const XMLSAX::Element& child) override {
-    if (child.qualifiedName != L"queues") return nullptr;
+    if (child.qualifiedName != L"queues"sv) return nullptr;
     document_.timestamp = child.attributes.Value(L"timestamp");
     return std::make_unique<QueuesToken>(document_);
   }

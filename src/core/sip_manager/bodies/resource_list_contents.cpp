@@ -8,13 +8,15 @@
 #include "sip_manager/bodies/xml_body_parser.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
+using namespace std::string_view_literals;
+
 namespace mdl {
 
 const wchar_t ResourceListContents::kListExtensionNamespace[] = L"urn:brisol:params:xml:ns:rlmi";
 
 namespace {
 
-const wchar_t kRlmiNamespace[] = L"urn:ietf:params:xml:ns:rlmi";
+constexpr std::wstring_view kRlmiNamespace = L"urn:ietf:params:xml:ns:rlmi";
 
 using RlmiDocument = ResourceListContents::Document;
 
@@ -27,26 +29,26 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
   void StartElement(const std::wstring& namespaceUri, const std::wstring& localName, const std::wstring&,
                     const XMLSAX::Attributes& attributes) override {
     text_.clear();
-    if (namespaceUri != kRlmiNamespace) return;
-    if (localName == L"list") {
+    if (!XMLSAX::Is(namespaceUri, kRlmiNamespace)) return;
+    if (localName == L"list"sv) {
       StartList(attributes);
-    } else if (localName == L"resource" && inList_) {
+    } else if (localName == L"resource"sv && inList_) {
       resource_.emplace(StringToUriOr(attributes.Value(L"uri"), "Invalid uri attribute"));
       inResource_ = true;
-    } else if (localName == L"instance" && inResource_) {
+    } else if (localName == L"instance"sv && inResource_) {
       StartInstance(attributes);
     }
   }
 
   void EndElement(const std::wstring& namespaceUri, const std::wstring& localName, const std::wstring&) override {
-    if (namespaceUri != kRlmiNamespace) return;
-    if (localName == L"list") {
+    if (!XMLSAX::Is(namespaceUri, kRlmiNamespace)) return;
+    if (localName == L"list"sv) {
       inList_ = false;
-    } else if (localName == L"resource" && inResource_) {
+    } else if (localName == L"resource"sv && inResource_) {
       if (resource_) document_.resources.emplace(resource_->GetUri(), *resource_);
       resource_.reset();
       inResource_ = false;
-    } else if (localName == L"name") {
+    } else if (localName == L"name"sv) {
       // The name exactly as it came, blanks included.
       if (resource_) resource_->SetName(text_);
     }
@@ -62,9 +64,9 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     if (!version) throw XMLSAX::ParseException("Invalid version attribute");
     document_.version = *version;
     const auto fullState = attributes.Value(L"fullState");
-    if (fullState == L"1" || fullState == L"true") {
+    if (fullState == L"1"sv || fullState == L"true"sv) {
       document_.stateKind = ResourceListContents::full;
-    } else if (fullState == L"0" || fullState == L"false") {
+    } else if (fullState == L"0"sv || fullState == L"false"sv) {
       document_.stateKind = ResourceListContents::partial;
     } else {
       throw XMLSAX::ParseException("Invalid fullState attribute");
@@ -80,11 +82,11 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     if (id.empty()) return;
     const auto state = attributes.Value(L"state");
     RlmiInstance::State value;
-    if (state == L"active") {
+    if (state == L"active"sv) {
       value = RlmiInstance::active;
-    } else if (state == L"pending") {
+    } else if (state == L"pending"sv) {
       value = RlmiInstance::pending;
-    } else if (state == L"terminated") {
+    } else if (state == L"terminated"sv) {
       value = RlmiInstance::terminated;
     } else {
       return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -502,10 +503,6 @@ TEST(SessionTest, EarlyMediaIsTheAnswerOfACallWhose200HasNone) {
 
 // The REFER's subscription lives its 600 s; each refresh is answered and
 // the NOTIFY last sent repeated, until the peer lets it run out.
-// GCC 12 may take boost::function's copy of an empty lambda's buffer for a
-// read of uninitialised bytes (in boost's header, as it inlines the slot).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(SessionTest, AReferSubscriptionIsRefreshedWithItsLastNotify) {
   SessionRig rig;
   std::vector<boost::shared_ptr<void>> kept;
@@ -535,7 +532,6 @@ TEST(SessionTest, AReferSubscriptionIsRefreshedWithItsLastNotify) {
   ASSERT_EQ(rig.incoming.size(), 1u);
   EXPECT_EQ(rig.incoming.front()->GetReferBody(), nullptr);
 }
-#pragma GCC diagnostic pop
 
 TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   SessionRig rig;
@@ -559,6 +555,35 @@ TEST(SessionTest, AForkedCallAnnouncesEachForkAndEndsOnce) {
   EXPECT_EQ(newSessions, 2);
   EXPECT_GE(connected, 1);
   EXPECT_EQ(terminated, 1);
+}
+
+// The call's owners (the channel, the recording and music-on-hold machines)
+// hear of a failed INVITE once, and of its end once after that, however
+// many forks rang.
+TEST(SessionTest, AForkedCallThatFailsReportsOneFailureBeforeItsOneEnd) {
+  SessionRig rig;
+  sipfixture::SippPeer sipp("uas_fork_fails.xml", {"-key", "tag", "forkB"});
+  boost::shared_ptr<mdl::Session> s = rig.Call(sipp);
+  std::vector<std::string> seen;
+  std::vector<boost::shared_ptr<void>> kept;
+  kept.push_back(s->SigNewSession.Connect([&](mdl::Session::OfferAnswerType, const resip::SipMessage&) { seen.push_back("new"); }));
+  kept.push_back(s->SigProvisional.Connect([&](const resip::SipMessage&) { seen.push_back("provisional"); }));
+  kept.push_back(s->SigFailure.Connect([&](const resip::SipMessage& msg) {
+    seen.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+  }));
+  kept.push_back(s->SigTerminated.Connect([&](Reason r, const resip::SipMessage*) {
+    seen.push_back("terminated " + std::to_string(static_cast<int>(r)));
+  }));
+  s->Invite(AudioOffer(), mdl::AnswerModeNormal);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  // Every fork ends with the one response, in one go: all is told by the
+  // time the call has ended.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return std::any_of(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("terminated", 0) == 0; }); },
+      5s));
+  EXPECT_EQ(seen, (std::vector<std::string>{"new", "provisional", "new", "provisional", "failure 486",
+                                            "terminated " + std::to_string(static_cast<int>(InviteSessionHandler::Rejected))}));
 }
 
 // --- a CANCEL ends a ringing call whatever its Reason says ---

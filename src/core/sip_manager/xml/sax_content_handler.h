@@ -18,6 +18,14 @@ class Attributes {
   virtual std::wstring Value(std::wstring_view namespaceUri, std::wstring_view localName) const = 0;
 };
 
+// Whether a name or namespace from the parser is `expected`. Namespaces share
+// long beginnings ("urn:ietf:params:xml:ns:pidf", "…:pidf:caps") and often
+// their length, so the last character is compared before the rest.
+inline bool Is(const std::wstring& text, std::wstring_view expected) {
+  return text.size() == expected.size() && (expected.empty() || text.back() == expected.back()) &&
+         std::wstring_view(text) == expected;
+}
+
 class ContentHandler {
  public:
   virtual ~ContentHandler() = default;

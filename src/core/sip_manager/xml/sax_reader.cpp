@@ -1,5 +1,8 @@
 #include "sip_manager/xml/sax_reader.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -127,10 +131,43 @@ class NameTable {
   // Called between parses: a table grown past its bound by some document
   // starts afresh, so that no sequence of documents makes it grow for ever.
   void Trim() {
+    ++parse_;
     if (elements_.size() + uris_.size() > kMaxEntries) {
       elements_.clear();
       uris_.clear();
+      for (Level& level : levels_) {
+        for (Seen& entry : level.entries) entry.element = nullptr;
+      }
     }
+  }
+
+  // The names of an element at a level of the document, `level` counting
+  // from 0 for the document element. A document repeats its structure (one
+  // tuple after another), so an element's names are mostly among the few
+  // last seen at its level: compared there first, they cost no hashing and
+  // no look-up.
+  struct Names {
+    const std::wstring* uri;
+    const ElementName* element;
+  };
+  Names At(std::size_t level, const XMLCh* uri, const XMLCh* qualifiedName, const XMLCh* localName) {
+    Level& seen = levels_[level];
+    for (const Seen& entry : seen.entries) {
+      if (entry.element != nullptr && Same(qualifiedName, entry.qualified) &&
+          ((entry.parse == parse_ && entry.uriText == uri) || Same(uri, entry.uri))) {
+        return {entry.namespaceUri, entry.element};
+      }
+    }
+    Seen& entry = seen.entries[seen.next];
+    seen.next = (seen.next + 1) % seen.entries.size();
+    entry.element = nullptr;  // until both names are made
+    entry.qualified.assign(View(qualifiedName));
+    entry.uri.assign(View(uri));
+    entry.uriText = uri;
+    entry.parse = parse_;
+    entry.namespaceUri = &Uri(uri);
+    entry.element = &Element(qualifiedName, localName);
+    return {entry.namespaceUri, entry.element};
   }
 
   // Found by the qualified name, which determines the local one.
@@ -165,10 +202,37 @@ class NameTable {
   static std::u16string_view View(const XMLCh* text) {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text);
   }
+  // Whether Xerces' text (null-terminated, or null for none) is `key`.
+  static bool Same(const XMLCh* text, const std::u16string& key) {
+    if (text == nullptr) return key.empty();
+    for (const char16_t c : key) {
+      if (*text++ != c) return false;
+    }
+    return *text == 0;
+  }
+
+  struct Seen {
+    std::u16string qualified;
+    std::u16string uri;
+    // Xerces hands out each namespace of a parse as one string of its pool,
+    // kept until the next parse: within the parse that made the entry, the
+    // same pointer is the same namespace.
+    const XMLCh* uriText = nullptr;
+    std::uint64_t parse = 0;
+    const ElementName* element = nullptr;  // null: nothing here
+    const std::wstring* namespaceUri = nullptr;
+  };
+  // Four names cover the children of nearly every element the program reads.
+  struct Level {
+    std::array<Seen, 4> entries;
+    std::size_t next = 0;  // the entry replaced next
+  };
 
   Table<ElementName> elements_;
   Table<std::wstring> uris_;
   const std::wstring empty_;
+  std::array<Level, kMaxDepth> levels_;
+  std::uint64_t parse_ = 0;  // counts the parses, each begun with Trim
 };
 
 // Thrown by the bridge to end a parse whose fatal error it has recorded.
@@ -199,10 +263,9 @@ class Bridge final : public xercesc::DefaultHandler {
       fatalError_ = "Elements are nested deeper than " + std::to_string(kMaxDepth) + " levels" + Position(locator_);
       throw ParseStopped();
     }
-    const NameTable::ElementName& name = names_.Element(qName, localName);
-    const std::wstring& namespaceUri = names_.Uri(uri);
-    open_.push_back({&namespaceUri, &name});
-    handler_.StartElement(namespaceUri, name.local, name.qualified, AttributesView(attributes));
+    const NameTable::Names names = names_.At(static_cast<std::size_t>(depth_ - 1), uri, qName, localName);
+    open_.push_back({names.uri, names.element});
+    handler_.StartElement(*names.uri, names.element->local, names.element->qualified, AttributesView(attributes));
   }
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
     --depth_;
@@ -244,6 +307,98 @@ class Bridge final : public xercesc::DefaultHandler {
   int depth_ = 0;
 };
 
+// The memory of one thread's Xerces readers. Each parse makes a reader of
+// its input with buffers of some 100 KB, which the C library takes from the
+// kernel and gives back each time, so that every parse also paid for
+// touching fresh pages: more than the scan itself on a 100-tuple presence
+// document. Blocks that large are kept here for the next parse instead.
+class RecyclingMemory final : public xercesc::MemoryManager {
+ public:
+  RecyclingMemory() = default;
+  RecyclingMemory(const RecyclingMemory&) = delete;
+  RecyclingMemory& operator=(const RecyclingMemory&) = delete;
+  ~RecyclingMemory() override {
+    for (Block* block : kept_) std::free(block);
+  }
+
+  xercesc::MemoryManager* getExceptionMemoryManager() override { return xercesc::XMLPlatformUtils::fgMemoryManager; }
+
+  void* allocate(XMLSize_t size) override {
+    if (size >= kLarge) {
+      for (std::size_t i = 0; i < kept_.size(); ++i) {
+        if (kept_[i]->size == size) {
+          Block* block = kept_[i];
+          kept_[i] = kept_.back();
+          kept_.pop_back();
+          return block + 1;
+        }
+      }
+    }
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (block == nullptr) throw xercesc::OutOfMemoryException();
+    block->size = size;
+    return block + 1;
+  }
+
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    Block* block = static_cast<Block*>(p) - 1;
+    if (block->size >= kLarge && kept_.size() < kKept) {
+      kept_.push_back(block);
+      return;
+    }
+    std::free(block);
+  }
+
+ private:
+  // Aligned as malloc's own blocks, so the memory after it is too.
+  struct alignas(std::max_align_t) Block {
+    std::size_t size;
+  };
+  static constexpr std::size_t kLarge = 4096;
+  // A parse holds a handful of large buffers at once (raw bytes, characters,
+  // their sizes and offsets); a nested parse has a reader of its own.
+  static constexpr std::size_t kKept = 8;
+
+  std::vector<Block*> kept_;
+};
+
+// Whether the document can be read by Xerces' scanner for well-formed
+// documents, which reads no DTD: it is in an encoding where ASCII is itself
+// (so its markup can be looked at here) and has no document type
+// declaration, whose entities and attribute defaults only the full scanner
+// applies. Every document the program is sent is such a document, and that
+// scanner takes some two thirds of the full one's time.
+bool WithoutDtd(std::string_view document) {
+  std::size_t at = 0;
+  if (document.starts_with("\xEF\xBB\xBF")) at = 3;  // UTF-8's byte order mark
+  while (at < document.size()) {
+    const char c = document[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++at;
+      continue;
+    }
+    // A UTF-16, UTF-32 or EBCDIC document, or not a document at all: the
+    // full scanner says which.
+    if (c != '<') return false;
+    const std::string_view rest = document.substr(at);
+    std::string_view close;
+    if (rest.starts_with("<?")) {
+      close = "?>";
+    } else if (rest.starts_with("<!--")) {
+      close = "-->";
+    } else {
+      // The document element, or a declaration: only a document type
+      // declaration can stand before the element.
+      return !rest.starts_with("<!");
+    }
+    const std::size_t end = document.find(close, at + 2);
+    if (end == std::string_view::npos) return false;
+    at = end + close.size();
+  }
+  return false;
+}
+
 // A Xerces reader set up safely once, lent to one parse at a time.
 class SecureReader {
  public:
@@ -257,38 +412,55 @@ class SecureReader {
 
   // Called with the platform entered.
   void Parse(std::string_view document, Bridge& bridge) {
-    if (!reader_) {
-      auto reader = std::unique_ptr<xercesc::SAX2XMLReader>(xercesc::XMLReaderFactory::createXMLReader());
+    const bool withoutDtd = WithoutDtd(document);
+    std::unique_ptr<xercesc::SAX2XMLReader>& slot = withoutDtd ? wellFormedReader_ : fullReader_;
+    if (!slot) {
+      auto reader = std::unique_ptr<xercesc::SAX2XMLReader>(xercesc::XMLReaderFactory::createXMLReader(&memory_));
       ApplySecureSettings(*reader, securityManager_);
-      reader_ = std::move(reader);
+      if (withoutDtd) {
+        try {
+          reader->setProperty(xercesc::XMLUni::fgXercesScannerName,
+                              const_cast<XMLCh*>(xercesc::XMLUni::fgWFXMLScanner));
+        } catch (const xercesc::SAXException& e) {
+          throw InternalException(Utf8Message(e.getMessage()));
+        }
+      }
+      slot = std::move(reader);
     }
+    xercesc::SAX2XMLReader& reader = *slot;
     busy_ = true;
-    reader_->setContentHandler(&bridge);
-    reader_->setErrorHandler(&bridge);
-    reader_->setEntityResolver(&bridge);
+    reader.setContentHandler(&bridge);
+    reader.setErrorHandler(&bridge);
+    reader.setEntityResolver(&bridge);
     // The reader must not keep pointers to this parse's bridge.
     const struct Release {
       SecureReader& owner;
+      xercesc::SAX2XMLReader& reader;
       ~Release() {
-        owner.reader_->setContentHandler(nullptr);
-        owner.reader_->setErrorHandler(nullptr);
-        owner.reader_->setEntityResolver(nullptr);
+        reader.setContentHandler(nullptr);
+        reader.setErrorHandler(nullptr);
+        reader.setEntityResolver(nullptr);
         owner.busy_ = false;
       }
-    } release{*this};
+    } release{*this, reader};
     const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
                                            u"document", false);
     names_.Trim();
-    reader_->parse(input);
+    reader.parse(input);
   }
 
-  // Destroys the Xerces reader; called by the termination, while no parse
+  // Destroys the Xerces readers; called by the termination, while no parse
   // runs.
-  void ReleaseXerces() { reader_.reset(); }
+  void ReleaseXerces() {
+    fullReader_.reset();
+    wellFormedReader_.reset();
+  }
 
  private:
-  xercesc::SecurityManager securityManager_;  // outlives the reader that points to it
-  std::unique_ptr<xercesc::SAX2XMLReader> reader_;
+  RecyclingMemory memory_;                    // outlives the readers that take from it
+  xercesc::SecurityManager securityManager_;  // outlives the readers that point to it
+  std::unique_ptr<xercesc::SAX2XMLReader> fullReader_;
+  std::unique_ptr<xercesc::SAX2XMLReader> wellFormedReader_;
   NameTable names_;
   bool busy_ = false;
 };

@@ -10,7 +10,7 @@ void SaxToken::OnText(const std::wstring&) {}
 
 void SaxToken::OnEnd() {}
 
-SaxTokenHandler::SaxTokenHandler(std::unique_ptr<SaxToken> root) { stack_.push_back({std::move(root), {}}); }
+SaxTokenHandler::SaxTokenHandler(std::unique_ptr<SaxToken> root) : texts_(1) { stack_.push_back(std::move(root)); }
 
 SaxTokenHandler::~SaxTokenHandler() = default;
 
@@ -20,9 +20,11 @@ void SaxTokenHandler::StartElement(const std::wstring& namespaceUri, const std::
     ++ignoredDepth_;
     return;
   }
-  auto child = stack_.back().token->CreateChild({namespaceUri, localName, qualifiedName, attributes});
+  auto child = stack_.back()->CreateChild({namespaceUri, localName, qualifiedName, attributes});
   if (child) {
-    stack_.push_back({std::move(child), {}});
+    stack_.push_back(std::move(child));
+    if (texts_.size() < stack_.size()) texts_.emplace_back();
+    texts_[stack_.size() - 1].clear();
   } else {
     ignoredDepth_ = 1;
   }
@@ -34,12 +36,12 @@ void SaxTokenHandler::EndElement(const std::wstring&, const std::wstring&, const
     return;
   }
   if (stack_.size() < 2) return;  // the parser never ends more elements than it started
-  Open& open = stack_.back();
-  open.token->OnText(XMLSAX::TrimWhiteSpace(open.text));
-  open.token->OnEnd();
+  SaxToken& token = *stack_.back();
+  token.OnText(XMLSAX::TrimWhiteSpace(texts_[stack_.size() - 1]));
+  token.OnEnd();
   stack_.pop_back();
 }
 
 void SaxTokenHandler::Characters(const std::wstring& chunk) {
-  if (ignoredDepth_ == 0) stack_.back().text += chunk;
+  if (ignoredDepth_ == 0) texts_[stack_.size() - 1] += chunk;
 }

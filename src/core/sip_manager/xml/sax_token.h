@@ -73,11 +73,10 @@ class SaxTokenHandler : public XMLSAX::ContentHandler {
   void Characters(const std::wstring& chunk) override;
 
  private:
-  struct Open {
-    std::unique_ptr<SaxToken> token;
-    std::wstring text;
-  };
-  std::vector<Open> stack_;  // the back is the innermost open element
+  std::vector<std::unique_ptr<SaxToken>> stack_;  // the back is the innermost open element
+  // The text of each open element, by depth (the root token's first); those
+  // past the stack keep their storage for the elements to come.
+  std::vector<std::wstring> texts_;
   // Depth inside an element no token reads; its content is skipped.
   std::size_t ignoredDepth_ = 0;
 };

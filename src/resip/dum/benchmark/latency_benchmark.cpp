@@ -1,6 +1,9 @@
 // How much the layer adds between the wire and the application: a peer's
 // INVITE until our handler runs on the GLib thread, and our send until the
-// bytes reach the peer, both over TCP on loopback.
+// bytes reach the peer, both over TCP on loopback. The peer's row is sofia's
+// user agent alone, its root on the same GLib loop and its callback
+// answering as our handler does (BM_BareNuaInviteToCallback beside
+// BM_PeerInviteToHandler).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <sofia-sip/nua.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/su_glib.h>
 
 #include <chrono>
 #include <regex>
@@ -118,9 +124,11 @@ struct Stack {
   Rejector handler;
 };
 
-void BM_PeerInviteToHandler(benchmark::State& state) {
-  Stack s;
-  const int peer = Connect(s.port);
+// A peer that sends INVITEs over one connection, each answered 486 and
+// acknowledged; `run` drives the loop until the receiver has seen it.
+template <class Run>
+void SendInvites(benchmark::State& state, int port, Clock::time_point& arrived, Run run) {
+  const int peer = Connect(port);
   std::string buffer;
   long n = 0;
   for (auto _ : state) {
@@ -130,26 +138,69 @@ void BM_PeerInviteToHandler(benchmark::State& state) {
         "From: <sip:peer@127.0.0.1>;tag=p" + id + "\r\n"
         "To: <sip:us@127.0.0.1>\r\n"
         "Call-ID: bench-" + id + "\r\n";
-    const std::string invite = "INVITE sip:us@127.0.0.1:" + std::to_string(s.port) + ";transport=tcp SIP/2.0\r\n" +
+    const std::string invite = "INVITE sip:us@127.0.0.1:" + std::to_string(port) + ";transport=tcp SIP/2.0\r\n" +
                                head + "CSeq: 1 INVITE\r\nContact: <sip:peer@127.0.0.1:5999;transport=tcp>\r\n"
                                "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    arrived = Clock::time_point{};
     const Clock::time_point sent = Clock::now();
     [[maybe_unused]] ssize_t w = write(peer, invite.data(), invite.size());
-    s.handler.arrived = Clock::time_point{};
-    s.RunUntil([&] { return s.handler.arrived != Clock::time_point{}; });
-    state.SetIterationTime(std::chrono::duration<double>(s.handler.arrived - sent).count());
+    run([&] { return arrived != Clock::time_point{}; });
+    state.SetIterationTime(std::chrono::duration<double>(arrived - sent).count());
 
-    // The 486, then the ACK that ends the transaction.
     std::string answer;
     do {
       answer = ReadMessage(peer, buffer);
     } while (answer.rfind("SIP/2.0 486", 0) != 0 && !answer.empty());
-    const std::string ack = "ACK sip:us@127.0.0.1:" + std::to_string(s.port) + ";transport=tcp SIP/2.0\r\n" + head.substr(0, head.find("To:")) +
-                            "To: " + Header(answer, "To") + "\r\nCall-ID: bench-" + id +
-                            "\r\nCSeq: 1 ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    const std::string ack = "ACK sip:us@127.0.0.1:" + std::to_string(port) + ";transport=tcp SIP/2.0\r\n" +
+                            head.substr(0, head.find("To:")) + "To: " + Header(answer, "To") +
+                            "\r\nCall-ID: bench-" + id + "\r\nCSeq: 1 ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
     w = write(peer, ack.data(), ack.size());
   }
   close(peer);
+}
+
+// sofia's user agent with nothing of ours: its root a GLib source on the
+// default context, as the stack has it, and a callback that answers 486.
+void BM_BareNuaInviteToCallback(benchmark::State& state) {
+  struct Bare {
+    Clock::time_point arrived{};
+    bool down = false;
+    static void Callback(nua_event_t event, int status, const char*, nua_t* nua, nua_magic_t* magic,
+                         nua_handle_t* nh, nua_hmagic_t*, const sip_t*, tagi_t[]) {
+      auto* self = reinterpret_cast<Bare*>(magic);
+      if (event == nua_i_invite) {
+        self->arrived = Clock::now();
+        nua_respond(nh, SIP_486_BUSY_HERE, NUTAG_WITH_THIS(nua), TAG_END());
+      } else if (event == nua_r_shutdown && status >= 200) {
+        self->down = true;
+      }
+    }
+  } bare;
+  su_init();
+  su_root_t* root = su_glib_root_create(nullptr);
+  g_source_attach(su_glib_root_gsource(root), g_main_context_default());
+  const int port = testsupport::FreeTcpPort();
+  const std::string url = "sip:127.0.0.1:" + std::to_string(port) + ";transport=tcp";
+  nua_t* nua = nua_create(root, &Bare::Callback, reinterpret_cast<nua_magic_t*>(&bare), NUTAG_URL(url.c_str()),
+                          TAG_END());
+  if (!nua) {
+    state.SkipWithError("sofia did not start");
+  } else {
+    SendInvites(state, port, bare.arrived, [](auto done) {
+      while (!done()) g_main_context_iteration(nullptr, TRUE);
+    });
+    nua_shutdown(nua);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (!bare.down && Clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    nua_destroy(nua);
+  }
+  su_root_destroy(root);
+}
+BENCHMARK(BM_BareNuaInviteToCallback)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_PeerInviteToHandler(benchmark::State& state) {
+  Stack s;
+  SendInvites(state, s.port, s.handler.arrived, [&s](auto done) { s.RunUntil(done); });
 }
 BENCHMARK(BM_PeerInviteToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

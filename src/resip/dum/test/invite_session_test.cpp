@@ -14,8 +14,10 @@
 #include "resip/sip_frag.h"
 #include "resip/plain_contents.h"
 #include "baresip_peer.h"
+#include "dum_clock.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 
 namespace {
 
@@ -38,8 +40,10 @@ class ScriptedHandler : public InviteSessionHandler {
   std::vector<resip::ClientInviteSessionHandle> clients;
   std::vector<resip::InviteSessionHandle> ended;
   std::vector<resip::InviteSessionHandle> flowsLost;
-  // The remote tag of each dialog an INFO reached.
+  // The remote tag of each dialog an INFO reached, and of each one a
+  // failure was told on.
   std::vector<std::string> infoDialogs;
+  std::vector<std::string> failedDialogs;
 
   void onNewSession(resip::ServerInviteSessionHandle h, OfferAnswerType, const resip::SipMessage&) override {
     events.push_back("new-server");
@@ -49,8 +53,9 @@ class ScriptedHandler : public InviteSessionHandler {
     events.push_back("new-client");
     clients.push_back(h);
   }
-  void onFailure(resip::ClientInviteSessionHandle, const resip::SipMessage& msg) override {
+  void onFailure(resip::ClientInviteSessionHandle h, const resip::SipMessage& msg) override {
     events.push_back("failure " + std::to_string(msg.header(resip::h_StatusLine).responseCode()));
+    failedDialogs.push_back(h->getId().getRemoteTag().str());
   }
   void onEarlyMedia(resip::ClientInviteSessionHandle, const resip::SipMessage&, const resip::SdpContents&) override {
     events.push_back("early-media");
@@ -60,7 +65,7 @@ class ScriptedHandler : public InviteSessionHandler {
     if (ringing) ringing(h);
   }
   void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override {
-    events.push_back("connected-client");
+    events.emplace_back("connected-client");
     if (connected) connected(h);
   }
   void onConnected(resip::InviteSessionHandle h, const resip::SipMessage&) override {
@@ -125,6 +130,10 @@ struct InviteSessionTest : ::testing::Test {
     rig.dum.setInviteSessionHandler(&handler);
     rig.dum.process();
   }
+  // The manager's timers run here once a test says so
+  // (rig.dum.setTimerQueue(&clock)); both outlive the manager.
+  testsupport::ManualTimerSource timers;
+  sipfixture::DumClock clock{timers};
   dumtest::DumRig rig;
   ScriptedHandler handler;
 };
@@ -397,6 +406,47 @@ TEST_F(InviteSessionTest, EndingTheDialogSetOfARingingForkedInviteCancelsEveryFo
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+// A forked INVITE that fails has one final response: it is told once, on
+// the early dialog it names (else the oldest), and then every early dialog
+// ends.
+struct ForkFailure {
+  const char* name;
+  // The 486's To-tag, and the dialog the failure is told on.
+  const char* tag;
+  const char* toldOn;
+};
+
+std::ostream& operator<<(std::ostream& out, const ForkFailure& f) { return out << f.name; }
+
+class ForkedInviteFails : public InviteSessionTest, public ::testing::WithParamInterface<ForkFailure> {};
+
+TEST_P(ForkedInviteFails, TheFailureIsToldOnceThenEveryForkEnds) {
+  const ForkFailure& row = GetParam();
+  sipfixture::SippPeer sipp("uas_fork_fails.xml", {"-key", "tag", row.tag});
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.terminations.size() == 2; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  const std::vector<std::string> expected = {"new-client", "provisional", "new-client", "provisional",
+                                             "failure 486", "terminated",  "terminated"};
+  EXPECT_EQ(handler.events, expected);
+  EXPECT_EQ(handler.failedDialogs, std::vector<std::string>{row.toldOn});
+  EXPECT_EQ(handler.terminations,
+            (std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::Rejected,
+                                                                 InviteSessionHandler::Rejected}));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forks, ForkedInviteFails,
+                         ::testing::Values(ForkFailure{"OnTheSecondFork", "forkB", "forkB"},
+                                           ForkFailure{"OnTheFirstFork", "forkA", "forkA"},
+                                           // The proxy's own answer names no fork that rang.
+                                           ForkFailure{"FromTheProxy", "proxy", "forkA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InviteSessionTest, ACallThatRingsTooLongWithoutAnswerIsCancelled) {
   rig.profile->setDefaultStaleCallTime(1);
   sipfixture::SippPeer sipp("uas_ringing.xml");
@@ -474,6 +524,57 @@ TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
   EXPECT_EQ(watcher.fragments[1].rfind("SIP/2.0 200 OK", 0), 0u);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// Tells whether the subscription ended for want of a NOTIFY.
+class SilentTransferWatcher : public TransferWatcher {
+ public:
+  void onNotifyNotReceived(resip::ClientSubscriptionHandle h) override {
+    ++missing;
+    resip::ClientSubscriptionHandler::onNotifyNotReceived(h);
+  }
+  void onTerminated(resip::ClientSubscriptionHandle h, const resip::SipMessage* msg) override {
+    ended.push_back(msg != nullptr);
+    TransferWatcher::onTerminated(h, msg);
+  }
+  int missing = 0;
+  std::vector<bool> ended;  // each end, with a message or without
+};
+
+// RFC 6665's Timer N: the first NOTIFY must follow the REFER's 2xx within
+// 64 × T1, or the transfer's subscription is over.
+TEST_F(InviteSessionTest, AReferAcceptedButNeverNotifiedEndsItsSubscription64T1AfterThe202) {
+  rig.dum.setTimerQueue(&clock);
+  SilentTransferWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("refer", &watcher);
+  sipfixture::SippPeer sipp("uas_refer_unnotified.xml");
+  // Held first, as a transfer does, then referred.
+  handler.connected = [&](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->provideOffer(*dumtest::AudioSdp("sendonly"));
+  };
+  handler.answered = [&](resip::InviteSessionHandle h) {
+    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  rig.dum.send(rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+  const auto accepted = [&] {
+    return std::find(handler.events.begin(), handler.events.end(), "refer-accepted") != handler.events.end();
+  };
+  ASSERT_TRUE(testsupport::RunLoopUntil(accepted, 15s)) << sipp.Messages() << sipp.Errors();
+
+  timers.Advance(64 * 500 - 1);
+  EXPECT_EQ(watcher.missing, 0);
+  EXPECT_TRUE(watcher.ended.empty());
+  timers.Advance(1);
+  EXPECT_EQ(watcher.missing, 1);
+  EXPECT_EQ(watcher.ended, std::vector<bool>{false});
+  EXPECT_TRUE(watcher.fragments.empty());
+  // The watcher hangs up once the transfer is over.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(handler.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
 }
 
 TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {

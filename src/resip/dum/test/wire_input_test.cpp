@@ -100,6 +100,21 @@ std::string WithBadContentLength() {
   return request.replace(request.find("Content-Length: 0"), 17, "Content-Length: x");
 }
 
+// `request` with `from` in place of its From header's value.
+std::string WithFrom(std::string request, const std::string& from) {
+  const std::string was = "From: <sip:bob@127.0.0.1>";
+  return request.replace(request.find(was), was.size(), "From: " + from);
+}
+
+// `request` sent to `uri` instead.
+std::string ToUri(std::string request, const std::string& uri) {
+  const std::string was = "sip:alice@127.0.0.1 SIP/2.0";
+  return request.replace(request.find(was), was.size(), uri + " SIP/2.0");
+}
+
+// A NUL, which a string literal would end at.
+const std::string kNul(1, '\0');
+
 INSTANTIATE_TEST_SUITE_P(
     Peers, StreamInputTest,
     ::testing::Values(
@@ -121,6 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"StatusCodeUnder100", std::string("SIP/2.0 99 Odd\r\n") + kRawHeaders, false, {200}},
         StreamCase{"TwoSpacesAfterTheRequestUri", std::string("OPTIONS sip:alice@127.0.0.1  SIP/2.0\r\n") + kRawHeaders,
                    false, {200, 200}},
+        // RFC 3261 7.5: line ends before a start line are ignored (a peer's
+        // keep-alives between its messages among them).
+        StreamCase{"CrlfBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n", false, {200, 200}},
+        StreamCase{"LfBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\n", false, {200, 200}},
+        StreamCase{"KeepAliveBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n\r\n", false, {200, 200}},
+        StreamCase{"ThreeCrlfsBetweenTwoRequests", RawRequest("OPTIONS", "first") + "\r\n\r\n\r\n", false,
+                   {200, 200}},
+        StreamCase{"CrlfBeforeTheFirstRequest", "\r\n", false, {200}},
+        StreamCase{"ThreeCrlfsBeforeTheFirstRequest", "\r\n\r\n\r\n", false, {200}},
+        StreamCase{"LfBeforeTheFirstRequest", "\n", false, {200}},
+        // A quoted pair may hold a NUL; it is read as a blank and the
+        // request served. A bare NUL makes the message unreadable.
+        StreamCase{"EscapedNulInTheDisplayNameOfAnUnknownMethod",
+                   WithFrom(RawRequest("FOO", "nul"), "\"bob\\" + kNul + "\" <sip:bob@127.0.0.1>"), false,
+                   {501, 200}},
+        StreamCase{"EscapedNulsInTheDisplayNameOfOptions",
+                   WithFrom(RawRequest("OPTIONS", "nul"), "\"\\" + kNul + "b\\" + kNul + "\" <sip:bob@127.0.0.1>"), false,
+                   {200, 200}},
+        StreamCase{"BareNulInAHeader", WithFrom(RawRequest("FOO", "nul"), "<sip:bob@127.0.0.1>;x=n" + kNul + "ul"), true,
+                   {}},
+        StreamCase{"NulInAQuotedStringWithoutEscape",
+                   WithFrom(RawRequest("OPTIONS", "nul"), "\"bob" + kNul + "\" <sip:bob@127.0.0.1>"), true, {}},
+        // Only over TLS: sofia answers 400 and closes the connection.
+        StreamCase{"RequestForATlsContactOverTcp", ToUri(RawRequest("OPTIONS", "tls"), "sip:alice@127.0.0.1;transport=tls"),
+                   true, {400}},
+        StreamCase{"RequestForASipsUriOverTcp", ToUri(RawRequest("OPTIONS", "tls"), "sips:alice@127.0.0.1"), true, {400}},
+        StreamCase{"RequestForATcpContactOverTcp", ToUri(RawRequest("OPTIONS", "tcp"), "sip:alice@127.0.0.1;transport=tcp"),
+                   false, {200, 200}},
+        StreamCase{"CrlfBeforeAResponse", "\r\n" + RawResponse("Content-Length: 0\r\n"), false, {200}},
         StreamCase{"SpaceAfterTheVersion", std::string("OPTIONS sip:alice@127.0.0.1 SIP/2.0 \r\n") + kRawHeaders, false,
                    {200, 200}}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });

@@ -300,10 +300,6 @@ TEST(CallChannelRemoval, AfterRemovalEveryQueryAnswersAsForNoState) {
   EXPECT_EQ(rig.Took(), (std::vector<std::string>{"SetRemoteOffer", "Provisional 180", "Reject 603"}));
 }
 
-// GCC 12 may take boost::function's copy of this empty lambda's buffer for a
-// read of uninitialised bytes (in boost's header, as it inlines the slot).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(CallChannelRemoval, AListenerThatThrowsStopsNeitherTheEndNorTheStoppedReport) {
   CallRig rig;
   const auto channel = rig.Outgoing();
@@ -313,7 +309,6 @@ TEST(CallChannelRemoval, AListenerThatThrowsStopsNeitherTheEndNorTheStoppedRepor
   rig.timers.Advance(1);
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"state 16", "stopped Unknown hold 2"}));
 }
-#pragma GCC diagnostic pop
 
 TEST(CallChannelRemoval, TheCodeOfTheEndingResponseGoesWithTerminated) {
   CallRig rig;

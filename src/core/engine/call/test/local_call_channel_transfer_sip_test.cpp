@@ -28,6 +28,8 @@ using Channel = mdl::ILocalCallChannel;
 // A call to a sipp transferee, talking, with its transfer reports counted.
 struct SippTransfer {
   SippTransfer(const std::string& scenario, const std::vector<std::string>& keys) : sipp(scenario, keys) {
+    // The SIP layer's own waits go by the call's clock.
+    sip.UseClock(calls.timers);
     calls.media.session = sip.Call(sipp);
     channel = calls.Outgoing();
     calls.manager.AddChannel(channel);
@@ -169,6 +171,55 @@ TEST(TransfereeRefuses, AReferRefused403LeavesTheCallOnHold) {
   ASSERT_TRUE(t.End()) << t.sipp.Messages();
   EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
 }
+
+// A transferee that accepts the REFER and then says nothing: RFC 6665's
+// Timer N (64 × T1 after the 202) ends the wait, and the call is back on
+// hold as a failed transfer, the far end with us. The ad-hoc conference
+// moves its calls in the same way (to the focus, held without music).
+struct SilentRow {
+  const char* name;
+  std::function<void(SippTransfer&)> start;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilentRow& r) { return out << r.name; }
+
+class SilentTransferee : public ::testing::TestWithParam<SilentRow> {};
+
+TEST_P(SilentTransferee, TheCallIsBackOnHold64T1AfterTheReferWasAccepted) {
+  SippTransfer t("uas_refer_unnotified.xml", {});
+  ASSERT_TRUE(t.Until([&] { return t.channel->IsTalking(); })) << t.sipp.Messages();
+  GetParam().start(t);
+  // The REFER's acceptance is the first report.
+  ASSERT_TRUE(t.Until([&] { return t.reports >= 1; })) << t.sipp.Messages();
+  constexpr unsigned kTimerN = 64 * 500;
+  t.calls.timers.Advance(kTimerN - 1);
+  EXPECT_EQ(t.channel->GetState(), Channel::StateBlindTransferring);
+  EXPECT_EQ(t.outcome, "");
+  t.calls.timers.Advance(1);
+  ASSERT_TRUE(t.Until([&] { return t.outcome != "" && t.channel->IsOnLocalHold(); })) << t.sipp.Messages();
+  EXPECT_EQ(t.outcome, "unsuccessful");
+  EXPECT_TRUE(t.channel->IsHeld());
+  ASSERT_TRUE(t.End()) << t.sipp.Messages();
+  EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
+  EXPECT_TRUE(t.calls.manager.GetChannels().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoNotify, SilentTransferee,
+    ::testing::Values(SilentRow{"UsersTransfer",
+                                [](SippTransfer& t) {
+                                  t.channel->TransferClick();
+                                  ASSERT_TRUE(t.Until([&] { return t.channel->GetState() == Channel::StateTransferring; }))
+                                      << t.sipp.Messages();
+                                  EXPECT_EQ(t.channel->TransferTo(Carol(), false, false, true, true, false),
+                                            mdl::ICallControl::OperationPending);
+                                }},
+                      SilentRow{"ConferenceParticipant",
+                                [](SippTransfer& t) {
+                                  EXPECT_EQ(t.channel->TransferTo(Carol(), false, false, true, true, true),
+                                            mdl::ICallControl::OperationPending);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The park server and the attendant group are targets like any other: a
 // blind transfer whose Refer-To names them.

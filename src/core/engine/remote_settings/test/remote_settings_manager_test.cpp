@@ -28,6 +28,7 @@
 #include "settings/settings_manager.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,13 +73,6 @@ struct Document {
 };
 
 std::wstring Wide(const std::string& text) { return brisol::Utf8ToWide(text); }
-
-std::string ReadFile(const boost::filesystem::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The engine's device activation, on the engine's HTTP manager.
 class Engine : public httptest::FakeEngine {
@@ -286,7 +280,7 @@ void FirstFetch(Test& t) {
   const auto cached = mdl::RSMData::FromJson(entry);
   EXPECT_EQ(cached->Document(t.settings_.GetConfigCacheKey()), Document().Xml());
   EXPECT_EQ(cached->expires, L"86400");
-  const std::string file = ReadFile(t.temp_.Path() / "config" / "config.dat");
+  const std::string file = testsupport::ReadFile(t.temp_.Path() / "config" / "config.dat");
   for (const char* secret : {kTicketCore, kSipPassword}) {
     EXPECT_EQ(entry.find(secret), std::string::npos) << secret;
     EXPECT_EQ(file.find(secret), std::string::npos) << secret;
@@ -517,7 +511,10 @@ void ActivationRefused(Test& t) {
   t.GetConfig(t.ConfigUrl(), true, L"alice", L"pw");
   ASSERT_TRUE(t.WaitForOutcomes(1));
   const mdl::RemoteSettingsFailure& failure = Failure(t);
-  EXPECT_FALSE(failure.responseCode);
+  // The refusal's status, for the user to hear the password was wrong.
+  ASSERT_TRUE(failure.responseCode);
+  EXPECT_GE(*failure.responseCode, 400);
+  EXPECT_NE(failure.parseError, true);
   EXPECT_FALSE(failure.curlCode);
   EXPECT_FALSE(t.settings_.HasActivationTicket());
   EXPECT_EQ(t.settings_.GetString(L"/activationdlg/server/user-pwd"), L"pw") << "the passwords stay";
@@ -533,7 +530,10 @@ void ActivationWithoutTicket(Test& t, const FakeAnswer& answer) {
   ASSERT_TRUE(t.WaitForOutcomes(1));
   EXPECT_EQ(t.server_.RequestsTo("/api/device/activation/basic").size(), 1u);
   const mdl::RemoteSettingsFailure& failure = Failure(t);
-  EXPECT_FALSE(failure.responseCode);
+  // A success without a ticket is an answer that cannot be used.
+  ASSERT_TRUE(failure.responseCode);
+  EXPECT_EQ(*failure.responseCode / 100, 2);
+  EXPECT_EQ(failure.parseError, true);
   EXPECT_FALSE(failure.curlCode);
   EXPECT_FALSE(t.settings_.HasActivationTicket());
   EXPECT_EQ(t.settings_.GetString(L"/server/device-activation-info", L""), L"");

@@ -390,6 +390,47 @@ TEST_F(UserAgentTest, ARefusedServerCertificateFailsTheRegistrationAtOnceOnlyWhi
   }
 }
 
+// An account that reaches its registrar over TLS (the address of record or
+// the outbound proxy names it) registers a Contact that names TLS and the
+// TLS listener, so the registrar's requests for it come over TLS.
+TEST_F(UserAgentTest, ATlsAccountRegistersAContactNamingItsTlsListener) {
+  testsupport::TestPki pki(dir_.Path() / "pki");
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  const std::string tls = "127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls";
+  for (const bool throughProxy : {false, true}) {
+    SCOPED_TRACE(throughProxy ? "outbound proxy" : "address of record");
+    const boost::filesystem::path store = dir_.Path() / (throughProxy ? "proxy-store" : "aor-store");
+    mdl::CertStore certs(store.wstring(), true);
+    for (const auto& entry : boost::filesystem::directory_iterator(pki.CaDir())) {
+      boost::filesystem::copy_file(entry.path(), store / entry.path().filename(),
+                                   boost::filesystem::copy_options::overwrite_existing);
+    }
+    mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs, "tests");
+    Account account(ua, L"acct-tls", throughProxy ? "<sip:alice@127.0.0.1>" : "<sip:alice@" + tls + ">");
+    if (throughProxy) account.account.profile->setOutboundProxy(resip::Uri(resip::Data("sip:" + tls)));
+    auto manager = boost::make_shared<mdl::RegistrationManager>(account.account, *ua.GetRegistrationHandler());
+    std::vector<resip::SipMessage> registered;
+    auto ok = manager->ConnectRegistered([&](const resip::SipMessage& r) { registered.push_back(r); });
+    manager->Start();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      ua.Process();
+      return !registered.empty();
+    }, 20s)) << kamailio.Log();
+
+    const std::vector<std::string> bindings = kamailio.Bindings("alice@127.0.0.1");
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_NE(bindings.front().find(":" + std::to_string(ua.TransportPort(1)) + ";"), std::string::npos)
+        << bindings.front();
+    EXPECT_NE(bindings.front().find(";transport=tls"), std::string::npos) << bindings.front();
+    EXPECT_EQ(bindings.front().find("transport=tcp"), std::string::npos) << bindings.front();
+    manager->Stop();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      ua.Process();
+      return kamailio.Bindings("alice@127.0.0.1").empty();
+    }, 10s)) << kamailio.Log();
+  }
+}
+
 TEST_F(UserAgentTest, DestroyedWithACallUpItHangsTheCallUp) {
   sipfixture::SippPeer peer("uas_answer.xml");  // answers, then expects our BYE
   CallCounter calls;  // outlives the user agent

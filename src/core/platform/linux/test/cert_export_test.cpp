@@ -21,7 +21,7 @@
 #include <openssl/x509v3.h>
 
 #include "brisolutils/test/log_capture.h"
-#include "brisolutils/text_conversions.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -103,18 +103,13 @@ std::string HashName(const X509* certificate, int number) {
   return name;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path.string(), std::ios::binary) << content;
 }
 
 // Der of the certificate in a PEM file; empty when it holds none.
 std::string DerInFile(const fs::path& path) {
-  const std::string pem = ReadFile(path);
+  const std::string pem = testsupport::ReadFile(path);
   const std::unique_ptr<BIO, localmachine::BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   const X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
   return certificate ? Der(certificate.get()) : std::string();
@@ -127,8 +122,6 @@ std::set<std::string> Entries(const fs::path& folder) {
   }
   return names;
 }
-
-std::wstring Wide(const fs::path& path) { return brisol::Utf8ToWide(path.string()); }
 
 // A made-up system: a bundle as "root" and a folder of files as "ca".
 class CertExportTest : public testing::Test {
@@ -167,7 +160,7 @@ class CertExportTest : public testing::Test {
     };
   }
 
-  void Prepare() { localmachine::PrepareCerts(Wide(out_), Stores()); }
+  void Prepare() { localmachine::PrepareCerts(testsupport::WidePath(out_), Stores()); }
 
   // Exported file name -> DER of the certificate it holds.
   std::map<std::string, std::string> Exported() const {
@@ -281,7 +274,7 @@ TEST_F(CertExportTest, ACertificateKeptInSeveralPlacesIsExportedOnce) {
   SetBundle({root.certificate.get()});
   AddCaFile("everywhere.pem", Pem(root.certificate.get()));
   AddCaFile(HashName(root.certificate.get(), 0), Pem(root.certificate.get()));
-  AddCaFile("ca-certificates.crt", ReadFile(bundle_));
+  AddCaFile("ca-certificates.crt", testsupport::ReadFile(bundle_));
 
   Prepare();
 
@@ -341,8 +334,8 @@ TEST_F(CertExportTest, ARunReplacesOnlyTheHashNamedFilesOfAnEarlierOne) {
   const std::set<std::string> expected = {localmachine::kOwnerMark, HashName(second.certificate.get(), 0),
                                           "notes.txt", "abcdef01.0.bak", "ABCDEF01.0", "12345678.0"};
   EXPECT_EQ(Entries(out_), expected);
-  EXPECT_EQ(ReadFile(outside), "outside");
-  EXPECT_EQ(ReadFile(out_ / "notes.txt"), "mine");
+  EXPECT_EQ(testsupport::ReadFile(outside), "outside");
+  EXPECT_EQ(testsupport::ReadFile(out_ / "notes.txt"), "mine");
 }
 
 TEST_F(CertExportTest, AFolderTheEngineDidNotMakeIsNeitherEmptiedNorFilled) {
@@ -390,17 +383,17 @@ TEST_F(CertExportTest, AFolderTheEngineDidNotMakeIsNeitherEmptiedNorFilled) {
     const fs::path path = cases[i].make(base);
     std::map<std::string, std::string> before;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
-      before[entry.path().string()] = fs::is_regular_file(entry.path()) ? ReadFile(entry.path()) : "";
+      before[entry.path().string()] = fs::is_regular_file(entry.path()) ? testsupport::ReadFile(entry.path()) : "";
     }
 
-    localmachine::PrepareCerts(Wide(path), Stores());
+    localmachine::PrepareCerts(testsupport::WidePath(path), Stores());
 
     boost::system::error_code error;
     EXPECT_EQ(fs::exists(path / exportName, error), cases[i].filled);
     if (!cases[i].filled) {
       std::map<std::string, std::string> after;
       for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
-        after[entry.path().string()] = fs::is_regular_file(entry.path()) ? ReadFile(entry.path()) : "";
+        after[entry.path().string()] = fs::is_regular_file(entry.path()) ? testsupport::ReadFile(entry.path()) : "";
       }
       EXPECT_EQ(after, before);
     }
@@ -412,15 +405,15 @@ TEST_F(CertExportTest, RemovesOnlyAFolderTheEngineMade) {
   SetBundle({root.certificate.get()});
   Prepare();
   ASSERT_TRUE(fs::exists(out_ / localmachine::kOwnerMark));
-  localmachine::RemoveCerts(Wide(out_) + L"/");
+  localmachine::RemoveCerts(testsupport::WidePath(out_) + L"/");
   EXPECT_FALSE(fs::exists(out_));
-  localmachine::RemoveCerts(Wide(out_));  // gone already: nothing to do
+  localmachine::RemoveCerts(testsupport::WidePath(out_));  // gone already: nothing to do
 
   const fs::path theirs = temp_.Path() / "theirs";
   fs::create_directory(theirs);
   WriteFile(theirs / "0badcafe.0", "theirs");
-  localmachine::RemoveCerts(Wide(theirs));
-  EXPECT_EQ("theirs", ReadFile(theirs / "0badcafe.0"));
+  localmachine::RemoveCerts(testsupport::WidePath(theirs));
+  EXPECT_EQ("theirs", testsupport::ReadFile(theirs / "0badcafe.0"));
 }
 
 TEST_F(CertExportTest, ARelativeOrEmptyPathIsRefused) {
@@ -444,7 +437,7 @@ TEST_F(CertExportTest, AFileThatCannotBeWrittenIsReportedAndTheExportGoesOn) {
 
   testsupport::LogCapture capture;
   localmachine::ExportCounter counter;
-  localmachine::ExportCertStore(Wide(out_), L"root", counter, Stores());
+  localmachine::ExportCertStore(testsupport::WidePath(out_), L"root", counter, Stores());
 
   EXPECT_EQ(DerInFile(out_ / HashName(next.certificate.get(), 1)), Der(next.certificate.get()));
   const std::vector<std::string> lines = capture.Lines();
@@ -457,7 +450,7 @@ TEST_F(CertExportTest, AFileThatCannotBeWrittenIsReportedAndTheExportGoesOn) {
 TEST_F(CertExportTest, AStoreTheSystemDoesNotHaveIsAnError) {
   localmachine::ExportCounter counter;
   try {
-    localmachine::ExportCertStore(Wide(out_), L"my", counter, Stores());
+    localmachine::ExportCertStore(testsupport::WidePath(out_), L"my", counter, Stores());
     ADD_FAILURE() << "no exception";
   } catch (const localmachine::CertException& e) {
     EXPECT_STREQ(e.what(), "Can't CertOpenSystemStore");
@@ -478,7 +471,7 @@ TEST_F(CertExportTest, TheSystemStoresFollowTheOpenSslVariables) {
 
   const testsupport::ScopedEnv file("SSL_CERT_FILE", bundle_.string());
   const testsupport::ScopedEnv folders("SSL_CERT_DIR", caFolder_.string() + ":" + secondFolder.string());
-  localmachine::PrepareCerts(Wide(out_));
+  localmachine::PrepareCerts(testsupport::WidePath(out_));
 
   const std::map<std::string, std::string> expected = {
       {HashName(fromFile.certificate.get(), 0), Der(fromFile.certificate.get())},
@@ -506,7 +499,7 @@ TEST(SystemCertExportTest, NamesMatchTheSystemsOwnHashLinks) {
   const testsupport::ScopedEnv file("SSL_CERT_FILE", std::nullopt);
   const testsupport::ScopedEnv folders("SSL_CERT_DIR", std::nullopt);
   testsupport::TempDir temp;
-  localmachine::PrepareCerts(Wide(temp.Path() / "certs"));
+  localmachine::PrepareCerts(testsupport::WidePath(temp.Path() / "certs"));
 
   std::set<std::string> exportedHashes;
   for (const std::string& name : Entries(temp.Path() / "certs")) {

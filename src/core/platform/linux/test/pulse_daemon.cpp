@@ -18,6 +18,7 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "support/files.h"
 #include "support/spawned_process.h"
 
 extern char** environ;
@@ -38,11 +39,6 @@ bool Answers(const std::string& socket) {
   const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return answered;
-}
-
-std::string ReadFile(const fs::path& file) {
-  fs::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ bool PulseDaemon::Start() {
   while (!Answers(socket_)) {
     if (std::chrono::steady_clock::now() > deadline) {
       process_.reset();
-      whyNot_ = "pulseaudio did not start: " + ReadFile(log);
+      whyNot_ = "pulseaudio did not start: " + testsupport::ReadFile(log);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -47,7 +47,7 @@ struct Launch {
   std::vector<std::string> argv;  // without the program name
 };
 
-std::set<std::string> Entries(const fs::path& folder) {
+std::set<std::string> VisibleEntries(const fs::path& folder) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -120,14 +120,14 @@ class ShellOpenTest : public testing::Test {
 
   // Runs `open`, which must start xdg-open once, and gives what xdg-open got.
   std::optional<Launch> Opened(const std::function<bool()>& open) {
-    const std::set<std::string> before = Entries(records_);
+    const std::set<std::string> before = VisibleEntries(records_);
     if (!open()) {
       ADD_FAILURE() << "reported as not started";
       return std::nullopt;
     }
     std::set<std::string> now;
     const bool recorded = testsupport::RunLoopUntil([&] {
-      now = Entries(records_);
+      now = VisibleEntries(records_);
       return now.size() > before.size();
     });
     if (!recorded) {
@@ -233,7 +233,7 @@ TEST_F(ShellOpenTest, NothingIsStartedForAnEmptyTextOrOneWithANul) {
   const std::optional<Launch> launch = Opened([] { return ShellOpen(L"after"); });
   ASSERT_TRUE(launch);
   EXPECT_EQ(launch->argv, std::vector<std::string>{"after"});
-  EXPECT_EQ(Entries(records_).size(), 1u);
+  EXPECT_EQ(VisibleEntries(records_).size(), 1u);
 }
 
 TEST_F(ShellOpenTest, WithoutXdgOpenNothingOpensAndARecordSaysWhy) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "brisolutils/test/log_capture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,11 +32,6 @@ mode_t Mode(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
   return status.st_mode & 07777;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteKeyFile(const fs::path& path, const std::string& bytes, mode_t mode) {
@@ -105,10 +101,10 @@ TEST_F(UserKeySecurityTest, LaterRunWithTheSameKeyFileReadsIt) {
     UserKeySecurity first(keyFile_);
     sealed = Sealed(first, L"kept for later");
   }
-  const std::string key = ReadFile(keyFile_);
+  const std::string key = testsupport::ReadFile(keyFile_);
   UserKeySecurity later(keyFile_);
   EXPECT_EQ(Opened(later, sealed), "kept for later");
-  EXPECT_EQ(ReadFile(keyFile_), key);
+  EXPECT_EQ(testsupport::ReadFile(keyFile_), key);
 }
 
 TEST_F(UserKeySecurityTest, DataSealedUnderAnotherKeyIsRefused) {
@@ -182,7 +178,7 @@ TEST_F(UserKeySecurityTest, UnsafeOrDamagedKeyFileIsRefusedAndKept) {
     EXPECT_EQ(security.Encrypt(L"again", sealed), -1);
     EXPECT_EQ(Opened(security, goodSealed), std::nullopt);
 
-    EXPECT_EQ(ReadFile(keyFile_), c.bytes);
+    EXPECT_EQ(testsupport::ReadFile(keyFile_), c.bytes);
     EXPECT_EQ(Mode(keyFile_), c.mode);
     const std::vector<std::string> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);

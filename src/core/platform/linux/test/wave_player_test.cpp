@@ -12,11 +12,11 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include "brisolutils/text_conversions.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/null_wave_output.h"
 #include "platform/linux/audio/sound_impl.h"
 #include "platform/linux/audio/wave_output_choice.h"
+#include "support/files.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 #include "wave_bytes.h"
@@ -71,15 +71,13 @@ class CountingOutput : public wave::IWaveOutput {
   int ends_ = 0;
 };
 
-std::wstring Wide(const fs::path& path) { return brisol::Utf8ToWide(path.string()); }
-
 std::chrono::milliseconds Duration(const Format& format, std::size_t bytes) {
   return std::chrono::milliseconds(bytes / format.BlockAlign() * 1000 / format.rate);
 }
 
 // The samples of a wave file that the file output wrote; its format must be `format`.
 std::vector<uint8_t> Played(const fs::path& path, const Format& format) {
-  const wave::SoundImpl sound(Wide(path));
+  const wave::SoundImpl sound(testsupport::WidePath(path));
   EXPECT_EQ(sound.Format().formatTag, format.tag);
   EXPECT_EQ(sound.Format().channels, format.channels);
   EXPECT_EQ(sound.Format().samplesPerSec, format.rate);
@@ -116,7 +114,7 @@ TEST_F(WavePlayerTest, FileOutputHoldsEveryWholeFrameOnceAtRealTimePace) {
     SCOPED_TRACE(c.name);
     const std::string samples = Ramp(c.bytes);
     const Clock::time_point start = Clock::now();
-    auto player = wave::WavePlayerImpl::Create(Wide(Sound(c.format, samples)), -1, false,
+    auto player = wave::WavePlayerImpl::Create(testsupport::WidePath(Sound(c.format, samples)), -1, false,
                                                std::make_shared<wave::FileWaveOutput>(played_.string()));
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return player->IsFinished(); }));
     EXPECT_GE(Clock::now() - start, Duration(c.format, c.bytes));
@@ -128,7 +126,7 @@ TEST_F(WavePlayerTest, FileOutputHoldsEveryWholeFrameOnceAtRealTimePace) {
 TEST_F(WavePlayerTest, LoopingFileOutputRepeatsTheSoundUntilDestroyed) {
   const Format format{1, 1, 8000, 16};
   const std::string samples = Ramp(2 * 400);  // 50 ms
-  auto player = wave::WavePlayerImpl::Create(Wide(Sound(format, samples)), -1, true,
+  auto player = wave::WavePlayerImpl::Create(testsupport::WidePath(Sound(format, samples)), -1, true,
                                              std::make_shared<wave::FileWaveOutput>(played_.string()));
   const uintmax_t header = 44;
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fs::file_size(played_) >= header + 2 * samples.size(); }));
@@ -164,7 +162,7 @@ TEST_F(WavePlayerTest, NullOutputTakesAsLongAsTheSoundAndLoopsUntilDestroyed) {
     SCOPED_TRACE(c.name);
     auto output = std::make_shared<CountingOutput>(std::make_shared<wave::NullWaveOutput>());
     const Clock::time_point start = Clock::now();
-    auto player = wave::WavePlayerImpl::Create(Wide(Sound(format, samples)), 3, c.loop, output);
+    auto player = wave::WavePlayerImpl::Create(testsupport::WidePath(Sound(format, samples)), 3, c.loop, output);
     testsupport::RunLoopUntil([&] { return player->IsFinished(); }, 200ms);
     EXPECT_EQ(player->IsFinished(), c.finishes);
     EXPECT_EQ(output->Ends(), c.finishes ? 1 : 0);
@@ -214,7 +212,7 @@ TEST_F(WavePlayerTest, StoppedStreamsNeverReportTheirEnd) {
 
 TEST_F(WavePlayerTest, PlayerDestroyedWhileItsEndIsOnTheWayIsNotCalledBack) {
   auto output = std::make_shared<CountingOutput>(std::make_shared<wave::NullWaveOutput>());
-  auto player = wave::WavePlayerImpl::Create(Wide(Sound({1, 1, 8000, 8}, Ramp(8))), -1, false, output);
+  auto player = wave::WavePlayerImpl::Create(testsupport::WidePath(Sound({1, 1, 8000, 8}, Ramp(8))), -1, false, output);
   // The end is reported but the main loop, which would hand it to the player, has not run.
   ASSERT_TRUE(output->WaitForEnd(2000ms));
   player.reset();
@@ -256,7 +254,7 @@ TEST_F(WavePlayerTest, RefusalsNameTheDeviceStepThatFailedAndLeaveNothingOpen) {
     }
     auto output = std::make_shared<CountingOutput>(inner);
     try {
-      wave::WavePlayerImpl::Create(Wide(path), -1, false, output);
+      wave::WavePlayerImpl::Create(testsupport::WidePath(path), -1, false, output);
       ADD_FAILURE() << "played";
     } catch (const wave::WaveException& e) {
       EXPECT_EQ(e.what(), c.message);
@@ -273,7 +271,7 @@ TEST_F(WavePlayerTest, CreatePlaysOnTheDefaultOutput) {
   const Format format{1, 1, 8000, 8};
   const std::string samples = Ramp(80);
   wave::SetDefaultWaveOutput(std::make_shared<wave::FileWaveOutput>(played_.string()));
-  std::unique_ptr<wave::WavePlayer> player = wave::WavePlayer::Create(Wide(Sound(format, samples)), -1, false);
+  std::unique_ptr<wave::WavePlayer> player = wave::WavePlayer::Create(testsupport::WidePath(Sound(format, samples)), -1, false);
   wave::SetDefaultWaveOutput(nullptr);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return fs::file_size(played_) == 44 + samples.size(); }));
   player.reset();

@@ -2,12 +2,20 @@
 // presence document per list member, all read on the GUI thread. Beside the
 // program's readers, libxml2's SAX parser reads the same documents with
 // handlers that only count what they are given (the Libxml2 rows), and the
-// program's own parser with a handler that does nothing (the Bridge rows):
-// the reader rows over the libxml2 rows are what reading costs beyond
-// parsing.
+// program's own parser with a handler that does nothing (the Bridge rows),
+// and Xerces alone (the Xerces rows): the reader rows over the libxml2 rows
+// are what reading costs beyond parsing.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -158,6 +166,38 @@ void BM_Bridge(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 BENCHMARK(BM_Bridge)->Apply(Name)->DenseRange(kPresence1, kDialogs100);
+
+// Xerces-C++ SAX2 itself, set up as the program's reader of documents
+// without a DTD sets it up (namespaces, the well-formedness scanner), with a
+// handler that counts as the libxml2 rows do: the floor under every reader
+// over it.
+void BM_Xerces(benchmark::State& state) {
+  struct Counting final : xercesc::DefaultHandler {
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes& attributes) override {
+      ++counts.elements;
+      counts.attributes += attributes.getLength();
+    }
+    void characters(const XMLCh*, const XMLSize_t length) override { counts.text += length; }
+    Counts counts;
+  };
+  xercesc::XMLPlatformUtils::Initialize();
+  const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+  reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+  reader->setProperty(xercesc::XMLUni::fgXercesScannerName, const_cast<XMLCh*>(xercesc::XMLUni::fgWFXMLScanner));
+  const std::string& document = Document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Counting handler;
+    reader->setContentHandler(&handler);
+    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
+                                           u"document", false);
+    reader->parse(input);
+    benchmark::DoNotOptimize(handler.counts);
+  }
+  reader->setContentHandler(nullptr);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_Xerces)->Apply(Name)->DenseRange(kPresence1, kDialogs100);
 
 // libxml2's SAX2 parser with namespaces, as the program parses: names,
 // attributes and text reach the callbacks, which count them.

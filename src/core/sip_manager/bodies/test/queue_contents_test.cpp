@@ -86,10 +86,41 @@ TEST(QueueContentsTest, StatisticsWithoutALengthFailTheParse) {
   const auto body =
       Received<QueueContents>("<queues><queue id='a'/><queue id='b'><statistics agents='1'/></queue></queues>");
   EXPECT_THROW(body.GetQueues(), boost::bad_lexical_cast);
-  // Not parsed again: what was read before the failure stays.
+  // Not parsed again: what was read before the failure stays, the queue
+  // that failed as far as it was read.
   const auto queues = body.GetQueues();
-  ASSERT_EQ(queues.size(), 1u);
+  ASSERT_EQ(queues.size(), 2u);
   EXPECT_EQ(queues[0].id, L"a");
+  EXPECT_EQ(queues[1].id, L"b");
+  EXPECT_EQ(queues[1].length, 0);
+  EXPECT_EQ(queues[1].agents, 0);
+}
+
+// A document that breaks off keeps the queue it broke off in, with what had
+// been read of it, after the queues it had ended.
+TEST(QueueContentsTest, APartialDocumentKeepsTheQueueItBrokeOffIn) {
+  struct Case {
+    std::string document;
+    std::vector<std::wstring> ids;
+    std::wstring lastDescription;
+    int lastLength;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"<queues><queue id='1' domain='d'><description>Sales</description>", {L"1"}, L"Sales", 0},
+           {"<queues><queue id='1'/><queue id='2'><statistics length='4'/><description>Sal", {L"1", L"2"}, L"", 4},
+           {"<queues><queue id='1'><statistics length='2'/></queue><queue id='2'><bad", {L"1", L"2"}, L"", 0},
+           {"<queues><queue id='1'><description>Sales</queue></queues>", {L"1"}, L"", 0},
+           {"<queues><queue id='1'/></queues><queue id='2'>", {L"1"}, L"", 0}}) {
+    const auto body = Received<QueueContents>(c.document);
+    EXPECT_THROW(body.GetQueues(), QueueContents::Exception) << c.document;
+    const auto queues = body.GetQueues();
+    std::vector<std::wstring> ids;
+    for (const auto& queue : queues) ids.push_back(queue.id);
+    EXPECT_EQ(ids, c.ids) << c.document;
+    if (queues.empty()) continue;
+    EXPECT_EQ(queues.back().description, c.lastDescription) << c.document;
+    EXPECT_EQ(queues.back().length, c.lastLength) << c.document;
+  }
 }
 
 TEST(QueueContentsTest, NamesAreMatchedAsWritten) {

@@ -133,6 +133,40 @@ TEST(SaxReaderTest, EntityExpansionIsBounded) {
   }
 }
 
+// Most documents go to a scanner that reads no DTD; one with a type
+// declaration, wherever comments and processing instructions put it, or in
+// an encoding whose markup is not ASCII, still gets its entities and its
+// attributes' defaults.
+TEST(SaxReaderTest, ADocumentTypeDeclarationIsReadWhereverItStands) {
+  struct Element final : XMLSAX::ContentHandler {
+    void StartElement(const std::wstring&, const std::wstring&, const std::wstring&,
+                      const XMLSAX::Attributes& attributes) override {
+      if (kind.empty()) kind = attributes.Value(L"kind");
+    }
+    void EndElement(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void Characters(const std::wstring& chunk) override { text += chunk; }
+    std::wstring kind;
+    std::wstring text;
+  };
+  const std::string dtd = "<!DOCTYPE a [<!ENTITY e 'x'><!ATTLIST a kind CDATA 'plain'>]>";
+  std::string utf16;
+  for (const char c : "<!DOCTYPE a [<!ENTITY e 'x'><!ATTLIST a kind CDATA 'plain'>]><a>&e;</a>") {
+    if (c != '\0') utf16 += std::string{c, '\0'};
+  }
+  for (const std::string& document : std::vector<std::string>{
+           dtd + "<a>&e;</a>",
+           "<?xml version='1.0'?>\n" + dtd + "<a>&e;</a>",
+           "\xEF\xBB\xBF <!-- <a>&e;</a> -->" + dtd + "\n<a>&e;</a>",
+           "<?pi <a>?><!---->" + dtd + "<a>&e;</a>",
+           "\xFF\xFE" + utf16,
+       }) {
+    Element handler;
+    EXPECT_EQ(XMLSAX::Parse(document, handler), std::nullopt) << document;
+    EXPECT_EQ(handler.text, L"x") << document;
+    EXPECT_EQ(handler.kind, L"plain") << document;
+  }
+}
+
 TEST(SaxReaderTest, AFeatureTheParserDoesNotKnowRefusesTheParse) {
   // Xerces has no switch under the standard SAX name; had the reader relied on
   // it, the set-up would fail here rather than parse with entities on.

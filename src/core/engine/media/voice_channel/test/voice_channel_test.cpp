@@ -49,8 +49,9 @@ const Medium& AudioOf(const resip::SdpContents& sdp) {
   throw std::runtime_error("no audio medium");
 }
 
-// Session ids count from 10001 in the process (CTest runs each case on its
-// own); a construction that fails takes none and leaves the count of channels.
+// Session ids count from 10001 in the process (this is the first case of the
+// program's first suite, and CTest runs each suite in a process of its own); a
+// construction that fails takes none and leaves the count of channels.
 TEST(VoiceChannel, SessionIdsCountFrom10001AndAFailedConstructionTakesNone) {
   vctest::UdpPeer taken;  // the only port of the range below is in use
   const std::string range = "<rtp-start-port>" + std::to_string(taken.Port()) + "</rtp-start-port><rtp-stop-port>" +
@@ -62,7 +63,7 @@ TEST(VoiceChannel, SessionIdsCountFrom10001AndAFailedConstructionTakesNone) {
 
   auto first = std::make_unique<mdl::VoiceChannel>(engine, "127.0.0.1", timers);
   const int firstId = first->GetSessionId();
-  EXPECT_EQ(10001, firstId) << "only when this case runs first in its process, as CTest runs it";
+  EXPECT_EQ(10001, firstId) << "only when this case runs first in its process, as it does under CTest";
   EXPECT_THROW(mdl::VoiceChannel(full, "127.0.0.1", timers), RidiZoziveviz);
   EXPECT_THROW(mdl::VoiceChannel(engine, "not an address", timers), std::exception);
   auto second = engine->CreateChannel("127.0.0.1");
@@ -351,7 +352,7 @@ TEST(VoiceChannel, SendDtmfSaysWhetherTheDigitWentOut) {
   engineB->GetDtmfInterface()->DeRegisterTelephoneEventObserver(b->GetRemoteChannel());
 }
 
-TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndASecondHoldKeepsWhatToResume) {
+TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndUnholdRestartsOnlyWhatItStopped) {
   const auto engineA = vctest::MakeEngine(kCodecs);
   const auto engineB = vctest::MakeEngine(kCodecs);
   vctest::PlayTone(*engineB, 900);
@@ -367,6 +368,13 @@ TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndASecondHoldKeepsWh
   a->Unhold();
   EXPECT_TRUE(a->IsPlaying());
   EXPECT_TRUE(a->IsSending());
+
+  // A stream stopped after the resume (the call held by SIP) stays stopped
+  // through an Unhold without a Hold of its own.
+  a->StopSend();
+  a->Unhold();
+  EXPECT_FALSE(a->IsSending());
+  EXPECT_TRUE(a->IsPlaying());
 
   // A channel that neither played nor sent starts nothing on resume.
   a->StopPlayout();

@@ -1,0 +1,33 @@
+# vozerudiv_add_suite_tests(<target> [LAUNCHER <command...>]
+#                           [ENVIRONMENT <var=value...>] [LABELS <label...>]
+#                           [RESOURCE_LOCK <name>])
+# Registers every test suite of a GoogleTest program as one CTest test,
+# "<program>.<suite>", which runs the suite's cases in one process. A process
+# per case started the program (and, for GUI tests, an X server and the
+# toolkit) two thousand times: half of what the tests cost. The suites are
+# listed when CTest starts, as GoogleTest's own discovery does, and listed
+# again only when the program changed. LAUNCHER runs before the program, both
+# when the suites are listed and when one runs.
+function(vozerudiv_add_suite_tests target)
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
+  set(properties "")
+  if(ARG_ENVIRONMENT)
+    string(APPEND properties " ENVIRONMENT \"${ARG_ENVIRONMENT}\"")
+  endif()
+  if(ARG_LABELS)
+    string(APPEND properties " LABELS \"${ARG_LABELS}\"")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    string(APPEND properties " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
+  endif()
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(suite_program \"$<TARGET_FILE:${target}>\")
+set(suite_launcher \"${ARG_LAUNCHER}\")
+set(suite_tests_file \"${tests_file}\")
+set(suite_properties [==[${properties}]==])
+include(\"${PROJECT_SOURCE_DIR}/cmake/SuiteTestsList.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

@@ -1,0 +1,285 @@
+// Connections peers open to the stack: how long one may stay without
+// framing a message, and what a flood of them leaves the program.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dum_rig.h"
+#include "options_answerer.h"
+#include "raw_sip_peer.h"
+#include "resip/stack/sofia_agent.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+#include "support/spawned_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using resip::sofia::InboundConnections;
+
+// The stack's timers from a clock moved by hand.
+resip::SipStack::StartTimer On(testsupport::ManualTimerSource& timers) {
+  return [&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
+    return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
+  };
+}
+
+std::string RawOptions(const std::string& id, const std::string& contentLength = "0") {
+  return "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\n"
+         "Via: SIP/2.0/TCP 127.0.0.1:5999;branch=z9hG4bK-" + id + "\r\n"
+         "Max-Forwards: 70\r\nFrom: <sip:bob@127.0.0.1>;tag=" + id + "\r\nTo: <sip:alice@127.0.0.1>\r\n"
+         "Call-ID: " + id + "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nContent-Length: " + contentLength + "\r\n\r\n";
+}
+
+struct InboundTest : ::testing::Test {
+  InboundTest() {
+    rig.stack.setTimerSource(On(timers));
+    rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+    rig.dum.process();
+  }
+  InboundConnections& inbound() { return rig.stack.agent().inbound(); }
+  unsigned BoundMs() { return inbound().limits().silenceMs; }
+  // The clock moved by `ms` in the watch's steps, with the loop run between
+  // them so that sofia sees what a step closed.
+  void Advance(unsigned ms) {
+    for (unsigned done = 0; done < ms; done += InboundConnections::kSweepMs) timers.Advance(InboundConnections::kSweepMs);
+  }
+
+  testsupport::ManualTimerSource timers;
+  dumtest::DumRig rig;
+  dumtest::OptionsAnswerer answerer;
+};
+
+struct SilenceCase {
+  const char* name;
+  // Sent once the connection is up.
+  std::string bytes;
+  // Sent again at every step of the clock (a peer that keeps the
+  // connection busy without ever ending a message).
+  std::string drip;
+  // Answers the peer gets before the bound.
+  std::vector<int> statuses;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilenceCase& c) { return out << c.name; }
+
+class SilenceTest : public InboundTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilenceTest, AConnectionWithoutAMessageForTheBoundIsClosed) {
+  const SilenceCase& c = GetParam();
+  sipfixture::RawClient peer(rig.port);
+  ASSERT_TRUE(peer.Connected());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 1; }, 5s));
+  peer.Send(c.bytes);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(c.statuses.size()); }, 5s)) << peer.Received();
+  testsupport::RunLoopFor(100ms);
+
+  // Up to the bound the peer may take its time.
+  for (unsigned done = 0; done + InboundConnections::kSweepMs < BoundMs(); done += InboundConnections::kSweepMs) {
+    peer.Send(c.drip);
+    peer.Pump();
+    timers.Advance(InboundConnections::kSweepMs);
+  }
+  testsupport::RunLoopFor(100ms);
+  peer.Pump();
+  ASSERT_FALSE(peer.Closed()) << peer.Received();
+  EXPECT_EQ(peer.Statuses(), c.statuses) << peer.Received();
+
+  timers.Advance(InboundConnections::kSweepMs);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    peer.Pump();
+    return peer.Closed();
+  }, 5s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 0; }, 5s));
+
+  // The port still takes connections and answers them.
+  sipfixture::RawClient next(rig.port);
+  next.Send(RawOptions("next"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return next.Exchange(1); }, 5s));
+  EXPECT_EQ(next.Statuses(), std::vector<int>{200}) << next.Received();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SilenceTest,
+    ::testing::Values(
+        SilenceCase{"Silent", "", "", {}},
+        SilenceCase{"HeaderSectionNeverEnded", "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1:5999\r\n",
+                    "", {}},
+        SilenceCase{"HeaderLinesWithoutEnd", "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\n", "X-More: still coming\r\n", {}},
+        SilenceCase{"BodyThatNeverComes", RawOptions("short", "10") + "abc", "", {}},
+        SilenceCase{"BodyByDrops", RawOptions("drops", "1000") + "abc", "d", {}},
+        SilenceCase{"KeepAlivesOnly", "\r\n\r\n", "\r\n\r\n", {}},
+        SilenceCase{"NothingAfterAMessage", RawOptions("one"), "", {200}},
+        SilenceCase{"KeepAlivesAfterAMessage", RawOptions("one"), "\r\n\r\n", {200}}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InboundTest, EachMessageStartsTheBoundAgain) {
+  sipfixture::RawClient peer(rig.port);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 1; }, 5s));
+  for (int i = 1; i <= 3; ++i) {
+    Advance(BoundMs() - InboundConnections::kSweepMs);
+    peer.Send(RawOptions("again" + std::to_string(i)));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(i); }, 5s)) << peer.Received();
+    ASSERT_FALSE(peer.Closed()) << i;
+  }
+  EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, 200, 200}));
+}
+
+// The program's timers for the watch: one run, none once the handle is gone.
+TEST(InboundTimerTest, AGlibTimerRunsOnceAndNotAfterItsHandleIsDropped) {
+  int ran = 0, dropped = 0;
+  std::shared_ptr<void> kept = InboundConnections::StartGlibTimer(1, [&] { ++ran; });
+  InboundConnections::StartGlibTimer(1, [&] { ++dropped; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ran > 0; }, 5s));
+  testsupport::RunLoopFor(20ms);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(dropped, 0);
+}
+
+// Opens connections to the stack from addresses of the loopback network and
+// sends nothing; tells on descriptor 3 how many of them are open, each time
+// that changes ("open <n> of <all>").
+constexpr char kFlooder[] = R"(
+import errno, os, resource, select, socket, sys, time
+port, first, hosts, each, crowd = (int(a) for a in sys.argv[1:6])
+out = os.fdopen(3, 'w', buffering=1)
+socks = []
+def connect(source):
+    s = socket.socket()
+    s.setblocking(False)
+    s.bind((source, 0))
+    try:
+        s.connect(('127.0.0.1', port))
+    except BlockingIOError:
+        pass
+    socks.append(s)
+# In steps the stack's accept queue (64) can take: a connection beyond it
+# would look open here and never reach the stack.
+sources = ['127.0.0.%d' % (first + h) for h in range(hosts) for i in range(each)] + ['127.0.1.1'] * crowd
+for n, source in enumerate(sources):
+    connect(source)
+    if n % 16 == 15:
+        time.sleep(0.01)
+byfd = {s.fileno(): s for s in socks}
+index = {s.fileno(): i for i, s in enumerate(socks)}
+closed = set()
+last = None
+deadline = time.time() + 600
+while time.time() < deadline:
+    p = select.poll()
+    for i, s in enumerate(socks):
+        if i not in closed:
+            p.register(s, select.POLLIN | select.POLLERR | select.POLLHUP)
+    for fd, ev in p.poll(100):
+        s = byfd[fd]
+        try:
+            if ev & select.POLLIN and s.recv(1, socket.MSG_PEEK):
+                continue
+        except OSError as e:
+            if e.errno in (errno.EAGAIN, errno.ENOTCONN):
+                continue
+        closed.add(index[fd])
+    state = 'open %d of %d' % (len(socks) - len(closed), len(socks))
+    if state != last:
+        out.write(state + '\n')
+        out.flush()
+        last = state
+)";
+
+// One flooding program: `hosts` addresses from 127.0.0.<first> on, `each`
+// connections from each, and `crowd` more from 127.0.1.1.
+struct Flooder {
+  Flooder(int port, int first, int hosts, int each, int crowd)
+      : process({"python3", "-c", kFlooder, std::to_string(port), std::to_string(first), std::to_string(hosts),
+                 std::to_string(each), std::to_string(crowd)}) {}
+  // Takes what it told; false when it told nothing yet.
+  bool Read() {
+    // (ReadLine waits whole milliseconds: 1 ms would be none.)
+    while (auto line = process.ReadLine(5ms)) open = std::atoi(line->c_str() + 5);
+    return open >= 0;
+  }
+  testsupport::SpawnedProcess process;
+  // How many of its connections are open, as it last told.
+  int open = -1;
+};
+
+// Floods from two programs, each within the descriptors the lowered limit
+// leaves it.
+struct Flood {
+  explicit Flood(int port) : a(port, 2, 50, 10, 50), b(port, 52, 50, 10, 50) {}
+  // Waits (running the loop) until the connections open satisfy `done`.
+  bool WaitFor(const std::function<bool(int)>& done, std::chrono::milliseconds timeout) {
+    return testsupport::RunLoopUntil([&] {
+      const bool told = a.Read() & b.Read();
+      return told && done(open());
+    }, timeout);
+  }
+  int open() const { return a.open + b.open; }
+  Flooder a, b;
+};
+
+int OpenDescriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return n;
+}
+
+// The flood comes as a program under the usual limit of 1 024 descriptors
+// would see it: every connection is accepted at once, and the program has
+// to keep descriptors for its own work and still answer. (Without the right
+// to raise a hard limit again, the process keeps the lowered one.)
+struct LowLimit {
+  LowLimit() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const rlimit low{1024, 1024};
+    setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~LowLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+  rlimit saved{};
+};
+
+TEST(InboundFloodTest, IdleConnectionsLeaveDescriptorsAndTheStackStillAnswers) {
+  LowLimit limit;
+  testsupport::ManualTimerSource timers;
+  dumtest::DumRig rig;
+  dumtest::OptionsAnswerer answerer;
+  rig.stack.setTimerSource(On(timers));
+  rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+  rig.dum.process();
+  InboundConnections& inbound = rig.stack.agent().inbound();
+  const InboundConnections::Limits limits = inbound.limits();
+
+  // 1 000 connections from 100 addresses and 100 more from one.
+  Flood flood(rig.port);
+  ASSERT_TRUE(flood.WaitFor([&](int open) { return open <= static_cast<int>(limits.total) && inbound.refused() > 0 &&
+                                                    inbound.count() == limits.total; },
+                            60s))
+      << flood.open() << " open, " << inbound.count() << " held, " << inbound.refused() << " refused";
+  EXPECT_LE(OpenDescriptors(), 1024 - static_cast<int>(limits.reserve));
+
+  // The program can still open what it needs, and a peer is answered.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  close(fds[1]);
+  sipfixture::RawClient peer(rig.port);
+  peer.Send(RawOptions("through"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 10s)) << peer.Received();
+  EXPECT_EQ(peer.Statuses(), std::vector<int>{200}) << peer.Received();
+  EXPECT_FALSE(peer.Closed());
+
+  // The silent ones go at the bound.
+  for (unsigned done = 0; done <= limits.silenceMs; done += InboundConnections::kSweepMs) {
+    timers.Advance(InboundConnections::kSweepMs);
+  }
+  EXPECT_TRUE(flood.WaitFor([](int open) { return open == 0; }, 30s)) << flood.open() << " still open";
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// The connections peers open to the stack's listening ports, and the limits
+// they are held to. Internal to the SIP layer.
+//
+// The ports listen on every address, so anyone who can reach them can open
+// connections without credentials, and sofia accepts every one and closes
+// none while it stays silent: enough of them use up the process's
+// descriptors, and from then on nothing of the program can open a file, a
+// pipe or a socket. So each connection sofia accepts on a stack's port
+// passes through here first (sofia calls accept() through the process's
+// symbol table, and this layer's accept() sits in front of the C
+// library's):
+//  - one more than `perAddress` from one address is refused;
+//  - with `total` connections open, a new one takes the place of the one
+//    that has waited longest without sending a message, and is refused
+//    when every one has sent one;
+//  - a descriptor among the last `reserve` the process may open is never
+//    given to a peer: the program's own work (sound devices, HTTP, files)
+//    keeps them;
+//  - a connection that has framed no message for `silenceMs` (since it was
+//    accepted or since its last message: a message whose end never comes,
+//    a peer that only sends keep-alives or nothing at all) is closed.
+// A refused connection is accepted and closed at once (the peer sees it
+// close), and sofia is told that no connection was waiting.
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace resip {
+namespace sofia {
+
+class InboundConnections {
+ public:
+  struct Limits {
+    unsigned total;
+    unsigned perAddress;
+    unsigned reserve;
+    unsigned silenceMs;
+  };
+  // 64·T1 with the default T1 of 500 ms.
+  static constexpr Limits kDefaults{256, 16, 128, 32000};
+  // How often the silent connections are looked for.
+  static constexpr unsigned kSweepMs = 1000;
+
+  explicit InboundConnections(Limits limits = kDefaults);
+  ~InboundConnections();
+  InboundConnections(const InboundConnections&) = delete;
+  InboundConnections& operator=(const InboundConnections&) = delete;
+
+  void setLimits(Limits limits);
+  Limits limits() const;
+  // The ports whose connections are held to the limits; those in `secure`
+  // speak TLS.
+  void listenOn(const std::vector<int>& ports, const std::vector<int>& secure = {});
+  // Starts a one-shot timer that runs `action` after `delayMs` unless the
+  // handle it returns is dropped first.
+  using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
+  // The default main context's GLib timers.
+  static std::shared_ptr<void> StartGlibTimer(unsigned delayMs, std::function<void()> action);
+  // Looks for silent connections every kSweepMs on timers from `start`
+  // from now on (GLib's in the program; a clock moved by hand in tests).
+  void watch(StartTimer start);
+  // One look: moves this watch's clock by kSweepMs and closes what has been
+  // silent too long. Returns how many it closed.
+  unsigned sweep();
+  // The connections open now.
+  unsigned count() const;
+  // How many were refused since the start.
+  unsigned refused() const { return refused_.load(); }
+
+  // A message has been framed on the connection with `peer`. Safe on any
+  // thread; cheap for a peer that is not one of these connections.
+  static void NoteMessage(const sockaddr* peer, socklen_t length);
+
+  // Whether the connection with `peer` is one a peer opened to a port
+  // that does not speak TLS. Safe on any thread.
+  static bool InTheClear(const sockaddr* peer, socklen_t length);
+
+  // Raises the process's soft limit of open descriptors to its hard limit,
+  // once: the reserve is counted from the limit. Safe on any thread.
+  static void RaiseDescriptorLimit();
+
+  // For the accept() in front of the C library's: whether `listener` is
+  // one of the stacks' ports.
+  static bool Guarded(int listener);
+  // `listener` has given
+  // `fd`. Returns `fd` when it may stay, or -1 (with EAGAIN) after closing
+  // it when it is refused.
+  static int Admit(int listener, int fd);
+  // accept() on a guarded `listener` found no descriptor free: one waiting connection
+  // is taken and closed with the descriptor kept for that, so sofia does
+  // not find the same connection waiting at once again.
+  static void DropOneWaiting(int listener);
+
+ private:
+  struct Entry {
+    ino_t inode;
+    sockaddr_storage peer;
+    std::uint64_t since;
+    // Accept order, the oldest first.
+    std::uint64_t order;
+    bool framed;
+    bool closing;
+    bool secure;
+  };
+  bool Owns(int port) const;
+  int AdmitHere(int fd, const sockaddr_storage& peer, bool secure);
+  bool Live(int fd, Entry& entry);
+  void Arm();
+
+  mutable std::mutex mutex_;
+  Limits limits_;
+  std::vector<int> ports_;
+  std::vector<int> securePorts_;
+  std::map<int, Entry> entries_;
+  std::uint64_t clock_ = 0;
+  std::uint64_t accepted_ = 0;
+  std::atomic<unsigned> refused_{0};
+  StartTimer start_;
+  std::shared_ptr<void> timer_;
+};
+
+}  // namespace sofia
+}  // namespace resip
