@@ -202,7 +202,8 @@ TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack
 }
 
 INSTANTIATE_TEST_SUITE_P(TheDialogEndsBy, SignOut,
-                         testing::Values(DialogEndRow{"itsCloseBox", 0}, DialogEndRow{"SIGTERM", SIGTERM}),
+                         testing::Values(DialogEndRow{"itsCloseBox", 0}, DialogEndRow{"SIGTERM", SIGTERM},
+                                         DialogEndRow{"SIGINT", SIGINT}),
                          [](const testing::TestParamInfo<DialogEndRow>& info) { return std::string(info.param.name); });
 
 // The log files of the folder (none while diagnostics are not collected).
