@@ -79,8 +79,8 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
 }
 
-// The tabs follow the call: Contacts at the start, Calls from the INVITE,
-// Contacts again once the caller has hung up.
+// The window opens on Calls (Contacts has nothing to show yet); an incoming
+// call keeps it there and its end changes no tab.
 TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
                               {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
@@ -97,10 +97,11 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   std::this_thread::sleep_for(300ms);
   Screenshot("main-window-e2e-after-the-call");
   const std::string log = LogAfterExit();
-  // Every selection in order: the Log tab is the first one made, then the
-  // layout shows Contacts; the call brings Calls and its end Contacts.
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "1"})) << log;
-  EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
+  // Every selection in order: the Log tab is the first one made, then
+  // Contacts as the first of the layout's tabs, then the layout's home tab,
+  // Calls; the call finds Calls shown and leaves it so.
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2"})) << log;
+  EXPECT_NE(log.find("Tab selected before call was 2"), std::string::npos) << log;
 }
 
 // Over the Log tab, a declined call brings Calls forward and then Log back.
@@ -113,7 +114,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
   const std::string log = LogAfterExit();
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "3", "2", "3"})) << log;
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "3", "2", "3"})) << log;
 }
 
 // "1234" and Return in the dial field: an INVITE to 1234 reaches the user
