@@ -71,6 +71,20 @@ TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   EXPECT_NE(log.find("LocalCallListItem  destroyed: "), std::string::npos) << log;
 }
 
+// Ctrl+A answers while the keyboard is in the dial field (where it sits
+// by default), with text typed there too: the field's own Ctrl+A (select
+// all) gives way to the Call menu's key while there is a call to answer.
+TEST_F(CallsEndToEnd, CtrlAInTheDialFieldAnswersTheRingingCall) {
+  sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  Key("ctrl+f");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "12"}));
+  Key("ctrl+a");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages() << session.Log();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
 TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();

@@ -462,7 +462,8 @@ TEST_F(StandardView2Test, CtrlAInTheDialFieldAnswersTheRingingCall) {
   ASSERT_EQ(wxWindow::FindFocus(), view->GetDialControlPanel()->GetTextField());
   auto call = CallIn(L"one");
   PumpIdle();
-  testsupport::gui::PressKey('A', wxMOD_CONTROL);
+  // The key as a keyboard sends it: Ctrl with the letter's own key.
+  testsupport::gui::PressKey('a', wxMOD_CONTROL);
   testsupport::gui::PumpUntil([&] { return !call->actions.empty(); });
   EXPECT_EQ(call->actions, std::vector<std::wstring>{L"AnswerClickWithText:"});
   End(call);
@@ -471,12 +472,12 @@ TEST_F(StandardView2Test, CtrlAInTheDialFieldAnswersTheRingingCall) {
   view->GetDialControlPanel()->SetText(L"1234");
   view->FocusDialField();
   PumpIdle();
-  testsupport::gui::PressKey('A', wxMOD_CONTROL);
-  testsupport::gui::PumpUntil([&] {
+  testsupport::gui::PressKey('a', wxMOD_CONTROL);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] {
     long from = 0, to = 0;
     view->GetDialControlPanel()->GetTextField()->GetSelection(&from, &to);
     return from == 0 && to == 4;
-  });
+  })) << "the field selects its text";
 }
 
 // The Call button calls what is typed once the user is signed in; it is
