@@ -96,6 +96,9 @@ export DISPLAY=":$display" GDK_BACKEND=x11 LANG=C.UTF-8 NO_AT_BRIDGE=1 GSETTINGS
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" \
   PULSE_SERVER="unix:$scratch/pulse/native" SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"
 "$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
+# The measurement follows the program through its log, which it writes only
+# while diagnostics are collected (Help > Diagnostics).
+printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
 
 measure() {
   local logs="$XDG_STATE_HOME/VozeRudiv/logs"

@@ -48,6 +48,8 @@ class SignInFlow {
   // the program.
   void Logout();
   bool IsLogoutPending() const { return pending_ != nullptr; }
+  // The program ends: the dialog of a logout does not come.
+  void DropPending() { pending_.reset(); }
 
  private:
   int RunDialog();

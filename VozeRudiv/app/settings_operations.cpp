@@ -33,8 +33,15 @@ bool GetAnswerWithEnter(const mdl::ISettingsManager& store, const mdl::IAppSetti
   return branding.GetString(L"defaults/answer-with-enter", std::wstring()) == L"true";
 }
 
+bool IsServedAnswerPlace(const std::wstring& type) { return type == L"soft" || type == L"VOZERUDIV"; }
+
+bool IsServedDevice(const std::wstring& chosenId, const std::wstring& thisDeviceId) {
+  return chosenId.empty() || chosenId == thisDeviceId;
+}
+
 std::wstring GetAnswerPlaceType(const mdl::ISettingsManager& store) {
-  return store.GetString(L"/advanced-call-options/answer-place-type", L"soft");
+  const std::wstring stored = store.GetString(L"/advanced-call-options/answer-place-type", L"soft");
+  return IsServedAnswerPlace(stored) ? stored : L"soft";
 }
 
 void SetAnswerPlaceType(mdl::ISettingsManager& store, const std::wstring& type) {

@@ -3,8 +3,10 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
@@ -24,6 +26,8 @@
 #include "app/app_commands.h"
 #include "app/log_to_boost.h"
 #include "app/menu_images.h"
+#include "app/modal_dialogs.h"
+#include "app/program_exit.h"
 #include "app/resource_loader.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
@@ -35,6 +39,7 @@
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
 #include "app/window_geometry.h"
+#include "controls/message_dialog.h"
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
@@ -46,9 +51,11 @@
 #include "engine/engine_version.h"
 #include "engine/account/user_account_event.h"
 #include "engine/call/call_by_address.h"
+#include "engine/call/ilocal_call_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
+#include "frame/command_ids.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
@@ -165,8 +172,18 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnLogout, this, kCommandLogout);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOptions, this, kCommandOptions);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandOpen, this, TaskBarIconManager::kOpen);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnCollectDiagnostics, this, cmd::kCollectDiagnostics);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnEmailDiagnostics, this, cmd::kEmailDiagnosticsCurrent);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnEmailDiagnostics, this, cmd::kEmailDiagnosticsPrevious);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnOpenDiagnosticsFolder, this, cmd::kOpenDiagnosticsFolder);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kLegalInformation);
+  Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kPrivacyPolicy);
   CreateAccount();
   StartTrayIcon();
+  CreateProgramExit();
+  // Before the first window: the sign-in dialog may be up for long, and a
+  // signal must end the program from there too.
+  InstallSignalHandlers();
   ActivationDialog::Services services;
   services.settings = settings_.get();
   services.branding = branding_.get();
@@ -192,29 +209,6 @@ bool VozeRudivApp::OnInit() {
   }
   StartCallServices();
   Waits(L"GUI managers");
-
-  // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
-  // with SIGINT: close as the close box would. Set before the window shows,
-  // so a signal sent once it is up always ends the program cleanly.
-  for (int signalNumber : {SIGTERM, SIGINT}) {
-    signalSources_.push_back(g_unix_signal_add(
-        signalNumber,
-        [](gpointer self) -> gboolean {
-          auto* app = static_cast<VozeRudivApp*>(self);
-          BLOG_INFO(brisol::log_channel::general) << L"Asked to end by a signal";
-          // Through the toolkit's queue: a close straight from a GLib source
-          // leaves the window's deferred destruction waiting for an event.
-          app->CallAfter([app] {
-            if (app->frame_ != nullptr) {
-              app->frame_->Close();
-            } else {
-              app->ExitMainLoop();
-            }
-          });
-          return G_SOURCE_CONTINUE;
-        },
-        this));
-  }
 
   ShowMainWindow();
   if (!options_.callUri.empty()) {
@@ -248,11 +242,78 @@ void VozeRudivApp::OpenSettings() {
 void VozeRudivApp::StartLogging() {
   logFolder_ = (platform::StateFolder() / "logs").wstring();
   logging_ = brisol::Logging::Instance();
-  loggingFailureReported_ = false;
-  logging_->EnableFileOutput(logFolder_, branding_->GetAsciiApplicationName(),
-                             brisol::WideToUtf8(applicationName_ + L" " +
-                                                brisol::Utf8ToWide(settings_->GetClientVersion())));
+  // Log files only while the user collects diagnostics (Help > Diagnostics).
+  if (settings_->GetBool(L"/diagnostics/enable-debug-logs", false)) {
+    loggingFailureReported_ = false;
+    logging_->EnableFileOutput(logFolder_, branding_->GetAsciiApplicationName(),
+                               brisol::WideToUtf8(applicationName_ + L" " +
+                                                  brisol::Utf8ToWide(settings_->GetClientVersion())));
+  }
   delete wxLog::SetActiveTarget(new LogToBoost);
+}
+
+void VozeRudivApp::ApplyDiagnosticLogging(bool enabled) {
+  if (enabled) {
+    // A failure of the files is told again from now on.
+    loggingFailureReported_ = false;
+    logging_->EnableFileOutput(logFolder_, branding_->GetAsciiApplicationName(),
+                               brisol::WideToUtf8(applicationName_ + L" " +
+                                                  brisol::Utf8ToWide(settings_->GetClientVersion())));
+    BLOG_INFO(brisol::log_channel::general) << L"Diagnostic logging on";
+  } else {
+    BLOG_INFO(brisol::log_channel::general) << L"Diagnostic logging off";
+    logging_->DisableFileOutput();
+    // What was collected goes with it (see the README's "Log files").
+    if (!logging_->RemoveLogFiles(logFolder_, branding_->GetAsciiApplicationName()))
+      ShowStatus(L"Some diagnostics files could not be deleted.");
+  }
+  if (engine_) engine_->SetSipStackLogging(enabled);
+  if (frame_ != nullptr) frame_->OnDiagnosticLoggingEnabled(enabled);
+}
+
+void VozeRudivApp::OnCollectDiagnostics(wxCommandEvent&) {
+  const bool enabled = !settings_->GetBool(L"/diagnostics/enable-debug-logs", false);
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Collect diagnostics " << (enabled ? L"on" : L"off");
+  settings_->SetString(L"/diagnostics/enable-debug-logs", enabled ? L"1" : L"0");
+  ApplyDiagnosticLogging(enabled);
+}
+
+void VozeRudivApp::OnEmailDiagnostics(wxCommandEvent& event) {
+  const bool previous = event.GetId() == cmd::kEmailDiagnosticsPrevious;
+  if (!previous) logging_->FlushLogFiles();
+  const std::wstring file = FindLogFile(previous);
+  if (file.empty()) {
+    ShowStatus(L"There are no diagnostics files to send.");
+    return;
+  }
+  // The desktop's own mail program, with the file attached: the user
+  // chooses the address and sends it.
+  const std::string subject = brisol::WideToUtf8(applicationName_ + L" diagnostics");
+  const std::string attachment = brisol::WideToUtf8(file);
+  const char* const argv[] = {"xdg-email", "--subject", subject.c_str(), "--attach", attachment.c_str(), nullptr};
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Email diagnostics file " << file;
+  if (wxExecute(argv, wxEXEC_ASYNC) <= 0) ShowStatus(L"No mail program could be started (xdg-email).");
+}
+
+void VozeRudivApp::OnOpenDiagnosticsFolder(wxCommandEvent&) {
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Open the diagnostics folder " << logFolder_;
+  if (!wxLaunchDefaultApplication(wxString(logFolder_))) ShowStatus(L"The diagnostics folder cannot be opened.");
+}
+
+void VozeRudivApp::OnOpenServerPage(wxCommandEvent& event) {
+  const bool legal = event.GetId() == cmd::kLegalInformation;
+  const auto remote = account_ ? account_->GetRemoteSettings() : nullptr;
+  const std::wstring url = remote ? (legal ? remote->GetLegalUrl() : remote->GetPrivacyUrl()) : std::wstring();
+  BLOG_INFO(brisol::log_channel::userinteraction) << (legal ? L"Open legal information " : L"Open privacy policy ")
+                                                  << url;
+  // The entry is there only while the configuration names the page.
+  if (url.empty()) return;
+  if (!wxLaunchDefaultBrowser(url)) ShowStatus(L"The page cannot be opened: " + url);
+}
+
+void VozeRudivApp::ShowStatus(const std::wstring& text) {
+  BLOG_INFO(brisol::log_channel::general) << text;
+  if (frame_ != nullptr) frame_->ShowStatus(text);
 }
 
 bool VozeRudivApp::KeepToOneInstance() {
@@ -568,6 +629,7 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   mdl::ILocalCallManager* calls = GetLocalCallManager();
   if (!callManager_ || !calls || !account_) {
     BLOG_WARNING(brisol::log_channel::general) << L"No account to place the requested call with";
+    if (frame_ != nullptr) frame_->EndCallRequest();
     return;
   }
   const auto [number, digits] = DtmfSender::SplitDialString(uri);
@@ -582,8 +644,10 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   } catch (const std::exception& e) {
     BLOG_WARNING(brisol::log_channel::general) << L"The call request is no address to call: " << address << L" ("
                                                << brisol::Utf8ToWide(e.what()) << L")";
+    if (frame_ != nullptr) frame_->EndCallRequest();
     return;
   }
+  if (frame_ != nullptr) frame_->FollowCallRequest(call);
   if (!call) return;
   if (frame_ != nullptr) frame_->ShowCalls();
   if (digits.empty()) return;
@@ -596,10 +660,78 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
 }
 
 void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
-  if (frame_ != nullptr) {
-    frame_->Close();
-  } else {
+  if (exit_) exit_->Request(ProgramExit::Asker::user);
+}
+
+void VozeRudivApp::CreateProgramExit() {
+  modalDialogs_ = std::make_unique<ModalDialogs>();
+  ProgramExit::Hooks hooks;
+  hooks.calls = [this] {
+    mdl::ILocalCallManager* calls = GetLocalCallManager();
+    return calls ? calls->GetChannels() : std::vector<mdl::ILocalCallChannel::Ptr>();
+  };
+  hooks.ask = [this](const std::wstring& text) { AskBeforeExit(text); };
+  hooks.dropQuestion = [this] {
+    if (exitQuestion_ != nullptr) exitQuestion_->Destroy();
+  };
+  hooks.stopTray = [this] {
+    if (tray_) tray_->Stop();
+  };
+  hooks.dropPendingSignIn = [this] {
+    if (signIn_) signIn_->DropPending();
+  };
+  hooks.endInnermostModalDialog = [this] { return modalDialogs_ && modalDialogs_->EndInnermost(); };
+  hooks.account = [this]() -> mdl::IStoppable* { return account_.get(); };
+  hooks.closeWindows = [this] { CloseEveryWindow(); };
+  hooks.leaveMainLoop = [this] {
+    // Before the main loop runs (the first sign-in dialog) start-up ends
+    // by itself once its dialog has gone.
     ExitMainLoop();
+    wxWakeUpIdle();
+  };
+  exit_ = std::make_unique<ProgramExit>(std::move(hooks), mdl::GlibTimerSource());
+}
+
+void VozeRudivApp::AskBeforeExit(const std::wstring& text) {
+  exitQuestion_ = new MessageDialog(frame_, _("Exit"), wxString(text), wxYES | wxNO, wxART_QUESTION);
+  exitQuestion_->SetName("exitQuestion");
+  // After the dialog's own handler: the answer may close every window.
+  exitQuestion_->okSignal.connect([this] { CallAfter([this] { if (exit_) exit_->Answer(true); }); });
+  exitQuestion_->cancelSignal.connect([this] { CallAfter([this] { if (exit_) exit_->Answer(false); }); });
+  exitQuestion_->closedSignal.connect([this] { exitQuestion_ = nullptr; });
+}
+
+void VozeRudivApp::CloseEveryWindow() {
+  SetExitOnFrameDelete(false);
+  if (frame_ != nullptr) {
+    // Its own close saves its place; OnFrameClose forgets it.
+    frame_->Close(true);
+    frame_ = nullptr;
+  }
+  // The dial pad, the about box, notices: whatever else is open.
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (!window->IsBeingDeleted()) window->Destroy();
+  }
+}
+
+void VozeRudivApp::InstallSignalHandlers() {
+  // A session that ends (logout, shutdown) asks with SIGTERM, a terminal
+  // with SIGINT: the program ends as File > Exit ends it, without asking.
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    signalSources_.push_back(g_unix_signal_add(
+        signalNumber,
+        [](gpointer self) -> gboolean {
+          auto* app = static_cast<VozeRudivApp*>(self);
+          BLOG_INFO(brisol::log_channel::general) << L"Asked to end by a signal";
+          // Through the toolkit's queue, which every dialog's loop also
+          // serves: windows destroyed straight from a GLib source wait for
+          // an event to go.
+          app->CallAfter([app] {
+            if (app->exit_) app->exit_->Request(ProgramExit::Asker::signal);
+          });
+          return G_SOURCE_CONTINUE;
+        },
+        this));
   }
 }
 
@@ -650,6 +782,8 @@ void VozeRudivApp::ExitCleanUp() {
     g_source_remove(source);
   }
   signalSources_.clear();
+  exit_.reset();
+  modalDialogs_.reset();
   // The tray goes first: nothing may reach it while the rest ends.
   if (tray_) tray_->Stop();
   signIn_.reset();

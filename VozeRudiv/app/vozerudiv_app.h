@@ -18,6 +18,7 @@
 #include "serversettings/dialog_managers.h"
 
 class AppSettings;
+class MessageDialog;
 
 namespace brisol {
 class Logging;
@@ -44,6 +45,8 @@ class IncomingCallNotices;
 class TaskBarIconManager;
 
 class IInstanceChannel;
+class ModalDialogs;
+class ProgramExit;
 class ResourceLoader;
 class StandardView2;
 class SignInFlow;
@@ -127,7 +130,21 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void PlaceCallRequest(const std::wstring& uri);
   void CreateServerDialogManagers();
   void OnCommandExit(wxCommandEvent& event);
+  // The program's end (see ProgramExit): made before the first window.
+  void CreateProgramExit();
+  void AskBeforeExit(const std::wstring& text);
+  void CloseEveryWindow();
+  // SIGTERM and SIGINT end the program from the first sign-in dialog on.
+  void InstallSignalHandlers();
   void OnCommandHelp(wxCommandEvent& event);
+  // Help > Diagnostics: the log files follow "/diagnostics/enable-debug-logs".
+  void OnCollectDiagnostics(wxCommandEvent& event);
+  void ApplyDiagnosticLogging(bool enabled);
+  void OnEmailDiagnostics(wxCommandEvent& event);
+  void OnOpenDiagnosticsFolder(wxCommandEvent& event);
+  // Help > Legal information and Privacy policy: the configuration's pages.
+  void OnOpenServerPage(wxCommandEvent& event);
+  void ShowStatus(const std::wstring& text);
   void OnCommandAbout(wxCommandEvent& event);
   void OnCommandOptions(wxCommandEvent& event);
   // The tray icon: made once the account exists, stopped first at the end.
@@ -171,6 +188,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
+  std::unique_ptr<ModalDialogs> modalDialogs_;
+  std::unique_ptr<ProgramExit> exit_;
+  MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
 };

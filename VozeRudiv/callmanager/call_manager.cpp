@@ -37,17 +37,22 @@ CallManager::CallManager(Services services) : services_(std::move(services)) {}
 CallManager::~CallManager() = default;
 
 bool CallManager::IsCallingWithOtherDevice() const {
+  // The server's call control, which would place a call on another device
+  // of the user's, is not part of the program: a call that a choice of
+  // another device (one an earlier version stored) would send there is made
+  // here instead, so the user can always call.
+  return false;
+}
+
+bool CallManager::ChoiceNamesOtherDevice() const {
   const boost::shared_ptr<IRemoteSettings> remote =
       services_.remoteSettings ? services_.remoteSettings() : boost::shared_ptr<IRemoteSettings>();
   if (remote && remote->IsCtiv5Enabled()) {
     const std::wstring chosen =
         services_.settings ? gui::settings::GetDeviceInfoDeviceId(*services_.settings) : std::wstring();
-    // No device chosen: this one. A call for "no device" would never be placed.
-    if (chosen.empty()) return false;
-    return chosen != remote->GetDeviceId();
+    return !gui::settings::IsServedDevice(chosen, remote->GetDeviceId());
   }
-  const std::wstring& type = options_.answerPlaceType;
-  return !type.empty() && type != L"soft" && type != L"VOZERUDIV";
+  return !gui::settings::IsServedAnswerPlace(options_.answerPlaceType);
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> CallManager::GetAnswerPlaces() const {
@@ -75,20 +80,16 @@ void CallManager::ReportNotPlaced(const std::wstring& why) {
 
 boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& target) {
   BLOG_INFO(brisol::log_channel::general) << L"Create Call";
+  if (ChoiceNamesOtherDevice()) {
+    BLOG_INFO(brisol::log_channel::general) << L"Calls on another device are not available: the call is made here";
+  }
   boost::shared_ptr<ILocalCallChannel> call;
-  if (!IsCallingWithOtherDevice()) {
-    BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
-    ILocalCallManager* calls = services_.localCalls ? services_.localCalls() : nullptr;
-    if (calls) {
-      call = calls->CreateOutgoing(AddCallWithParameters(target), true);
-    } else {
-      ReportNotPlaced(L"No account to call with");
-    }
+  BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
+  ILocalCallManager* calls = services_.localCalls ? services_.localCalls() : nullptr;
+  if (calls) {
+    call = calls->CreateOutgoing(AddCallWithParameters(target), true);
   } else {
-    // Calls on the user's other devices are set up by the server's call
-    // control, which this program does not speak yet.
-    BLOG_INFO(brisol::log_channel::general) << L"Call on Remote Device";
-    ReportNotPlaced(L"Calls on another device are not available");
+    ReportNotPlaced(L"No account to call with");
   }
   options_.bypassDiversionRules = false;
   options_.intrudeOngoingCall = false;

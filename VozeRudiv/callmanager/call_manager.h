@@ -20,9 +20,10 @@ class ISettingsManager;
 class LiveAidItem;
 
 // The GUI's one way to place a call from a dial action: a call of this
-// device through the local call manager, or, when the call-with choice
-// names another device of the user's, a call the server sets up there. It
-// owns the next call's options the menus and rows read and write. GUI thread.
+// device through the local call manager. Calls on the user's other devices
+// (set up by the server's call control) are not part of the program yet, so
+// a call-with choice of another device still calls from here. It owns the
+// next call's options the menus and rows read and write. GUI thread.
 class CallManager : public ICallManager {
  public:
   // Asked afresh for every call: the account, its calls and its
@@ -52,6 +53,9 @@ class CallManager : public ICallManager {
 
  private:
   void ReportNotPlaced(const std::wstring& why);
+  // The call-with choice (the answer place, or the CTI version 5 device)
+  // names a device other than this one.
+  bool ChoiceNamesOtherDevice() const;
 
   Services services_;
   NextCallOptions options_;

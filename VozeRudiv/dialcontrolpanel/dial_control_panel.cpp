@@ -171,8 +171,10 @@ bool DialControlPanel::CanDial() const {
   if (!IsSignedIn() || services_.localCalls == nullptr || !services_.localCalls->CanCreateOutgoingCall()) {
     return false;
   }
-  TabPage* page = CurrentTabPage();
-  return page != nullptr && page->OnDialButtonUpdate(Text());
+  const std::wstring text = Text();
+  if (TabPage* page = CurrentTabPage()) return page->OnDialButtonUpdate(text);
+  if (services_.dialable) return services_.dialable(text);
+  return text.find_first_not_of(L" \t") != std::wstring::npos;
 }
 
 void DialControlPanel::OnDialButtonUpdateUI(wxUpdateUIEvent& event) { event.Enable(CanDial()); }

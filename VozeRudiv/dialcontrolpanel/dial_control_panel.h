@@ -50,6 +50,10 @@ struct DialControlServices {
   // The page now shown by the window's tab control; empty, or null returned:
   // the window has none.
   std::function<TabPage*()> currentTabPage;
+  // The window's own vote on the dial button for a text while it shows no
+  // tab page (a window whose tabs are not tab pages dials through EVT_DIAL);
+  // empty: any text that is not blank.
+  std::function<bool(const std::wstring& text)> dialable;
   // The contact search's text now, put into the field when it is built.
   std::function<std::wstring()> searchText;
   // Set by a window that has no tab pages and searches at every keystroke
@@ -84,7 +88,7 @@ class DialControlPanel : public AbstractPanel {
   Signal<void()>::Connection ConnectOnTextKeyDown(const Signal<void()>::Slot& slot);
 
   // Whether a dial may be asked for now: signed in, a call may be placed, and
-  // the shown tab page agrees to the text.
+  // the shown tab page agrees to the text (without a page, the window).
   bool CanDial() const;
   // Enter in the field and the dial button.
   void Dial();

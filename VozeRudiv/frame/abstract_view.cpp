@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -24,6 +25,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
+#include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/callcontrol/icall_control_manager.h"
@@ -41,6 +43,7 @@
 #include "frame/call_control_status.h"
 #include "frame/placeholder_domain.h"
 #include "keys/accelerator_helper.h"
+#include "keys/key_binding.h"
 #include "keys/main_window_key_bindings.h"
 #include "settings/iapp_settings.h"
 
@@ -149,6 +152,7 @@ void AbstractView::Initialise(int orientation, int stretch, bool mainView) {
 
   Bind(wxEVT_ACTIVATE, &AbstractView::OnActivate, this);
   Bind(wxEVT_CLOSE_WINDOW, &AbstractView::OnCloseWindow, this);
+  Bind(wxEVT_CHAR_HOOK, &AbstractView::OnCharHook, this);
   BindCommands();
 }
 
@@ -469,7 +473,7 @@ void AbstractView::UpdateViewModeMenu() {
                              Tr("Changes the application to run in Standard mode"));
   UpdateViewMenuChecks();
   if (wxMenuItem* diversion = menuBar_->FindItem(cmd::kActivityDiversion))
-    diversion->Enable(HasFeature(mdl::feature::kActivityDiversion) && IsUserSignedIn());
+    diversion->Enable(UpdateRuleFor(cmd::kActivityDiversion));
 }
 
 void AbstractView::UpdateUCAnalyticsMenuItem() {
@@ -521,6 +525,68 @@ void AbstractView::InitKeyBindings() {
   acceleratorHelper_ = std::move(next);
 }
 
+wxToolBar* AbstractView::CreateToolBar(long, wxWindowID, const wxString&) {
+  const auto& store = *services_.settings;
+  struct Tool {
+    int id;
+    const wchar_t* picture;
+    const wchar_t* disabledPicture;
+    const char* label;
+    const char* tip;
+    bool present;
+  };
+  const Tool tools[] = {
+      {cmd::kMyHome, L"tb_home.png", L"tb_home_d.png", "Open My home", "Open My home", true},
+      {cmd::kMyProfile, L"tb_profile.png", L"tb_profile_d.png", "Open My profile", "Open My profile",
+       store.GetBool(L"/configuration/directoryFields", false)},
+      {cmd::kInbox, L"tb_inbox.png", L"tb_inbox_d.png", "Open Inbox", "Open Inbox", true},
+      {cmd::kAddContact, L"tb_contact.png", L"tb_contact_d.png", "Add a contact", "Add contact", true},
+      {cmd::kScheduleMeeting, L"tb_meets.png", L"tb_meets_d.png", "Schedule a meeting", "Schedule a meeting", true},
+      {cmd::kCallRouting, L"tb_routing.png", L"tb_routing_d.png", "Open Call routing", "Open Call routing", true},
+      {cmd::kFuturePresence, L"top-calendar_n.png", L"top-calendar_d.png", "Future presence", "Future presence",
+       store.GetBool(L"/configuration/presenceapi", false)},
+  };
+  // Every picture first: a missing one throws before the bar exists.
+  std::vector<std::pair<wxBitmap, wxBitmap>> pictures;
+  for (const Tool& tool : tools)
+    pictures.emplace_back(ControlLook().GetBitmap(tool.picture), ControlLook().GetBitmap(tool.disabledPicture));
+  wxToolBar* bar = wxFrame::CreateToolBar(wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+  bar->SetToolBitmapSize(pictures.front().first.GetSize());
+  for (size_t i = 0; i < std::size(tools); ++i) {
+    if (!tools[i].present) continue;
+    bar->AddTool(tools[i].id, Tr(tools[i].label), pictures[i].first, pictures[i].second, wxITEM_NORMAL,
+                 Tr(tools[i].tip), wxEmptyString);
+  }
+  bar->Realize();
+  // The tools share the entries' rules; until the toolkit asks them, their
+  // state is the entries'.
+  for (const Tool& tool : tools)
+    if (tool.present) bar->EnableTool(tool.id, UpdateRuleFor(tool.id));
+  return bar;
+}
+
+void AbstractView::OnCharHook(wxKeyEvent& event) {
+  static const int kCallKeys[] = {cmd::kAnswer,      cmd::kHangup,          cmd::kStartTransfer,
+                                  cmd::kStartTransferBypassDiversion,         cmd::kHoldResume,
+                                  cmd::kRecordingSaveDiscard, cmd::kRecordingPauseResume,
+                                  cmd::kPark,        cmd::kRequeue};
+  if (acceleratorHelper_ && dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr) {
+    KeyBinding pressed;
+    pressed.modifierFlags = (event.AltDown() ? kKeyAlt : 0) | (event.ControlDown() ? kKeyCtrl : 0) |
+                            (event.ShiftDown() ? kKeyShift : 0);
+    pressed.keyCode = event.GetKeyCode();
+    const int id = pressed.modifierFlags != 0 ? acceleratorHelper_->FindCommandId(pressed) : -1;
+    if (std::find(std::begin(kCallKeys), std::end(kCallKeys), id) != std::end(kCallKeys) && UpdateRuleFor(id)) {
+      BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Call key " << id << L" from a text field";
+      wxCommandEvent command(wxEVT_MENU, id);
+      command.SetEventObject(this);
+      ProcessWindowEvent(command);
+      return;
+    }
+  }
+  event.Skip();
+}
+
 // ---------------------------------------------------------------------------
 // Reactions
 
@@ -542,18 +608,18 @@ void AbstractView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   refresher_->ProcessEvent(signedIn ? ApplicationDataRefresherFsm::Event::SignedIn
                                     : ApplicationDataRefresherFsm::Event::SignedOut);
   if (menuBar_) {
-    EnableIfPresent(menuBar_, nullptr, cmd::kRole, signedIn);
-    const std::wstring helpUrl = services_.branding ? services_.branding->GetString(L"general/helpurl", L"") : L"";
-    EnableIfPresent(menuBar_, nullptr, cmd::kHelp, helpUrl.empty() || kind != mdl::UserAccountEvent::NetworkStateUnknown);
-    for (int id : {cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer, cmd::kStartTransferBypassDiversion,
-                   cmd::kHoldResume, cmd::kRecordingSaveDiscard, cmd::kRecordingPauseResume, cmd::kPark,
-                   cmd::kRequeue, cmd::kBypassDiversionNextCall, cmd::kIntrudeOngoingCall, cmd::kCallAs})
-      EnableIfPresent(menuBar_, nullptr, id, signedIn);
+    // The entries that follow more than the sign-in take their rules' state
+    // (the toolkit asks the rules again when a menu opens or a key is used).
+    for (int id : {cmd::kRole, cmd::kHelp, cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer,
+                   cmd::kStartTransferBypassDiversion, cmd::kHoldResume, cmd::kRecordingSaveDiscard,
+                   cmd::kRecordingPauseResume, cmd::kPark, cmd::kRequeue, cmd::kBypassDiversionNextCall,
+                   cmd::kIntrudeOngoingCall, cmd::kCallAs})
+      EnableIfPresent(menuBar_, nullptr, id, UpdateRuleFor(id));
     if (settings::IsCallControlEnabled(*services_.settings) || GetViewName() == L"RazeverIdiravuri") {
       RemoveCallWithMenu();
     } else {
       AddCallWithMenu();
-      callWithItem_->Enable(signedIn);
+      callWithItem_->Enable(signedIn && CallWithHasEntries());
     }
     const bool smsPossible = !GetCurrentRemoteSettings()->GetSendSmsUrl().empty();
     if (attendantMenu_) {
@@ -567,13 +633,9 @@ void AbstractView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
       for (int id = cmd::kRiBlindTransfer; id <= cmd::kRiTransferBypassDiversion; ++id)
         EnableIfPresent(nullptr, razeverIdiravuriMenu_, id, false);
     }
-    EnableIfPresent(menuBar_, nullptr, cmd::kSendMessageEmail, signedIn);
-    EnableIfPresent(menuBar_, nullptr, cmd::kSendMessageSms, signedIn && smsPossible);
-    for (int id : {cmd::kMyHome, cmd::kMyProfile, cmd::kInbox, cmd::kAddContact, cmd::kScheduleMeeting,
-                   cmd::kFuturePresence})
-      EnableIfPresent(menuBar_, nullptr, id, signedIn);
-    EnableIfPresent(menuBar_, nullptr, cmd::kCallRouting,
-                    signedIn && !GetCurrentRemoteSettings()->GetCallRoutingUrl().empty());
+    for (int id : {cmd::kSendMessageEmail, cmd::kSendMessageSms, cmd::kMyHome, cmd::kMyProfile, cmd::kInbox,
+                   cmd::kAddContact, cmd::kScheduleMeeting, cmd::kFuturePresence, cmd::kCallRouting})
+      EnableIfPresent(menuBar_, nullptr, id, UpdateRuleFor(id));
   }
   if (signedIn) {
     if (!HasFeature(mdl::feature::kCtiv5)) InitAnswerPlace();
@@ -607,7 +669,7 @@ void AbstractView::OnFeatureSetChanged() {
       RemoveCallWithMenu();
     } else {
       AddCallWithMenu();
-      callWithItem_->Enable(IsUserSignedIn());
+      callWithItem_->Enable(IsUserSignedIn() && CallWithHasEntries());
     }
   }
   UpdateViewModeMenu();
@@ -681,23 +743,27 @@ void AbstractView::OnRemoteCallTerminated() {
 }
 
 void AbstractView::InitAnswerPlace() {
+  // A stored place the program cannot serve reads as this device.
   const std::wstring type = settings::GetAnswerPlaceType(*services_.settings);
-  if (!type.empty()) {
-    if (mdl::NextCallOptions* options = NextCallOptions()) options->answerPlaceType = type;
-    return;
-  }
-  UpdateAnswerPlace(L"soft", services_.ctiDevices ? services_.ctiDevices->GetSelectedDeviceInfo() : mdl::CTIDeviceInfo());
+  if (mdl::NextCallOptions* options = NextCallOptions()) options->answerPlaceType = type;
+}
+
+mdl::CTIDeviceInfo AbstractView::ServedCtiDevice() const {
+  mdl::CTIDeviceInfo device;
+  const std::wstring thisDevice = GetCurrentRemoteSettings()->GetDeviceId();
+  if (!services_.ctiDevices || thisDevice.empty() ||
+      !services_.ctiDevices->GetCTIDeviceInfoByDeviceId(thisDevice, device))
+    return mdl::CTIDeviceInfo();
+  return device;
 }
 
 void AbstractView::InitAnswerPlaceCtiV5() {
   settings::SetAnswerPlaceType(*services_.settings, L"");
-  // With CTI version 5 the answer place is the chosen device's type.
-  mdl::CTIDeviceInfo device;
-  if (services_.ctiDevices &&
-      !services_.ctiDevices->GetCTIDeviceInfoByDeviceId(settings::GetDeviceInfoDeviceId(*services_.settings), device)) {
-    device = services_.ctiDevices->GetSelectedDeviceInfo();
-    if (!device.deviceId.empty()) settings::SetDeviceInfoDeviceId(*services_.settings, device.deviceId);
-  }
+  // With CTI version 5 the answer place is the chosen device's type; the
+  // program serves this device only, whatever was chosen before.
+  const mdl::CTIDeviceInfo device = ServedCtiDevice();
+  if (!device.deviceId.empty() && settings::GetDeviceInfoDeviceId(*services_.settings) != device.deviceId)
+    settings::SetDeviceInfoDeviceId(*services_.settings, device.deviceId);
   if (mdl::NextCallOptions* options = NextCallOptions()) options->answerPlaceType = device.deviceType;
 }
 
@@ -742,22 +808,30 @@ void AbstractView::UpdateRoleAndCallMenus() {
     FillCallWithMenu();
   }
   UpdateCallWithMenuItems();
-  if (wxToolBar* tools = GetToolBar())
-    tools->EnableTool(cmd::kCallRouting, !remote->GetCallRoutingUrl().empty() && IsUserSignedIn());
+  if (wxToolBar* tools = GetToolBar()) tools->EnableTool(cmd::kCallRouting, UpdateRuleFor(cmd::kCallRouting));
 }
 
 void AbstractView::FillCallWithMenu() {
   if (callWithMenu_->GetMenuItemCount() > 0) return;
+  callWithEntries_.clear();
   int id = cmd::kCallWithFirst;
-  for (const auto& place : GetCurrentRemoteSettings()->GetAnswerPlaces())
+  for (const auto& place : GetCurrentRemoteSettings()->GetAnswerPlaces()) {
+    // Calls on the user's other devices are not part of the program: only
+    // the places it can serve are offered.
+    if (!settings::IsServedAnswerPlace(place.type)) continue;
+    if (id == cmd::kCallWithFirst + cmd::kCallWithCount) break;
     callWithMenu_->AppendCheckItem(id++, place.label);
+    callWithEntries_.push_back({place.type, place.label});
+  }
 }
 
 void AbstractView::FillCTIv5CallWithMenu() {
-  if (callWithMenu_->GetMenuItemCount() > 0 || !services_.ctiDevices) return;
-  int id = cmd::kCallWithFirst;
-  for (const auto& device : services_.ctiDevices->GetCTIDeviceInfoList())
-    callWithMenu_->AppendCheckItem(id++, device->name, device->deviceId);
+  if (callWithMenu_->GetMenuItemCount() > 0) return;
+  callWithEntries_.clear();
+  const mdl::CTIDeviceInfo device = ServedCtiDevice();
+  if (device.deviceId.empty()) return;
+  callWithMenu_->AppendCheckItem(cmd::kCallWithFirst, device.name, device.deviceId);
+  callWithEntries_.push_back({device.deviceId, device.name});
 }
 
 void AbstractView::UpdateCallAsMenu() {
@@ -789,7 +863,7 @@ void AbstractView::UpdateCallWithMenuItems() {
     RemoveCallWithMenu();
   } else {
     AddCallWithMenu();
-    callWithItem_->Enable(IsUserSignedIn());
+    callWithItem_->Enable(IsUserSignedIn() && CallWithHasEntries());
   }
   if (HasFeature(mdl::feature::kCtiv5)) {
     DoCTIv5UpdateCallWithMenu();
@@ -801,11 +875,12 @@ void AbstractView::UpdateCallWithMenuItems() {
 void AbstractView::UpdateCallWithChecks() {
   const mdl::NextCallOptions* options = NextCallOptions();
   const std::wstring current = options ? options->answerPlaceType : std::wstring();
+  callWithItem_->SetItemLabel(Tr("Call with"));
   int id = cmd::kCallWithFirst;
-  for (const auto& place : GetCurrentRemoteSettings()->GetAnswerPlaces()) {
-    const bool chosen = place.type == current;
+  for (const CallWithEntry& entry : callWithEntries_) {
+    const bool chosen = entry.key == current;
     if (wxMenuItem* item = callWithMenu_->FindChildItem(id)) item->Check(chosen);
-    if (chosen) callWithItem_->SetItemLabel(Fill("Calling with %1%", place.label));
+    if (chosen) callWithItem_->SetItemLabel(Fill("Calling with %1%", entry.label));
     ++id;
   }
 }
@@ -813,24 +888,28 @@ void AbstractView::UpdateCallWithChecks() {
 void AbstractView::DoCTIv5UpdateCallWithMenu() {
   if (!services_.ctiDevices || services_.ctiDevices->GetCTIDeviceInfoList().empty()) return;
   auto& store = *services_.settings;
-  mdl::CTIDeviceInfo chosen;
-  if (!services_.ctiDevices->GetCTIDeviceInfoByDeviceId(settings::GetDeviceInfoDeviceId(store), chosen)) {
-    chosen = services_.ctiDevices->GetSelectedDeviceInfo();
+  // The program places no calls on the user's other devices: a choice of
+  // one (stored by an earlier version) is read as this device.
+  const mdl::CTIDeviceInfo chosen = ServedCtiDevice();
+  if (!chosen.deviceId.empty() && settings::GetDeviceInfoDeviceId(store) != chosen.deviceId) {
     BLOG_DEBUG(eventhandler) << L"System Selected device " << chosen.name << L" where device id is "
                              << chosen.deviceId << L" for CTI call control";
     settings::SetDeviceInfoDeviceId(store, chosen.deviceId);
     services_.ctiDevices->SetSelectedDeviceInfo(chosen);
   }
-  if (services_.ctiCallControl) {
+  if (services_.ctiCallControl && !chosen.deviceId.empty()) {
     const auto type = CallControlStatus::FromText(chosen.deviceType, true);
     services_.ctiCallControl->SetDeviceType(CallControlStatus::ToText(type, true));
   }
   FillCTIv5CallWithMenu();
-  const int count = static_cast<int>(callWithMenu_->GetMenuItemCount());
-  for (int id = cmd::kCallWithFirst; id < cmd::kCallWithFirst + count; ++id) {
-    if (wxMenuItem* item = callWithMenu_->FindChildItem(id)) item->Check(item->GetHelp().ToStdWstring() == chosen.deviceId);
+  callWithItem_->SetItemLabel(Tr("Call with"));
+  int id = cmd::kCallWithFirst;
+  for (const CallWithEntry& entry : callWithEntries_) {
+    const bool current = entry.key == chosen.deviceId;
+    if (wxMenuItem* item = callWithMenu_->FindChildItem(id)) item->Check(current);
+    if (current) callWithItem_->SetItemLabel(Fill("Calling with %1%", entry.label));
+    ++id;
   }
-  if (count > 0) callWithItem_->SetItemLabel(Fill("Calling with %1%", chosen.name));
 }
 
 void AbstractView::UpdateAnswerPlace(const std::wstring& answerPlace, const mdl::CTIDeviceInfo& device) {
@@ -886,22 +965,21 @@ void AbstractView::AfterCallWithChoice() {
 
 void AbstractView::OnCTICallWithMenu(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle OnCTICallWithMenu";
-  const auto places = GetCurrentRemoteSettings()->GetAnswerPlaces();
   const size_t index = static_cast<size_t>(event.GetId() - cmd::kCallWithFirst);
-  if (index >= places.size()) {
+  if (index >= callWithEntries_.size()) {
     BLOG_DEBUG(eventhandler) << L"Answer place not found";
     return;
   }
-  UpdateAnswerPlace(places[index].type,
+  UpdateAnswerPlace(callWithEntries_[index].key,
                     services_.ctiDevices ? services_.ctiDevices->GetSelectedDeviceInfo() : mdl::CTIDeviceInfo());
   AfterCallWithChoice();
 }
 
 void AbstractView::OnCTIv5CallWithMenu(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle OnCTIv5CallWithMenu";
-  wxMenuItem* item = callWithMenu_->FindChildItem(event.GetId());
-  if (!item || !services_.ctiDevices) return;
-  const std::wstring id = item->GetHelp().ToStdWstring();
+  const size_t index = static_cast<size_t>(event.GetId() - cmd::kCallWithFirst);
+  if (index >= callWithEntries_.size() || !services_.ctiDevices) return;
+  const std::wstring& id = callWithEntries_[index].key;
   mdl::CTIDeviceInfo device;
   if (!services_.ctiDevices->GetCTIDeviceInfoByDeviceId(id, device)) {
     BLOG_DEBUG(eventhandler) << L"Selected device Id (" << id << L"), is not available in the device list";
@@ -926,9 +1004,10 @@ void AbstractView::OnDeviceIdSettingChanged() {
   RunRudoveScript(L"updateSelectedDeviceID(\"" + settings::GetDeviceInfoDeviceId(*services_.settings) + L"\")");
 }
 
-void AbstractView::OnUpdateRoleMenu(wxUpdateUIEvent&) {
+void AbstractView::OnUpdateRoleMenu(wxUpdateUIEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle Role menu update";
-  if (!roleMenu_ || !roleItem_->IsEnabled() || !services_.personalPresence) return;
+  event.Enable(UpdateRuleFor(cmd::kRole));
+  if (!roleMenu_ || !UpdateRuleFor(cmd::kRole)) return;
   const std::wstring current = services_.personalPresence->GetRole();
   int index = 0;
   for (const auto& role : GetCurrentRemoteSettings()->GetRoles()) {

@@ -18,6 +18,8 @@ class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
 class wxBoxSizer;
+class wxKeyEvent;
+class wxToolBar;
 class wxUpdateUIEvent;
 
 namespace mdl {
@@ -109,6 +111,16 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // Applies every update rule of the menu bar now, as the toolkit does when a
   // menu opens.
   void UpdateMenuStates();
+  // Whether the entry (or tool) of a command can act now: its update rule.
+  bool IsCommandEnabled(int id) const { return UpdateRuleFor(id); }
+  // Diagnostic logging was switched on or off: the Diagnostics entries.
+  void OnDiagnosticLoggingEnabled(bool enabled);
+
+  // The tool bar of the Tools commands (My home, My profile, Inbox, Add
+  // contact, Schedule a meeting, Call routing, Future presence), which share
+  // the entries' ids and rules. The arguments are ignored. Throws
+  // std::invalid_argument, leaving no tool bar, when a picture is missing.
+  wxToolBar* CreateToolBar(long style = -1, wxWindowID id = wxID_ANY, const wxString& name = "toolbar") override;
 
   boost::signals2::connection ConnectOnFocusContactList(const std::function<void()>& slot) {
     return focusContactList_.connect(slot);
@@ -152,7 +164,6 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void UpdateCallWithMenuItems();
   void AddCallWithMenu();
   void RemoveCallWithMenu();
-  void OnDiagnosticLoggingEnabled(bool enabled);
   // The key bindings write their accelerators into the labels. Called again
   // whenever the menus are rebuilt: the new bindings are made before the old
   // ones are dropped.
@@ -184,6 +195,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void Initialise(int orientation, int stretch, bool mainView);
   void BindCommands();
   void OnActivate(wxActivateEvent& event);
+  // A focused text field keeps some keys for itself (Ctrl+A selects its
+  // text): a Call menu key that can act on the call goes to the call first.
+  void OnCharHook(wxKeyEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
   void SetUrgencyHint(bool urgent);
 
@@ -201,6 +215,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void InitAnswerPlaceCtiV5();
 
   void FillCallWithMenu();
+  // The record of this device in the CTI device list; empty when the list
+  // does not hold it.
+  mdl::CTIDeviceInfo ServedCtiDevice() const;
   void FillCTIv5CallWithMenu();
   void UpdateCallWithChecks();
   void DoCTIv5UpdateCallWithMenu();
@@ -216,6 +233,14 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void RaiseAttendant(MenuAttendantOperation operation, const wchar_t* log);
   void OnUpdateRule(wxUpdateUIEvent& event);
   bool UpdateRuleFor(int id) const;
+  // The Call menu's operations on the selected call: only what the call
+  // allows now, and only the operations the call rows carry out.
+  bool CallOperationPossible(int id) const;
+  // The page a Tools entry or tool opens, when it opens one: the branding's
+  // own page, else the configuration's (none while the page would need a
+  // one-time ticket, which the program cannot fetch yet).
+  std::wstring GotoPageUrl(const std::wstring& brandingKey, const std::wstring& url) const;
+  bool CallWithHasEntries() const { return !callWithEntries_.empty(); }
 
   std::wstring AddTicketIfMissing(const std::wstring& url) const;
   static std::wstring AddQueryParameter(const std::wstring& url, const std::wstring& key, const std::wstring& value);
@@ -240,6 +265,13 @@ class AbstractView : public wxFrame, private IRefresherHost {
   wxMenu* callWithMenu_ = nullptr;
   wxMenuItem* callWithItem_ = nullptr;
   bool callWithInMenu_ = false;
+  // What each entry of the call-with submenu stands for, in its order: the
+  // answer-place type (or, with CTI version 5, the device id) and the label.
+  struct CallWithEntry {
+    std::wstring key;
+    std::wstring label;
+  };
+  std::vector<CallWithEntry> callWithEntries_;
   wxMenu* servicesMenu_ = nullptr;
   wxMenu* roleMenu_ = nullptr;
   wxMenuItem* roleItem_ = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
+#include "engine/call/ilocal_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -145,9 +146,10 @@ void AbstractView::BindCommands() {
   Bind(wxEVT_MENU, &AbstractView::OnCallWithMenu, this, cmd::kCallWithFirst,
        cmd::kCallWithFirst + cmd::kCallWithCount - 1);
   Bind(wxEVT_UPDATE_UI, &AbstractView::OnUpdateRoleMenu, this, cmd::kRole);
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) {
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     BLOG_DEBUG(eventhandler) << L"Handle Call As menu update";
     UpdateCallAsMenu();
+    event.Enable(UpdateRuleFor(cmd::kCallAs));
   }, cmd::kCallAs);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) {
     BLOG_DEBUG(eventhandler) << L"Handle Call With menu update";
@@ -163,8 +165,34 @@ void AbstractView::BindCommands() {
   for (int id : {cmd::kAddContact, cmd::kMyHome, cmd::kMyProfile, cmd::kUcAnalytics, cmd::kScheduleMeeting,
                  cmd::kInbox, cmd::kCallRouting, cmd::kFuturePresence, cmd::kActivityDiversion, cmd::kNightModeOverride,
                  cmd::kBypassDiversionNextCall, cmd::kIntrudeOngoingCall, cmd::kAttendantAttendedTransfer,
-                 cmd::kOptions, cmd::kSignOut})
+                 cmd::kOptions, cmd::kSignOut, cmd::kHelp, cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer,
+                 cmd::kStartTransferBypassDiversion, cmd::kHoldResume, cmd::kRecordingSaveDiscard,
+                 cmd::kRecordingPauseResume, cmd::kPark, cmd::kRequeue, cmd::kSendMessageEmail, cmd::kSendMessageSms,
+                 cmd::kSendMessageMenu})
     Bind(wxEVT_UPDATE_UI, &AbstractView::OnUpdateRule, this, id);
+}
+
+bool AbstractView::CallOperationPossible(int id) const {
+  if (!IsUserSignedIn() || IsRazeverIdiravuriLayout()) return false;
+  const boost::shared_ptr<mdl::ILocalCallChannel> call = GetSelectedCall();
+  if (!call) return false;
+  switch (id) {
+    case cmd::kAnswer: return call->CanAnswer();
+    case cmd::kHangup: return call->CanHangup();
+    case cmd::kStartTransfer:
+    case cmd::kStartTransferBypassDiversion: return call->CanTransfer();
+    case cmd::kHoldResume: return call->IsTalking() || call->IsOnLocalHold();
+    // Recording control, park and re-queue from the menu are not carried
+    // out by the call rows yet.
+    default: return false;
+  }
+}
+
+std::wstring AbstractView::GotoPageUrl(const std::wstring& brandingKey, const std::wstring& url) const {
+  const std::wstring branded = services_.branding ? services_.branding->GetString(brandingKey, L"") : L"";
+  if (!branded.empty()) return branded;
+  if (GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket)) return {};
+  return url;
 }
 
 bool AbstractView::UpdateRuleFor(int id) const {
@@ -172,18 +200,28 @@ bool AbstractView::UpdateRuleFor(int id) const {
   const auto remote = GetCurrentRemoteSettings();
   const auto& store = *services_.settings;
   switch (id) {
-    case cmd::kAddContact: return in && !remote->GetEditContactsUrl().empty();
+    // The personal contact editor is not part of the program yet.
+    case cmd::kAddContact:
+      return in && !store.GetBool(L"/configuration/personalcontactapi", false) && !remote->GetEditContactsUrl().empty();
     case cmd::kMyHome:
-      return in && (!remote->GetSelfProvisioningUrl().empty() || !remote->GetOneTimeSelfProvisioningUrl().empty());
-    case cmd::kMyProfile: return in && store.GetBool(L"/configuration/directoryFields", false);
+      return in && !GotoPageUrl(L"general/homeurl", remote->GetSelfProvisioningUrl()).empty();
+    case cmd::kMyProfile:
+      return in && store.GetBool(L"/configuration/directoryFields", false) &&
+             !GotoPageUrl(L"general/userprofileurl", remote->GetUserProfileUrl()).empty();
     case cmd::kUcAnalytics: return in && !remote->GetCallRecordingsWebPageUrl().empty();
+    // The collaboration service's meetings are a web page the program does
+    // not show yet.
     case cmd::kScheduleMeeting:
-      return remote->IsRudoveCollaborationEnabled() ? in : in && !remote->GetBookConferenceUrl().empty();
-    case cmd::kInbox: return in && !remote->GetUnifiedMessagingUrl().empty();
+      return in && !remote->IsRudoveCollaborationEnabled() && !remote->GetBookConferenceUrl().empty();
+    // The history's own inbox (logapi2) is not part of the program yet.
+    case cmd::kInbox:
+      return in && !settings::IsLogApi2Enabled(store, false) && !remote->GetUnifiedMessagingUrl().empty();
     case cmd::kCallRouting: return in && !remote->GetCallRoutingUrl().empty();
     // The dialog of future presence is not part of the program yet.
     case cmd::kFuturePresence: return false;
-    case cmd::kActivityDiversion: return in && static_cast<bool>(services_.showActivityDiversions);
+    case cmd::kActivityDiversion:
+      return in && remote->IsFeatureEnabled(mdl::feature::kActivityDiversion) &&
+             static_cast<bool>(services_.showActivityDiversions);
     case cmd::kNightModeOverride: return in && !remote->GetNightmodeUrl().empty();
     case cmd::kAttendantAttendedTransfer:
       if (remote->IsFeatureEnabled(mdl::feature::kCtiv5))
@@ -191,6 +229,31 @@ bool AbstractView::UpdateRuleFor(int id) const {
       return in;
     case cmd::kOptions: return static_cast<bool>(services_.showOptions);
     case cmd::kSignOut: return in && static_cast<bool>(services_.signOut);
+    // Help is the branding's page; the program has no help of its own.
+    case cmd::kHelp:
+      return services_.branding && !services_.branding->GetString(L"general/helpurl", L"").empty();
+    case cmd::kAnswer:
+    case cmd::kHangup:
+    case cmd::kStartTransfer:
+    case cmd::kStartTransferBypassDiversion:
+    case cmd::kHoldResume:
+    case cmd::kRecordingSaveDiscard:
+    case cmd::kRecordingPauseResume:
+    case cmd::kPark:
+    case cmd::kRequeue: return CallOperationPossible(id);
+    case cmd::kBypassDiversionNextCall:
+    case cmd::kIntrudeOngoingCall: return in && !IsRazeverIdiravuriLayout() && NextCallOptions() != nullptr;
+    case cmd::kCallAs:
+      return in && !IsRazeverIdiravuriLayout() && services_.personalPresence && callAsMenu_ &&
+             callAsMenu_->GetMenuItemCount() > 0;
+    case cmd::kRole:
+      return in && services_.personalPresence && roleMenu_ && roleMenu_->GetMenuItemCount() > 0;
+    // The lists of contacts that the messages go to are the contact list's,
+    // which carries the commands out once it exists.
+    case cmd::kSendMessageEmail: return in && !IsRazeverIdiravuriLayout() && !sendEmail_.empty();
+    case cmd::kSendMessageSms:
+      return in && !IsRazeverIdiravuriLayout() && !remote->GetSendSmsUrl().empty() && !sendSms_.empty();
+    case cmd::kSendMessageMenu: return UpdateRuleFor(cmd::kSendMessageEmail) || UpdateRuleFor(cmd::kSendMessageSms);
     default: return true;
   }
 }
@@ -202,12 +265,9 @@ void AbstractView::OnUpdateRule(wxUpdateUIEvent& event) {
                                                                      : L"Handle Intrude Ongoing Call menu update");
     const mdl::NextCallOptions* options = NextCallOptions();
     // Without the call manager there is no next call to set up.
-    if (!options) {
-      event.Enable(false);
-      event.Check(false);
-      return;
-    }
-    event.Check(id == cmd::kBypassDiversionNextCall ? options->bypassDiversionRules : options->intrudeOngoingCall);
+    event.Enable(UpdateRuleFor(id));
+    event.Check(options && (id == cmd::kBypassDiversionNextCall ? options->bypassDiversionRules
+                                                                : options->intrudeOngoingCall));
     return;
   }
   event.Enable(UpdateRuleFor(id));
@@ -279,19 +339,12 @@ void AbstractView::OpenServicePage(const std::wstring& title, const std::wstring
 
 void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl,
                               const std::wstring& url) {
-  const std::wstring branded = services_.branding ? services_.branding->GetString(brandingKey, L"") : L"";
-  if (!branded.empty()) {
-    OpenInBrowser(branded);
-    return;
-  }
-  if (GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket)) {
-    // The short-lived page address is fetched from the server first; the
-    // fetcher of that address is not part of the program yet.
-    BLOG_DEBUG(eventhandler) << L"Use short lived ticket: fetch temporary URL (not available)";
-    static_cast<void>(oneTimeUrl);
-    return;
-  }
-  if (!url.empty()) OpenInBrowser(url);
+  // With one-time tickets the short-lived page address is fetched from the
+  // server first; that fetcher is not part of the program yet, so the entry
+  // is off then (GotoPageUrl is empty).
+  static_cast<void>(oneTimeUrl);
+  const std::wstring page = GotoPageUrl(brandingKey, url);
+  if (!page.empty()) OpenInBrowser(page);
 }
 
 void AbstractView::OpenAddContact() {

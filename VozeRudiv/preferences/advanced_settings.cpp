@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -33,9 +32,6 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   // there (no system settings page takes its place here).
   callTo_ = MakePageCheckBox(this, _("Let the application handle links of type callto: and tel: in other applications"),
                          IntIsOne(settings, L"/general/handle-callto", 1));
-  f8_ = MakePageCheckBox(this, _("Use F8 to dial the selected number"), IntIsOne(settings, L"/general/use-F8-key-to-dial", 0));
-  queue_ = MakePageCheckBox(this, _("Show queue information in standard view"),
-                        IntIsOne(settings, L"/general/show-queue-in-standard", 0));
   micGain_ = MakePageCheckBox(this, _("Automatic adjustment of microphone gain"),
                           IntIsOne(settings, L"/general/automatic-mic-gain", 1));
   extSearch_ = MakePageCheckBox(this, _("Show extended search information"), IntIsOne(settings, L"/general/show-ext-search", 1));
@@ -58,7 +54,9 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
     preview_ = MakePageCheckBox(this, _("Enable Razever Idiravuri preview mode"), settings::IsPreviewModeEnabled(settings, 1));
   secondCall_ = MakePageCheckBox(this, _("Play sound for second incoming call"),
                              IntIsOne(settings, L"/general/second-incoming-call-playsound", 1));
-  for (ICheckBox* box : {callTo_, f8_, queue_, micGain_, extSearch_, extTarget_, callControl_, keepBlind_, preview_,
+  // No box for F8 dialling or queue information in the standard view: the
+  // program has neither, and a box that changes nothing is a dead click.
+  for (ICheckBox* box : {callTo_, micGain_, extSearch_, extTarget_, callControl_, keepBlind_, preview_,
                          secondCall_})
     if (box) main->Add(box, 0, wxALL, 5);
 
@@ -82,16 +80,10 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
                                  wxDefaultValidator, "button");
   templates->Bind(wxEVT_BUTTON, &AdvancedSettings::OnTemplateButton, this);
   templates->Enable(static_cast<bool>(services_.editMessageTemplates));
-  email_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(200, -1), 0, nullptr, 0, wxDefaultValidator,
-                        "choice");
-  email_->Append(_("Microsoft Outlook"));
-  email_->Append(_("Other"));
-  std::wstring client = settings.GetString(L"/general/e-mail-client", L"");
-  if (client.empty()) client = email_->GetString(0).ToStdWstring();
-  email_->SetStringSelection(client);
+  // No e-mail application to choose: mail goes through the desktop's own
+  // mail program (xdg-email), which the desktop's settings choose.
   for (auto [label, control] : {std::pair<wxString, wxWindow*>{_("Configure external applications:"), external},
-                                {_("Edit call message templates:"), templates},
-                                {_("Email application:"), email_}}) {
+                                {_("Edit call message templates:"), templates}}) {
     grid->Add(MakePageText(this, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(control, 0, wxALL | wxEXPAND, 5);
   }
@@ -122,16 +114,12 @@ SettingsList AdvancedSettings::GetSettings() {
   const mdl::ISettingsManager& settings = *services_.settings;
   delay_->ChangeValue(CorrectSearchDelay(delay_->GetValue().ToStdWstring()));
   SettingsList list;
-  list.emplace_back(L"/general/show-queue-in-standard", BoolText(queue_->GetValue()));
   list.emplace_back(L"/general/automatic-mic-gain", BoolText(micGain_->GetValue()));
   // Boxes the configuration keeps disabled say nothing of the user's wish:
   // their stored values stay for when the attendant view comes back.
   if (extSearch_->IsEnabled()) list.emplace_back(L"/general/show-ext-search", BoolText(extSearch_->GetValue()));
   if (extTarget_->IsEnabled()) list.emplace_back(L"/general/show-ext-target", BoolText(extTarget_->GetValue()));
-  const int email = email_->GetSelection();
-  list.emplace_back(L"/general/e-mail-client", email >= 0 ? email_->GetString(email).ToStdWstring() : std::wstring());
   list.emplace_back(L"/general/handle-callto", BoolText(callTo_->GetValue()));
-  list.emplace_back(L"/general/use-F8-key-to-dial", BoolText(f8_->GetValue()));
   list.emplace_back(L"/general/second-incoming-call-playsound", BoolText(secondCall_->GetValue()));
   list.emplace_back(L"/general/contact-search-delay-millisecond", delay_->GetValue().ToStdWstring());
   if (callControl_ && HasCallControlFeature() && callControl_->GetValue() != settings::IsCallControlEnabled(settings))

@@ -5,17 +5,16 @@
 #include "preferences/settings_list.h"
 
 class wxButton;
-class wxChoice;
 class wxTextCtrl;
 
 namespace gui {
 
 class ICheckBox;
 
-// The advanced page: call links, F8 dialling, queue information, microphone
-// gain, the attendant view's options, call control, a sound for a second
-// call, the contact-search delay and the e-mail application. Writes no
-// setting itself.
+// The advanced page: call links, microphone gain, the attendant view's
+// options, call control, a sound for a second call, the contact-search
+// delay and the editors of external applications and message templates.
+// Writes no setting itself.
 class AdvancedSettings : public wxOutbarPanel {
  public:
   AdvancedSettings(wxWindow* parent, const PreferenceServices& services, wxWindowID id = wxID_ANY,
@@ -36,7 +35,6 @@ class AdvancedSettings : public wxOutbarPanel {
   ICheckBox* GetKeepBlindCheckBox() const { return keepBlind_; }
   ICheckBox* GetPreviewCheckBox() const { return preview_; }
   wxTextCtrl* GetDelayField() const { return delay_; }
-  wxChoice* GetEmailChoice() const { return email_; }
 
   bool IsAttendantViewAvailable() const { return services_.availableViews.count(1) != 0; }
   bool HasCallControlFeature() const;
@@ -46,16 +44,13 @@ class AdvancedSettings : public wxOutbarPanel {
   void OnTemplateButton(wxCommandEvent& event);
 
   PreferenceServices services_;
-  ICheckBox* queue_ = nullptr;
   ICheckBox* micGain_ = nullptr;
   ICheckBox* extSearch_ = nullptr;
   ICheckBox* extTarget_ = nullptr;
   ICheckBox* callControl_ = nullptr;
   ICheckBox* keepBlind_ = nullptr;
   ICheckBox* preview_ = nullptr;
-  wxChoice* email_ = nullptr;
   ICheckBox* callTo_ = nullptr;
-  ICheckBox* f8_ = nullptr;
   wxTextCtrl* delay_ = nullptr;
   ICheckBox* secondCall_ = nullptr;
 };

@@ -11,10 +11,9 @@ namespace gui {
 
 class ICheckBox;
 
-// The general page: starting with the session, the compact contact list,
-// automatic answering, the incoming-call pop-up, answering with Enter, the
-// sounds and pop-ups of chat messages and of calls on the user's other
-// devices, and the key-binding editor. Reads the settings once, at
+// The general page: starting with the session, automatic answering, the
+// incoming-call pop-up, answering with Enter, the sounds and pop-ups of
+// calls on the user's other devices, and the key-binding editor. Reads the settings once, at
 // construction; writes nothing itself.
 class GeneralSettings : public wxOutbarPanel {
  public:
@@ -34,27 +33,20 @@ class GeneralSettings : public wxOutbarPanel {
 
   ICheckBox* GetAutoAnswerCheckBox() const { return autoAnswer_; }
   ICheckBox* GetAnswerWithEnterCheckBox() const { return answerWithEnter_; }
-  ICheckBox* GetChatSoundCheckBox() const { return chatSound_; }
-  ICheckBox* GetChatSoundInCallCheckBox() const { return chatSoundInCall_; }
   ICheckBox* GetRemoteCallsSoundCheckBox() const { return remoteSound_; }
   ICheckBox* GetRemoteCallsSoundInCallCheckBox() const { return remoteSoundInCall_; }
   wxWindow* GetKeyboardButton() const { return keyButton_; }
 
  private:
   void OnAutoAnswerClicked(wxCommandEvent& event);
-  void OnChatMessagesSound(wxCommandEvent& event);
   void OnRemoteCallsSound(wxCommandEvent& event);
   void OnKeyButton(wxCommandEvent& event);
 
   PreferenceServices services_;
   ICheckBox* autoStart_ = nullptr;
-  ICheckBox* chatSound_ = nullptr;
-  ICheckBox* chatSoundInCall_ = nullptr;
-  ICheckBox* chatVisual_ = nullptr;
   ICheckBox* remoteSound_ = nullptr;
   ICheckBox* remoteSoundInCall_ = nullptr;
   ICheckBox* remoteVisual_ = nullptr;
-  ICheckBox* compact_ = nullptr;
   ICheckBox* autoAnswer_ = nullptr;
   ICheckBox* popup_ = nullptr;
   ICheckBox* answerWithEnter_ = nullptr;

@@ -24,7 +24,9 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/iadhoc_conf_channel.h"
+#include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
@@ -112,6 +114,10 @@ void StandardView2::Construct() {
 
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.dialButton = true;
+  // The tabs are no tab pages: the button enables for what Return dials.
+  dial.dialable = [this](const std::wstring& text) {
+    return !mdl::CallAddressFromText(text, GetCurrentRemoteSettings()->GetDomain(L"")).empty();
+  };
   dialControlPanel_ = new DialControlPanel(content, dial);
   sizer->Add(dialControlPanel_, 0, wxEXPAND);
   Keep(dialControlPanel_->ConnectOnTextKeyDown([this] { OnTextKeyDown(); }));
@@ -251,6 +257,10 @@ void StandardView2::SetLayout(ViewLayout layout) {
     tabControl_->DeleteTab(TabRazeverIdiravuri);
     paWidgetPanel_ = nullptr;
     AddCallsTab();
+    layout_ = layout;
+    // Until the contact list exists its tab is empty: the window opens on
+    // the calls.
+    tabControl_->SelectTab(HomeTabId(), true);
     if (tabControl_->GetSelectedTabId() != TabCalls) callListWindow_->Hide();
     DropAttendantPane();
   }
@@ -423,7 +433,18 @@ void StandardView2::OnMinimize(wxIconizeEvent& event) {
 // ---------------------------------------------------------------------------
 // Tabs
 
-int StandardView2::HomeTabId() const { return layout_ == LayoutRazeverIdiravuri ? TabRazeverIdiravuri : TabContacts; }
+int StandardView2::HomeTabId() const {
+  switch (layout_) {
+    case LayoutRazeverIdiravuri:
+      return TabRazeverIdiravuri;
+    case LayoutAttendant:
+      // The calls are in their own pane beside the tabs.
+      return TabContacts;
+    default:
+      // The Contacts tab is empty until the contact list exists.
+      return TabCalls;
+  }
+}
 
 void StandardView2::AddContactsTab() {
   if (tabControl_->GetTab(TabContacts)) return;
@@ -656,7 +677,9 @@ void StandardView2::OnStartSearch(wxCommandEvent& event) {
 void StandardView2::OnTextKeyDown() {
   BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
   FocusContactListItem();
-  tabControl_->SelectTab(TabContacts, true);
+  // The search's results would show in the contact list, which does not
+  // exist yet: the home tab stays.
+  tabControl_->SelectTab(HomeTabId(), true);
   Layout();
 }
 
@@ -668,6 +691,7 @@ void StandardView2::OnLocalCallCreated(const boost::shared_ptr<mdl::ILocalCallCh
 void StandardView2::OnLocalCallTerminated(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
   const std::wstring id = channel ? channel->GetId() : std::wstring();
   BLOG_DEBUG(eventhandler) << L"Handle Call Termintated " << id;
+  if (channel && channel == callRequestCall_.lock()) EndCallRequest();
   HandleCallRemoved();
   BLOG_DEBUG(eventhandler) << L"Done with channel " << id;
 }
@@ -824,8 +848,27 @@ void StandardView2::ShowStatus(const std::wstring& text) {
 }
 
 void StandardView2::ShowCallRequest(const std::wstring& uri) {
+  callRequestCall_.reset();
   callRequest_->SetLabel(_("Call request: ") + uri);
   callRequest_->Show();
+  GetContentPanel()->Layout();
+}
+
+void StandardView2::FollowCallRequest(const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
+  // A call that has ended already takes the line with it at once.
+  if (!call || call->GetState() == mdl::ILocalCallChannel::StateTerminated) {
+    EndCallRequest();
+    return;
+  }
+  callRequestCall_ = call;
+}
+
+bool StandardView2::IsCallRequestShown() const { return callRequest_ && callRequest_->IsShown(); }
+
+void StandardView2::EndCallRequest() {
+  callRequestCall_.reset();
+  if (!callRequest_->IsShown()) return;
+  callRequest_->Hide();
   GetContentPanel()->Layout();
 }
 

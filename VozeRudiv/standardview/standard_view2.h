@@ -6,6 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "frame/abstract_view.h"
 #include "standardview/standard_view_services.h"
@@ -84,7 +85,13 @@ class StandardView2 : public AbstractView {
   // Calls a number or address as typed: true when a call was placed.
   bool Dial(const std::wstring& text);
   void ShowStatus(const std::wstring& text);
+  // The line under the user's name while a call request waits or its call
+  // lasts: shown by ShowCallRequest, told the request's call (null: none was
+  // placed, the line goes), and gone when that call ends.
   void ShowCallRequest(const std::wstring& uri);
+  void FollowCallRequest(const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+  void EndCallRequest();
+  bool IsCallRequestShown() const;
   // The name the window shows for the signed-in user; empty while signed out.
   std::wstring GetShownUserName() const { return userName_; }
 
@@ -146,6 +153,7 @@ class StandardView2 : public AbstractView {
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
   wxStaticText* callRequest_ = nullptr;
+  boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
   DialControlPanel* dialControlPanel_ = nullptr;
   AudioControlPanel* audioControlPanel_ = nullptr;
   wxSplitterWindow* splitter_ = nullptr;

@@ -29,7 +29,10 @@ wxMenu* TaskBarIcon::CreatePopupMenu() { return manager_.CreatePopupMenu(); }
 void TaskBarIcon::OnMenu(wxCommandEvent& event) {
   if (manager_.HandleMenuCommand(event.GetId())) return;
   // After the menu has gone: Exit stops the tray, and its icon with it.
-  wxCommandEvent forwarded(wxEVT_MENU, event.GetId());
+  int id = event.GetId();
+  if (id == TaskBarIconManager::kAbout) id = wxID_ABOUT;
+  if (id == TaskBarIconManager::kExit) id = wxID_EXIT;
+  wxCommandEvent forwarded(wxEVT_MENU, id);
   wxPostEvent(wxTheApp, forwarded);
 }
 

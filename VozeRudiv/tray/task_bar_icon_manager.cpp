@@ -257,9 +257,9 @@ wxMenu* TaskBarIconManager::CreatePopupMenu() {
   wxMenuItem* activity = menu->Append(CreateActivityMenuItem(menu));
   activity->Enable(activity->GetSubMenu() != nullptr);
   menu->AppendSeparator();
-  menu->Append(wxID_ABOUT, Tr("About..."));
+  menu->Append(kAbout, Tr("About..."));
   menu->AppendSeparator();
-  menu->Append(wxID_EXIT, Tr("Exit"));
+  menu->Append(kExit, Tr("Exit"));
   return menu;
 }
 

@@ -47,6 +47,11 @@ class TaskBarIconManager {
   static constexpr int kHangupCall = 6441;
   static constexpr int kHangupConference = 6442;
   static constexpr int kMuteToggle = 6443;
+  // About and Exit reach the program as wxID_ABOUT and wxID_EXIT; the menu
+  // keeps ids of its own because the toolkit gives stock ids their stock
+  // accelerators (Ctrl+Q for Exit), which are not the program's keys.
+  static constexpr int kAbout = 6444;
+  static constexpr int kExit = 6445;
   static constexpr int kFirstActivity = 6046;
   static constexpr int kLastActivity = 6086;
 

@@ -71,6 +71,20 @@ TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   EXPECT_NE(log.find("LocalCallListItem  destroyed: "), std::string::npos) << log;
 }
 
+// Ctrl+A answers while the keyboard is in the dial field (where it sits
+// by default), with text typed there too: the field's own Ctrl+A (select
+// all) gives way to the Call menu's key while there is a call to answer.
+TEST_F(CallsEndToEnd, CtrlAInTheDialFieldAnswersTheRingingCall) {
+  sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  Key("ctrl+f");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "12"}));
+  Key("ctrl+a");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages() << session.Log();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
 TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
@@ -79,8 +93,8 @@ TEST_F(CallsEndToEnd, ARingingCallHungUpIsDeclinedWith603) {
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
 }
 
-// The tabs follow the call: Contacts at the start, Calls from the INVITE,
-// Contacts again once the caller has hung up.
+// The window opens on Calls (Contacts has nothing to show yet); an incoming
+// call keeps it there and its end changes no tab.
 TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
                               {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
@@ -97,10 +111,11 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   std::this_thread::sleep_for(300ms);
   Screenshot("main-window-e2e-after-the-call");
   const std::string log = LogAfterExit();
-  // Every selection in order: the Log tab is the first one made, then the
-  // layout shows Contacts; the call brings Calls and its end Contacts.
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "1"})) << log;
-  EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
+  // Every selection in order: the Log tab is the first one made, then
+  // Contacts as the first of the layout's tabs, then the layout's home tab,
+  // Calls; the call finds Calls shown and leaves it so.
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2"})) << log;
+  EXPECT_NE(log.find("Tab selected before call was 2"), std::string::npos) << log;
 }
 
 // Over the Log tab, a declined call brings Calls forward and then Log back.
@@ -113,7 +128,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
   const std::string log = LogAfterExit();
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "3", "2", "3"})) << log;
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "3", "2", "3"})) << log;
 }
 
 // "1234" and Return in the dial field: an INVITE to 1234 reaches the user
@@ -308,6 +323,50 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
     return log.find("received event: '5' (end=1)") != std::string::npos &&
            log.find("received event: '#' (end=1)") != std::string::npos;
   })) << carol.Log();
+}
+
+// File > Exit during a call, with the dial pad open: the program asks
+// first. No keeps the call and the program; Yes ends the call (the far end
+// gets its BYE), closes every window and ends the program.
+TEST_F(DtmfEndToEnd, ExitDuringACallAsksFirstAndYesEndsTheCallAndTheProgram) {
+  sipfixture::SippPeer party("uas_answer_until_bye.xml");
+  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
+      << party.Messages() << session.Log();
+  std::this_thread::sleep_for(500ms);
+  OpenDialPad();
+  X11Window question;
+  const auto askToExit = [&] {
+    // File > Exit, by the menu's mnemonics.
+    Key("alt+f");
+    ASSERT_TRUE(Xdotool({"key", "x"}));
+    ASSERT_TRUE(WaitFor([&] { return question.FindOf(program->Pid(), 0, "Exit") || program->ExitCode(); }))
+        << "no question\n" << session.Log();
+    ASSERT_FALSE(program->ExitCode()) << session.Log();
+  };
+
+  askToExit();
+  std::this_thread::sleep_for(300ms);
+  testsupport::gui::SaveScreenArea(question.Area().x, question.Area().y, question.Area().width,
+                                   question.Area().height, "exit-question-during-a-call");
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+n"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Exit: the user answered stay"); })) << session.Log();
+  EXPECT_FALSE(program->ExitCode());
+  EXPECT_TRUE(party.Running()) << "No keeps the call\n" << party.Messages();
+  EXPECT_EQ(party.Messages().find("BYE sip:"), std::string::npos) << party.Messages();
+
+  askToExit();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages() << session.Log();
+  EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
+  EXPECT_EQ(program->WaitForExit(), 0) << session.Log();
+  const std::string log = session.Log();
+  EXPECT_NE(log.find("Exit: stops the account and its calls"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended"), std::string::npos) << log;
 }
 
 // The call to 1234 that a request "tel:1234p5678" placed: the digits come

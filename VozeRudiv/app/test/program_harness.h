@@ -54,7 +54,7 @@ class Session {
  public:
   // activated: the device was activated before (the program then signs in
   // without asking), else this is the program's first start.
-  explicit Session(std::optional<std::string> busAddress, bool activated = true)
+  explicit Session(std::optional<std::string> busAddress, bool activated = true, bool collectDiagnostics = true)
       : busAddress_(std::move(busAddress)) {
     fs::create_directories(dir_.Path() / "run");
     fs::permissions(dir_.Path() / "run", fs::owner_all);
@@ -69,6 +69,9 @@ class Session {
       batch.SetString(L"/server/device-activation-info",
                       mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
     }
+    // The tests read what the program did from its log files, which it
+    // writes only while diagnostics are collected.
+    if (collectDiagnostics) Store({{L"/diagnostics/enable-debug-logs", L"1"}});
   }
 
   // Values stored before the program starts, as the program stores them
@@ -204,8 +207,8 @@ class X11Window {
   }
 
   // except: a window of the program not wanted (its main window, when the
-  // test looks for another).
-  bool FindOf(pid_t pid, Window except = 0) {
+  // test looks for another); title: the one wanted, when not empty.
+  bool FindOf(pid_t pid, Window except = 0, const std::string& title = "") {
     if (display_ == nullptr) return false;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     Window root = 0, parent = 0;
@@ -226,7 +229,7 @@ class X11Window {
                              &after, &data) == Success &&
           data != nullptr) {
         if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
-            children[i] != except) {
+            children[i] != except && (title.empty() || TitleOf(children[i]) == title)) {
           window_ = children[i];
           area_ = attributes;
         }
@@ -269,6 +272,16 @@ class X11Window {
 
   const XWindowAttributes& Area() const { return area_; }
   Window Id() const { return window_; }
+
+  std::string TitleOf(Window window) const {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
 
   // What a window manager sends when the user clicks the close box.
   void Close() {

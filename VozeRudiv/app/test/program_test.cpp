@@ -103,11 +103,40 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 
+// A session's end (SIGTERM) and a terminal's Ctrl+C (SIGINT) while the
+// first sign-in dialog waits for the user: the program ends cleanly.
+TEST(Program, ASignalAtTheFirstSignInDialogEndsItCleanly) {
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+    Session session(TheTestsBus(), false);
+    Program program(session, {"--useactivation", "true"});
+    X11Window window;
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog (first start)"); })) << session.Log();
+
+    kill(program.Pid(), signalNumber);
+    EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+    EXPECT_TRUE(session.Logged("Asked to end by a signal")) << session.Log();
+    EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
+    EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+  }
+}
+
 // The whole way a new user goes: the dialog at the first start, the server's
 // activation, the account signing in at kamailio, the main frame with the
 // user's name; File > Sign out ends the registration and brings the dialog
 // back, and closing it then ends the program.
-TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) {
+struct DialogEndRow {
+  const char* name;
+  // 0: the dialog's close box; else the signal sent.
+  int signalNumber;
+};
+
+void PrintTo(const DialogEndRow& row, std::ostream* out) { *out << row.name; }
+
+class SignOut : public testing::TestWithParam<DialogEndRow> {};
+
+TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBackWhichEndsIt) {
   sipfixture::KamailioPeer kamailio;
   Session session(TheTestsBus(), false);
   testsupport::FakeServer server(session.Scratch());
@@ -160,12 +189,61 @@ TEST(Program, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack) 
   ASSERT_TRUE(WaitFor([&] { return (window.FindOf(program.Pid()) && window.Id() != frame) || program.ExitCode(); }))
       << session.Log();
   ASSERT_FALSE(program.ExitCode()) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Activation dialog on Logout"); })) << session.Log();
 
-  window.Close();
+  if (GetParam().signalNumber == 0) {
+    window.Close();
+  } else {
+    kill(program.Pid(), GetParam().signalNumber);
+  }
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
-  EXPECT_TRUE(session.Logged("Handle Activation dialog on Logout")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(TheDialogEndsBy, SignOut,
+                         testing::Values(DialogEndRow{"itsCloseBox", 0}, DialogEndRow{"SIGTERM", SIGTERM},
+                                         DialogEndRow{"SIGINT", SIGINT}),
+                         [](const testing::TestParamInfo<DialogEndRow>& info) { return std::string(info.param.name); });
+
+// The log files of the folder (none while diagnostics are not collected).
+std::size_t LogFiles(const Session& session) {
+  std::size_t count = 0;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(session.StateFolder() / "VozeRudiv" / "logs", error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().extension() == ".log") ++count;
+  return count;
+}
+
+// Log files only while the user collects diagnostics: none at a start
+// without, then Help > Diagnostics > Collect diagnostics starts them, and
+// switching it off again takes them away.
+TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
+  Session session(TheTestsBus(), true, false);
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
+  ASSERT_FALSE(program.ExitCode());
+  EXPECT_EQ(0u, LogFiles(session)) << session.Log();
+
+  const auto collectDiagnostics = [&] {
+    // Help, its last entry (Diagnostics), the submenu's first.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", "alt+h"}));
+    ASSERT_TRUE(Xdotool({"key", "Up"}));
+    ASSERT_TRUE(Xdotool({"key", "Right"}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+  };
+  collectDiagnostics();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Diagnostic logging on"); })) << LogFiles(session);
+  EXPECT_EQ(1u, LogFiles(session));
+
+  collectDiagnostics();
+  EXPECT_TRUE(WaitFor([&] { return LogFiles(session) == 0; })) << session.Log();
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_EQ(0u, LogFiles(session)) << session.Log();
 }
 
 TEST(Program, RunsOnAndSaysSoOnceWhenItCannotWriteItsLogFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/test/store_in_temp_dir.h"
+#include "brisolutils/text_conversions.h"
 #include "engine/settings/setting_not_found.h"
 
 namespace {
@@ -41,12 +42,23 @@ TEST_F(SettingsOperationsTest, AnswerWithEnterIsOffWithoutSettingOrBranding) {
   EXPECT_FALSE(ops::GetAnswerWithEnter(store, Branding("[defaults]\nanswer-with-enter=yes\n")));
 }
 
-TEST_F(SettingsOperationsTest, AnswerPlaceIsSoftUntilStoredAndAnEmptyTypeStaysEmpty) {
-  EXPECT_EQ(ops::GetAnswerPlaceType(store), L"soft");
-  ops::SetAnswerPlaceType(store, L"desk");
-  EXPECT_EQ(ops::GetAnswerPlaceType(store), L"desk");
-  ops::SetAnswerPlaceType(store, L"");
-  EXPECT_EQ(ops::GetAnswerPlaceType(store), L"");
+// Only this device places and takes calls: a stored choice of another
+// place (an earlier version stored them) reads as this device.
+TEST_F(SettingsOperationsTest, TheStoredAnswerPlaceReadsAsThisDeviceUnlessItIsThisDevice) {
+  EXPECT_EQ(ops::GetAnswerPlaceType(store), L"soft") << "not stored";
+  const std::pair<std::wstring, std::wstring> rows[] = {
+      {L"soft", L"soft"},   {L"VOZERUDIV", L"VOZERUDIV"}, {L"desktop", L"soft"}, {L"mobile", L"soft"},
+      {L"", L"soft"},       {L"fax", L"soft"},            {L"Soft", L"soft"},    {L"DESKPHONE", L"soft"},
+  };
+  for (const auto& [stored, read] : rows) {
+    ops::SetAnswerPlaceType(store, stored);
+    EXPECT_EQ(ops::GetAnswerPlaceType(store), read) << "stored \"" << brisol::WideToUtf8(stored) << "\"";
+    EXPECT_EQ(store.GetString(L"/advanced-call-options/answer-place-type", L"unset"), stored) << "read, not rewritten";
+  }
+  EXPECT_TRUE(ops::IsServedDevice(L"", L"me"));
+  EXPECT_TRUE(ops::IsServedDevice(L"me", L"me"));
+  EXPECT_FALSE(ops::IsServedDevice(L"desk-1", L"me"));
+  EXPECT_FALSE(ops::IsServedDevice(L"desk-1", L""));
 
   EXPECT_EQ(ops::GetDeviceInfoDeviceId(store), L"");
   ops::SetDeviceInfoDeviceId(store, L"dev-7");

@@ -55,26 +55,21 @@ struct Rig {
 
 resip::NameAddr Target() { return resip::NameAddr(resip::Data(std::string("<sip:2001@pbx.example.com>"))); }
 
-TEST(CallManager, TheCallWithChoiceDecidesWhereTheCallIsPlaced) {
+// Calls on the user's other devices are not part of the program: whatever
+// the call-with choice (one an earlier version stored included), a dial
+// calls from this device and never ends in a notice.
+TEST(CallManager, EveryCallWithChoiceCallsFromThisDevice) {
   struct Case {
     bool ctiv5;
     std::wstring answerPlaceType;
     std::wstring chosenDevice;  // "/advanced-call-options/device-info-device-id"
     std::string ownDevice;      // the configuration's "device-id"
-    bool local;
   };
   const std::vector<Case> cases = {
-      {false, L"soft", L"", "", true},
-      {false, L"VOZERUDIV", L"", "", true},
-      {false, L"", L"", "", true},
-      {false, L"desktop", L"", "", false},
-      {false, L"Soft", L"", "", false},
-      {false, L"soft", L"desk-1", "me", true},  // the chosen CTI device matters with ctiv5 only
-      {true, L"desktop", L"", "", true},
-      {true, L"desktop", L"", "me", true},  // nothing chosen: this device
-      {true, L"soft", L"me", "me", true},
-      {true, L"soft", L"desk-1", "me", false},
-      {true, L"soft", L"desk-1", "", false},
+      {false, L"soft", L"", ""},      {false, L"VOZERUDIV", L"", ""},  {false, L"", L"", ""},
+      {false, L"desktop", L"", ""},   {false, L"mobile", L"", ""},     {false, L"Soft", L"", ""},
+      {false, L"soft", L"desk-1", "me"}, {true, L"desktop", L"", ""},  {true, L"desktop", L"", "me"},
+      {true, L"soft", L"me", "me"},   {true, L"soft", L"desk-1", "me"}, {true, L"soft", L"desk-1", ""},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -84,14 +79,13 @@ TEST(CallManager, TheCallWithChoiceDecidesWhereTheCallIsPlaced) {
     const std::string label = std::string(c.ctiv5 ? "ctiv5" : "classic") + " type " +
                               brisol::WideToUtf8(c.answerPlaceType) + " chosen " +
                               brisol::WideToUtf8(c.chosenDevice) + " own " + c.ownDevice;
-    EXPECT_EQ(rig.manager.IsCallingWithOtherDevice(), !c.local) << label;
+    EXPECT_FALSE(rig.manager.IsCallingWithOtherDevice()) << label;
     const std::size_t noticesBefore = rig.FailureNotices();
     const auto call = rig.manager.Create(Target());
-    EXPECT_EQ(rig.calls.targets.size(), c.local ? 1u : 0u) << label;
-    EXPECT_EQ(call != nullptr, c.local) << label << ": a call of this device only";
-    EXPECT_EQ(rig.created, 1) << label << ": raised on every path";
-    // A dial that places nothing tells the user so.
-    EXPECT_EQ(rig.FailureNotices() - noticesBefore, c.local ? 0u : 1u) << label;
+    EXPECT_EQ(rig.calls.targets, std::vector<std::string>{"sip:2001@pbx.example.com"}) << label;
+    EXPECT_NE(call, nullptr) << label;
+    EXPECT_EQ(rig.created, 1) << label;
+    EXPECT_EQ(rig.FailureNotices(), noticesBefore) << label;
   }
   mdl::LiveAidManager::Get().DropAdopted();
 }
@@ -120,13 +114,6 @@ TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
   EXPECT_TRUE(options.transferBypassDiversion) << "the transfer flags are the rows'";
   EXPECT_TRUE(options.transferToVoicemail);
 
-  // Cleared also when nothing was placed.
-  options.callAsRole = L"Support";
-  options.bypassDiversionRules = true;
-  options.answerPlaceType = L"desktop";
-  EXPECT_EQ(rig.manager.Create(Target()), nullptr);
-  EXPECT_TRUE(options.callAsRole.empty());
-  EXPECT_FALSE(options.bypassDiversionRules);
   mdl::LiveAidManager::Get().DropAdopted();
 }
 
@@ -136,8 +123,12 @@ TEST(CallManager, WithoutAnAccountADialIsReportedNotLost) {
   int created = 0;
   auto connection = manager.ConnectCallCreated([&] { ++created; });
   const auto before = mdl::LiveAidManager::Get().GetShown().size();
+  manager.GetNextCallOptions().callAsRole = L"Support";
+  manager.GetNextCallOptions().bypassDiversionRules = true;
   EXPECT_EQ(manager.Create(Target()), nullptr);
   EXPECT_EQ(created, 1);
+  EXPECT_TRUE(manager.GetNextCallOptions().callAsRole.empty()) << "cleared also when nothing was placed";
+  EXPECT_FALSE(manager.GetNextCallOptions().bypassDiversionRules);
   EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().size(), before + 1);
   EXPECT_TRUE(manager.GetAnswerPlaces().empty());
   mdl::LiveAidManager::Get().DropAdopted();

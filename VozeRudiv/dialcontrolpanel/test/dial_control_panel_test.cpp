@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 
 #include "../../../src/core/engine/media/test/memory_settings.h"
+#include "brisolutils/text_conversions.h"
 #include "controls/text_ctrl_ex.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "gui/input.h"
@@ -250,26 +251,49 @@ TEST_F(DialControlPanelTest, AWindowWithoutPagesSearchesAtEveryKeystroke) {
   EXPECT_FALSE(dial.IsSearchPending());
 }
 
-TEST_F(DialControlPanelTest, TheDialButtonNeedsTheSignInAFreeLineAndThePagesConsent) {
+// Without a tab page (the program's own window) the window votes, or any
+// text that is not blank enables the button: what Return would dial.
+TEST_F(DialControlPanelTest, TheDialButtonNeedsTheSignInAFreeLineAndThePagesOrTheWindowsConsent) {
+  enum Vote { NoVote, Yes, No };
   struct Row {
-    bool signedIn, canCreate, withPage, agrees, enabled;
+    bool signedIn, canCreate, withPage, agrees;
+    Vote window;
+    const wchar_t* text;
+    bool enabled;
   };
   const Row rows[] = {
-      {true, true, true, true, true},    {false, true, true, true, false}, {true, false, true, true, false},
-      {true, true, false, true, false},  {true, true, true, false, false},
+      {true, true, true, true, NoVote, L"", true},       {false, true, true, true, NoVote, L"", false},
+      {true, false, true, true, NoVote, L"", false},     {true, true, true, false, NoVote, L"echo", false},
+      {true, true, false, true, NoVote, L"echo", true},  {true, true, false, true, NoVote, L"", false},
+      {true, true, false, true, NoVote, L"  ", false},   {true, true, false, true, Yes, L"", true},
+      {true, true, false, true, No, L"echo", false},     {false, true, false, true, NoVote, L"echo", false},
+      {true, false, false, true, NoVote, L"echo", false},
   };
+  Vote window = NoVote;
+  std::wstring votedOn;
   services.dialButton = true;
+  services.dialable = [&](const std::wstring& text) {
+    votedOn = text;
+    return window == NoVote ? text.find_first_not_of(L" ") != std::wstring::npos : window == Yes;
+  };
   gui::DialControlPanel& dial = Build();
   ASSERT_NE(dial.GetDialButton(), nullptr);
   EXPECT_EQ(dial.GetDialButton()->GetId(), gui::DialControlPanel::kDialButtonId);
   for (const Row& row : rows) {
+    account.Fire(Kind::SignedIn);
+    dial.SetText(row.text);
     account.Fire(row.signedIn ? Kind::SignedIn : Kind::SigningIn);
     calls.canCreate = row.canCreate;
     withPage = row.withPage;
     page->agrees = row.agrees;
+    window = row.window;
     dial.GetDialButton()->UpdateWindowUI();
     EXPECT_EQ(dial.GetDialButton()->IsEnabled(), row.enabled)
-        << row.signedIn << row.canCreate << row.withPage << row.agrees;
+        << row.signedIn << row.canCreate << row.withPage << row.agrees << row.window << " \""
+        << brisol::WideToUtf8(row.text) << "\"";
+    if (!row.withPage && row.signedIn && row.canCreate) {
+      EXPECT_EQ(votedOn, row.text) << "the window votes on the field's text";
+    }
   }
 }
 

@@ -1,12 +1,19 @@
 // The call-control device menu: its entries in both modes and what a choice
 // sets.
 
+#include <filesystem>
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/timer.h>
 
 #include "engine/remote_settings/remote_settings.h"
 #include "frame/call_control_status_menu.h"
+#include "gui/input.h"
 #include "gui/pump.h"
+#include "gui/screenshot.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/server_service_doubles.h"
@@ -66,8 +73,10 @@ TEST_F(CallControlMenuTest, EveryPlaceIsChosenAsTheEntryTheUserSawHoweverManyThe
   expected.push_back(gui::CallControlStatus::FAX);
   EXPECT_EQ(chosen, expected) << "the last place has an id of its own, not one beyond the handled range";
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"fax");
-  EXPECT_EQ(calls.options.answerPlaceType, L"fax");
-  EXPECT_EQ(control.GetDeviceType(), L"fax");
+  // Calls are made on this device until the program can make them on
+  // another: the stored fax reads as this device.
+  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
+  EXPECT_EQ(control.GetDeviceType(), L"soft");
 }
 
 TEST_F(CallControlMenuTest, ClassicMenuShowsTheCurrentPlaceAndTheRegisteredDevicesWithoutAPlace) {
@@ -128,6 +137,75 @@ TEST_F(CallControlMenuTest, CtiV5MenuListsTheDevicesWithTheirPicturesAndAChoiceS
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"t");
   EXPECT_EQ(devices.selected.deviceId, L"t");
   EXPECT_EQ(control.GetDeviceType(), L"tablet");
+}
+
+// The menu as it opens, with the program's pictures, for a person to look at.
+void ShowMenu(gui::CallControlStatusMenu& menu, const char* screenshot) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "menu", wxPoint(100, 100), wxSize(420, 520));
+  testsupport::gui::ShowAndActivate(*frame);
+  testsupport::gui::MovePointerTo(wxPoint(140, 140));
+  wxTimer shot;
+  bool taken = false;
+  // The menu runs its own loop: look at it from there, then close it.
+  shot.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    testsupport::gui::SaveScreenArea(130, 130, 300, 420, screenshot);
+    taken = true;
+    testsupport::gui::PressKey(WXK_ESCAPE);
+  });
+  shot.StartOnce(500);
+  frame->PopupMenu(&menu);
+  EXPECT_TRUE(taken);
+  frame->Destroy();
+  testsupport::gui::PumpIdle();
+}
+
+// Every picture the menu names, for every kind of place and device it can
+// list, is one of the program's files: a missing one throws where the menu
+// is built.
+TEST_F(CallControlMenuTest, EveryPictureTheMenuCanShowIsAmongTheProgramsPictures) {
+  const std::filesystem::path folder = std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images";
+  look.SetAllFrom(folder.string());
+  look.asked.clear();
+  const std::string ctiv5 =
+      "<user-info><user-settings><features><feature><name>ctiv5</name><enabled>true</enabled></feature></features>"
+      "</user-settings><configuration-settings><device-id>me</device-id></configuration-settings></user-info>";
+  settings.SetString(L"/general/enable-call-control", L"1");
+  control.devices = {{L"m", L"mobile", L""}, {L"d", L"desktop", L""}};
+  devices.Add({L"me", L"VOZERUDIV", L"This computer", L""});
+  for (const wchar_t* type : {L"VOZERUDIV", L"DESKPHONE", L"MOBILE", L"TABLET", L"DECT", L"PBX", L"THIRD_PARTY"})
+    for (const wchar_t* subType : {L"", L"TYPE_1", L"TYPE_2"})
+      devices.Add({std::wstring(type) + subType, type, std::wstring(type) + L" " + subType, subType});
+  const struct {
+    const char* menu;
+    std::string document;
+    std::size_t entries;
+  } menus[] = {
+      {"every place", Places({{"soft", "Softphone"}, {"desktop", "Desk"}, {"mobile", "Mobile"}, {"", "All phones"},
+                              {"fxs", "Analog"}, {"external_pbx", "PBX"}, {"unknown", "Unknown"}, {"fax", "Fax"}}),
+       8},
+      {"registered devices", Places({{"soft", "Softphone"}}), 3},
+      {"devices of call control", ctiv5, 22},
+  };
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.menu);
+    look.asked.clear();
+    gui::CallControlStatusMenu menu(Context(m.document));
+    menu.UpdateMenu();
+    EXPECT_EQ(m.entries, menu.GetEntries().size());
+    EXPECT_EQ(m.entries, look.asked.size()) << "one picture per entry";
+    for (const std::wstring& name : look.asked) {
+      wxImage image;
+      EXPECT_TRUE(std::filesystem::is_regular_file(folder / name) && image.LoadFile((folder / name).string()) &&
+                  image.IsOk())
+          << wxString(name);
+    }
+  }
+  gui::CallControlStatusMenu classic(Context(menus[0].document));
+  classic.UpdateMenu();
+  ShowMenu(classic, "call-control-menu-places");
+  gui::CallControlStatusMenu devicesMenu(Context(ctiv5));
+  devicesMenu.UpdateMenu();
+  ShowMenu(devicesMenu, "call-control-menu-devices");
 }
 
 TEST(CallControlLabels, LabelsAndPicturesByType) {

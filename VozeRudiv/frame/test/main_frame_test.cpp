@@ -2,6 +2,8 @@
 // reactions to the account and the configuration, the commands, the Role,
 // Call As and Call with submenus, the attention request and closing.
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,12 +12,14 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 
 #include "controls/control_look.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "standardview/standard_view2.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
@@ -200,13 +204,13 @@ TEST_F(MainFrameTest, SignedOutTheMenusHoldTheirFixedEntriesAndOnlyTheLocalOnesA
             "&Services\n"
             "  6316 Override &nightmode... [off]\n"
             "  ---\n"
-            "  6691 Send message to listed contacts\n"
+            "  6691 Send message to listed contacts [off]\n"
             "    6353 Email [off]\n"
             "    6354 SMS [off]\n"
             "  6001 &Role [off]\n"
             "&Help\n"
             "  5014 &About\n"
-            "  6016 H&elp\\tF1\n"
+            "  6016 H&elp\\tF1 [off]\n"
             "  6692 Diagnostics\n"
             "    6017 Collect diagnostics\n"
             "    6018 Email collected diagnostics (current session) [off]\n"
@@ -233,7 +237,7 @@ TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRole
             "  5006 E&xit\\tAlt+X\n"
             "&Tools\n"
             "  6012 &My home...\n"
-            "  6013 &My profile...\n"
+            "  6013 &My profile... [off]\n"
             "  6014 UC Analytics...\n"
             "  ---\n"
             "  6005 &Add contact...\n"
@@ -254,36 +258,35 @@ TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRole
             "  6313 Go to &Calls\\tCtrl+D\n"
             "  6314 Go to C&ontacts\\tCtrl+B\n"
             "&Call\n"
-            "  6317 &Answer\\tCtrl+A\n"
-            "  6318 &Hangup\\tCtrl+H\n"
-            "  6319 &Start transfer\\tCtrl+T\n"
-            "  6320 Start transfer, b&ypass diversion rules\\tCtrl+R\n"
-            "  6321 &Hold/Resume\\tCtrl+P\n"
-            "  6322 Save/Discard\\tCtrl+I\n"
-            "  6323 Pause/Resume\\tCtrl+U\n"
-            "  6326 Park\\tCtrl+K\n"
-            "  6327 Re-queue\\tCtrl+L\n"
+            "  6317 &Answer\\tCtrl+A [off]\n"
+            "  6318 &Hangup\\tCtrl+H [off]\n"
+            "  6319 &Start transfer\\tCtrl+T [off]\n"
+            "  6320 Start transfer, b&ypass diversion rules\\tCtrl+R [off]\n"
+            "  6321 &Hold/Resume\\tCtrl+P [off]\n"
+            "  6322 Save/Discard\\tCtrl+I [off]\n"
+            "  6323 Pause/Resume\\tCtrl+U [off]\n"
+            "  6326 Park\\tCtrl+K [off]\n"
+            "  6327 Re-queue\\tCtrl+L [off]\n"
             "  ---\n"
             "  6444 Bypass diversion rules for next call\n"
             "  6445 Intrude ongoing call\n"
             "  6446 Calling as Support role\n"
             "    6447 Sales\n"
             "    6448 Support [x]\n"
-            "  6648 Calling with Desk phone\n"
-            "    6649 Desk phone [x]\n"
-            "    6650 Softphone\n"
+            "  6648 Calling with Softphone\n"
+            "    6649 Softphone [x]\n"
             "&Services\n"
             "  6316 Override &nightmode...\n"
             "  ---\n"
-            "  6691 Send message to listed contacts\n"
-            "    6353 Email\n"
-            "    6354 SMS\n"
+            "  6691 Send message to listed contacts [off]\n"
+            "    6353 Email [off]\n"
+            "    6354 SMS [off]\n"
             "  6001 &Role\n"
             "    6088 Sales\n"
             "    6089 Support [x]\n"
             "&Help\n"
             "  5014 &About\n"
-            "  6016 H&elp\\tF1\n"
+            "  6016 H&elp\\tF1 [off]\n"
             "  6022 Privacy policy\n"
             "  6021 Legal information\n"
             "  6692 Diagnostics\n"
@@ -429,43 +432,157 @@ TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {
                     }));
 }
 
-TEST_F(MainFrameTest, ChoosingAnAnswerPlaceStoresItAndRelabelsTheEntry) {
-  Make();
-  SignIn();
-  int changed = 0;
-  auto connection = view->ConnectOnCallWithChanged([&] { ++changed; });
-  Command(cmd::kCallWithFirst + 1);  // Softphone
-  EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"soft");
-  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
-  EXPECT_EQ(view->GetMenuBar()->FindItem(cmd::kCallWith)->GetItemLabelText(), "Calling with Softphone");
-  Command(cmd::kCallWithFirst + 5);  // beyond the list
-  EXPECT_EQ(changed, 1);
-  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
+// The entries of a submenu, "label" or "label [x]".
+std::vector<std::string> Entries(wxMenu* menu) {
+  std::vector<std::string> entries;
+  for (wxMenuItem* item : menu->GetMenuItems())
+    entries.push_back(item->GetItemLabelText().utf8_string() + (item->IsChecked() ? " [x]" : ""));
+  return entries;
 }
 
-TEST_F(MainFrameTest, WithCtiV5TheDeviceListIsTheCallWithMenuAndAStaleStoredDeviceIsReplaced) {
+// Calls on another device wait for call control: Call with offers this
+// device only, and a place stored by an earlier version reads as it.
+TEST_F(MainFrameTest, CallWithOffersOnlyThisDeviceAndAStoredOtherPlaceReadsAsIt) {
+  for (const wchar_t* stored : {L"desktop", L"mobile", L"", L"soft", L"unset"}) {
+    SCOPED_TRACE(wxString(stored).utf8_string());
+    if (std::wstring(stored) != L"unset") Set(L"/advanced-call-options/answer-place-type", stored);
+    calls.options = {};
+    Make();
+    SignIn();
+    int changed = 0;
+    auto connection = view->ConnectOnCallWithChanged([&] { ++changed; });
+    wxMenuItem* callWith = view->GetMenuBar()->FindItem(cmd::kCallWith);
+    ASSERT_NE(callWith, nullptr);
+    EXPECT_TRUE(callWith->IsEnabled());
+    EXPECT_EQ(Entries(callWith->GetSubMenu()), std::vector<std::string>{"Softphone [x]"});
+    EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Softphone");
+    EXPECT_EQ(calls.options.answerPlaceType, L"soft") << "the next call is made here";
+    Command(cmd::kCallWithFirst);
+    EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"soft");
+    EXPECT_EQ(calls.options.answerPlaceType, L"soft");
+    Command(cmd::kCallWithFirst + 1);  // beyond the list
+    EXPECT_EQ(changed, 1);
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}
+
+TEST_F(MainFrameTest, WithCtiV5CallWithListsThisDeviceOnlyAndAStoredOtherDeviceIsReplacedByIt) {
   devices.Add({L"d1", L"DESKPHONE", L"Desk", L""});
+  devices.Add({L"me", L"VOZERUDIV", L"This computer", L""});
   devices.Add({L"d2", L"MOBILE", L"Mobile", L""});
   devices.selected = {L"d2", L"MOBILE", L"Mobile", L""};
-  Set(L"/advanced-call-options/device-info-device-id", L"gone");
+  Set(L"/advanced-call-options/device-info-device-id", L"d2");
   account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
       "<user-info><user-settings><features><feature><name>ctiv5</name><enabled>true</enabled></feature>"
-      "</features></user-settings></user-info>");
+      "</features></user-settings><configuration-settings><device-id>me</device-id></configuration-settings>"
+      "</user-info>");
   Make();
   account.Fire(mdl::UserAccountEvent::SignedIn);
   view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
-  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"d2");
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"me");
   wxMenuItem* callWith = view->GetMenuBar()->FindItem(cmd::kCallWith);
   ASSERT_NE(callWith, nullptr);
-  EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Mobile");
-  EXPECT_TRUE(view->GetMenuBar()->IsChecked(cmd::kCallWithFirst + 1));
-  EXPECT_EQ(ctiControl.deviceType, L"MOBILE");
+  EXPECT_EQ(Entries(callWith->GetSubMenu()), std::vector<std::string>{"This computer [x]"});
+  EXPECT_EQ(callWith->GetItemLabelText(), "Calling with This computer");
   Command(cmd::kCallWithFirst);
-  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"d1");
-  EXPECT_EQ(devices.selected.deviceId, L"d1");
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"me");
+  EXPECT_EQ(devices.selected.deviceId, L"me");
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L"unset"), L"")
       << "the device id is the choice; the answer-place type stays empty";
-  EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Desk");
+}
+
+// The feature flag and the dialog both: without either the entry is off.
+TEST_F(MainFrameTest, ActivityDiversionNeedsTheFeatureAndItsDialog) {
+  const struct {
+    bool feature, dialog, enabled;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.feature) + std::to_string(c.dialog));
+    Set(L"/configuration/availabilityOverride", L"1");
+    int shown = 0;
+    gui::FrameServices services = Services();
+    if (c.dialog) services.showActivityDiversions = [&] { ++shown; };
+    view = new gui::StandardView2(services, {});
+    view->Construct();
+    view->SetLayout(gui::StandardView2::LayoutStandard);
+    std::string document = kDocument;
+    if (!c.feature) document.replace(document.find("activityDiversion"), 17, "somethingElse");
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+    account.Fire(mdl::UserAccountEvent::SignedIn);
+    view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+    view->UpdateMenuStates();
+    PumpIdle();
+    EXPECT_EQ(c.enabled, view->GetMenuBar()->IsEnabled(cmd::kActivityDiversion));
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}
+
+// A branding file of the test's own.
+std::unique_ptr<AppSettings> Branding(const testsupport::TempDir& dir, const std::string& text) {
+  std::ofstream((dir.Path() / "appsettings.dat").string()) << text;
+  return std::make_unique<AppSettings>(dir.Path() / "appsettings.dat");
+}
+
+// Help opens the branding's help page; the program has no help of its own.
+TEST_F(MainFrameTest, HelpIsOnOnlyWithTheBrandingsHelpPage) {
+  for (const char* branding : {"[general]\nhelpurl=https://help.example.com\n", "[general]\n"}) {
+    SCOPED_TRACE(branding);
+    const std::unique_ptr<AppSettings> file = Branding(temp, branding);
+    gui::FrameServices services = Services();
+    services.branding = file.get();
+    view = new gui::StandardView2(services, {});
+    view->Construct();
+    view->SetLayout(gui::StandardView2::LayoutStandard);
+    view->UpdateMenuStates();
+    PumpIdle();
+    EXPECT_EQ(file->GetHelpUrl().empty(), !view->GetMenuBar()->IsEnabled(cmd::kHelp));
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}
+
+// The branding's tool bar: the tools of the entries it stands for, with
+// their pictures, each on and off as its entry is.
+TEST_F(MainFrameTest, TheBrandingsToolBarHasTheToolsOfItsEntriesInTheirStates) {
+  look.SetAllFrom((std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images").string());
+  const std::unique_ptr<AppSettings> file = Branding(temp, "[general]\nshow-tool-bar=true\n");
+  gui::FrameServices services = Services();
+  services.branding = file.get();
+  view = new gui::StandardView2(services, {});
+  view->Construct();
+  view->SetLayout(gui::StandardView2::LayoutStandard);
+  view->SetSize(view->FromDIP(wxSize(500, 640)));
+  view->Show();
+  PumpUntil([&] { return view->IsShownOnScreen(); });
+  wxToolBar* bar = view->GetToolBar();
+  ASSERT_NE(nullptr, bar);
+  const int tools[] = {cmd::kMyHome, cmd::kInbox, cmd::kAddContact, cmd::kScheduleMeeting, cmd::kCallRouting};
+  ASSERT_EQ(std::size(tools), bar->GetToolsCount()) << "no profile or future presence in this configuration";
+  for (int id : tools) {
+    const wxToolBarToolBase* tool = bar->FindById(id);
+    ASSERT_NE(nullptr, tool) << id;
+    EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << id;
+    EXPECT_EQ(wxSize(24, 24), tool->GetNormalBitmap().GetSize()) << "the program's own picture, " << id;
+    EXPECT_FALSE(tool->GetShortHelp().empty()) << id;
+  }
+  PumpIdle();
+  for (int id : tools) EXPECT_FALSE(bar->GetToolEnabled(id)) << "signed out, " << id;
+  SignIn();
+  view->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  PumpIdle();
+  for (int id : tools) EXPECT_TRUE(bar->GetToolEnabled(id)) << "signed in, " << id;
+  testsupport::gui::SaveScreenshot(*view, "main-frame-tool-bar");
+  // A tool does what its entry does.
+  wxCommandEvent click(wxEVT_TOOL, cmd::kInbox);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_NE(std::wstring::npos, opened.back().find(L"https://pbx/inbox")) << opened.back();
 }
 
 TEST_F(MainFrameTest, RoleAndCallAsTakeTheFirst200RolesAndCallAsFollowsTheChoice) {

@@ -102,14 +102,16 @@ class Pages : public preftest::PreferencesTest {
 // ---- General ----
 
 TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveTheirInCallBoxes) {
-  WriteConfig("[general]\nauto-answer=1\nanswer-with-enter=1\n[notifications]\nchat-sound=0\n");
+  WriteConfig(
+      "[general]\nauto-answer=1\nanswer-with-enter=1\n[notifications]\nremote-calls-sound=0\n"
+      "remote-calls-sound-while-in-call=1\n");
   auto* page = Make<gui::GeneralSettings>();
   EXPECT_FALSE(page->GetAnswerWithEnterCheckBox()->GetValue());
   EXPECT_FALSE(page->GetAnswerWithEnterCheckBox()->IsEnabled());
   EXPECT_EQ(L"0", ValueOf(page->GetSettings(), L"/general/answer-with-enter"));
   // Stored 1 but under a sound that is off: shown as read, disabled.
-  EXPECT_TRUE(page->GetChatSoundInCallCheckBox()->GetValue());
-  EXPECT_FALSE(page->GetChatSoundInCallCheckBox()->IsEnabled());
+  EXPECT_TRUE(page->GetRemoteCallsSoundInCallCheckBox()->GetValue());
+  EXPECT_FALSE(page->GetRemoteCallsSoundInCallCheckBox()->IsEnabled());
   EXPECT_FALSE(page->GetKeyboardButton()->IsEnabled()) << "no key-binding editor in this program yet";
 
   Toggle(*page->GetAutoAnswerCheckBox());
@@ -120,8 +122,7 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
   struct {
     gui::ICheckBox* sound;
     gui::ICheckBox* inCall;
-  } pairs[] = {{page->GetChatSoundCheckBox(), page->GetChatSoundInCallCheckBox()},
-               {page->GetRemoteCallsSoundCheckBox(), page->GetRemoteCallsSoundInCallCheckBox()}};
+  } pairs[] = {{page->GetRemoteCallsSoundCheckBox(), page->GetRemoteCallsSoundInCallCheckBox()}};
   for (auto& pair : pairs) {
     pair.inCall->SetValue(false);
     Toggle(*pair.sound);
@@ -135,7 +136,7 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
 }
 
 TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
-  WriteConfig("[general]\ncompact-contact-list=2\npopup-incoming-call=0\n");
+  WriteConfig("[general]\nauto-answer=2\npopup-incoming-call=0\n");
   wxWindow* editorParent = nullptr;
   services_.editKeyBindings = [&](wxWindow* parent) { editorParent = parent; };
   auto* page = Make<gui::GeneralSettings>();
@@ -143,9 +144,8 @@ TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
   Click(*page->GetKeyboardButton());
   EXPECT_EQ(page, editorParent) << "the key-binding editor runs over the page";
   const SettingsList list = page->GetSettings();
-  EXPECT_EQ(L"0", ValueOf(list, L"/general/compact-contact-list"));
+  EXPECT_EQ(L"0", ValueOf(list, L"/general/auto-answer"));
   EXPECT_EQ(L"0", ValueOf(list, L"/general/popup-incoming-call"));
-  EXPECT_EQ(L"1", ValueOf(list, L"/notifications/chat-visual")) << "missing chat keys: on";
   EXPECT_EQ(L"0", ValueOf(list, L"/notifications/remote-calls-visual")) << "missing remote-call keys: off";
 }
 
@@ -308,15 +308,13 @@ TEST_F(Pages, advancedAttendantOptionsFollowTheConfigurationAndTheViews) {
   }
 }
 
-TEST_F(Pages, advancedShowsTheStoredDelayAsUnsignedAndAnUnknownMailClientSelectsNothing) {
-  WriteConfig("[general]\ncontact-search-delay-millisecond=-1\ne-mail-client=Thunderbird\n");
+TEST_F(Pages, advancedShowsTheStoredDelayAsUnsigned) {
+  WriteConfig("[general]\ncontact-search-delay-millisecond=-1\n");
   auto* page = Make<gui::AdvancedSettings>();
   EXPECT_EQ("4294967295", page->GetDelayField()->GetValue());
-  EXPECT_EQ(wxNOT_FOUND, page->GetEmailChoice()->GetSelection());
   const SettingsList list = page->GetSettings();
   EXPECT_EQ(L"200", ValueOf(list, L"/general/contact-search-delay-millisecond"));
   EXPECT_EQ("200", page->GetDelayField()->GetValue()) << "the user sees what is written";
-  EXPECT_EQ(L"", ValueOf(list, L"/general/e-mail-client"));
 }
 
 // ---- Account ----

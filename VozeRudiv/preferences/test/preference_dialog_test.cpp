@@ -1,11 +1,15 @@
 // The preferences store nothing before OK, and OK stores exactly what the
 // pages show, switches autostart and the call links, and closes.
+#include <algorithm>
 #include <fstream>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 
 #include "controls/check_box.h"
 #include "controls/message_dialog.h"
@@ -85,20 +89,13 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/Audio/Ringer/Sound", (fs::path(services_.soundsFolder) / "ring.wav").wstring()},
       {L"/Audio/Ringer/LastFile", L""},
       {L"/Audio/Ringer/UseStandard", L"true"},
-      {L"/general/show-queue-in-standard", L"0"},
       {L"/general/automatic-mic-gain", L"1"},
-      {L"/general/e-mail-client", L"Microsoft Outlook"},
       {L"/general/handle-callto", L"1"},
-      {L"/general/use-F8-key-to-dial", L"0"},
       {L"/general/second-incoming-call-playsound", L"1"},
       {L"/general/contact-search-delay-millisecond", L"50"},
       {L"/general/disabled-autostart", L"1"},
       {L"/general/popup-incoming-call", L"1"},
       {L"/general/answer-with-enter", L"0"},
-      {L"/general/compact-contact-list", L"0"},
-      {L"/notifications/chat-sound", L"1"},
-      {L"/notifications/chat-sound-while-in-call", L"1"},
-      {L"/notifications/chat-visual", L"1"},
       {L"/notifications/remote-calls-sound", L"0"},
       {L"/notifications/remote-calls-sound-while-in-call", L"0"},
       {L"/notifications/remote-calls-visual", L"0"},
@@ -242,6 +239,39 @@ TEST_F(Preferences, screenshotsOfTheFourPages) {
     PumpIdle();
     testsupport::gui::SaveScreenshot(*dialog, names[page]);
   }
+  Press(dialog, wxID_CANCEL);
+}
+
+// Every text the dialog shows on its pages: labels of boxes and texts, and
+// the entries of choices.
+void CollectTexts(wxWindow* window, std::vector<wxString>& texts) {
+  if (auto* box = dynamic_cast<wxCheckBox*>(window)) texts.push_back(box->GetLabel());
+  if (auto* text = dynamic_cast<wxStaticText*>(window)) texts.push_back(text->GetLabel());
+  if (auto* choice = dynamic_cast<wxChoice*>(window))
+    for (const wxString& entry : choice->GetStrings()) texts.push_back(entry);
+  for (wxWindow* child : window->GetChildren()) CollectTexts(child, texts);
+}
+
+TEST_F(Preferences, noPageOffersAnEntryTheProgramCannotActOn) {
+  // With every optional part configured, so that nothing is hidden by the
+  // configuration alone.
+  SetRemoteDocument(preftest::Document(true, {"cti"}, true));
+  services_.availableViews = {0, 1, 2};
+  PreferenceDialog* dialog = Open();
+  std::vector<wxString> texts;
+  for (int page = 0; page < 4; ++page) {
+    dialog->SelectPage(page);
+    PumpIdle();
+  }
+  CollectTexts(dialog, texts);
+  ASSERT_FALSE(texts.empty());
+  const char* const dead[] = {"Use F8 to dial the selected number", "Show queue information in standard view",
+                              "Compact contact list", "Chat messages", "Email application:", "Microsoft Outlook"};
+  for (const char* entry : dead)
+    EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
+  // What stays is still there.
+  for (const char* entry : {"Automatically answer incoming calls", "Remote calls", "Play sound for second incoming call"})
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   Press(dialog, wxID_CANCEL);
 }
 

@@ -18,6 +18,7 @@ namespace viewtest {
 struct CountingCalls : doubles::LocalCallManagerDouble {
   std::vector<mdl::ILocalCallChannel::Ptr> GetChannels() const override { return channels; }
   std::size_t GetChannelCount() const override { return channels.size(); }
+  bool CanCreateOutgoingCall() const override { return lineFree; }
 
   // A ringing call from Anna Berg, announced as the manager does.
   boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) {
@@ -37,6 +38,8 @@ struct CountingCalls : doubles::LocalCallManagerDouble {
   }
 
   std::vector<mdl::ILocalCallChannel::Ptr> channels;
+  // No call being set up: the manager would place another.
+  bool lineFree = false;
 };
 
 enum Act { In1, In2, End1, End2, UserSelects };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -17,6 +18,7 @@
 #include "controls/text_ctrl_ex.h"
 #include "engine/app_state_manager.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "kwendtabs/kwend_tab_control.h"
@@ -117,11 +119,13 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
     std::wstring viewName;
   };
   const Expected steps[] = {
-      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
+      // The standard layout opens on the calls: the Contacts tab is empty
+      // until the contact list exists.
+      {View::LayoutStandard, {1, 2, 3, 4}, 2, false, L"&Services", 400, true, L"Standard2"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
       {View::LayoutRazeverIdiravuri, {0, 3, 4}, 0, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
-      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
+      {View::LayoutStandard, {1, 2, 3, 4}, 2, false, L"&Services", 400, true, L"Standard2"},
   };
   Make(View::LayoutStandard);
   for (const Expected& step : steps) {
@@ -190,7 +194,8 @@ TEST_F(StandardView2Test, CallsBringTheCallsTabForwardAndTheLastEndBringsBackThe
   Make(View::LayoutStandard);
   Play({{"from Contacts", 1, {{In1, 0, 2}, {End1, 0, 1}}},
         {"from Log", 3, {{In1, 0, 2}, {End1, 0, 3}}},
-        {"from Calls, Contacts comes back", 2, {{In1, 0, 2}, {End1, 0, 1}}},
+        // Calls is the home tab: it stays.
+        {"from Calls, Calls stays", 2, {{In1, 0, 2}, {End1, 0, 2}}},
         {"two calls", 3, {{In1, 0, 2}, {UserSelects, 1, 1}, {In2, 0, 2}, {End1, 0, 2}, {End2, 0, 3}}},
         {"the user moved on", 1, {{In1, 0, 2}, {UserSelects, 4, 4}, {End1, 0, 4}}}},
        calls, [&](int tab) { view->GetKwendTabControl()->SelectTab(tab, true); }, [&] { return Selected(); });
@@ -236,14 +241,14 @@ TEST_F(StandardView2Test, ServerTabsFollowTheConfigurationAndGoAtSignOut) {
   EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{10}));
   EXPECT_EQ(view->GetResellerTabId(), -1);
 
-  // Signing out for a reason that is not the user's removes them, with
-  // Contacts shown; the next configuration brings them back.
+  // Signing out for a reason that is not the user's removes them, with the
+  // home tab (Calls) shown; the next configuration brings them back.
   view->GetKwendTabControl()->SelectTab(10, false);
   auto info = boost::make_shared<mdl::UserAccountEventInfo>();
   info->signOutReason = 2;
   view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedOut, info));
   EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Selected(), View::TabCalls);
   Configure(Document("<widget url=\"https://x.example.com/\"/>", ""));
   EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{11}));
 }
@@ -305,7 +310,7 @@ TEST_F(StandardView2Test, TheCollaborationTabFollowsTheConfiguration) {
   view->GetKwendTabControl()->SelectTab(View::TabRudove, false);
   Configure(Document("", ""));
   EXPECT_EQ(view->GetKwendTabControl()->GetTab(View::TabRudove), nullptr);
-  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Selected(), View::TabCalls) << "the home tab";
 }
 
 // Both badges are set as soon as both tabs exist, the voicemail one too.
@@ -410,6 +415,137 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     view->Destroy();
     view = nullptr;
     PumpIdle();
+  }
+}
+
+// The Call menu acts on the call selected in the list: each entry is on
+// only while that call allows it (and its keys with it).
+TEST_F(StandardView2Test, TheCallMenuEntriesFollowTheSelectedCall) {
+  namespace cmd = gui::cmd;
+  const int ids[] = {cmd::kAnswer, cmd::kHangup, cmd::kStartTransfer, cmd::kHoldResume, cmd::kPark};
+  const auto states = [&] {
+    // The rows leave on a later turn; the toolkit asks the rules as a menu
+    // opens.
+    PumpIdle();
+    view->UpdateMenuStates();
+    std::vector<bool> on;
+    for (int id : ids) on.push_back(view->GetMenuBar()->IsEnabled(id));
+    return on;
+  };
+  using On = std::vector<bool>;
+  Make();
+  EXPECT_EQ(states(), (On{false, false, false, false, false})) << "signed out";
+  SignIn();
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  EXPECT_EQ(states(), (On{false, false, false, false, false})) << "no call";
+  auto call = CallIn(L"one");
+  EXPECT_EQ(states(), (On{true, true, false, false, false})) << "ringing";
+  call->Move(mdl::ILocalCallChannel::StateConnected, L"Ongoing");
+  EXPECT_EQ(states(), (On{false, true, true, true, false})) << "connected";
+  call->Move(mdl::ILocalCallChannel::StateOnHold, L"On Hold");
+  EXPECT_EQ(states(), (On{false, true, true, true, false})) << "held";
+  call->Move(mdl::ILocalCallChannel::StateTerminated, L"");
+  End(call);
+  EXPECT_EQ(states(), (On{false, false, false, false, false})) << "ended";
+}
+
+// Ctrl+A answers while the dial field has the focus (where it sits): the
+// field's own select-all gives way to the Call menu's keys while they can
+// act, and keeps the key otherwise.
+TEST_F(StandardView2Test, CtrlAInTheDialFieldAnswersTheRingingCall) {
+  Make();
+  SignIn();
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  testsupport::gui::ShowAndActivate(*view);
+  view->FocusDialField();
+  PumpIdle();
+  ASSERT_EQ(wxWindow::FindFocus(), view->GetDialControlPanel()->GetTextField());
+  auto call = CallIn(L"one");
+  PumpIdle();
+  // The key as a keyboard sends it: Ctrl with the letter's own key.
+  testsupport::gui::PressKey('a', wxMOD_CONTROL);
+  testsupport::gui::PumpUntil([&] { return !call->actions.empty(); });
+  EXPECT_EQ(call->actions, std::vector<std::wstring>{L"AnswerClickWithText:"});
+  End(call);
+
+  // Without a call to answer the key is the field's again.
+  view->GetDialControlPanel()->SetText(L"1234");
+  view->FocusDialField();
+  PumpIdle();
+  testsupport::gui::PressKey('a', wxMOD_CONTROL);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] {
+    long from = 0, to = 0;
+    view->GetDialControlPanel()->GetTextField()->GetSelection(&from, &to);
+    return from == 0 && to == 4;
+  })) << "the field selects its text";
+}
+
+// The Call button calls what is typed once the user is signed in; it is
+// off while there is nothing to call.
+TEST_F(StandardView2Test, TheCallButtonCallsWhatIsTypedOnceSignedIn) {
+  calls.lineFree = true;
+  Make();
+  wxButton* button = view->GetDialControlPanel()->GetDialButton();
+  ASSERT_NE(nullptr, button);
+  const auto type = [&](const wchar_t* text) {
+    view->GetDialControlPanel()->SetText(text);
+    view->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpIdle();
+  };
+  type(L"1234");
+  EXPECT_FALSE(button->IsEnabled()) << "signed out";
+  SignIn();
+  type(L"");
+  EXPECT_FALSE(button->IsEnabled()) << "nothing typed";
+  type(L"   ");
+  EXPECT_FALSE(button->IsEnabled()) << "only blanks";
+  type(L"1234");
+  EXPECT_TRUE(button->IsEnabled());
+  testsupport::gui::SaveScreenshot(*view, "main-window-call-button-on");
+  calls.outgoing.clear();
+  testsupport::gui::ClickOn(*button);
+  testsupport::gui::PumpUntil([&] { return !calls.outgoing.empty(); });
+  EXPECT_EQ(calls.outgoing, std::vector<std::string>{"<sip:1234@example.com>"});
+}
+
+// The line "Call request: ..." under the user's name lasts while its call
+// does: it goes with the call, and at once when no call came of it.
+TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
+  enum class How { callEnds, noCall, callEndedAlready, requestRefused };
+  Make();
+  SignIn();
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  const auto line = [&]() -> wxWindow* { return view->FindWindowByLabel("Call request: tel:+4712345678", view); };
+  for (How how : {How::callEnds, How::noCall, How::callEndedAlready, How::requestRefused}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    view->ShowCallRequest(L"tel:+4712345678");
+    PumpIdle();
+    ASSERT_NE(nullptr, line());
+    EXPECT_TRUE(line()->IsShownOnScreen());
+    boost::shared_ptr<doubles::LocalCallChannelDouble> call;
+    switch (how) {
+      case How::callEnds:
+        call = CallIn(L"request");
+        view->FollowCallRequest(call);
+        PumpIdle();
+        EXPECT_TRUE(line()->IsShownOnScreen()) << "while the call lasts";
+        testsupport::gui::SaveScreenshot(*view, "main-window-call-request");
+        End(call);
+        break;
+      case How::noCall:
+        view->FollowCallRequest(nullptr);
+        break;
+      case How::callEndedAlready:
+        call = boost::make_shared<doubles::LocalCallChannelDouble>();
+        call->SetState(mdl::ILocalCallChannel::StateTerminated, L"");
+        view->FollowCallRequest(call);
+        break;
+      case How::requestRefused:
+        view->EndCallRequest();
+        break;
+    }
+    PumpIdle();
+    EXPECT_FALSE(line()->IsShownOnScreen());
   }
 }
 

@@ -3,6 +3,8 @@
 // object, as the desktop opens it.
 #include "tray/task_bar_icon_manager.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -276,7 +278,7 @@ TEST_F(TrayMenuTest, TheCallEntriesFollowTheCalls) {
     std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
     EXPECT_EQ(CallEntries(*menu), c.entries);
     EXPECT_EQ(menu->GetMenuItems().front()->GetItemLabelText(), "Open");
-    EXPECT_EQ(menu->GetMenuItems().back()->GetId(), wxID_EXIT);
+    EXPECT_EQ(menu->GetMenuItems().back()->GetItemLabelText(), "Exit");
   }
 }
 
@@ -300,6 +302,43 @@ TEST_F(TrayMenuTest, TheMenuDuringARingingCall) {
   frame->PopupMenu(menu.get());
   EXPECT_TRUE(taken);
   frame->Destroy();
+}
+
+// The accelerators the toolkit shows beside a menu entry: those it installed
+// on the entry's native item (read through GTK, loaded by the toolkit).
+unsigned AcceleratorsShownFor(wxMenuItem& item) {
+  using ListClosures = void* (*)(void*);
+  using ListLength = unsigned (*)(void*);
+  using ListFree = void (*)(void*);
+  static auto list = reinterpret_cast<ListClosures>(dlsym(RTLD_DEFAULT, "gtk_widget_list_accel_closures"));
+  static auto length = reinterpret_cast<ListLength>(dlsym(RTLD_DEFAULT, "g_list_length"));
+  static auto release = reinterpret_cast<ListFree>(dlsym(RTLD_DEFAULT, "g_list_free"));
+  if (!list || !length || !release || !item.GetMenuItem()) {
+    ADD_FAILURE() << "the native menu item cannot be read";
+    return 0;
+  }
+  void* closures = list(item.GetMenuItem());
+  const unsigned count = length(closures);
+  release(closures);
+  return count;
+}
+
+// The tray's entries have no keys of their own: a key shown there would be
+// one of the toolkit's stock keys, which in this program mean other things
+// (Ctrl+Q transfers a call; Exit is Alt+X in the main window).
+TEST_F(TrayMenuTest, NoEntryShowsAKey) {
+  tray.Start();
+  for (bool ringing : {false, true}) {
+    SCOPED_TRACE(ringing ? "ringing call" : "no call");
+    calls.channels.clear();
+    if (ringing) Call(ILocalCallChannel::StateRinging);
+    std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      EXPECT_EQ(0u, AcceleratorsShownFor(*item)) << item->GetItemLabelText();
+      EXPECT_EQ(wxString(), item->GetItemLabel().AfterFirst('\t')) << item->GetItemLabelText();
+    }
+  }
 }
 
 TEST_F(TrayMenuTest, AnswerAndDeclineActOnTheFirstRingingCall) {
@@ -327,8 +366,8 @@ TEST_F(TrayMenuTest, TheProgramsCommandsGoToTheProgramAfterTheMenu) {
   const auto handler = [&](wxCommandEvent& e) { reached.push_back(e.GetId()); };
   wxTheApp->Bind(wxEVT_MENU, handler);
   Choose(gui::TaskBarIconManager::kOpen);
-  Choose(wxID_ABOUT);
-  Choose(wxID_EXIT);
+  Choose(gui::TaskBarIconManager::kAbout);
+  Choose(gui::TaskBarIconManager::kExit);
   EXPECT_TRUE(reached.empty()) << "not while the menu's command runs";
   testsupport::gui::PumpUntil([&] { return reached.size() == 3; });
   wxTheApp->Unbind(wxEVT_MENU, handler);
