@@ -141,8 +141,12 @@ def logo(path, scale):
     width, height = 360 * scale, 110 * scale
     band = 92 * scale  # the blue part; below it the band fades into the box's white
     cx, cy, r, ring = 58 * scale, 46 * scale, 20 * scale, 5 * scale
-    unit = 4.6 * scale
-    name = Text(PRODUCT, 104 * scale, cy + 3.5 * unit, unit)
+    # The name fills the band right of the mark, keeping a margin at its
+    # right end, at most at the size its capitals were drawn for.
+    left, margin = 100 * scale, 16 * scale
+    _, name_width = layout(PRODUCT)
+    unit = min(4.6 * scale, (width - left - margin) / (name_width + 1))
+    name = Text(PRODUCT, left, cy + 3.5 * unit, unit)
 
     def pixel(x, y):
         if y > band:
@@ -157,8 +161,8 @@ def logo(path, scale):
 
 def maker_line(path, scale):
     width, height = 180 * scale, 28 * scale
-    unit = 1.75 * scale
     _, text_width = layout(MAKER_LINE)
+    unit = min(1.75 * scale, (width - 12 * scale) / (text_width + 1))
     line = Text(MAKER_LINE, (width - text_width * unit) / 2, height / 2 + 2.5 * unit, unit)
 
     def pixel(x, y):

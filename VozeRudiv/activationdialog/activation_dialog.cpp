@@ -58,6 +58,9 @@ const wxColour kBrandingMain(0, 114, 188);
 const wxColour kInfoBackgroundFail(255, 204, 204);
 const wxColour kInfoBackgroundOk(217, 237, 212);
 const wxColour kInfoForegroundFail(204, 31, 3);
+// Dark green on the pale green: red on it is the pair a red-green
+// colour-blind user cannot tell apart.
+const wxColour kInfoForegroundOk(25, 85, 25);
 const wxColour kHeadingText(255, 255, 255);
 
 wxColour Style(const wchar_t* key, const wxColour& fallback) { return ControlLook().GetStyleColour(key, fallback); }
@@ -516,14 +519,17 @@ void ActivationDialog::ShowInfo(int code) {
   switch (signin::InfoLookOf(code)) {
     case signin::InfoLook::neutral:
       infoBar_->SetBackgroundColour(Style(L"branding-main", kBrandingMain));
+      infoText_->SetForegroundColour(Style(L"calllistheadingitem-text", kHeadingText));
       infoIcon_->SetBitmap(Image(kEmpty));
       break;
     case signin::InfoLook::failure:
       infoBar_->SetBackgroundColour(Style(L"info-background-fail", kInfoBackgroundFail));
+      infoText_->SetForegroundColour(Style(L"info-foreground-fail", kInfoForegroundFail));
       infoIcon_->SetBitmap(Image(L"sms_fail.png"));
       break;
     case signin::InfoLook::success:
       infoBar_->SetBackgroundColour(Style(L"info-background-ok", kInfoBackgroundOk));
+      infoText_->SetForegroundColour(Style(L"info-foreground-ok", kInfoForegroundOk));
       infoIcon_->SetBitmap(Image(L"info_icon.png"));
       break;
   }

@@ -510,6 +510,8 @@ TEST_F(LocalCallRowTest, Screenshots) {
                            Shot{State::StateConnected, L"Connected", true, "call_row_connected_ongoing"},
                            Shot{State::StateOnHold, L"On Hold", true, "call_row_on_hold"}}) {
     channel_->Move(shot.state, shot.text);
+    // The padlock open, then closed: told apart by their shape.
+    channel_->encryptionChanged(channel_, shot.state == State::StateConnected ? mdl::Encrypted : mdl::NotEncrypted);
     if (shot.tick) Tick(4);
     frame_->Layout();
     PumpIdle();

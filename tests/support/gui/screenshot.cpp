@@ -98,7 +98,9 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   const wxRect logical = window.GetScreenRect();
   const wxPoint from(int(logical.x * scale), int(logical.y * scale));
   const wxPoint to(int((logical.x + logical.width) * scale), int((logical.y + logical.height) * scale));
-  return SaveScreenArea(from.x, from.y, to.x - from.x, to.y - from.y, name);
+  // A test program run at both scales keeps both pictures, side by side.
+  const std::string file = scale == 1 ? name : name + "@" + std::to_string(int(scale)) + "x";
+  return SaveScreenArea(from.x, from.y, to.x - from.x, to.y - from.y, file);
 }
 
 double ScreenScale(const wxWindow& window) { return window.GetContentScaleFactor(); }

@@ -16,7 +16,8 @@ std::filesystem::path ScreenshotFolder();
 // all) into <folder>/<name>.png, for a person to look at, and returns the
 // file's path. The picture has the screen's own pixels: at a scale of 2
 // (GDK_SCALE=2) it is twice the window's size in each direction, so a
-// point of the window is at its position times ScreenScale(window). The
+// point of the window is at its position times ScreenScale(window), and
+// the file is <name>@2x.png, beside the one a run at scale 1 wrote. The
 // window is raised and the loop runs until it is painted first. Throws
 // std::runtime_error when the window is not on the screen or the file
 // cannot be written.

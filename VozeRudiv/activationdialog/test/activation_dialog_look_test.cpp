@@ -1,0 +1,89 @@
+// The sign-in dialog as a new user first sees it, under a window manager
+// (its frame takes room of its own) and, in a second program, with the
+// desktop's text half as large again: every part of each page is inside
+// the window and no text is cut.
+#include <gtest/gtest.h>
+
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+#include "activationdialog/sign_in_rules.h"
+#include "controls/link_button.h"
+#include "gui/screenshot.h"
+#include "sign_in_rig.h"
+
+namespace {
+
+using testsupport::gui::PumpUntil;
+
+class SignInDialogLook : public testing::Test, public signintest::SignInRig {
+ protected:
+  void TearDown() override {
+    if (dialog_ != nullptr) dialog_->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+
+  // What the user cannot see or read on the page: a shown part outside the
+  // window's inside, or a text or link smaller than its text.
+  std::vector<std::string> HiddenParts() const {
+    const wxRect inside(dialog_->ClientToScreen(wxPoint(0, 0)), dialog_->GetClientSize());
+    std::vector<std::string> hidden;
+    const auto visit = [&](const auto& self, const wxWindow& parent) -> void {
+      for (const wxWindow* child : parent.GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        const wxRect area = child->GetScreenRect();
+        const std::string what = child->GetName().ToStdString() + " \"" +
+                                 child->GetLabel().ToStdString() + "\"";
+        if (!inside.Contains(area)) {
+          hidden.push_back(what + " lies outside the window");
+        } else if (dynamic_cast<const wxStaticText*>(child) || dynamic_cast<const gui::LinkButton*>(child)) {
+          const wxSize best = child->GetBestSize();
+          if (!child->GetLabel().empty() && (best.x > area.width || best.y > area.height)) {
+            hidden.push_back(what + " is cut");
+          }
+        } else if (const auto* field = dynamic_cast<const wxTextCtrl*>(child)) {
+          if (field->GetTextExtent(field->GetHint()).x > field->GetClientSize().x) {
+            hidden.push_back(what + " cuts its hint \"" + field->GetHint().ToStdString() + "\"");
+          }
+        }
+        self(self, *child);
+      }
+    };
+    visit(visit, *dialog_);
+    return hidden;
+  }
+
+  gui::ActivationDialog* dialog_ = nullptr;
+};
+
+struct PageRow {
+  const char* name;
+  int page;
+  int info;  // the message above the page, 0 for none
+};
+
+TEST_F(SignInDialogLook, EveryPartOfEachPageIsInsideTheWindowAndReadable) {
+  const PageRow rows[] = {
+      {"sign-in-first-start", gui::ActivationDialog::kActivationPage, signin::kInfoNone},
+      {"sign-in-first-start-code-sent", gui::ActivationDialog::kActivationPage, signin::kInfoCodeSent},
+      {"sign-in-first-start-login", gui::ActivationDialog::kLoginPage, signin::kInfoLoginFailed},
+  };
+  for (const PageRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    dialog_ = new gui::ActivationDialog(nullptr, "Activation", boost::weak_ptr<mdl::IUserAccount>(), Services());
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog_));
+    dialog_->ShowPage(row.page);
+    dialog_->ShowInfo(row.info);
+    // The window manager's frame arrives after the window is mapped.
+    PumpUntil([&] { return HiddenParts().empty(); });
+    testsupport::gui::SaveScreenshot(*dialog_, row.name);
+    EXPECT_EQ(HiddenParts(), std::vector<std::string>{});
+    dialog_->Destroy();
+    dialog_ = nullptr;
+    testsupport::gui::PumpIdle();
+  }
+}
+
+}  // namespace
