@@ -189,9 +189,12 @@ void ActivationDialog::Build() {
 
 void ActivationDialog::CreateInfoBar(wxBoxSizer* top) {
   infoBar_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-  infoBar_->SetMinSize(wxSize(-1, 64));
   infoBar_->SetBackgroundColour(Style(L"info-background-fail", kInfoBackgroundFail));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
+  // At least 64 high, and as high as its text: on the panel itself the
+  // minimum would be its height, and a message of three lines in large
+  // text would lose its last.
+  row->SetMinSize(wxSize(-1, 64));
   infoIcon_ = new wxStaticBitmap(infoBar_, wxID_ANY, Image(kEmpty), wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
   row->Add(infoIcon_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 5);
   infoText_ = new wxStaticText(infoBar_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -256,6 +259,11 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   auto* field = new wxTextCtrl(page, id, value, wxDefaultPosition, wxSize(270, -1), style | wxTE_PROCESS_TAB,
                                wxDefaultValidator, "text");
   field->SetHint(wxGetTranslation(hint));
+  // 270 wide, or wider where the hint needs it (large text). GTK cuts a
+  // hint short of the width the toolkit reckons for it: two characters more.
+  const int hintWidth =
+      field->GetSizeFromTextSize(field->GetTextExtent(field->GetHint()).x + 2 * field->GetCharWidth()).x;
+  field->SetMinSize(wxSize(std::max(270, hintWidth), -1));
   field->SetToolTip(wxGetTranslation(tooltip));
   if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();

@@ -83,7 +83,10 @@ AboutDialog::AboutDialog(wxWindow* parent, const AboutInfo& info) {
   for (wxWindow* part : std::initializer_list<wxWindow*>{this, logo, version, notice, bottom}) {
     if (part) part->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { CloseBox(); });
   }
-  // The box has no buttons: Escape is the keyboard's way to close it.
+  // The box has no buttons: Escape is the keyboard's way to close it. Its
+  // parts take no focus, so the box itself does (ShowAboutDialog gives it),
+  // else no key would reach it.
+  SetCanFocus(true);
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
       CloseBox();

@@ -368,6 +368,12 @@ wxBitmapButtonEx* LocalCallListItem::AddButton(wxBoxSizer* row, int id, const st
   return button;
 }
 
+// Between the button groups. The row must fit the calls tab at the main
+// window's narrowest (400): its buttons and the indicators at its right end
+// take about 330 pixels with these gaps, and the indicator column, which
+// stretches, keeps its distance from the last group on a wider row.
+constexpr int kGroupGap = 8;
+
 void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   recordButton_ = AddButton(row, IdRecord, L"record", _("Start Record"), "RecordButton", false);
   dialPadButton_ = AddButton(row, IdDialPad, L"dialpad", _("Keypad"), "DialPadButton", false);
@@ -378,7 +384,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   // No external applications can be configured yet: the button stays out.
   launchButton_ = AddButton(row, IdLaunch, L"launch", _("Launch application"), "LaunchApplicationButton", false);
   launchButton_->Hide();
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
 
   if (IsAdvancedTransferEnabled()) {
     MenuContent bypass;
@@ -404,11 +410,11 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   conferenceButton_ = AddButton(row, IdConference, L"plus", _("Add Call to Meet"), "AddToConferenceButton", false);
   if (advancedTransferButton_) row->GetItem(conferenceButton_)->SetFlag(wxTOP | wxBOTTOM);
   parkButton_ = AddButton(row, IdPark, L"park", _("Park Call"), "ParkButton", false);
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
   answerButton_ = AddButton(row, IdAnswer, L"phone", _("Answer Call"), "AnswerButton", true);
   holdButton_ = AddButton(row, IdHold, L"pause", _("Hold Call"), "HoldButton", false);
   hangupButton_ = AddButton(row, IdHangup, L"hangup", _("Hang up Call"), "HangupButton", true);
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
   // The server-side recording needs the server's recording service: the
   // four buttons exist for the ids and stay hidden.
   const std::array<std::tuple<int, const wchar_t*, const char*, const char*>, 4> uc = {{
@@ -423,7 +429,6 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
     ucButtons_[i]->Disable();
     ucButtons_[i]->Hide();
   }
-  row->AddSpacer(20);
 
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnAnswerBtn, this, IdAnswer);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnHangupBtn, this, IdHangup);

@@ -6,6 +6,7 @@
 
 #include <wx/stattext.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class SignInDialogLook : public testing::Test, public signintest::SignInRig {
             hidden.push_back(what + " is cut");
           }
         } else if (const auto* field = dynamic_cast<const wxTextCtrl*>(child)) {
-          if (field->GetTextExtent(field->GetHint()).x > field->GetClientSize().x) {
+          if (field->GetSizeFromTextSize(field->GetTextExtent(field->GetHint()).x).x > area.width) {
             hidden.push_back(what + " cuts its hint \"" + field->GetHint().ToStdString() + "\"");
           }
         }
@@ -58,6 +59,12 @@ class SignInDialogLook : public testing::Test, public signintest::SignInRig {
   gui::ActivationDialog* dialog_ = nullptr;
 };
 
+// The two programs' screenshots side by side: "-text-1.5" for large text.
+std::string TextScaleSuffix() {
+  const char* scale = std::getenv("GDK_DPI_SCALE");
+  return scale == nullptr || std::string(scale) == "1" ? std::string() : std::string("-text-") + scale;
+}
+
 struct PageRow {
   const char* name;
   int page;
@@ -66,9 +73,9 @@ struct PageRow {
 
 TEST_F(SignInDialogLook, EveryPartOfEachPageIsInsideTheWindowAndReadable) {
   const PageRow rows[] = {
-      {"sign-in-first-start", gui::ActivationDialog::kActivationPage, signin::kInfoNone},
-      {"sign-in-first-start-code-sent", gui::ActivationDialog::kActivationPage, signin::kInfoCodeSent},
-      {"sign-in-first-start-login", gui::ActivationDialog::kLoginPage, signin::kInfoLoginFailed},
+      {"sign-in-first-start", gui::ActivationDialog::kActivationPage, gui::signin::kInfoNone},
+      {"sign-in-first-start-code-sent", gui::ActivationDialog::kActivationPage, gui::signin::kInfoCodeSent},
+      {"sign-in-first-start-login", gui::ActivationDialog::kLoginPage, gui::signin::kInfoLoginFailed},
   };
   for (const PageRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,7 +85,7 @@ TEST_F(SignInDialogLook, EveryPartOfEachPageIsInsideTheWindowAndReadable) {
     dialog_->ShowInfo(row.info);
     // The window manager's frame arrives after the window is mapped.
     PumpUntil([&] { return HiddenParts().empty(); });
-    testsupport::gui::SaveScreenshot(*dialog_, row.name);
+    testsupport::gui::SaveScreenshot(*dialog_, row.name + TextScaleSuffix());
     EXPECT_EQ(HiddenParts(), std::vector<std::string>{});
     dialog_->Destroy();
     dialog_ = nullptr;

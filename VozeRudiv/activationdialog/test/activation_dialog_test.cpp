@@ -262,7 +262,7 @@ double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min
 // (red on pale green had 3.8:1 for such a user).
 TEST_F(SignInDialog, TheSuccessMessageReadsForARedGreenColourBlindUser) {
   auto* dialog = Open();
-  dialog->ShowInfo(signin::kInfoCodeSent);
+  dialog->ShowInfo(gui::signin::kInfoCodeSent);
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoText()->IsShownOnScreen(); }));
   wxImage shot;
   ASSERT_TRUE(shot.LoadFile(wxString::FromUTF8(SaveScreenshot(*dialog, "sign-in-code-sent-info").string()),
