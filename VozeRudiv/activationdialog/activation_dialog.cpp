@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -126,7 +127,6 @@ ActivationDialog::ActivationDialog(wxWindow* parent, const wxString& title,
       BLOG_WARNING(s_channel) << L"No window icons: " << brisol::Utf8ToWide(e.what());
     }
   }
-  CentreOnScreen();
   activation_ = boost::make_shared<mdl::DeviceActivationManager>(services_.http);
   brandingConnection_ = services_.branding->ConnectChanged([this](const std::wstring& key) { OnAppSettingChanged(key); });
   Build();
@@ -182,6 +182,10 @@ void ActivationDialog::Build() {
   }
   ShowPage(first);
   Fit();
+  // Centred with its own size: centred before it had one, the dialog grew
+  // from the middle of the screen to its right edge and past it once the
+  // window manager's frame was added.
+  CentreOnScreen();
   Layout();
   Show();
   Refresh();
@@ -478,11 +482,24 @@ void ActivationDialog::Relayout() {
   const wxSize have = GetClientSize();
   if (IsShown() && (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight())) {
     SetClientSize(wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
+    KeepOnScreen();
   }
   Layout();
   activationPage_->Layout();
   loginPage_->Layout();
   Refresh();
+}
+
+// Grown from the place it was centred at with its first size, the dialog
+// would reach past the screen's right or lower edge (a long message in large
+// text): it moves back in, as far as the screen allows.
+void ActivationDialog::KeepOnScreen() {
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect rect = GetRect();
+  if (area.Contains(rect)) return;
+  Move(std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width)),
+       std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height)));
 }
 
 void ActivationDialog::ShowPage(int page) {

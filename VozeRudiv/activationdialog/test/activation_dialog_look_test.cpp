@@ -4,6 +4,7 @@
 // the window and no text is cut.
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
@@ -26,11 +27,19 @@ class SignInDialogLook : public testing::Test, public signintest::SignInRig {
     testsupport::gui::PumpIdle();
   }
 
-  // What the user cannot see or read on the page: a shown part outside the
-  // window's inside, or a text or link smaller than its text.
+  // What the user cannot see or read on the page: the window past the
+  // screen's edge, a shown part outside the window's inside, or a text or
+  // link smaller than its text.
   std::vector<std::string> HiddenParts() const {
     const wxRect inside(dialog_->ClientToScreen(wxPoint(0, 0)), dialog_->GetClientSize());
     std::vector<std::string> hidden;
+    const int display = wxDisplay::GetFromWindow(dialog_);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    if (const wxRect window = dialog_->GetRect(); !screen.Contains(window)) {
+      hidden.push_back("the window (" + std::to_string(window.x) + "," + std::to_string(window.y) + " " +
+                       std::to_string(window.width) + "x" + std::to_string(window.height) +
+                       ") reaches past the screen");
+    }
     const auto visit = [&](const auto& self, const wxWindow& parent) -> void {
       for (const wxWindow* child : parent.GetChildren()) {
         if (!child->IsShown() || child->IsTopLevel()) continue;
