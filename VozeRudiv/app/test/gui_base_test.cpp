@@ -31,13 +31,15 @@ TEST_F(WindowGeometryTest, AWindowComesBackAsItWasSavedRunAfterRun) {
   ops::SaveWindowGeometry(store, L"Standard2", frame);
   EXPECT_EQ(store.GetInt(L"/view/Standard2/w", 0), first.width);
   EXPECT_EQ(store.GetInt(L"/view/Standard2/x", -1), first.x);
+  // Each run's window is a new one, restored before it is shown.
   for (int run = 1; run <= 3; ++run) {
-    frame->SetSize(0, 0, 450, 650);
-    ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return frame->GetSize() == wxSize(450, 650); }));
-    ops::RestoreWindowGeometry(store, L"Standard2", frame);
-    testsupport::gui::PumpUntil([&] { return frame->GetRect() == first; });
-    EXPECT_EQ(frame->GetRect(), first) << "run " << run;
-    ops::SaveWindowGeometry(store, L"Standard2", frame);
+    auto* next = new wxFrame(nullptr, wxID_ANY, "geometry", wxDefaultPosition, wxSize(450, 650));
+    ops::RestoreWindowGeometry(store, L"Standard2", next);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*next));
+    testsupport::gui::PumpUntil([&] { return next->GetRect() == first; });
+    EXPECT_EQ(next->GetRect(), first) << "run " << run;
+    ops::SaveWindowGeometry(store, L"Standard2", next);
+    next->Destroy();
   }
 }
 
