@@ -1,17 +1,19 @@
 # vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS]
-#                        [RESOURCE_LOCK <name>])
+#                        [RESOURCE_LOCK <name>] [SCALE <n>] [TEXT_SCALE <f>])
 # A GoogleTest program of windows: its main starts a wxApp, and every test
 # suite runs as a CTest test on an X server of its own
 # (tests/support/gui/run_gui_test.sh: fixed screen and DPI, C.UTF-8,
 # Adwaita, X11). WINDOW_MANAGER adds openbox, for tests in which activation
 # matters; SESSION_BUS a private session bus. Screenshots go to
 # <build>/screenshots; GUI tests carry the label "gui". Suites holding the
-# same RESOURCE_LOCK never run at the same time. A suite's cases share the
+# same RESOURCE_LOCK never run at the same time. SCALE 2 runs the program on
+# a high-DPI screen (GDK_SCALE=2), TEXT_SCALE 1.5 with text half as large
+# again (GDK_DPI_SCALE). A suite's cases share the
 # program and its X server: the test main destroys the windows a case left.
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_gui_test_support vozerudiv_warnings vozerudiv_test_code)
   target_precompile_headers(${name} REUSE_FROM vozerudiv_gui_test_support)
@@ -21,6 +23,12 @@ function(vozerudiv_add_gui_test name)
   endif()
   if(ARG_SESSION_BUS)
     list(APPEND launcher --session-bus)
+  endif()
+  if(ARG_SCALE)
+    list(APPEND launcher --scale ${ARG_SCALE})
+  endif()
+  if(ARG_TEXT_SCALE)
+    list(APPEND launcher --text-scale ${ARG_TEXT_SCALE})
   endif()
   set(lock)
   if(ARG_RESOURCE_LOCK)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -58,6 +59,9 @@ const wxColour kBrandingMain(0, 114, 188);
 const wxColour kInfoBackgroundFail(255, 204, 204);
 const wxColour kInfoBackgroundOk(217, 237, 212);
 const wxColour kInfoForegroundFail(204, 31, 3);
+// Dark green on the pale green: red on it is the pair a red-green
+// colour-blind user cannot tell apart.
+const wxColour kInfoForegroundOk(25, 85, 25);
 const wxColour kHeadingText(255, 255, 255);
 
 wxColour Style(const wchar_t* key, const wxColour& fallback) { return ControlLook().GetStyleColour(key, fallback); }
@@ -123,7 +127,6 @@ ActivationDialog::ActivationDialog(wxWindow* parent, const wxString& title,
       BLOG_WARNING(s_channel) << L"No window icons: " << brisol::Utf8ToWide(e.what());
     }
   }
-  CentreOnScreen();
   activation_ = boost::make_shared<mdl::DeviceActivationManager>(services_.http);
   brandingConnection_ = services_.branding->ConnectChanged([this](const std::wstring& key) { OnAppSettingChanged(key); });
   Build();
@@ -179,6 +182,10 @@ void ActivationDialog::Build() {
   }
   ShowPage(first);
   Fit();
+  // Centred with its own size: centred before it had one, the dialog grew
+  // from the middle of the screen to its right edge and past it once the
+  // window manager's frame was added.
+  CentreOnScreen();
   Layout();
   Show();
   Refresh();
@@ -186,9 +193,12 @@ void ActivationDialog::Build() {
 
 void ActivationDialog::CreateInfoBar(wxBoxSizer* top) {
   infoBar_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-  infoBar_->SetMinSize(wxSize(-1, 64));
   infoBar_->SetBackgroundColour(Style(L"info-background-fail", kInfoBackgroundFail));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
+  // At least 64 high, and as high as its text: on the panel itself the
+  // minimum would be its height, and a message of three lines in large
+  // text would lose its last.
+  row->SetMinSize(wxSize(-1, 64));
   infoIcon_ = new wxStaticBitmap(infoBar_, wxID_ANY, Image(kEmpty), wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
   row->Add(infoIcon_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 5);
   infoText_ = new wxStaticText(infoBar_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -253,6 +263,11 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   auto* field = new wxTextCtrl(page, id, value, wxDefaultPosition, wxSize(270, -1), style | wxTE_PROCESS_TAB,
                                wxDefaultValidator, "text");
   field->SetHint(wxGetTranslation(hint));
+  // 270 wide, or wider where the hint needs it (large text). GTK cuts a
+  // hint short of the width the toolkit reckons for it: two characters more.
+  const int hintWidth =
+      field->GetSizeFromTextSize(field->GetTextExtent(field->GetHint()).x + 2 * field->GetCharWidth()).x;
+  field->SetMinSize(wxSize(std::max(270, hintWidth), -1));
   field->SetToolTip(wxGetTranslation(tooltip));
   if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();
@@ -467,11 +482,24 @@ void ActivationDialog::Relayout() {
   const wxSize have = GetClientSize();
   if (IsShown() && (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight())) {
     SetClientSize(wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
+    KeepOnScreen();
   }
   Layout();
   activationPage_->Layout();
   loginPage_->Layout();
   Refresh();
+}
+
+// Grown from the place it was centred at with its first size, the dialog
+// would reach past the screen's right or lower edge (a long message in large
+// text): it moves back in, as far as the screen allows.
+void ActivationDialog::KeepOnScreen() {
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect rect = GetRect();
+  if (area.Contains(rect)) return;
+  Move(std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width)),
+       std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height)));
 }
 
 void ActivationDialog::ShowPage(int page) {
@@ -516,14 +544,17 @@ void ActivationDialog::ShowInfo(int code) {
   switch (signin::InfoLookOf(code)) {
     case signin::InfoLook::neutral:
       infoBar_->SetBackgroundColour(Style(L"branding-main", kBrandingMain));
+      infoText_->SetForegroundColour(Style(L"calllistheadingitem-text", kHeadingText));
       infoIcon_->SetBitmap(Image(kEmpty));
       break;
     case signin::InfoLook::failure:
       infoBar_->SetBackgroundColour(Style(L"info-background-fail", kInfoBackgroundFail));
+      infoText_->SetForegroundColour(Style(L"info-foreground-fail", kInfoForegroundFail));
       infoIcon_->SetBitmap(Image(L"sms_fail.png"));
       break;
     case signin::InfoLook::success:
       infoBar_->SetBackgroundColour(Style(L"info-background-ok", kInfoBackgroundOk));
+      infoText_->SetForegroundColour(Style(L"info-foreground-ok", kInfoForegroundOk));
       infoIcon_->SetBitmap(Image(L"info_icon.png"));
       break;
   }

@@ -116,6 +116,7 @@ class ActivationDialog : public wxDialog {
   void RefocusFields();
   // Lays the dialog and its pages out again and repaints it.
   void Relayout();
+  void KeepOnScreen();
   void MoveFocusInActivationPage(wxWindow* from, bool forward);
   void MoveFocusInLoginPage(wxWindow* from, bool forward);
   void MoveFocus(const std::vector<wxWindow*>& list, wxWindow* from, bool forward);

@@ -45,7 +45,9 @@ fs::path ResourceLoader::DefaultFolder() {
 
 fs::path ResourceLoader::Image(const std::wstring& name) const { return folder_ / "images" / fs::path(name); }
 
-const wxBitmap& ResourceLoader::GetBitmap(const std::wstring& name, wxBitmapType type) {
+const wxBitmap& ResourceLoader::GetBitmap(const std::wstring& name, wxBitmapType type) { return Load(name, type); }
+
+wxBitmap& ResourceLoader::Load(const std::wstring& name, wxBitmapType type) {
   const auto key = std::make_pair(name, static_cast<int>(type));
   if (const auto found = bitmaps_.find(key); found != bitmaps_.end()) {
     return found->second;
@@ -63,12 +65,21 @@ const wxBitmap& ResourceLoader::GetBitmap(const std::wstring& name, wxBitmapType
 const wxBitmap& ResourceLoader::GetScaledBitmap(const std::wstring& name, double scale) {
   const std::wstring base = WithoutPngSuffix(name);
   if (scale >= 3 && FileExists(base + L"@3x.png")) {
-    return GetBitmap(base + L"@3x.png", wxBITMAP_TYPE_PNG);
+    return LoadScaled(base + L"@3x.png", 3);
   }
   if (scale >= 2 && FileExists(base + L"@2x.png")) {
-    return GetBitmap(base + L"@2x.png", wxBITMAP_TYPE_PNG);
+    return LoadScaled(base + L"@2x.png", 2);
   }
   return GetBitmap(base + L".png", wxBITMAP_TYPE_PNG);
+}
+
+// The toolkit draws a bitmap of scale factor 2 at half its pixel size, so the
+// @2x picture takes the plain one's place in a layout with four times its
+// pixels; read as an ordinary bitmap it would come out twice as large.
+const wxBitmap& ResourceLoader::LoadScaled(const std::wstring& name, double factor) {
+  wxBitmap& bitmap = Load(name, wxBITMAP_TYPE_PNG);
+  if (bitmap.GetScaleFactor() != factor) bitmap.SetScaleFactor(factor);
+  return bitmap;
 }
 
 wxIconBundle ResourceLoader::GetIconBundle(const std::wstring& name, wxBitmapType type) {

@@ -32,6 +32,8 @@ class ResourceLoader : public IResourceLoader2 {
 
  private:
   boost::filesystem::path Image(const std::wstring& name) const;
+  wxBitmap& Load(const std::wstring& name, wxBitmapType type);
+  const wxBitmap& LoadScaled(const std::wstring& name, double factor);
 
   const boost::filesystem::path folder_;
   std::map<std::pair<std::wstring, int>, wxBitmap> bitmaps_;

@@ -46,10 +46,11 @@ void RestoreWindowGeometry(const mdl::ISettingsManager& store, const std::wstrin
     height = store.GetInt(Key(view, L"h"), 0);
   }
   const wxSize minimum = window->GetMinSize();
+  // The size comes back as it was saved: both are the toolkit's outer size
+  // of the window, so an allowance for the frame taken off here would make
+  // the window smaller at every start.
   width = std::max({width, minimum.x, 400});
   height = std::max({height, minimum.y, 600});
-  width -= 10;
-  height -= 10;
   const wxPoint stored(x == kMissing ? 0 : x, y == kMissing ? 0 : y);
   if ((x != kMissing || y != kMissing) && wxDisplay::GetFromPoint(stored) != wxNOT_FOUND) {
     window->SetSize(stored.x, stored.y, width, height);

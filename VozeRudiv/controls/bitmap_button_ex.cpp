@@ -12,15 +12,16 @@ wxBitmapButtonEx::wxBitmapButtonEx(wxWindow* parent, wxWindowID id, const wxBitm
 }
 
 void wxBitmapButtonEx::SetBitmapName(const std::wstring& base) {
-  auto& look = gui::ControlLook();
-  SetBitmapLabel(look.GetBitmap(base + L"_n.png"));
-  regularHover_ = look.GetBitmap(base + L"_o.png");
+  // The pictures for this button's screen: @2x ones on a high-DPI screen.
+  const auto picture = [this](const std::wstring& file) -> const wxBitmap& { return gui::ScreenPicture(*this, file); };
+  SetBitmapLabel(picture(base + L"_n.png"));
+  regularHover_ = picture(base + L"_o.png");
   SetBitmapCurrent(regularHover_);
-  regularPressed_ = look.GetBitmap(base + L"_p.png");
+  regularPressed_ = picture(base + L"_p.png");
   wxBitmapButton::SetBitmapPressed(regularPressed_);
-  SetBitmapFocus(look.GetBitmap(base + L"_f.png"));
+  SetBitmapFocus(picture(base + L"_f.png"));
   try {
-    SetBitmapDisabled(look.GetBitmap(base + L"_d.png"));
+    SetBitmapDisabled(picture(base + L"_d.png"));
   } catch (const std::invalid_argument&) {
     // Not every button has a disabled picture; it keeps the one it had.
   }

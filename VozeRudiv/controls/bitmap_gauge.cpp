@@ -4,7 +4,6 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -18,7 +17,13 @@ wxBitmapGauge::wxBitmapGauge(wxWindow* parent, wxWindowID id, int range, const w
                              const wxString& name)
     : wxWindow(parent, id, pos, size, style, name), bar_(bar), background_(background), range_(range) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (bar_.IsOk()) SetSize(bar_.GetWidth(), bar_.GetHeight());
+  if (bar_.IsOk()) SetSize(BarSize());
+}
+
+// In the window's units: a picture for a high-DPI screen has more pixels
+// than the place it takes.
+wxSize wxBitmapGauge::BarSize() const {
+  return wxSize(static_cast<int>(bar_.GetLogicalWidth()), static_cast<int>(bar_.GetLogicalHeight()));
 }
 
 int wxBitmapGauge::FillWidth(int value, int range, int barWidth) {
@@ -34,7 +39,7 @@ void wxBitmapGauge::SetValue(int value) {
 }
 
 wxSize wxBitmapGauge::DoGetBestSize() const {
-  return bar_.IsOk() ? wxSize(bar_.GetWidth(), bar_.GetHeight()) : wxSize(1, 1);
+  return bar_.IsOk() ? BarSize() : wxSize(1, 1);
 }
 
 void wxBitmapGauge::OnPaint(wxPaintEvent&) {
@@ -47,8 +52,11 @@ void wxBitmapGauge::DrawGauge(wxDC& dc) {
   dc.Clear();
   if (background_.IsOk()) dc.DrawBitmap(background_, 0, 0, false);
   if (!IsEnabled() || !bar_.IsOk()) return;
-  const int fill = FillWidth(value_, range_, bar_.GetWidth());
+  const wxSize bar = BarSize();
+  const int fill = FillWidth(value_, range_, bar.GetWidth());
   if (fill <= 0) return;
-  wxMemoryDC source(bar_);
-  dc.Blit(0, 0, fill, bar_.GetHeight(), &source, 0, 0, wxCOPY, false);
+  // The bar's left part, drawn as the bitmap itself so a picture with more
+  // pixels than its place keeps them.
+  wxDCClipper clip(dc, wxRect(0, 0, fill, bar.GetHeight()));
+  dc.DrawBitmap(bar_, 0, 0, true);
 }

@@ -25,6 +25,7 @@ class wxBitmapGauge : public wxWindow {
  private:
   void OnPaint(wxPaintEvent& event);
   void DrawGauge(wxDC& dc);
+  wxSize BarSize() const;
 
   wxBitmap bar_;
   wxBitmap background_;

@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/window.h>
 
 #include "brisolutils/text_conversions.h"
 
@@ -16,7 +17,7 @@ class NoPictures : public IControlLook {
   const wxBitmap& GetBitmap(const std::wstring& name) override {
     throw std::invalid_argument("Image file " + brisol::WideToUtf8(name) + " not found");
   }
-  const wxBitmap& GetScaledBitmap(const std::wstring& name, double) override { return GetBitmap(name); }
+  const wxBitmap& GetScaledBitmap(const std::wstring& name, double) override { return GetBitmap(name + L".png"); }
   wxColour GetStyleColour(const std::wstring&, const wxColour& defaultColour) override { return defaultColour; }
   bool IsBrandingDark() override { return false; }
   bool IsHeaderBrandingDark() override { return false; }
@@ -30,5 +31,14 @@ IControlLook* s_look = nullptr;
 void SetControlLook(IControlLook* look) { s_look = look; }
 
 IControlLook& ControlLook() { return s_look ? *s_look : s_builtIn; }
+
+const wxBitmap& ScreenPicture(const wxWindow& window, const std::wstring& fileName) {
+  const std::wstring suffix = L".png";
+  const bool png = fileName.size() > suffix.size() &&
+                   fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+  if (!png) return ControlLook().GetBitmap(fileName);
+  return ControlLook().GetScaledBitmap(fileName.substr(0, fileName.size() - suffix.size()),
+                                       window.GetContentScaleFactor());
+}
 
 }  // namespace gui

@@ -35,8 +35,13 @@ AboutDialog::AboutDialog(wxWindow* parent, const AboutInfo& info) {
   wxASSERT_MSG(parent, "parent");
   IControlLook& look = ControlLook();
   // Before the window exists: a missing picture throws and leaves nothing.
-  const wxBitmap& logoPicture = look.GetBitmap(L"about_bg_logotypes.png");
-  const wxBitmap& bottomPicture = look.GetBitmap(L"powered_by_about.png");
+  // The parent's screen chooses the pictures (their @2x forms on a high-DPI
+  // one), the box opening on that screen.
+  const auto picture = [&look, parent](const wchar_t* file) -> const wxBitmap& {
+    return parent ? ScreenPicture(*parent, file) : look.GetBitmap(file);
+  };
+  const wxBitmap& logoPicture = picture(L"about_bg_logotypes.png");
+  const wxBitmap& bottomPicture = picture(L"powered_by_about.png");
   Create(parent, wxID_ANY, wxString::Format(_("About %s"), info.applicationName), wxDefaultPosition, wxDefaultSize,
          wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW, "AboutDialog");
   SetExtraStyle(0);
@@ -57,7 +62,7 @@ AboutDialog::AboutDialog(wxWindow* parent, const AboutInfo& info) {
   // not hear the click that closes the box.
   auto* version = new wxGenericStaticText(this, wxID_ANY, versionText, wxDefaultPosition, wxDefaultSize,
                                    wxST_ELLIPSIZE_MIDDLE, "staticText");
-  version->Wrap(logoPicture.GetWidth() - 10);
+  version->Wrap(static_cast<int>(logoPicture.GetLogicalWidth()) - 10);
   version->SetFont(*wxNORMAL_FONT);
   inner->Add(version, 0, wxLEFT, 5);
   inner->AddSpacer(1);
@@ -78,6 +83,17 @@ AboutDialog::AboutDialog(wxWindow* parent, const AboutInfo& info) {
   for (wxWindow* part : std::initializer_list<wxWindow*>{this, logo, version, notice, bottom}) {
     if (part) part->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { CloseBox(); });
   }
+  // The box has no buttons: Escape is the keyboard's way to close it. Its
+  // parts take no focus, so the box itself does (ShowAboutDialog gives it),
+  // else no key would reach it.
+  SetCanFocus(true);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+      CloseBox();
+      return;
+    }
+    event.Skip();
+  });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (!event.GetActive()) CloseBox();
     event.Skip();

@@ -76,7 +76,8 @@ std::wstring Format(const char* text, const std::wstring& argument) {
   }
 }
 
-const wxBitmap& Picture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
+// The picture for the row's screen (the @2x form on a high-DPI one).
+const wxBitmap& Picture(const wxWindow& row, const std::wstring& name) { return ScreenPicture(row, name); }
 
 std::wstring DisplayName(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
   const auto contact = channel ? channel->GetContact() : nullptr;
@@ -219,9 +220,9 @@ wxWindow* LocalCallListItem::GetTransferButton() const {
 
 bool LocalCallListItem::IsFeedbackShown() const { return GetSizer()->IsShown(feedbackSizer_); }
 
-LocalCallListItem::Bitmaps LocalCallListItem::LoadBitmaps(const std::wstring& stem) {
-  return {Picture(stem + L"_n.png"), Picture(stem + L"_p.png"), Picture(stem + L"_d.png"), Picture(stem + L"_o.png"),
-          Picture(stem + L"_f.png")};
+LocalCallListItem::Bitmaps LocalCallListItem::LoadBitmaps(const std::wstring& stem) const {
+  return {Picture(*this, stem + L"_n.png"), Picture(*this, stem + L"_p.png"), Picture(*this, stem + L"_d.png"),
+          Picture(*this, stem + L"_o.png"), Picture(*this, stem + L"_f.png")};
 }
 
 void LocalCallListItem::SetButtonImages(wxBitmapButton* button, const Bitmaps& images) {
@@ -254,8 +255,8 @@ void LocalCallListItem::BuildHeader() {
   topRightSizer_ = new wxBoxSizer(wxHORIZONTAL);
   headerSizer_->Add(topRightSizer_, 0);
   headerSizer_->AddSpacer(20);
-  intercomImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"intercom.png"), wxDefaultPosition, wxDefaultSize, 0,
-                                      "staticBitmap");
+  intercomImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(*this, L"intercom.png"), wxDefaultPosition, wxDefaultSize,
+                                      0, "staticBitmap");
   topRightSizer_->Add(intercomImage_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
   ForwardClicks(intercomImage_);
   intercomImage_->Hide();
@@ -265,19 +266,19 @@ void LocalCallListItem::BuildHeader() {
 
   transferToHereSizer_ = new wxBoxSizer(wxHORIZONTAL);
   topRightSizer_->Add(transferToHereSizer_, 0, wxALIGN_CENTRE_VERTICAL);
-  transferToHereButton_ = new wxBitmapButtonEx(this, IdTransferToHere, Picture(L"transfer_small_n.png"),
-                                               wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                                               "TransferButon");
-  transferToHereButton_->SetBitmapPressed(Picture(L"transfer_small_p.png"));
-  transferToHereButton_->SetBitmapFocus(Picture(L"transfer_small_f.png"));
-  transferToHereButton_->SetBitmapCurrent(Picture(L"transfer_small_o.png"));
+  transferToHereButton_ =
+      new wxBitmapButtonEx(this, IdTransferToHere, Picture(*this, L"transfer_small_n.png"), wxDefaultPosition,
+                           wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "TransferButon");
+  transferToHereButton_->SetBitmapPressed(Picture(*this, L"transfer_small_p.png"));
+  transferToHereButton_->SetBitmapFocus(Picture(*this, L"transfer_small_f.png"));
+  transferToHereButton_->SetBitmapCurrent(Picture(*this, L"transfer_small_o.png"));
   transferToHereButton_->SetToolTip(_("Transfer to here"));
   transferToHereSizer_->Add(transferToHereButton_, 0, wxALL, 5);
   topRightSizer_->Show(transferToHereSizer_, false);
 
   feedbackSizer_ = new wxBoxSizer(wxHORIZONTAL);
   GetSizer()->Add(feedbackSizer_, 0, wxEXPAND);
-  feedbackIcon_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"liveaid_exclamation.png"), wxDefaultPosition,
+  feedbackIcon_ = new wxStaticBitmap(this, wxID_ANY, Picture(*this, L"liveaid_exclamation.png"), wxDefaultPosition,
                                      wxDefaultSize, 0, "staticBitmap");
   feedbackSizer_->Add(feedbackIcon_, 0, wxALL, 5);
   feedbackText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -335,12 +336,13 @@ void LocalCallListItem::BuildDetails() {
   column->Add(right, 0, wxALIGN_RIGHT, 5);
   indicatorSizer_ = new wxBoxSizer(wxHORIZONTAL);
   right->Add(indicatorSizer_, 0, wxALL, 5);
-  placeholderImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"empty_20x20.png"), wxDefaultPosition,
+  placeholderImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(*this, L"empty_20x20.png"), wxDefaultPosition,
                                          wxDefaultSize, 0, "staticBitmap");
-  lockImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"empty_20x20.png"), wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticBitmap");
-  levelGauge_ = new wxBitmapGauge(this, wxID_ANY, 18, Picture(L"antenna_layer2.png"), Picture(L"antenna_layer1.png"),
-                                  wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "bitmapGauge");
+  lockImage_ = new wxStaticBitmap(this, wxID_ANY, Picture(*this, L"empty_20x20.png"), wxDefaultPosition, wxDefaultSize,
+                                  0, "staticBitmap");
+  levelGauge_ = new wxBitmapGauge(this, wxID_ANY, 18, Picture(*this, L"antenna_layer2.png"),
+                                  Picture(*this, L"antenna_layer1.png"), wxDefaultPosition, wxDefaultSize,
+                                  wxBORDER_NONE, "bitmapGauge");
   indicatorSizer_->Add(placeholderImage_);
   indicatorSizer_->AddSpacer(2);
   indicatorSizer_->Add(lockImage_);
@@ -352,20 +354,25 @@ void LocalCallListItem::BuildDetails() {
 }
 
 wxBitmapButtonEx* LocalCallListItem::AddButton(wxBoxSizer* row, int id, const std::wstring& stem,
-                                               const wxString& toolTip, const wxString& name,
-                                               bool withDefaultImages) {
-  auto* button = new wxBitmapButtonEx(this, id, Picture(stem + L"_n.png"), wxDefaultPosition, wxDefaultSize,
+                                               const wxString& toolTip, const wxString& name, bool withDefaultImages) {
+  auto* button = new wxBitmapButtonEx(this, id, Picture(*this, stem + L"_n.png"), wxDefaultPosition, wxDefaultSize,
                                       wxBORDER_NONE, wxDefaultValidator, name);
   button->SetBitmapName(stem);
   if (withDefaultImages) {
-    button->SetBitmapNormal(Picture(stem + L"_default_n.png"));
-    button->SetBitmapHover(Picture(stem + L"_default_o.png"));
-    button->SetBitmapPressed(Picture(stem + L"_default_p.png"));
+    button->SetBitmapNormal(Picture(*this, stem + L"_default_n.png"));
+    button->SetBitmapHover(Picture(*this, stem + L"_default_o.png"));
+    button->SetBitmapPressed(Picture(*this, stem + L"_default_p.png"));
   }
   if (!toolTip.empty()) button->SetToolTip(toolTip);
   row->Add(button, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
   return button;
 }
+
+// Between the button groups. The row must fit the calls tab at the main
+// window's narrowest (400): its buttons and the indicators at its right end
+// take about 330 pixels with these gaps, and the indicator column, which
+// stretches, keeps its distance from the last group on a wider row.
+constexpr int kGroupGap = 8;
 
 void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   recordButton_ = AddButton(row, IdRecord, L"record", _("Start Record"), "RecordButton", false);
@@ -377,21 +384,21 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   // No external applications can be configured yet: the button stays out.
   launchButton_ = AddButton(row, IdLaunch, L"launch", _("Launch application"), "LaunchApplicationButton", false);
   launchButton_->Hide();
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
 
   if (IsAdvancedTransferEnabled()) {
     MenuContent bypass;
     bypass.text = Tr("Bypass Diversion Rules");
     bypass.tag = 1;
     advancedTransferButton_ = new wxBitmapDropdownButton(
-        this, IdTransfer, Picture(L"transfer_advanced_n.png"), Picture(L"dropdown_n.png"), {bypass},
+        this, IdTransfer, Picture(*this, L"transfer_advanced_n.png"), Picture(*this, L"dropdown_n.png"), {bypass},
         wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "AdvancedTransferButton");
     for (auto [set, suffix] : {std::pair{&wxBitmapDropdownButton::SetBitmapsDisabled, L"_d.png"},
                                std::pair{&wxBitmapDropdownButton::SetBitmapsPressed, L"_p.png"},
                                std::pair{&wxBitmapDropdownButton::SetBitmapsHover, L"_o.png"},
                                std::pair{&wxBitmapDropdownButton::SetBitmapsFocus, L"_f.png"}}) {
-      (advancedTransferButton_->*set)(Picture(std::wstring(L"transfer_advanced") + suffix),
-                                      Picture(std::wstring(L"dropdown") + suffix));
+      (advancedTransferButton_->*set)(Picture(*this, std::wstring(L"transfer_advanced") + suffix),
+                                      Picture(*this, std::wstring(L"dropdown") + suffix));
     }
     advancedTransferButton_->SetTopToolTip(_("Activate Transfer"));
     advancedTransferButton_->SetDropdownToolTip(_("Transfer Options"));
@@ -403,11 +410,11 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   conferenceButton_ = AddButton(row, IdConference, L"plus", _("Add Call to Meet"), "AddToConferenceButton", false);
   if (advancedTransferButton_) row->GetItem(conferenceButton_)->SetFlag(wxTOP | wxBOTTOM);
   parkButton_ = AddButton(row, IdPark, L"park", _("Park Call"), "ParkButton", false);
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
   answerButton_ = AddButton(row, IdAnswer, L"phone", _("Answer Call"), "AnswerButton", true);
   holdButton_ = AddButton(row, IdHold, L"pause", _("Hold Call"), "HoldButton", false);
   hangupButton_ = AddButton(row, IdHangup, L"hangup", _("Hang up Call"), "HangupButton", true);
-  row->AddSpacer(20);
+  row->AddSpacer(kGroupGap);
   // The server-side recording needs the server's recording service: the
   // four buttons exist for the ids and stay hidden.
   const std::array<std::tuple<int, const wchar_t*, const char*, const char*>, 4> uc = {{
@@ -422,7 +429,6 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
     ucButtons_[i]->Disable();
     ucButtons_[i]->Hide();
   }
-  row->AddSpacer(20);
 
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnAnswerBtn, this, IdAnswer);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnHangupBtn, this, IdHangup);
@@ -758,16 +764,17 @@ void LocalCallListItem::UpdateGUI() {
   }
 
   if (contact && contact->IsRemoteIdAsserted()) {
-    placeholderImage_->SetBitmap(Picture(L"asserted_sign.png"));
+    placeholderImage_->SetBitmap(Picture(*this, L"asserted_sign.png"));
     placeholderImage_->SetToolTip(_("The identity is asserted by the server"));
   } else {
-    placeholderImage_->SetBitmap(Picture(L"empty_20x20.png"));
+    placeholderImage_->SetBitmap(Picture(*this, L"empty_20x20.png"));
     placeholderImage_->UnsetToolTip();
   }
 
   mdl::RemoteId secondary;
   if (contact && contact->GetSecondaryRemoteId(secondary)) {
-    metaInfoText_->SetLabel(Tr("Transferred by: ") + (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
+    metaInfoText_->SetLabel(Tr("Transferred by: ") +
+                            (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
     metaInfoText_->Show(IsExpanded());
   } else {
     metaInfoText_->SetLabel(wxEmptyString);
@@ -866,13 +873,13 @@ void LocalCallListItem::OnLeftUp(wxMouseEvent& event) {
 void LocalCallListItem::UpdateLockImage(const mdl::RTPEncryptionLevel& level) {
   try {
     if (level == mdl::Encrypted) {
-      lockImage_->SetBitmap(Picture(L"lock_closed.png"));
+      lockImage_->SetBitmap(Picture(*this, L"lock_closed.png"));
       lockImage_->SetToolTip(_("This call is encrypted"));
     } else if (level == mdl::NotEncrypted) {
-      lockImage_->SetBitmap(Picture(L"lock_open.png"));
+      lockImage_->SetBitmap(Picture(*this, L"lock_open.png"));
       lockImage_->SetToolTip(_("This call is not encrypted"));
     } else {
-      lockImage_->SetBitmap(Picture(L"empty_20x20.png"));
+      lockImage_->SetBitmap(Picture(*this, L"empty_20x20.png"));
       lockImage_->UnsetToolTip();
     }
   } catch (const std::exception& e) {
@@ -954,7 +961,7 @@ void LocalCallListItem::OnFeedbackChanged(FeedbackState state, const std::wstrin
     GetSizer()->Show(feedbackSizer_, false);
   } else {
     feedbackText_->SetLabel(wxGetTranslation(text));
-    feedbackIcon_->SetBitmap(Picture(L"liveaid_exclamation.png"));
+    feedbackIcon_->SetBitmap(Picture(*this, L"liveaid_exclamation.png"));
     GetSizer()->Show(feedbackSizer_, true);
   }
   Layout();

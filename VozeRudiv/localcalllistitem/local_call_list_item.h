@@ -180,7 +180,7 @@ class LocalCallListItem : public CallListItem {
                               const wxString& name, bool withDefaultImages);
   void ForwardClicks(wxWindow* child);
   void SetButtonImages(wxBitmapButton* button, const Bitmaps& images);
-  static Bitmaps LoadBitmaps(const std::wstring& stem);
+  Bitmaps LoadBitmaps(const std::wstring& stem) const;
 
   void HandleFailure();
   void ShowHoldNotice();

@@ -2,9 +2,14 @@
 // server: what it shows, what it stores and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/stattext.h>
 
+#include "activationdialog/sign_in_rules.h"
 #include "controls/link_button.h"
 #include "engine/account/iuser_account.h"
 #include "engine/activation/activation_data.h"
@@ -235,6 +240,50 @@ TEST_F(SignInDialog, ACodeSentLeadsToTheCodeStateAndItsActivationEndsTheDialog) 
   EXPECT_TRUE(settings_->HasActivationTicket());
   EXPECT_EQ(mdl::ParseActivationData(brisol::WideToUtf8(Stored(L"/server/device-activation-info"))).ticket,
             L"T-+4712345678");
+}
+
+// Relative luminance (0 to 1) of a colour as a red-green colour-blind
+// (deuteranope) user sees it: the red and green primaries fold onto one
+// axis (the linear-light simulation of Vienot, Brettel and Mollon).
+double DeuteranopeLuminance(const wxColour& colour) {
+  const auto linear = [](unsigned char channel) {
+    const double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(colour.Red()), g = linear(colour.Green()), b = linear(colour.Blue());
+  const double folded = 0.29275 * r + 0.70725 * g;
+  return 0.2126 * folded + 0.7152 * folded + 0.0722 * (b - 0.02234 * r + 0.02234 * g);
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The success message, on the screen: the text's ink against its bar keeps
+// the 4.5:1 contrast of readable text for a red-green colour-blind user too
+// (red on pale green had 3.8:1 for such a user).
+TEST_F(SignInDialog, TheSuccessMessageReadsForARedGreenColourBlindUser) {
+  auto* dialog = Open();
+  dialog->ShowInfo(gui::signin::kInfoCodeSent);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoText()->IsShownOnScreen(); }));
+  wxImage shot;
+  ASSERT_TRUE(shot.LoadFile(wxString::FromUTF8(SaveScreenshot(*dialog, "sign-in-code-sent-info").string()),
+                            wxBITMAP_TYPE_PNG));
+  const double scale = testsupport::gui::ScreenScale(*dialog);
+  const wxPoint origin = dialog->GetScreenPosition();
+  const auto at = [&](const wxPoint& screen) {
+    const wxPoint p(int((screen.x - origin.x) * scale), int((screen.y - origin.y) * scale));
+    return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
+  };
+  const wxWindow& bar = *dialog->GetInfoText()->GetParent();
+  const wxColour background = at(bar.GetScreenPosition() + wxPoint(bar.GetSize().x - 3, 2));
+  const wxRect text = dialog->GetInfoText()->GetScreenRect();
+  double darkest = DeuteranopeLuminance(background);
+  for (int y = text.GetTop(); y <= text.GetBottom(); ++y) {
+    for (int x = text.GetLeft(); x <= text.GetRight(); ++x) {
+      darkest = std::min(darkest, DeuteranopeLuminance(at(wxPoint(x, y))));
+    }
+  }
+  EXPECT_GE(Contrast(darkest, DeuteranopeLuminance(background)), 4.5)
+      << "text on " << background.GetAsString(wxC2S_HTML_SYNTAX);
 }
 
 // Resend: back to the request state with the number kept and editable.

@@ -10,6 +10,8 @@
 #include "app/style_colour.h"
 #include "app/test/store_in_temp_dir.h"
 #include "engine/settings/settings_batch.h"
+#include "gui/input.h"
+#include "gui/pump.h"
 
 namespace {
 
@@ -20,27 +22,38 @@ class WindowGeometryTest : public testing::Test, protected shelltest::StoreInTem
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "geometry", wxPoint(30, 40), wxSize(500, 700));
 };
 
-TEST_F(WindowGeometryTest, StoredGeometryComesBackLessTheFrameAllowance) {
+// Saved at the end of one run and restored at the start of the next, the
+// window, shown under a window manager with its frame, keeps its place and
+// size run after run.
+TEST_F(WindowGeometryTest, AWindowComesBackAsItWasSavedRunAfterRun) {
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  const wxRect first = frame->GetRect();
   ops::SaveWindowGeometry(store, L"Standard2", frame);
-  EXPECT_EQ(store.GetInt(L"/view/Standard2/w", 0), 500);
-  EXPECT_EQ(store.GetInt(L"/view/Standard2/x", 0), 30);
-
-  frame->SetSize(0, 0, 450, 650);
-  ops::RestoreWindowGeometry(store, L"Standard2", frame);
-  EXPECT_EQ(frame->GetRect(), wxRect(30, 40, 490, 690));
+  EXPECT_EQ(store.GetInt(L"/view/Standard2/w", 0), first.width);
+  EXPECT_EQ(store.GetInt(L"/view/Standard2/x", -1), first.x);
+  // Each run's window is a new one, restored before it is shown.
+  for (int run = 1; run <= 3; ++run) {
+    auto* next = new wxFrame(nullptr, wxID_ANY, "geometry", wxDefaultPosition, wxSize(450, 650));
+    ops::RestoreWindowGeometry(store, L"Standard2", next);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*next));
+    testsupport::gui::PumpUntil([&] { return next->GetRect() == first; });
+    EXPECT_EQ(next->GetRect(), first) << "run " << run;
+    ops::SaveWindowGeometry(store, L"Standard2", next);
+    next->Destroy();
+  }
 }
 
 TEST_F(WindowGeometryTest, SizesHaveFloorsAndNothingStoredGivesThreeQuartersOfTheDisplay) {
   const wxRect area = wxDisplay(0u).GetClientArea();  // 1280 x 1024 under the test's X server
   ops::RestoreWindowGeometry(store, L"Standard2", frame);
-  EXPECT_EQ(frame->GetSize(), wxSize(area.width * 3 / 4 - 10, area.height * 3 / 4 - 10));
+  EXPECT_EQ(frame->GetSize(), wxSize(area.width * 3 / 4, area.height * 3 / 4));
 
   mdl::SettingsBatch(store, true).SetInt(L"/view/Standard2/x", 10);
   store.SetString(L"/view/Standard2/y", L"10");
   store.SetString(L"/view/Standard2/w", L"100");
   store.SetString(L"/view/Standard2/h", L"100");
   ops::RestoreWindowGeometry(store, L"Standard2", frame);
-  EXPECT_EQ(frame->GetRect(), wxRect(10, 10, 390, 590));
+  EXPECT_EQ(frame->GetRect(), wxRect(10, 10, 400, 600));
 }
 
 TEST_F(WindowGeometryTest, APlaceOnNoDisplayIsCentredOnThePrimaryOne) {
@@ -51,13 +64,14 @@ TEST_F(WindowGeometryTest, APlaceOnNoDisplayIsCentredOnThePrimaryOne) {
   ops::RestoreWindowGeometry(store, L"Standard2", frame);
   const wxRect area = wxDisplay(0u).GetClientArea();
   EXPECT_EQ(frame->GetRect(),
-            wxRect(area.x + (area.width - 590) / 2, area.y + (area.height - 790) / 2, 590, 790));
+            wxRect(area.x + (area.width - 600) / 2, area.y + (area.height - 800) / 2, 600, 800));
 }
 
 TEST_F(WindowGeometryTest, MaximizedWindowsAreNeitherStoredNorMoved) {
   frame->Show();
   frame->Maximize();
-  ASSERT_TRUE(frame->IsMaximized());
+  // The window manager maximizes it in its own time.
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return frame->IsMaximized(); }));
   ops::SaveWindowGeometry(store, L"Standard2", frame);
   EXPECT_EQ(store.GetInt(L"/view/Standard2/w", -1), -1);
 }

@@ -66,15 +66,21 @@ struct ScaleRow {
   const wchar_t* name;
   double scale;
   int width;  // of the file chosen
+  double factor;  // the bitmap's scale factor
 };
 
-TEST_F(ResourceLoaderTest, ScaledBitmapsTakeTheLargestVariantTheScaleAllows) {
+// A picture for a scaled screen keeps the plain picture's size in the
+// layout (width / factor), with the screen's pixels.
+TEST_F(ResourceLoaderTest, ScaledBitmapsTakeTheLargestVariantTheScaleAllowsAtThePlainSize) {
   const ScaleRow rows[] = {
-      {L"both", 1.0, 10}, {L"both.png", 1.5, 10}, {L"both", 2.0, 20}, {L"both", 2.5, 20},
-      {L"both", 3.0, 30}, {L"two", 3.0, 20},      {L"plain", 3.0, 10},
+      {L"both", 1.0, 10, 1}, {L"both.png", 1.5, 10, 1}, {L"both", 2.0, 20, 2}, {L"both", 2.5, 20, 2},
+      {L"both", 3.0, 30, 3}, {L"two", 3.0, 20, 2},      {L"plain", 3.0, 10, 1},
   };
   for (const ScaleRow& row : rows) {
-    EXPECT_EQ(loader.GetScaledBitmap(row.name, row.scale).GetWidth(), row.width) << row.name << " " << row.scale;
+    const wxBitmap& bitmap = loader.GetScaledBitmap(row.name, row.scale);
+    EXPECT_EQ(bitmap.GetWidth(), row.width) << row.name << " " << row.scale;
+    EXPECT_EQ(bitmap.GetScaleFactor(), row.factor) << row.name << " " << row.scale;
+    EXPECT_EQ(bitmap.GetLogicalWidth(), 10) << row.name << " " << row.scale;
   }
   EXPECT_THROW(loader.GetScaledBitmap(L"missing", 2.0), std::invalid_argument);
 }

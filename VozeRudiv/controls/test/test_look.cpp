@@ -43,7 +43,13 @@ const wxBitmap& TestLook::GetBitmap(const std::wstring& name) {
 
 const wxBitmap& TestLook::GetScaledBitmap(const std::wstring& name, double scale) {
   for (auto [factor, suffix] : {std::pair{3.0, L"@3x.png"}, std::pair{2.0, L"@2x.png"}}) {
-    if (scale >= factor && bitmaps_.count(name + suffix)) return GetBitmap(name + suffix);
+    if (scale >= factor && bitmaps_.count(name + suffix)) {
+      GetBitmap(name + suffix);
+      // As the program's loader: drawn at the plain picture's size.
+      wxBitmap& bitmap = bitmaps_[name + suffix];
+      if (bitmap.GetScaleFactor() != factor) bitmap.SetScaleFactor(factor);
+      return bitmap;
+    }
   }
   return GetBitmap(name + L".png");
 }

@@ -9,6 +9,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "program_pictures.h"
 #include "test_look.h"
 
 namespace {
@@ -88,6 +89,19 @@ TEST_F(AboutDialogTest, AClickOnTheTextOrAPictureClosesIt) {
   }
 }
 
+// The box has no buttons: Escape closes it; other keys leave it open.
+TEST_F(AboutDialogTest, EscapeClosesItAndOtherKeysDoNot) {
+  gui::ShowAboutDialog(parent, info);
+  gui::AboutDialog* box = gui::AboutDialog::GetOpen();
+  ASSERT_TRUE(PumpUntil([&] { return box->IsActive(); })) << "the window manager activates the new box";
+  testsupport::gui::PressKey('a');
+  testsupport::gui::PressKey(WXK_RETURN);
+  PumpIdle();
+  EXPECT_EQ(gui::AboutDialog::GetOpen(), box);
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(Gone());
+}
+
 TEST_F(AboutDialogTest, SwitchingToAnotherWindowClosesIt) {
   gui::ShowAboutDialog(parent, info);
   gui::AboutDialog* box = gui::AboutDialog::GetOpen();
@@ -104,6 +118,17 @@ TEST_F(AboutDialogTest, Screenshot) {
   ASSERT_TRUE(PumpUntil([&] { return box->IsShownOnScreen(); }));
   PumpIdle();
   testsupport::gui::SaveScreenshot(*box, "about_box");
+}
+
+// With the program's own pictures: the name reads as a word in the logo band
+// and the maker's line fits the box.
+TEST_F(AboutDialogTest, ScreenshotWithTheProgramsPictures) {
+  testlook::LoadProgramPictures(look);
+  gui::ShowAboutDialog(parent, info);
+  gui::AboutDialog* box = gui::AboutDialog::GetOpen();
+  ASSERT_TRUE(PumpUntil([&] { return box->IsShownOnScreen(); }));
+  PumpIdle();
+  testsupport::gui::SaveScreenshot(*box, "about_box_program_pictures");
 }
 
 }  // namespace

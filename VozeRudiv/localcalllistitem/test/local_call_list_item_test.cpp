@@ -496,6 +496,23 @@ TEST_F(LocalCallRowTest, TerminatedCallLeavesTheList) {
   channel_->durationChanged(channel_, boost::posix_time::seconds(1));
 }
 
+// On a high-DPI screen the row's pictures (the @2x files, with four times
+// the pixels) keep the plain pictures' place: nothing comes out twice as
+// large. The screenshots show them sharp.
+TEST_F(LocalCallRowTest, PicturesKeepTheirPlaceOnEveryScreen) {
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  MakeRow();
+  channel_->Move(State::StateConnected, L"Connected");
+  for (const char* name : {"HoldButton", "DialPadButton", "HangupButton"}) {
+    wxWindow* button = wxWindow::FindWindowByName(name, row_);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_LT(button->GetSize().x, 24 * 2) << name;
+  }
+  wxWindow* gauge = wxWindow::FindWindowByName("bitmapGauge", row_);
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->GetSize(), wxSize(24, 24));
+}
+
 TEST_F(LocalCallRowTest, Screenshots) {
   frame_->SetSize(640, 160);
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
@@ -510,6 +527,8 @@ TEST_F(LocalCallRowTest, Screenshots) {
                            Shot{State::StateConnected, L"Connected", true, "call_row_connected_ongoing"},
                            Shot{State::StateOnHold, L"On Hold", true, "call_row_on_hold"}}) {
     channel_->Move(shot.state, shot.text);
+    // The padlock open, then closed: told apart by their shape.
+    channel_->encryptionChanged(channel_, shot.state == State::StateConnected ? mdl::Encrypted : mdl::NotEncrypted);
     if (shot.tick) Tick(4);
     frame_->Layout();
     PumpIdle();

@@ -31,8 +31,10 @@ class RawPointer {
     if (library_) dlclose(library_);
   }
   bool Usable() const { return display_ && motion_ && button_; }
-  void MoveTo(const wxPoint& at) {
-    motion_(display_, -1, at.x, at.y, 0);
+  // `at` in the toolkit's logical pixels; the X server counts its own, `scale`
+  // times as many each way on a high-DPI screen.
+  void MoveTo(const wxPoint& at, double scale) {
+    motion_(display_, -1, int(at.x * scale), int(at.y * scale), 0);
     XFlush(display_);
   }
   void Release() {
@@ -301,7 +303,7 @@ TEST_F(CallRowTransferTest, DroppingACallOnAnotherRowTransfersIt) {
       }
       if (expectDrag && step == 0 && !gui::LocalCallListItem::GetDraggedRow()) return;
       if (step < 8) {
-        pointer.MoveTo(start + (end - start) * (step + 1) / 8);
+        pointer.MoveTo(start + (end - start) * (step + 1) / 8, testsupport::gui::ScreenScale(from));
       } else if (step == 8) {
         pointer.Release();
       } else if (!gui::LocalCallListItem::GetDraggedRow()) {

@@ -352,6 +352,39 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
   End(call);
 }
 
+// At the window's minimum width the ringing call's row fits the calls tab:
+// its state, its buttons and the gauge at its right end are all in view.
+TEST_F(StandardView2Test, AtItsMinimumWidthTheCallRowFitsTheCallsTab) {
+  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    if (entry.path().extension() == ".png")
+      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+  }
+  look.missing.insert(L"powered_by_panel.png");
+  Make(View::LayoutStandard);
+  SignIn();
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  auto call = CallIn(L"ringing");
+  view->SetSize(view->GetMinSize());
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  wxWindow* gauge = wxWindow::FindWindowByName("bitmapGauge", view);
+  ASSERT_NE(gauge, nullptr);
+  wxWindow* row = gauge->GetParent();
+  wxWindow* list = row->GetParent();
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return gauge->IsShownOnScreen(); }));
+  testsupport::gui::PumpFor(std::chrono::milliseconds(300));
+  testsupport::gui::SaveScreenshot(*view, "main-window-minimum-width-ringing");
+  const wxRect inView(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
+  EXPECT_LE(row->GetSizer()->CalcMin().x, list->GetClientSize().x);
+  for (const char* name : {"bitmapGauge", "HangupButton", "AnswerButton"}) {
+    wxWindow* part = wxWindow::FindWindowByName(name, row);
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_TRUE(inView.Contains(part->GetScreenRect())) << name << " at " << part->GetScreenRect().GetRight()
+                                                        << ", the tab ends at " << inView.GetRight();
+  }
+  End(call);
+}
+
 // While a call waits for its transfer target, what is typed into the dial
 // field is that target: the call is transferred blind with the transfer
 // flags its start left in the next call's options, and nothing is called.

@@ -2,26 +2,35 @@
 # Runs a GUI test program on an X server of its own, so that GUI tests running
 # in parallel never share a screen, a focus or a pointer:
 #
-#   run_gui_test.sh [--window-manager] [--session-bus] [--] program [args...]
+#   run_gui_test.sh [--window-manager] [--session-bus] [--scale N] [--text-scale F] [--] program [args...]
 #
 # The screen is fixed (1280x1024, 24 bits, 96 DPI), as are the locale and
 # the GTK theme, so that layouts and screenshots come out the same on every
 # machine. --window-manager starts openbox first, for tests in which
 # activation, stacking or iconizing matter; --session-bus runs the program on
-# a private session bus (dbus-run-session). Listing the tests needs no screen.
+# a private session bus (dbus-run-session). --scale N draws every window N
+# times as large (GDK_SCALE, a high-DPI screen: the screen is then N times as
+# large too, so it holds as many logical pixels); --text-scale F makes text
+# F times as large and nothing else (GDK_DPI_SCALE, the desktop's text size).
+# Listing the tests needs no screen.
 set -euo pipefail
 
 window_manager=0
 session_bus=0
+scale=1
+text_scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --window-manager) window_manager=1; shift ;;
     --session-bus) session_bus=1; shift ;;
+    --scale) scale="$2"; shift 2 ;;
+    --text-scale) text_scale="$2"; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--window-manager] [--session-bus] [--] program [args...]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--window-manager] [--session-bus] [--scale N] [--text-scale F] [--] program [args...]" >&2; exit 2; }
+case "$scale" in [1-9]) ;; *) echo "run_gui_test: --scale takes a whole number from 1 to 9" >&2; exit 2 ;; esac
 
 for arg in "$@"; do
   if [ "$arg" = "--gtest_list_tests" ]; then
@@ -44,7 +53,7 @@ trap 'exit 143' TERM INT
 
 # Xvfb picks a free display number itself and tells it on the descriptor.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -nolisten tcp -noreset \
   3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 20 display <"$scratch/display" || [ -z "$display" ]; then
@@ -58,7 +67,7 @@ export DISPLAY=":$display"
 # read through X11), no accessibility bridge, no writes to the user's
 # settings, and folders of the test's own.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-export GTK_THEME=Adwaita GDK_BACKEND=x11 GDK_SCALE=1 GDK_DPI_SCALE=1
+export GTK_THEME=Adwaita GDK_BACKEND=x11 GDK_SCALE="$scale" GDK_DPI_SCALE="$text_scale"
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_IM_MODULE=gtk-im-context-simple
 unset WAYLAND_DISPLAY
 export HOME="$scratch/home"

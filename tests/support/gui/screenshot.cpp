@@ -22,11 +22,18 @@ unsigned char Channel(unsigned long pixel, unsigned long mask) {
 }
 
 // Straight from the X server: a wxScreenDC blit under GTK 3 gives the same
-// picture as the process's first one on every later call.
-wxImage ReadScreen(const wxRect& area) {
+// picture as the process's first one on every later call. The area is in
+// the server's pixels and is cut to its screen.
+wxImage ReadScreen(wxRect area, const std::string& name) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     throw std::runtime_error("screenshot: cannot open the display");
+  }
+  const int screen = DefaultScreen(display);
+  area.Intersect(wxRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  if (area.IsEmpty()) {
+    XCloseDisplay(display);
+    throw std::runtime_error("screenshot " + name + ": the window lies outside the screen");
   }
   XImage* shot = XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
                            unsigned(area.height), AllPlanes, ZPixmap);
@@ -45,6 +52,19 @@ wxImage ReadScreen(const wxRect& area) {
   XDestroyImage(shot);
   XCloseDisplay(display);
   return image;
+}
+
+std::filesystem::path Write(const wxImage& image, const std::string& name) {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+    wxImage::AddHandler(new wxPNGHandler);
+  }
+  const std::filesystem::path folder = ScreenshotFolder();
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / (name + ".png");
+  if (!image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) {
+    throw std::runtime_error("screenshot " + name + ": cannot write " + file.string());
+  }
+  return file;
 }
 
 }  // namespace
@@ -71,27 +91,25 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   // GTK paints on its frame clock: give it a few frames after the last change.
   PumpFor(std::chrono::milliseconds(150));
 
-  const wxRect area = window.GetScreenRect();
-  return SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  // The toolkit's places are logical pixels; at a scale of 2 (GDK_SCALE) the
+  // X server holds four pixels for each, and the window's picture is twice
+  // as wide and high as its size.
+  const double scale = ScreenScale(window);
+  const wxRect logical = window.GetScreenRect();
+  const wxPoint from(int(logical.x * scale), int(logical.y * scale));
+  const wxPoint to(int((logical.x + logical.width) * scale), int((logical.y + logical.height) * scale));
+  // A test program run at both scales keeps both pictures, side by side.
+  const std::string file = scale == 1 ? name : name + "@" + std::to_string(int(scale)) + "x";
+  return SaveScreenArea(from.x, from.y, to.x - from.x, to.y - from.y, file);
 }
 
+double ScreenScale(const wxWindow& window) { return window.GetContentScaleFactor(); }
+
 std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name) {
-  wxRect area(x, y, width, height);
-  area.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
-  if (area.IsEmpty()) {
-    throw std::runtime_error("screenshot " + name + ": the window lies outside the screen");
+  if (width <= 0 || height <= 0) {
+    throw std::runtime_error("screenshot " + name + ": the area is empty");
   }
-  const wxImage image = ReadScreen(area);
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-    wxImage::AddHandler(new wxPNGHandler);
-  }
-  const std::filesystem::path folder = ScreenshotFolder();
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / (name + ".png");
-  if (!image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) {
-    throw std::runtime_error("screenshot " + name + ": cannot write " + file.string());
-  }
-  return file;
+  return Write(ReadScreen(wxRect(x, y, width, height), name), name);
 }
 
 }  // namespace testsupport::gui

@@ -14,13 +14,23 @@ std::filesystem::path ScreenshotFolder();
 
 // Draws the window as it is on the screen (children, native controls and
 // all) into <folder>/<name>.png, for a person to look at, and returns the
-// file's path. The window is raised and the loop runs until it is painted
-// first. Throws std::runtime_error when the window is not on the screen or
-// the file cannot be written.
+// file's path. The picture has the screen's own pixels: at a scale of 2
+// (GDK_SCALE=2) it is twice the window's size in each direction, so a
+// point of the window is at its position times ScreenScale(window), and
+// the file is <name>@2x.png, beside the one a run at scale 1 wrote. The
+// window is raised and the loop runs until it is painted first. Throws
+// std::runtime_error when the window is not on the screen or the file
+// cannot be written.
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
 
-// The same for an area of the screen, in screen pixels: for windows of
-// another process (the program under test) found by other means.
+// How many of the screen's pixels one of the window's logical pixels takes
+// in each direction (1 on an ordinary screen, 2 at GDK_SCALE=2).
+double ScreenScale(const wxWindow& window);
+
+// The same for an area of the screen, in the X server's pixels (what it
+// tells other clients, whatever the scale of this process): for windows of
+// another process (the program under test) found by other means. The area
+// is cut to the screen.
 std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name);
 
 }  // namespace testsupport::gui

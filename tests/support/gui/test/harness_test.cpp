@@ -9,6 +9,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <tuple>
+
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -59,19 +61,39 @@ TEST(GuiHarness, typedTextAndTabReachTheFocusedField) {
   EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == ui.second; }));
 }
 
+// A point of the frame in its screenshot, which has the screen's pixels
+// (twice as many each way at a scale of 2).
+wxPoint InShot(const TestFrame& ui, wxWindow& child, const wxPoint& offset) {
+  const double scale = testsupport::gui::ScreenScale(*ui.frame);
+  const wxPoint logical = child.GetScreenPosition() - ui.frame->GetScreenPosition() + offset;
+  return wxPoint(int(logical.x * scale), int(logical.y * scale));
+}
+
+// Every pixel of the frame, its far corner too: the whole window, not the
+// part of it a logical size would cover on a scaled screen.
 TEST(GuiHarness, screenshotShowsTheWindowAsDrawn) {
   TestFrame ui;
   testsupport::gui::ShowAndActivate(*ui.frame);
+  // A mark in the last corner of the frame.
+  auto* corner = new wxPanel(ui.frame, wxID_ANY, wxPoint(ui.frame->GetClientSize().x - 12,
+                                                          ui.frame->GetClientSize().y - 12), wxSize(12, 12));
+  corner->SetBackgroundColour(wxColour(200, 30, 40));
 
   const auto file = testsupport::gui::SaveScreenshot(*ui.frame, "harness-frame");
 
   wxImage image;
   ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
-  EXPECT_EQ(image.GetSize(), ui.frame->GetSize());
-  const wxPoint inPanel = ui.colour->GetScreenPosition() - ui.frame->GetScreenPosition() + wxPoint(20, 20);
-  EXPECT_EQ(wxColour(image.GetRed(inPanel.x, inPanel.y), image.GetGreen(inPanel.x, inPanel.y),
-                     image.GetBlue(inPanel.x, inPanel.y)),
-            wxColour(0, 114, 188));
+  const double scale = testsupport::gui::ScreenScale(*ui.frame);
+  EXPECT_EQ(image.GetSize(), wxSize(int(ui.frame->GetSize().x * scale), int(ui.frame->GetSize().y * scale)));
+  for (auto [child, offset, colour] : {std::tuple{static_cast<wxWindow*>(ui.colour), wxPoint(20, 20),
+                                                  wxColour(0, 114, 188)},
+                                       std::tuple{static_cast<wxWindow*>(corner), wxPoint(6, 6),
+                                                  wxColour(200, 30, 40)}}) {
+    const wxPoint at = InShot(ui, *child, offset);
+    ASSERT_TRUE(wxRect(image.GetSize()).Contains(at)) << at.x << "," << at.y;
+    EXPECT_EQ(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)), colour)
+        << at.x << "," << at.y;
+  }
 }
 
 TEST(GuiHarness, screenshotOfAHiddenWindowIsRefused) {
@@ -103,7 +125,7 @@ wxColour PixelAt(const std::filesystem::path& file, const wxPoint& at) {
 TEST(GuiHarness, everyScreenshotShowsTheScreenAsItIsThen) {
   TestFrame ui;
   testsupport::gui::ShowAndActivate(*ui.frame);
-  const wxPoint inPanel = ui.colour->GetScreenPosition() - ui.frame->GetScreenPosition() + wxPoint(20, 20);
+  const wxPoint inPanel = InShot(ui, *ui.colour, wxPoint(20, 20));
   const auto before = testsupport::gui::SaveScreenshot(*ui.frame, "harness-before-change");
 
   ui.colour->SetBackgroundColour(wxColour(200, 30, 40));
