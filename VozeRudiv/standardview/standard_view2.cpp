@@ -36,6 +36,7 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
+#include "standardview/sign_in_status.h"
 
 namespace gui {
 
@@ -109,6 +110,10 @@ void StandardView2::Construct() {
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
+  signInStatus_ = std::make_unique<SignInStatus>(GetTimerSource(), [this] {
+    // A countdown step leaves a dial message alone.
+    if (status_->GetLabel() == signInText_) ShowSignInState();
+  });
 
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.dialButton = true;
@@ -625,6 +630,7 @@ void StandardView2::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   AbstractView::OnUserAccountEvent(event);
   if (IsRazeverIdiravuriLayout()) EnableCallMenuItems(false);
   if (tabControl_) DoHandleUserAccountEvent(event);
+  if (event && signInStatus_) signInStatus_->OnAccountEvent(*event);
   ShowUser();
 }
 
@@ -814,7 +820,17 @@ void StandardView2::ShowUser() {
   // Markup, not a font of its own: a font made here outlives the toolkit's
   // tear-down at exit.
   user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
-  status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
+  ShowSignInState();
+}
+
+void StandardView2::ShowSignInState() {
+  if (signInStatus_ && signInStatus_->HasFailure()) {
+    signInText_ = signInStatus_->Text();
+  } else {
+    signInText_ = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
+  }
+  if (status_->GetLabel() == signInText_) return;
+  status_->SetLabel(signInText_);
   GetContentPanel()->Layout();
 }
 

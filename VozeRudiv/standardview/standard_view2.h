@@ -27,6 +27,7 @@ class IKwendTab;
 class KwendTabControl;
 class MenuKeyboardHelper;
 class PlaceholderPage;
+class SignInStatus;
 
 // The program's main window for the standard, attendant and Razever
 // Idiravuri views: one frame switched by SetLayout. Top to bottom: the
@@ -87,6 +88,7 @@ class StandardView2 : public AbstractView {
   void ShowCallRequest(const std::wstring& uri);
   // The name the window shows for the signed-in user; empty while signed out.
   std::wstring GetShownUserName() const { return userName_; }
+  wxStaticText* GetStatusLine() const { return status_; }
 
   KwendTabControl* GetKwendTabControl() const { return tabControl_; }
   CallListWindow* GetCallListWindow() const { return callListWindow_; }
@@ -137,6 +139,9 @@ class StandardView2 : public AbstractView {
   void OnSize(wxSizeEvent& event);
   void OnViewCommand(wxCommandEvent& event);
   void ShowUser();
+  // The status line's sign-in state: a failure with its retry, else signed
+  // in or not.
+  void ShowSignInState();
   void Keep(const boost::signals2::connection& connection);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) { connections_.push_back(connection); }
 
@@ -145,6 +150,10 @@ class StandardView2 : public AbstractView {
   wxStaticText* user_ = nullptr;
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
+  // What ShowSignInState last wrote: a dial message in its place stays
+  // until the sign-in state changes.
+  wxString signInText_;
+  std::unique_ptr<SignInStatus> signInStatus_;
   wxStaticText* callRequest_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;
   AudioControlPanel* audioControlPanel_ = nullptr;
