@@ -146,6 +146,7 @@ TEST_F(SignInDialog, EachFailureSaysWhatHappenedAndOnlyRefusedCredentialsOfferAR
   testsupport::TestPki pki(dir_.Path() / "pki");
   boost::filesystem::create_directories(dir_.Path() / "tls");
   testsupport::FakeServer untrusted(dir_.Path() / "tls", testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  boost::filesystem::create_directories(dir_.Path() / "failing");
   testsupport::FakeServer failing(dir_.Path() / "failing");
   failing.Script("POST", "/api/device/activation/basic", testsupport::FakeAnswer(503));
   const std::string fakeHost = "127.0.0.1:" + std::to_string(server_.Port());

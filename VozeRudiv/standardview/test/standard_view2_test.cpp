@@ -303,7 +303,7 @@ TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetr
        L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
        L"trusted. Check the server address, or ask your administrator. Retrying in 1 s.",
        L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
-       L"trusted. Check the server address, or ask your administrator."},
+       L"trusted. Check the server address, or ask your administrator. Retrying now."},
       {"connection-lost", UserAccountEvent::SigningOut, SignInProblem::ConnectionLost, L"sip.test:5061", L"", 20,
        L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 20 s.",
        L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 19 s."},
