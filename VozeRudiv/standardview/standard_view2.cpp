@@ -20,6 +20,7 @@
 #include "app/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
+#include "brisolutils/timer_source.h"
 #include "calllist/call_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
@@ -110,9 +111,10 @@ void StandardView2::Construct() {
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
-  signInStatus_ = std::make_unique<SignInStatus>(GetTimerSource(), [this] {
+  mdl::ITimerSource& timers = Services().timers ? *Services().timers : mdl::GlibTimerSource();
+  signInStatus_ = std::make_unique<SignInStatus>(timers, [this] {
     // A countdown step leaves a dial message alone.
-    if (status_->GetLabel() == signInText_) ShowSignInState();
+    if (status_->GetLabel() == signInLabel_) ShowSignInState();
   });
 
   DialControlServices dial = DialFieldServices(*this, Services());
@@ -409,6 +411,7 @@ void StandardView2::OnViewCommand(wxCommandEvent& event) {
 }
 
 void StandardView2::OnSize(wxSizeEvent& event) {
+  if (status_ && GetContentPanel()) WrapSignInState();
   if (splitter_) splitter_->Layout();
   if (rightPane_) rightPane_->Layout();
   Layout();
@@ -824,13 +827,26 @@ void StandardView2::ShowUser() {
 }
 
 void StandardView2::ShowSignInState() {
+  wxString text;
   if (signInStatus_ && signInStatus_->HasFailure()) {
-    signInText_ = signInStatus_->Text();
+    text = signInStatus_->Text();
   } else {
-    signInText_ = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
+    text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
   }
-  if (status_->GetLabel() == signInText_) return;
+  if (text == signInText_ && status_->GetLabel() == signInLabel_) return;
+  signInText_ = text;
+  status_->SetLabel(text);
+  WrapSignInState();
+}
+
+// A failure's text can be longer than the window is wide: it is broken
+// into lines rather than cut.
+void StandardView2::WrapSignInState() {
+  if (status_->GetLabel() != signInLabel_ && status_->GetLabel() != signInText_) return;
   status_->SetLabel(signInText_);
+  const int width = GetContentPanel()->GetClientSize().GetWidth() - 2 * FromDIP(10);
+  if (width > 0) status_->Wrap(width);
+  signInLabel_ = status_->GetLabel();
   GetContentPanel()->Layout();
 }
 

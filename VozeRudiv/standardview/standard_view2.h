@@ -142,6 +142,7 @@ class StandardView2 : public AbstractView {
   // The status line's sign-in state: a failure with its retry, else signed
   // in or not.
   void ShowSignInState();
+  void WrapSignInState();
   void Keep(const boost::signals2::connection& connection);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) { connections_.push_back(connection); }
 
@@ -150,9 +151,10 @@ class StandardView2 : public AbstractView {
   wxStaticText* user_ = nullptr;
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
-  // What ShowSignInState last wrote: a dial message in its place stays
-  // until the sign-in state changes.
+  // What ShowSignInState last wrote, as said and as wrapped: a dial message
+  // in its place stays until the sign-in state changes.
   wxString signInText_;
+  wxString signInLabel_;
   std::unique_ptr<SignInStatus> signInStatus_;
   wxStaticText* callRequest_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;

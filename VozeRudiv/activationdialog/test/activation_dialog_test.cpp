@@ -2,6 +2,7 @@
 // server: what it shows, what it stores and how it ends.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 

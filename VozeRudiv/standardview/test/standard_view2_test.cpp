@@ -273,6 +273,16 @@ TEST_F(StandardView2Test, SignOutReasonsDecideWhetherServerTabsGo) {
   }
 }
 
+// The status line as the user reads it: the lines its wrapping broke joined
+// again.
+std::wstring Shown(const wxStaticText& text) {
+  std::wstring shown = text.GetLabel().ToStdWstring();
+  for (wchar_t& c : shown) {
+    if (c == L'\n') c = L' ';
+  }
+  return shown;
+}
+
 // A sign-in refused or a registration lost says why in the status line,
 // with the server's name and the retry counting down each second; the next
 // attempt, a dial message and signing in again each take its place in turn.
@@ -321,12 +331,12 @@ TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetr
     account.signedIn = false;
     view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(c.kind, info));
     PumpIdle();
-    EXPECT_EQ(status.GetLabel().ToStdWstring(), c.shown) << c.what;
+    EXPECT_EQ(Shown(status), c.shown) << c.what;
     EXPECT_TRUE(status.IsShownOnScreen()) << c.what;
     EXPECT_GE(status.GetSize().GetWidth(), status.GetBestSize().GetWidth()) << c.what << ": cut short";
     testsupport::gui::SaveScreenshot(*view, std::string("main-window-sign-in-") + c.what);
     clock.Advance(1000);
-    EXPECT_EQ(status.GetLabel().ToStdWstring(), c.secondLater) << c.what;
+    EXPECT_EQ(Shown(status), c.secondLater) << c.what;
   }
 
   // The retry under way, then a dial message the countdown must not hide.
@@ -334,7 +344,7 @@ TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetr
   info->failure = {SignInProblem::ServerUnreachable, L"sip.test:5061", L"no answer in time", 40};
   view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
   view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningIn));
-  EXPECT_EQ(status.GetLabel().ToStdWstring(),
+  EXPECT_EQ(Shown(status),
             L"Not signed in. Cannot reach the server sip.test:5061: no answer in time. Check the server address and "
             L"your network connection. Retrying now.");
   view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
