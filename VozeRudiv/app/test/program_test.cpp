@@ -227,7 +227,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
       kamailio.Start();
       EXPECT_TRUE(WaitFor([&] { return session.Logged("Sign-in status cleared"); }, 60s)) << session.Log();
     }
-    window.Close();
+    kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
 }
