@@ -39,9 +39,9 @@ program="$build_dir/VozeRudiv/vozerudiv"
 state="${XDG_STATE_HOME:-$HOME/.local/state}/VozeRudiv/sandbox"
 if [ -z "$server" ]; then
   known="$(configured_server)"
-  sandbox_url=""
-  [ -f "$state/sandbox.env" ] && sandbox_url="$(. "$state/sandbox.env"; echo "$VOZERUDIV_SANDBOX_SERVER")"
-  if [ -n "$known" ] && [[ "$known" != https://127.0.0.1:* ]] && [ "$known" != "$sandbox_url" ]; then
+  # The sandbox is known by where it is (a loopback host, its port), not by
+  # how the user spelled it: https://localhost:<port> is the sandbox too.
+  if [ -n "$known" ] && ! bash "$repo_root/scripts/sandbox.sh" serves "$known"; then
     echo "run: the program is set up for $known; the sandbox stays off (scripts/run.sh --server URL for another)" >&2
   else
     bash "$repo_root/scripts/sandbox.sh" start

@@ -29,6 +29,7 @@
 #include "controls/tileable_bitmap.h"
 #include "engine/account/device_activation_manager.h"
 #include "engine/account/iuser_account.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/activation/activation_data.h"
 #include "engine/iengine.h"
 #include "engine/settings/iapp_services.h"
@@ -541,7 +542,17 @@ void ActivationDialog::ShowPage(int page) {
 
 void ActivationDialog::ShowInfo(int code) {
   infoCode_ = code;
-  switch (signin::InfoLookOf(code)) {
+  ShowInfoText(signin::InfoLookOf(code), wxGetTranslation(signin::InfoMessage(code)));
+}
+
+void ActivationDialog::ShowFailure(const mdl::SignInFailure& failure) {
+  BLOG_INFO(s_channel) << L"Sign-in failed: " << mdl::DescribeSignInFailure(failure);
+  infoCode_ = signin::kInfoSignInFailure;
+  ShowInfoText(signin::InfoLook::failure, signin::SignInFailureText(failure));
+}
+
+void ActivationDialog::ShowInfoText(signin::InfoLook look, const wxString& text) {
+  switch (look) {
     case signin::InfoLook::neutral:
       infoBar_->SetBackgroundColour(Style(L"branding-main", kBrandingMain));
       infoText_->SetForegroundColour(Style(L"calllistheadingitem-text", kHeadingText));
@@ -558,12 +569,23 @@ void ActivationDialog::ShowInfo(int code) {
       infoIcon_->SetBitmap(Image(L"info_icon.png"));
       break;
   }
-  infoText_->SetLabel(wxGetTranslation(signin::InfoMessage(code)));
+  infoText_->SetLabel(text);
   infoText_->Wrap(std::max(100, GetClientSize().GetWidth() - 50));
   infoText_->Fit();
   infoBar_->Fit();
   infoBar_->Layout();
   Relayout();
+}
+
+mdl::SignInFailure ActivationDialog::FailureOf(const wxTextCtrl* field, long responseCode, long curlCode) const {
+  std::wstring address;
+  if (!NormalizeServerAddress(field, address)) {
+    address = services_.settings->GetString(L"/server/address", std::wstring());
+  }
+  mdl::SignInFailure failure = mdl::SignInFailureOfTransfer(mdl::HostOfUrl(address), curlCode, responseCode);
+  // The activation requests answer an unknown user 404.
+  if (responseCode == 404) failure.problem = mdl::SignInProblem::WrongCredentials;
+  return failure;
 }
 
 bool ActivationDialog::IsCodeRowShown() const { return activationForm_->IsShown(codeRow_); }
@@ -790,9 +812,8 @@ void ActivationDialog::RequestActivationCode() {
     batch.SetString(key, L"");
   }
   codeRequestConnection_ = activation_->ConnectCodeRequestStatus(
-      [this](mdl::IDeviceActivationManager&, mdl::IDeviceActivationManager::Status status, long responseCode, long) {
-        OnActivationCodeStatus(status, responseCode);
-      });
+      [this](mdl::IDeviceActivationManager&, mdl::IDeviceActivationManager::Status status, long responseCode,
+             long curlCode) { OnActivationCodeStatus(status, responseCode, curlCode); });
   activation_->RequestActivationCode(address, signin::Trim(signin::FirstLine(Text(mobile_))),
                                      services_.settings->GetString(L"/server/instance", std::wstring()),
                                      signin::kDeviceType);
@@ -833,7 +854,8 @@ void ActivationDialog::ShowRequestState() {
   Relayout();
 }
 
-void ActivationDialog::OnActivationCodeStatus(mdl::IDeviceActivationManager::Status status, long responseCode) {
+void ActivationDialog::OnActivationCodeStatus(mdl::IDeviceActivationManager::Status status, long responseCode,
+                                              long curlCode) {
   if (status != mdl::IDeviceActivationManager::Completed) return;
   StopThrobber(kCodeRequestThrobber);
   if (responseCode >= 200 && responseCode <= 299) {
@@ -844,11 +866,9 @@ void ActivationDialog::OnActivationCodeStatus(mdl::IDeviceActivationManager::Sta
     mobile_->ChangeValue(wxEmptyString);
     mobile_->DiscardEdits();
     fieldStates_[mobile_] = {kActivationPage, false};
-  } else if (responseCode == 0) {
-    if (activationServer_->IsShown()) serverCheck_->Hide();
-    ShowInfo(signin::kInfoServerNotFound);
   } else {
-    ShowInfo(signin::kInfoLoginFailed);
+    if (responseCode == 0 && activationServer_->IsShown()) serverCheck_->Hide();
+    ShowFailure(FailureOf(activationServer_, responseCode, curlCode));
   }
 }
 
@@ -930,7 +950,7 @@ void ActivationDialog::StoreCredentials(const std::wstring& address, const std::
 void ActivationDialog::SendActivation(bool withPassword) {
   activationConnection_ = activation_->ConnectActivationStatus(
       [this](mdl::IDeviceActivationManager& manager, mdl::IDeviceActivationManager::Status status, long responseCode,
-             long) { OnActivationStatus(manager, status, responseCode); });
+             long curlCode) { OnActivationStatus(manager, status, responseCode, curlCode); });
   std::wstring address;
   NormalizeServerAddress(withPassword ? server_ : activationServer_, address);
   const std::wstring user = signin::Trim(signin::FirstLine(Text(withPassword ? user_ : mobile_)));
@@ -941,7 +961,8 @@ void ActivationDialog::SendActivation(bool withPassword) {
 }
 
 void ActivationDialog::OnActivationStatus(mdl::IDeviceActivationManager& manager,
-                                          mdl::IDeviceActivationManager::Status status, long responseCode) {
+                                          mdl::IDeviceActivationManager::Status status, long responseCode,
+                                          long curlCode) {
   if (status != mdl::IDeviceActivationManager::Completed) return;
   StopThrobber(kCodeActivationThrobber);
   SetIndicator(kLoginThrobber, kEmpty);
@@ -959,7 +980,15 @@ void ActivationDialog::OnActivationStatus(mdl::IDeviceActivationManager& manager
     return;
   }
   // A 2xx answer without a record with a ticket activates nothing.
-  const int failure = answered2xx ? signin::kInfoInvalidConfiguration : signin::kInfoLoginFailed;
+  const auto showFailure = [&](const wxTextCtrl* field) {
+    if (answered2xx) {
+      ShowInfo(signin::kInfoInvalidConfiguration);
+      return false;
+    }
+    const mdl::SignInFailure failure = FailureOf(field, responseCode, curlCode);
+    ShowFailure(failure);
+    return signin::OffersPasswordReset(failure);
+  };
   if (currentPage_ == kActivationPage) {
     if (responseCode == 400 && code_->IsShown()) {
       activate_->Disable();
@@ -967,12 +996,12 @@ void ActivationDialog::OnActivationStatus(mdl::IDeviceActivationManager& manager
       code_->DiscardEdits();
       ShowInfo(signin::kInfoInvalidCode);
     } else {
-      ShowInfo(failure);
+      showFailure(activationServer_);
     }
     return;
   }
-  ShowInfo(failure);
-  resetLink_->Show();
+  // A new password helps only when the server refused the one given.
+  resetLink_->Show(showFailure(server_));
   login_->Enable();
   Relayout();
   mdl::SettingsBatch batch(*services_.settings, true);

@@ -30,9 +30,14 @@ class AsyncExec;
 class IHttpManager;
 class ISettingsManager;
 class IUserAccount;
+struct SignInFailure;
 }  // namespace mdl
 
 namespace gui {
+
+namespace signin {
+enum class InfoLook;
+}
 
 class LinkButton;
 class wxPanelTabEx;
@@ -67,6 +72,8 @@ class ActivationDialog : public wxDialog {
 
   void ShowPage(int page);
   void ShowInfo(int code);
+  // A failed request in the user's words (info code kInfoSignInFailure).
+  void ShowFailure(const mdl::SignInFailure& failure);
   int GetCurrentPage() const { return currentPage_; }
   int GetInfoCode() const { return infoCode_; }
   std::wstring GetServerAddress() const;
@@ -150,9 +157,12 @@ class ActivationDialog : public wxDialog {
   void Login();
   void ResetSettingOnUserChange(const std::wstring& userName);
   void StoreCredentials(const std::wstring& address, const std::wstring& userName, const std::wstring& password);
-  void OnActivationCodeStatus(mdl::IDeviceActivationManager::Status status, long responseCode);
+  void OnActivationCodeStatus(mdl::IDeviceActivationManager::Status status, long responseCode, long curlCode);
   void OnActivationStatus(mdl::IDeviceActivationManager& manager, mdl::IDeviceActivationManager::Status status,
-                          long responseCode);
+                          long responseCode, long curlCode);
+  // The failure of a request to the address in `field` that ended so.
+  mdl::SignInFailure FailureOf(const wxTextCtrl* field, long responseCode, long curlCode) const;
+  void ShowInfoText(signin::InfoLook look, const wxString& text);
   // EndModal when run modally, else hidden with the result.
   void Finish(int result);
 

@@ -2,8 +2,10 @@
 
 #include <cwctype>
 
+#include <wx/translation.h>
 #include <wx/uri.h>
 
+#include "engine/account/sign_in_failure.h"
 #include "engine/settings/isettings_manager.h"
 
 namespace gui::signin {
@@ -19,6 +21,36 @@ std::wstring RebuildAddress(const wxURI& uri) {
   if (uri.HasQuery()) out += L"?" + uri.GetQuery().ToStdWstring();
   if (uri.HasFragment()) out += L"#" + uri.GetFragment().ToStdWstring();
   return out;
+}
+
+std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// "%1" replaced by the server's name ("the server" when none is known) and
+// "%2" by the detail, with the punctuation around an empty detail dropped.
+std::wstring Fill(const char* pattern, const mdl::SignInFailure& failure) {
+  std::wstring text = Translated(pattern);
+  const std::wstring server =
+      failure.host.empty() ? Translated("the server") : Translated("the server") + L" " + failure.host;
+  const std::size_t at = text.find(L"%1");
+  if (at != std::wstring::npos) text.replace(at, 2, server);
+  const std::size_t detail = text.find(L"%2");
+  if (detail != std::wstring::npos) {
+    if (!failure.detail.empty()) {
+      text.replace(detail, 2, failure.detail);
+    } else {
+      // The pattern's ": %2" or " (%2)": the separator goes with it.
+      std::size_t from = detail;
+      std::size_t to = detail + 2;
+      if (from >= 2 && text.compare(from - 2, 2, L": ") == 0) from -= 2;
+      if (from >= 2 && text.compare(from - 2, 2, L" (") == 0 && to < text.size() && text[to] == L')') {
+        from -= 2;
+        ++to;
+      }
+      text.erase(from, to - from);
+    }
+  }
+  if (!text.empty()) text[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[0])));
+  return text;
 }
 
 }  // namespace
@@ -91,7 +123,7 @@ NormalizedAddress NormalizeServerAddress(const std::wstring& text, bool allowHtt
 const wchar_t* InfoMessage(int code) {
   static const wchar_t kLoginFailed[] =
       L"Login failed. This may be due to several reasons including wrong username/password, unauthorised usage or "
-      L"network problems. Please try again later. Consult your administrator if the the problem persists.";
+      L"network problems. Please try again later. Consult your administrator if the problem persists.";
   switch (code) {
     case 0: return L"";
     case 1: return L"Invalid number.";
@@ -109,6 +141,42 @@ const wchar_t* InfoMessage(int code) {
     case 20: return L"An activation code is sent to you. Check your messages.";
     default: return kLoginFailed;
   }
+}
+
+std::wstring SignInFailureText(const mdl::SignInFailure& failure) {
+  using mdl::SignInProblem;
+  switch (failure.problem) {
+    case SignInProblem::None: return std::wstring();
+    case SignInProblem::WrongCredentials: return Translated("Wrong username or password.");
+    case SignInProblem::UserDisabled: return Translated("Your account is disabled.");
+    case SignInProblem::PasswordExpired: return Translated("Your password has expired.");
+    case SignInProblem::ServerUnreachable:
+      return Fill("Cannot reach %1: %2. Check the server address and your network connection.", failure);
+    case SignInProblem::CertificateNotTrusted:
+      return Fill("The certificate of %1 is not trusted: %2. Check the server address, or ask your administrator.",
+                  failure);
+    case SignInProblem::ServerError: return Fill("%1 could not sign you in (%2). Please try again later.", failure);
+    case SignInProblem::UnusableAnswer:
+      return Fill("%1 returned an invalid configuration. The server address may be incorrect.", failure);
+    case SignInProblem::ConnectionLost: return Fill("The connection to %1 was lost.", failure);
+  }
+  return Fill("Signing in to %1 failed: %2.", failure);
+}
+
+bool OffersPasswordReset(const mdl::SignInFailure& failure) {
+  return failure.problem == mdl::SignInProblem::WrongCredentials;
+}
+
+std::wstring SignedOutStatusText(const mdl::SignInFailure& failure, int secondsLeft) {
+  std::wstring text = Translated("Not signed in.");
+  const std::wstring why = SignInFailureText(failure);
+  if (!why.empty()) text += L" " + why;
+  if (secondsLeft > 0) {
+    text += L" " + wxString::Format(wxGetTranslation("Retrying in %d s."), secondsLeft).ToStdWstring();
+  } else if (secondsLeft == 0) {
+    text += L" " + Translated("Retrying now.");
+  }
+  return text;
 }
 
 InfoLook InfoLookOf(int code) {

@@ -4,7 +4,8 @@
 
 namespace mdl {
 class ISettingsManager;
-}
+struct SignInFailure;
+}  // namespace mdl
 
 // The sign-in dialog's rules that need no window: what the fields accept,
 // how a server address is read, the info bar's texts and when the program
@@ -62,6 +63,8 @@ enum InfoCode : int {
   kInfoInvalidNumber = 1,
   kInfoLoginFailed = 2,
   kInfoInvalidConfiguration = 3,
+  // A failure the engine described: its text is SignInFailureText's.
+  kInfoSignInFailure = 4,
   kInfoWrongUser = 5,
   kInfoMalformedAddress = 6,
   kInfoInvalidCode = 7,
@@ -76,6 +79,19 @@ const wchar_t* InfoMessage(int code);
 enum class InfoLook { neutral, failure, success };
 // 0 neutral, 1 to 19 failure, 20 and above success.
 InfoLook InfoLookOf(int code);
+
+// What the user is told when signing in failed: what happened, in their
+// words, naming the server when it could not be reached or not be trusted.
+std::wstring SignInFailureText(const mdl::SignInFailure& failure);
+
+// Only a refused user name or password is helped by a new password.
+bool OffersPasswordReset(const mdl::SignInFailure& failure);
+
+// The main window's status line while a sign-in or registration failure
+// keeps the user signed out: "Not signed in. " and the failure's text, then
+// "Retrying in N s." (secondsLeft > 0), "Retrying now." (0) or nothing
+// when no retry is scheduled (< 0).
+std::wstring SignedOutStatusText(const mdl::SignInFailure& failure, int secondsLeft);
 
 // Whether plain "http" server addresses are allowed ("/debug/allow-http").
 bool AllowsPlainHttp(const mdl::ISettingsManager& settings);

@@ -20,6 +20,7 @@
 #include "app/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
+#include "brisolutils/timer_source.h"
 #include "calllist/call_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
@@ -38,6 +39,7 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
+#include "standardview/sign_in_status.h"
 
 namespace gui {
 
@@ -111,6 +113,11 @@ void StandardView2::Construct() {
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
+  mdl::ITimerSource& timers = Services().timers ? *Services().timers : mdl::GlibTimerSource();
+  signInStatus_ = std::make_unique<SignInStatus>(timers, [this] {
+    // A countdown step leaves a dial message alone.
+    if (status_->GetLabel() == signInLabel_) ShowSignInState();
+  });
 
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.dialButton = true;
@@ -414,6 +421,7 @@ void StandardView2::OnViewCommand(wxCommandEvent& event) {
 }
 
 void StandardView2::OnSize(wxSizeEvent& event) {
+  if (status_ && GetContentPanel()) WrapSignInState();
   if (splitter_) splitter_->Layout();
   if (rightPane_) rightPane_->Layout();
   Layout();
@@ -646,6 +654,7 @@ void StandardView2::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   AbstractView::OnUserAccountEvent(event);
   if (IsRazeverIdiravuriLayout()) EnableCallMenuItems(false);
   if (tabControl_) DoHandleUserAccountEvent(event);
+  if (event && signInStatus_) signInStatus_->OnAccountEvent(*event);
   ShowUser();
 }
 
@@ -838,7 +847,30 @@ void StandardView2::ShowUser() {
   // Markup, not a font of its own: a font made here outlives the toolkit's
   // tear-down at exit.
   user_->SetLabelMarkup("<big><b>" + EscapeMarkup(name) + "</b></big>");
-  status_->SetLabel(IsUserSignedIn() ? _("Signed in") : _("Not signed in"));
+  ShowSignInState();
+}
+
+void StandardView2::ShowSignInState() {
+  wxString text;
+  if (signInStatus_ && signInStatus_->HasFailure()) {
+    text = signInStatus_->Text();
+  } else {
+    text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
+  }
+  if (text == signInText_ && status_->GetLabel() == signInLabel_) return;
+  signInText_ = text;
+  status_->SetLabel(text);
+  WrapSignInState();
+}
+
+// A failure's text can be longer than the window is wide: it is broken
+// into lines rather than cut.
+void StandardView2::WrapSignInState() {
+  if (status_->GetLabel() != signInLabel_ && status_->GetLabel() != signInText_) return;
+  status_->SetLabel(signInText_);
+  const int width = GetContentPanel()->GetClientSize().GetWidth() - 2 * FromDIP(10);
+  if (width > 0) status_->Wrap(width);
+  signInLabel_ = status_->GetLabel();
   GetContentPanel()->Layout();
 }
 

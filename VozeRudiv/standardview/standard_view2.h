@@ -28,6 +28,7 @@ class IKwendTab;
 class KwendTabControl;
 class MenuKeyboardHelper;
 class PlaceholderPage;
+class SignInStatus;
 
 // The program's main window for the standard, attendant and Razever
 // Idiravuri views: one frame switched by SetLayout. Top to bottom: the
@@ -94,6 +95,7 @@ class StandardView2 : public AbstractView {
   bool IsCallRequestShown() const;
   // The name the window shows for the signed-in user; empty while signed out.
   std::wstring GetShownUserName() const { return userName_; }
+  wxStaticText* GetStatusLine() const { return status_; }
 
   KwendTabControl* GetKwendTabControl() const { return tabControl_; }
   CallListWindow* GetCallListWindow() const { return callListWindow_; }
@@ -144,6 +146,10 @@ class StandardView2 : public AbstractView {
   void OnSize(wxSizeEvent& event);
   void OnViewCommand(wxCommandEvent& event);
   void ShowUser();
+  // The status line's sign-in state: a failure with its retry, else signed
+  // in or not.
+  void ShowSignInState();
+  void WrapSignInState();
   void Keep(const boost::signals2::connection& connection);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) { connections_.push_back(connection); }
 
@@ -152,6 +158,11 @@ class StandardView2 : public AbstractView {
   wxStaticText* user_ = nullptr;
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
+  // What ShowSignInState last wrote, as said and as wrapped: a dial message
+  // in its place stays until the sign-in state changes.
+  wxString signInText_;
+  wxString signInLabel_;
+  std::unique_ptr<SignInStatus> signInStatus_;
   wxStaticText* callRequest_ = nullptr;
   boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
   DialControlPanel* dialControlPanel_ = nullptr;

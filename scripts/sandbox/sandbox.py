@@ -25,6 +25,7 @@ Python's standard library only.
 """
 
 import hashlib
+import ipaddress
 import json
 import os
 import secrets
@@ -35,6 +36,7 @@ import socket
 import subprocess
 import sys
 import time
+import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
@@ -647,11 +649,63 @@ def status(layout):
     return 0 if all(now.values()) else 1
 
 
+def is_loopback(host):
+    """Whether every address `host` names is a loopback one ("localhost",
+    "127.0.0.1", "::1", or a name the resolver maps there only)."""
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        pass
+    try:
+        found = socket.getaddrinfo(host, None, proto=socket.IPPROTO_TCP)
+    except (OSError, UnicodeError):
+        return False
+    addresses = {info[4][0].split("%")[0] for info in found}
+    return bool(addresses) and all(ipaddress.ip_address(a).is_loopback for a in addresses)
+
+
+def sandbox_ports(layout):
+    """The ports the sandbox's configuration server is on now and was on when
+    last started (another VOZERUDIV_SANDBOX_PORT then)."""
+    ports = {layout.http}
+    try:
+        with open(layout.env_file) as env:
+            for line in env:
+                name, _, value = line.strip().partition("=")
+                if name == "VOZERUDIV_SANDBOX_SERVER":
+                    port = urllib.parse.urlsplit(shlex.split(value)[0] if value else "").port
+                    if port:
+                        ports.add(port)
+    except (OSError, ValueError):
+        pass
+    return ports
+
+
+def serves(layout, url):
+    """Exit status 0 when `url` is this sandbox's server, however it is
+    spelled: https, a host on this machine's loopback, the sandbox's port."""
+    try:
+        parts = urllib.parse.urlsplit(url.strip())
+        port = parts.port
+    except ValueError:
+        return 1
+    if parts.scheme.lower() != "https" or not parts.hostname or port is None:
+        return 1
+    return 0 if port in sandbox_ports(layout) and is_loopback(parts.hostname) else 1
+
+
 def main(argv):
-    # "watch" is the sandbox's own, run by start.
+    # "watch" is the sandbox's own, run by start; "serves URL" tells the run
+    # script whether the program's configured server is the sandbox.
     commands = {"start": start, "stop": stop, "status": status, "watch": watch}
+    if len(argv) == 3 and argv[1] == "serves":
+        try:
+            return serves(Layout(), argv[2])
+        except SandboxError as error:
+            sys.stderr.write("sandbox: %s\n" % error)
+            return 2
     if len(argv) != 2 or argv[1] not in commands:
-        sys.stderr.write("usage: scripts/sandbox.sh start|stop|status\n")
+        sys.stderr.write("usage: scripts/sandbox.sh start|stop|status|serves URL\n")
         return 2
     try:
         return commands[argv[1]](Layout())

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <boost/filesystem/operations.hpp>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
@@ -15,8 +16,10 @@
 #include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
 #include "fake_account.h"
+#include "activationdialog/sign_in_rules.h"
 #include "gui/screenshot.h"
 #include "sign_in_rig.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -26,6 +29,16 @@ using testsupport::gui::ClickOn;
 using testsupport::gui::PressKey;
 using testsupport::gui::PumpUntil;
 using testsupport::gui::SaveScreenshot;
+
+// The info bar's text as the user reads it: the lines its wrapping broke
+// joined again.
+std::string Shown(const wxStaticText& text) {
+  std::string shown = text.GetLabel().ToStdString(wxConvUTF8);
+  for (char& c : shown) {
+    if (c == '\n') c = ' ';
+  }
+  return shown;
+}
 
 class SignInDialog : public testing::Test, public SignInRig {
  protected:
@@ -98,10 +111,10 @@ TEST_F(SignInDialog, AddressAndUserNameRefuseBlanksWhilePasswordsKeepThem) {
   EXPECT_EQ(dialog->GetPasswordField()->GetValue(), " open sesame \t");
 }
 
-// A refused password: the general failure text, Login enabled again, the
-// reset link, the last attempt marked failed, and no password left stored
-// (not even the one the dialog was filled with).
-TEST_F(SignInDialog, ARefusedPasswordShowsInfo2AndIsNotLeftStored) {
+// A refused password: said so, Login enabled again, the reset link, the
+// last attempt marked failed, and no password left stored (not even the one
+// the dialog was filled with).
+TEST_F(SignInDialog, ARefusedPasswordIsSaidOffersAResetAndIsNotLeftStored) {
   ServeUser("alice", "right password");
   {
     mdl::SettingsBatch batch(*settings_, true);
@@ -116,7 +129,8 @@ TEST_F(SignInDialog, ARefusedPasswordShowsInfo2AndIsNotLeftStored) {
   ASSERT_TRUE(FillLogin("alice", "wrong password"));
   ClickOn(*dialog->GetLoginButton());
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoCode() != 0; }, 10s));
-  EXPECT_EQ(dialog->GetInfoCode(), 2);
+  EXPECT_EQ(dialog->GetInfoCode(), gui::signin::kInfoSignInFailure);
+  EXPECT_EQ(Shown(*dialog->GetInfoText()), "Wrong username or password.");
   EXPECT_EQ(server_.RequestsTo("/api/device/activation/basic").size(), 1u);
   EXPECT_TRUE(dialog->GetLoginButton()->IsEnabled());
   EXPECT_TRUE(dialog->GetResetPasswordLink()->IsShown());
@@ -127,6 +141,64 @@ TEST_F(SignInDialog, ARefusedPasswordShowsInfo2AndIsNotLeftStored) {
   EXPECT_EQ(Stored(L"/server/user-name"), L"alice");
   EXPECT_TRUE(dialog->IsShown());
   SaveScreenshot(*dialog, "sign-in-login-info-2");
+}
+
+// Each way a sign-in fails is told apart, in the info bar, with the
+// server's name where its address or its certificate is the problem; only
+// refused credentials offer a password reset, and a reset offered for an
+// earlier attempt goes when the next one fails otherwise.
+TEST_F(SignInDialog, EachFailureSaysWhatHappenedAndOnlyRefusedCredentialsOfferAReset) {
+  ServeUser("alice", "right password");
+  testsupport::TestPki pki(dir_.Path() / "pki");
+  boost::filesystem::create_directories(dir_.Path() / "tls");
+  testsupport::FakeServer untrusted(dir_.Path() / "tls", testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  boost::filesystem::create_directories(dir_.Path() / "failing");
+  testsupport::FakeServer failing(dir_.Path() / "failing");
+  failing.Script("POST", "/api/device/activation/basic", testsupport::FakeAnswer(503));
+  const std::string fakeHost = "127.0.0.1:" + std::to_string(server_.Port());
+  const std::string untrustedHost = "127.0.0.1:" + std::to_string(untrusted.Port());
+  const std::string failingHost = "127.0.0.1:" + std::to_string(failing.Port());
+  const struct {
+    const char* what;
+    std::string address;
+    const char* password;
+    std::string said;
+    bool reset;
+  } cases[] = {
+      {"wrong password", "http://" + fakeHost, "wrong password", "Wrong username or password.", true},
+      // Port 9 (discard) has no listener on loopback.
+      {"connection refused", "https://127.0.0.1:9", "right password",
+       "Cannot reach the server 127.0.0.1:9: the connection was refused. Check the server address and your network "
+       "connection.",
+       false},
+      {"certificate not trusted", "https://" + untrustedHost, "right password",
+       "The certificate of the server " + untrustedHost +
+           " is not trusted: the server's certificate could not be verified. Check the server address, or ask your "
+           "administrator.",
+       false},
+      {"server error", "http://" + failingHost, "right password",
+       "The server " + failingHost + " could not sign you in (HTTP 503). Please try again later.", false},
+  };
+  auto* dialog = Open();
+  ClickOn(*dialog->GetLoginWithPasswordLink());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetCurrentPage() == gui::ActivationDialog::kLoginPage; }));
+  ASSERT_TRUE(Type(*dialog->GetUserNameField(), "alice"));
+  for (const auto& c : cases) {
+    dialog->GetServerField()->SetValue(c.address);
+    dialog->GetPasswordField()->SetValue(c.password);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetLoginButton()->IsEnabled(); })) << c.what;
+    ClickOn(*dialog->GetLoginButton());
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetInfoCode() != 0; }, 20s)) << c.what;
+    EXPECT_EQ(dialog->GetInfoCode(), gui::signin::kInfoSignInFailure) << c.what;
+    EXPECT_EQ(Shown(*dialog->GetInfoText()), c.said) << c.what;
+    EXPECT_TRUE(dialog->GetInfoText()->IsShownOnScreen()) << c.what;
+    EXPECT_EQ(dialog->GetResetPasswordLink()->IsShown(), c.reset) << c.what;
+    EXPECT_TRUE(dialog->GetLoginButton()->IsEnabled()) << c.what;
+    EXPECT_TRUE(dialog->IsShown()) << c.what;
+    SaveScreenshot(*dialog, std::string("sign-in-failure-") + c.what);
+    // The next attempt starts with an empty info bar.
+    dialog->ShowInfo(gui::signin::kInfoNone);
+  }
 }
 
 // A 2xx answer that brings no record with a ticket activates nothing: the

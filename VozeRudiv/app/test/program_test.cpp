@@ -8,6 +8,7 @@
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "program_harness.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -244,6 +245,69 @@ TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0);
   EXPECT_EQ(0u, LogFiles(session)) << session.Log();
+}
+
+// A registration refused or lost keeps the user out: the main window's
+// status line says why, naming the registrar, and when the account tries
+// again; a registrar that comes back clears it.
+TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
+  testsupport::TempDir pkiFolder;
+  testsupport::TestPki pki(pkiFolder.Path());
+  sipfixture::KamailioPeer kamailio({pki.ServerCert(), pki.ServerKey()});
+  // The digest of "alice:127.0.0.1:" and kamailio's password.
+  const std::string rightPassword = "18af59e93bb3331aac9fe77419a6ec78";
+  const struct {
+    const char* what;
+    std::string proxy;
+    std::string password;
+    bool stopRegistrar;
+    const char* logged;
+  } cases[] = {
+      {"wrong-password", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp",
+       "00000000000000000000000000000000", false, "Sign-in status shown: wrong user name or password"},
+      {"registrar-stopped", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp", rightPassword,
+       true, "Sign-in status shown: server unreachable"},
+      // The test's CA is nobody's: the program does not trust kamailio.
+      {"certificate-not-trusted", "sip:127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls",
+       rightPassword, false, "Sign-in status shown: certificate not trusted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session(TheTestsBus(), false);
+    testsupport::FakeServer server(session.Scratch());
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>" + c.password +
+        "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>" +
+        c.proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+    server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
+                    "}}");
+    session.Store({{L"/debug/allow-http", L"1"},
+                   {L"/general/first-time", L"0"},
+                   {L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")),
+                                                  L"127.0.0.1"})}});
+    Program program(session, {});
+    if (c.stopRegistrar) {
+      ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1 || program.ExitCode(); }, 30s))
+          << session.Log();
+      kamailio.Stop();
+    }
+    ASSERT_TRUE(WaitFor([&] { return session.Logged(c.logged) || program.ExitCode(); }, 30s)) << session.Log();
+    X11Window window;
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
+    EXPECT_TRUE(session.Logged("; retrying in ")) << session.Log();
+    // The frame paints after it is mapped; give it a moment for the picture.
+    std::this_thread::sleep_for(300ms);
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height,
+                                     std::string("main-frame-sign-in-") + c.what);
+    if (c.stopRegistrar) {
+      kamailio.Start();
+      EXPECT_TRUE(WaitFor([&] { return session.Logged("Sign-in status cleared"); }, 60s)) << session.Log();
+    }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  }
 }
 
 TEST(Program, RunsOnAndSaysSoOnceWhenItCannotWriteItsLogFiles) {

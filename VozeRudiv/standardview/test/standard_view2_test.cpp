@@ -16,6 +16,8 @@
 #include "calllist/call_list_window.h"
 #include "controls/badge_bitmap_ex.h"
 #include "controls/text_ctrl_ex.h"
+#include "engine/account/sign_out_reason.h"
+#include "engine/account/user_account_event.h"
 #include "engine/app_state_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
@@ -274,6 +276,92 @@ TEST_F(StandardView2Test, SignOutReasonsDecideWhetherServerTabsGo) {
     view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(c.kind, info));
     EXPECT_EQ(view->GetWidgetTabIds().empty(), c.removed) << c.kind << " reason " << c.reason;
   }
+}
+
+// The status line as the user reads it: the lines its wrapping broke joined
+// again.
+std::wstring Shown(const wxStaticText& text) {
+  std::wstring shown = text.GetLabel().ToStdWstring();
+  for (wchar_t& c : shown) {
+    if (c == L'\n') c = L' ';
+  }
+  return shown;
+}
+
+// A sign-in refused or a registration lost says why in the status line,
+// with the server's name and the retry counting down each second; the next
+// attempt, a dial message and signing in again each take its place in turn.
+TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetryComes) {
+  using mdl::SignInProblem;
+  using mdl::UserAccountEvent;
+  const struct {
+    const char* what;
+    UserAccountEvent::Kind kind;
+    SignInProblem problem;
+    const wchar_t* host;
+    const wchar_t* detail;
+    int retry;
+    const wchar_t* shown;
+    const wchar_t* secondLater;
+  } cases[] = {
+      {"wrong-password", UserAccountEvent::SignInFailed, SignInProblem::WrongCredentials, L"sip.test:5061",
+       L"401 Unauthorized", 1800, L"Not signed in. Wrong username or password. Retrying in 1800 s.",
+       L"Not signed in. Wrong username or password. Retrying in 1799 s."},
+      {"registrar-stopped", UserAccountEvent::SignInFailed, SignInProblem::ServerUnreachable, L"sip.test:5061",
+       L"503 Service Unavailable", 10,
+       L"Not signed in. Cannot reach the server sip.test:5061: 503 Service Unavailable. Check the server address and "
+       L"your network connection. Retrying in 10 s.",
+       L"Not signed in. Cannot reach the server sip.test:5061: 503 Service Unavailable. Check the server address and "
+       L"your network connection. Retrying in 9 s."},
+      {"certificate", UserAccountEvent::ConfigurationFailed, SignInProblem::CertificateNotTrusted, L"pbx.test:8443",
+       L"the certificate's issuer is not trusted", 1,
+       L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
+       L"trusted. Check the server address, or ask your administrator. Retrying in 1 s.",
+       L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
+       L"trusted. Check the server address, or ask your administrator. Retrying now."},
+      {"connection-lost", UserAccountEvent::SigningOut, SignInProblem::ConnectionLost, L"sip.test:5061", L"", 20,
+       L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 20 s.",
+       L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 19 s."},
+      {"no-retry", UserAccountEvent::SignInFailed, SignInProblem::UserDisabled, L"sip.test:5061", L"403", -1,
+       L"Not signed in. Your account is disabled.", L"Not signed in. Your account is disabled."},
+  };
+  Make(View::LayoutStandard);
+  SignIn();
+  wxStaticText& status = *view->GetStatusLine();
+  ASSERT_EQ(status.GetLabel(), "Signed in");
+  for (const auto& c : cases) {
+    auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+    info->signOutReason = mdl::SignOutStateMachine;
+    info->failure = {c.problem, c.host, c.detail, c.retry};
+    account.signedIn = false;
+    view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(c.kind, info));
+    PumpIdle();
+    EXPECT_EQ(Shown(status), c.shown) << c.what;
+    EXPECT_TRUE(status.IsShownOnScreen()) << c.what;
+    EXPECT_GE(status.GetSize().GetWidth(), status.GetBestSize().GetWidth()) << c.what << ": cut short";
+    testsupport::gui::SaveScreenshot(*view, std::string("main-window-sign-in-") + c.what);
+    clock.Advance(1000);
+    EXPECT_EQ(Shown(status), c.secondLater) << c.what;
+  }
+
+  // The retry under way, then a dial message the countdown must not hide.
+  auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+  info->failure = {SignInProblem::ServerUnreachable, L"sip.test:5061", L"no answer in time", 40};
+  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
+  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningIn));
+  EXPECT_EQ(Shown(status),
+            L"Not signed in. Cannot reach the server sip.test:5061: no answer in time. Check the server address and "
+            L"your network connection. Retrying now.");
+  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
+  view->ShowStatus(L"Not a number");
+  clock.Advance(1000);
+  EXPECT_EQ(status.GetLabel(), "Not a number");
+
+  account.signedIn = true;
+  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  EXPECT_EQ(status.GetLabel(), "Signed in");
+  clock.Advance(60000);
+  EXPECT_EQ(status.GetLabel(), "Signed in");
 }
 
 // Without a Contacts tab the clean-up shows the attendant tab, so the page

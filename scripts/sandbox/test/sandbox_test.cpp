@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -198,6 +199,40 @@ TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
     EXPECT_TRUE(RecordedGroups(sandbox.Root() / "other" / "VozeRudiv" / "sandbox" / "run").empty()) << c.what;
   }
   EXPECT_EQ(sandbox.Script("status").status, 0) << "the first sandbox runs on";
+}
+
+// The run script asks whether the server the program is set up for is the
+// sandbox: it is whatever the address's spelling, when it is https on a
+// loopback host at the sandbox's port (today's, or the one its state file
+// names from the last start); anything else is a server of the user's own.
+TEST(SandboxScript, KnowsItsOwnServerByWhereItIsNotByItsSpelling) {
+  Sandbox sandbox;
+  const std::string port = "VOZERUDIV_SANDBOX_PORT=20000";
+  const struct {
+    const char* url;
+    int status;
+  } cases[] = {
+      {"https://127.0.0.1:20002", 0},
+      {"https://localhost:20002", 0},
+      {"https://LocalHost:20002/", 0},
+      {"https://[::1]:20002", 0},
+      {"https://127.1.2.3:20002/vozerudiv", 0},
+      // The port the state file names: the sandbox last started elsewhere.
+      {"https://localhost:30002", 0},
+      {"https://127.0.0.1:8443", 1},
+      {"https://localhost", 1},
+      {"http://127.0.0.1:20002", 1},
+      {"https://192.0.2.1:20002", 1},
+      {"pbx.example.com", 1},
+      {"https://localhost:99999", 1},
+  };
+  fs::create_directories(sandbox.Root());
+  std::ofstream(sandbox.Root().string() + "/sandbox.env") << "VOZERUDIV_SANDBOX_SERVER=https://127.0.0.1:30002\n";
+  for (const auto& c : cases) {
+    const Outcome asked = sandbox.Script(std::string("serves ") + Quoted(c.url), port);
+    EXPECT_EQ(asked.status, c.status) << c.url << ": " << asked.output;
+    EXPECT_EQ(asked.output, "") << c.url;
+  }
 }
 
 }  // namespace
