@@ -241,7 +241,7 @@ TEST_F(LocalCallRowTest, NoticeActionsActOnTheCall) {
   const int shown = row_->GetHoldNotice().GetShowCount();
   channel_->holdReminder(channel_);
   EXPECT_EQ(row_->GetHoldNotice().GetShowCount(), shown + 1);
-  EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::IconWarning);
+  EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::ExclamationIcon);
 }
 
 TEST_F(LocalCallRowTest, CallerWithoutNameIsAnnouncedByNumber) {
@@ -285,7 +285,7 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
     ASSERT_NE(LastNotice(), nullptr);
     EXPECT_EQ(LastNotice()->GetText(), c.notice);
     EXPECT_TRUE(LastNotice()->IsClosable());
-    EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::IconWarning);
+    EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::ExclamationIcon);
     EXPECT_EQ(row_->GetDurationText()->GetLabel(), c.statusWord);
     EXPECT_EQ(alerts_->Take(), c.tones);
     MessageDialog* dialog = nullptr;
@@ -534,12 +534,12 @@ namespace {
 // owner destroys leaves the list at once.
 TEST(LiveAidManagerTest, NoticesLeaveWhenTheirTimeIsUpOrTheirOwnerGoes) {
   const auto& shown = mdl::LiveAidManager::Get().GetShown();
-  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActivityType, 0);
   kept->AddMember(L"kept");
   kept->Show();
-  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   handed->AddMember(L"handed");
-  mdl::LiveAidItem::LeaveOwnership(std::move(handed), 5);
+  mdl::LiveAidItem::LeaveOwnership(std::move(handed), mdl::LiveAidItem::CustomLifetime, 5);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_FALSE(shown.front()->IsClosable());  // an activity cannot be closed
   EXPECT_TRUE(shown.back()->IsClosable());
