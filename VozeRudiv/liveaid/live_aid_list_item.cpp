@@ -252,13 +252,11 @@ wxWindow* LiveAidListItem::FindLink(const std::wstring& label) const {
 
 void LiveAidListItem::LogActionSpots() const {
   if (!content_ || !IsShownOnScreen()) return;
-  wxWindow* top = wxGetTopLevelParent(const_cast<LiveAidListItem*>(this));
-  if (!top) return;
   for (wxSizerItem* entry : content_->GetChildren()) {
     auto* link = dynamic_cast<LinkButton*>(entry->GetWindow());
     if (!link) continue;
     const wxRect area = link->GetScreenRect();
-    const wxPoint centre = top->ScreenToClient(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+    const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
     BLOG_DEBUG(gui) << L"Live aid action \"" << link->GetLabel().ToStdWstring() << L"\" at " << centre.x << L","
                     << centre.y;
   }

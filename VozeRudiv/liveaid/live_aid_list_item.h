@@ -43,8 +43,8 @@ class LiveAidListItem : public ListItem {
   wxWindow* GetCloseButton() const { return close_; }
   // The link with that label, or null.
   wxWindow* FindLink(const std::wstring& label) const;
-  // Logs where each action of the row is, in the main window's client
-  // coordinates, so that the program's own tests can click it by its label.
+  // Logs where on the screen each link of the row is, so that the
+  // program's own tests can click an action by its label.
   void LogActionSpots() const;
 
  protected:
