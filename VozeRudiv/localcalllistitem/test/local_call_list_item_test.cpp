@@ -286,6 +286,7 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
     EXPECT_EQ(LastNotice()->GetText(), c.notice);
     EXPECT_TRUE(LastNotice()->IsClosable());
     EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::ExclamationIcon);
+    ShownNotices();
     EXPECT_EQ(row_->GetDurationText()->GetLabel(), c.statusWord);
     EXPECT_EQ(alerts_->Take(), c.tones);
     MessageDialog* dialog = nullptr;
@@ -318,6 +319,36 @@ TEST_F(LocalCallRowTest, FailureActionsOutliveTheRow) {
   PumpIdle();
   notice->FindMember(L"Retry")->Click();
   ASSERT_EQ(calls_.outgoing.size(), 1u);
+  EXPECT_NE(calls_.outgoing.front().find("sip:1234@pbx.example.com"), std::string::npos);
+}
+
+// The links of the live aid list on the screen act as the notices' own.
+TEST_F(LocalCallRowTest, TheLiveAidListsLinksActOnTheCall) {
+  const auto link = [this](const std::wstring& label) -> wxWindow* {
+    for (gui::LiveAidListItem* row : liveAid_->GetRows()) {
+      if (wxWindow* found = row->FindLink(label)) return found;
+    }
+    return nullptr;
+  };
+  channel_->remoteNameAddr = "\"Anna\" <sip:1234@pbx.example.com>";
+  MakeRow();
+  channel_->Move(State::StateOnHold, L"On Hold");
+  frame_->Layout();
+  PumpIdle();
+  ASSERT_NE(link(L"Resume"), nullptr) << "the hold notice is on the screen";
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_live_aid_hold")));
+  ClickOn(*link(L"Resume"));
+  EXPECT_TRUE(PumpUntil([&] { return channel_->actions == std::vector<std::wstring>{L"UnholdClick"}; }));
+
+  channel_->hasFailure = true;
+  channel_->failure.statusCode = 404;
+  channel_->Move(State::StateFailed, L"Failed");
+  frame_->Layout();
+  PumpIdle();
+  ASSERT_NE(link(L"Retry"), nullptr) << "the failure notice is on the screen";
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_live_aid_failed")));
+  ClickOn(*link(L"Retry"));
+  ASSERT_TRUE(PumpUntil([&] { return calls_.outgoing.size() == 1; }));
   EXPECT_NE(calls_.outgoing.front().find("sip:1234@pbx.example.com"), std::string::npos);
 }
 
