@@ -38,7 +38,10 @@ void LiveAidManager::RemoveItem(ILiveAidItem* item) {
   if (found == items_.end()) return;
   items_.erase(found);
   const auto concrete = std::find(shown_.begin(), shown_.end(), dynamic_cast<LiveAidItem*>(item));
-  if (concrete != shown_.end()) shown_.erase(concrete);
+  if (concrete != shown_.end()) {
+    BLOG_DEBUG(gui) << L"Live aid notice removed: " << (*concrete)->GetText();
+    shown_.erase(concrete);
+  }
   terminated_(item);
   if (item->GetType() == ILiveAidItem::ActivityType && --activities_ == 0) activitiesSignal_(false);
 }

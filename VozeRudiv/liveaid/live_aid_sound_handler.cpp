@@ -18,11 +18,11 @@ using mdl::LiveAidItem;
 
 namespace {
 
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+std::wstring SoundText(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 std::wstring MixerError(const char* text, const MixerException& e) {
   try {
-    return (boost::wformat(Tr(text)) % brisol::Utf8ToWide(e.Message()) % e.Code()).str();
+    return (boost::wformat(SoundText(text)) % brisol::Utf8ToWide(e.Message()) % e.Code()).str();
   } catch (const boost::io::format_error&) {
     return (boost::wformat(wxString(text).ToStdWstring()) % brisol::Utf8ToWide(e.Message()) % e.Code()).str();
   }
@@ -102,7 +102,7 @@ void LiveAidSoundHandler::CheckMicMuteState() {
     return;
   }
   if (micItem_) return;
-  micItem_ = MakeMuteWarning(Tr("Your microphone is on mute."), Tr("Unmute microphone."), Tr("Unmute the microphone"),
+  micItem_ = MakeMuteWarning(SoundText("Your microphone is on mute."), SoundText("Unmute microphone."), SoundText("Unmute the microphone"),
                              micLink_, &LiveAidSoundHandler::OnUnmuteMicClick);
   BLOG_DEBUG(gui) << L"Check mic mute state: Muted";
 }
@@ -112,8 +112,8 @@ void LiveAidSoundHandler::CheckSpeakerMuteState() {
   try {
     if (sound_->GetSpeakerMute()) {
       speakerItem_.reset();
-      speakerItem_ = MakeMuteWarning(Tr("Your speakers are on mute."), Tr("Unmute speakers."),
-                                     Tr("Unmute the speakers"), speakerLink_, &LiveAidSoundHandler::OnUnmuteSpeakersClick);
+      speakerItem_ = MakeMuteWarning(SoundText("Your speakers are on mute."), SoundText("Unmute speakers."),
+                                     SoundText("Unmute the speakers"), speakerLink_, &LiveAidSoundHandler::OnUnmuteSpeakersClick);
       BLOG_DEBUG(gui) << L"Check speaker mute state: Muted";
     } else {
       speakerItem_.reset();
@@ -131,7 +131,7 @@ void LiveAidSoundHandler::OnSoundCardExistsChanged(bool exists) {
   if (exists) {
     deviceItem_.reset();
   } else if (!deviceItem_) {
-    ShowStateNotice(deviceItem_, Tr("No speaker or microphone detected"));
+    ShowStateNotice(deviceItem_, SoundText("No speaker or microphone detected"));
   }
 }
 

@@ -19,14 +19,14 @@ using mdl::UserAccountEvent;
 
 namespace {
 
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+std::wstring NoticeText(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 // A translated format filled afterwards; a translation with other
 // placeholders leaves the untranslated text filled.
 template <typename... Args>
-std::wstring Format(const char* text, const Args&... args) {
+std::wstring NoticeFormat(const char* text, const Args&... args) {
   try {
-    boost::wformat format(Tr(text));
+    boost::wformat format(NoticeText(text));
     (format % ... % args);
     return format.str();
   } catch (const boost::io::format_error&) {
@@ -94,35 +94,35 @@ std::wstring StandardLiveAidHandler::DescribeForUser(const mdl::SignInFailure& f
     case SignInProblem::None:
       return L"";
     case SignInProblem::WrongCredentials:
-      text = Tr("The user name or password was refused.");
+      text = NoticeText("The user name or password was refused.");
       break;
     case SignInProblem::UserDisabled:
-      text = Tr("Your account is disabled.");
+      text = NoticeText("Your account is disabled.");
       break;
     case SignInProblem::PasswordExpired:
-      text = Tr("Your password has expired.");
+      text = NoticeText("Your password has expired.");
       break;
     case SignInProblem::ServerUnreachable:
-      text = Format("Cannot reach %1%.", failure.host);
+      text = NoticeFormat("Cannot reach %1%.", failure.host);
       break;
     case SignInProblem::CertificateNotTrusted:
-      text = Format("The certificate of %1% is not trusted.", failure.host);
+      text = NoticeFormat("The certificate of %1% is not trusted.", failure.host);
       break;
     case SignInProblem::ServerError:
-      text = Format("%1% answered with an error.", failure.host);
+      text = NoticeFormat("%1% answered with an error.", failure.host);
       break;
     case SignInProblem::UnusableAnswer:
-      text = Format("The answer of %1% could not be read.", failure.host);
+      text = NoticeFormat("The answer of %1% could not be read.", failure.host);
       break;
     case SignInProblem::ConnectionLost:
-      text = Format("The connection to %1% was lost.", failure.host);
+      text = NoticeFormat("The connection to %1% was lost.", failure.host);
       break;
   }
   if (!failure.detail.empty()) text += L" (" + failure.detail + L")";
   if (failure.retryInSeconds == 0) {
-    text += L" " + Tr("Retrying now.");
+    text += L" " + NoticeText("Retrying now.");
   } else if (failure.retryInSeconds > 0) {
-    text += L" " + Format("Retrying in %1% s.", failure.retryInSeconds);
+    text += L" " + NoticeFormat("Retrying in %1% s.", failure.retryInSeconds);
   }
   return text;
 }
@@ -135,26 +135,26 @@ std::wstring StandardLiveAidHandler::RequiredVersion() const {
 void StandardLiveAidHandler::UpdateLiveAidItemConfigFailed(const mdl::UserAccountEventInfo* info, Texts& texts) const {
   if (!info || info->failure.problem == mdl::SignInProblem::None) return;
   using mdl::SignInProblem;
-  texts.status = Tr("Not signed in");
+  texts.status = NoticeText("Not signed in");
   switch (info->failure.problem) {
     case SignInProblem::CertificateNotTrusted:
-      texts.detail = Tr("Security alert: Unable to verify configuration server");
+      texts.detail = NoticeText("Security alert: Unable to verify configuration server");
       texts.keepStatus = true;
       break;
     case SignInProblem::ServerUnreachable:
-      texts.detail = Tr("Can't connect to configuration server");
+      texts.detail = NoticeText("Can't connect to configuration server");
       texts.signInAction = true;
       break;
     case SignInProblem::UnusableAnswer:
-      texts.detail = Tr("The server returned an invalid configuration. The server address may be incorrect.");
+      texts.detail = NoticeText("The server returned an invalid configuration. The server address may be incorrect.");
       break;
     case SignInProblem::WrongCredentials:
-      texts.detail = Tr("The sign in failed due to invalid credentials");
+      texts.detail = NoticeText("The sign in failed due to invalid credentials");
       texts.signInAction = true;
       break;
     default:
-      texts.detail = Tr("Failed to contact the configuration server");
-      if (info->statusCode > 0) texts.moreInfo = Format("Received an http error message: %1%", info->statusCode);
+      texts.detail = NoticeText("Failed to contact the configuration server");
+      if (info->statusCode > 0) texts.moreInfo = NoticeFormat("Received an http error message: %1%", info->statusCode);
       texts.signInAction = true;
       break;
   }
@@ -166,22 +166,22 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
   const mdl::UserAccountEventInfo* info = event->info.get();
   switch (event->kind) {
     case UserAccountEvent::SigningIn:
-      texts.status = Tr("Signing in...");
+      texts.status = NoticeText("Signing in...");
       break;
     case UserAccountEvent::SignInFailed:
       if (info && info->registrationFailure == 1) {
-        texts.status = Tr("Your account is disabled.");
+        texts.status = NoticeText("Your account is disabled.");
         texts.signInAction = true;
       } else if (info && info->registrationFailure == 2) {
-        texts.status = Tr("Your password has expired.");
+        texts.status = NoticeText("Your password has expired.");
         texts.resetPasswordAction = true;
       } else {
-        texts.status = Tr("Sign in failed");
+        texts.status = NoticeText("Sign in failed");
         if (info && info->statusCode == 403 && info->reasonPhrase == L"Bad user agent version") {
-          texts.detail = Format("Please install version %1%.", RequiredVersion());
+          texts.detail = NoticeFormat("Please install version %1%.", RequiredVersion());
         } else {
-          texts.detail = Tr("Failed to contact the configuration server");
-          if (info) texts.moreInfo = Format("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
+          texts.detail = NoticeText("Failed to contact the configuration server");
+          if (info) texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
           texts.signInAction = true;
         }
       }
@@ -189,19 +189,19 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
     case UserAccountEvent::SigningOut:
       switch (info ? info->signOutReason : -1) {
         case mdl::SignOutConnectionRefresh:
-          texts.status = Tr("Refreshing connection");
+          texts.status = NoticeText("Refreshing connection");
           break;
         case mdl::SignOutPasswordExpired:
-          texts.status = Tr("Your password has expired.");
+          texts.status = NoticeText("Your password has expired.");
           break;
         case mdl::SignOutUserDisabled:
-          texts.status = Tr("Your account is disabled.");
+          texts.status = NoticeText("Your account is disabled.");
           break;
         case 5:
-          texts.status = Tr("Connecting, please wait ...");
+          texts.status = NoticeText("Connecting, please wait ...");
           break;
         default:
-          texts.status = Tr("Network disconnected");
+          texts.status = NoticeText("Network disconnected");
           break;
       }
       break;
@@ -209,35 +209,35 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
       if (!info) {
         texts.signInAction = true;
       } else if (info->signOutReason == 0) {
-        texts.status = Format("Please install version %1%.", RequiredVersion());
+        texts.status = NoticeFormat("Please install version %1%.", RequiredVersion());
         texts.installAction = true;
       } else if (info->signOutReason == mdl::SignOutPasswordExpired) {
-        texts.status = Tr("Your password has expired.");
+        texts.status = NoticeText("Your password has expired.");
         texts.resetPasswordAction = true;
       } else if (info->signOutReason == mdl::SignOutUserDisabled) {
-        texts.status = Tr("Your account is disabled.");
+        texts.status = NoticeText("Your account is disabled.");
         texts.signInAction = true;
       } else {
         texts.signInAction = true;
       }
       break;
     case UserAccountEvent::GettingConfiguration:
-      texts.status = Tr("Connecting...");
+      texts.status = NoticeText("Connecting...");
       break;
     case UserAccountEvent::ConfigurationFailed:
       UpdateLiveAidItemConfigFailed(info, texts);
       break;
     case UserAccountEvent::ConfigurationReceived:
-      texts.status = Tr("Configured");
+      texts.status = NoticeText("Configured");
       break;
     case UserAccountEvent::NetworkStateUnknown:
-      texts.status = Tr("Network disconnected");
+      texts.status = NoticeText("Network disconnected");
       break;
     case UserAccountEvent::NetworkDisconnected:
-      texts.status = Tr("Invalid server name");
+      texts.status = NoticeText("Invalid server name");
       break;
     case UserAccountEvent::NetworkConnectionFailed:
-      texts.status = Tr("Searching for network connection...");
+      texts.status = NoticeText("Searching for network connection...");
       break;
     default:
       break;
@@ -265,8 +265,8 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
     if (stateActionConnection_) stateActionConnection_->disconnect();
     stateActionConnection_.reset();
     if (texts.signInAction) {
-      auto& member = networkStateItem_->AddMember(Tr("Sign in"));
-      member.SetToolTip(Tr("Sign in"));
+      auto& member = networkStateItem_->AddMember(NoticeText("Sign in"));
+      member.SetToolTip(NoticeText("Sign in"));
       stateActionConnection_ = member.ConnectOnClicked(
           [this] {
             if (services_.account) services_.account->SignIn();
@@ -274,12 +274,12 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
           true);
     } else if (texts.keepStatus) {
     } else if (texts.installAction) {
-      auto& member = networkStateItem_->AddMember(Tr("Start installation."));
-      member.SetToolTip(Tr("Click to start installation of required version"));
+      auto& member = networkStateItem_->AddMember(NoticeText("Start installation."));
+      member.SetToolTip(NoticeText("Click to start installation of required version"));
       stateActionConnection_ = member.ConnectOnClicked([this] { OnStartInstallationClicked(); });
     } else if (texts.resetPasswordAction) {
-      auto& member = networkStateItem_->AddMember(Tr("Click to reset"));
-      member.SetToolTip(Tr("Reset your password"));
+      auto& member = networkStateItem_->AddMember(NoticeText("Click to reset"));
+      member.SetToolTip(NoticeText("Reset your password"));
       stateActionConnection_ = member.ConnectOnClicked([this] { OnResetPasswordButtonClick(); }, true);
     }
     networkStateItem_->Show();
@@ -301,7 +301,7 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
 }
 
 void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& detail) {
-  auto& more = item.AddMember(Tr("more..."));
+  auto& more = item.AddMember(NoticeText("more..."));
   // Only the newest "more..." link answers.
   if (moreInfoConnection_) moreInfoConnection_->disconnect();
   moreInfoConnection_ = more.ConnectOnClicked([this, detail] {
@@ -338,13 +338,13 @@ void StandardLiveAidHandler::UpdatePasswordExpireWarningInfo(bool signedIn) {
   const wxString text(expiry);
   if (date.ParseDate(text, &end)) {
     const wxDateTime local = date.FromTimezone(wxDateTime::GMT0);
-    passwordExpiryItem_->AddMember(Tr("Your password will expire on ") + local.Format("%x").ToStdWstring() + L". ");
+    passwordExpiryItem_->AddMember(NoticeText("Your password will expire on ") + local.Format("%x").ToStdWstring() + L". ");
   } else {
     BLOG_DEBUG(gui) << L"Password expiry date not understood: " << expiry;
-    passwordExpiryItem_->AddMember(Tr("Your password will expire soon.") + L" ");
+    passwordExpiryItem_->AddMember(NoticeText("Your password will expire soon.") + L" ");
   }
-  auto& change = passwordExpiryItem_->AddMember(Tr("Click to change your password"));
-  change.SetToolTip(Tr("Change your password"));
+  auto& change = passwordExpiryItem_->AddMember(NoticeText("Click to change your password"));
+  change.SetToolTip(NoticeText("Change your password"));
   if (changePasswordConnection_) changePasswordConnection_->disconnect();
   changePasswordConnection_ = change.ConnectOnClicked([this] {
     if (services_.showUserProfile) services_.showUserProfile();
@@ -362,7 +362,7 @@ void StandardLiveAidHandler::UpdateEmergencyWarning(bool signedIn, const mdl::IR
   if (!setting.text.empty()) {
     emergencyItem_->AddMember(setting.text);
   } else if (location == L"Unknown") {
-    emergencyItem_->AddMember(Tr("Do not use for emergency calls!"));
+    emergencyItem_->AddMember(NoticeText("Do not use for emergency calls!"));
   } else {
     emergencyItem_->Hide();
     return;
@@ -401,21 +401,21 @@ void StandardLiveAidHandler::UpdateMessagesLiveAidItem() {
     kept = std::move(fresh);
   };
   if (missed != 0 && acd) {
-    auto& member = messagesItem_->AddMember(missed < 2 ? Tr("1 missed call") : Format("%1% missed calls", missed));
+    auto& member = messagesItem_->AddMember(missed < 2 ? NoticeText("1 missed call") : NoticeFormat("%1% missed calls", missed));
     replace(missedConnection_, member.ConnectOnClicked([this] {
       if (services_.showMissedCalls) services_.showMissedCalls();
     }));
   }
   if ((logApi2 || unifiedMessaging) && acd && voice != 0) {
-    auto& member = messagesItem_->AddMember(voice == 1 ? Tr("1 voice message") : Format("%1% voice messages", voice));
+    auto& member = messagesItem_->AddMember(voice == 1 ? NoticeText("1 voice message") : NoticeFormat("%1% voice messages", voice));
     replace(voiceConnection_, member.ConnectOnClicked([this] {
       if (services_.goToVoicemail) services_.goToVoicemail();
     }));
   }
-  if (fax != 0) messagesItem_->AddMember(fax > 1 ? Format("%1% new messages", fax) : Tr("1 new message"));
+  if (fax != 0) messagesItem_->AddMember(fax > 1 ? NoticeFormat("%1% new messages", fax) : NoticeText("1 new message"));
   if (logApi2 ? fax > 0 : unifiedMessaging) {
-    auto& member = messagesItem_->AddMember(Tr("Inbox"));
-    member.SetToolTip(Tr("Goto My Inbox"));
+    auto& member = messagesItem_->AddMember(NoticeText("Inbox"));
+    member.SetToolTip(NoticeText("Goto My Inbox"));
     replace(inboxConnection_, member.ConnectOnClicked([this] {
       if (services_.goToInbox) services_.goToInbox();
     }));

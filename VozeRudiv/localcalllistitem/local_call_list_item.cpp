@@ -604,9 +604,9 @@ void LocalCallListItem::ShowHoldNotice() {
     auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
     resume.SetToolTip(Tr("Resume call"));
     liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });
-    // Only a hold that begins shows the notice; a state change inside the
-    // hold leaves it where it stands.
-    if (!liveAidActionItem_->IsShown()) liveAidActionItem_->Show();
+    // Shown again inside the hold, the notice keeps its place: its row only
+    // takes the rebuilt members (whose Resume is the one that answers).
+    liveAidActionItem_->Show();
   } else {
     liveAidActionItem_->SetIcon(mdl::LiveAidItem::NoIcon);
     liveAidActionItem_->Hide();

@@ -73,3 +73,31 @@ TEST_F(LiveAidEndToEnd, AHeldCallsNoticeResumesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// The registrar goes away: the panel says the connection was lost and when
+// the program tries again; once registered again the notice goes.
+TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegisteredAgain) {
+  kamailio.Stop();
+  const std::regex lost("Live aid notice shown: [^\n]*(Retrying in [0-9]+ s|Retrying now)");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), lost); }, 60s)) << session.Log();
+  Screenshot("live-aid-e2e-registrar-lost");
+  const std::size_t before = session.Log().size();
+  kamailio.Start();
+  // The program's own retry brings it back, however long its wait.
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 180s))
+      << session.Log().substr(before);
+  EXPECT_TRUE(WaitFor([&] {
+    // The last word on the state is a removal: nothing is left to say.
+    const std::string after = session.Log().substr(before);
+    const std::size_t removed = after.rfind("Live aid notice removed: ");
+    const std::size_t state = after.rfind("Network state notice: ");
+    return removed != std::string::npos && (state == std::string::npos || state < removed);
+  })) << session.Log().substr(before);
+  Screenshot("live-aid-e2e-registered-again");
+}
+
+}  // namespace

@@ -100,8 +100,11 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
       {"disabled", UserAccountEvent::SignInFailed, Info([](auto& i) { i.registrationFailure = 1; }),
        L"Your account is disabled. [Sign in]", L""},
       {"untrusted configuration server", UserAccountEvent::ConfigurationFailed,
-       Info([](auto& i) { i.failure.problem = mdl::SignInProblem::CertificateNotTrusted; }), L"Not signed in ",
-       L"Security alert: Unable to verify configuration server "},
+       Info([](auto& i) {
+         i.failure.problem = mdl::SignInProblem::CertificateNotTrusted;
+         i.failure.host = L"config.example.com";
+       }),
+       L"Not signed in ", L"Security alert: Unable to verify configuration server [more...]"},
       {"configuration failure without a record", UserAccountEvent::ConfigurationFailed, Info([](auto&) {}), L"", L""},
       {"network lost", UserAccountEvent::NetworkConnectionFailed, nullptr, L"Searching for network connection... ", L""},
   };
@@ -134,7 +137,8 @@ TEST(StandardLiveAidHandler, TheMoreLinkOfAFailedSignInTellsTheRegistrarsAnswerA
             L"The registrar returned an error: 500 Server Internal Error\n127.0.0.1:5060 answered with an error. "
             L"Retrying in 30 s.");
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
-  EXPECT_TRUE(rig.Shown().empty()) << "signing in clears the failure";
+  EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
+  EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());
 }
 
 TEST(StandardLiveAidHandler, TheEmergencyWarningFollowsTheSettingWhileSignedIn) {

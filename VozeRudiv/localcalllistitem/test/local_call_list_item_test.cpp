@@ -269,7 +269,7 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
       {403, L"700", false, L"You are not authorized[Retry]", "Forbidden", {"error loop"}, false},
       {403, L"701", false, L"You are not authorized[Log in again]", "Forbidden", {"error loop"}, true},
       {403, L"702", false, L"You are not authorized[Log in again]", "Forbidden", {"error loop"}, true},
-      {407, L"", false, L"The call failed[Log in again]", "Failed", {"error loop"}, true},
+      {407, L"", false, L"The call failed[Log in again][more...]", "Failed", {"error loop"}, true},
       // A call of another device: the notice alone.
       {486, L"", true, L"The user is busy", "Busy", {}, false},
   };
