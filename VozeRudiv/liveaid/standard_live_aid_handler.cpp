@@ -87,8 +87,10 @@ void StandardLiveAidHandler::OnUserAccountEvent(const mdl::UserAccountEventPtr& 
                          services_.account ? services_.account->GetLocation() : std::wstring(L"Unknown"));
 }
 
-std::wstring StandardLiveAidHandler::DescribeForUser(const mdl::SignInFailure& failure) {
+std::wstring StandardLiveAidHandler::DescribeForUser(const mdl::SignInFailure& given) {
   using mdl::SignInProblem;
+  mdl::SignInFailure failure = given;
+  if (failure.host.empty()) failure.host = NoticeText("the server");
   std::wstring text;
   switch (failure.problem) {
     case SignInProblem::None:
@@ -242,18 +244,14 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
     default:
       break;
   }
-  // The account's own words on what failed and when it tries again, where
-  // the event carries them: a lost connection says where and until when.
+  // The account's own words on what failed, where, and when it tries again
+  // are the detail line; the general detail moves behind "more...", after
+  // the server's answer.
   if (info && event->kind != UserAccountEvent::SignedIn) {
     const std::wstring failure = DescribeForUser(info->failure);
     if (!failure.empty()) {
-      if (texts.detail.empty()) {
-        texts.detail = failure;
-      } else if (texts.moreInfo.empty()) {
-        texts.moreInfo = failure;
-      } else {
-        texts.moreInfo += L"\n" + failure;
-      }
+      if (!texts.detail.empty()) texts.moreInfo = texts.moreInfo.empty() ? texts.detail : texts.moreInfo + L"\n" + texts.detail;
+      texts.detail = failure;
     }
   }
 

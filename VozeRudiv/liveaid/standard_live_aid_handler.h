@@ -75,7 +75,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // The user's words for a sign-in failure with the account's own retry:
   // "The connection to 127.0.0.1:5060 was lost. Retrying in 20 s."; empty
   // for none.
-  static std::wstring DescribeForUser(const mdl::SignInFailure& failure);
+  static std::wstring DescribeForUser(const mdl::SignInFailure& given);
 
  private:
   struct Texts;

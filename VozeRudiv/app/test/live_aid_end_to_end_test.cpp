@@ -43,6 +43,7 @@ TEST_F(LiveAidEndToEnd, ACallToAnUnknownUserShowsWhyAndItsRetryCallsAgain) {
   const std::string notice = "Live aid notice shown: The user is unknown[Retry]";
   ASSERT_TRUE(WaitFor([&] { return session.Logged(notice); }, 30s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Retry").has_value(); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-unknown-user");
   ClickLink("Retry");
   EXPECT_TRUE(WaitFor([&] { return Count(session.Log(), notice) == 2; }, 30s)) << session.Log();
@@ -63,6 +64,7 @@ TEST_F(LiveAidEndToEnd, AHeldCallsNoticeResumesIt) {
   const std::regex held("Live aid notice shown: [^\n]* on hold\\[Resume\\]");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), held); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Resume").has_value(); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-on-hold");
   ClickLink("Resume");
   ASSERT_TRUE(WaitFor([&] { return acks() >= 4; })) << caller.Messages() << session.Log();
@@ -82,8 +84,14 @@ using namespace callstest;
 // the program tries again; once registered again the notice goes.
 TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegisteredAgain) {
   kamailio.Stop();
-  const std::regex lost("Live aid notice shown: [^\n]*(Retrying in [0-9]+ s|Retrying now)");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), lost); }, 60s)) << session.Log();
+  // The failed sign-in after the loss: the panel's line says where and when
+  // the program tries again; the registrar's answer is behind "more...".
+  const std::regex retry("Network state notice: Sign in failed / Cannot reach [^\n]* Retrying in [0-9]+ s\\.");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), retry); }, 60s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Sign in").has_value() && SpotOf("more...").has_value(); }))
+      << session.Log();
+  // Laid out; let the screen take the paint before the picture.
+  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-registrar-lost");
   const std::size_t before = session.Log().size();
   kamailio.Start();
@@ -97,6 +105,7 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
     const std::size_t state = after.rfind("Network state notice: ");
     return removed != std::string::npos && (state == std::string::npos || state < removed);
   })) << session.Log().substr(before);
+  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-registered-again");
 }
 

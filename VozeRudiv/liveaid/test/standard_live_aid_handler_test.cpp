@@ -90,7 +90,8 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
          i.reasonPhrase = L"Service Unavailable";
          i.failure = unreachable;
        }),
-       L"Sign in failed [Sign in]", L"Failed to contact the configuration server [more...]"},
+       L"Sign in failed [Sign in]",
+       L"Cannot reach 127.0.0.1:5060. (the connection was refused) Retrying in 20 s. [more...]"},
       {"old version", UserAccountEvent::SignInFailed,
        Info([](auto& i) {
          i.statusCode = 403;
@@ -104,7 +105,7 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
          i.failure.problem = mdl::SignInProblem::CertificateNotTrusted;
          i.failure.host = L"config.example.com";
        }),
-       L"Not signed in ", L"Security alert: Unable to verify configuration server [more...]"},
+       L"Not signed in ", L"The certificate of config.example.com is not trusted. [more...]"},
       {"configuration failure without a record", UserAccountEvent::ConfigurationFailed, Info([](auto&) {}), L"", L""},
       {"network lost", UserAccountEvent::NetworkConnectionFailed, nullptr, L"Searching for network connection... ", L""},
   };
@@ -119,7 +120,7 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
   }
 }
 
-TEST(StandardLiveAidHandler, TheMoreLinkOfAFailedSignInTellsTheRegistrarsAnswerAndTheRetry) {
+TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBehindMore) {
   HandlerRig rig;
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
       UserAccountEvent::SignInFailed, Info([](auto& i) {
@@ -133,9 +134,11 @@ TEST(StandardLiveAidHandler, TheMoreLinkOfAFailedSignInTellsTheRegistrarsAnswerA
   ASSERT_NE(more, nullptr);
   more->Click();
   ASSERT_EQ(rig.details.size(), 1u);
+  EXPECT_EQ(rig.handler->GetNetworkDetailItem().GetText(),
+            L"127.0.0.1:5060 answered with an error. Retrying in 30 s. [more...]")
+      << "the account's own words and retry are the line";
   EXPECT_EQ(rig.details[0],
-            L"The registrar returned an error: 500 Server Internal Error\n127.0.0.1:5060 answered with an error. "
-            L"Retrying in 30 s.");
+            L"The registrar returned an error: 500 Server Internal Error\nFailed to contact the configuration server");
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
   EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
   EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());
