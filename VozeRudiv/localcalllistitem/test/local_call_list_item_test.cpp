@@ -333,6 +333,9 @@ TEST_F(LocalCallRowTest, TheLiveAidListsLinksActOnTheCall) {
   channel_->remoteNameAddr = "\"Anna\" <sip:1234@pbx.example.com>";
   MakeRow();
   channel_->Move(State::StateOnHold, L"On Hold");
+  // A second report inside the hold rebuilds the notice's members: the row
+  // must take the new ones.
+  channel_->Move(State::StateOnHold, L"On Hold");
   frame_->Layout();
   PumpIdle();
   ASSERT_NE(link(L"Resume"), nullptr) << "the hold notice is on the screen";
