@@ -33,7 +33,10 @@ LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, Abstract
   SetDefaultAvatar();
   GetBoxSizer()->Add(avatar_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   GetBoxSizer()->Add(window_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 8);
+  // The strip keeps its height, whatever the number of notices: the list
+  // scrolls, and the window below does not move.
   window_->SetMinSize(wxSize(-1, FromDIP(kListHeightAt96Dpi)));
+  window_->SetMaxSize(wxSize(-1, FromDIP(kListHeightAt96Dpi)));
 }
 
 LiveAidPanel::~LiveAidPanel() = default;

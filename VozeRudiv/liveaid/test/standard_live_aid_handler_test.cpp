@@ -27,6 +27,7 @@ struct HandlerRig {
     services.newFaxMessages = [this] { return fax; };
     services.showMissedCalls = [this] { ++missedShown; };
     services.showDetail = [this](const std::wstring& text) { details.push_back(text); };
+    services.showUserProfile = [this] { ++profileShown; };
     handler = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
   }
   // The shown notices' texts in posting order.
@@ -43,6 +44,7 @@ struct HandlerRig {
   unsigned voice = 0;
   unsigned fax = 0;
   int missedShown = 0;
+  int profileShown = 0;
   std::vector<std::wstring> details;
   std::unique_ptr<gui::StandardLiveAidHandler> handler;
 };
@@ -168,6 +170,27 @@ TEST(StandardLiveAidHandler, TheEmergencyWarningFollowsTheSettingWhileSignedIn) 
     const auto& item = rig.handler->GetEmergencyItem();
     EXPECT_EQ(item.IsShown() ? item.GetText() : L"", row.shown);
   }
+}
+
+TEST(StandardLiveAidHandler, ADuePasswordExpiryIsToldWhileSignedInWithAWayToChangeIt) {
+  HandlerRig rig(
+      "<user-info><password-expire-date>2099-01-01T00:00:00Z</password-expire-date>"
+      "<password-expire-warning-date>2020-01-01T00:00:00Z</password-expire-warning-date></user-info>");
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  const auto& item = rig.handler->GetPasswordExpiryItem();
+  ASSERT_TRUE(item.IsShown());
+  const std::wstring text = item.GetText();
+  EXPECT_EQ(text.rfind(L"Your password will expire on ", 0), 0u) << text;
+  EXPECT_NE(text.find(L". [Click to change your password]"), std::wstring::npos) << text;
+  EXPECT_TRUE(item.IsClosable());
+  item.FindMember(L"Click to change your password")->Click();
+  EXPECT_EQ(rig.profileShown, 1);
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningOut));
+  EXPECT_FALSE(item.IsShown()) << "signed out, no warning";
+
+  HandlerRig later("<user-info><password-expire-date>2099-01-01T00:00:00Z</password-expire-date></user-info>");
+  later.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  EXPECT_FALSE(later.handler->GetPasswordExpiryItem().IsShown()) << "not due before two weeks ahead";
 }
 
 TEST(StandardLiveAidHandler, MissedCallsAreOfferedInTheQueueAgentsViewOnly) {
