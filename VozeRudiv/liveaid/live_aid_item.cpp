@@ -108,6 +108,8 @@ void LiveAidItem::Show() {
   }
   if (changed_) {
     changed_ = false;
+    // What the user now reads, as the first showing logs it.
+    BLOG_DEBUG(gui) << L"Live aid notice shown: " << GetText();
     changedSignal_();
   }
 }
