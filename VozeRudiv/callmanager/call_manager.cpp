@@ -70,12 +70,12 @@ resip::NameAddr CallManager::AddCallWithParameters(const resip::NameAddr& target
 
 void CallManager::ReportNotPlaced(const std::wstring& why) {
   BLOG_ERROR(brisol::log_channel::general) << L"Error: " << why;
-  auto notice = std::make_unique<LiveAidItem>(LiveAidItem::Notice, 0);
+  auto notice = std::make_unique<LiveAidItem>(LiveAidItem::MessageType, 0);
   notice->AddMember(wxGetTranslation("Failed to setup the call").ToStdWstring());
-  notice->SetIcon(LiveAidItem::IconWarning);
+  notice->SetIcon(LiveAidItem::ExclamationIcon);
   notice->SetMoreInfoUrl(why);
   notice->Show();
-  LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::ErrorLifetime);
+  LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::ShortLifetime);
 }
 
 boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& target) {

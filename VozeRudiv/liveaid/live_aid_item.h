@@ -4,91 +4,102 @@
 #include <string>
 #include <vector>
 
-#include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
 
-#include "brisolutils/signal.h"
+#include "liveaid/ilive_aid_item.h"
+#include "liveaid/live_aid_item_member.h"
 
 namespace mdl {
 
-// One text or button of a notice; a click runs the slots connected to it.
-class ILiveAidItemMember {
+class AsyncExec;
+class ILiveAidManager;
+
+// A notice of the live aid list: an ordered list of texts, pictures and
+// edit fields with an icon, a type and a close mode. Its first Show posts it
+// to the live aid manager; later changes reach its row through the changed
+// signal once Show is called again. A poster either keeps the notice (and
+// destroying it takes it off the list) or hands it over with LeaveOwnership,
+// after which the notice deletes itself when its lifetime ends or it is
+// hidden or closed. GUI thread only.
+class LiveAidItem : public ILiveAidItem, private boost::noncopyable {
  public:
-  typedef Signal<void()> ClickedSignal;
+  // CloseByType: only a message notice can be closed; any value above
+  // AlwaysClosable is never closable.
+  enum CloseMode { CloseByType = 0, AlwaysClosable = 1, NeverClosable = 2 };
+  enum Icon { NoIcon = 0, ExclamationIcon = 1, MissedCallIcon = 2, RedStatusIcon = 3 };
+  enum Lifetime { CustomLifetime = 0, ShortLifetime = 1, LongLifetime = 2 };
+  typedef LiveAidItemMember Member;
 
-  virtual ~ILiveAidItemMember() = default;
-  virtual ILiveAidItemMember& SetToolTip(const std::wstring& text) = 0;
-  virtual ClickedSignal::Connection ConnectOnClicked(const ClickedSignal::Slot& slot) = 0;
-};
-
-// A notice of the live aid area: an ordered list of texts and buttons with
-// an icon. Shown notices are listed by the live aid manager; a notice handed
-// over with LeaveOwnership belongs to the manager, which deletes it when its
-// lifetime ends. Destroying a notice takes it off the manager's list. GUI
-// thread only.
-class LiveAidItem : private boost::noncopyable {
- public:
-  enum Type { Notice = 1, Activity = 2, ActionNotice = 3 };
-  enum Icon { IconExclamation = 0, IconWarning = 1 };
-  // Lifetimes of a notice handed to the manager.
-  enum Lifetime { ErrorLifetime = 1, LongLifetime = 2 };
-
-  struct Member : ILiveAidItemMember {
-    ILiveAidItemMember& SetToolTip(const std::wstring& text) override {
-      toolTip = text;
-      return *this;
-    }
-    // The member keeps the slot as long as it lives (a notice handed to the
-    // manager outlives whoever made it).
-    ClickedSignal::Connection ConnectOnClicked(const ClickedSignal::Slot& slot) override {
-      kept.push_back(clicked.Connect(slot));
-      return kept.back();
-    }
-    void Click() { clicked(); }
-
-    std::wstring text;
-    std::wstring image;  // empty for a text member
-    std::wstring toolTip;
-    ClickedSignal clicked;
-    std::vector<ClickedSignal::Connection> kept;
-  };
-
-  // closeMode 0: only a plain notice (type 1) can be closed by the user.
+  // The application's live aid manager.
   LiveAidItem(int type, int closeMode);
-  ~LiveAidItem();
+  LiveAidItem(std::weak_ptr<ILiveAidManager> manager, int type, int closeMode);
+  ~LiveAidItem() override;
 
   ILiveAidItemMember& AddMember(const std::wstring& text);
-  ILiveAidItemMember& AddButton(const std::wstring& image, const std::wstring& text);
+  // The first picture is also the member's text; a second one is the
+  // focused picture.
+  ILiveAidItemMember& AddButton(const std::wstring& image, const std::wstring& focusedImage = std::wstring());
+  ILiveAidItemMember& AddEditField(const std::wstring& text);
   void ClearMembers();
   void SetIcon(int kind);
-  void SetMoreInfoUrl(const std::wstring& url) { moreInfo_ = url; }
+  void UpdateTimeStamp();
+  // Adds a "more..." link that shows the text to the user; an empty text
+  // adds nothing.
+  void SetMoreInfoUrl(const std::wstring& text);
+
   void Show();
   void Hide();
-  // Hands the notice to the manager for `lifetime` (ErrorLifetime: 30 s,
-  // LongLifetime: 30 min, any other value: that many milliseconds).
-  static void LeaveOwnership(std::unique_ptr<LiveAidItem> item, int lifetime);
+  void RemoveFromManager();
+  // Shows the notice and hands it over: it deletes itself after its
+  // lifetime (delayMs for CustomLifetime, 30 s, 30 min), or at once when
+  // hidden or closed. A lifetime of another value schedules nothing and
+  // leaves a pending end in place. Called again on an owned notice (through
+  // the pointer the caller still has until then) it restarts the lifetime.
+  static void LeaveOwnership(std::unique_ptr<LiveAidItem> item, int lifetime, unsigned int delayMs = 0);
 
-  int GetType() const { return type_; }
-  bool IsClosable() const { return closeMode_ == 0 && type_ == Notice; }
+  int GetType() const override { return type_; }
+  int GetIcon() const override { return icon_; }
+  wxDateTime GetTimeStamp() const override { return timeStamp_; }
+  std::wstring GetTimeStampText() const override;
+  const Members& GetMembers() const override { return members_; }
+  bool IsClosable() const override;
+  void Close() override;
+  ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) override;
+  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) override;
+
+  // The time text of a stamp seen at `now`: the time today, the weekday and
+  // time within a week (or for a stamp after today), the date from 8 days on.
+  static std::wstring TimeStampText(const wxDateTime& stamp, const wxDateTime& now);
+
   bool IsShown() const { return shown_; }
-  int GetIcon() const { return icon_; }
-  // How often the notice was shown after being hidden or re-announced.
+  bool IsOwned() const { return self_ != nullptr; }
+  // How often Show was called; a reminder shows a notice again.
   int GetShowCount() const { return showCount_; }
-  const std::wstring& GetMoreInfoUrl() const { return moreInfo_; }
-  const std::vector<std::unique_ptr<Member>>& GetMembers() const { return members_; }
-  // The members' texts joined, buttons in brackets: "Anna is calling. [Answer]".
+  // The members' texts joined, actions in brackets: "Anna is calling. [Answer]".
   std::wstring GetText() const;
   // The first member with that text, or null.
   Member* FindMember(const std::wstring& text) const;
 
  private:
-  std::vector<std::unique_ptr<Member>> members_;
-  std::wstring moreInfo_;
+  ILiveAidItemMember& Append(int type, const std::wstring& text);
+  void SelfDestruct();
+  void ShowMoreInfo(const std::wstring& text) const;
+
+  std::weak_ptr<ILiveAidManager> manager_;
   int type_;
+  int icon_ = NoIcon;
   int closeMode_;
-  int icon_ = IconExclamation;
-  int showCount_ = 0;
+  bool changed_ = false;
+  wxDateTime timeStamp_;
+  ILiveAidItemMember::ClickedSignal::Connection moreInfo_;
   bool shown_ = false;
+  Members members_;
+  std::unique_ptr<AsyncExec> selfDestruction_;
+  // Set while the notice owns itself (handed over with LeaveOwnership).
+  std::unique_ptr<LiveAidItem> self_;
+  ChangedSignal changedSignal_;
+  TerminatedSignal terminatedSignal_;
+  int showCount_ = 0;
 };
 
 }  // namespace mdl

@@ -2,52 +2,88 @@
 
 #include <algorithm>
 
-#include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "liveaid/live_aid_item.h"
 
 namespace mdl {
 
-LiveAidManager& LiveAidManager::Get() {
-  static LiveAidManager manager;
+using brisol::log_channel::gui;
+
+std::shared_ptr<LiveAidManager> LiveAidManager::GetShared() {
+  static const std::shared_ptr<LiveAidManager> manager = std::make_shared<LiveAidManager>();
   return manager;
 }
 
 LiveAidManager::~LiveAidManager() {
-  // Adopted notices take themselves off the list as they go: the list and
-  // its signal must still be there.
-  adopted_.clear();
+  // Handed-over notices still waiting for their end go with the program.
+  DropAdopted();
 }
 
-void LiveAidManager::Add(LiveAidItem* item) {
-  // Until the live aid area is drawn, the log is where a notice is seen.
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Live aid notice shown: " << item->GetText();
-  shown_.push_back(item);
-  changed_();
+void LiveAidManager::AddItem(ILiveAidItem* item) {
+  if (!item) return;
+  items_.push_back(item);
+  auto* notice = dynamic_cast<LiveAidItem*>(item);
+  if (notice) {
+    shown_.push_back(notice);
+    BLOG_DEBUG(gui) << L"Live aid notice shown: " << notice->GetText();
+  }
+  const int type = item->GetType();
+  if (!skipOthers_ || type == ILiveAidItem::NormalType || type == ILiveAidItem::ActivityType) created_(item);
+  if (type == ILiveAidItem::ActivityType && activities_++ == 0) activitiesSignal_(true);
 }
 
-void LiveAidManager::Remove(LiveAidItem* item) {
-  const auto end = std::remove(shown_.begin(), shown_.end(), item);
-  if (end == shown_.end()) return;
-  shown_.erase(end, shown_.end());
-  changed_();
+void LiveAidManager::RemoveItem(ILiveAidItem* item) {
+  const auto found = std::find(items_.begin(), items_.end(), item);
+  if (found == items_.end()) return;
+  items_.erase(found);
+  const auto concrete = std::find(shown_.begin(), shown_.end(), dynamic_cast<LiveAidItem*>(item));
+  if (concrete != shown_.end()) {
+    BLOG_DEBUG(gui) << L"Live aid notice removed: " << (*concrete)->GetText();
+    shown_.erase(concrete);
+  }
+  terminated_(item);
+  if (item->GetType() == ILiveAidItem::ActivityType && --activities_ == 0) activitiesSignal_(false);
 }
 
-void LiveAidManager::Adopt(std::unique_ptr<LiveAidItem> item, int lifetimeMs) {
-  LiveAidItem* key = item.get();
-  Adopted& adopted = adopted_[key];
-  adopted.item = std::move(item);
-  adopted.expiry = std::make_unique<AsyncExec>([this, key] { Expire(key); }, lifetimeMs, true);
+std::vector<ILiveAidItem*> LiveAidManager::OfType(int type) const {
+  std::vector<ILiveAidItem*> found;
+  std::copy_if(items_.begin(), items_.end(), std::back_inserter(found),
+               [type](const ILiveAidItem* item) { return item->GetType() == type; });
+  return found;
 }
 
-void LiveAidManager::Expire(LiveAidItem* item) {
-  const auto found = adopted_.find(item);
-  if (found == adopted_.end()) return;
-  // The running timer may be deleted from its own function.
-  adopted_.erase(found);
+std::vector<ILiveAidItem*> LiveAidManager::GetActivityItems() const { return OfType(ILiveAidItem::ActivityType); }
+
+std::vector<ILiveAidItem*> LiveAidManager::GetNormalItems() const { return OfType(ILiveAidItem::NormalType); }
+
+ILiveAidManager::ItemSignal::Connection LiveAidManager::ConnectOnItemCreated(const ItemSignal::Slot& slot,
+                                                                            bool skipOthers) {
+  skipOthers_ = skipOthers;
+  return created_.Connect(slot);
 }
 
-void LiveAidManager::DropAdopted() { adopted_.clear(); }
+ILiveAidManager::ItemSignal::Connection LiveAidManager::ConnectOnItemTerminated(const ItemSignal::Slot& slot) {
+  return terminated_.Connect(slot);
+}
+
+ILiveAidManager::ActivitiesSignal::Connection LiveAidManager::ConnectOnActivities(
+    const ActivitiesSignal::Slot& slot) {
+  return activitiesSignal_.Connect(slot);
+}
+
+void LiveAidManager::DropAdopted() {
+  std::vector<LiveAidItem*> owned;
+  std::copy_if(shown_.begin(), shown_.end(), std::back_inserter(owned), [](LiveAidItem* item) { return item->IsOwned(); });
+  for (LiveAidItem* item : owned) item->Hide();
+}
+
+void LiveAidManager::ShowMoreInfo(const std::wstring& text) const {
+  if (moreInfoPresenter_) {
+    moreInfoPresenter_(text);
+  } else {
+    BLOG_INFO(gui) << L"Live aid detail: " << text;
+  }
+}
 
 }  // namespace mdl

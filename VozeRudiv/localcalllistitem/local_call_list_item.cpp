@@ -166,9 +166,9 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
                    name + (channel ? wxString(channel->GetCallIdText()) : wxString())),
       channel_(channel),
       rowId_(brisol::Utf8ToWide(boost::uuids::to_string(boost::uuids::random_generator()()))),
-      liveAidCallItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0)),
-      liveAidStateItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0)),
-      liveAidActionItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActionNotice, 0)) {
+      liveAidCallItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActivityType, 0)),
+      liveAidStateItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActivityType, 0)),
+      liveAidActionItem_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, 0)) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Created LocalCallListItem - id: " << rowId_;
   wxWindowUpdateLocker freeze(this);
   normalBackground_ = ControlLook().GetStyleColour(L"localcalllistitem-normal-background", wxColour(255, 255, 255));
@@ -522,14 +522,14 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
           liveAidStateItem_->AddMember(Format("%1% is connected to your intercom. ", name));
         } else {
           liveAidStateItem_->AddMember(Format("%1% is talking in your intercom. ", name));
-          liveAidStateItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+          liveAidStateItem_->SetIcon(mdl::LiveAidItem::ExclamationIcon);
           connectSlot(0, liveAidStateItem_->AddMember(Tr("Hang up")), Tr("Hang up the intercom call").c_str(),
                       &LocalCallListItem::HandleMenuHangup);
         }
         break;
       case State::StateOnHold:
         liveAidStateItem_->AddMember(Format("%1% is on hold in your intercom. ", name));
-        liveAidStateItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+        liveAidStateItem_->SetIcon(mdl::LiveAidItem::ExclamationIcon);
         connectSlot(2, liveAidStateItem_->AddMember(Tr("Resume")), Tr("Resume the intercom call").c_str(),
                     &LocalCallListItem::HandleMenuHoldResume);
         break;
@@ -610,11 +610,11 @@ void LocalCallListItem::ShowHoldNotice() {
     auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
     resume.SetToolTip(Tr("Resume call"));
     liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });
-    // Only a hold that begins shows the notice; a state change inside the
-    // hold leaves it where it stands.
-    if (!liveAidActionItem_->IsShown()) liveAidActionItem_->Show();
+    // Shown again inside the hold, the notice keeps its place: its row only
+    // takes the rebuilt members (whose Resume is the one that answers).
+    liveAidActionItem_->Show();
   } else {
-    liveAidActionItem_->SetIcon(mdl::LiveAidItem::IconExclamation);
+    liveAidActionItem_->SetIcon(mdl::LiveAidItem::NoIcon);
     liveAidActionItem_->Hide();
   }
 }
@@ -623,7 +623,7 @@ void LocalCallListItem::HandleFailure() {
   const mdl::FailedCall failed(channel_);
   if (!failed.HasResponse()) return;
   stateInfoText_ = failed.GetTitle();
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   notice->AddMember(failed.GetMessage());
   if (GetKind() != kMonitoredKind) {
     failed.PlayTone(GetCallRowServices().alertHandler.get());
@@ -655,9 +655,9 @@ void LocalCallListItem::HandleFailure() {
       });
     }
   }
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   if (!failed.GetDetails().empty()) notice->SetMoreInfoUrl(failed.GetDetails());
-  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
 }
 
 void LocalCallListItem::PostLogInAgainCommand() {
@@ -923,9 +923,9 @@ void LocalCallListItem::OnMicLevelTooLow(const boost::shared_ptr<mdl::ILocalCall
       << L"Handle MicLevel too low for call " << (channel_ ? channel_->GetId() : std::wstring()) << L": " << tooLow;
   micLevelItem_.reset();
   if (!tooLow) return;
-  micLevelItem_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  micLevelItem_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActivityType, 0);
   micLevelItem_->AddMember(Tr("No microphone signal detected. Please check your microphone."));
-  micLevelItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+  micLevelItem_->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   micLevelItem_->Show();
 }
 
@@ -933,8 +933,8 @@ void LocalCallListItem::OnIncompatibleMediaError(const boost::shared_ptr<mdl::IL
                                                  const std::wstring& message) {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle IncompatibleMediaError: Call: "
                                                 << (channel ? channel->GetId() : std::wstring()) << L" / " << message;
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   notice->AddMember(wxGetTranslation(message).ToStdWstring());
   mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::LongLifetime);
 }
@@ -946,10 +946,10 @@ void LocalCallListItem::OnRecordingRequestCompleted(const boost::shared_ptr<mdl:
       << L". RequestToEnable=" << requestToEnable << L" Success=" << success;
   UpdateGUI();
   if (!requestToEnable || success) return;
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   notice->AddMember(Tr("Start Recording Failed"));
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
-  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
 }
 
 void LocalCallListItem::OnFeedbackChanged(FeedbackState state, const std::wstring& text) {
@@ -1157,7 +1157,7 @@ void LocalCallListItem::FillContextMenu(wxMenu& menu) {
 void LocalCallListItem::OnHoldRemindTimer(const boost::shared_ptr<mdl::ILocalCallChannel>& channel) {
   BLOG_DEBUG(brisol::log_channel::eventhandler)
       << L"Handle Hold Reminder: Call: " << (channel ? channel->GetId() : std::wstring());
-  liveAidActionItem_->SetIcon(mdl::LiveAidItem::IconWarning);
+  liveAidActionItem_->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   liveAidActionItem_->Show();
 }
 
@@ -1291,10 +1291,10 @@ void LocalCallListItem::OnTransferFailed(const std::wstring& destination) {
     BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
     text = Tr(destination.empty() ? "Transfer of %1% failed. " : "Transfer of %1% to %2% failed. ");
   }
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   notice->AddMember(text);
-  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
 
   OnFeedbackChanged(FeedbackWarning,
                     destination.empty() ? Tr("Transfer failed") : Format("Transfer to %1% failed", destination));
@@ -1361,11 +1361,11 @@ void LocalCallListItem::TransferDroppedCall(const std::wstring& callId) {
     mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
     const auto dragged = calls ? calls->GetChannel(callId) : nullptr;
     if (!dragged || !channel_ || dragged == channel_) return;
-    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
     notice->AddMember((boost::wformat(Tr("Attended transfer: %1% to %2%")) % DisplayName(dragged) %
                        DisplayName(channel_))
                           .str());
-    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ErrorLifetime);
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
     if (dragged->TransferTo(channel_) == mdl::ICallControl::OperationNotPossible) {
       BLOG_DEBUG(brisol::log_channel::gui) << L"Transfer of " << callId << L" not possible now";
     }

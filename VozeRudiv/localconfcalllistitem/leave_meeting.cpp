@@ -39,8 +39,8 @@ void LeaveKeepingOthers(mdl::adhocconf::IAdHocConfChannel& conference) {
 }
 
 void PostMeetingNotice(const std::wstring& text) {
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
-  notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   notice->AddMember(text);
   mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::LongLifetime);
 }

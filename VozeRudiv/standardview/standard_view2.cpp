@@ -36,6 +36,11 @@
 #include "settings/iapp_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "kwendtabs/kwend_tab_control.h"
+#include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_panel.h"
+#include "liveaid/live_aid_sound_handler.h"
+#include "liveaid/standard_live_aid_handler.h"
+#include "popups/notification_window.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
@@ -86,6 +91,10 @@ StandardView2::StandardView2(FrameServices services, StandardViewServices viewSe
 }
 
 StandardView2::~StandardView2() {
+  // Their notices leave the panel before the windows go.
+  soundNotices_.reset();
+  liveAidHandler_.reset();
+  mdl::LiveAidManager::Get().SetMoreInfoPresenter(nullptr);
   // The layouts' menus not in the bar belong to nobody else.
   connections_.clear();
 }
@@ -118,6 +127,36 @@ void StandardView2::Construct() {
     // A countdown step leaves a dial message alone.
     if (status_->GetLabel() == signInLabel_) ShowSignInState();
   });
+
+  // Everything the program has to tell the user besides the call rows.
+  liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
+  mdl::LiveAidManager::Get().SetMoreInfoPresenter(
+      [this](const std::wstring& text) { ShowNotificationMessage(*this, text); });
+  StandardLiveAidServices notices;
+  notices.manager = mdl::LiveAidManager::GetShared();
+  notices.account = Services().account;
+  notices.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> {
+    return GetCurrentRemoteSettings();
+  };
+  notices.goToInbox = [this] { ShowInbox(); };
+  notices.goToVoicemail = [this] { ShowVoicemail(); };
+  notices.showMissedCalls = [this] { ShowMissedCalls(); };
+  if (viewServices_.voicemails) notices.newVoiceMessages = [this] { return viewServices_.voicemails().newCount; };
+  if (viewServices_.missedCalls) notices.newMissedCalls = [this] { return viewServices_.missedCalls().newCount; };
+  notices.viewName = [this] { return GetViewName(); };
+  if (mdl::ISettingsManager* settings = Services().settings) {
+    notices.logApi2 = [settings] { return settings->GetBool(L"/configuration/logapi2", false); };
+    notices.serverAddress = [settings] {
+      const std::wstring address = settings->GetString(L"/server/address", L"");
+      return address.find(L"://") == std::wstring::npos ? L"https://" + address : address;
+    };
+  }
+  notices.openInBrowser = Services().openInBrowser;
+  notices.signOut = Services().signOut;
+  notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
+  liveAidHandler_ = std::make_unique<StandardLiveAidHandler>(std::move(notices));
+  soundNotices_ = std::make_unique<LiveAidSoundHandler>(mdl::LiveAidManager::GetShared());
+  soundNotices_->Init(viewServices_.sound, Services().localCalls);
 
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.dialButton = true;
@@ -517,6 +556,7 @@ wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString
 
 void StandardView2::OnMWIUpdated() {
   BLOG_DEBUG(eventhandler) << L"Handle MWI Updated";
+  if (liveAidHandler_) liveAidHandler_->OnMWIUpdated();
   if (logTab_) {
     const MessageCounts counts = viewServices_.missedCalls ? viewServices_.missedCalls() : MessageCounts();
     BLOG_DEBUG(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount

@@ -26,6 +26,9 @@ class CallListWindow;
 class DialControlPanel;
 class IKwendTab;
 class KwendTabControl;
+class LiveAidPanel;
+class LiveAidSoundHandler;
+class StandardLiveAidHandler;
 class MenuKeyboardHelper;
 class PlaceholderPage;
 class SignInStatus;
@@ -101,6 +104,7 @@ class StandardView2 : public AbstractView {
   CallListWindow* GetCallListWindow() const { return callListWindow_; }
   DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
   AudioControlPanel* GetAudioControlPanel() const { return audioControlPanel_; }
+  LiveAidPanel* GetLiveAidPanel() const { return liveAidPanel_; }
   wxSplitterWindow* GetSplitter() const { return splitter_; }
   const std::vector<int>& GetWidgetTabIds() const { return widgetTabIds_; }
   int GetResellerTabId() const { return resellerTabId_; }
@@ -165,6 +169,7 @@ class StandardView2 : public AbstractView {
   std::unique_ptr<SignInStatus> signInStatus_;
   wxStaticText* callRequest_ = nullptr;
   boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
+  LiveAidPanel* liveAidPanel_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;
   AudioControlPanel* audioControlPanel_ = nullptr;
   wxSplitterWindow* splitter_ = nullptr;
@@ -186,6 +191,9 @@ class StandardView2 : public AbstractView {
   bool callActive_ = false;
   int tabBeforeCall_ = TabContacts;
   bool preventMinimize_ = false;
+  // The standard notices of the live aid panel.
+  std::unique_ptr<StandardLiveAidHandler> liveAidHandler_;
+  std::unique_ptr<LiveAidSoundHandler> soundNotices_;
   // The keyboard's transfers (Attendant menu and keys).
   std::unique_ptr<MenuKeyboardHelper> keyboardHelper_;
   // Last: they end before the windows they reach.

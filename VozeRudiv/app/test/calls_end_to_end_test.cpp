@@ -120,8 +120,9 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
 
 // Over the Log tab, a declined call brings Calls forward and then Log back.
 TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
-  // The Log button, third in the tab strip (where the screenshots show it).
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "218", "click", "1"}));
+  // The Log button, third in the tab strip (where the screenshots show it,
+  // below the 85-pixel live aid strip).
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "303", "click", "1"}));
   sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
   Key("ctrl+h");
@@ -275,9 +276,10 @@ class DtmfEndToEnd : public CallsEndToEnd {
     ASSERT_TRUE(Xdotool({"key", "numbersign"}));
   }
 
-  // The first row's keypad button, at the left of its button line.
+  // The first row's keypad button, at the left of its button line (below
+  // the 85-pixel live aid strip).
   static constexpr const char* kDialPadButtonX = "66";
-  static constexpr const char* kDialPadButtonY = "225";
+  static constexpr const char* kDialPadButtonY = "310";
   X11Window dialPad;
 };
 

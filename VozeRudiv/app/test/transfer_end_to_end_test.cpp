@@ -24,22 +24,22 @@ using namespace callstest;
 using sipfixture::SippPeer;
 
 // Places in the program's window (its default size, as the screenshots
-// show it). One call: its row's transfer button, at the left of the button
+// show it; the live aid strip above the dial field is 85 pixels high). One call: its row's transfer button, at the left of the button
 // line. Two calls: the first row is a plain line, the second (the new
 // call's, selected) has its buttons below its name.
 struct Spot {
   int x;
   int y;
 };
-constexpr Spot kFirstRowTransfer{145, 225};
-constexpr Spot kSecondRowTransfer{145, 262};
+constexpr Spot kFirstRowTransfer{145, 310};
+constexpr Spot kSecondRowTransfer{145, 347};
 // A row's name line, where a press starts a drag.
-constexpr Spot kFirstRowName{300, 167};
-constexpr Spot kSecondRowName{300, 204};
+constexpr Spot kFirstRowName{300, 252};
+constexpr Spot kSecondRowName{300, 289};
 // The transfer-to-here button at the end of the first row's name line.
-constexpr Spot kFirstRowTransferToHere{903, 171};
+constexpr Spot kFirstRowTransferToHere{903, 256};
 // The first row's status badge, at the right of its name line.
-constexpr int kBadgeLeft = 600, kBadgeTop = 160, kBadgeWidth = 325, kBadgeHeight = 16;
+constexpr int kBadgeLeft = 600, kBadgeTop = 245, kBadgeWidth = 325, kBadgeHeight = 16;
 
 // The keys of a transferee (uas_refer_notify.xml) whose one NOTIFY ends the
 // subscription with `frag`, 1.5 s after it accepted the REFER, so that the

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/make_shared.hpp>
@@ -26,7 +27,9 @@
 #include "gui/screenshot.h"
 #include "calllist/icall_list_host.h"
 #include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_window.h"
 #include "lists/list_window.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
@@ -63,7 +66,10 @@ class LocalCallRowTest : public ::testing::Test {
     frame_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++logInAgainCommands_; },
                  gui::LocalCallListItem::kLogInAgainCommand);
     list_ = new gui::PlainListWindow(frame_, wxID_ANY);
+    // The live aid list of the program's window, on the program's manager.
+    liveAid_ = new gui::LiveAidWindow(mdl::LiveAidManager::GetShared(), frame_);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(liveAid_, 0, wxEXPAND);
     sizer->Add(list_, 1, wxEXPAND);
     frame_->SetSizer(sizer);
     gui::SetCallRowServices(&services_);
@@ -98,10 +104,23 @@ class LocalCallRowTest : public ::testing::Test {
     return dynamic_cast<T&>(*found);
   }
 
-  // The notices of the live aid area, texts only, in the order shown.
-  static std::vector<std::wstring> ShownNotices() {
+  // The notices posted, texts only, in posting order. The live aid list
+  // on the screen must show the same ones, read from its rows' controls:
+  // while a call's activity notice exists, only normal and activity notices.
+  std::vector<std::wstring> ShownNotices() const {
     std::vector<std::wstring> texts;
-    for (const mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) texts.push_back(item->GetText());
+    std::multiset<std::wstring> expected;
+    const bool activities = mdl::LiveAidManager::Get().HasActivities();
+    for (const mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) {
+      texts.push_back(item->GetText());
+      const int type = item->GetType();
+      if (!activities || type == mdl::ILiveAidItem::NormalType || type == mdl::ILiveAidItem::ActivityType) {
+        expected.insert(item->GetText());
+      }
+    }
+    std::multiset<std::wstring> onScreen;
+    for (const gui::LiveAidListItem* row : liveAid_->GetRows()) onScreen.insert(row->GetShownText());
+    EXPECT_EQ(onScreen, expected) << "the live aid list shows what was posted";
     return texts;
   }
 
@@ -122,6 +141,7 @@ class LocalCallRowTest : public ::testing::Test {
   gui::CallRowServices services_;
   wxFrame* frame_ = nullptr;
   gui::ListWindow* list_ = nullptr;
+  gui::LiveAidWindow* liveAid_ = nullptr;
   gui::LocalCallListItem* row_ = nullptr;
   boost::shared_ptr<LocalCallChannelDouble> channel_;
   int logInAgainCommands_ = 0;

@@ -241,7 +241,7 @@ TEST_F(LocalCallRowTest, NoticeActionsActOnTheCall) {
   const int shown = row_->GetHoldNotice().GetShowCount();
   channel_->holdReminder(channel_);
   EXPECT_EQ(row_->GetHoldNotice().GetShowCount(), shown + 1);
-  EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::IconWarning);
+  EXPECT_EQ(row_->GetHoldNotice().GetIcon(), mdl::LiveAidItem::ExclamationIcon);
 }
 
 TEST_F(LocalCallRowTest, CallerWithoutNameIsAnnouncedByNumber) {
@@ -269,7 +269,7 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
       {403, L"700", false, L"You are not authorized[Retry]", "Forbidden", {"error loop"}, false},
       {403, L"701", false, L"You are not authorized[Log in again]", "Forbidden", {"error loop"}, true},
       {403, L"702", false, L"You are not authorized[Log in again]", "Forbidden", {"error loop"}, true},
-      {407, L"", false, L"The call failed[Log in again]", "Failed", {"error loop"}, true},
+      {407, L"", false, L"The call failed[Log in again][more...]", "Failed", {"error loop"}, true},
       // A call of another device: the notice alone.
       {486, L"", true, L"The user is busy", "Busy", {}, false},
   };
@@ -285,7 +285,8 @@ TEST_F(LocalCallRowTest, FailedCallsTellWhatHappened) {
     ASSERT_NE(LastNotice(), nullptr);
     EXPECT_EQ(LastNotice()->GetText(), c.notice);
     EXPECT_TRUE(LastNotice()->IsClosable());
-    EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::IconWarning);
+    EXPECT_EQ(LastNotice()->GetIcon(), mdl::LiveAidItem::ExclamationIcon);
+    ShownNotices();
     EXPECT_EQ(row_->GetDurationText()->GetLabel(), c.statusWord);
     EXPECT_EQ(alerts_->Take(), c.tones);
     MessageDialog* dialog = nullptr;
@@ -318,6 +319,39 @@ TEST_F(LocalCallRowTest, FailureActionsOutliveTheRow) {
   PumpIdle();
   notice->FindMember(L"Retry")->Click();
   ASSERT_EQ(calls_.outgoing.size(), 1u);
+  EXPECT_NE(calls_.outgoing.front().find("sip:1234@pbx.example.com"), std::string::npos);
+}
+
+// The links of the live aid list on the screen act as the notices' own.
+TEST_F(LocalCallRowTest, TheLiveAidListsLinksActOnTheCall) {
+  const auto link = [this](const std::wstring& label) -> wxWindow* {
+    for (gui::LiveAidListItem* row : liveAid_->GetRows()) {
+      if (wxWindow* found = row->FindLink(label)) return found;
+    }
+    return nullptr;
+  };
+  channel_->remoteNameAddr = "\"Anna\" <sip:1234@pbx.example.com>";
+  MakeRow();
+  channel_->Move(State::StateOnHold, L"On Hold");
+  // A second report inside the hold rebuilds the notice's members: the row
+  // must take the new ones.
+  channel_->Move(State::StateOnHold, L"On Hold");
+  frame_->Layout();
+  PumpIdle();
+  ASSERT_NE(link(L"Resume"), nullptr) << "the hold notice is on the screen";
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_live_aid_hold")));
+  ClickOn(*link(L"Resume"));
+  EXPECT_TRUE(PumpUntil([&] { return channel_->actions == std::vector<std::wstring>{L"UnholdClick"}; }));
+
+  channel_->hasFailure = true;
+  channel_->failure.statusCode = 404;
+  channel_->Move(State::StateFailed, L"Failed");
+  frame_->Layout();
+  PumpIdle();
+  ASSERT_NE(link(L"Retry"), nullptr) << "the failure notice is on the screen";
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_live_aid_failed")));
+  ClickOn(*link(L"Retry"));
+  ASSERT_TRUE(PumpUntil([&] { return calls_.outgoing.size() == 1; }));
   EXPECT_NE(calls_.outgoing.front().find("sip:1234@pbx.example.com"), std::string::npos);
 }
 
@@ -553,12 +587,12 @@ namespace {
 // owner destroys leaves the list at once.
 TEST(LiveAidManagerTest, NoticesLeaveWhenTheirTimeIsUpOrTheirOwnerGoes) {
   const auto& shown = mdl::LiveAidManager::Get().GetShown();
-  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Activity, 0);
+  auto kept = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::ActivityType, 0);
   kept->AddMember(L"kept");
   kept->Show();
-  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  auto handed = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   handed->AddMember(L"handed");
-  mdl::LiveAidItem::LeaveOwnership(std::move(handed), 5);
+  mdl::LiveAidItem::LeaveOwnership(std::move(handed), mdl::LiveAidItem::CustomLifetime, 5);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_FALSE(shown.front()->IsClosable());  // an activity cannot be closed
   EXPECT_TRUE(shown.back()->IsClosable());

@@ -1,6 +1,8 @@
 // The standard main window under Xvfb: its layouts, its tabs and the rule
 // that calls bring the Calls tab forward, the server's tabs, the badges and
 // screenshots of the three layouts with a ringing call.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +29,9 @@
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "standardview/standard_view2.h"
 #include "support/doubles/call_manager_double.h"
+#include "liveaid/live_aid_list_item.h"
+#include "liveaid/live_aid_panel.h"
+#include "liveaid/live_aid_window.h"
 #include "view_parts.h"
 
 namespace {
@@ -471,6 +476,47 @@ TEST_F(StandardView2Test, AtItsMinimumWidthTheCallRowFitsTheCallsTab) {
                                                         << ", the tab ends at " << inView.GetRight();
   }
   End(call);
+}
+
+// The live aid panel stands in every layout: the registrar lost shows the
+// connection notice with the account's retry; signing in again clears it.
+TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
+  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    if (entry.path().extension() == ".png")
+      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+  }
+  look.missing.insert(L"powered_by_panel.png");
+  Make(View::LayoutStandard);
+  SignIn();
+  // Rows of one type and second may stand in either order: a set.
+  const auto rows = [this] {
+    std::set<std::wstring> shown;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
+    return shown;
+  };
+  // The server gives no emergency-call setting and the registrar no location.
+  const std::wstring emergency = L"Do not use for emergency calls!";
+  EXPECT_EQ(rows(), std::set<std::wstring>{emergency}) << "nothing else to say while signed in";
+  auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+  info->signOutReason = 4;
+  info->failure.problem = mdl::SignInProblem::ConnectionLost;
+  info->failure.host = L"127.0.0.1:5060";
+  info->failure.retryInSeconds = 20;
+  account.lastEvent = boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SigningOut, info);
+  account.events(account.lastEvent);
+  for (View::ViewLayout layout : {View::LayoutStandard, View::LayoutAttendant, View::LayoutRazeverIdiravuri}) {
+    view->SetLayout(layout);
+    view->SetSize(view->GetMinSize().GetWidth() + 40, view->FromDIP(640));
+    PumpIdle();
+    ASSERT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen()) << layout;
+    EXPECT_EQ(rows(), (std::set<std::wstring>{L"Network disconnected ",
+                                              L"The connection to 127.0.0.1:5060 was lost. Retrying in 20 s. "}))
+        << layout;
+    testsupport::gui::SaveScreenshot(*view, "main-window-layout-" + std::to_string(layout) + "-live-aid");
+  }
+  account.Fire(mdl::UserAccountEvent::SignedIn);
+  EXPECT_EQ(rows(), std::set<std::wstring>{emergency});
 }
 
 // While a call waits for its transfer target, what is typed into the dial

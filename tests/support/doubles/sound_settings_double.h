@@ -47,8 +47,14 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     Check();
     return volume;
   }
-  void SetSpeakerMute(bool) override {}
-  bool GetSpeakerMute() override { return false; }
+  void SetSpeakerMute(bool m) override {
+    if (speakerFailure) throw MixerException("speakers gone", 2);
+    speakerMute = m;
+  }
+  bool GetSpeakerMute() override {
+    if (speakerFailure) throw MixerException("speakers gone", 2);
+    return speakerMute;
+  }
   bool GetMicMute() override {
     Check();
     return mic;
@@ -58,7 +64,7 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     micSets.push_back(m);
     mic = m;
   }
-  bool IsSoundCardPresent() override { return true; }
+  bool IsSoundCardPresent() override { return soundCard; }
   mdl::SoundDeviceIds GetSoundDeviceIds() override { return deviceIds; }
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return deviceNames; }
   std::wstring ForwardToProvider(const std::wstring&) override { return {}; }
@@ -76,6 +82,14 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     mic = m;
     micChanged(m);
   }
+  void ReportSpeakerMute(bool m) {
+    speakerMute = m;
+    speakerMuteChanged(m);
+  }
+  void ReportSoundCard(bool present) {
+    soundCard = present;
+    existsChanged(present);
+  }
   // Other devices for the profile (a headset plugged in).
   void ReportDevices(const mdl::SoundDeviceIds& ids) {
     deviceIds = ids;
@@ -85,6 +99,10 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
   mdl::ISettingsManager* settings = nullptr;
   int volume = 0;
   bool mic = false;
+  bool speakerMute = false;
+  bool soundCard = true;
+  // The speaker mute line cannot be read or set (the mixer's error).
+  bool speakerFailure = false;
   mdl::SoundDeviceIds deviceIds;
   mdl::SoundDeviceNames deviceNames;
   Failure failure = Failure::None;

@@ -1,0 +1,112 @@
+// The live aid panel of the real program, signed in at kamailio: notices a
+// user meets are on the screen, and their actions work when clicked with
+// the real pointer. The program logs where each link of the panel is
+// ("Live aid action "<label>" at x,y", screen coordinates) whenever the
+// list changes; the tests click the newest spot of a label.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include "calls_fixture.h"
+#include "sipp_peer.h"
+
+namespace {
+
+using namespace callstest;
+
+class LiveAidEndToEnd : public CallsEndToEnd {
+ protected:
+  // The newest logged screen spot of the panel's link with that label.
+  std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
+    const std::string log = session.Log();
+    const std::regex spot("Live aid action \"" + label + "\" at (-?[0-9]+),(-?[0-9]+)");
+    std::optional<std::pair<int, int>> last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    return last;
+  }
+  void ClickLink(const std::string& label) {
+    std::optional<std::pair<int, int>> spot;
+    ASSERT_TRUE(WaitFor([&] { return (spot = SpotOf(label)).has_value(); })) << session.Log();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
+    // Away again, so that no tool tip shows as another window.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
+  }
+};
+
+// Nobody is registered as "nobody": kamailio answers 404, the panel says
+// why and offers Retry, and Retry calls again (and fails again the same way).
+TEST_F(LiveAidEndToEnd, ACallToAnUnknownUserShowsWhyAndItsRetryCallsAgain) {
+  Dial("nobody");
+  const std::string notice = "Live aid notice shown: The user is unknown[Retry]";
+  ASSERT_TRUE(WaitFor([&] { return session.Logged(notice); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Retry").has_value(); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("live-aid-e2e-unknown-user");
+  ClickLink("Retry");
+  EXPECT_TRUE(WaitFor([&] { return Count(session.Log(), notice) == 2; }, 30s)) << session.Log();
+}
+
+// A call put on hold shows its notice; the notice's Resume resumes it (a
+// re-INVITE that sipp acknowledges).
+TEST_F(LiveAidEndToEnd, AHeldCallsNoticeResumesIt) {
+  sipfixture::SippPeer caller("uac_call_held_by_callee.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return caller.Messages().find("SIP/2.0 200 OK") != std::string::npos; }))
+      << caller.Messages() << session.Log();
+  const auto acks = [&] { return Count(caller.Messages(), "ACK sip:"); };
+  Key("ctrl+p");
+  ASSERT_TRUE(WaitFor([&] { return acks() >= 3; })) << caller.Messages();
+  const std::regex held("Live aid notice shown: [^\n]* on hold\\[Resume\\]");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), held); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Resume").has_value(); })) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("live-aid-e2e-on-hold");
+  ClickLink("Resume");
+  ASSERT_TRUE(WaitFor([&] { return acks() >= 4; })) << caller.Messages() << session.Log();
+  EXPECT_EQ(Count(caller.Messages(), "a=inactive"), 2u) << "the resume offers media again";
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// The registrar goes away: the panel says the connection was lost and when
+// the program tries again; once registered again the notice goes.
+TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegisteredAgain) {
+  kamailio.Stop();
+  // The failed sign-in after the loss: the panel's line says where and when
+  // the program tries again; the registrar's answer is behind "more...".
+  const std::regex retry("Network state notice: Sign in failed / Cannot reach [^\n]* Retrying in [0-9]+ s\\.");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), retry); }, 60s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Sign in").has_value() && SpotOf("more...").has_value(); }))
+      << session.Log();
+  // Laid out; let the screen take the paint before the picture.
+  std::this_thread::sleep_for(300ms);
+  Screenshot("live-aid-e2e-registrar-lost");
+  const std::size_t before = session.Log().size();
+  kamailio.Start();
+  // The program's own retry brings it back, however long its wait.
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 180s))
+      << session.Log().substr(before);
+  EXPECT_TRUE(WaitFor([&] {
+    // The last word on the state is a removal: nothing is left to say.
+    const std::string after = session.Log().substr(before);
+    const std::size_t removed = after.rfind("Live aid notice removed: ");
+    const std::size_t state = after.rfind("Network state notice: ");
+    return removed != std::string::npos && (state == std::string::npos || state < removed);
+  })) << session.Log().substr(before);
+  std::this_thread::sleep_for(300ms);
+  Screenshot("live-aid-e2e-registered-again");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "liveaid/live_aid_list_item.h"
+
+#include <stdexcept>
+
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "controls/bitmap_button.h"
+#include "controls/control_look.h"
+#include "controls/link_button.h"
+#include "controls/look_helpers.h"
+#include "controls/text_edit_control.h"
+#include "liveaid/live_aid_item.h"
+#include "lists/list_window.h"
+
+namespace gui {
+
+using brisol::log_channel::gui;
+
+namespace {
+
+// A picture of the program's images; an empty one when it does not load
+// (a missing picture must not cost the user the notice).
+wxBitmap Picture(const std::wstring& name) {
+  if (name.empty()) return wxNullBitmap;
+  try {
+    return ControlLook().GetBitmap(name);
+  } catch (const std::invalid_argument& e) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"Live aid picture missing: " << e.what();
+    return wxNullBitmap;
+  }
+}
+
+std::wstring IconPicture(int icon) {
+  switch (icon) {
+    case mdl::LiveAidItem::ExclamationIcon:
+      return ControlLook().IsHeaderBrandingDark() ? L"liveaid_exclamation_light.png" : L"liveaid_exclamation_dark.png";
+    case mdl::LiveAidItem::MissedCallIcon:
+      return L"liveaid_missed.png";
+    case mdl::LiveAidItem::RedStatusIcon:
+      return L"status_red.png";
+    default:
+      return L"";
+  }
+}
+
+}  // namespace
+
+LiveAidListItem::LiveAidListItem(ListWindow* owner, wxWindow* parent, mdl::ILiveAidItem* item, wxWindowID id,
+                                 const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+    : ListItem(owner, parent, wxVERTICAL, id, pos, size, style, name), itemType_(item->GetType()), item_(item) {
+  SetBackgroundColour(GetBrandingHeaderColour());
+  SetForegroundColour(GetBrandingHeaderTextColour());
+  OnChanged();
+  changed_ = item_->ConnectOnChanged([this] { OnChanged(); });
+  terminated_ = item_->ConnectOnTerminated([this] { OnTerminated(); });
+}
+
+LiveAidListItem::~LiveAidListItem() {
+  changed_.reset();
+  terminated_.reset();
+}
+
+wxColour LiveAidListItem::GetSeparatorColour() const { return *wxWHITE; }
+
+wxDateTime LiveAidListItem::GetTimeStamp() const { return item_->GetTimeStamp(); }
+
+void LiveAidListItem::OnTerminated() {
+  BLOG_DEBUG(gui) << L"Handle Terminated";
+  // Clicks reach posters one deferred call after the control's event and
+  // the close button acts after its own: no control of the row is inside a
+  // handler of its own now.
+  item_ = nullptr;
+  if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
+}
+
+void LiveAidListItem::OnChanged() {
+  if (!item_) return;
+  BLOG_DEBUG(gui) << L"Handle Changed";
+  wxWindowUpdateLocker frozen(this);
+  wxSizer* own = GetSizer();
+  if (content_) {
+    content_->Clear(true);
+    own->Remove(content_);
+  }
+  icon_ = time_ = close_ = nullptr;
+  pictures_.clear();
+  content_ = new wxBoxSizer(wxHORIZONTAL);
+  own->Add(content_, 0, wxEXPAND | wxLEFT, 0);
+
+  const wxColour header = GetBrandingHeaderColour();
+  const wxColour text = GetBrandingHeaderTextColour();
+  const wxFont listFont = GetListWindow() ? GetListWindow()->GetFont() : GetFont();
+
+  const std::wstring icon = IconPicture(item_->GetIcon());
+  if (!icon.empty()) {
+    auto* picture = new wxStaticBitmap(this, wxID_ANY, Picture(icon), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                                       "staticBitmap");
+    content_->Add(picture, 0, wxALIGN_CENTER_VERTICAL)->SetMinSize(FromDIP(20), -1);
+    content_->AddSpacer(5);
+    icon_ = picture;
+  }
+  if (itemType_ == mdl::ILiveAidItem::MessageType) {
+    auto* time = new wxStaticText(this, wxID_ANY, item_->GetTimeStampText(), wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText");
+    time->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
+    time->SetBackgroundColour(header);
+    time->SetForegroundColour(text);
+    content_->Add(time, 0, wxALIGN_CENTER_VERTICAL);
+    content_->AddSpacer(5);
+    time_ = time;
+  }
+  content_->SetMinSize(-1, FromDIP(23));
+
+  bool edit = false;
+  for (const auto& member : item_->GetMembers()) {
+    const int type = member->GetType();
+    const int action = member->GetActionType();
+    const bool acts = action == mdl::ILiveAidItemMember::ClickActionType ||
+                      action == mdl::ILiveAidItemMember::MenuActionType;
+    const std::wstring tip = member->GetToolTip();
+    if (type == mdl::ILiveAidItemMember::TextType && action == mdl::ILiveAidItemMember::NoActionType) {
+      auto* label = new wxStaticText(this, wxID_ANY, member->GetText(), wxDefaultPosition, wxDefaultSize, 0,
+                                     "staticText");
+      label->SetFont(listFont);
+      label->SetBackgroundColour(header);
+      label->SetForegroundColour(text);
+      content_->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+    } else if (type == mdl::ILiveAidItemMember::TextType && acts) {
+      auto* link = new LinkButton(this, member->GetText(), wxBORDER_NONE);
+      link->SetName("LiveAidLink");
+      link->SetFont(listFont);
+      link->SetBackgroundColour(header);
+      link->SetNormalColour(text);
+      link->SetHoverColour(GetBrandingMainHoverColour());
+      link->SetDisabledColour(GetBrandingMainDisabledColour());
+      if (!tip.empty()) link->SetToolTip(tip);
+      content_->Add(link, 0, wxALIGN_CENTER_VERTICAL);
+      member->AttachLink(link);
+    } else if (type == mdl::ILiveAidItemMember::ImageType && action == mdl::ILiveAidItemMember::NoActionType) {
+      auto* picture = new wxStaticBitmap(this, wxID_ANY, Picture(member->GetImage()), wxDefaultPosition,
+                                         wxDefaultSize, wxBORDER_NONE, "staticBitmap");
+      if (!tip.empty()) picture->SetToolTip(tip);
+      content_->Add(picture, 0, wxALIGN_CENTER_VERTICAL)->SetMinSize(FromDIP(20), -1);
+      pictures_[picture] = member->GetImage();
+    } else if (type == mdl::ILiveAidItemMember::ImageType && acts) {
+      auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(20, 20)),
+                                wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+      panel->SetBackgroundColour(header);
+      panel->SetForegroundColour(text);
+      auto* inner = new wxBoxSizer(wxHORIZONTAL);
+      panel->SetSizer(inner);
+      auto* button = new BitmapButton(panel, Picture(member->GetImage()));
+      button->SetName(member->GetImage());
+      const wxBitmap focused = Picture(member->GetFocusedImage());
+      const wxBitmap pressed = Picture(member->GetPressedImage());
+      const wxBitmap hover = Picture(member->GetHoverImage());
+      const wxBitmap disabled = Picture(member->GetDisabledImage());
+      if (focused.IsOk()) button->SetBitmapFocus(focused);
+      if (pressed.IsOk()) button->SetBitmapPressed(pressed);
+      if (hover.IsOk()) button->SetBitmapCurrent(hover);
+      if (disabled.IsOk()) button->SetBitmapDisabled(disabled);
+      if (!tip.empty()) button->SetToolTip(tip);
+      inner->AddStretchSpacer(1);
+      inner->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+      inner->AddStretchSpacer(1);
+      content_->Add(panel, 0, wxALIGN_CENTER_VERTICAL)->SetMinSize(FromDIP(20), -1);
+      pictures_[panel] = member->GetImage();
+      member->AttachButton(button);
+    } else if (type == mdl::ILiveAidItemMember::EditType) {
+      edit = true;
+      auto* field = new TextEditControl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, FromDIP(16)),
+                                        wxBORDER_NONE, wxDefaultValidator, "TextEditControl");
+      field->SetNormalBackgroundColour(header);
+      field->SetHoverBackgroundColour(MixColours(header, 15));
+      field->SetFocusBackgroundColour(MixColours(header, 15));
+      field->SetForegroundColour(text);
+      if (!tip.empty()) field->SetToolTip(tip);
+      if (!member->GetHintText().empty()) field->SetHintText(member->GetHintText());
+      field->SetFont(listFont);
+      content_->Add(field, 1, wxEXPAND | wxTOP, 5);
+      member->AttachEditControl(field);
+    }
+    content_->AddSpacer(5);
+  }
+  if (edit) {
+    content_->AddSpacer(5);
+  } else {
+    content_->AddStretchSpacer(1);
+  }
+  if (item_->IsClosable()) {
+    const std::wstring stem =
+        ControlLook().IsHeaderBrandingDark() ? L"liveaid_close_light" : L"liveaid_close_dark";
+    auto* close = new BitmapButton(this, Picture(stem + L"_n.png"));
+    close->SetName("LiveAidClose");
+    const wxBitmap normal = Picture(stem + L"_n.png");
+    if (normal.IsOk()) close->SetBitmapFocus(normal);
+    const wxBitmap hover = Picture(stem + L"_o.png");
+    if (hover.IsOk()) close->SetBitmapCurrent(hover);
+    const wxBitmap pressed = Picture(stem + L"_p.png");
+    if (pressed.IsOk()) close->SetBitmapPressed(pressed);
+    close->SetToolTip(_("Close"));
+    mdl::ILiveAidItem* notice = item_;
+    // Closing may delete the notice and so this row: not inside the click.
+    close->ConnectClicked([this, notice] {
+      CallAfter([this, notice] {
+        if (item_ == notice) notice->Close();
+      });
+    });
+    content_->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    close_ = close;
+  }
+  Layout();
+  Fit();
+  if (GetParent()) GetParent()->Layout();
+}
+
+std::wstring LiveAidListItem::GetShownText() const {
+  std::wstring shown;
+  if (!content_) return shown;
+  for (wxSizerItem* entry : content_->GetChildren()) {
+    wxWindow* window = entry->GetWindow();
+    if (!window || !window->IsShown() || window == icon_ || window == time_ || window == close_) continue;
+    if (auto* link = dynamic_cast<LinkButton*>(window)) {
+      shown += L"[" + link->GetLabel().ToStdWstring() + L"]";
+    } else if (auto* label = dynamic_cast<wxStaticText*>(window)) {
+      shown += label->GetLabel().ToStdWstring();
+    } else if (const auto picture = pictures_.find(window); picture != pictures_.end()) {
+      shown += L"[" + picture->second + L"]";
+    } else if (auto* field = dynamic_cast<TextEditControl*>(window)) {
+      shown += L"[" + field->GetValue().ToStdWstring() + L"]";
+    }
+  }
+  return shown;
+}
+
+wxWindow* LiveAidListItem::FindLink(const std::wstring& label) const {
+  if (!content_) return nullptr;
+  for (wxSizerItem* entry : content_->GetChildren()) {
+    auto* link = dynamic_cast<LinkButton*>(entry->GetWindow());
+    if (link && link->GetLabel().ToStdWstring() == label) return link;
+  }
+  return nullptr;
+}
+
+void LiveAidListItem::LogActionSpots() const {
+  if (!content_ || !IsShownOnScreen()) return;
+  for (wxSizerItem* entry : content_->GetChildren()) {
+    auto* link = dynamic_cast<LinkButton*>(entry->GetWindow());
+    if (!link) continue;
+    const wxRect area = link->GetScreenRect();
+    const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    BLOG_DEBUG(gui) << L"Live aid action \"" << link->GetLabel().ToStdWstring() << L"\" at " << centre.x << L","
+                    << centre.y;
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,146 @@
+#include "liveaid/live_aid_window.h"
+
+#include <wx/dcclient.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "controls/look_helpers.h"
+#include "liveaid/ilive_aid_item.h"
+#include "liveaid/ilive_aid_manager.h"
+#include "liveaid/live_aid_list_item.h"
+
+namespace gui {
+
+using brisol::log_channel::gui;
+
+LiveAidWindow::LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWindow* parent, wxWindowID id,
+                             const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+    : ListWindow(parent, id, pos, size, style | wxVSCROLL, name), manager_(std::move(manager)) {
+  SetBackgroundColour(GetBrandingHeaderColour());
+  SetForegroundColour(GetBrandingHeaderTextColour());
+  // The rows' sizer inside a horizontal one with margins on both sides.
+  SetSizer(nullptr, false);
+  auto* outer = new wxBoxSizer(wxHORIZONTAL);
+  outer->AddSpacer(5);
+  outer->Add(sizer_, 1, wxEXPAND, 0);
+  outer->AddSpacer(15);
+  SetSizer(outer, true);
+  SetSortFunction([](ListItem* a, ListItem* b) { return LiveAidCompare(a, b); });
+  Bind(wxEVT_SIZE, &LiveAidWindow::OnSizeEvent, this);
+  Reload();
+  if (auto shared = manager_.lock()) {
+    terminated_ = shared->ConnectOnItemTerminated([this](mdl::ILiveAidItem* item) { OnItemTerminated(item); });
+    activities_ = shared->ConnectOnActivities([this](bool on) { OnActivities(on); });
+  }
+}
+
+LiveAidWindow::~LiveAidWindow() {
+  manager_.reset();
+  created_.reset();
+  terminated_.reset();
+  activities_.reset();
+}
+
+bool LiveAidWindow::LiveAidCompare(const ListItem* a, const ListItem* b) {
+  const auto* left = dynamic_cast<const LiveAidListItem*>(a);
+  const auto* right = dynamic_cast<const LiveAidListItem*>(b);
+  if (!left || !right) return false;
+  if (left->GetItemType() != right->GetItemType()) return left->GetItemType() < right->GetItemType();
+  return left->GetTimeStamp().IsLaterThan(right->GetTimeStamp());
+}
+
+void LiveAidWindow::Reload() {
+  auto manager = manager_.lock();
+  if (!manager) return;
+  std::vector<mdl::ILiveAidItem*> items;
+  const bool activities = manager->HasActivities();
+  if (activities) {
+    items = manager->GetNormalItems();
+    const auto more = manager->GetActivityItems();
+    items.insert(items.end(), more.begin(), more.end());
+  } else {
+    items = manager->GetItems();
+  }
+  {
+    wxWindowUpdateLocker frozen(this);
+    RemoveAllItems();
+    AddRows(items);
+  }
+  // Replacing the connection sets the manager's skip flag anew.
+  created_ = manager->ConnectOnItemCreated([this](mdl::ILiveAidItem* item) { OnItemCreated(item); }, activities);
+  LogSpotsLater();
+}
+
+std::vector<LiveAidListItem*> LiveAidWindow::GetRows() const {
+  std::vector<LiveAidListItem*> rows;
+  for (ListItem* item : GetItems()) {
+    if (auto* row = dynamic_cast<LiveAidListItem*>(item)) rows.push_back(row);
+  }
+  return rows;
+}
+
+void LiveAidWindow::OnItemCreated(mdl::ILiveAidItem* item) {
+  BLOG_DEBUG(gui) << L"Handle Item created";
+  AddRow(item);
+}
+
+void LiveAidWindow::OnItemTerminated(mdl::ILiveAidItem*) {
+  // The row has gone through its notice's own signal, raised first.
+  BLOG_DEBUG(gui) << L"Handle Item Terminated";
+  LogSpotsLater();
+}
+
+void LiveAidWindow::OnActivities(bool) {
+  BLOG_DEBUG(gui) << L"Handle Activities";
+  Reload();
+}
+
+void LiveAidWindow::AddRow(mdl::ILiveAidItem* item) {
+  wxWindowUpdateLocker frozen(this);
+  AddItem(new LiveAidListItem(this, this, item));
+  LogSpotsLater();
+}
+
+void LiveAidWindow::AddRows(const std::vector<mdl::ILiveAidItem*>& items) {
+  if (items.empty()) return;
+  wxWindowUpdateLocker frozen(this);
+  Items rows;
+  for (mdl::ILiveAidItem* item : items) rows.push_back(new LiveAidListItem(this, this, item));
+  AddItems(rows);
+}
+
+void LiveAidWindow::AppendItemToSizer(ListItem* item) {
+  sizer_->Add(item, 0, wxEXPAND, 0);
+  Refresh();
+}
+
+void LiveAidWindow::PrependItemToSizer(ListItem* item) { sizer_->Prepend(item, 0, wxEXPAND, 0); }
+
+void LiveAidWindow::InsertItemToSizer(int index, ListItem* item) { sizer_->Insert(index, item, 0, wxEXPAND, 0); }
+
+void LiveAidWindow::SetFocus() {
+  BLOG_DEBUG(gui) << L"Set Focus";
+  wxWindow::SetFocus();
+}
+
+void LiveAidWindow::LogSpotsLater() {
+  if (spotsPending_) return;
+  spotsPending_ = true;
+  CallAfter([this] {
+    spotsPending_ = false;
+    for (LiveAidListItem* row : GetRows()) row->LogActionSpots();
+  });
+}
+
+void LiveAidWindow::OnSizeEvent(wxSizeEvent& event) {
+  if (GetClientSize().GetWidth() > 0) {
+    Refresh(true);
+    Update();
+  }
+  LogSpotsLater();
+  event.Skip();
+}
+
+}  // namespace gui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "brisolutils/signal.h"
+#include "lists/list_window.h"
+
+namespace mdl {
+class ILiveAidItem;
+class ILiveAidManager;
+}  // namespace mdl
+
+namespace gui {
+
+class LiveAidListItem;
+
+// The scrolled list of live aid rows, mirroring the live aid manager: one
+// row per posted notice, normal notices first, then messages, activities
+// and states, the newest first within each. While a call's activity notice
+// exists only normal and activity notices are shown. GUI thread only.
+class LiveAidWindow : public ListWindow {
+ public:
+  LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWindow* parent, wxWindowID id = wxID_ANY,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                const wxString& name = "LiveAidWindow");
+  ~LiveAidWindow() override;
+
+  // The row order: a before b.
+  static bool LiveAidCompare(const ListItem* a, const ListItem* b);
+
+  void Reload();
+  // The rows in display order.
+  std::vector<LiveAidListItem*> GetRows() const;
+  void SetFocus() override;
+
+ protected:
+  void AppendItemToSizer(ListItem* item) override;
+  void PrependItemToSizer(ListItem* item) override;
+  void InsertItemToSizer(int index, ListItem* item) override;
+
+ private:
+  void OnItemCreated(mdl::ILiveAidItem* item);
+  void OnItemTerminated(mdl::ILiveAidItem* item);
+  void OnActivities(bool activities);
+  void AddRow(mdl::ILiveAidItem* item);
+  void AddRows(const std::vector<mdl::ILiveAidItem*>& items);
+  // After the list changed: where the rows' actions now are.
+  void LogSpotsLater();
+  void OnSizeEvent(wxSizeEvent& event);
+
+  Signal<void(mdl::ILiveAidItem*)>::Connection created_;
+  Signal<void(mdl::ILiveAidItem*)>::Connection terminated_;
+  Signal<void(bool)>::Connection activities_;
+  std::weak_ptr<mdl::ILiveAidManager> manager_;
+  bool spotsPending_ = false;
+};
+
+}  // namespace gui

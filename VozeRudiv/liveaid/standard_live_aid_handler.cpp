@@ -1,0 +1,424 @@
+#include "liveaid/standard_live_aid_handler.h"
+
+#include <boost/format.hpp>
+#include <wx/datetime.h>
+#include <wx/intl.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "engine/account/iuser_account.h"
+#include "engine/account/sign_out_reason.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+
+namespace gui {
+
+using brisol::log_channel::gui;
+using mdl::LiveAidItem;
+using mdl::UserAccountEvent;
+
+namespace {
+
+std::wstring NoticeText(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// A translated format filled afterwards; a translation with other
+// placeholders leaves the untranslated text filled.
+template <typename... Args>
+std::wstring NoticeFormat(const char* text, const Args&... args) {
+  try {
+    boost::wformat format(NoticeText(text));
+    (format % ... % args);
+    return format.str();
+  } catch (const boost::io::format_error&) {
+    boost::wformat format(wxString(text).ToStdWstring());
+    (format % ... % args);
+    return format.str();
+  }
+}
+
+}  // namespace
+
+// The working values of one network-state update.
+struct StandardLiveAidHandler::Texts {
+  std::wstring status;
+  std::wstring detail;
+  std::wstring moreInfo;
+  bool signInAction = false;
+  bool keepStatus = false;
+  bool installAction = false;
+  bool resetPasswordAction = false;
+};
+
+StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services) : services_(std::move(services)) {
+  const auto make = [this](int type, int closeMode) {
+    return std::make_unique<LiveAidItem>(services_.manager, type, closeMode);
+  };
+  emergencyItem_ = make(mdl::ILiveAidItem::StateType, LiveAidItem::CloseByType);
+  messagesItem_ = make(mdl::ILiveAidItem::StateType, LiveAidItem::CloseByType);
+  networkStateItem_ = make(mdl::ILiveAidItem::StateType, LiveAidItem::CloseByType);
+  networkDetailItem_ = make(mdl::ILiveAidItem::StateType, LiveAidItem::CloseByType);
+  passwordExpiryItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
+  passwordExpiryItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  if (services_.account) {
+    accountConnection_ =
+        services_.account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { OnUserAccountEvent(event); });
+    OnUserAccountEvent(services_.account->GetLastEvent());
+  }
+  OnMWIUpdated();
+}
+
+StandardLiveAidHandler::~StandardLiveAidHandler() {
+  accountConnection_.reset();
+  changePasswordConnection_.reset();
+  stateActionConnection_.reset();
+  missedConnection_.reset();
+  voiceConnection_.reset();
+  inboxConnection_.reset();
+  moreInfoConnection_.reset();
+}
+
+void StandardLiveAidHandler::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
+  if (!event) return;
+  const bool signedIn = event->kind == UserAccountEvent::SignedIn;
+  UpdatePasswordExpireWarningInfo(signedIn);
+  UpdateNetworkStateLiveAidItem(event);
+  const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  UpdateEmergencyWarning(signedIn, settings ? settings->GetEmergencyWarning() : mdl::IRemoteSettings::EmergencyWarning{false, L""},
+                         services_.account ? services_.account->GetLocation() : std::wstring(L"Unknown"));
+}
+
+std::wstring StandardLiveAidHandler::DescribeForUser(const mdl::SignInFailure& given) {
+  using mdl::SignInProblem;
+  mdl::SignInFailure failure = given;
+  if (failure.host.empty()) failure.host = NoticeText("the server");
+  std::wstring text;
+  switch (failure.problem) {
+    case SignInProblem::None:
+      return L"";
+    case SignInProblem::WrongCredentials:
+      text = NoticeText("The user name or password was refused.");
+      break;
+    case SignInProblem::UserDisabled:
+      text = NoticeText("Your account is disabled.");
+      break;
+    case SignInProblem::PasswordExpired:
+      text = NoticeText("Your password has expired.");
+      break;
+    case SignInProblem::ServerUnreachable:
+      text = NoticeFormat("Cannot reach %1%.", failure.host);
+      break;
+    case SignInProblem::CertificateNotTrusted:
+      text = NoticeFormat("The certificate of %1% is not trusted.", failure.host);
+      break;
+    case SignInProblem::ServerError:
+      text = NoticeFormat("%1% answered with an error.", failure.host);
+      break;
+    case SignInProblem::UnusableAnswer:
+      text = NoticeFormat("The answer of %1% could not be read.", failure.host);
+      break;
+    case SignInProblem::ConnectionLost:
+      text = NoticeFormat("The connection to %1% was lost.", failure.host);
+      break;
+  }
+  if (!failure.detail.empty()) text += L" (" + failure.detail + L")";
+  if (failure.retryInSeconds == 0) {
+    text += L" " + NoticeText("Retrying now.");
+  } else if (failure.retryInSeconds > 0) {
+    text += L" " + NoticeFormat("Retrying in %1% s.", failure.retryInSeconds);
+  }
+  return text;
+}
+
+std::wstring StandardLiveAidHandler::RequiredVersion() const {
+  const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  return settings ? settings->GetRequiredVersion() : std::wstring();
+}
+
+void StandardLiveAidHandler::UpdateLiveAidItemConfigFailed(const mdl::UserAccountEventInfo* info, Texts& texts) const {
+  if (!info || info->failure.problem == mdl::SignInProblem::None) return;
+  using mdl::SignInProblem;
+  texts.status = NoticeText("Not signed in");
+  switch (info->failure.problem) {
+    case SignInProblem::CertificateNotTrusted:
+      texts.detail = NoticeText("Security alert: Unable to verify configuration server");
+      texts.keepStatus = true;
+      break;
+    case SignInProblem::ServerUnreachable:
+      texts.detail = NoticeText("Can't connect to configuration server");
+      texts.signInAction = true;
+      break;
+    case SignInProblem::UnusableAnswer:
+      texts.detail = NoticeText("The server returned an invalid configuration. The server address may be incorrect.");
+      break;
+    case SignInProblem::WrongCredentials:
+      texts.detail = NoticeText("The sign in failed due to invalid credentials");
+      texts.signInAction = true;
+      break;
+    default:
+      texts.detail = NoticeText("Failed to contact the configuration server");
+      if (info->statusCode > 0) texts.moreInfo = NoticeFormat("Received an http error message: %1%", info->statusCode);
+      texts.signInAction = true;
+      break;
+  }
+  BLOG_DEBUG(gui) << L"status1=" << texts.status << L" status2=" << texts.detail << L" information=" << texts.moreInfo;
+}
+
+void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccountEventPtr& event) {
+  Texts texts;
+  const mdl::UserAccountEventInfo* info = event->info.get();
+  switch (event->kind) {
+    case UserAccountEvent::SigningIn:
+      texts.status = NoticeText("Signing in...");
+      break;
+    case UserAccountEvent::SignInFailed:
+      if (info && info->registrationFailure == 1) {
+        texts.status = NoticeText("Your account is disabled.");
+        texts.signInAction = true;
+      } else if (info && info->registrationFailure == 2) {
+        texts.status = NoticeText("Your password has expired.");
+        texts.resetPasswordAction = true;
+      } else {
+        texts.status = NoticeText("Sign in failed");
+        if (info && info->statusCode == 403 && info->reasonPhrase == L"Bad user agent version") {
+          texts.detail = NoticeFormat("Please install version %1%.", RequiredVersion());
+        } else {
+          texts.detail = NoticeText("Failed to contact the configuration server");
+          if (info) texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
+          texts.signInAction = true;
+        }
+      }
+      break;
+    case UserAccountEvent::SigningOut:
+      switch (info ? info->signOutReason : -1) {
+        case mdl::SignOutConnectionRefresh:
+          texts.status = NoticeText("Refreshing connection");
+          break;
+        case mdl::SignOutPasswordExpired:
+          texts.status = NoticeText("Your password has expired.");
+          break;
+        case mdl::SignOutUserDisabled:
+          texts.status = NoticeText("Your account is disabled.");
+          break;
+        case 5:
+          texts.status = NoticeText("Connecting, please wait ...");
+          break;
+        default:
+          texts.status = NoticeText("Network disconnected");
+          break;
+      }
+      break;
+    case UserAccountEvent::SignedOut:
+      if (!info) {
+        texts.signInAction = true;
+      } else if (info->signOutReason == 0) {
+        texts.status = NoticeFormat("Please install version %1%.", RequiredVersion());
+        texts.installAction = true;
+      } else if (info->signOutReason == mdl::SignOutPasswordExpired) {
+        texts.status = NoticeText("Your password has expired.");
+        texts.resetPasswordAction = true;
+      } else if (info->signOutReason == mdl::SignOutUserDisabled) {
+        texts.status = NoticeText("Your account is disabled.");
+        texts.signInAction = true;
+      } else {
+        texts.signInAction = true;
+      }
+      break;
+    case UserAccountEvent::GettingConfiguration:
+      texts.status = NoticeText("Connecting...");
+      break;
+    case UserAccountEvent::ConfigurationFailed:
+      UpdateLiveAidItemConfigFailed(info, texts);
+      break;
+    case UserAccountEvent::ConfigurationReceived:
+      texts.status = NoticeText("Configured");
+      break;
+    case UserAccountEvent::NetworkStateUnknown:
+      texts.status = NoticeText("Network disconnected");
+      break;
+    case UserAccountEvent::NetworkDisconnected:
+      texts.status = NoticeText("Invalid server name");
+      break;
+    case UserAccountEvent::NetworkConnectionFailed:
+      texts.status = NoticeText("Searching for network connection...");
+      break;
+    default:
+      break;
+  }
+  // The account's own words on what failed, where, and when it tries again
+  // are the detail line; the general detail moves behind "more...", after
+  // the server's answer.
+  if (info && event->kind != UserAccountEvent::SignedIn) {
+    const std::wstring failure = DescribeForUser(info->failure);
+    if (!failure.empty()) {
+      if (!texts.detail.empty()) texts.moreInfo = texts.moreInfo.empty() ? texts.detail : texts.moreInfo + L"\n" + texts.detail;
+      texts.detail = failure;
+    }
+  }
+
+  if (texts.status.empty() && !texts.signInAction && !texts.keepStatus) {
+    networkStateItem_->Hide();
+  } else {
+    networkStateItem_->ClearMembers();
+    networkStateItem_->AddMember(texts.status.empty() ? texts.status : texts.status + L" ");
+    if (stateActionConnection_) stateActionConnection_->disconnect();
+    stateActionConnection_.reset();
+    if (texts.signInAction) {
+      auto& member = networkStateItem_->AddMember(NoticeText("Sign in"));
+      member.SetToolTip(NoticeText("Sign in"));
+      stateActionConnection_ = member.ConnectOnClicked(
+          [this] {
+            if (services_.account) services_.account->SignIn();
+          },
+          true);
+    } else if (texts.keepStatus) {
+    } else if (texts.installAction) {
+      auto& member = networkStateItem_->AddMember(NoticeText("Start installation."));
+      member.SetToolTip(NoticeText("Click to start installation of required version"));
+      stateActionConnection_ = member.ConnectOnClicked([this] { OnStartInstallationClicked(); });
+    } else if (texts.resetPasswordAction) {
+      auto& member = networkStateItem_->AddMember(NoticeText("Click to reset"));
+      member.SetToolTip(NoticeText("Reset your password"));
+      stateActionConnection_ = member.ConnectOnClicked([this] { OnResetPasswordButtonClick(); }, true);
+    }
+    networkStateItem_->Show();
+  }
+
+  if (texts.detail.empty()) {
+    networkDetailItem_->Hide();
+  } else {
+    networkDetailItem_->ClearMembers();
+    networkDetailItem_->AddMember(texts.detail + L" ");
+    networkDetailItem_->SetIcon(LiveAidItem::ExclamationIcon);
+    if (!texts.moreInfo.empty()) AddMoreLink(*networkDetailItem_, texts.moreInfo);
+    networkDetailItem_->UpdateTimeStamp();
+    networkDetailItem_->Show();
+  }
+  if (!texts.status.empty() || !texts.detail.empty()) {
+    BLOG_DEBUG(gui) << L"Network state notice: " << texts.status << L" / " << texts.detail;
+  }
+}
+
+void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& detail) {
+  auto& more = item.AddMember(NoticeText("more..."));
+  // Only the newest "more..." link answers.
+  if (moreInfoConnection_) moreInfoConnection_->disconnect();
+  moreInfoConnection_ = more.ConnectOnClicked([this, detail] {
+    if (services_.showDetail) {
+      services_.showDetail(detail);
+    } else if (auto manager = std::dynamic_pointer_cast<mdl::LiveAidManager>(services_.manager.lock())) {
+      manager->ShowMoreInfo(detail);
+    }
+  });
+}
+
+void StandardLiveAidHandler::OnStartInstallationClicked() {
+  networkStateItem_->Hide();
+  if (services_.startUpgrade) services_.startUpgrade();
+}
+
+void StandardLiveAidHandler::OnResetPasswordButtonClick() {
+  BLOG_DEBUG(gui) << L"Reset Password";
+  if (services_.openInBrowser && services_.serverAddress) services_.openInBrowser(services_.serverAddress() + L"/forgot-pwd");
+  if (services_.signOut) services_.signOut();
+}
+
+void StandardLiveAidHandler::UpdatePasswordExpireWarningInfo(bool signedIn) {
+  BLOG_DEBUG(gui) << L"Handling UpdatePasswordExpireWarningInfo";
+  passwordExpiryItem_->ClearMembers();
+  const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  std::wstring expiry;
+  if (!signedIn || !settings || !settings->IsPasswordWarningToBeShown(expiry)) {
+    passwordExpiryItem_->Hide();
+    return;
+  }
+  wxDateTime date;
+  wxString::const_iterator end;
+  const wxString text(expiry);
+  if (date.ParseDate(text, &end)) {
+    const wxDateTime local = date.FromTimezone(wxDateTime::GMT0);
+    passwordExpiryItem_->AddMember(NoticeText("Your password will expire on ") + local.Format("%x").ToStdWstring() + L". ");
+  } else {
+    BLOG_DEBUG(gui) << L"Password expiry date not understood: " << expiry;
+    passwordExpiryItem_->AddMember(NoticeText("Your password will expire soon.") + L" ");
+  }
+  auto& change = passwordExpiryItem_->AddMember(NoticeText("Click to change your password"));
+  change.SetToolTip(NoticeText("Change your password"));
+  if (changePasswordConnection_) changePasswordConnection_->disconnect();
+  changePasswordConnection_ = change.ConnectOnClicked([this] {
+    if (services_.showUserProfile) services_.showUserProfile();
+  });
+  passwordExpiryItem_->Show();
+}
+
+void StandardLiveAidHandler::UpdateEmergencyWarning(bool signedIn, const mdl::IRemoteSettings::EmergencyWarning& setting,
+                                                    const std::wstring& location) {
+  emergencyItem_->ClearMembers();
+  if (!signedIn || !setting.enabled) {
+    emergencyItem_->Hide();
+    return;
+  }
+  if (!setting.text.empty()) {
+    emergencyItem_->AddMember(setting.text);
+  } else if (location == L"Unknown") {
+    emergencyItem_->AddMember(NoticeText("Do not use for emergency calls!"));
+  } else {
+    emergencyItem_->Hide();
+    return;
+  }
+  emergencyItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  emergencyItem_->Show();
+}
+
+void StandardLiveAidHandler::OnMWIUpdated() {
+  BLOG_DEBUG(gui) << L"Handle MWI Updated";
+  UpdateMessagesLiveAidItem();
+}
+
+void StandardLiveAidHandler::OnMWITerminated() {
+  BLOG_DEBUG(gui) << L"Handle MWI Terminated";
+  messagesItem_->ClearMembers();
+  messagesItem_->Hide();
+}
+
+void StandardLiveAidHandler::UpdateMessagesLiveAidItem() {
+  const unsigned voice = services_.newVoiceMessages ? services_.newVoiceMessages() : 0;
+  const unsigned fax = services_.newFaxMessages ? services_.newFaxMessages() : 0;
+  const unsigned missed = services_.newMissedCalls ? services_.newMissedCalls() : 0;
+  messagesItem_->ClearMembers();
+  if (voice == 0 && fax == 0 && missed == 0) {
+    messagesItem_->Hide();
+    return;
+  }
+  const bool acd = services_.viewName && services_.viewName() == L"ACD";
+  const bool logApi2 = services_.logApi2 && services_.logApi2();
+  const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  const bool unifiedMessaging = settings && !settings->GetUnifiedMessagingUrl().empty();
+  const auto replace = [](mdl::ILiveAidItemMember::ClickedSignal::Connection& kept,
+                          mdl::ILiveAidItemMember::ClickedSignal::Connection fresh) {
+    if (kept) kept->disconnect();
+    kept = std::move(fresh);
+  };
+  if (missed != 0 && acd) {
+    auto& member = messagesItem_->AddMember(missed < 2 ? NoticeText("1 missed call") : NoticeFormat("%1% missed calls", missed));
+    replace(missedConnection_, member.ConnectOnClicked([this] {
+      if (services_.showMissedCalls) services_.showMissedCalls();
+    }));
+  }
+  if ((logApi2 || unifiedMessaging) && acd && voice != 0) {
+    auto& member = messagesItem_->AddMember(voice == 1 ? NoticeText("1 voice message") : NoticeFormat("%1% voice messages", voice));
+    replace(voiceConnection_, member.ConnectOnClicked([this] {
+      if (services_.goToVoicemail) services_.goToVoicemail();
+    }));
+  }
+  if (fax != 0) messagesItem_->AddMember(fax > 1 ? NoticeFormat("%1% new messages", fax) : NoticeText("1 new message"));
+  if (logApi2 ? fax > 0 : unifiedMessaging) {
+    auto& member = messagesItem_->AddMember(NoticeText("Inbox"));
+    member.SetToolTip(NoticeText("Goto My Inbox"));
+    replace(inboxConnection_, member.ConnectOnClicked([this] {
+      if (services_.goToInbox) services_.goToInbox();
+    }));
+  }
+  messagesItem_->Show();
+}
+
+}  // namespace gui

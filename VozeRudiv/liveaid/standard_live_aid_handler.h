@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/account/user_account_event.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "liveaid/ilive_aid_item_member.h"
+
+namespace mdl {
+class ILiveAidManager;
+class IUserAccount;
+class LiveAidItem;
+}  // namespace mdl
+
+namespace gui {
+
+// A main view's live aid handler; the view owns it.
+class ILiveAidHandler {
+ public:
+  virtual ~ILiveAidHandler() = default;
+};
+
+// What the standard notices reach. Each may be empty or null: a part the
+// program does not have yet (its notice is then not offered).
+struct StandardLiveAidServices {
+  std::weak_ptr<mdl::ILiveAidManager> manager;
+  mdl::IUserAccount* account = nullptr;
+  std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
+  // The three views the message notice leads to.
+  std::function<void()> goToInbox;
+  std::function<void()> goToVoicemail;
+  std::function<void()> showMissedCalls;
+  // The new counts of the message-waiting summary; empty: none known.
+  std::function<unsigned()> newVoiceMessages;
+  std::function<unsigned()> newFaxMessages;
+  std::function<unsigned()> newMissedCalls;
+  // The main view's name ("ACD" in the queue agent's view).
+  std::function<std::wstring()> viewName;
+  // "/configuration/logapi2".
+  std::function<bool()> logApi2;
+  // The server address in its https form ("/server/address").
+  std::function<std::wstring()> serverAddress;
+  std::function<void(const std::wstring&)> openInBrowser;
+  std::function<void()> signOut;
+  std::function<void()> startUpgrade;
+  std::function<void()> showUserProfile;
+  // Shows a longer detail text to the user.
+  std::function<void(const std::wstring&)> showDetail;
+};
+
+// Turns the account's sign-in life, the message counts and the password
+// and emergency-call warnings into the standard notices of the live aid
+// panel. It owns its notices; destroying it takes them off the panel. GUI
+// thread only.
+class StandardLiveAidHandler : public ILiveAidHandler {
+ public:
+  explicit StandardLiveAidHandler(StandardLiveAidServices services);
+  ~StandardLiveAidHandler() override;
+
+  void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
+  void OnMWIUpdated();
+  void OnMWITerminated();
+
+  const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
+  const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
+  const mdl::LiveAidItem& GetMessagesItem() const { return *messagesItem_; }
+  const mdl::LiveAidItem& GetEmergencyItem() const { return *emergencyItem_; }
+  const mdl::LiveAidItem& GetPasswordExpiryItem() const { return *passwordExpiryItem_; }
+
+  // The user's words for a sign-in failure with the account's own retry:
+  // "The connection to 127.0.0.1:5060 was lost. Retrying in 20 s."; empty
+  // for none.
+  static std::wstring DescribeForUser(const mdl::SignInFailure& given);
+
+ private:
+  struct Texts;
+  void UpdateNetworkStateLiveAidItem(const mdl::UserAccountEventPtr& event);
+  void UpdateLiveAidItemConfigFailed(const mdl::UserAccountEventInfo* info, Texts& texts) const;
+  void UpdatePasswordExpireWarningInfo(bool signedIn);
+  void UpdateEmergencyWarning(bool signedIn, const mdl::IRemoteSettings::EmergencyWarning& setting,
+                              const std::wstring& location);
+  void UpdateMessagesLiveAidItem();
+  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail);
+  void OnResetPasswordButtonClick();
+  void OnStartInstallationClicked();
+  std::wstring RequiredVersion() const;
+
+  StandardLiveAidServices services_;
+  std::unique_ptr<mdl::LiveAidItem> emergencyItem_;
+  std::unique_ptr<mdl::LiveAidItem> messagesItem_;
+  std::unique_ptr<mdl::LiveAidItem> networkStateItem_;
+  std::unique_ptr<mdl::LiveAidItem> networkDetailItem_;
+  std::unique_ptr<mdl::LiveAidItem> passwordExpiryItem_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection moreInfoConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection inboxConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection voiceConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection missedConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection stateActionConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection changePasswordConnection_;
+  Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
+};
+
+}  // namespace gui

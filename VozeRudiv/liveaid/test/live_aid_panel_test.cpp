@@ -1,0 +1,224 @@
+// The live aid panel on a screen: the rows of posted notices, their order,
+// what the user reads and clicks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "controls/abstract_panel.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_list_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_panel.h"
+#include "liveaid/live_aid_window.h"
+#include "test_look.h"
+
+namespace {
+
+using mdl::ILiveAidItem;
+using mdl::LiveAidItem;
+using testsupport::gui::ClickOn;
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+
+class LiveAidPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testlook::LoadPictures(look_, VOZERUDIV_IMAGES);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "live aid", wxPoint(0, 0), wxSize(700, 260));
+    content_ = new gui::AbstractPanel(frame_, nullptr, wxVERTICAL, 0);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(content_, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    panel_ = new gui::LiveAidPanel(manager_, content_, nullptr, wxHORIZONTAL);
+    frame_->Show();
+    testsupport::gui::ShowAndActivate(*frame_);
+    frame_->Layout();
+  }
+  void TearDown() override {
+    notices_.clear();
+    frame_->Destroy();
+    PumpIdle();
+  }
+
+  LiveAidItem& Post(int type, std::vector<std::wstring> texts, int icon = LiveAidItem::NoIcon,
+                    int closeMode = LiveAidItem::CloseByType) {
+    notices_.push_back(std::make_unique<LiveAidItem>(manager_, type, closeMode));
+    for (const auto& text : texts) notices_.back()->AddMember(text);
+    notices_.back()->SetIcon(icon);
+    notices_.back()->Show();
+    return *notices_.back();
+  }
+  std::vector<std::wstring> Rows() const {
+    std::vector<std::wstring> rows;
+    for (auto* row : panel_->GetLiveAidWindow()->GetRows()) rows.push_back(row->GetShownText());
+    return rows;
+  }
+  gui::LiveAidListItem* RowOf(const LiveAidItem& notice) const {
+    for (auto* row : panel_->GetLiveAidWindow()->GetRows()) {
+      if (row->GetItem() == &notice) return row;
+    }
+    return nullptr;
+  }
+
+  testlook::TestLook look_;
+  std::shared_ptr<mdl::LiveAidManager> manager_ = std::make_shared<mdl::LiveAidManager>();
+  std::vector<std::unique_ptr<LiveAidItem>> notices_;
+  wxFrame* frame_ = nullptr;
+  gui::AbstractPanel* content_ = nullptr;
+  gui::LiveAidPanel* panel_ = nullptr;
+};
+
+TEST_F(LiveAidPanelTest, ARowShowsWhatItsNoticeSaysAndOffers) {
+  struct Row {
+    int type;
+    int icon;
+    int closeMode;
+    bool time;
+    bool picture;
+    bool close;
+  };
+  const Row rows[] = {
+      {ILiveAidItem::MessageType, LiveAidItem::ExclamationIcon, LiveAidItem::CloseByType, true, true, true},
+      {ILiveAidItem::NormalType, LiveAidItem::ExclamationIcon, LiveAidItem::CloseByType, false, true, false},
+      {ILiveAidItem::NormalType, LiveAidItem::NoIcon, LiveAidItem::AlwaysClosable, false, false, true},
+      {ILiveAidItem::MessageType, 4, LiveAidItem::NeverClosable, true, false, false},
+      {ILiveAidItem::StateType, LiveAidItem::MissedCallIcon, LiveAidItem::CloseByType, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "type " << row.type << " icon " << row.icon << " mode " << row.closeMode);
+    LiveAidItem& notice = Post(row.type, {L"Something happened. "}, row.icon, row.closeMode);
+    notice.AddMember(L"Retry").ConnectOnClicked([] {});
+    notice.Show();
+    gui::LiveAidListItem* shown = RowOf(notice);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetShownText(), L"Something happened. [Retry]");
+    EXPECT_EQ(shown->ShowsTime(), row.time);
+    EXPECT_EQ(shown->HasIconPicture(), row.picture);
+    EXPECT_EQ(shown->HasCloseButton(), row.close);
+    notices_.pop_back();
+    EXPECT_EQ(RowOf(notice), nullptr) << "the row goes with its notice";
+  }
+}
+
+TEST_F(LiveAidPanelTest, TheHeaderBrandingChoosesTheLightOrDarkPictures) {
+  for (const bool dark : {true, false}) {
+    look_.headerDark = dark;
+    look_.asked.clear();
+    Post(ILiveAidItem::MessageType, {L"Failed"}, LiveAidItem::ExclamationIcon);
+    const std::wstring variant = dark ? L"light" : L"dark";
+    const auto asked = [&](const std::wstring& name) {
+      return std::find(look_.asked.begin(), look_.asked.end(), name) != look_.asked.end();
+    };
+    EXPECT_TRUE(asked(L"liveaid_exclamation_" + variant + L".png")) << variant;
+    EXPECT_TRUE(asked(L"liveaid_close_" + variant + L"_n.png")) << variant;
+    notices_.clear();
+  }
+}
+
+TEST_F(LiveAidPanelTest, RowsFollowTypeAndAgeAndActivitiesHideTheRest) {
+  LiveAidItem& state = Post(ILiveAidItem::StateType, {L"state"});
+  LiveAidItem& older = Post(ILiveAidItem::MessageType, {L"older message"});
+  Post(ILiveAidItem::NormalType, {L"normal"});
+  // A second later: the newer message goes above the older.
+  notices_.push_back(std::make_unique<LiveAidItem>(manager_, ILiveAidItem::MessageType, 0));
+  notices_.back()->AddMember(L"newer message");
+  ASSERT_TRUE(PumpUntil([&] { return wxDateTime::Now().GetSecond() != older.GetTimeStamp().GetSecond(); }, std::chrono::seconds(3)));
+  notices_.back()->UpdateTimeStamp();
+  notices_.back()->Show();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"normal", L"newer message", L"older message", L"state"}));
+
+  auto activity = std::make_unique<LiveAidItem>(manager_, ILiveAidItem::ActivityType, 0);
+  activity->AddMember(L"Calling Carol...");
+  activity->Show();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"normal", L"Calling Carol..."}));
+  Post(ILiveAidItem::MessageType, {L"during the call"});
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"normal", L"Calling Carol..."}));
+  state.Hide();
+  activity.reset();
+  // Posted in the same second as the newer one, it may stand on either side of it.
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], L"normal");
+  EXPECT_EQ(std::set<std::wstring>(rows.begin() + 1, rows.begin() + 3),
+            (std::set<std::wstring>{L"during the call", L"newer message"}));
+  EXPECT_EQ(rows[3], L"older message");
+}
+
+TEST_F(LiveAidPanelTest, ClickingALinkReachesThePosterAndTheCloseButtonEndsTheNotice) {
+  auto notice = std::make_unique<LiveAidItem>(manager_, ILiveAidItem::MessageType, 0);
+  notice->AddMember(L"Failed to setup the call ");
+  int retries = 0;
+  notice->AddMember(L"Retry").ConnectOnClicked([&] { ++retries; }, true);
+  notice->SetIcon(LiveAidItem::ExclamationIcon);
+  LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::ShortLifetime);
+  ASSERT_EQ(panel_->GetLiveAidWindow()->GetRows().size(), 1u);
+  PumpIdle();
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_failure")));
+  wxWindow* retry = panel_->GetLiveAidWindow()->GetRows().front()->FindLink(L"Retry");
+  ASSERT_NE(retry, nullptr);
+  ClickOn(*retry);
+  ASSERT_TRUE(PumpUntil([&] { return retries == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return panel_->GetLiveAidWindow()->GetRows().empty(); }))
+      << "a hide-on-click notice leaves after its action";
+
+  auto closable = std::make_unique<LiveAidItem>(manager_, ILiveAidItem::MessageType, 0);
+  closable->AddMember(L"Unable to move the meet");
+  LiveAidItem::LeaveOwnership(std::move(closable), LiveAidItem::LongLifetime);
+  ASSERT_EQ(panel_->GetLiveAidWindow()->GetRows().size(), 1u);
+  PumpIdle();
+  ClickOn(*panel_->GetLiveAidWindow()->GetRows().front()->GetCloseButton());
+  EXPECT_TRUE(PumpUntil([&] { return manager_->GetItems().empty(); }));
+  EXPECT_TRUE(panel_->GetLiveAidWindow()->GetRows().empty());
+}
+
+TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
+  auto& notice = Post(ILiveAidItem::NormalType, {L"Note: "});
+  auto& edit = notice.AddEditField(L"stored");
+  std::vector<std::wstring> edits;
+  edit.ConnectOnEdited([&](const std::wstring& text) { edits.push_back(text); });
+  notice.Show();
+  auto* field = dynamic_cast<wxTextCtrl*>(RowOf(notice)->FindWindow("TextEditControl"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetValue(), "stored");
+  field->SetValue("typed");
+  EXPECT_EQ(edit.GetText(), L"typed") << "the live text while the field exists";
+  EXPECT_EQ(edits.back(), L"typed");
+  notice.SetIcon(LiveAidItem::ExclamationIcon);
+  notice.Show();
+  field = dynamic_cast<wxTextCtrl*>(RowOf(notice)->FindWindow("TextEditControl"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetValue(), "stored");
+}
+
+TEST_F(LiveAidPanelTest, AWindowWhoseManagerIsGoneStaysEmpty) {
+  auto gone = std::make_shared<mdl::LiveAidManager>();
+  std::weak_ptr<mdl::ILiveAidManager> weak = gone;
+  gone.reset();
+  auto* window = new gui::LiveAidWindow(weak, content_);
+  EXPECT_TRUE(window->GetRows().empty());
+  window->Destroy();
+}
+
+TEST_F(LiveAidPanelTest, ScreenshotOfSeveralNotices) {
+  Post(ILiveAidItem::NormalType, {L"Signing in..."});
+  auto& hold = Post(ILiveAidItem::StateType, {L"Carol on hold "}, LiveAidItem::ExclamationIcon);
+  hold.AddMember(L"Resume").ConnectOnClicked([] {});
+  hold.Show();
+  auto& failed = Post(ILiveAidItem::MessageType, {L"Failed to setup the call "}, LiveAidItem::ExclamationIcon);
+  failed.AddMember(L"Retry").ConnectOnClicked([] {});
+  failed.SetMoreInfoUrl(L"404 Not Found");
+  failed.Show();
+  PumpIdle();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Signing in...", L"Failed to setup the call [Retry][more...]",
+                                               L"Carol on hold [Resume]"}));
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_notices")));
+}
+
+}  // namespace

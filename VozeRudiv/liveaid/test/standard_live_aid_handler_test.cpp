@@ -1,0 +1,226 @@
+// The standard notices: what the account's sign-in life, the message counts
+// and the emergency-call setting put into the live aid list.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "engine/remote_settings/remote_settings.h"
+#include "gui/pump.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "liveaid/standard_live_aid_handler.h"
+
+namespace {
+
+using mdl::UserAccountEvent;
+using mdl::UserAccountEventInfo;
+
+struct HandlerRig {
+  explicit HandlerRig(const std::string& document = "<user-info/>") {
+    settings = boost::make_shared<mdl::RemoteSettings>(document);
+    gui::StandardLiveAidServices services;
+    services.manager = manager;
+    services.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return settings; };
+    services.viewName = [this] { return viewName; };
+    services.newMissedCalls = [this] { return missed; };
+    services.newVoiceMessages = [this] { return voice; };
+    services.newFaxMessages = [this] { return fax; };
+    services.showMissedCalls = [this] { ++missedShown; };
+    services.showDetail = [this](const std::wstring& text) { details.push_back(text); };
+    services.showUserProfile = [this] { ++profileShown; };
+    handler = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
+  }
+  // The shown notices' texts in posting order.
+  std::vector<std::wstring> Shown() const {
+    std::vector<std::wstring> texts;
+    for (const auto* item : manager->GetShown()) texts.push_back(item->GetText());
+    return texts;
+  }
+
+  std::shared_ptr<mdl::LiveAidManager> manager = std::make_shared<mdl::LiveAidManager>();
+  boost::shared_ptr<mdl::RemoteSettings> settings;
+  std::wstring viewName = L"Standard2";
+  unsigned missed = 0;
+  unsigned voice = 0;
+  unsigned fax = 0;
+  int missedShown = 0;
+  int profileShown = 0;
+  std::vector<std::wstring> details;
+  std::unique_ptr<gui::StandardLiveAidHandler> handler;
+};
+
+boost::shared_ptr<UserAccountEventInfo> Info(std::function<void(UserAccountEventInfo&)> fill) {
+  auto info = boost::make_shared<UserAccountEventInfo>();
+  fill(*info);
+  return info;
+}
+
+TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
+  struct Row {
+    const char* what;
+    int kind;
+    boost::shared_ptr<UserAccountEventInfo> info;
+    std::wstring state;   // empty: hidden
+    std::wstring detail;  // empty: hidden
+  };
+  mdl::SignInFailure lost;
+  lost.problem = mdl::SignInProblem::ConnectionLost;
+  lost.host = L"127.0.0.1:5060";
+  lost.detail = L"the connection broke";
+  lost.retryInSeconds = 20;
+  mdl::SignInFailure unreachable = lost;
+  unreachable.problem = mdl::SignInProblem::ServerUnreachable;
+  unreachable.detail = L"the connection was refused";
+  const Row rows[] = {
+      {"signing in", UserAccountEvent::SigningIn, nullptr, L"Signing in... ", L""},
+      {"signed in", UserAccountEvent::SignedIn, nullptr, L"", L""},
+      {"signed out without information", UserAccountEvent::SignedOut, nullptr, L"[Sign in]", L""},
+      {"password expired at sign-out", UserAccountEvent::SignedOut,
+       Info([](auto& i) { i.signOutReason = 3; }), L"Your password has expired. [Click to reset]", L""},
+      {"password expired while signing out", UserAccountEvent::SigningOut,
+       Info([](auto& i) { i.signOutReason = 3; }), L"Your password has expired. ", L""},
+      {"registration lost", UserAccountEvent::SigningOut,
+       Info([&](auto& i) {
+         i.signOutReason = 4;
+         i.failure = lost;
+       }),
+       L"Network disconnected ",
+       L"The connection to 127.0.0.1:5060 was lost. (the connection broke) Retrying in 20 s. "},
+      {"registrar unreachable", UserAccountEvent::SignInFailed,
+       Info([&](auto& i) {
+         i.statusCode = 503;
+         i.reasonPhrase = L"Service Unavailable";
+         i.failure = unreachable;
+       }),
+       L"Sign in failed [Sign in]",
+       L"Cannot reach 127.0.0.1:5060. (the connection was refused) Retrying in 20 s. [more...]"},
+      {"old version", UserAccountEvent::SignInFailed,
+       Info([](auto& i) {
+         i.statusCode = 403;
+         i.reasonPhrase = L"Bad user agent version";
+       }),
+       L"Sign in failed ", L"Please install version . "},
+      {"disabled", UserAccountEvent::SignInFailed, Info([](auto& i) { i.registrationFailure = 1; }),
+       L"Your account is disabled. [Sign in]", L""},
+      {"untrusted configuration server", UserAccountEvent::ConfigurationFailed,
+       Info([](auto& i) {
+         i.failure.problem = mdl::SignInProblem::CertificateNotTrusted;
+         i.failure.host = L"config.example.com";
+       }),
+       L"Not signed in ", L"The certificate of config.example.com is not trusted. [more...]"},
+      {"configuration failure without a record", UserAccountEvent::ConfigurationFailed, Info([](auto&) {}), L"", L""},
+      {"network lost", UserAccountEvent::NetworkConnectionFailed, nullptr, L"Searching for network connection... ", L""},
+  };
+  HandlerRig rig;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(row.kind, row.info));
+    const auto& state = rig.handler->GetNetworkStateItem();
+    const auto& detail = rig.handler->GetNetworkDetailItem();
+    EXPECT_EQ(state.IsShown() ? state.GetText() : L"", row.state);
+    EXPECT_EQ(detail.IsShown() ? detail.GetText() : L"", row.detail);
+  }
+}
+
+TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBehindMore) {
+  HandlerRig rig;
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
+      UserAccountEvent::SignInFailed, Info([](auto& i) {
+        i.statusCode = 500;
+        i.reasonPhrase = L"Server Internal Error";
+        i.failure.problem = mdl::SignInProblem::ServerError;
+        i.failure.host = L"127.0.0.1:5060";
+        i.failure.retryInSeconds = 30;
+      })));
+  auto* more = rig.handler->GetNetworkDetailItem().FindMember(L"more...");
+  ASSERT_NE(more, nullptr);
+  more->Click();
+  ASSERT_EQ(rig.details.size(), 1u);
+  EXPECT_EQ(rig.handler->GetNetworkDetailItem().GetText(),
+            L"127.0.0.1:5060 answered with an error. Retrying in 30 s. [more...]")
+      << "the account's own words and retry are the line";
+  EXPECT_EQ(rig.details[0],
+            L"The registrar returned an error: 500 Server Internal Error\nFailed to contact the configuration server");
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
+  EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());
+}
+
+TEST(StandardLiveAidHandler, TheEmergencyWarningFollowsTheSettingWhileSignedIn) {
+  struct Row {
+    const char* document;
+    int kind;
+    std::wstring shown;
+  };
+  const Row rows[] = {
+      {"<user-info><user-settings><emergency-warning/></user-settings></user-info>", UserAccountEvent::SignedIn,
+       L"Do not use for emergency calls!"},
+      {"<user-info><user-settings><emergency-warning enabled=\"false\"/></user-settings></user-info>",
+       UserAccountEvent::SignedIn, L""},
+      {"<user-info><user-settings><emergency-warning>Dial 112 on the desk phone</emergency-warning></user-settings>"
+       "</user-info>",
+       UserAccountEvent::SignedIn, L"Dial 112 on the desk phone"},
+      {"<user-info><user-settings><emergency-warning/></user-settings></user-info>", UserAccountEvent::SigningOut,
+       L""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.document);
+    HandlerRig rig(row.document);
+    rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(row.kind));
+    const auto& item = rig.handler->GetEmergencyItem();
+    EXPECT_EQ(item.IsShown() ? item.GetText() : L"", row.shown);
+  }
+}
+
+TEST(StandardLiveAidHandler, ADuePasswordExpiryIsToldWhileSignedInWithAWayToChangeIt) {
+  HandlerRig rig(
+      "<user-info><password-expire-date>2099-01-01T00:00:00Z</password-expire-date>"
+      "<password-expire-warning-date>2020-01-01T00:00:00Z</password-expire-warning-date></user-info>");
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  const auto& item = rig.handler->GetPasswordExpiryItem();
+  ASSERT_TRUE(item.IsShown());
+  const std::wstring text = item.GetText();
+  EXPECT_EQ(text.rfind(L"Your password will expire on ", 0), 0u) << text;
+  EXPECT_NE(text.find(L". [Click to change your password]"), std::wstring::npos) << text;
+  EXPECT_TRUE(item.IsClosable());
+  item.FindMember(L"Click to change your password")->Click();
+  EXPECT_EQ(rig.profileShown, 1);
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningOut));
+  EXPECT_FALSE(item.IsShown()) << "signed out, no warning";
+
+  HandlerRig later("<user-info><password-expire-date>2099-01-01T00:00:00Z</password-expire-date></user-info>");
+  later.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  EXPECT_FALSE(later.handler->GetPasswordExpiryItem().IsShown()) << "not due before two weeks ahead";
+}
+
+TEST(StandardLiveAidHandler, MissedCallsAreOfferedInTheQueueAgentsViewOnly) {
+  HandlerRig rig;
+  rig.missed = 3;
+  rig.handler->OnMWIUpdated();
+  EXPECT_TRUE(rig.handler->GetMessagesItem().IsShown());
+  EXPECT_EQ(rig.handler->GetMessagesItem().GetText(), L"");
+  rig.viewName = L"ACD";
+  rig.handler->OnMWIUpdated();
+  EXPECT_EQ(rig.handler->GetMessagesItem().GetText(), L"[3 missed calls]");
+  rig.handler->GetMessagesItem().FindMember(L"3 missed calls")->Click();
+  EXPECT_EQ(rig.missedShown, 1);
+  rig.missed = 1;
+  rig.fax = 1;
+  rig.handler->OnMWIUpdated();
+  EXPECT_EQ(rig.handler->GetMessagesItem().GetText(), L"[1 missed call]1 new message");
+  rig.handler->OnMWITerminated();
+  EXPECT_FALSE(rig.handler->GetMessagesItem().IsShown());
+  rig.missed = rig.fax = 0;
+  rig.handler->OnMWIUpdated();
+  EXPECT_FALSE(rig.handler->GetMessagesItem().IsShown());
+}
+
+TEST(StandardLiveAidHandler, DestroyingTheHandlerTakesItsNoticesOffTheList) {
+  HandlerRig rig;
+  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningIn));
+  EXPECT_FALSE(rig.Shown().empty());
+  rig.handler.reset();
+  EXPECT_TRUE(rig.Shown().empty());
+}
+
+}  // namespace
