@@ -7,7 +7,9 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     same server the tests use) over HTTPS: the configuration document of
     each sandbox user, device activation, REST tickets, phone labels;
   - two parties that answer every call, baresip each: "echo" sends the
-    caller's audio back, "tone" plays a 1 kHz tone and takes DTMF.
+    caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
+  - a watch that starts the parties again whenever kamailio starts again
+    (it keeps its registrations in memory only), so they register at once.
 
 Its state is in $XDG_STATE_HOME/VozeRudiv/sandbox (~/.local/state when the
 variable is unset): the sandbox CA and server certificate, made on first
@@ -51,7 +53,9 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "watch"]
+# How often the watch looks for a new kamailio.
+WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
 # take); baresip reads only "Signal=5" and answers the other 400. The
 # sandbox's proxy hands the parties the form they read.
@@ -531,14 +535,73 @@ def start_services(layout, users):
     wait_until(lambda: accepts(layout.http), server, "the configuration server", log)
 
     for name, sip, rtp in PARTIES:
-        folder = baresip_config(layout, name, sip, rtp, secret)
-        log = os.path.join(layout.logs, name + ".log")
-        offset = os.path.getsize(log) if os.path.exists(log) else 0
-        # The tone party's log keeps its SIP messages: the DTMF it was sent
-        # and what it answered are there.
-        trace = ["-s"] if name == "tone" else []
-        party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
-        wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
+        start_party(layout, name, sip, rtp, secret)
+
+    log = os.path.join(layout.logs, "watch.log")
+    watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
+    wait_until(lambda: watching(log), watcher, "the watch", log)
+
+
+def start_party(layout, name, sip, rtp, secret):
+    """Starts a party and waits until it has registered."""
+    folder = baresip_config(layout, name, sip, rtp, secret)
+    log = os.path.join(layout.logs, name + ".log")
+    offset = os.path.getsize(log) if os.path.exists(log) else 0
+    # The tone party's log keeps its SIP messages: the DTMF it was sent
+    # and what it answered are there.
+    trace = ["-s"] if name == "tone" else []
+    party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
+    wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
+
+
+def listener_of(port):
+    """The inode of the socket listening on 127.0.0.1:`port` (TCP), None
+    when nothing listens there. A kamailio that starts again listens on a
+    socket of its own, so a new inode is a new kamailio."""
+    wanted = "0100007F:%04X" % port
+    try:
+        with open("/proc/net/tcp") as table:
+            next(table)
+            for line in table:
+                fields = line.split()
+                if len(fields) > 9 and fields[1] == wanted and fields[3] == "0A":
+                    return fields[9]
+    except (OSError, StopIteration):
+        pass
+    return None
+
+
+def watching(log):
+    try:
+        with open(log, errors="replace") as text:
+            return "watching kamailio" in text.read()
+    except OSError:
+        return False
+
+
+def watch(layout):
+    """The sandbox's last service. kamailio keeps its registrations in
+    memory: one that starts again (by the sandbox or by anyone) knows no
+    party, and calls to them would get 404 until their registrations came
+    round again, 10 minutes later. So once a new kamailio takes
+    connections, the parties are started again and register at once."""
+    secret = load_users(layout)["sip-secret"]
+    seen = listener_of(layout.sip_tcp)
+    print("watching kamailio on port %d" % layout.sip_tcp, flush=True)
+    while True:
+        time.sleep(WATCH_PERIOD_S)
+        now = listener_of(layout.sip_tcp)
+        if now is None or now == seen or not accepts(layout.sip_tcp):
+            continue
+        seen = now
+        print("kamailio started again; starting the parties again so they register", flush=True)
+        for name, sip, rtp in PARTIES:
+            try:
+                stop_service(layout, name)
+                start_party(layout, name, sip, rtp, secret)
+                print('the party "%s" registered again' % name, flush=True)
+            except SandboxError as error:
+                print('the party "%s" could not start again: %s' % (name, error), flush=True)
 
 
 def registered(log, offset):
@@ -585,7 +648,8 @@ def status(layout):
 
 
 def main(argv):
-    commands = {"start": start, "stop": stop, "status": status}
+    # "watch" is the sandbox's own, run by start.
+    commands = {"start": start, "stop": stop, "status": status, "watch": watch}
     if len(argv) != 2 or argv[1] not in commands:
         sys.stderr.write("usage: scripts/sandbox.sh start|stop|status\n")
         return 2

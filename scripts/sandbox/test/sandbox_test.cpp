@@ -1,9 +1,16 @@
 // The sandbox as its script runs it: started in a state folder of the test's
 // own on free ports, a sandbox user signs in to it with the demonstration
 // (over TCP and over TLS), and stop leaves none of its processes behind.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <thread>
 
 #include "sandbox_runner.h"
 
@@ -18,7 +25,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -70,7 +77,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 4u);
+  ASSERT_EQ(groups.size(), 5u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -83,6 +90,80 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
+}
+
+// Polls `done` until it holds or `limit` has passed.
+bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Whether the party's log says, past `offset`, that it registered.
+bool RegisteredSince(const Sandbox& sandbox, const std::string& party, std::size_t offset) {
+  const std::string log = ReadFile(sandbox.Root() / "logs" / (party + ".log"));
+  return log.size() > offset && log.find("[1 binding]", offset) != std::string::npos;
+}
+
+// kamailio keeps its registrations in memory. Killed and started again by
+// hand (as after a crash), it knows no party until they register again,
+// which they do at once: a call to "tone" is answered right away, not after
+// the parties' 10-minute registration refresh.
+TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const fs::path record = sandbox.Root() / "run" / "kamailio.pid";
+  int pid = 0;
+  std::istringstream(ReadFile(record)) >> pid;
+  ASSERT_GT(pid, 0);
+  // Its command line, word by word, and its folder.
+  std::string command;
+  std::istringstream words(ReadFile("/proc/" + std::to_string(pid) + "/cmdline"));
+  for (std::string word; std::getline(words, word, '\0');) command += Quoted(word) + " ";
+  const fs::path folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd");
+  std::map<std::string, std::size_t> offsets;
+  for (const char* party : {"echo", "tone"}) {
+    offsets[party] = ReadFile(sandbox.Root() / "logs" / (std::string(party) + ".log")).size();
+  }
+
+  ASSERT_EQ(kill(-pid, SIGTERM), 0);
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return Members({pid}).empty(); }));
+  const Outcome again = Shell("cd " + Quoted(folder.string()) + " && setsid " + command + ">> " +
+                              Quoted((sandbox.Root() / "logs" / "kamailio.log").string()) +
+                              " 2>&1 < /dev/null & echo $!");
+  const auto back = std::chrono::steady_clock::now();
+  const int restarted = std::atoi(again.output.c_str());
+  ASSERT_GT(restarted, 0) << again.output;
+  // Recorded as the sandbox records what it starts, so that stop ends it.
+  const std::string stat = ReadFile("/proc/" + std::to_string(restarted) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 20; ++i) fields >> field;
+  {
+    std::ofstream out(record.string());
+    out << restarted << " " << field << "\n";
+  }
+
+  for (const char* party : {"echo", "tone"}) {
+    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
+        << party << " did not register again\n" << sandbox.Logs();
+  }
+  std::cout << "both parties registered again "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
+            << " ms after kamailio was started again" << std::endl;
+  const Outcome call = sandbox.SignIn("bob", sandbox.Password("bob"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20,
+                                      "--call sip:tone@127.0.0.1");
+  EXPECT_EQ(call.status, 0) << call.output << sandbox.Logs();
+  EXPECT_NE(call.output.find("call timing: create to INVITE "), std::string::npos) << call.output;
+
+  const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
+  EXPECT_EQ(groups.count(restarted), 1u);
+  EXPECT_EQ(sandbox.Script("stop").status, 0);
+  EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
 }
 
 // What keeps it from starting is said plainly, and nothing is left running.

@@ -131,6 +131,13 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   finish(&response);
 }
 
+void ClientSubscription::followFlow(const SipMessage& notify) {
+  const Tuple& source = notify.getSource();
+  if (!source.mFlowKey) return;
+  flow_ = source;
+  mDum.manager().watchFlows();
+}
+
 void ClientSubscription::onReferAnswer(const sofia::Event& event) {
   if (event.status < 200) return;
   dum::Manager& manager = mDum.manager();
@@ -174,6 +181,7 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
   }
   const ClientSubscriptionHandle self = getHandle();
   keepAliveTowards(*notify);
+  if (!refer_) followFlow(*notify);
   const char* state = event.sip && event.sip->sip_subscription_state ? event.sip->sip_subscription_state->ss_substate : "";
   if (su_casematch(state, "terminated")) {
     acceptUpdate(200);

@@ -50,6 +50,9 @@ class ClientSubscription : public BaseUsage {
   void onNotifyMissing();
   void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
+  // The subscription lives on the connection its NOTIFYs come over: the
+  // manager tells the handler when that connection ends.
+  void followFlow(const SipMessage& notify);
 
   SipMessage request_;
   Data event_;
@@ -67,6 +70,9 @@ class ClientSubscription : public BaseUsage {
   dum::UsageTimer retry_;
   // From a 2xx to the SUBSCRIBE or REFER until its first NOTIFY.
   dum::UsageTimer notifyWait_;
+  // The connection of the last NOTIFY; none for a REFER's subscription,
+  // which ends with its call.
+  Tuple flow_;
 };
 
 class ClientSubscriptionHandler {
@@ -88,6 +94,9 @@ class ClientSubscriptionHandler {
   // Every SUBSCRIBE, refreshes and un-SUBSCRIBE included, before it leaves.
   virtual void onReadyToSend(ClientSubscriptionHandle h, SipMessage& msg);
   virtual void onNotifyNotReceived(ClientSubscriptionHandle h);
+  // The connection the NOTIFYs came over has ended: the notifier can no
+  // longer reach this dialog. The default sends a refresh, which opens a
+  // new connection.
   virtual void onFlowTerminated(ClientSubscriptionHandle h);
 };
 

@@ -380,6 +380,25 @@ void Manager::checkFlows() {
   for (const InviteSessionHandle& call : lostCalls) {
     if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
   }
+  // A subscription whose connection is gone hears no more NOTIFYs on it:
+  // its handler decides whether to subscribe again over a new one.
+  std::vector<ClientSubscriptionHandle> lostSubscriptions;
+  for (const auto& set : sets_) {
+    for (const auto& usage : set->usages()) {
+      auto* subscription = dynamic_cast<ClientSubscription*>(usage.get());
+      if (!subscription || !subscription->flow_.mFlowKey || flows::IsOpen(subscription->flow_.mFlowKey)) continue;
+      RESIP_LOG(Log::Info, Log::Subsystem::DUM,
+                "flow of a subscription terminated: " << subscription->getEventType() << " " << subscription->flow_);
+      subscription->flow_ = Tuple();
+      lostSubscriptions.push_back(subscription->getHandle());
+    }
+  }
+  for (const ClientSubscriptionHandle& subscription : lostSubscriptions) {
+    if (!subscription.isValid()) continue;
+    if (ClientSubscriptionHandler* h = clientSubscriptionHandler(subscription->getEventType())) {
+      h->onFlowTerminated(subscription);
+    }
+  }
   std::set<unsigned long> posted;
   for (auto& [handle, flow] : lost) {
     RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
@@ -427,6 +446,8 @@ void Manager::watchFlows() {
           for (const auto& usage : set->usages()) {
             const auto* session = dynamic_cast<const InviteSession*>(usage.get());
             if (session && session->flow_.mFlowKey) return G_SOURCE_CONTINUE;
+            const auto* subscription = dynamic_cast<const ClientSubscription*>(usage.get());
+            if (subscription && subscription->flow_.mFlowKey) return G_SOURCE_CONTINUE;
           }
         }
         self->flowTimer_ = 0;

@@ -212,8 +212,8 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   mdl::IUserAccount& GetUserAccount() override { throw std::logic_error("no account in the channel double"); }
   void StartDurationTimer() override {}
   void StopDurationTimer() override {}
-  void PauseMedia() override {}
-  void ResumeMedia() override {}
+  bool SuspendMedia() override { return true; }
+  bool ResumeMedia() override { return true; }
 
   std::wstring id = L"7";
   std::wstring sipCallId = L"abc@host";

@@ -59,8 +59,8 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     mic = m;
   }
   bool IsSoundCardPresent() override { return true; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
-  mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
+  mdl::SoundDeviceIds GetSoundDeviceIds() override { return deviceIds; }
+  mdl::SoundDeviceNames GetSoundDeviceNames() override { return deviceNames; }
 
   void Check() const {
     if (failure == Failure::Mixer) throw MixerException("mixer gone", 1);
@@ -75,10 +75,17 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     mic = m;
     micChanged(m);
   }
+  // Other devices for the profile (a headset plugged in).
+  void ReportDevices(const mdl::SoundDeviceIds& ids) {
+    deviceIds = ids;
+    devicesChanged();
+  }
 
   mdl::ISettingsManager* settings = nullptr;
   int volume = 0;
   bool mic = false;
+  mdl::SoundDeviceIds deviceIds;
+  mdl::SoundDeviceNames deviceNames;
   Failure failure = Failure::None;
   std::vector<int> volumeSets;
   std::vector<bool> micSets;

@@ -43,8 +43,11 @@ url_builder ActivationUrl(const std::wstring& serverAddress, const wchar_t* path
 
 }  // namespace
 
-DeviceActivationManager::DeviceActivationManager(const boost::weak_ptr<IHttpManager>& httpManager)
-    : requestQueue_(orvelapi::ApiRequestQueue::Create(httpManager)), lifetime_(boost::make_shared<int>(0)) {}
+DeviceActivationManager::DeviceActivationManager(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                 long requestTimeoutSeconds)
+    : requestQueue_(orvelapi::ApiRequestQueue::Create(httpManager)),
+      requestTimeoutSeconds_(requestTimeoutSeconds),
+      lifetime_(boost::make_shared<int>(0)) {}
 
 DeviceActivationManager::~DeviceActivationManager() = default;
 
@@ -113,6 +116,7 @@ ActivationData DeviceActivationManager::GetActivationData() const {
 
 void DeviceActivationManager::Send(Exchange& exchange, const orvelapi::ApiRequestPtr& request, bool post) {
   exchange.request = request;
+  request->SetTimeout(requestTimeoutSeconds_);
   if (post) {
     request->Post();
   } else {

@@ -25,7 +25,13 @@ class IApiRequestQueue;
 // manager cancels what is under way.
 class DeviceActivationManager : public IDeviceActivationManager {
  public:
-  explicit DeviceActivationManager(const boost::weak_ptr<IHttpManager>& httpManager);
+  // A server that takes longer than this over one request has failed it:
+  // the sign-in behind it is told so and tries again, rather than waiting
+  // for the HTTP layer's two minutes.
+  static constexpr long kRequestTimeoutSeconds = 10;
+
+  explicit DeviceActivationManager(const boost::weak_ptr<IHttpManager>& httpManager,
+                                   long requestTimeoutSeconds = kRequestTimeoutSeconds);
   ~DeviceActivationManager() override;
 
   StatusSignal::Connection ConnectCodeRequestStatus(const StatusSignal::Slot& slot) override;
@@ -63,6 +69,7 @@ class DeviceActivationManager : public IDeviceActivationManager {
   void SetActivationData(const ActivationData& data);
 
   const boost::shared_ptr<orvelapi::IApiRequestQueue> requestQueue_;
+  const long requestTimeoutSeconds_;
   Exchange codeRequest_;
   Exchange activation_;
   bool hasActivationData_ = false;

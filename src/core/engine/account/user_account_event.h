@@ -5,6 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "engine/account/sign_in_failure.h"
+
 namespace mdl {
 
 // The details of an account event: which fields mean something depends on the
@@ -29,6 +31,12 @@ class UserAccountEventInfo {
   std::wstring warningCode;
   std::wstring warningHost;
   std::wstring warningText;
+  // The failed answer's Retry-After, in seconds; 0 when it had none.
+  std::int32_t retryAfterSeconds = 0;
+  // What went wrong in the user's terms, with the server's name and when
+  // the account tries again by itself: SignInFailed, ConfigurationFailed,
+  // and SigningOut when the registration's connection was lost.
+  SignInFailure failure;
 };
 
 // One step of the account's sign-in life, as its event signal announces it.
@@ -37,14 +45,17 @@ class UserAccountEvent {
   // Kinds 9 to 11 are not used.
   enum Kind : std::int32_t {
     SigningIn = 0,
-    // Information: the failed answer and its registration failure category.
+    // Information: the failed answer, its registration failure category and
+    // the failure with its retry.
     SignInFailed = 1,
     SignedIn = 2,
-    // Information: the sign-out reason.
+    // Information: the sign-out reason; the failure when the registration
+    // was lost.
     SigningOut = 3,
     SignedOut = 4,
     GettingConfiguration = 5,
-    // Information: the configuration failure category, status and warning.
+    // Information: the configuration failure category, status and warning,
+    // and the failure with its retry.
     ConfigurationFailed = 6,
     ConfigurationReceived = 7,
     // The account's last event until its state machine fires one; also a lost

@@ -62,8 +62,9 @@ std::wstring TicketTypeName(std::int32_t type) {
   }
 }
 
-UserTicketManager::UserTicketManager(const boost::shared_ptr<HttpManager>& httpManager, ISettingsManager& settings)
-    : httpManager_(httpManager), settings_(settings) {
+UserTicketManager::UserTicketManager(const boost::shared_ptr<HttpManager>& httpManager, ISettingsManager& settings,
+                                     long requestTimeoutSeconds)
+    : httpManager_(httpManager), settings_(settings), requestTimeoutSeconds_(requestTimeoutSeconds) {
   serverSettingsConnection_ = settings_.ConnectOnChanged(L"/server", [this] { OnServerSettingsChanged(); });
 }
 
@@ -113,7 +114,7 @@ void UserTicketManager::FetchTickets() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"Fetching tickets";
   try {
     request_ = std::make_unique<UserTicketRequest>(
-        httpManager_, userId_ + L"@" + domain_, password, url.str(),
+        httpManager_, userId_ + L"@" + domain_, password, url.str(), requestTimeoutSeconds_,
         [this](long responseCode) { OnTicketsReceived(responseCode); },
         [this](int curlCode, long responseCode) { OnTicketsFailed(curlCode, responseCode); });
   } catch (const HttpRequestException& e) {

@@ -35,7 +35,13 @@ std::wstring TicketTypeName(std::int32_t type);
 // for new ones. GUI thread.
 class UserTicketManager : public IUserTicketManager, public IService {
  public:
-  UserTicketManager(const boost::shared_ptr<HttpManager>& httpManager, ISettingsManager& settings);
+  // A tickets service that takes longer than this has failed the fetch: the
+  // sign-in behind it is told so and tries again, rather than waiting for
+  // the HTTP layer's two minutes.
+  static constexpr long kRequestTimeoutSeconds = 10;
+
+  UserTicketManager(const boost::shared_ptr<HttpManager>& httpManager, ISettingsManager& settings,
+                    long requestTimeoutSeconds = kRequestTimeoutSeconds);
   ~UserTicketManager() override;
 
   std::wstring GetTicket(std::int32_t type) override;
@@ -68,6 +74,7 @@ class UserTicketManager : public IUserTicketManager, public IService {
 
   const boost::weak_ptr<HttpManager> httpManager_;
   ISettingsManager& settings_;
+  const long requestTimeoutSeconds_;
   std::unique_ptr<UserTicketRequest> request_;
   // A fetch that could not be sent: armed until its failure is told.
   std::unique_ptr<AsyncExec> pendingFailure_;

@@ -13,12 +13,13 @@ namespace mdl {
 // The one POST that asks the tickets service for a ticket: sent when made,
 // with the user's credentials and "Content-Type: application/xml", no body.
 // Exactly one of the callbacks runs when it ends (success for a 2xx answer),
-// and may release the request.
+// and may release the request; one that takes longer than `timeoutSeconds`
+// fails with curl's time-out.
 class UserTicketRequest : public MemHttpRequest {
  public:
   UserTicketRequest(const boost::weak_ptr<HttpManager>& manager, const std::wstring& user,
-                    const std::wstring& password, const std::wstring& url, const SuccessCallback& onSuccess,
-                    const FailureCallback& onFailure);
+                    const std::wstring& password, const std::wstring& url, long timeoutSeconds,
+                    const SuccessCallback& onSuccess, const FailureCallback& onFailure);
 
   // The answer read as a ticket document, which then is the current one.
   boost::shared_ptr<UserTicketDocument> ParseDocument();

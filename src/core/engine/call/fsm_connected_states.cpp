@@ -45,7 +45,8 @@ sc::result Connected::react(const EvOnOfferRequired&) {
 }
 
 sc::result Connected::react(const EvConnectedEntry&) {
-  Channel().Media().SetMute(false);
+  // The user's mute, and an intercom call's until the user unmutes, stay.
+  Channel().SetStateMute(false);
   // A second entry (after a replacement) keeps the running timer.
   Channel().StartDurationTimer();
   return discard_event();
@@ -152,7 +153,7 @@ sc::result LocalHold::react(const EvLocalHoldEntry&) {
   LocalCallChannel& channel = Channel();
   channel.SetStatus(ILocalCallChannel::StateOnHold);
   channel.ClearLevels();
-  channel.SetInputMute(true);
+  channel.SetStateMute(true);
   reminder = channel.Timers().StartOneShot(30000, [&channel, this] {
     reminder.reset();
     channel.OnHoldReminderTimer();
@@ -164,7 +165,7 @@ LocalHold::~LocalHold() {
   LocalCallChannel& channel = Channel();
   reminder.reset();
   try {
-    channel.SetInputMute(false);
+    channel.SetStateMute(false);
   }
   MDL_CATCH_ALL
   // A transfer started from hold keeps the music while it is prepared.

@@ -197,7 +197,7 @@ void Proceeding::OnRTPPacket() {
 sc::result Proceeding::react(const EvOnEarlyMedia& e) {
   MDL_CALL_LOG(BLOG_INFO_UC) << L"LocalCallChannelFsm::Proceeding::EvOnEarlyMedia";
   ICallMedia& media = Channel().Media();
-  media.SetMute(true);
+  Channel().SetStateMute(true);
   WatchFirstRtpPacket();
   if (e.handle.isValid()) media.ExecuteEarlyMediaSdps(*e.handle);
   return discard_event();
@@ -206,7 +206,7 @@ sc::result Proceeding::react(const EvOnEarlyMedia& e) {
 sc::result Proceeding::react(const EvOnEarlyMediaUpdate& e) {
   MDL_CALL_LOG(BLOG_INFO_UC) << L"LocalCallChannelFsm::Proceeding::EvOnEarlyMediaUpdate";
   ICallMedia& media = Channel().Media();
-  media.SetMute(false);
+  Channel().SetStateMute(false);
   rtpPacket_.reset();
   if (!e.handle.isValid() || !media.ExecuteEarlyMediaUpdateSdps(*e.handle)) {
     MDL_CALL_LOG(BLOG_TRACE_UC) << L"Early media update is not called.";
@@ -221,9 +221,9 @@ sc::result Proceeding::react(const EvOnRemoteAnswer& e) {
   // stays off until the call is answered.
   if (e.session && e.session->isEarly()) {
     WatchFirstRtpPacket();
-    media.SetMute(true);
+    Channel().SetStateMute(true);
   } else {
-    media.SetMute(false);
+    Channel().SetStateMute(false);
     rtpPacket_.reset();
   }
   if (e.session && media.ExecuteInviteSessionSdps(*e.session)) return discard_event();

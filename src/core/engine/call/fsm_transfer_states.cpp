@@ -175,7 +175,7 @@ sc::result PrepareTransferHolding::react(const EvOnRemoteOfferRejected&) {
 sc::result PrepareTransferLocalHold::react(const EvPrepareTransferLocalHoldEntry&) {
   LocalCallChannel& channel = Channel();
   try {
-    channel.SetInputMute(true);
+    channel.SetStateMute(true);
   } catch (const std::exception& e) {
     BLOG_ERROR_UC(brisol::log_channel::localcallchannel, channel.GetCallIdText())
         << channel.LogPrefix() << L"PrepareTransferLocalHold::EvPrepareTransferLocalHoldEntry, Unable to mute mic: "
@@ -192,7 +192,7 @@ sc::result PrepareTransferLocalHold::react(const EvPrepareTransferLocalHoldEntry
 
 PrepareTransferLocalHold::~PrepareTransferLocalHold() {
   try {
-    Channel().SetInputMute(false);
+    Channel().SetStateMute(false);
   } catch (...) {
   }
 }

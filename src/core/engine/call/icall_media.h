@@ -136,10 +136,11 @@ class ICallMedia {
   // false for other calls.
   virtual bool GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const = 0;
 
-  // --- pause around a change of sound devices ---
-  // Stops (restarts) the voice channel's playout and sending; throws the
-  // media library's exception when it fails. Nothing without a voice channel.
-  virtual void PauseMedia() = 0;
+  // --- suspended around a change of sound devices ---
+  // Stops the voice channel's playout and sending, remembering which ran;
+  // the resume restarts only those, so a held call stays silent. Throws the
+  // media library's exception when it fails; nothing without a voice channel.
+  virtual void SuspendMedia() = 0;
   virtual void ResumeMedia() = 0;
 
   // --- in-call requests ---

@@ -56,6 +56,10 @@ class ICallMediaSource {
   // Hands the sound devices the user chose to the live engine; throws the
   // media library's exception when it fails.
   virtual void SetSoundDevices() = 0;
+  // Whether the live engine has yet to be given the devices the user chose
+  // now (a new engine, other devices, or a SetSoundDevices that failed);
+  // false without a live engine.
+  virtual bool SoundDevicesChanged() const = 0;
   // The microphone level; 0 without a live engine.
   virtual int GetSpeechInputLevel() = 0;
 

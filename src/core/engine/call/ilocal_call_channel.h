@@ -190,11 +190,12 @@ class ILocalCallChannel : public ICallControl,
   virtual void StartDurationTimer() = 0;
   virtual void StopDurationTimer() = 0;
 
-  // --- the call manager's pause around a change of sound devices ---
-  // Stops (restarts) the call's playout and sending; throws the media
-  // library's exception when it fails.
-  virtual void PauseMedia() = 0;
-  virtual void ResumeMedia() = 0;
+  // --- the call manager's suspension around a change of sound devices ---
+  // Stops the call's playout and sending, remembering which ran; the resume
+  // restarts only those (a held call stays silent). False when the call has
+  // no media leg; throws the media library's exception when it fails.
+  virtual bool SuspendMedia() = 0;
+  virtual bool ResumeMedia() = 0;
 
   // --- requests inside a connected call ---
   // Asks the server to start (true) or stop recording the call; the outcome

@@ -52,8 +52,10 @@ void IntercomCallChannel::SetUpIncomingAudio(int otherCalls) {
       }
     }
   }
+  // Until the user unmutes: the call's connection, its holds and the
+  // devices changing leave it muted.
   try {
-    SetInputMute(true);
+    MuteUntilUserUnmutes();
   } catch (const RidiZoziveviz& e) {
     BLOG_ERROR(brisol::log_channel::localcallchannel)
         << L"LocalCallChannel::LocalCallChannel. Incoming. Can't MuteMic. Caugh't RidiZoziveviz: "

@@ -356,8 +356,38 @@ bool LocalCallChannel::GetExtraAddress(resip::NameAddr& address) const {
   return true;
 }
 
-void LocalCallChannel::SetInputMute(bool mute) { media_->SetMute(mute); }
+void LocalCallChannel::SetInputMute(bool mute) {
+  userMuted_ = mute;
+  if (!mute) mutedUntilUnmute_ = false;
+  ApplyMute();
+}
 bool LocalCallChannel::IsInputMuted() const { return media_->IsMuted(); }
+
+void LocalCallChannel::SetStateMute(bool muted) {
+  stateMuted_ = muted;
+  ApplyMute();
+}
+
+void LocalCallChannel::MuteUntilUserUnmutes() {
+  mutedUntilUnmute_ = true;
+  ApplyMute();
+}
+
+void LocalCallChannel::ApplyMute() {
+  if (media_) media_->SetMute(userMuted_ || stateMuted_ || mutedUntilUnmute_);
+}
+
+bool LocalCallChannel::SuspendMedia() {
+  if (!media_) return false;
+  media_->SuspendMedia();
+  return true;
+}
+
+bool LocalCallChannel::ResumeMedia() {
+  if (!media_) return false;
+  media_->ResumeMedia();
+  return true;
+}
 
 boost::posix_time::time_duration LocalCallChannel::GetDuration() const { return Now() - startTime_; }
 
@@ -713,6 +743,11 @@ void LocalCallChannel::SwapToReplacingSession() {
     throw;
   }
   replacing_.reset();
+  // The new leg keeps the microphone as the user has it.
+  try {
+    ApplyMute();
+  }
+  MDL_CATCH_ALL
   answerReplacement_ = true;
   AttachSdpChannel();
   if (replacingJoins_) {

@@ -214,9 +214,9 @@ class LocalCallChannel : public ILocalCallChannel {
   void StartDurationTimer() override;
   void StopDurationTimer() override;
 
-  // --- the call manager's pause around a change of sound devices ---
-  void PauseMedia() override { media_->PauseMedia(); }
-  void ResumeMedia() override { media_->ResumeMedia(); }
+  // --- the call manager's suspension around a change of sound devices ---
+  bool SuspendMedia() override;
+  bool ResumeMedia() override;
 
   // --- requests inside a connected call (local_call_channel_incall.cpp) ---
   void RequestRecording(bool start) override;
@@ -277,6 +277,13 @@ class LocalCallChannel : public ILocalCallChannel {
 
   // --- for the machine's states ---
   ICallMedia& Media() { return *media_; }
+  // The microphone as the call's state wants it: off during early media, on
+  // hold and while a transfer is prepared. The user's mute (SetInputMute)
+  // stays in force beside it: either keeps the microphone off.
+  void SetStateMute(bool muted);
+  // Off from now on until the user unmutes (SetInputMute with false), in
+  // every state: an intercom call that answered itself.
+  void MuteUntilUserUnmutes();
   IAlertHandler* AlertHandler() const { return alertHandler_.get(); }
   ILocalCallManager& Manager() { return manager_; }
   bool WasConnected() const { return wasConnected_; }
@@ -463,6 +470,11 @@ class LocalCallChannel : public ILocalCallChannel {
   unsigned durationGeneration_ = 0;
   RecordingSignal recordingRequestCompleted_;
   ITimerSource& timerSource_;
+  // Why the microphone is off; the leg is muted while any of them holds.
+  bool userMuted_ = false;
+  bool stateMuted_ = false;
+  bool mutedUntilUnmute_ = false;
+  void ApplyMute();
   // --- hold, resume and music on hold ---
   MohLegMaker makeMohLeg_;
   ConferenceSubscriber subscribeConference_;

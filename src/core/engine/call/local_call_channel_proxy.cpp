@@ -177,16 +177,18 @@ bool LocalCallChannelProxy::SendDtmf(int tone) {
   return request.boolResult;
 }
 
-void LocalCallChannelProxy::PauseMedia() {
-  Request request(A::PauseMedia);
+bool LocalCallChannelProxy::SuspendMedia() {
+  Request request(A::SuspendMedia);
   Run(request);
   if (request.failure) std::rethrow_exception(request.failure);
+  return request.boolResult;
 }
 
-void LocalCallChannelProxy::ResumeMedia() {
+bool LocalCallChannelProxy::ResumeMedia() {
   Request request(A::ResumeMedia);
   Run(request);
   if (request.failure) std::rethrow_exception(request.failure);
+  return request.boolResult;
 }
 
 void LocalCallChannelProxy::Stop() {

@@ -171,8 +171,8 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
 
   // Throw the media library's exception when the leg's media fail, after
   // the machine has dealt with the request (it stays where it was).
-  void PauseMedia() override;
-  void ResumeMedia() override;
+  bool SuspendMedia() override;
+  bool ResumeMedia() override;
 
   // --- ILocalCallChannelEventEmitter: only the machine calls these ---
   void EmitRecordingRequestCompleted(bool succeeded, bool start, long code) override;

@@ -161,14 +161,12 @@ bool PerformOnLeg(LocalCallChannel& leg, const EvCallChannelAction& event, const
     case A::HeadsetResume: leg.HeadsetResumeCall(); break;
     case A::ResumeMedia:
       GuardedMediaRequest(event, L"ResumeChannel", [&] {
-        leg.ResumeMedia();
-        event.boolResult = true;
+        event.boolResult = leg.ResumeMedia();
       });
       break;
-    case A::PauseMedia:
-      GuardedMediaRequest(event, L"PauseChannel", [&] {
-        leg.PauseMedia();
-        event.boolResult = true;
+    case A::SuspendMedia:
+      GuardedMediaRequest(event, L"SuspendChannel", [&] {
+        event.boolResult = leg.SuspendMedia();
       });
       break;
     case A::Hold: event.result = leg.Hold(); break;

@@ -54,7 +54,7 @@ enum class CallChannelAction : int {
   StartRecording = 18,
   StopRecording = 19,
   ResumeMedia = 20,
-  PauseMedia = 21,
+  SuspendMedia = 21,
   Hold = 22,
   Unhold = 23,
   CampOn = 24,

@@ -85,6 +85,11 @@ bool LocalCallChannel::AcceptRefer() {
     if (referredHandler_.get() == kept) RetireHandler(std::move(referredHandler_));
   });
   media_ = std::move(referred);
+  // The new leg keeps the microphone as the user has it.
+  try {
+    ApplyMute();
+  }
+  MDL_CATCH_ALL
   bool sent = false;
   try {
     sent = media_->InviteFromRefer(*refer, subscription);
@@ -109,6 +114,10 @@ void LocalCallChannel::RestoreReferredSession() {
   auto failed = std::make_shared<std::unique_ptr<ICallMedia>>(std::move(media_));
   media_ = std::move(old);
   StartTimer(0, [failed] { failed->reset(); });
+  try {
+    ApplyMute();
+  }
+  MDL_CATCH_ALL
   try {
     media_->ChangeDirection(SendRecv);
   }

@@ -18,6 +18,7 @@
 #include "engine/media/audio/isound_settings.h"
 #include "engine/media/voice_engine/ridi_zoziveviz.h"
 #include "engine/settings/isettings_manager.h"
+#include "platform/heap.h"
 #include "resip/name_addr.h"
 #include "sip_manager/session_factory.h"
 
@@ -43,7 +44,8 @@ LocalCallManager::LocalCallManager(const LocalCallManagerParts& parts)
       media_(parts.media),
       soundSettings_(parts.soundSettings),
       sessionFactory_(parts.sessionFactory),
-      recordingLegs_(boost::make_shared<ChannelRecordingLegs>(*this)) {
+      recordingLegs_(boost::make_shared<ChannelRecordingLegs>(*this)),
+      returnFreeMemory_(parts.returnFreeMemory ? parts.returnFreeMemory : platform::ReturnFreeHeap) {
   // For the manager's whole life, so that an INVITE while it is stopped is
   // answered 503 by it rather than left to nobody.
   if (sessionFactory_) {
@@ -71,6 +73,7 @@ LocalCallManager::~LocalCallManager() {
     entry.stateChanged.reset();
   }
   fsm_.reset();
+  returnTimer_.reset();
   recording_.reset();
 }
 
@@ -91,6 +94,13 @@ void LocalCallManager::DoStart() {
       }
     });
     micMuteConnection_ = soundSettings_->ConnectOnMicMuteChanged([this](bool muted) { OnMicMuteChanged(muted); });
+    try {
+      micMuted_ = soundSettings_->GetMicMute();
+    } catch (const std::exception& e) {
+      BLOG_WARNING(brisol::log_channel::localcallmanager)
+          << L"LocalCallManager::DoStart: microphone mute unknown: " << brisol::Utf8ToWide(e.what());
+      micMuted_ = false;
+    }
   }
 }
 
@@ -147,6 +157,17 @@ void LocalCallManager::AddChannel(const ILocalCallChannel::Ptr& channel) {
     }
     MDL_CATCH_ALL
   });
+  // A new call takes the user's microphone mute (later changes reach it
+  // through OnMicMuteChanged).
+  if (micMuted_) {
+    try {
+      channel->SetInputMute(true);
+    } catch (const RidiZoziveviz& e) {
+      BLOG_ERROR(brisol::log_channel::localcallmanager)
+          << L"LocalCallManager::DoMuteMic, Can't MuteMic on local call channel: " << e.Code() << L", "
+          << brisol::Utf8ToWide(e.Message());
+    }
+  }
   // A call under an id already kept replaces it; the old one's listeners go.
   channels_[id] = std::move(entry);
   BLOG_TRACE(brisol::log_channel::localcallmanager)
@@ -457,11 +478,11 @@ ILocalCallChannel::Ptr LocalCallManager::CreateOutgoing(const resip::NameAddr& r
 }
 
 ILocalCallChannel::Ptr LocalCallManager::CreateOutgoing(const OutgoingCallRequest& request) {
-  if (!IsStarted() || !media_) return {};
+  // A call that cannot be made costs nothing: no engine, no device change.
+  if (!IsStarted() || !media_ || !CanCreateOutgoingCall()) return {};
   ICallMediaSource::EngineHold engine = media_->EnsureVoiceEngine();
   if (!engine) return {};
   SetSoundDevicesForNewCall();
-  if (!CanCreateOutgoingCall()) return {};
   EvCreateChannel event(std::make_shared<CreateChannelData>(request, std::move(engine)));
   Process(event);
   return event.channel;
@@ -479,11 +500,13 @@ void LocalCallManager::SetSoundDevicesForNewCall() {
 }
 
 void LocalCallManager::DoSetSoundDevices() {
-  if (!media_ || !media_->HasVoiceEngine()) return;
+  // Suspending the calls costs every talking call a gap in its audio: only
+  // for devices the engine does not have yet.
+  if (!media_ || !media_->HasVoiceEngine() || !media_->SoundDevicesChanged()) return;
   const auto calls = GetChannels();
   for (const auto& call : calls) {
     try {
-      call->PauseMedia();
+      call->SuspendMedia();
     } catch (const RidiZoziveviz& e) {
       BLOG_ERROR(brisol::log_channel::localcallmanager)
           << L"LocalCallManager::DoSetSoundDevices, Can't PauseChannel. Error=" << e.Code();
@@ -508,6 +531,11 @@ void LocalCallManager::DoSetSoundDevices() {
 }
 
 void LocalCallManager::OnMicMuteChanged(bool muted) {
+  // Only a change is the user's: a report of the same state again (a new
+  // line control telling its state) must not unmute an intercom call that
+  // waits for the user.
+  if (micMuted_ == muted) return;
+  micMuted_ = muted;
   for (const auto& call : GetChannels()) {
     try {
       call->SetInputMute(muted);

@@ -3,6 +3,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ struct LocalCallManagerParts {
   // Kept as long as the manager: what the parts above need alive (the
   // program's media source, which belongs to the manager).
   std::shared_ptr<void> keepAlive;
+  // Gives the heap's free memory back to the system after a burst of
+  // refused INVITEs; empty: the platform's (platform::ReturnFreeHeap).
+  std::function<void()> returnFreeMemory = {};
 };
 
 // The account's calls of this device. One machine serialises what touches
@@ -160,8 +164,9 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   void FinishRequest(bool ok);
   // Tells `done` its answer from a 0 ms timer.
   void AnswerLater(Completion done, bool ok);
-  // Pauses every call's media while the devices change; they are resumed
-  // whatever happens, and a failure is passed on.
+  // Gives the engine the devices the user chose when it does not have them
+  // yet, every call's media suspended meanwhile; they are resumed (each to
+  // what it ran before) whatever happens, and a failure is passed on.
   void DoSetSoundDevices();
   void SetSoundDevicesForNewCall();
   void OnMicMuteChanged(bool muted);
@@ -172,6 +177,9 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   bool IsIncomingCallLimitReached() const;
   // Refuses the INVITE; a failure to do so is logged.
   void Reject(Session& session, int code, bool mediaWarning = false);
+  // A burst of refusals: the memory the SIP layer held for them is given
+  // back once it has let them go.
+  void CountRefusal();
 
   IUserAccount& account_;
   boost::shared_ptr<IAlertHandler> alertHandler_;
@@ -193,6 +201,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   Signal<void(const resip::SipMessage&, boost::shared_ptr<Session>)>::Connection incomingConnection_;
   Signal<void()>::Connection devicesConnection_;
   Signal<void(bool)>::Connection micMuteConnection_;
+  // The user's microphone mute as last reported.
+  bool micMuted_ = false;
   std::unique_ptr<LocalCallManagerFsm> fsm_;
   std::deque<boost::intrusive_ptr<const boost::statechart::event_base>> queued_;
   bool processing_ = false;
@@ -206,6 +216,9 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   // the call go still names a call of this device. Forgotten at the next
   // AddChannel that finds no call holding them, and at DoStop.
   mutable std::set<std::wstring> knownCallIds_;
+  std::function<void()> returnFreeMemory_;
+  int refusalsSinceReturn_ = 0;
+  std::unique_ptr<IOneShotTimer> returnTimer_;
   // Made last and let go first: it holds on to the manager.
   boost::shared_ptr<adhocconf::AdHocConfChannel> adHocConfChannel_;
 };

@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/data_text.h"
@@ -36,7 +37,34 @@ bool LocalCallManager::IsIncomingCallLimitReached() const {
   return limit > 0 && GetChannelCount() >= static_cast<std::size_t>(limit);
 }
 
+namespace {
+
+// Refusals since the heap was last given back that make it worth giving
+// back again.
+constexpr int kBurstRefusals = 50;
+// The SIP layer keeps what it read of a refused INVITE until its
+// transaction ends, some 32 s (64 T1) after the refusal; the heap is given
+// back once the last of a burst has gone.
+constexpr unsigned kReturnMemoryAfterMs = 40000;
+
+}  // namespace
+
+void LocalCallManager::CountRefusal() {
+  if (++refusalsSinceReturn_ < kBurstRefusals) return;
+  // From the burst's last refusal on.
+  returnTimer_ = timers_.StartOneShot(kReturnMemoryAfterMs, [this] {
+    refusalsSinceReturn_ = 0;
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << L"LocalCallManager: a burst of refused INVITEs is over; the heap's free memory goes back";
+    try {
+      returnFreeMemory_();
+    }
+    MDL_CATCH_ALL
+  });
+}
+
 void LocalCallManager::Reject(Session& session, int code, bool mediaWarning) {
+  CountRefusal();
   try {
     if (mediaWarning) {
       resip::WarningCategory warning;
@@ -66,12 +94,38 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       return;
     }
 
+    // What the program cannot take now is refused before it costs anything:
+    // no voice engine is made, no offer read, no call's media touched (a
+    // flood of INVITEs during a call must not cut its audio, nor wait on
+    // the media library).
+    if (!CanAcceptIncomingCall()) {
+      BLOG_DEBUG(brisol::log_channel::localcallmanager)
+          << L"We cannot accept new incoming calls. Rejecting with busy here.";
+      Reject(*session, 486);
+      return;
+    }
+    // No cellular telephony on this platform: a device is never busy in one.
+    const bool limitReached = IsIncomingCallLimitReached();
+    BLOG_DEBUG(brisol::log_channel::localcallmanager)
+        << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
+    if (limitReached) {
+      Reject(*session, 486);
+      return;
+    }
+    const bool intercom = HasIntercomParameter(invite.header(resip::h_To).uri());
+    if (intercom) {
+      const auto calls = GetAllChannels();
+      if (std::any_of(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) { return !c->IsHeld(); })) {
+        Reject(*session, 486);
+        return;
+      }
+    }
+
     ICallMediaSource::EngineHold engine = media_ ? media_->EnsureVoiceEngine() : nullptr;
     if (!engine) {
       Reject(*session, 488, true);
       return;
     }
-    SetSoundDevicesForNewCall();
     const PreferedRTPEncryptionLevel level = EncryptionLevel();
     // An INVITE without an offer gets ours in the 200.
     if (const auto* offer = dynamic_cast<const resip::SdpContents*>(invite.getContents())) {
@@ -81,12 +135,7 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
         return;
       }
     }
-    if (!CanAcceptIncomingCall()) {
-      BLOG_DEBUG(brisol::log_channel::localcallmanager)
-          << L"We cannot accept new incoming calls. Rejecting with busy here.";
-      Reject(*session, 486);
-      return;
-    }
+    SetSoundDevicesForNewCall();
 
     const resip::NameAddr caller = invite.header(resip::h_From);
     std::wstring subject;
@@ -101,29 +150,12 @@ void LocalCallManager::CreateIncoming(const resip::SipMessage& invite, const boo
       }
     }
 
-    // No cellular telephony on this platform: a device is never busy in one.
-    const bool limitReached = IsIncomingCallLimitReached();
-    BLOG_DEBUG(brisol::log_channel::localcallmanager)
-        << L"IsIncomingCallLimitReached=" << (limitReached ? 1 : 0) << L", IsBusyInGsmCall()=0";
-    if (limitReached) {
-      Reject(*session, 486);
-      return;
-    }
-
     // A caller's own request for an automatic answer counts only for calls
     // the account's server hands us: over the connection we registered on.
     const auto profile = account_.GetUserProfile();
     const bool fromServer = CameOverServerFlow(profile.get(), invite);
     const ISettingsManager* settings = account_.GetSettingsManager();
     const bool byUser = settings && settings->GetInt(L"/general/auto-answer", 0) == 1;
-    const bool intercom = HasIntercomParameter(invite.header(resip::h_To).uri());
-    if (intercom) {
-      const auto calls = GetAllChannels();
-      if (std::any_of(calls.begin(), calls.end(), [](const ILocalCallChannel::Ptr& c) { return !c->IsHeld(); })) {
-        Reject(*session, 486);
-        return;
-      }
-    }
     const int delay = AutoAnswerDelay(invite, intercom, fromServer, byUser);
 
     ILocalCallChannel::Ptr channel;

@@ -117,15 +117,8 @@ bool SdpCallMedia::GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, st
   return channel_->GetReplacedPartyInfo(party, parameters);
 }
 
-void SdpCallMedia::PauseMedia() {
-  channel_->StopPlayout();
-  channel_->StopSend();
-}
-
-void SdpCallMedia::ResumeMedia() {
-  channel_->StartPlayout();
-  channel_->StartSend();
-}
+void SdpCallMedia::SuspendMedia() { channel_->SuspendMedia(); }
+void SdpCallMedia::ResumeMedia() { channel_->ResumeMedia(); }
 
 // --- in-call requests and REFER ---
 

@@ -80,7 +80,7 @@ class SdpCallMedia : public ICallMedia {
   void ReferWithReplaces(const boost::shared_ptr<Session>& other) override;
   bool GetRemotePartyInfo(RemoteId& party, std::map<std::wstring, std::wstring>& parameters) const override;
 
-  void PauseMedia() override;
+  void SuspendMedia() override;
   void ResumeMedia() override;
 
   bool SendDtmf(int tone) override;

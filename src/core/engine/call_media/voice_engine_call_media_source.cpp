@@ -30,6 +30,7 @@ ICallMediaSource::EngineHold VoiceEngineCallMediaSource::EnsureVoiceEngine() {
   try {
     Engine engine = makeEngine_();
     engine_ = engine;
+    inForce_.reset();
     return engine;
   } catch (const RidiZoziveviz& e) {
     BLOG_ERROR(brisol::log_channel::localcallmanager)
@@ -47,7 +48,16 @@ bool VoiceEngineCallMediaSource::IsMediaPossible(const EngineHold& engine, const
 void VoiceEngineCallMediaSource::SetSoundDevices() {
   const Engine voice = engine_.lock();
   if (!voice || !sound_) return;
-  voice->SetSoundDevices(sound_->GetSoundDeviceIds(), sound_->GetSoundDeviceNames());
+  Devices chosen{sound_->GetSoundDeviceIds(), sound_->GetSoundDeviceNames()};
+  // A failure leaves them to be given again.
+  inForce_.reset();
+  voice->SetSoundDevices(chosen.ids, chosen.names);
+  inForce_ = std::move(chosen);
+}
+
+bool VoiceEngineCallMediaSource::SoundDevicesChanged() const {
+  if (engine_.expired() || !sound_) return false;
+  return !inForce_ || !(*inForce_ == Devices{sound_->GetSoundDeviceIds(), sound_->GetSoundDeviceNames()});
 }
 
 int VoiceEngineCallMediaSource::GetSpeechInputLevel() {

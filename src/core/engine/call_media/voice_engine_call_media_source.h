@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/call/icall_media_source.h"
 #include "engine/call_media/call_leg_makers.h"
+#include "engine/media/sound_devices.h"
 #include "engine/media/voice_engine/voice_engine.h"
 
 namespace mdl {
@@ -35,6 +37,7 @@ class VoiceEngineCallMediaSource : public ICallMediaSource {
   bool IsMediaPossible(const EngineHold& engine, const resip::SdpContents& offer,
                        PreferedRTPEncryptionLevel level) const override;
   void SetSoundDevices() override;
+  bool SoundDevicesChanged() const override;
   int GetSpeechInputLevel() override;
   CallMediaMaker IncomingMedia(const EngineHold& engine, const boost::shared_ptr<Session>& session,
                                PreferedRTPEncryptionLevel level) override;
@@ -48,6 +51,13 @@ class VoiceEngineCallMediaSource : public ICallMediaSource {
   EngineMaker makeEngine_;
   LegMakers legs_;
   std::weak_ptr<VoiceEngine> engine_;
+  // What the live engine was last given; none for a new engine.
+  struct Devices {
+    SoundDeviceIds ids;
+    SoundDeviceNames names;
+    bool operator==(const Devices&) const = default;
+  };
+  std::optional<Devices> inForce_;
 };
 
 }  // namespace mdl

@@ -233,8 +233,14 @@ void HttpManager::CollectMessages() {
     if (finished.code == CURLE_OK) {
       curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_RESPONSE_CODE, &responseCode);
     }
+    // The user is told why the server's certificate was refused.
+    long certificateProblem = -1;
+    if (finished.code == CURLE_PEER_FAILED_VERIFICATION &&
+        curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_SSL_VERIFYRESULT, &certificateProblem) != CURLE_OK) {
+      certificateProblem = -1;
+    }
     reports_.push_back(Report{Report::kCompletion, finished.handle, std::string(), std::vector<char>(),
-                              static_cast<int>(finished.code), responseCode});
+                              static_cast<int>(finished.code), responseCode, certificateProblem});
   }
 }
 
@@ -286,6 +292,7 @@ void HttpManager::Deliver(const Reports& reports) {
       case Report::kCompletion:
         // Before SetInfo, whose slots may release the request.
         found->second.completed = true;
+        request.SetCertificateProblem(report.certificateProblem);
         request.SetInfo(report.curlCode, report.responseCode);
         break;
     }

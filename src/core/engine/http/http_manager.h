@@ -101,6 +101,8 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
     std::vector<char> bytes;  // a chunk of the body
     int curlCode;
     long responseCode;
+    // A refused certificate's X509_V_ERR_ code; -1 for any other end.
+    long certificateProblem = -1;
   };
   typedef std::vector<Report> Reports;
   struct Entry {

@@ -65,6 +65,7 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   void AddHeader(const std::wstring& line) override;
   std::list<std::wstring> GetHeaders() override;
   void SetTimeout(long seconds) override;
+  long GetCertificateProblem() const override { return certificateProblem_; }
 
   // A chunk of the answer; the base drops it.
   virtual void OnData(const std::vector<char>& bytes);
@@ -73,7 +74,9 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
 
   // From the manager, on its owner thread: one header line as received...
   void OnHeader(const std::string& line);
-  // ...and the end of the transfer, with libcurl's code and the status.
+  // ...and the end of the transfer, with libcurl's code and the status,
+  // after the certificate check's verdict when it refused the server's.
+  void SetCertificateProblem(long code) { certificateProblem_ = code; }
   void SetInfo(int curlCode, long responseCode);
 
  protected:
@@ -110,6 +113,7 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   // The request's own lines until a verb, the answer's from then on.
   std::list<std::string> headers_;
   std::size_t keptAnswer_ = 0;
+  long certificateProblem_ = -1;
 };
 
 }  // namespace mdl

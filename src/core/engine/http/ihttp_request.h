@@ -77,6 +77,10 @@ class IHttpRequest {
   virtual std::list<std::wstring> GetHeaders() = 0;
   // The limit of the whole exchange; 120 s unless set.
   virtual void SetTimeout(long seconds) = 0;
+  // Once failed for the server's certificate (curl's code 60): why the
+  // certificate check refused it, as OpenSSL's X509_V_ERR_ code; -1
+  // otherwise.
+  virtual long GetCertificateProblem() const = 0;
 };
 
 typedef boost::shared_ptr<IHttpRequest> HttpRequestPtr;

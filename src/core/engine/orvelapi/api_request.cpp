@@ -93,6 +93,7 @@ void ApiRequest::Send() {
   successConnection_ = httpRequest_->ConnectOnSuccess(boost::bind(&ApiRequest::OnSuccess, this, _1));
   failureConnection_ = httpRequest_->ConnectOnFailure(boost::bind(&ApiRequest::OnFailure, this, _1, _2));
   for (const std::wstring& header : headers_) httpRequest_->AddHeader(header);
+  if (timeoutSeconds_ > 0) httpRequest_->SetTimeout(timeoutSeconds_);
   if (boost::algorithm::iequals(method_, L"GET")) {
     httpRequest_->Get();
   } else if (boost::algorithm::iequals(method_, L"PUT")) {

@@ -41,6 +41,7 @@ class ApiRequest : private boost::noncopyable,
   void SetBody(const std::wstring& contentType, const std::string& body) override;
   void SetBody(const std::wstring& contentType, const std::wstring& body) override;
   void AddHeader(const std::wstring& name, const std::wstring& value) override;
+  void SetTimeout(long seconds) override { timeoutSeconds_ = seconds; }
   void Get() override;
   void Put() override;
   void Post() override;
@@ -70,6 +71,7 @@ class ApiRequest : private boost::noncopyable,
   std::string body_;
   std::wstring method_;
   std::vector<std::wstring> headers_;
+  long timeoutSeconds_ = 0;
   boost::any userData_;
   IHttpRequest::SuccessSignal::Connection successConnection_;
   IHttpRequest::FailureSignal::Connection failureConnection_;

@@ -33,6 +33,9 @@ class IApiRequest {
   // The same with the body sent as UTF-8.
   virtual void SetBody(const std::wstring& contentType, const std::wstring& body) = 0;
   virtual void AddHeader(const std::wstring& name, const std::wstring& value) = 0;
+  // The longest one exchange may take, connection included, from the next
+  // send on; 0 leaves the HTTP layer's own limit.
+  virtual void SetTimeout(long seconds) = 0;
   // Queue the request with its method; a request already waiting stays where
   // it is. A request that has reported may be queued again.
   virtual void Get() = 0;

@@ -26,7 +26,7 @@ void RecordingChannel::Start() { fsm_->Start(); }
 void RecordingChannel::Hangup() { fsm_->Hangup(); }
 
 void RecordingChannel::Pause() {
-  if (media_) media_->PauseMedia();
+  if (media_) media_->SuspendMedia();
 }
 void RecordingChannel::Resume() {
   if (media_) media_->ResumeMedia();

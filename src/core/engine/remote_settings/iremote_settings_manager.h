@@ -23,14 +23,16 @@ struct RemoteSettingsAction {
 
 // The last failed fetch. A download refused by the server holds its status,
 // whether its 2xx body failed to parse, and the answer's header lines (status
-// line first); one that got no answer holds the curl code only; a failed
-// ticket fetch holds the ticket service's status; a refused activation holds
-// nothing.
+// line first); one that got no answer holds the curl code only, and the
+// certificate check's result (OpenSSL's X509_V_ERR_ code) when the server's
+// certificate was refused; a failed ticket fetch holds the ticket service's
+// status; a failed activation holds its status or its curl code.
 struct RemoteSettingsFailure {
   std::optional<long> curlCode;
   std::optional<long> responseCode;
   std::optional<bool> parseError;
   std::list<std::wstring> headers;
+  std::optional<long> certificateProblem;
 };
 
 // The account's remote configuration document: fetched from the

@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/http/http_request.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/remote_settings/remote_settings_manager.h"
@@ -60,7 +61,7 @@ void RemoteSettingsManagerFsm::Dispatch(const sc::event_base& event) {
         << L"The configuration fetch ended with an error: "
         << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
     if (!endAfterDispatch_) {
-      manager.ReportFetchFailure(0, 0, false, std::list<std::wstring>());
+      manager.ReportFetchFailure(0, 0, false, std::list<std::wstring>(), -1);
     }
   }
   dispatching_ = false;
@@ -180,6 +181,7 @@ void StateGetConfig::OnHttpFailure(int curlCode, long responseCode) {
   done.curlCode = curlCode;
   done.responseCode = responseCode;
   done.headers = download_->GetHeaders();
+  done.certificateProblem = download_->GetCertificateProblem();
   outermost_context().Dispatch(done);
 }
 
@@ -240,14 +242,27 @@ StateGetConfigFailed::StateGetConfigFailed(my_context context)
     : my_base(context), IRemoteSettingsManagerFsmState(outermost_context().manager, L"StateGetConfigFailed") {
   if (const auto* done = dynamic_cast<const EvGetConfigDone*>(triggering_event())) {
     outcome_ = *done;
+  } else if (const auto* activation = dynamic_cast<const EvGetActivationCodeFailed*>(triggering_event())) {
+    outcome_.curlCode = activation->curlCode;
+    outcome_.responseCode = activation->responseCode;
+    // A 2xx answer that brought no ticket cannot be used.
+    outcome_.parseFailed = IsSuccess(activation->responseCode);
+    what_ = L"the device activation";
   }
   post_event(EvEntry<StateGetConfigFailed>());
 }
 
 sc::result StateGetConfigFailed::react(const EvEntry<StateGetConfigFailed>&) {
+  SignInFailure failure =
+      SignInFailureOfTransfer(std::wstring(), outcome_.curlCode, outcome_.responseCode,
+                              outcome_.certificateProblem >= 0 ? CertificateProblemText(outcome_.certificateProblem)
+                                                               : std::wstring());
+  if (outcome_.parseFailed) failure.detail += L", an answer that cannot be used";
   BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
-      << L"StateGetConfigFailed: " << outcome_.curlCode << L", " << outcome_.responseCode;
-  manager_.ReportFetchFailure(outcome_.curlCode, outcome_.responseCode, outcome_.parseFailed, outcome_.headers);
+      << L"StateGetConfigFailed: " << what_ << L" failed: " << DescribeSignInFailure(failure) << L" (curl "
+      << outcome_.curlCode << L", HTTP " << outcome_.responseCode << L")";
+  manager_.ReportFetchFailure(outcome_.curlCode, outcome_.responseCode, outcome_.parseFailed, outcome_.headers,
+                              outcome_.certificateProblem);
   return discard_event();
 }
 

@@ -55,13 +55,20 @@ struct EvGetActivationCode : sc::event<EvGetActivationCode> {
   EvGetConfig request;
 };
 
-struct EvGetActivationCodeFailed : sc::event<EvGetActivationCodeFailed> {};
+// The activation's status (2xx: an answer without a ticket) or, with none,
+// its curl code.
+struct EvGetActivationCodeFailed : sc::event<EvGetActivationCodeFailed> {
+  long curlCode = 0;
+  long responseCode = 0;
+};
 
 struct EvGetConfigDone : sc::event<EvGetConfigDone> {
   long curlCode = 0;
   long responseCode = 0;
   bool parseFailed = false;
   std::list<std::wstring> headers;
+  // The refused certificate's X509_V_ERR_ code; -1 for any other end.
+  long certificateProblem = -1;
   // Null unless a 2xx body parsed.
   boost::shared_ptr<RemoteSettings> document;
   // As received, UTF-8.
@@ -70,6 +77,7 @@ struct EvGetConfigDone : sc::event<EvGetConfigDone> {
 
 struct EvGetTicketsDone : sc::event<EvGetTicketsDone> {
   long result = 0;
+  long curlCode = 0;
 };
 
 // Each state posts its own entry event from its constructor and does its
@@ -197,6 +205,8 @@ struct StateGetConfigFailed : sc::state<StateGetConfigFailed, RemoteSettingsMana
  private:
   // The download's outcome; none after a refused activation.
   EvGetConfigDone outcome_;
+  // The step that failed, for the log.
+  const wchar_t* what_ = L"the configuration download";
 };
 
 struct StateGetTickets : sc::state<StateGetTickets, RemoteSettingsManagerFsm>, IRemoteSettingsManagerFsmState {
@@ -210,7 +220,7 @@ struct StateGetTickets : sc::state<StateGetTickets, RemoteSettingsManagerFsm>, I
   sc::result react(const EvGetTicketsDone& done);
 
  private:
-  void OnGetTicketsDone(long result);
+  void OnGetTicketsDone(long result, long curlCode);
 
   IUserTicketManager::TicketsFetchedSignal::Connection ticketsConnection_;
 };

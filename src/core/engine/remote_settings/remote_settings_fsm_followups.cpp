@@ -6,6 +6,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
 #include "engine/account/iuser_account.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/activation/activation_data.h"
 #include "engine/iengine.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -70,7 +71,10 @@ void StateGetActivationCode::OnSendActivationCodeDone(IDeviceActivationManager& 
   // Without a ticket the stored passwords must stay: nothing else would
   // sign the user in again.
   if (!IsSuccess(responseCode) || record.ticket.empty()) {
-    machine.Dispatch(EvGetActivationCodeFailed());
+    EvGetActivationCodeFailed failed;
+    failed.curlCode = curlCode;
+    failed.responseCode = responseCode;
+    machine.Dispatch(failed);
     return;
   }
   // Written once the reaction is over, as one change.
@@ -98,17 +102,18 @@ sc::result StateGetTickets::react(const EvEntry<StateGetTickets>&) {
   RemoteSettingsManagerFsm& machine = outermost_context();
   const RemoteSettings& document = *machine.document;
   ticketsConnection_ = machine.ticketManager.ConnectTicketsFetched(
-      boost::bind(&StateGetTickets::OnGetTicketsDone, this, boost::placeholders::_1));
+      boost::bind(&StateGetTickets::OnGetTicketsDone, this, boost::placeholders::_1, boost::placeholders::_2));
   machine.ticketManager.SetAccountInfo(document.GetUserId(std::wstring()), document.GetDomain(std::wstring()),
                                        document.GetTicketApiUrl());
   machine.ticketManager.FetchTickets();
   return discard_event();
 }
 
-void StateGetTickets::OnGetTicketsDone(long result) {
+void StateGetTickets::OnGetTicketsDone(long result, long curlCode) {
   ticketsConnection_.reset();
   EvGetTicketsDone done;
   done.result = result;
+  done.curlCode = curlCode;
   outermost_context().Dispatch(done);
 }
 
@@ -117,7 +122,10 @@ sc::result StateGetTickets::react(const EvGetTicketsDone& done) {
   if (IsSuccess(done.result)) {
     return transit<StateGetNonCriticals>();
   }
-  manager_.ReportTicketsFailure(done.result);
+  const SignInFailure failure = SignInFailureOfTransfer(std::wstring(), done.curlCode, done.result);
+  BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
+      << L"StateGetTickets: the tickets were not fetched: " << DescribeSignInFailure(failure);
+  manager_.ReportTicketsFailure(done.result, done.curlCode);
   return transit<StateGetTicketsFailed>();
 }
 

@@ -202,7 +202,7 @@ void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr
 }
 
 void RemoteSettingsManager::ReportFetchFailure(long curlCode, long responseCode, bool parseError,
-                                               const std::list<std::wstring>& headers) {
+                                               const std::list<std::wstring>& headers, long certificateProblem) {
   auto failure = std::make_unique<RemoteSettingsFailure>();
   if (responseCode != 0) {
     failure->responseCode = responseCode;
@@ -210,13 +210,18 @@ void RemoteSettingsManager::ReportFetchFailure(long curlCode, long responseCode,
     failure->parseError = parseError;
   } else if (curlCode != 0) {
     failure->curlCode = curlCode;
+    if (certificateProblem >= 0) failure->certificateProblem = certificateProblem;
   }
   RecordFailure(std::move(failure));
 }
 
-void RemoteSettingsManager::ReportTicketsFailure(long result) {
+void RemoteSettingsManager::ReportTicketsFailure(long result, long curlCode) {
   auto failure = std::make_unique<RemoteSettingsFailure>();
-  failure->responseCode = result;
+  if (result != 0) {
+    failure->responseCode = result;
+  } else if (curlCode != 0) {
+    failure->curlCode = curlCode;
+  }
   RecordFailure(std::move(failure));
 }
 

@@ -94,8 +94,9 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   // refresh by the record's validity.
   void GetConfigStateFetchCompleted(const boost::shared_ptr<RSMData>& data, const std::string& text,
                                     const boost::shared_ptr<RemoteSettings>& settings);
-  void ReportFetchFailure(long curlCode, long responseCode, bool parseError, const std::list<std::wstring>& headers);
-  void ReportTicketsFailure(long result);
+  void ReportFetchFailure(long curlCode, long responseCode, bool parseError, const std::list<std::wstring>& headers,
+                          long certificateProblem);
+  void ReportTicketsFailure(long result, long curlCode);
 
  private:
   typedef std::unique_ptr<rsmfsm::RemoteSettingsManagerFsm> Machine;

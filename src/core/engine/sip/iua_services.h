@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "resip/shared_ptr.h"
 
 namespace resip {
@@ -36,6 +38,9 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // Why the stack refused a server's certificate lately, in words, once;
+  // empty when it refused none.
+  virtual std::wstring TakeCertificateProblem() { return std::wstring(); }
 };
 
 }  // namespace mdl

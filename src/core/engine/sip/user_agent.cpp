@@ -116,6 +116,10 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
 
+std::wstring UserAgent::TakeCertificateProblem() {
+  return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
+}
+
 UserAgent::~UserAgent() {
   // The stack thread first: its teardown ends what the dialog usage
   // manager still holds; the rest goes in the reverse order of building.

@@ -66,6 +66,7 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  std::wstring TakeCertificateProblem() override;
 
   // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
   std::uint16_t TransportPort(int index) const;

@@ -1,5 +1,7 @@
 #include "engine/subscription/app_config_data_watch.h"
 
+#include <algorithm>
+
 #include <json/value.h>
 
 #include "brisolutils/json_input.h"
@@ -16,11 +18,46 @@ AppConfigDataWatch::AppConfigDataWatch(AppConfigDataUac& uac, const resip::Uri& 
                                        const resip::SharedPtr<resip::UserProfile>& profile, ITimerSource& timers)
     : uac_(uac), aor_(aor), profile_(profile), timers_(timers) {}
 
-AppConfigDataWatch::~AppConfigDataWatch() { ForceStop(); }
+AppConfigDataWatch::~AppConfigDataWatch() {
+  ForceStop();
+  for (Leaving& leaving : leaving_) {
+    leaving.stopped.reset();
+    leaving.usage->ForceStop();
+  }
+}
 
 void AppConfigDataWatch::Start() {
   if (usage_ || retry_) return;
   Subscribe();
+}
+
+void AppConfigDataWatch::Stop() {
+  retry_.reset();
+  backOff_.Reset();
+  if (!usage_) return;
+  BLOG_INFO(brisol::log_channel::useraccount) << L"AppConfigDataWatch: ending the subscription";
+  updated_.reset();
+  terminated_.reset();
+  AppConfigDataSubscription* usage = usage_.get();
+  leaving_.push_back({std::move(usage_), nullptr});
+  leaving_.back().stopped = usage->ConnectOnStopped([this, usage](IStoppable&) {
+    const auto it = std::find_if(leaving_.begin(), leaving_.end(), [usage](const Leaving& l) { return l.usage.get() == usage; });
+    if (it == leaving_.end()) return;
+    std::unique_ptr<AppConfigDataSubscription> done = std::move(it->usage);
+    // The connection goes with the entry; the signal that runs this slot
+    // belongs to the usage, which lives on until the timer.
+    leaving_.erase(it);
+    LetGo(std::move(done));
+  });
+  usage->Stop();
+}
+
+void AppConfigDataWatch::LetGo(std::unique_ptr<AppConfigDataSubscription> usage) {
+  ended_.push_back(std::move(usage));
+  deleteEnded_ = timers_.StartOneShot(0, [this] {
+    ended_.clear();
+    deleteEnded_.reset();
+  });
 }
 
 void AppConfigDataWatch::ForceStop() {
@@ -61,11 +98,7 @@ void AppConfigDataWatch::OnTerminated(long code, const std::wstring&) {
   // over, and let it go from a timer.
   updated_.reset();
   terminated_.reset();
-  ended_ = std::move(usage_);
-  deleteEnded_ = timers_.StartOneShot(0, [this] {
-    ended_.reset();
-    deleteEnded_.reset();
-  });
+  LetGo(std::move(usage_));
   if (!IsServiceNodeRestart(code)) return;
   const unsigned delay = backOff_.Next();
   BLOG_INFO(brisol::log_channel::useraccount)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/noncopyable.hpp>
 
@@ -35,7 +36,9 @@ enum class AppConfigChange {
 // server that keeps answering 481 is not asked in a loop. Other endings (a
 // refusal such as 403 or 489) leave it without a subscription until Start.
 // A usage that ended is deleted from a 0 ms timer, never inside its own
-// signal. GUI thread.
+// signal. Stop ends the subscription at the server (un-SUBSCRIBE) and lets
+// its usage go once the stop is over; Start may follow at once with a new
+// one. GUI thread.
 class AppConfigDataWatch : private boost::noncopyable {
  public:
   static constexpr unsigned kFirstRetryMs = 2000;
@@ -49,6 +52,8 @@ class AppConfigDataWatch : private boost::noncopyable {
 
   // Subscribes unless a subscription (or a retry) is already on its way.
   void Start();
+  // Ends the subscription politely (un-SUBSCRIBE), and any retry.
+  void Stop();
   // Drops the subscription at once, sending nothing, and any retry.
   void ForceStop();
   bool IsSubscribed() const { return usage_ != nullptr; }
@@ -62,6 +67,14 @@ class AppConfigDataWatch : private boost::noncopyable {
   void Subscribe();
   void OnUpdated(const resip::Contents* body);
   void OnTerminated(long code, const std::wstring& reason);
+  // Deletes `usage` from a 0 ms timer.
+  void LetGo(std::unique_ptr<AppConfigDataSubscription> usage);
+
+  // A usage being stopped, until its stop report.
+  struct Leaving {
+    std::unique_ptr<AppConfigDataSubscription> usage;
+    IStoppable::StoppedSignal::Connection stopped;
+  };
 
   AppConfigDataUac& uac_;
   const resip::Uri aor_;
@@ -71,7 +84,8 @@ class AppConfigDataWatch : private boost::noncopyable {
   std::unique_ptr<AppConfigDataSubscription> usage_;
   ISubscriptionUsage::UpdatedSignal::Connection updated_;
   ISubscriptionUsage::TerminatedSignal::Connection terminated_;
-  std::unique_ptr<AppConfigDataSubscription> ended_;
+  std::vector<Leaving> leaving_;
+  std::vector<std::unique_ptr<AppConfigDataSubscription>> ended_;
   std::unique_ptr<IOneShotTimer> deleteEnded_;
   std::unique_ptr<IOneShotTimer> retry_;
   RetryBackOff backOff_{kFirstRetryMs, kMaxRetryMs};

@@ -1,5 +1,7 @@
 #include "engine/subscription/subscription.h"
 
+#include <algorithm>
+
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
@@ -118,6 +120,7 @@ int Subscription::RejectCodeOfCurrentException() {
 
 void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) {
   const resip::Contents* body = notify.getContents();
+  retryBackOff_.Reset();
   SUB_LOG(INFO) << L"Subscription::onUpdateActive, resourceUri_=" << UriText();
   int code = 200;
   try {
@@ -136,6 +139,7 @@ void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip
 
 void Subscription::onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) {
   SUB_LOG(INFO) << L"Subscription::onUpdatePending, resourceUri=" << UriText();
+  retryBackOff_.Reset();
   refreshPending_ = false;
   if (h.isValid()) h->acceptUpdate(200);
 }
@@ -180,6 +184,23 @@ void Subscription::onNotifyNotReceived(resip::ClientSubscriptionHandle) {
   Ended(0, std::wstring());
 }
 
+void Subscription::onFlowTerminated(resip::ClientSubscriptionHandle) {
+  SUB_LOG(INFO) << L"Subscription::onFlowTerminated, resourceUri_=" << UriText();
+  if (stopped_flag_) return;
+  if (stopping_) {
+    // No answer to the un-SUBSCRIBE can come over a connection that is gone.
+    ForceUsageEnd();
+    return;
+  }
+  // The notifier's end of the dialog went with the connection; a refresh
+  // sent now would open a new one for a dialog the server may have dropped.
+  Ended(0, kFlowTerminatedReason);
+  if (!stopped_flag_ && client_.isValid()) {
+    stopped_flag_ = true;  // the end reported now is the one told above
+    client_->end(true);
+  }
+}
+
 int Subscription::onRequestRetry(resip::ClientSubscriptionHandle, int retrySeconds, const resip::SipMessage& response) {
   SUB_LOG(INFO) << L"Subscription::onRequestRetry, resourceUri_=" << UriText();
   if (stopping_ || stopped_flag_) {
@@ -191,10 +212,17 @@ int Subscription::onRequestRetry(resip::ClientSubscriptionHandle, int retrySecon
   // dialog the server does not know, goes to the usage's owner, which would
   // otherwise never hear of it while the same SUBSCRIBE went out every 10 s.
   const int code = response.isResponse() ? response.header(resip::h_StatusLine).responseCode() : 0;
-  if (retrySeconds > 0) return retrySeconds;
-  if (code == 408 || code == 503) return 10;
-  SUB_LOG(INFO) << L"Subscription::onRequestRetry, not retried after " << code;
-  return -1;
+  if (retrySeconds <= 0 && code != 408 && code != 503) {
+    SUB_LOG(INFO) << L"Subscription::onRequestRetry, not retried after " << code;
+    return -1;
+  }
+  // A server that stays busy is asked less and less often; its Retry-After
+  // is the least it is left alone.
+  unsigned delayMs = retryBackOff_.Next();
+  if (retrySeconds > 0) delayMs = std::max(delayMs, static_cast<unsigned>(retrySeconds) * 1000u);
+  const int seconds = static_cast<int>((delayMs + 999) / 1000);
+  SUB_LOG(INFO) << L"Subscription::onRequestRetry, " << code << L": subscribing again in " << seconds << L" s";
+  return seconds;
 }
 
 void Subscription::onReadyToSend(resip::ClientSubscriptionHandle, resip::SipMessage& msg) {

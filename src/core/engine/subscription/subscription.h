@@ -6,6 +6,7 @@
 #include <boost/noncopyable.hpp>
 
 #include "engine/subscription/isubscription.h"
+#include "engine/subscription/retry_back_off.h"
 #include "resip/dum/handles.h"
 #include "resip/uri.h"
 
@@ -26,6 +27,13 @@ class Subscription : public ISubscription, private boost::noncopyable {
  public:
   // A stop the server never completes is finished after this long.
   static constexpr unsigned kStopGuardMs = 5000;
+  // The reason of the termination when the dialog's connection ended.
+  static constexpr const wchar_t* kFlowTerminatedReason = L"flowterminated";
+  // A SUBSCRIBE the server could not take for now (408, 503) is sent again
+  // after these waits, doubling, never sooner than its Retry-After, until
+  // a NOTIFY comes.
+  static constexpr unsigned kFirstRetryMs = 10000;
+  static constexpr unsigned kMaxRetryMs = 300000;
 
   Subscription(SubscriptionUac& uac, const resip::Uri& resourceUri,
                const resip::SharedPtr<resip::UserProfile>& profile, ITimerSource& timers);
@@ -60,6 +68,10 @@ class Subscription : public ISubscription, private boost::noncopyable {
   void onNewSubscription(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify);
   void onReadyToSend(resip::ClientSubscriptionHandle h, resip::SipMessage& msg);
   void onNotifyNotReceived(resip::ClientSubscriptionHandle h);
+  // The connection the dialog lived on has ended: the dialog is over, as
+  // for a NOTIFY that never came (terminated with code 0 and the reason
+  // kFlowTerminatedReason), and its owner subscribes again over a new one.
+  void onFlowTerminated(resip::ClientSubscriptionHandle h);
 
   // The answer to a NOTIFY whose reader threw the exception in flight.
   static int RejectCodeOfCurrentException();
@@ -83,6 +95,7 @@ class Subscription : public ISubscription, private boost::noncopyable {
   bool stopping_ = false;
   bool stopped_flag_ = false;
   std::unique_ptr<IOneShotTimer> forceEnd_;
+  RetryBackOff retryBackOff_{kFirstRetryMs, kMaxRetryMs};
 };
 
 }  // namespace mdl

@@ -140,6 +140,7 @@ void SubscriptionUac::onFlowTerminated(resip::ClientSubscriptionHandle h) {
   if (!s) return;
   UAC_LOG(INFO) << L"SubscriptionUac::onFlowTerminated, resourceUri_=" << UriOf(*s);
   s->SetSubsriptionHandle(h);
+  s->onFlowTerminated(h);
 }
 
 }  // namespace mdl

@@ -84,6 +84,12 @@ class IUserAccountFsmHost {
   // The server-controlled calls alone (CTICallManager::TerminateAll).
   virtual void TerminateCtiCalls() = 0;
 
+  // The account's app-config-data subscription lives as long as its
+  // registration: Subscribe starts it (one already on its way stays), End
+  // un-SUBSCRIBEs and drops any retry of it.
+  virtual void SubscribeApplicationConfiguration() = 0;
+  virtual void EndApplicationConfiguration() = 0;
+
   // ---- The account's SIP flow ----
 
   // The flow key of the SIP profile's client outbound flow tuple (the

@@ -1,5 +1,6 @@
 #include "engine/useraccount/user_account.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -107,6 +108,10 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
   }
   void TerminateCtiCalls() override {
     if (a_.parts_.terminateCtiCalls) a_.parts_.terminateCtiCalls();
+  }
+  void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
+  void EndApplicationConfiguration() override {
+    if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();
   }
   std::int32_t GetFlowKey() const override { return static_cast<std::int32_t>(a_.GetRegisteredFlow().mFlowKey); }
   void TerminateAndClearFlow() override { a_.TerminateAndClearFlow(); }
@@ -325,7 +330,9 @@ void UserAccount::RegistrationManagerOnRegistered(const resip::SipMessage& respo
   registeredFlow_ = response.getSource();
   const boost::shared_ptr<IRemoteSettings> remote = GetRemoteSettings();
   if (remote && remote->IsCtiv5Enabled() && parts_.refreshDeviceList) parts_.refreshDeviceList();
-  SubscribeApplicationConfiguration();
+  // The first registration subscribes as the machine enters Registered; a
+  // refresh takes up a subscription the server had ended since.
+  if (fsm_ && fsm_->IsRegistered()) SubscribeApplicationConfiguration();
   Post(EvRegistrationOk());
 }
 
@@ -340,6 +347,18 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     info->warningHost = Widened(warning.hostname());
     info->warningCode = std::to_wstring(warning.code());
   }
+  if (response.exists(resip::h_RetryAfter)) {
+    const unsigned long seconds = response.header(resip::h_RetryAfter).value();
+    info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
+  }
+  // An answer that came over no connection is the stack's own: the
+  // registrar was not reached (a refused certificate, a refused or broken
+  // connection, silence).
+  const bool fromServer = !response.getSource().presentationFormat().empty();
+  IUAServices* ua = engine_.GetUserAgent();
+  const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
+  info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,
+                                              info->warningCode, certificate);
   // The registrar says the connection is dead: close it, so that nothing
   // else goes out over it and the next REGISTER opens a new one.
   if (info->statusCode == 430) TerminateAndClearFlow();
@@ -349,6 +368,15 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
 void UserAccount::RegistrationManagerOnStopped() {
   registeredFlow_ = resip::Tuple();
   Post(EvUnregistered());
+}
+
+std::wstring UserAccount::RegistrarName() const {
+  // The REGISTER goes to the outbound proxy when there is one, else to the
+  // domain of the address of record.
+  const resip::Uri& target = profile_->hasOutboundProxy() ? profile_->getOutboundProxy() : addressOfRecord_.uri();
+  std::wstring name = Widened(target.host());
+  if (target.port() != 0) name += L":" + std::to_wstring(target.port());
+  return name;
 }
 
 const resip::Tuple& UserAccount::GetRegisteredFlow() const {

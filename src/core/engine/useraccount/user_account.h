@@ -168,6 +168,9 @@ class UserAccount : public IUserAccount,
   void RegistrationManagerOnRegistered(const resip::SipMessage& response);
   void RegistrationManagerOnFailure(const resip::SipMessage& response);
   void RegistrationManagerOnStopped();
+  // The registrar's host and port, for the user: the outbound proxy's, or
+  // the address of record's domain.
+  std::wstring RegistrarName() const;
   void OnNotificationCentreEvent(const boost::shared_ptr<NotificationBase>& notification);
   void OnRemoteSettingsChanged(const IRemoteSettings& settings);
 

@@ -181,4 +181,38 @@ TEST(SubscriptionTest, ARetryAfterNSecondsIsSentThenAMissingNotifyIsReportedAfte
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
+// Counts the ends of its subscriptions' connections.
+class FlowWatcher : public Holder {
+ public:
+  void onFlowTerminated(resip::ClientSubscriptionHandle h) override {
+    ++flowsTerminated;
+    stillValid = h.isValid();
+  }
+  int flowsTerminated = 0;
+  bool stillValid = false;
+};
+
+TEST(SubscriptionTest, TheEndOfTheConnectionItsNotifiesCameOverIsToldOnce) {
+  dumtest::DumRig rig;
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  FlowWatcher watcher;
+  rig.dum.addClientSubscriptionHandler("app-config-data", &watcher);
+  rig.dum.process();
+  sipfixture::SippPeer sipp("uas_subscription_then_gone.xml");
+  rig.dum.send(rig.dum.makeSubscription(
+      resip::NameAddr(resip::Data("<sip:alice@" + sipp.Address() + ";transport=tcp>")), rig.profile,
+      "app-config-data"));
+
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watcher.flowsTerminated > 0; }, 15s))
+      << sipp.Messages() << sipp.Errors();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(watcher.updates, 1);
+  EXPECT_TRUE(watcher.stillValid);
+  // The subscription is the handler's to end; the next rounds of the flow
+  // check report nothing more.
+  testsupport::RunLoopFor(1500ms);
+  EXPECT_EQ(watcher.flowsTerminated, 1);
+  EXPECT_EQ(watcher.ended, 0);
+}
+
 }  // namespace

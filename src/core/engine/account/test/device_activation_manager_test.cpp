@@ -249,3 +249,28 @@ TEST_F(DeviceActivationManagerTest, AListenerMayDestroyTheManagerOnTheAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that does not answer ends the request after the manager's
+// bound, as a failure (curl's time-out), never after the HTTP layer's two
+// minutes: the sign-in that waits for it goes on to its retry.
+TEST(DeviceActivationTimeoutTest, AServerThatDoesNotAnswerFailsTheRequestInTime) {
+  EXPECT_LE(mdl::DeviceActivationManager::kRequestTimeoutSeconds, 10);
+  testsupport::TempDir temp;
+  testsupport::FakeServer server{temp.Path()};
+  server.Script("*", "/api/device/activation", FakeAnswer(200).Delay(4000));
+  server.Script("*", "/api/device/activation/basic", FakeAnswer(200).Delay(4000));
+  const boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
+  mdl::DeviceActivationManager manager(http, 1);
+  Listener listener(manager);
+  const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port());
+  manager.RequestActivationCode(address, L"alice", L"inst", L"VOZERUDIV");
+  manager.Activate(address, L"alice", L"inst", L"VOZERUDIV", L"secret", true);
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return listener.codeRequest.size() == 2 && listener.activation.size() == 2; }, 8s));
+  EXPECT_EQ(listener.codeRequest[1], (Emission{Manager::Completed, 0, 28}));  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_EQ(listener.activation[1], (Emission{Manager::Completed, 0, 28}));
+}
+
+}  // namespace

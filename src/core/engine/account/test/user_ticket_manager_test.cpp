@@ -153,6 +153,22 @@ TEST_F(UserTicketManagerTest, FailedFetchErasesTheTicketAndReportsItsCodes) {
   EXPECT_EQ(manager_.GetTicket(mdl::TicketContact), L"");
 }
 
+// A tickets service that does not answer fails the fetch after the
+// manager's bound (curl's time-out), never after the HTTP layer's two
+// minutes: the sign-in that waits for it goes on to its retry.
+TEST_F(UserTicketManagerTest, AServiceThatDoesNotAnswerFailsTheFetchInTime) {
+  EXPECT_LE(mdl::UserTicketManager::kRequestTimeoutSeconds, 10);
+  server_.Script("POST", "/api/tickets/example.org/alice", FakeAnswer(200).Delay(4000));
+  mdl::UserTicketManager bounded(http_, settings_, 1);
+  std::vector<std::pair<long, long>> fetched;
+  const auto connection = bounded.ConnectTicketsFetched(
+      [&](long responseCode, long curlCode) { fetched.emplace_back(responseCode, curlCode); });
+  bounded.SetAccountInfo(L"alice", L"example.org", brisol::Utf8ToWide(server_.Url("/api/tickets")));
+  bounded.FetchTickets();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !fetched.empty(); }, 8s));
+  EXPECT_EQ(fetched.front(), std::make_pair(0L, 28L));  // CURLE_OPERATION_TIMEDOUT
+}
+
 TEST_F(UserTicketManagerTest, AFetchWithoutTheHttpManagerFailsFromTheLoop) {
   settings_.SetString(L"/configuration/tickets/CONTACT", L"stale");
   http_.reset();

@@ -77,7 +77,10 @@ struct CallRig {
   mdl::ISessionFactory* sessionFactory;
   // Empty: the channels' conference subscriptions go nowhere.
   mdl::ConferenceSubscriber subscribeConference;
-  mdl::LocalCallManager manager{mdl::LocalCallManagerParts{account, alerts, timers, &source, nullptr, sessionFactory, nullptr}};
+  // Times the manager gave the heap's free memory back.
+  int heapReturns = 0;
+  mdl::LocalCallManager manager{mdl::LocalCallManagerParts{
+      account, alerts, timers, &source, nullptr, sessionFactory, nullptr, [this] { ++heapReturns; }}};
 };
 
 // What a channel told its listeners, in order: "state N", "terminated R C",

@@ -60,7 +60,7 @@ TEST_F(ProxyTest, EveryRequestReachesTheChannelAsTheSameRequest) {
       {"HeadsetResumeCall", [](Channel& c) { c.HeadsetResumeCall(); }, {"HeadsetResumeCall"}},
       {"Hold", [](Channel& c) { EXPECT_EQ(c.Hold(), kPending); }, {"Hold"}},
       {"Unhold", [](Channel& c) { EXPECT_EQ(c.Unhold(), kDone); }, {"Unhold"}},
-      {"PauseMedia", [](Channel& c) { c.PauseMedia(); }, {"PauseMedia"}},
+      {"SuspendMedia", [](Channel& c) { c.SuspendMedia(); }, {"SuspendMedia"}},
       {"ResumeMedia", [](Channel& c) { c.ResumeMedia(); }, {"ResumeMedia"}},
       {"SetRecordState", [](Channel& c) { c.SetRecordState(true); }, {"SetRecordState(1)"}},
       {"Stop", [](Channel& c) { c.Stop(); }, {"Stop"}},
@@ -279,8 +279,8 @@ TEST_F(ProxyTest, DurationRunsFromTheFirstConnectedReportAndDoesNotRestart) {
 TEST_F(ProxyTest, AMediaFailureReachesTheCallerAndTheProxyKeepsWorking) {
   spy->throwFrom = "media ResumeMedia";
   EXPECT_THROW(proxy->ResumeMedia(), RidiZoziveviz);
-  spy->throwFrom = "media PauseMedia";
-  EXPECT_THROW(proxy->PauseMedia(), RidiZoziveviz);
+  spy->throwFrom = "media SuspendMedia";
+  EXPECT_THROW(proxy->SuspendMedia(), RidiZoziveviz);
   spy->took.clear();
   proxy->HoldClick();
   EXPECT_EQ(spy->took, std::vector<std::string>{"HoldClick"});

@@ -352,7 +352,7 @@ TEST_F(LocalCallManagerTest, CallsAreResumedWhenTheDevicesCannotBeSet) {
   EXPECT_EQ(rig.source.Took(), (std::vector<std::string>{"SetSoundDevices"}));
   const auto took = rig.Took();
   ASSERT_GE(took.size(), 2u);
-  EXPECT_EQ(took[0], "PauseMedia");
+  EXPECT_EQ(took[0], "SuspendMedia");
   EXPECT_EQ(took[1], "ResumeMedia");
 }
 
@@ -425,6 +425,28 @@ TEST_F(LocalCallManagerTest, ARecordingCallIdStaysLocalUntilNoCallHoldsIt) {
   recording.clear();
   rig.manager.Stop();
   EXPECT_FALSE(rig.manager.IsLocalCallId(L"rec-3@host"));
+}
+
+// A new call changes the engine's devices only when it does not have the
+// user's yet; otherwise the talking call's audio is left alone.
+TEST_F(LocalCallManagerTest, ANewCallSuspendsTheOthersOnlyForOtherDevices) {
+  const auto talking = Call(L"1");
+  const auto engine = rig.source.EnsureVoiceEngine();  // as a call's leg keeps it
+  for (const bool changed : {false, true}) {
+    rig.source.Took();
+    rig.Took();
+    rig.source.devicesChanged = changed;
+    const auto call = rig.manager.CreateOutgoing(To(false));
+    ASSERT_TRUE(call);
+    const auto took = rig.Took();
+    const auto suspended = std::count(took.begin(), took.end(), "SuspendMedia");
+    const auto resumed = std::count(took.begin(), took.end(), "ResumeMedia");
+    EXPECT_EQ(suspended, changed ? 1 : 0) << changed;
+    EXPECT_EQ(resumed, suspended) << changed;
+    EXPECT_EQ(rig.source.Took(), changed ? std::vector<std::string>{"SetSoundDevices"} : std::vector<std::string>{});
+    call->Hangup();
+    rig.timers.Advance(1000);
+  }
 }
 
 }  // namespace

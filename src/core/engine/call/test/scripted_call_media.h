@@ -159,7 +159,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
     s_.session = std::move(session);
     return std::make_unique<ScriptedCallMedia>(s_);
   }
-  void PauseMedia() override { Note("PauseMedia"); }
+  void SuspendMedia() override { Note("SuspendMedia"); }
   void ResumeMedia() override { Note("ResumeMedia"); }
   bool SendDtmf(int tone) override {
     Note("SendDtmf " + std::to_string(tone));

@@ -34,6 +34,7 @@ class ScriptedMediaSource : public mdl::ICallMediaSource {
     calls.push_back("SetSoundDevices");
     if (throwFrom == "SetSoundDevices") throw RidiZoziveviz("SetSoundDevices", 7);
   }
+  bool SoundDevicesChanged() const override { return devicesChanged; }
   int GetSpeechInputLevel() override { return inputLevel_; }
   mdl::CallMediaMaker IncomingMedia(const EngineHold& engine, const boost::shared_ptr<mdl::Session>& session,
                                     mdl::PreferedRTPEncryptionLevel) override {
@@ -48,6 +49,8 @@ class ScriptedMediaSource : public mdl::ICallMediaSource {
 
   bool noEngine = false;
   bool mediaPossible = true;
+  // What SoundDevicesChanged answers.
+  bool devicesChanged = true;
   // "SetSoundDevices", or "leg" for a leg that cannot be made.
   std::string throwFrom;
   std::vector<std::string> calls;

@@ -61,8 +61,14 @@ class SpyChannel : public mdl::LocalCallChannel {
     Note("Unhold");
     return OperationDone;
   }
-  void PauseMedia() override { Note("PauseMedia"); }
-  void ResumeMedia() override { Note("ResumeMedia"); }
+  bool SuspendMedia() override {
+    Note("SuspendMedia");
+    return true;
+  }
+  bool ResumeMedia() override {
+    Note("ResumeMedia");
+    return true;
+  }
   void SetRecordState(bool on) override { Note(std::string("SetRecordState(") + (on ? "1" : "0") + ")"); }
   void Stop() override { Note("Stop"); }
   void ParkClick() override { Note("ParkClick"); }

@@ -37,10 +37,11 @@ class Sound : public mdl::ISoundSettings {
   bool GetMicMute() override { return false; }
   void SetMicMute(bool) override {}
   bool IsSoundCardPresent() override { return present; }
-  mdl::SoundDeviceIds GetSoundDeviceIds() override { return {}; }
+  mdl::SoundDeviceIds GetSoundDeviceIds() override { return ids; }
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return {}; }
 
   bool present = true;
+  mdl::SoundDeviceIds ids;
 
  private:
   VolumeSignal v_;
@@ -102,6 +103,26 @@ TEST(VoiceEngineCallMediaSource, LegWithoutMakerFailsAsTheMediaLibraryWould) {
   const auto engine = source.EnsureVoiceEngine();
   const auto maker = source.IncomingMedia(engine, nullptr, mdl::Off);
   EXPECT_THROW(maker(), RidiZoziveviz);
+}
+
+// The devices are to be given to a new engine, and again when the user's
+// choice is other than what the engine was given; never without an engine.
+TEST(VoiceEngineCallMediaSource, DevicesAreDueForANewEngineAndForOtherDevices) {
+  Source s;
+  auto source = s.Make();
+  EXPECT_FALSE(source.SoundDevicesChanged());
+  auto engine = source.EnsureVoiceEngine();
+  EXPECT_TRUE(source.SoundDevicesChanged());
+  source.SetSoundDevices();
+  EXPECT_FALSE(source.SoundDevicesChanged());
+  s.sound.ids = {1, 1, 1};
+  EXPECT_TRUE(source.SoundDevicesChanged());
+  source.SetSoundDevices();
+  EXPECT_FALSE(source.SoundDevicesChanged());
+  engine.reset();
+  EXPECT_FALSE(source.SoundDevicesChanged());
+  engine = source.EnsureVoiceEngine();
+  EXPECT_TRUE(source.SoundDevicesChanged());
 }
 
 }  // namespace

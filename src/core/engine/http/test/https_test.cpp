@@ -40,8 +40,12 @@ class Client : protected httptest::HttpFixture {
     const mdl::HttpRequestPtr request = Request(url, outcome);
     request->Get();
     EXPECT_TRUE(Wait(outcome));
+    certificateProblem = request->GetCertificateProblem();
     return outcome;
   }
+
+  // The last fetch's.
+  long certificateProblem = 0;
 };
 
 TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
@@ -51,20 +55,27 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
     boost::filesystem::path certificate;
     boost::filesystem::path key;
     int curlCode;
+    // Why the certificate was refused (OpenSSL's X509_V_ERR_), -1 when it
+    // was not.
+    long certificateProblem;
     // The store's folder, under the case's own (UTF-8).
     std::string storeFolder = "certs";
   };
   const std::vector<Case> cases = {
-      {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK},
-      {"trusted authority, folder named beyond ASCII", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK,
+      {"trusted authority", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK, -1},
+      {"trusted authority, folder named beyond ASCII", true, pki_.ServerCert(), pki_.ServerKey(), CURLE_OK, -1,
        "zertifikäte €"},
       {"trusted authority, issued for another host", true, pki_.ElsewhereCert(), pki_.ElsewhereKey(),
-       CURLE_PEER_FAILED_VERIFICATION},
-      {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION},
-      {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION},
-      {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK},
-      {"foreign authority, validation off", false, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_OK},
-      {"another host, validation off", false, pki_.ElsewhereCert(), pki_.ElsewhereKey(), CURLE_OK},
+       // curl checks the name itself, after OpenSSL's check passed, and
+       // reports X509_V_ERR_UNSPECIFIED.
+       CURLE_PEER_FAILED_VERIFICATION, 1},
+      {"foreign authority", true, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_PEER_FAILED_VERIFICATION,
+       20},  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+      {"self-signed", true, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_PEER_FAILED_VERIFICATION,
+       18},  // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+      {"self-signed, validation off", false, pki_.SelfSignedCert(), pki_.SelfSignedKey(), CURLE_OK, -1},
+      {"foreign authority, validation off", false, pki_.ForeignCert(), pki_.ForeignKey(), CURLE_OK, -1},
+      {"another host, validation off", false, pki_.ElsewhereCert(), pki_.ElsewhereKey(), CURLE_OK, -1},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -84,6 +95,7 @@ TEST_F(HttpsTest, PeersAreVerifiedAgainstTheStoreWhenItSaysSo) {
       EXPECT_EQ(c.curlCode, outcome.curlCode);
       EXPECT_EQ(0, outcome.responseCode);
     }
+    EXPECT_EQ(c.certificateProblem, client.certificateProblem);
   }
 }
 

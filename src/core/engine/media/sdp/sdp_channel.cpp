@@ -306,11 +306,11 @@ bool SdpChannel::IsOnHold() const {
   return media.front().exists("recvonly") || media.front().exists("inactive");
 }
 
-void SdpChannel::HoldMedia() {
+void SdpChannel::SuspendMedia() {
   if (voiceChannel_) voiceChannel_->Hold();
 }
 
-void SdpChannel::UnholdMedia() {
+void SdpChannel::ResumeMedia() {
   if (voiceChannel_) voiceChannel_->Unhold();
 }
 

@@ -105,8 +105,11 @@ class SdpChannel {
   void DoUnholdWithSdp(const resip::SdpContents& saved);
   void ChangeDirection(RtpDirection direction);
   bool IsOnHold() const;
-  void HoldMedia();
-  void UnholdMedia();
+  // Stops the voice channel's playout and sending, remembering which ran,
+  // and restarts only those (around a change of sound devices); nothing
+  // without a voice channel.
+  void SuspendMedia();
+  void ResumeMedia();
 
   // --- execution ---
   bool ExecuteSdps(const resip::SdpContents& local, const resip::SdpContents* remote);

@@ -222,6 +222,9 @@ void VoiceChannel::Hold() {
 }
 
 void VoiceChannel::Unhold() {
+  // Only what a Hold stopped: a stream stopped since for another reason (the
+  // call put on hold by SIP) stays stopped.
+  if (!held_) return;
   held_ = false;
   if (wasPlaying_) StartPlayout();
   if (wasSending_) StartSend();

@@ -80,7 +80,8 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
   bool IsPlaying() const { return playing_; }
 
   // Stops playout and sending and remembers them; receiving goes on. A
-  // second Hold keeps what the first remembered.
+  // second Hold keeps what the first remembered. Unhold restarts what the
+  // Hold stopped, and nothing without a Hold before it.
   void Hold();
   void Unhold();
 

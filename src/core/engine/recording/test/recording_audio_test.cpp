@@ -40,6 +40,7 @@ class RigMediaSource : public mdl::ICallMediaSource {
     return true;
   }
   void SetSoundDevices() override {}
+  bool SoundDevicesChanged() const override { return false; }
   int GetSpeechInputLevel() override { return 0; }
   mdl::CallMediaMaker IncomingMedia(const EngineHold&, const boost::shared_ptr<mdl::Session>&,
                                     mdl::PreferedRTPEncryptionLevel) override {

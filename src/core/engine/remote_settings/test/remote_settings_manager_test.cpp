@@ -511,7 +511,10 @@ void ActivationRefused(Test& t) {
   t.GetConfig(t.ConfigUrl(), true, L"alice", L"pw");
   ASSERT_TRUE(t.WaitForOutcomes(1));
   const mdl::RemoteSettingsFailure& failure = Failure(t);
-  EXPECT_FALSE(failure.responseCode);
+  // The refusal's status, for the user to hear the password was wrong.
+  ASSERT_TRUE(failure.responseCode);
+  EXPECT_GE(*failure.responseCode, 400);
+  EXPECT_NE(failure.parseError, true);
   EXPECT_FALSE(failure.curlCode);
   EXPECT_FALSE(t.settings_.HasActivationTicket());
   EXPECT_EQ(t.settings_.GetString(L"/activationdlg/server/user-pwd"), L"pw") << "the passwords stay";
@@ -527,7 +530,10 @@ void ActivationWithoutTicket(Test& t, const FakeAnswer& answer) {
   ASSERT_TRUE(t.WaitForOutcomes(1));
   EXPECT_EQ(t.server_.RequestsTo("/api/device/activation/basic").size(), 1u);
   const mdl::RemoteSettingsFailure& failure = Failure(t);
-  EXPECT_FALSE(failure.responseCode);
+  // A success without a ticket is an answer that cannot be used.
+  ASSERT_TRUE(failure.responseCode);
+  EXPECT_EQ(*failure.responseCode / 100, 2);
+  EXPECT_EQ(failure.parseError, true);
   EXPECT_FALSE(failure.curlCode);
   EXPECT_FALSE(t.settings_.HasActivationTicket());
   EXPECT_EQ(t.settings_.GetString(L"/server/device-activation-info", L""), L"");

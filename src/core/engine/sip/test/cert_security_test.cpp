@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "brisolutils/text_conversions.h"
@@ -25,6 +27,26 @@ TEST(CertSecurityTest, VerifiesAgainstTheStoresFolderWhenTheStoreSaysSo) {
       EXPECT_TRUE(boost::filesystem::is_directory(security.caDirectory()));
     }
   }
+}
+
+// A refused certificate is kept for the account's next failure, once, and
+// only while it can still be the reason of that failure.
+TEST(CertSecurityTest, KeepsTheLastRefusalForTheNextFailureOnly) {
+  testsupport::TempDir dir;
+  mdl::CertStore store(brisol::Utf8ToWide(dir.Path().string()), true);
+  mdl::CertSecurity security("DEFAULT", store);
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(security.TakeProblem(now), L"");
+
+  security.onVerificationFailure(19, 1, "/CN=Test Root");
+  security.onVerificationFailure(10, 0, "/CN=sip.test");
+  EXPECT_EQ(security.TakeProblem(std::chrono::steady_clock::now()), L"the certificate has expired (/CN=sip.test)");
+  EXPECT_EQ(security.TakeProblem(std::chrono::steady_clock::now()), L"");
+
+  security.onVerificationFailure(62, 0, "sip.other.test");
+  EXPECT_EQ(security.TakeProblem(std::chrono::steady_clock::now() + mdl::CertSecurity::kProblemLifetime +
+                                 std::chrono::seconds(1)),
+            L"");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "brisolutils/notification_centre.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/subscription.h"
 #include "resip/dum/test/dum_rig.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -104,6 +105,31 @@ TEST_F(AppConfigDataWatchTest, AServerThatAnswers481ForeverIsAskedAgainLessAndLe
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 5s));
   EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
   EXPECT_TRUE(changes.empty());
+}
+
+// The server's connection goes away: nothing more can come over it, so the
+// watch subscribes again (over a new one) after its first wait.
+TEST_F(AppConfigDataWatchTest, ALostConnectionIsTakenUpAgainAfterTheFirstWait) {
+  Watch("uas_subscription_then_gone.xml");
+  EXPECT_EQ(WaitForTheEnd(), mdl::AppConfigDataWatch::kFirstRetryMs);
+  EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
+}
+
+// Stop ends the dialog at the server and drops any retry; the usage goes
+// once its stop is over (here after the guard: the server sends no final
+// NOTIFY).
+TEST_F(AppConfigDataWatchTest, StopUnsubscribesAndLeavesNothingBehind) {
+  Watch("uas_subscription_orphan.xml");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !changes.empty(); }, 10s)) << sipp->Messages();
+  watch->Stop();
+  EXPECT_FALSE(watch->IsSubscribed());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 10s)) << sipp->Messages();
+  EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
+  timers.Advance(mdl::Subscription::kStopGuardMs);
+  timers.Advance(0);
+  EXPECT_EQ(timers.Pending(), 0u);
+  watch->Stop();
+  EXPECT_EQ(timers.Pending(), 0u);
 }
 
 class AppConfigDataRefusalTest : public AppConfigDataWatchTest, public testing::WithParamInterface<const char*> {};

@@ -13,6 +13,7 @@
 #include "engine/subscription/subscription_usage_base.h"
 #include "resip/contents.h"
 #include "resip/parse_exception.h"
+#include "resip/sip_message.h"
 #include "sip_manager/xml/xml_exceptions.h"
 #include "resip/dum/test/dum_rig.h"
 #include "sipp_peer.h"
@@ -176,5 +177,78 @@ INSTANTIATE_TEST_SUITE_P(
                     Thrown{"sip parse", [] { throw resip::ParseException("bad", "f", 1); }, 400},
                     Thrown{"other", [] { throw std::runtime_error("x"); }, 500},
                     Thrown{"not an exception", [] { throw 7; }, 500}));
+
+// The notifier goes away with its connection: the usage's owner hears the
+// subscription has ended (code 0, so it subscribes again), and the dialog
+// is let go rather than refreshed on a new connection for 600 s.
+TEST(SubscriptionDialogTest, ALostConnectionEndsTheSubscriptionForItsOwner) {
+  SubscriptionRig s("uas_subscription_then_gone.xml");
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  bool notified = false;
+  std::vector<std::pair<long, std::wstring>> ends;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) { notified = true; });
+  auto terminated = usage->ConnectOnTerminated([&](long code, const std::wstring& reason) { ends.emplace_back(code, reason); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !ends.empty(); }, 15s)) << s.sipp.Messages();
+  EXPECT_TRUE(notified);
+  EXPECT_EQ(ends.front(), std::make_pair(0L, std::wstring(mdl::Subscription::kFlowTerminatedReason)));
+  EXPECT_FALSE(usage->GetSubscription()->IsHandleValid());
+  testsupport::RunLoopFor(1500ms);
+  EXPECT_EQ(ends.size(), 1u);
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+// What the subscription answers when the SIP layer asks whether to send a
+// refused SUBSCRIBE again: a busy or slow server is asked less and less
+// often, never sooner than it said; a refusal goes to the owner (-1).
+TEST(SubscriptionRetryTest, ABusyServerIsAskedAgainLessOftenAndNeverBeforeItsRetryAfter) {
+  struct Attempt {
+    int code;
+    int retryAfter;
+    int answer;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Attempt> attempts;
+  };
+  const std::vector<Row> rows = {
+      {"unavailable", {{503, 0, 10}, {503, 0, 20}, {503, 0, 40}, {503, 0, 80}, {503, 0, 160}, {503, 0, 300},
+                       {503, 0, 300}}},
+      {"timed out", {{408, 0, 10}, {408, 0, 20}, {503, 0, 40}}},
+      {"a Retry-After is the floor", {{503, 45, 45}, {503, 45, 45}, {503, 45, 45}, {503, 45, 80}}},
+      {"a long Retry-After", {{503, 900, 900}, {503, 0, 20}}},
+      {"another code with a Retry-After", {{500, 30, 30}, {486, 5, 20}}},
+      {"refusals", {{500, 0, -1}, {403, 0, -1}, {481, 0, -1}, {503, 0, 10}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::ManualTimerSource timers;
+    dumtest::DumRig rig;
+    mdl::SubscriptionUac uac(L"app-config-data", rig.dum, timers);
+    mdl::Subscription subscription(uac, resip::Uri(resip::Data("sip:alice@127.0.0.1")), rig.profile, timers);
+    for (const Attempt& attempt : row.attempts) {
+      resip::SipMessage response;
+      response.header(resip::h_StatusLine) = resip::StatusLine(attempt.code, resip::Data("No"));
+      EXPECT_EQ(subscription.onRequestRetry(resip::ClientSubscriptionHandle(), attempt.retryAfter, response),
+                attempt.answer)
+          << attempt.code << " " << attempt.retryAfter;
+    }
+  }
+}
+
+// A NOTIFY shows the server is back: the next busy answer waits the first
+// delay again.
+TEST(SubscriptionRetryTest, ANotifyStartsTheWaitsOver) {
+  testsupport::ManualTimerSource timers;
+  dumtest::DumRig rig;
+  mdl::SubscriptionUac uac(L"app-config-data", rig.dum, timers);
+  mdl::Subscription subscription(uac, resip::Uri(resip::Data("sip:alice@127.0.0.1")), rig.profile, timers);
+  resip::SipMessage busy;
+  busy.header(resip::h_StatusLine) = resip::StatusLine(503, resip::Data("Busy"));
+  EXPECT_EQ(subscription.onRequestRetry(resip::ClientSubscriptionHandle(), 0, busy), 10);
+  EXPECT_EQ(subscription.onRequestRetry(resip::ClientSubscriptionHandle(), 0, busy), 20);
+  resip::SipMessage notify;
+  subscription.onUpdatePending(resip::ClientSubscriptionHandle(), notify, false);
+  EXPECT_EQ(subscription.onRequestRetry(resip::ClientSubscriptionHandle(), 0, busy), 10);
+}
 
 }  // namespace

@@ -2,6 +2,9 @@
 // configuration fetch and its retries, registration and its retry, and the
 // registered state that starts the account's services.
 
+#include <algorithm>
+#include <cwctype>
+#include <list>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/iservice_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
@@ -19,24 +23,50 @@ namespace mdl {
 
 namespace {
 
-const unsigned kConfigurationRetryStepMs = 10000;
-const unsigned kLongRetryMs = 1800000;
-const unsigned kRegistrationRetryMs = 10000;
+// Failures that may mend by themselves (a server that is down, busy or
+// out of reach) are tried again after 10 s, doubling up to 5 min, for as
+// long as the account wants to sign in. Refusals for credentials come back
+// the same until someone changes them, and a server that counts failed
+// attempts may lock the user out: 10 s, doubling up to 30 min. A
+// Retry-After of the server is the least wait in either case.
+const unsigned kFirstRetryMs = 10000;
+const unsigned kLongestRetryMs = 300000;
+const unsigned kLongestRefusalRetryMs = 1800000;
 
-// The wait before the next fetch after `failures` failed ones in a row:
-// 10, 20 and 30 s, then 30 min, then none (the user signs in again).
-std::optional<unsigned> ConfigurationRetryDelay(int failures) {
-  if (failures >= 1 && failures <= 3) return kConfigurationRetryStepMs * static_cast<unsigned>(failures);
-  if (failures == 4) return kLongRetryMs;
-  return std::nullopt;
+// The wait before the next try after `failures` failed ones in a row.
+unsigned RetryDelay(int failures, unsigned longestMs) {
+  unsigned delay = kFirstRetryMs;
+  for (int i = 1; i < failures && delay < longestMs; ++i) delay *= 2;
+  return delay < longestMs ? delay : longestMs;
 }
 
-// Refusals for credentials come back the same until someone changes them:
-// 10 s, doubling each time, at most 30 min.
-unsigned RefusalRetryDelay(int refusals) {
-  unsigned delay = kRegistrationRetryMs;
-  for (int i = 1; i < refusals && delay < kLongRetryMs; ++i) delay *= 2;
-  return delay < kLongRetryMs ? delay : kLongRetryMs;
+unsigned AtLeastRetryAfter(unsigned delayMs, std::int32_t retryAfterSeconds) {
+  // A day at most: a server's number is no reason to stay away for weeks.
+  const unsigned floorMs = static_cast<unsigned>(std::clamp<std::int32_t>(retryAfterSeconds, 0, 86400)) * 1000u;
+  return std::max(delayMs, floorMs);
+}
+
+std::int32_t Seconds(unsigned delayMs) { return static_cast<std::int32_t>((delayMs + 999) / 1000); }
+
+// The seconds of a "Retry-After:" line among the answer's headers; 0 when
+// there is none (or only a date, which is not read).
+std::int32_t RetryAfterOf(const std::list<std::wstring>& headers) {
+  static const std::wstring kName = L"retry-after:";
+  for (const std::wstring& line : headers) {
+    if (line.size() <= kName.size()) continue;
+    bool named = true;
+    for (std::size_t i = 0; i < kName.size() && named; ++i) named = static_cast<wchar_t>(std::towlower(line[i])) == kName[i];
+    if (!named) continue;
+    std::size_t at = kName.size();
+    while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
+    std::int64_t seconds = 0;
+    std::size_t digits = 0;
+    for (; at < line.size() && std::iswdigit(line[at]) && digits < 9; ++at, ++digits) {
+      seconds = seconds * 10 + (line[at] - L'0');
+    }
+    return digits > 0 ? static_cast<std::int32_t>(seconds) : 0;
+  }
+  return 0;
 }
 
 bool IsCredentialStatus(long status) { return status == 401 || status == 403; }
@@ -49,6 +79,43 @@ enum ConfigurationFailure {
   FailureAuthentication = 3,
   FailureUnusableAnswer = 4,
 };
+
+// The failure of one fetch in the user's terms, for the server of
+// `address`: by its category first, by what the transfer ended with
+// otherwise.
+SignInFailure DescribeFetchFailure(const RemoteSettingsFailure* failure, const std::wstring& address,
+                                   const UserAccountEventInfo& info) {
+  SignInFailure out;
+  if (failure == nullptr) {
+    out.problem = SignInProblem::ServerUnreachable;
+    out.host = HostOfUrl(address);
+    out.detail = L"no answer";
+  } else {
+    const std::wstring certificate =
+        failure->certificateProblem ? CertificateProblemText(*failure->certificateProblem) : std::wstring();
+    out = SignInFailureOfTransfer(HostOfUrl(address), failure->curlCode.value_or(0), failure->responseCode.value_or(0),
+                                  certificate);
+  }
+  switch (info.configurationFailure) {
+    case FailureUserDisabled:
+      out.problem = SignInProblem::UserDisabled;
+      break;
+    case FailurePasswordExpired:
+      out.problem = SignInProblem::PasswordExpired;
+      break;
+    case FailureAuthentication:
+      out.problem = SignInProblem::WrongCredentials;
+      break;
+    case FailureUnusableAnswer:
+      out.problem = SignInProblem::UnusableAnswer;
+      out.detail = L"the answer is no configuration document";
+      break;
+    default:
+      break;
+  }
+  if (!info.warningText.empty()) out.detail += L" (" + info.warningText + L")";
+  return out;
+}
 
 // One category for one failed fetch. Only a refusal for credentials can mean
 // a disabled user or an expired password: a server error or a time-out with
@@ -72,6 +139,7 @@ void ClassifyFailure(const RemoteSettingsFailure& failure, const IRemoteSettings
     }
   }
   if (failure.parseError && *failure.parseError) info.configurationFailure = FailureUnusableAnswer;
+  info.retryAfterSeconds = RetryAfterOf(failure.headers);
 }
 
 }  // namespace
@@ -220,6 +288,8 @@ GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning(my_contex
   const RemoteSettingsFailure* failure = settings.HasFailure() ? settings.GetFailure() : nullptr;
   if (failure != nullptr) ClassifyFailure(*failure, *settings.GetRemoteSettings(), *info);
 
+  info->failure = DescribeFetchFailure(failure, machine.account.GetConfigurationAddress(), *info);
+
   // A disabled user, an expired password or an answer that cannot be read
   // will not mend itself: reported, not retried.
   if (info->configurationFailure == FailureUserDisabled || info->configurationFailure == FailurePasswordExpired ||
@@ -230,11 +300,13 @@ GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning(my_contex
 
   NetworkConnected& connected = context<NetworkConnected>();
   const int failures = ++connected.configurationFailures;
+  const unsigned longest =
+      info->configurationFailure == FailureAuthentication ? kLongestRefusalRetryMs : kLongestRetryMs;
+  const unsigned delay = AtLeastRetryAfter(RetryDelay(failures, longest), info->retryAfterSeconds);
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::GetConfigurationFailedTimerRunning failure count: "
-                                               << failures;
-  if (const std::optional<unsigned> delay = ConfigurationRetryDelay(failures)) {
-    retryTimer = machine.account.GetTimerSource().StartOneShot(*delay, [this] { OnElapsed(); });
-  }
+                                               << failures << L", next fetch in " << delay << L" ms";
+  retryTimer = machine.account.GetTimerSource().StartOneShot(delay, [this] { OnElapsed(); });
+  info->failure.retryInSeconds = Seconds(delay);
   machine.Fire(UserAccountEvent::ConfigurationFailed, info);
 }
 
@@ -291,23 +363,33 @@ sc::result InRegister::react(const EvRegistrationFailed& event) {
     return transit<GettingConfiguration>();
   }
 
+  // The account names the registrar and tells a server's answer from the
+  // stack's own; an answer that came without that is taken as the server's.
+  if (info->failure.problem == SignInProblem::None) {
+    info->failure = SignInFailureOfRegistration(std::wstring(), status, info->reasonPhrase, true, info->warningCode);
+  }
+
   NetworkConnected& connected = context<NetworkConnected>();
   if (IsCredentialStatus(status) && info->warningCode == L"701") {
     // A disabled user stays disabled: retrying would only knock at the
     // registrar every few seconds for ever.
     info->registrationFailure = FailureUserDisabled;
+    info->failure.retryInSeconds = -1;
     machine.Fire(UserAccountEvent::SignInFailed, info);
     post_event(EvSignOut(SignOutUserDisabled, info->warningCode, info->warningHost, info->warningText));
-    connected.registrationRetryMs = kRegistrationRetryMs;
+    connected.registrationRetryMs = kFirstRetryMs;
     return transit<RegisterFailedTimerRunning>();
   }
   if (IsCredentialStatus(status) && info->warningCode == L"702") info->registrationFailure = FailurePasswordExpired;
 
+  unsigned delay = 0;
   if (IsCredentialStatus(status) || status == 407) {
-    connected.registrationRetryMs = RefusalRetryDelay(++connected.registrationRefusals);
+    delay = RetryDelay(++connected.registrationRefusals, kLongestRefusalRetryMs);
   } else {
-    connected.registrationRetryMs = kRegistrationRetryMs;
+    delay = RetryDelay(++connected.registrationFailures, kLongestRetryMs);
   }
+  connected.registrationRetryMs = AtLeastRetryAfter(delay, info->retryAfterSeconds);
+  info->failure.retryInSeconds = Seconds(connected.registrationRetryMs);
   machine.Fire(UserAccountEvent::SignInFailed, info);
   return transit<RegisterFailedTimerRunning>();
 }
@@ -331,7 +413,7 @@ RegisterFailedTimerRunning::RegisterFailedTimerRunning(my_context ctx) : my_base
       << L"UserAccountFSM::RegisterFailedTimerRunning::RegisterFailedTimerRunning::OnEntry";
   UserAccountMachine& machine = outermost_context();
   unsigned delay = context<NetworkConnected>().registrationRetryMs;
-  if (delay == 0) delay = kRegistrationRetryMs;
+  if (delay == 0) delay = kFirstRetryMs;
   retryTimer = machine.account.GetTimerSource().StartOneShot(
       delay, [&machine] { machine.Submit(EvRegistrationTimerElapsed()); });
 }
@@ -349,11 +431,16 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
   IUserAccountFsmHost& account = machine.account;
   NetworkConnected& connected = context<NetworkConnected>();
   connected.stopReason.reset();
+  connected.lostRegistration.reset();
   connected.registrationRefusals = 0;
+  connected.registrationFailures = 0;
   stateChangedConnection = account.GetRemoteSettingsManager().ConnectStateChanged([&machine] {
     BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Registered::OnUpdateFailed";
     machine.Submit(EvConfigurationGetFailed());
   });
+  // The server's notices of configuration changes come to this
+  // registration; each one subscribes afresh.
+  account.SubscribeApplicationConfiguration();
   account.GetMainServiceManager().Start();
   Network::IServiceManager& child = account.GetChildServiceManager();
   if (child.IsStarted()) {
@@ -371,10 +458,23 @@ Registered::~Registered() {
   UserAccountMachine& machine = outermost_context();
   if (machine.IsClosing()) return;
   try {
+    // Nothing keeps the subscription once the registration goes: not a
+    // sign-out, a suspend, nor a lost network or connection.
+    machine.account.EndApplicationConfiguration();
+  }
+  MDL_CATCH_ALL
+  try {
     const auto info = boost::make_shared<UserAccountEventInfo>();
     info->signOutReason = machine.lastSignOut->reason;
-    const std::optional<StopReason>& reason = context<NetworkConnected>().stopReason;
+    NetworkConnected& connected = context<NetworkConnected>();
+    const std::optional<StopReason>& reason = connected.stopReason;
     if (reason && *reason == ReasonSuspend) info->signOutReason = SignOutStateMachine;
+    // The registration was lost rather than left: the user hears why; the
+    // account signs in again at once.
+    if (connected.lostRegistration) {
+      info->failure = *connected.lostRegistration;
+      info->failure.retryInSeconds = 0;
+    }
     machine.Fire(UserAccountEvent::SigningOut, info);
     machine.account.DisconnectSettingsChanged();
   }
@@ -426,7 +526,20 @@ sc::result Registered::react(const EvRegistrationFailed& event) {
         << L"UserAccountFSM::Registered::react. Got EvRegistrationFailed with a 430 reponse. Treating as EvFlowTerminated event";
     reason = ReasonFlowFailed;
   }
-  context<NetworkConnected>().stopReason = reason;
+  NetworkConnected& connected = context<NetworkConnected>();
+  connected.stopReason = reason;
+  SignInFailure lost;
+  if (event.info) {
+    lost = event.info->failure;
+    if (lost.problem == SignInProblem::None) {
+      lost = SignInFailureOfRegistration(std::wstring(), event.info->statusCode, event.info->reasonPhrase, true,
+                                         event.info->warningCode);
+    }
+  } else {
+    lost.problem = SignInProblem::ServerError;
+    lost.detail = L"the registration was refused";
+  }
+  connected.lostRegistration = lost;
   return transit<StoppingServices>();
 }
 
@@ -458,7 +571,12 @@ sc::result Registered::react(const EvServiceNodeRestart&) {
 
 sc::result Registered::react(const EvFlowTerminated&) {
   LogRegisteredGot(L"EvFlowTerminated");
-  context<NetworkConnected>().stopReason = ReasonFlowFailed;
+  NetworkConnected& connected = context<NetworkConnected>();
+  connected.stopReason = ReasonFlowFailed;
+  SignInFailure lost;
+  lost.problem = SignInProblem::ConnectionLost;
+  lost.detail = L"the connection to the registrar ended";
+  connected.lostRegistration = lost;
   return transit<StoppingServices>();
 }
 

@@ -4,6 +4,7 @@
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
+#include "engine/iservice_manager.h"
 #include "engine/useraccount/fsm/user_account_states.h"
 #include "engine/useraccount/iuser_account_fsm_host.h"
 
@@ -22,6 +23,10 @@ void UserAccountFsm::ProcessEvent(const boost::statechart::event_base& event) {
 }
 
 std::int32_t UserAccountFsm::GetFlowKey() const { return machine_->flowKey; }
+
+bool UserAccountFsm::IsRegistered() const {
+  return !machine_->terminated() && machine_->state_cast<const Registered*>() != nullptr;
+}
 
 std::string UserAccountFsm::GetStateName() const { return machine_->LeafName(); }
 
@@ -59,6 +64,7 @@ void UserAccountMachine::Dispatch(const std::function<void()>& work) {
         << L"UserAccountFSM: a reaction failed; the account starts again signed out.";
     LogCurrentException(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION);
     pendingSignOut.reset();
+    AbandonRegistration();
     try {
       terminate();
       initiate();
@@ -72,6 +78,27 @@ void UserAccountMachine::Dispatch(const std::function<void()>& work) {
     }
   }
   dispatching_ = false;
+}
+
+void UserAccountMachine::AbandonRegistration() {
+  // Each step on its own: the host that threw once may throw again, and a
+  // step left out would leave services running for an account that is
+  // signed out, or a registration nobody refreshes or removes.
+  const auto step = [](const wchar_t* what, const std::function<void()>& work) {
+    try {
+      work();
+    } catch (...) {
+      BLOG_ERROR(brisol::log_channel::useraccount) << L"UserAccountFSM: abandoning the registration: " << what
+                                                   << L" failed.";
+      LogCurrentException(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION);
+    }
+  };
+  step(L"ending the app-config-data subscription", [this] { account.EndApplicationConfiguration(); });
+  step(L"stopping the account's services", [this] { account.GetChildServiceManager().ForceStop(); });
+  step(L"stopping the main services", [this] { account.GetMainServiceManager().ForceStop(); });
+  step(L"removing the registration", [this] { account.RemoveRegistration(); });
+  step(L"clearing the flow", [this] { account.TerminateAndClearFlow(); });
+  flowKey = -1;
 }
 
 void UserAccountMachine::DoCleanupOnDisconnected() {
@@ -103,6 +130,11 @@ void UserAccountMachine::FireNetworkLost(network::ConnectionState state) {
 }
 
 void UserAccountMachine::Fire(std::int32_t kind, const boost::shared_ptr<UserAccountEventInfo>& info) {
+  // What the user is told, in the log too, whatever its level.
+  if (info && info->failure.problem != SignInProblem::None) {
+    BLOG_INFO(brisol::log_channel::useraccount)
+        << L"UserAccountFSM: account event " << kind << L": " << DescribeSignInFailure(info->failure);
+  }
   account.FireEvent(boost::make_shared<UserAccountEvent>(kind, info));
 }
 

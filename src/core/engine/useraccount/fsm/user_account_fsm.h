@@ -37,14 +37,19 @@ class UserAccountFsm : private boost::noncopyable {
   // one (from a listener of FireEvent, or a host operation that signs out), the
   // event is queued and handled right after the current one.
   //
-  // An exception escaping a reaction is caught here and logged; the machine is
-  // then started again in NotSignedIn (account event 4), so the account is
-  // never left without a state.
+  // An exception escaping a reaction is caught here and logged; the account's
+  // services are then stopped, its registration removed and its flow
+  // cleared, and the machine starts again in NotSignedIn (account event 4),
+  // so the account is never left without a state nor signed out with a
+  // registration of its old life.
   void ProcessEvent(const boost::statechart::event_base& event);
 
   // The flow key of the SIP flow on which registration last became stable;
   // -1 before that.
   std::int32_t GetFlowKey() const;
+
+  // Whether the account is in Registered (its services may run).
+  bool IsRegistered() const;
 
   // The innermost active state ("Registered", "RegisteredStable", ...), for
   // logs and tests; empty before Initiate.

@@ -43,6 +43,11 @@ class UserAccountMachine
   // NotSignedIn.
   void Submit(const boost::statechart::event_base& event);
 
+  // After a reaction threw: whatever state the machine was in, the account's
+  // services are stopped at once, its registration removed without a word
+  // and its flow cleared, so the fresh start in NotSignedIn owns nothing of
+  // the old registration.
+  void AbandonRegistration();
   // Forgets the registration and drops every connection, transfer and flow of
   // the account.
   void DoCleanupOnDisconnected();

@@ -16,6 +16,7 @@
 
 #include "brisolutils/signal.h"
 #include "brisolutils/timer_source.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/useraccount/fsm/user_account_machine.h"
 #include "engine/useraccount/iuser_account_fsm_host.h"
 
@@ -98,6 +99,12 @@ struct NetworkConnected : sc::state<NetworkConnected, MonitoringNetwork, Getting
   int configurationFailures = 0;
   // Consecutive registrations refused for credentials; they back off.
   int registrationRefusals = 0;
+  // Consecutive registrations that failed otherwise (no answer, a server
+  // error); they back off too, on a shorter scale.
+  int registrationFailures = 0;
+  // Why Registered is being left when the registration was lost (its
+  // connection ended, a refresh was refused): told with account event 3.
+  std::optional<SignInFailure> lostRegistration;
   // The wait of the next RegisterFailedTimerRunning.
   unsigned registrationRetryMs = 0;
 };

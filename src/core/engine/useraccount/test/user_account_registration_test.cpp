@@ -313,6 +313,10 @@ struct Refusal {
   const wchar_t* warningCode;
   const wchar_t* warningHost;
   const wchar_t* warningText;
+  std::int32_t retryAfter;
+  // What the user is told.
+  mdl::SignInProblem problem;
+  const wchar_t* detail;
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
@@ -335,6 +339,10 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
   EXPECT_EQ(failed->info->warningCode, refusal.warningCode);
   EXPECT_EQ(failed->info->warningHost, refusal.warningHost);
   EXPECT_EQ(failed->info->warningText, refusal.warningText);
+  EXPECT_EQ(failed->info->retryAfterSeconds, refusal.retryAfter);
+  EXPECT_EQ(failed->info->failure.problem, refusal.problem);
+  EXPECT_EQ(failed->info->failure.detail, refusal.detail);
+  EXPECT_EQ(failed->info->failure.host, L"127.0.0.1:" + std::to_wstring(registrar.Port()));
   // A dead flow (430) is closed and forgotten before the machine hears of it.
   if (refusal.code == 430) {
     EXPECT_EQ(account->GetUserProfile()->getClientOutboundFlowTuple().mFlowKey, 0u);
@@ -343,9 +351,28 @@ TEST_P(RefusalTest, TellsTheMachineTheAnswerAndItsWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrar, RefusalTest,
-                         ::testing::Values(Refusal{"forbidden", "uas_register_forbidden.xml", 403,
-                                                   L"702", L"srv1", L"two words"},
-                                           Refusal{"flowFailed", "uas_register_flow_failed.xml", 430, L"", L"", L""}),
+                         ::testing::Values(Refusal{"forbidden", "uas_register_forbidden.xml", 403, L"702", L"srv1",
+                                                   L"two words", 0, mdl::SignInProblem::PasswordExpired,
+                                                   L"403 Forbidden"},
+                                           Refusal{"flowFailed", "uas_register_flow_failed.xml", 430, L"", L"", L"", 0,
+                                                   mdl::SignInProblem::ConnectionLost, L"430 Flow Failed"},
+                                           Refusal{"busy", "uas_register_retry.xml", 503, L"", L"", L"", 30,
+                                                   mdl::SignInProblem::ServerError, L"503 Service Unavailable"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No registrar where the configuration points: the stack answers for it,
+// and the user hears the registrar could not be reached, by its name.
+TEST_F(RegistrationTest, ARegistrarThatIsNotThereIsToldAsUnreachable) {
+  const int port = testsupport::FreeTcpPort();
+  ServeConfiguration(port);
+  const auto account = MakeAccount();
+  FetchAndConfigure(*account);
+  account->GetRegistrationManager()->Start();
+  ASSERT_TRUE(Pump([&] { return Posted(typeid(mdl::EvRegistrationFailed)); }, 40s));
+  const mdl::EvRegistrationFailed* failed = Last<mdl::EvRegistrationFailed>();
+  ASSERT_TRUE(failed && failed->info);
+  EXPECT_EQ(failed->info->failure.problem, mdl::SignInProblem::ServerUnreachable) << failed->info->statusCode;
+  EXPECT_EQ(failed->info->failure.host, L"127.0.0.1:" + std::to_wstring(port));
+}
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST(VoiceChannel, SendDtmfSaysWhetherTheDigitWentOut) {
   engineB->GetDtmfInterface()->DeRegisterTelephoneEventObserver(b->GetRemoteChannel());
 }
 
-TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndASecondHoldKeepsWhatToResume) {
+TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndUnholdRestartsOnlyWhatItStopped) {
   const auto engineA = vctest::MakeEngine(kCodecs);
   const auto engineB = vctest::MakeEngine(kCodecs);
   vctest::PlayTone(*engineB, 900);
@@ -368,6 +368,13 @@ TEST(VoiceChannel, HoldStopsPlayoutAndSendingKeepsReceivingAndASecondHoldKeepsWh
   a->Unhold();
   EXPECT_TRUE(a->IsPlaying());
   EXPECT_TRUE(a->IsSending());
+
+  // A stream stopped after the resume (the call held by SIP) stays stopped
+  // through an Unhold without a Hold of its own.
+  a->StopSend();
+  a->Unhold();
+  EXPECT_FALSE(a->IsSending());
+  EXPECT_TRUE(a->IsPlaying());
 
   // A channel that neither played nor sent starts nothing on resume.
   a->StopPlayout();

@@ -99,30 +99,58 @@ TEST_F(ConfigurationFetchTest, ADocumentLeadsToRegistration) {
   EXPECT_EQ(manager_->GetRemoteSettings()->GetUserId(L"none"), L"alice");
 }
 
-TEST_F(ConfigurationFetchTest, AServerErrorIsRetriedOnTheGrowingScheduleThenLeftToTheUser) {
-  server_.Script("GET", "/vozerudiv/userinfo.xml", FakeAnswer(500));
-  fsm_->ProcessEvent(mdl::EvSignIn());
-  const std::optional<std::uint64_t> waits[] = {10000, 20000, 30000, 1800000, std::nullopt};
-  std::size_t round = 0;
-  for (const std::optional<std::uint64_t>& wait : waits) {
-    ++round;
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(WaitForFailures(round));
-    EXPECT_EQ(Downloads(), round);
-    const fsmtest::FiredEvent failure = Failures().back();
-    EXPECT_EQ(failure.info->configurationFailure, 0);
-    EXPECT_EQ(failure.info->statusCode, 500);
-    EXPECT_EQ(host_.timers.NextDueIn(), wait);
-    if (wait) host_.timers.Advance(*wait);
+// A server that keeps failing is asked less and less often, at least every
+// 5 minutes and never sooner than its Retry-After, for as long as the
+// account wants to sign in; each failure says why and when the next try is.
+TEST_F(ConfigurationFetchTest, AFailingServerIsAskedLessOftenButNeverLeftAlone) {
+  struct Row {
+    const char* what;
+    FakeAnswer answer;
+    std::vector<std::uint64_t> waits;
+  };
+  const Row rows[] = {
+      {"server error", FakeAnswer(500), {10000, 20000, 40000, 80000, 160000, 300000, 300000}},
+      {"busy for 100 s", FakeAnswer(503).Header("Retry-After", "100"), {100000, 100000, 100000, 100000, 160000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    server_.Script("GET", "/vozerudiv/userinfo.xml", row.answer);
+    const std::size_t before = Failures().size();
+    const std::size_t downloads = Downloads();
+    fsm_->ProcessEvent(mdl::EvSignIn());
+    std::size_t round = 0;
+    for (const std::uint64_t wait : row.waits) {
+      ++round;
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(WaitForFailures(before + round));
+      EXPECT_EQ(Downloads(), downloads + round);
+      const fsmtest::FiredEvent failure = Failures().back();
+      EXPECT_EQ(failure.info->configurationFailure, 0);
+      EXPECT_EQ(failure.info->failure.problem, mdl::SignInProblem::ServerError);
+      EXPECT_EQ(failure.info->failure.host, mdl::HostOfUrl(brisol::Utf8ToWide(server_.Url(""))));
+      EXPECT_EQ(failure.info->failure.retryInSeconds, static_cast<std::int32_t>(wait / 1000));
+      ASSERT_EQ(host_.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+      host_.timers.Advance(wait);
+    }
+    // The round after the last: stopped by signing out.
+    ASSERT_TRUE(WaitForFailures(before + round + 1));
+    fsm_->ProcessEvent(mdl::EvSignOut(mdl::SignOutUserLogout));
+    ASSERT_EQ(fsm_->GetStateName(), "NotSignedIn");
+    EXPECT_EQ(host_.timers.Pending(), 0u);
   }
-  testsupport::RunLoopFor(200ms);
-  EXPECT_EQ(Downloads(), 5u);
+}
 
-  // The user signs in again: one fetch at once, and still no automatic retry.
+// No server where the address points: the user hears it could not be
+// reached, and the account tries again.
+TEST_F(ConfigurationFetchTest, AServerThatIsNotThereIsToldAsUnreachable) {
+  server_.SetListening(false);
   fsm_->ProcessEvent(mdl::EvSignIn());
-  ASSERT_TRUE(WaitForFailures(6));
-  EXPECT_EQ(Downloads(), 6u);
-  EXPECT_EQ(host_.timers.Pending(), 0u);
+  ASSERT_TRUE(WaitForFailures(1));
+  const fsmtest::FiredEvent failure = Failures().back();
+  EXPECT_EQ(failure.info->failure.problem, mdl::SignInProblem::ServerUnreachable);
+  EXPECT_EQ(failure.info->failure.detail, L"the connection was refused");
+  EXPECT_EQ(failure.info->failure.retryInSeconds, 10);
+  EXPECT_EQ(host_.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
 }
 
 TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
@@ -132,13 +160,18 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
     int category;
     const wchar_t* warningCode;
     bool retried;
+    mdl::SignInProblem problem;
   };
   const Row rows[] = {
-      {"403, user disabled", FakeAnswer(403).Header("Warning", "701 pbx \"User disabled\""), 1, L"701", false},
-      {"401, password expired", FakeAnswer(401).Header("Warning", "702 pbx \"Password expired\""), 2, L"702", false},
-      {"403, password expired", FakeAnswer(403).Header("Warning", "702 pbx \"Password expired\""), 2, L"702", false},
-      {"403, no reason given", FakeAnswer(403), 3, L"", true},
-      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), 4, L"", false},
+      {"403, user disabled", FakeAnswer(403).Header("Warning", "701 pbx \"User disabled\""), 1, L"701", false,
+       mdl::SignInProblem::UserDisabled},
+      {"401, password expired", FakeAnswer(401).Header("Warning", "702 pbx \"Password expired\""), 2, L"702", false,
+       mdl::SignInProblem::PasswordExpired},
+      {"403, password expired", FakeAnswer(403).Header("Warning", "702 pbx \"Password expired\""), 2, L"702", false,
+       mdl::SignInProblem::PasswordExpired},
+      {"403, no reason given", FakeAnswer(403), 3, L"", true, mdl::SignInProblem::WrongCredentials},
+      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), 4, L"", false,
+       mdl::SignInProblem::UnusableAnswer},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -152,6 +185,8 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
     EXPECT_EQ(failure.info->configurationFailure, row.category);
     EXPECT_EQ(failure.info->warningCode, row.warningCode);
     EXPECT_EQ(host_.timers.Pending(), row.retried ? 1u : 0u);
+    EXPECT_EQ(failure.info->failure.problem, row.problem);
+    EXPECT_EQ(failure.info->failure.retryInSeconds, row.retried ? 10 : -1);
     EXPECT_EQ(fsm_->GetStateName(), "GetConfigurationFailedTimerRunning");
   }
 }

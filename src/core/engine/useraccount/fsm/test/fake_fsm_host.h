@@ -198,6 +198,8 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   Network::IServiceManager& GetChildServiceManager() override { return childServices; }
   void HangUpAllCalls() override { Note("HangUpAllCalls"); }
   void TerminateCtiCalls() override { Note("TerminateCtiCalls"); }
+  void SubscribeApplicationConfiguration() override { Note("SubscribeApplicationConfiguration"); }
+  void EndApplicationConfiguration() override { Note("EndApplicationConfiguration"); }
   std::int32_t GetFlowKey() const override { return flowKey; }
   void TerminateAndClearFlow() override { Note("TerminateAndClearFlow"); }
   void CloseConnections() override { Note("CloseConnections"); }

@@ -122,7 +122,7 @@ TEST_F(UserAccountFsmTest, SignsInThroughConfigurationAndRegistration) {
   EXPECT_EQ(State(), "RegisteredStable");
   EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::GettingConfiguration, UserAccountEvent::ConfigurationReceived,
                                         UserAccountEvent::SigningIn, UserAccountEvent::SignedIn));
-  EXPECT_TRUE(InOrder(host.journal, {"main.Start", "child.Start"}));
+  EXPECT_TRUE(InOrder(host.journal, {"SubscribeApplicationConfiguration", "main.Start", "child.Start"}));
   EXPECT_EQ(fsm.GetFlowKey(), 7);
 }
 
@@ -192,31 +192,59 @@ TEST_F(UserAccountFsmTest, NetworkLossWhileFetchingAbortsTheFetch) {
   EXPECT_THAT(host.Kinds(), ElementsAre(UserAccountEvent::NetworkConnectionFailed));
 }
 
-TEST_F(UserAccountFsmTest, FailedFetchesAreRetriedAfter10_20_30SecondsAnd30MinutesThenNoMore) {
-  Submit(EvSignIn());
-  const std::uint64_t waits[] = {10000, 20000, 30000, 1800000};
-  for (const std::uint64_t wait : waits) {
-    SCOPED_TRACE(wait);
-    host.Clear();
-    host.remoteSettings.Fail(500);
-    EXPECT_EQ(State(), "GetConfigurationFailedTimerRunning");
-    ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
-    EXPECT_EQ(host.Last().info->configurationFailure, 0);
-    EXPECT_EQ(host.Last().info->statusCode, 500);
-    ASSERT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
-    host.timers.Advance(wait - 1);
-    EXPECT_EQ(State(), "GetConfigurationFailedTimerRunning");
-    host.timers.Advance(1);
-    EXPECT_EQ(State(), "GettingConfiguration");
+// A configuration server that keeps failing is asked less and less often,
+// but at least every 5 minutes for as long as the account wants to sign in;
+// its Retry-After is the least wait.
+TEST_F(UserAccountFsmTest, FailedFetchesAreRetriedLessOftenButAtLeastEveryFiveMinutes) {
+  struct Row {
+    const char* what;
+    long status;
+    std::list<std::wstring> headers;
+    std::vector<std::uint64_t> waits;
+  };
+  const Row rows[] = {
+      {"server error", 500, {}, {10000, 20000, 40000, 80000, 160000, 300000, 300000, 300000}},
+      {"busy, come back in 90 s", 503, {L"HTTP/1.1 503 Busy", L"Retry-After: 90"}, {90000, 90000, 90000, 90000, 160000}},
+      {"a Retry-After in other letters", 503, {L"retry-after:45"}, {45000, 45000, 45000}},
+      {"a Retry-After that is a date", 503, {L"Retry-After: Fri, 31 Dec 1999 23:59:59 GMT"}, {10000, 20000}},
+      // A refusal may lock the user out if asked too often.
+      {"credentials refused", 401, {}, {10000, 20000, 40000, 80000, 160000, 320000, 640000, 1280000, 1800000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    UserAccountFsm& fsm = rig.fsm;
+    fsm.ProcessEvent(EvSignIn());
+    for (const std::uint64_t wait : row.waits) {
+      SCOPED_TRACE(wait);
+      host.Clear();
+      host.remoteSettings.Fail(row.status, row.headers);
+      EXPECT_EQ(fsm.GetStateName(), "GetConfigurationFailedTimerRunning");
+      ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
+      EXPECT_EQ(host.Last().info->statusCode, row.status);
+      EXPECT_EQ(host.Last().info->failure.retryInSeconds, static_cast<std::int32_t>(wait / 1000));
+      ASSERT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+      host.timers.Advance(wait - 1);
+      EXPECT_EQ(fsm.GetStateName(), "GetConfigurationFailedTimerRunning");
+      host.timers.Advance(1);
+      EXPECT_EQ(fsm.GetStateName(), "GettingConfiguration");
+    }
   }
-  host.remoteSettings.Fail(500);
-  EXPECT_EQ(host.timers.Pending(), 0u);
+}
 
+TEST_F(UserAccountFsmTest, SigningInAgainFetchesAtOnceAndASuccessStartsTheWaitsOver) {
+  Submit(EvSignIn());
+  for (int i = 0; i < 3; ++i) {
+    host.remoteSettings.Fail(500);
+    host.timers.Advance(*host.timers.NextDueIn());
+  }
   // The user asks again: a fetch at once, and the count goes on.
+  host.remoteSettings.Fail(500);
   Submit(EvSignIn());
   EXPECT_EQ(State(), "GettingConfiguration");
   host.remoteSettings.Fail(500);
-  EXPECT_EQ(host.timers.Pending(), 0u);
+  EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(160000));
 
   // A fetch that succeeds starts the count again.
   Submit(EvSignIn());
@@ -237,22 +265,25 @@ TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
     int category;
     const wchar_t* warningCode;
     bool retried;
+    SignInProblem problem;
   };
   const Row rows[] = {
-      {"server error", 500, {}, std::nullopt, false, 0, L"", true},
+      {"server error", 500, {}, std::nullopt, false, 0, L"", true, SignInProblem::ServerError},
       {"403, user disabled", 403, {L"HTTP/1.1 403 Forbidden", L"Warning: 701 config.test \"User disabled\""},
-       std::nullopt, false, 1, L"701", false},
+       std::nullopt, false, 1, L"701", false, SignInProblem::UserDisabled},
       {"401, password expired", 401, {L"Warning: 399 config.test other", L"Warning: 702 config.test \"Expired\""},
-       std::nullopt, false, 2, L"702", false},
-      {"403, refused", 403, {L"Warning: 399 config.test other"}, std::nullopt, false, 3, L"", true},
-      {"403, the password date has passed", 403, {}, std::nullopt, true, 2, L"", false},
+       std::nullopt, false, 2, L"702", false, SignInProblem::PasswordExpired},
+      {"403, refused", 403, {L"Warning: 399 config.test other"}, std::nullopt, false, 3, L"", true,
+       SignInProblem::WrongCredentials},
+      {"403, the password date has passed", 403, {}, std::nullopt, true, 2, L"", false, SignInProblem::PasswordExpired},
       // A server error is no verdict on the password, whatever the cached
       // document says about its date.
-      {"server error, the password date has passed", 500, {}, std::nullopt, true, 0, L"", true},
-      {"an answer that is no document", 200, {}, true, false, 4, L"", false},
+      {"server error, the password date has passed", 500, {}, std::nullopt, true, 0, L"", true,
+       SignInProblem::ServerError},
+      {"an answer that is no document", 200, {}, true, false, 4, L"", false, SignInProblem::UnusableAnswer},
       {"refused with 701 and unreadable", 403, {L"Warning: 701 config.test \"User disabled\""}, true, false, 4,
-       L"701", false},
-      {"no answer at all", std::nullopt, {}, std::nullopt, true, 0, L"", true},
+       L"701", false, SignInProblem::UnusableAnswer},
+      {"no answer at all", std::nullopt, {}, std::nullopt, true, 0, L"", true, SignInProblem::ServerUnreachable},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -275,6 +306,9 @@ TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
       EXPECT_EQ(host.Last().info->warningText, L"\"User disabled\"");
     }
     EXPECT_EQ(host.timers.Pending(), row.retried ? 1u : 0u);
+    EXPECT_EQ(host.Last().info->failure.problem, row.problem);
+    EXPECT_EQ(host.Last().info->failure.host, L"config.test");
+    EXPECT_EQ(host.Last().info->failure.retryInSeconds, row.retried ? 10 : -1);
   }
 }
 
@@ -325,20 +359,29 @@ TEST_F(UserAccountFsmTest, CredentialRefusalsFetchTheConfigurationOnceForced) {
   }
 }
 
+// How long the machine waits before the next REGISTER, and what the
+// listeners are told: a server that is down or busy is asked less and less
+// often but at least every 5 min, never sooner than its Retry-After;
+// credentials that were refused stay refused until someone changes them, so
+// the registrar is asked less and less often, up to 30 min.
 TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
   struct Row {
     const char* what;
     int status;
-    const wchar_t* warning;
+    std::int32_t retryAfter;
     std::vector<std::uint64_t> waits;
+    SignInProblem problem;
   };
   const Row rows[] = {
-      {"registrar unreachable", 503, L"", {10000, 10000, 10000}},
-      {"timed out", 408, L"", {10000, 10000}},
-      // Credentials that were refused stay refused until someone changes
-      // them: the registrar is asked less and less often.
-      {"refused", 403, L"", {10000, 20000, 40000, 80000}},
-      {"unauthorized", 401, L"", {10000, 20000}},
+      {"registrar unavailable", 503, 0, {10000, 20000, 40000, 80000, 160000, 300000, 300000},
+       SignInProblem::ServerError},
+      {"timed out", 408, 0, {10000, 20000, 40000}, SignInProblem::ServerError},
+      {"busy, come back in 2 min", 503, 120, {120000, 120000, 120000, 120000, 160000, 300000},
+       SignInProblem::ServerError},
+      {"a Retry-After past the cap", 500, 900, {900000, 900000}, SignInProblem::ServerError},
+      {"refused", 403, 0, {10000, 20000, 40000, 80000}, SignInProblem::WrongCredentials},
+      {"unauthorized", 401, 0, {10000, 20000}, SignInProblem::WrongCredentials},
+      {"refused, come back in 1 min", 403, 60, {60000, 60000, 60000, 80000}, SignInProblem::WrongCredentials},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -348,13 +391,35 @@ TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
     fsm.ProcessEvent(EvSignIn());
     host.remoteSettings.Deliver();
     for (const std::uint64_t wait : row.waits) {
-      fsm.ProcessEvent(EvRegistrationFailed(Answer(row.status, row.warning)));
+      SCOPED_TRACE(wait);
+      host.Clear();
+      const auto answer = Answer(row.status);
+      answer->retryAfterSeconds = row.retryAfter;
+      fsm.ProcessEvent(EvRegistrationFailed(answer));
       ASSERT_EQ(fsm.GetStateName(), "RegisterFailedTimerRunning");
       EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+      ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::SignInFailed});
+      EXPECT_EQ(host.Last().info->failure.problem, row.problem);
+      EXPECT_EQ(host.Last().info->failure.retryInSeconds, static_cast<std::int32_t>(wait / 1000));
       host.timers.Advance(wait);
       ASSERT_EQ(fsm.GetStateName(), "InRegister");
     }
   }
+}
+
+// A registration that worked starts the waits over.
+TEST_F(UserAccountFsmTest, ARegistrationStartsTheFailureWaitsOver) {
+  Submit(EvSignIn());
+  host.remoteSettings.Deliver();
+  for (int i = 0; i < 3; ++i) {
+    Submit(EvRegistrationFailed(Answer(503)));
+    host.timers.Advance(*host.timers.NextDueIn());
+  }
+  Submit(EvRegistrationOk());
+  Submit(EvProxySettingsChanged());
+  ASSERT_TRUE(Drive("InRegister"));
+  Submit(EvRegistrationFailed(Answer(503)));
+  EXPECT_EQ(host.timers.NextDueIn(), std::optional<std::uint64_t>(10000));
 }
 
 TEST_F(UserAccountFsmTest, TheRefusalBackOffIsCappedAndEndsWithASuccess) {
@@ -481,6 +546,46 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
     EXPECT_EQ(signingOut->info->signOutReason, row.signingOutReason);
     EXPECT_TRUE(InOrder(host.journal, row.calls)) << testing::PrintToString(host.journal);
     for (const std::string& call : row.absent) EXPECT_THAT(host.journal, Not(Contains(call)));
+    // The app-config-data subscription ends with the registration; only a
+    // new registration subscribes again.
+    if (std::string(row.end) == "RegisteredStable") {
+      EXPECT_TRUE(InOrder(host.journal, {"EndApplicationConfiguration", "SubscribeApplicationConfiguration"}));
+    } else {
+      EXPECT_THAT(host.journal, Contains("EndApplicationConfiguration"));
+      EXPECT_THAT(host.journal, Not(Contains("SubscribeApplicationConfiguration")));
+    }
+  }
+}
+
+// A registration that was lost, not left, tells its listeners why with
+// account event 3; the account signs in again at once.
+TEST_F(UserAccountFsmTest, ALostRegistrationSaysWhy) {
+  struct Row {
+    const char* what;
+    std::function<void(UserAccountFsm&)> trigger;
+    SignInProblem problem;
+    std::int32_t retry;
+  };
+  const Row rows[] = {
+      {"connection ended", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvFlowTerminated()); },
+       SignInProblem::ConnectionLost, 0},
+      {"430", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvRegistrationFailed(Answer(430))); },
+       SignInProblem::ConnectionLost, 0},
+      {"refresh refused", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvRegistrationFailed(Answer(503))); },
+       SignInProblem::ServerError, 0},
+      {"settings change", [](UserAccountFsm& fsm) { fsm.ProcessEvent(EvSettingsChanged()); }, SignInProblem::None, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.ToRegistered();
+    rig.host.Clear();
+    row.trigger(rig.fsm);
+    ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+    ASSERT_FALSE(rig.host.events.empty());
+    ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
+    EXPECT_EQ(rig.host.events.front().info->failure.problem, row.problem);
+    EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, row.retry);
   }
 }
 
@@ -711,6 +816,57 @@ TEST_F(UserAccountFsmTest, AFailingReactionLeavesTheAccountSignedOutNotDead) {
   host.remoteSettings.Deliver();
   Submit(EvRegistrationOk());
   EXPECT_EQ(State(), "RegisteredStable");
+}
+
+// A reaction that throws on the way into, within or out of a registration:
+// the fresh start owns no running service, registration or flow of the old
+// one, and signs in again as usual.
+TEST_F(UserAccountFsmTest, AFailingReactionAroundARegistrationLeavesNothingOfIt) {
+  struct Row {
+    const char* what;
+    const char* failing;
+    std::function<void(Rig&)> trigger;
+  };
+  auto submit = [](auto event) {
+    return [event](Rig& rig) { rig.Submit(event); };
+  };
+  const Row rows[] = {
+      {"entering Registered", "SubscribeApplicationConfiguration", submit(EvRegistrationOk())},
+      {"stop", "HangUpAllCalls", submit(EvStopAccount())},
+      {"lost flow", "TerminateCtiCalls", submit(EvFlowTerminated())},
+      {"server sign-out, unregistering", "StopRegistration", submit(EvSignOut(SignOutPasswordExpired))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    FakeFsmHost& host = rig.host;
+    rig.Submit(EvSignIn());
+    host.remoteSettings.Deliver();
+    if (std::string(row.failing) != "SubscribeApplicationConfiguration") {
+      rig.Submit(EvRegistrationOk());
+      ASSERT_EQ(rig.State(), "RegisteredStable");
+    }
+    host.Clear();
+    host.failOnce = row.failing;
+    row.trigger(rig);
+    ASSERT_TRUE(rig.Drive("NotSignedIn"));
+    EXPECT_TRUE(host.failOnce.empty()) << "the operation was not reached";
+    EXPECT_EQ(host.Last().kind, UserAccountEvent::SignedOut);
+    EXPECT_FALSE(host.mainService.IsRunning());
+    EXPECT_FALSE(host.childService.IsRunning());
+    EXPECT_THAT(host.journal, Contains("EndApplicationConfiguration"));
+    EXPECT_TRUE(InOrder(host.journal, {"RemoveRegistration", "TerminateAndClearFlow", "CloseConnections"}))
+        << testing::PrintToString(host.journal);
+    EXPECT_EQ(rig.fsm.GetFlowKey(), -1);
+
+    host.Clear();
+    rig.Submit(EvSignIn());
+    host.remoteSettings.Deliver();
+    rig.Submit(EvRegistrationOk());
+    EXPECT_EQ(rig.State(), "RegisteredStable");
+    EXPECT_TRUE(InOrder(host.journal, {"StartRegistration", "SubscribeApplicationConfiguration", "main.Start"}));
+    EXPECT_TRUE(host.mainService.IsRunning());
+  }
 }
 
 TEST_F(UserAccountFsmTest, EventsSubmittedFromAListenerAreQueued) {
