@@ -479,7 +479,9 @@ TEST_P(ConferenceStop, ReportsOnceWhenNothingOfItsOwnIsLeft) {
   auto stopped = rig.conference->ConnectOnStopped([&](mdl::IStoppable&) { ++reports; });
   rig.conference->Stop();
   EXPECT_EQ(reports, row.reportedAtOnce ? 1 : 0);
-  if (rig.own) EXPECT_EQ(rig.own->actions, row.asked);
+  if (rig.own) {
+    EXPECT_EQ(rig.own->actions, row.asked);
+  }
   if (!row.reportedAtOnce) {
     rig.own->stopped(*rig.own);
     EXPECT_EQ(reports, 1);
