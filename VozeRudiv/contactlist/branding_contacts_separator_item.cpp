@@ -33,7 +33,9 @@ BrandingContactsSeparatorItem::BrandingContactsSeparatorItem(ListWindow* list, w
   // The top pixel is left to the row's separator line.
   outer->Add(inner, 1, wxEXPAND | wxTOP, 1);
   inner->Add(strip_, 1, wxEXPAND, 0);
-  inner->Add(picture_, 0, wxALIGN_RIGHT, 0);
+  // The strip stretches, so the picture ends at the right edge (a horizontal
+  // sizer takes no horizontal alignment).
+  inner->Add(picture_, 0, 0, 0);
   Layout();
   SetMinSize(wxSize(-1, height));
 }

@@ -29,7 +29,7 @@ AbstractPanel::AbstractPanel(wxWindow* parent, wxSizer* sizer, int orientation, 
   Init(parent, orientation, sizer, stretch);
 }
 
-AbstractPanel::Placement AbstractPanel::AbstractPanel(TabPage* parent, int orientation, int stretch) {
+AbstractPanel::AbstractPanel(TabPage* parent, int orientation, int stretch) {
   Init(parent, orientation, parent->GetMainSizer(), stretch);
 }
 

@@ -133,6 +133,7 @@ TEST_P(ClickablePairedText, FollowsThePointer) {
   auto* panel = new wxPanel(frame);
   panel->SetBackgroundColour(*wxWHITE);
   auto* text = new wxClickablePairedTextCtrl(panel, wxID_ANY, "Open the meeting notes", wxPoint(20, 40));
+  auto* button = new wxButton(panel, wxID_ANY, "Notes", wxPoint(20, 90));
   text->EnableClick(row.clickEnabled);
   int clicks = 0;
   bool pillAtClick = false;
@@ -141,9 +142,10 @@ TEST_P(ClickablePairedText, FollowsThePointer) {
     pillAtClick = !text->HasOwnColours();
   });
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  button->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == button; }));
   testsupport::gui::MovePointerTo(panel->GetScreenPosition() + wxPoint(300, 120));
-  PumpIdle();
-  ASSERT_TRUE(text->HasOwnColours());
+  ASSERT_TRUE(PumpUntil([&] { return text->HasOwnColours(); }));
 
   testsupport::gui::MovePointerTo(text->GetScreenPosition() + wxPoint(4, text->GetSize().y / 2));
   if (row.pillWhileHovered) {
@@ -164,11 +166,11 @@ TEST_P(ClickablePairedText, FollowsThePointer) {
   EXPECT_EQ(pillAtClick, row.clicks > 0) << "the pill is on when the click is told";
   EXPECT_TRUE(text->HasOwnColours()) << "the press puts the pill out";
   EXPECT_FALSE(text->HasCapture());
-  EXPECT_NE(wxWindow::FindFocus(), text);
+  EXPECT_EQ(wxWindow::FindFocus(), button) << "the focus stays where it was";
 
   testsupport::gui::MovePointerTo(panel->GetScreenPosition() + wxPoint(300, 120));
   PumpIdle();
-  EXPECT_TRUE(text->HasOwnColours());
+  EXPECT_TRUE(PumpUntil([&] { return text->HasOwnColours(); }));
   EXPECT_EQ(clicks, row.clicks);
   frame->Destroy();
   PumpIdle();

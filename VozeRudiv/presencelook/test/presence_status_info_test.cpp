@@ -110,11 +110,11 @@ TEST(PresenceStatus, AnActivityReferenceTakesItsEndTimeEvenWhenUnknown) {
   EXPECT_EQ(info.expiration, std::optional<std::wstring>(L"2026-12-18T14:30:00Z"));
   EXPECT_TRUE(info.iconName.empty());
 
-  for (const auto& [override, icon] : {std::pair{0, L"status_red.png"}, std::pair{1, L"status_green.png"},
+  for (const auto& [flag, icon] : {std::pair{0, L"status_red.png"}, std::pair{1, L"status_green.png"},
                                        std::pair{2, L"status_red.png"}}) {
     gui::PresenceStatusInfo filled;
-    EXPECT_TRUE(gui::GetActivityStatusInfo({L"meeting", std::wstring()}, override, &Configuration(), filled));
-    EXPECT_EQ(filled.iconName, icon) << override;
+    EXPECT_TRUE(gui::GetActivityStatusInfo({L"meeting", std::wstring()}, flag, &Configuration(), filled));
+    EXPECT_EQ(filled.iconName, icon) << flag;
     EXPECT_FALSE(filled.expiration) << "an empty end time is none";
   }
 }
