@@ -592,7 +592,10 @@ TEST_P(DiagnosticNotice, FollowsTheReport) {
   ASSERT_NE(view->GetDiagnosticNotice(), nullptr);
   timers.Advance(20000);
 
-  view->OnDiagnosticLoggingEnabled({row.status, L"/home/alice/.local/share/VozeRudiv/logs"}, row.enabled);
+  const std::wstring text = row.status == gui::SetupDebugLoggingStatus::Failed
+                                ? L"The log folder cannot be written."
+                                : L"/home/alice/.local/share/VozeRudiv/logs";
+  view->OnDiagnosticLoggingEnabled({row.status, text}, row.enabled);
   EXPECT_EQ(view->GetMenuBar()->IsChecked(cmd::kCollectDiagnostics), row.enabled);
   EXPECT_EQ(view->GetMenuBar()->IsEnabled(cmd::kEmailDiagnosticsCurrent), row.enabled);
   EXPECT_EQ(view->GetMenuBar()->IsEnabled(cmd::kOpenDiagnosticsFolder), row.enabled);
@@ -605,6 +608,7 @@ TEST_P(DiagnosticNotice, FollowsTheReport) {
       return box != nullptr;
     }));
     EXPECT_EQ(box->GetTitle(), "Collect diagnostics");
+    EXPECT_NE(box->FindWindowByLabel("The log folder cannot be written."), nullptr);
     EXPECT_NE(box->FindWindow(wxID_OK), nullptr);
     EXPECT_EQ(box->FindWindow(wxID_CANCEL), nullptr);
     testsupport::gui::SaveScreenshot(*box, "diagnostic-logging-failed");
