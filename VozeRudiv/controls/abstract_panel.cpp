@@ -3,6 +3,10 @@
 #include <wx/bmpbuttn.h>
 #include <wx/sizer.h>
 
+// Only the page's inline sizer accessor is used: the controls do not link
+// the tab control.
+#include "tabs/tab_page.h"
+
 namespace gui {
 
 wxBEGIN_EVENT_TABLE(AbstractPanel, wxPanel)
@@ -23,6 +27,10 @@ AbstractPanel::AbstractPanel(AbstractPanel* parent, wxSizer* sizer, int orientat
 
 AbstractPanel::AbstractPanel(wxWindow* parent, wxSizer* sizer, int orientation, int stretch) {
   Init(parent, orientation, sizer, stretch);
+}
+
+AbstractPanel::AbstractPanel(TabPage* parent, int orientation, int stretch) {
+  Init(parent, orientation, parent->GetMainSizer(), stretch);
 }
 
 AbstractPanel::Placement AbstractPanel::PlacementIn(int sizerOrientation, int stretch) {

@@ -10,6 +10,8 @@ class wxSizerFlags;
 
 namespace gui {
 
+class TabPage;
+
 // The base of the content panels: a panel with its own box sizer that joins
 // a sizer of its parent at construction, stretching as a wxOrientation mask
 // asks, and an optional fold toggle (button id 6336).
@@ -25,6 +27,8 @@ class AbstractPanel : public wxNavigationEnabled<wxPanel> {
   AbstractPanel(AbstractPanel* parent, wxSizer* sizer, int orientation, int stretch);
   // Joins the given sizer, or none when null.
   AbstractPanel(wxWindow* parent, wxSizer* sizer, int orientation, int stretch);
+  // Joins the tab page's main sizer.
+  AbstractPanel(TabPage* parent, int orientation, int stretch);
 
   wxBoxSizer* GetBoxSizer() const { return box_; }
   void AddSizer(wxSizer* sizer, const wxSizerFlags& flags);

@@ -22,6 +22,7 @@
 #include "brisolutils/timer_source.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
+#include "controls/message_dialog.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
@@ -45,6 +46,7 @@
 #include "keys/accelerator_helper.h"
 #include "keys/key_binding.h"
 #include "keys/main_window_key_bindings.h"
+#include "liveaid/live_aid_item.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {
@@ -82,6 +84,8 @@ AbstractView::~AbstractView() {
   refresher_.reset();
   connections_.clear();
   attentionTimer_.reset();
+  diagnosticTimer_.reset();
+  diagnosticNotice_.reset();
   if (callWithItem_ && !callWithInMenu_) delete callWithItem_;
 }
 
@@ -431,7 +435,7 @@ void AbstractView::CreateMenuBar() {
   helpItem_ = helpMenu_->Append(cmd::kHelp, Tr("H&elp"), Tr("Open Help"));
   helpMenu_->Append(cmd::kDiagnosticsMenu, Tr("Diagnostics"), diagnostics, wxEmptyString);
   menuBar_->Append(helpMenu_, Tr("&Help"));
-  OnDiagnosticLoggingEnabled(store.GetBool(L"/diagnostics/enable-debug-logs", false));
+  OnDiagnosticLoggingEnabled(SetupDebugLoggingStatus(), store.GetBool(L"/diagnostics/enable-debug-logs", false));
 
   UpdateViewModeMenu();
   UpdateRoleAndCallMenus();
@@ -509,14 +513,50 @@ void AbstractView::UpdateLegalMenuItems() {
   }
 }
 
-void AbstractView::OnDiagnosticLoggingEnabled(bool enabled) {
+void AbstractView::OnDiagnosticLoggingEnabled(const SetupDebugLoggingStatus& status, bool enabled) {
   BLOG_DEBUG(eventhandler) << L"Handle diagnostic logging changed to " << (enabled ? L"enabled" : L"disabled");
-  if (!menuBar_) return;
-  menuBar_->Check(cmd::kCollectDiagnostics, enabled);
-  menuBar_->Enable(cmd::kEmailDiagnosticsCurrent, enabled);
-  menuBar_->Enable(cmd::kOpenDiagnosticsFolder, enabled);
-  const bool previous = enabled && services_.findLogFile && !services_.findLogFile(true).empty();
-  menuBar_->Enable(cmd::kEmailDiagnosticsPrevious, previous);
+  if (menuBar_) {
+    menuBar_->Check(cmd::kCollectDiagnostics, enabled);
+    menuBar_->Enable(cmd::kEmailDiagnosticsCurrent, enabled);
+    menuBar_->Enable(cmd::kOpenDiagnosticsFolder, enabled);
+    const bool previous = enabled && services_.findLogFile && !services_.findLogFile(true).empty();
+    menuBar_->Enable(cmd::kEmailDiagnosticsPrevious, previous);
+  }
+  std::wstring text;
+  switch (status.status) {
+    case SetupDebugLoggingStatus::Enabled:
+      text = Fill("Diagnostic logging is enabled. Log files are stored in the folder: %1%", status.text);
+      break;
+    case SetupDebugLoggingStatus::DisabledAndRemoved:
+      text = Tr("Diagnostic logging has been disabled and all log files have been removed.");
+      break;
+    case SetupDebugLoggingStatus::DisabledFilesLeft:
+      text = Fill(
+          "Diagnostic logging has been disabled, but not all log files could be removed. Please check the folder %1% "
+          "and remove them manually.",
+          status.text);
+      break;
+    case SetupDebugLoggingStatus::Failed:
+      // Modeless like every question of the program; it goes by itself.
+      new MessageDialog(this, Tr("Collect diagnostics"), status.text, wxOK | wxICON_ERROR, "wxART_ERROR");
+      return;
+    default:
+      diagnosticTimer_.reset();
+      diagnosticNotice_.reset();
+      return;
+  }
+  // The old notice goes first: a notice takes itself off the shown list.
+  diagnosticTimer_.reset();
+  diagnosticNotice_.reset();
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  notice->AddMember(text);
+  if (status.status == SetupDebugLoggingStatus::DisabledFilesLeft) notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  notice->Show();
+  diagnosticNotice_ = std::move(notice);
+  diagnosticTimer_ = GetTimerSource().StartOneShot(30000, [this] {
+    // The timer is not deleted inside its own callback.
+    diagnosticNotice_.reset();
+  });
 }
 
 void AbstractView::InitKeyBindings() {

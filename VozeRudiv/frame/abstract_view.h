@@ -26,6 +26,7 @@ namespace mdl {
 class IContact;
 class ILocalCallChannel;
 class IOneShotTimer;
+class LiveAidItem;
 class IRemoteSettings;
 struct CTIDeviceInfo;
 struct NextCallOptions;
@@ -36,6 +37,16 @@ namespace gui {
 class AbstractPanel;
 class AcceleratorHelper;
 class ApplicationDataRefresherFsm;
+
+// What switching diagnostic logging on or off came to: 1 on (text: the
+// folder of the log files), 2 off with every log file removed, 3 off with
+// files left (text: their folder), 4 the switch failed (text: the message
+// for the user); any other status reports no change.
+struct SetupDebugLoggingStatus {
+  enum { Unchanged = 0, Enabled = 1, DisabledAndRemoved = 2, DisabledFilesLeft = 3, Failed = 4 };
+  int status = Unchanged;
+  std::wstring text;
+};
 
 // The base of every main window: the frame with its menu bar, the menu
 // commands and their enabling rules, the Role, Call As and Call with
@@ -152,6 +163,13 @@ class AbstractView : public wxFrame, private IRefresherHost {
   }
   Signal<void()>::Connection ConnectOnShowCalls(const Signal<void()>::Slot& slot) { return showCalls_.Connect(slot); }
   Signal<void()>::Connection ConnectOnShowLog(const Signal<void()>::Slot& slot) { return showLog_.Connect(slot); }
+
+  // The diagnostics entries follow `enabled`; statuses 1 to 3 are told in a
+  // closable notice that goes after 30 s or with the next report, a failure
+  // in a message box.
+  void OnDiagnosticLoggingEnabled(const SetupDebugLoggingStatus& status, bool enabled);
+  // The notice of the last report; null when there is none.
+  const mdl::LiveAidItem* GetDiagnosticNotice() const { return diagnosticNotice_.get(); }
 
  protected:
   // Builds the whole menu bar and installs it; once per frame, from Construct.
@@ -290,6 +308,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   bool signedIn_ = false;
   bool attentionRequested_ = false;
   std::unique_ptr<mdl::IOneShotTimer> attentionTimer_;
+  std::unique_ptr<mdl::LiveAidItem> diagnosticNotice_;
+  std::unique_ptr<mdl::IOneShotTimer> diagnosticTimer_;
 
   boost::signals2::signal<void()> focusContactList_;
   boost::signals2::signal<void()> focusCallList_;

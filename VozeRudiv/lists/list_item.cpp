@@ -41,6 +41,11 @@ ListItem::ListItem(ListWindow* list, wxWindow* parent, int orientation, wxWindow
 
 ListItem::~ListItem() = default;
 
+void ListItem::ReplaceRowSizer(wxBoxSizer* sizer) {
+  sizer_ = sizer;
+  SetSizer(sizer, true);
+}
+
 void ListItem::SetSelected(bool selected) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Set selected: " << selected;
   selected_ = selected;

@@ -78,6 +78,10 @@ class ListItem : public wxWindowEx, public IListRow {
   virtual void DoSetSelected(bool selected) = 0;
   virtual void DoSetExpanded(bool expanded) = 0;
 
+  // Makes `sizer` the row's sizer in place of the one it was built with
+  // (deleted); GetSizerSize reports it from then on.
+  void ReplaceRowSizer(wxBoxSizer* sizer);
+
   bool nativeFocusFrame_ = true;
 
  private:

@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include "controls/clickable_paired_text_ctrl.h"
 #include "controls/paired_text_ctrl.h"
 #include "gui/input.h"
 #include "gui/pump.h"
@@ -112,5 +113,71 @@ TEST(PairedText, OnlyTheFirstLineIsShownAndSelected) {
   stage.text->normalSignal();
   EXPECT_TRUE(stage.text->HasOwnColours());
 }
+
+// The clickable variant under the pointer: hovering lights the pill, a
+// press reports one click and puts the pill out without starting a
+// selection; with clicks off it is a plain paired text.
+struct ClickRow {
+  const char* name;
+  bool clickEnabled;
+  bool pillWhileHovered;
+  int clicks;
+};
+
+class ClickablePairedText : public ::testing::TestWithParam<ClickRow> {};
+
+TEST_P(ClickablePairedText, FollowsThePointer) {
+  const ClickRow& row = GetParam();
+  testlook::TestLook look;
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "clickable paired text", wxPoint(40, 40), wxSize(360, 160));
+  auto* panel = new wxPanel(frame);
+  panel->SetBackgroundColour(*wxWHITE);
+  auto* text = new wxClickablePairedTextCtrl(panel, wxID_ANY, "Open the meeting notes", wxPoint(20, 40));
+  auto* button = new wxButton(panel, wxID_ANY, "Notes", wxPoint(20, 90));
+  text->EnableClick(row.clickEnabled);
+  int clicks = 0;
+  bool pillAtClick = false;
+  boost::signals2::scoped_connection clicked = text->clickedSignal.connect([&] {
+    ++clicks;
+    pillAtClick = !text->HasOwnColours();
+  });
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  button->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == button; }));
+  testsupport::gui::MovePointerTo(panel->GetScreenPosition() + wxPoint(300, 120));
+  ASSERT_TRUE(PumpUntil([&] { return text->HasOwnColours(); }));
+
+  testsupport::gui::MovePointerTo(text->GetScreenPosition() + wxPoint(4, text->GetSize().y / 2));
+  if (row.pillWhileHovered) {
+    EXPECT_TRUE(PumpUntil([&] { return !text->HasOwnColours(); }));
+  }
+  testsupport::gui::SaveScreenshot(*frame, std::string("clickable-paired-text-hovered-") + row.name);
+
+  wxUIActionSimulator simulator;
+  simulator.MouseDown();
+  // With clicks off the press starts a selection: the pointer's events have
+  // reached the control, its entry among them.
+  EXPECT_TRUE(PumpUntil([&] { return row.clicks > 0 ? clicks > 0 : text->HasCapture(); }));
+  EXPECT_EQ(text->HasOwnColours(), true);
+  simulator.MouseUp();
+  EXPECT_TRUE(PumpUntil([&] { return !text->HasCapture(); }));
+  PumpIdle();
+  EXPECT_EQ(clicks, row.clicks);
+  EXPECT_EQ(pillAtClick, row.clicks > 0) << "the pill is on when the click is told";
+  EXPECT_TRUE(text->HasOwnColours()) << "the press puts the pill out";
+  EXPECT_FALSE(text->HasCapture());
+  EXPECT_EQ(wxWindow::FindFocus(), button) << "the focus stays where it was";
+
+  testsupport::gui::MovePointerTo(panel->GetScreenPosition() + wxPoint(300, 120));
+  PumpIdle();
+  EXPECT_TRUE(PumpUntil([&] { return text->HasOwnColours(); }));
+  EXPECT_EQ(clicks, row.clicks);
+  frame->Destroy();
+  PumpIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClickablePairedText,
+                         ::testing::Values(ClickRow{"Enabled", true, true, 1}, ClickRow{"Disabled", false, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

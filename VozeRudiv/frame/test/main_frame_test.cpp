@@ -15,6 +15,9 @@
 #include <wx/toolbar.h>
 
 #include "controls/control_look.h"
+#include "controls/message_dialog.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "standardview/standard_view2.h"
 #include "gui/pump.h"
@@ -682,5 +685,95 @@ TEST_F(MainFrameTest, ScreenshotOfTheSignedInFrame) {
   EXPECT_EQ(view->GetShownUserName(), L"Alice Example");
   testsupport::gui::SaveScreenshot(*view, "frame_signed_in");
 }
+
+// A report of the diagnostic logging switch: the entries follow it, statuses
+// 1 to 3 become one closable notice (a newer report replaces it, and it goes
+// 30 s after it came), a failure a message box, and no change takes the
+// notice away.
+struct DiagnosticRow {
+  const char* name;
+  int status;
+  bool enabled;
+  std::wstring notice;  // empty: none
+  int icon;
+};
+
+class DiagnosticNotice : public MainFrameTest, public testing::WithParamInterface<DiagnosticRow> {};
+
+TEST_P(DiagnosticNotice, FollowsTheReport) {
+  const DiagnosticRow& row = GetParam();
+  Make().Show();
+  PumpUntil([&] { return view->IsShownOnScreen(); });
+  // An earlier report's notice, which every row replaces or keeps.
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::Enabled, L"/old/logs"}, true);
+  ASSERT_NE(view->GetDiagnosticNotice(), nullptr);
+  timers.Advance(20000);
+
+  const std::wstring text = row.status == gui::SetupDebugLoggingStatus::Failed
+                                ? L"The log folder cannot be written."
+                                : L"/home/alice/.local/share/VozeRudiv/logs";
+  view->OnDiagnosticLoggingEnabled({row.status, text}, row.enabled);
+  EXPECT_EQ(view->GetMenuBar()->IsChecked(cmd::kCollectDiagnostics), row.enabled);
+  EXPECT_EQ(view->GetMenuBar()->IsEnabled(cmd::kEmailDiagnosticsCurrent), row.enabled);
+  EXPECT_EQ(view->GetMenuBar()->IsEnabled(cmd::kOpenDiagnosticsFolder), row.enabled);
+  const auto& shown = mdl::LiveAidManager::Get().GetShown();
+  if (row.status == gui::SetupDebugLoggingStatus::Failed) {
+    MessageDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<MessageDialog*>(w); d && d->IsShownOnScreen()) box = d;
+      return box != nullptr;
+    }));
+    EXPECT_EQ(box->GetTitle(), "Collect diagnostics");
+    EXPECT_NE(box->FindWindowByLabel("The log folder cannot be written."), nullptr);
+    EXPECT_NE(box->FindWindow(wxID_OK), nullptr);
+    EXPECT_EQ(box->FindWindow(wxID_CANCEL), nullptr);
+    testsupport::gui::SaveScreenshot(*box, "diagnostic-logging-failed");
+    // The earlier notice is untouched, and still goes at its time.
+    ASSERT_NE(view->GetDiagnosticNotice(), nullptr);
+    EXPECT_EQ(view->GetDiagnosticNotice()->GetText(),
+              L"Diagnostic logging is enabled. Log files are stored in the folder: /old/logs");
+    timers.Advance(10000);
+    EXPECT_EQ(view->GetDiagnosticNotice(), nullptr);
+    box->Destroy();
+    PumpIdle();
+    return;
+  }
+  if (row.notice.empty()) {
+    EXPECT_EQ(view->GetDiagnosticNotice(), nullptr);
+    EXPECT_TRUE(shown.empty());
+    return;
+  }
+  const mdl::LiveAidItem* notice = view->GetDiagnosticNotice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetText(), row.notice);
+  EXPECT_EQ(notice->GetIcon(), row.icon);
+  EXPECT_TRUE(notice->IsClosable());
+  ASSERT_EQ(shown.size(), 1u) << "the new notice replaced the old one";
+  EXPECT_EQ(shown.front(), notice);
+  // Its own 30 seconds, not what was left of the old one's.
+  timers.Advance(29999);
+  EXPECT_EQ(view->GetDiagnosticNotice(), notice);
+  timers.Advance(1);
+  EXPECT_EQ(view->GetDiagnosticNotice(), nullptr);
+  EXPECT_TRUE(shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiagnosticNotice,
+    testing::Values(
+        DiagnosticRow{"Enabled", 1, true,
+                      L"Diagnostic logging is enabled. Log files are stored in the folder: "
+                      L"/home/alice/.local/share/VozeRudiv/logs",
+                      mdl::LiveAidItem::IconExclamation},
+        DiagnosticRow{"DisabledAndRemoved", 2, false,
+                      L"Diagnostic logging has been disabled and all log files have been removed.",
+                      mdl::LiveAidItem::IconExclamation},
+        DiagnosticRow{"DisabledFilesLeft", 3, false,
+                      L"Diagnostic logging has been disabled, but not all log files could be removed. Please check the "
+                      L"folder /home/alice/.local/share/VozeRudiv/logs and remove them manually.",
+                      mdl::LiveAidItem::IconWarning},
+        DiagnosticRow{"Failed", 4, false, L"", 0}, DiagnosticRow{"Unchanged", 0, true, L"", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/abstract_panel.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "support/manual_timer_source.h"
@@ -191,5 +192,47 @@ TEST(TabControlImages, APictureOfAnotherSizeIsScaledAndAMissingOneRecordsNothing
   EXPECT_EQ(images.GetActiveImage(L"GONE"), -1);
   EXPECT_EQ(images.GetInactiveImage(L"GONE"), -1);
 }
+
+
+// A content panel built on a page joins the page's own sizer as its stretch
+// mask asks, as the calls and contacts panels of the standard view do.
+struct PagePanelRow {
+  const char* name;
+  int stretch;
+  int proportion;
+  int flags;
+  bool fillsThePage;
+};
+
+class PagePanel : public TabControlTest, public ::testing::WithParamInterface<PagePanelRow> {};
+
+TEST_P(PagePanel, JoinsThePagesSizer) {
+  const PagePanelRow& row = GetParam();
+  auto* panel = new gui::AbstractPanel(calls, wxVERTICAL, row.stretch);
+  panel->SetBackgroundColour(wxColour(0, 114, 188));
+  panel->SetMinSize(wxSize(40, 30));
+  wxSizerItem* item = calls->GetMainSizer()->GetItem(panel);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetProportion(), row.proportion);
+  EXPECT_EQ(item->GetFlag() & wxEXPAND, row.flags);
+  EXPECT_NE(panel->GetBoxSizer(), nullptr);
+  EXPECT_EQ(panel->GetSizer(), panel->GetBoxSizer());
+  calls->Layout();
+  PumpIdle();
+  const wxSize page = calls->GetClientSize();
+  ASSERT_GT(page.x, 40);
+  ASSERT_GT(page.y, 30);
+  if (row.fillsThePage) {
+    EXPECT_EQ(panel->GetSize(), page);
+  } else {
+    EXPECT_EQ(panel->GetSize(), wxSize(40, 30));
+  }
+  testsupport::gui::SaveScreenshot(*frame, std::string("tab-page-panel-") + row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PagePanel,
+                         ::testing::Values(PagePanelRow{"Both", wxBOTH, 1, wxEXPAND, true},
+                                           PagePanelRow{"Neither", 0, 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,6 +27,7 @@ struct AdHocConfDouble : mdl::adhocconf::IAdHocConfChannel {
   std::size_t GetParticipantCount() const override { return participants.size(); }
   Participants GetParticipants() const override { return participants; }
   bool HasCallChannel() const override { return hasCall; }
+  bool IsTalking() const override { return hasCall && state == mdl::ILocalCallChannel::StateConnected; }
   bool CanHold() const override { return state == mdl::ILocalCallChannel::StateConnected; }
   void Hold() override { actions.push_back(L"Hold"); }
   bool CanResume() const override { return state == mdl::ILocalCallChannel::StateOnHold; }

@@ -15,6 +15,8 @@ namespace doubles {
 struct LocalCallManagerDouble : mdl::ILocalCallManager {
   // The calls its queries know; a test fills it.
   std::vector<mdl::ILocalCallChannel::Ptr> known;
+  // The tones SendDtmf was asked for.
+  std::vector<int> dtmf;
 
   // Writes the address it was asked to call into `outgoing`.
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& to, bool) override {
@@ -41,6 +43,7 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   int GetNonHoldedCallsCount() const override { return 0; }
   bool IsLocalCallId(const std::wstring&) const override { return false; }
   int GetSpeechInputLevel() const override { return 0; }
+  void SendDtmf(int tone) override { dtmf.push_back(tone); }
   void HoldCalls(const std::wstring&, Completion done) override {
     if (done) done(true);
   }

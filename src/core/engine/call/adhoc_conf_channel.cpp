@@ -61,6 +61,46 @@ AdHocConfParticipants AdHocConfChannel::GetParticipants() const { return Info().
 
 bool AdHocConfChannel::HasCallChannel() const { return static_cast<bool>(fsm_->call); }
 
+bool AdHocConfChannel::IsTalking() const { return fsm_->call && fsm_->call->IsTalking(); }
+
+void AdHocConfChannel::Stop() {
+  const ILocalCallChannel::Ptr call = fsm_->call;
+  // The manager stops the calls it holds; a picked-up conference's call is
+  // this conference's alone, and would stay on the wire after sign-out.
+  const bool own = call && !detached_ && localCallManager_.GetChannel(call->GetId()) != call;
+  if (!own) {
+    BLOG_DEBUG(brisol::log_channel::localcallchannel) << L"AdHocConfChannel::Stop: nothing of its own to end";
+    stopped_(*this);
+    return;
+  }
+  BLOG_INFO(brisol::log_channel::localcallchannel) << L"AdHocConfChannel::Stop: ending the picked-up conference";
+  if (stopPending_) return;
+  stopPending_ = true;
+  // Reported when the machine is idle again: the call has stopped.
+  if (!stopWatch_) {
+    stopWatch_ = fsm_->disconnected.Connect([this](IAdHocConfChannel::Ptr) {
+      if (!stopPending_) return;
+      stopPending_ = false;
+      stopped_(*this);
+    });
+  }
+  fsm_->Handle(EvAdHocConfChannelDisconnect(false));
+}
+
+// Its manager's forced stop goes through every call it tracks: this one
+// hangs up a call only it holds and reports nothing.
+void AdHocConfChannel::ForceStop() {
+  stopPending_ = false;
+  const ILocalCallChannel::Ptr call = fsm_->call;
+  if (call && !detached_ && localCallManager_.GetChannel(call->GetId()) != call) {
+    fsm_->Handle(EvAdHocConfChannelDisconnect(false));
+  }
+}
+
+AdHocConfChannel::StoppedSignal::Connection AdHocConfChannel::ConnectOnStopped(const StoppedSlot& slot) {
+  return stopped_.Connect(slot);
+}
+
 bool AdHocConfChannel::CanHold() const {
   return fsm_->call && fsm_->call->CanHold() != ICallControl::OperationNotPossible;
 }

@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "engine/call/iadhoc_conf_channel.h"
+#include "engine/istoppable.h"
 #include "sip_manager/call_types.h"
 
 namespace resip {
@@ -32,7 +33,15 @@ struct ConferenceInfo;
 // users the server reports and the conference's recording. Idle until the
 // first participant is added, and used again after a conference ended. Its
 // machine (AdHocConfChannelFsm) owns the conference call. GUI thread.
-class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_from_this<AdHocConfChannel> {
+//
+// Stopped with its manager: a conference call the manager holds is the
+// manager's to stop, so the conference reports at once; a picked-up
+// conference's call, which only the conference holds, is hung up and the
+// report waits for the conference to end. A forced stop hangs that call up
+// and reports nothing.
+class AdHocConfChannel : public IAdHocConfChannel,
+                         public IStoppable,
+                         public boost::enable_shared_from_this<AdHocConfChannel> {
  public:
   // What the conference is made with; the two functions default to the
   // manager's calls and the account's user agent.
@@ -55,6 +64,7 @@ class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_f
   std::size_t GetParticipantCount() const override;
   AdHocConfParticipants GetParticipants() const override;
   bool HasCallChannel() const override;
+  bool IsTalking() const override;
   bool CanHold() const override;
   void Hold() override;
   bool CanResume() const override;
@@ -72,6 +82,11 @@ class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_f
   int GetRecordState() const override;
   std::wstring GetCallIdText() const override;
   bool MatchesCallId(const std::wstring& callId) const override;
+
+  // --- IStoppable ---
+  void Stop() override;
+  void ForceStop() override;
+  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override;
 
   // Takes over a conference that runs on another of the user's devices:
   // the conference call replaces that device's dialog with the focus.
@@ -96,6 +111,10 @@ class AdHocConfChannel : public IAdHocConfChannel, public boost::enable_shared_f
   Parts parts_;
   std::unique_ptr<AdHocConfChannelFsm> fsm_;
   bool detached_ = false;
+  StoppedSignal stopped_;
+  // A Stop waits for the conference's own call to end.
+  bool stopPending_ = false;
+  ConfSignal::Connection stopWatch_;
 };
 
 // The default watcher: a "conference" subscription through the account's

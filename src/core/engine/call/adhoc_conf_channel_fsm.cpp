@@ -135,6 +135,7 @@ struct AdHocConfChannelConnected : ConfState<AdHocConfChannelConnected> {
   using reactions =
       mpl::list<sc::custom_reaction<EvAdHocConfChannelAddParticipant>, sc::custom_reaction<EvAdHocConfChannelDisconnect>,
                 sc::custom_reaction<EvStartRecord>, sc::custom_reaction<EvInfoRequestDone>,
+                sc::custom_reaction<EvConfInfoLost>,
                 sc::transition<EvAdHocConfChannelDisconnected, AdHocConfChannelDisconnected>>;
 
   ~AdHocConfChannelConnected() override {
@@ -158,6 +159,11 @@ struct AdHocConfChannelConnected : ConfState<AdHocConfChannelConnected> {
   }
   sc::result react(const EvInfoRequestDone& event) {
     Fsm().OnRecordingAnswer(event.recording);
+    return discard_event();
+  }
+  // The conference goes on without its description.
+  sc::result react(const EvConfInfoLost&) {
+    Fsm().OnConferenceInfoLost();
     return discard_event();
   }
 };
@@ -316,6 +322,7 @@ bool AdHocConfChannelFsm::StartConference(const resip::NameAddr& target,
 }
 
 void AdHocConfChannelFsm::Subscribe() {
+  subscriptionTold = false;
   const boost::shared_ptr<Session> session = call ? call->GetSession() : nullptr;
   const IAdHocConfChannel::Ptr self = Owner();
   if (call && self && watch) {
@@ -330,6 +337,32 @@ void AdHocConfChannelFsm::Subscribe() {
     BLOG_WARNING(brisol::log_channel::localcallchannel) << L"AdHocConfChannelFsm: no conference subscription";
     Handle(EvConfInfoLost());
   }
+}
+
+void AdHocConfChannelFsm::OnConferenceInfoLost() {
+  // Who is in is no longer known: the users last named are reported gone
+  // rather than shown as if the server still said so. The counts stay, as
+  // the limits of the conference they set (its room, no recording above two).
+  const Participants removed = std::exchange(confInfo.participants, {});
+  if (const IAdHocConfChannel::Ptr self = Owner(); self && !removed.empty()) {
+    try {
+      participantsChanged(self, Participants(), removed, Participants());
+    }
+    MDL_CATCH_ALL
+  }
+  RaiseChanged();
+  // One new subscription for one that had told something: a focus that
+  // ends each subscription before its first document is not asked again
+  // and again.
+  if (!std::exchange(subscriptionTold, false)) {
+    BLOG_WARNING(brisol::log_channel::localcallchannel)
+        << L"AdHocConfChannelConnected: the conference information is lost; the conference goes on without it";
+    subscription.reset();
+    return;
+  }
+  BLOG_INFO(brisol::log_channel::localcallchannel)
+      << L"AdHocConfChannelConnected: the conference subscription ended; subscribing again";
+  Subscribe();
 }
 
 void AdHocConfChannelFsm::OnChannelStateChanged(const ILocalCallChannel::Ptr& changedCall) {
@@ -389,6 +422,7 @@ bool AdHocConfChannelFsm::OnConfUpdated(const AdHocConfEvent& document) {
     if (!next.participants.count(p)) removed.insert(p);
   }
   confInfo = std::move(next);
+  subscriptionTold = true;
   Handle(EvADHocConfChannelEvent());
   if (const IAdHocConfChannel::Ptr self = Owner()) {
     try {

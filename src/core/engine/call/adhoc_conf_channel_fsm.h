@@ -112,6 +112,9 @@ class AdHocConfChannelFsm
   bool StartConference(const resip::NameAddr& target, const std::optional<ReplaceDialogInfo>& replaces,
                        bool registerCall);
   void Subscribe();
+  // Connected's answer to the subscription's end: the list goes, and a new
+  // subscription is made when the lost one had told something.
+  void OnConferenceInfoLost();
   void DoAddParticipants();
   void RequestRecording(bool start);
   void OnRecordingAnswer(bool recording);
@@ -130,6 +133,8 @@ class AdHocConfChannelFsm
   ILocalCallChannel::ChannelSignal::Connection callStateConnection;
   IStoppable::StoppedSignal::Connection callStoppedConnection;
   std::shared_ptr<void> subscription;
+  // The running subscription has delivered a document.
+  bool subscriptionTold = false;
   ConferenceInfo confInfo;
   int recordState = 0;
   bool recordRequestPending = false;

@@ -68,6 +68,9 @@ class IAdHocConfChannel {
   virtual AdHocConfParticipants GetParticipants() const = 0;
   // Whether the user's own call into the conference exists.
   virtual bool HasCallChannel() const = 0;
+  // Whether the user talks in the conference now (its call is connected and
+  // held by neither side); false without a call.
+  virtual bool IsTalking() const = 0;
   virtual bool CanHold() const = 0;
   virtual void Hold() = 0;
   virtual bool CanResume() const = 0;

@@ -61,6 +61,9 @@ class ILocalCallManager {
   virtual bool IsLocalCallId(const std::wstring& callId) const = 0;
   // The microphone level of the voice engine; 0 without one.
   virtual int GetSpeechInputLevel() const = 0;
+  // Sends the DTMF tone (0-9 the digits, 10 "*", 11 "#") on every call, in
+  // id order; each call sends only while it is connected.
+  virtual void SendDtmf(int tone) = 0;
 
   // Holds (resumes) every call but `exceptId` (none when empty). `done`
   // hears exactly once: also when the manager is busy with another request

@@ -105,11 +105,14 @@ void LocalCallManager::DoStart() {
 }
 
 void LocalCallManager::DoStop() {
+  knownCallIds_.clear();
   devicesConnection_.reset();
   micMuteConnection_.reset();
   // Each call is asked to hang up by the service base and awaited; its stop
   // report takes it out of the registry.
   for (const auto& call : GetChannels()) AddStoppable(call);
+  // A picked-up conference's call is the conference's alone.
+  if (adHocConfChannel_) AddStoppable(boost::shared_ptr<IStoppable>(adHocConfChannel_));
 }
 
 void LocalCallManager::NewMachine() {
@@ -143,6 +146,7 @@ PreferedRTPEncryptionLevel LocalCallManager::EncryptionLevel() const {
 
 void LocalCallManager::AddChannel(const ILocalCallChannel::Ptr& channel) {
   if (!channel) return;
+  ForgetStaleCallIds();
   const std::wstring id = channel->GetId();
   Entry entry;
   entry.channel = channel;
@@ -276,10 +280,36 @@ int LocalCallManager::GetNonHoldedCallsCount() const {
 }
 
 bool LocalCallManager::IsLocalCallId(const std::wstring& callId) const {
-  if (recording_ && recording_->IsRecordingCallId(callId)) return true;
+  if (std::any_of(channels_.begin(), channels_.end(),
+                  [&](const auto& item) { return item.second.channel->MatchesCallId(callId); })) {
+    return true;
+  }
+  if (recording_ && recording_->IsRecordingCallId(callId)) {
+    knownCallIds_.insert(callId);
+    return true;
+  }
   if (adHocConfChannel_ && adHocConfChannel_->MatchesCallId(callId)) return true;
-  return std::any_of(channels_.begin(), channels_.end(),
-                     [&](const auto& item) { return item.second.channel->MatchesCallId(callId); });
+  return knownCallIds_.count(callId) > 0;
+}
+
+void LocalCallManager::ForgetStaleCallIds() {
+  for (auto it = knownCallIds_.begin(); it != knownCallIds_.end();) {
+    const std::wstring& callId = *it;
+    const bool held = std::any_of(channels_.begin(), channels_.end(), [&](const auto& item) {
+      return item.second.channel->MatchesCallId(callId) || (recording_ && recording_->IsRecordingCallId(callId));
+    });
+    it = held ? std::next(it) : knownCallIds_.erase(it);
+  }
+}
+
+void LocalCallManager::SendDtmf(int tone) {
+  // A copy: a listener the call tells may change the registry.
+  for (const ILocalCallChannel::Ptr& call : GetChannels()) {
+    try {
+      call->SendDtmf(tone);
+    }
+    MDL_CATCH_ALL
+  }
 }
 
 int LocalCallManager::GetSpeechInputLevel() const { return media_ ? media_->GetSpeechInputLevel() : 0; }

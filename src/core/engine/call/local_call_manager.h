@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   int GetNonHoldedCallsCount() const override;
   bool IsLocalCallId(const std::wstring& callId) const override;
   int GetSpeechInputLevel() const override;
+  void SendDtmf(int tone) override;
   void HoldCalls(const std::wstring& exceptId, Completion done = {}) override;
   void UnholdCalls(const std::wstring& exceptId, Completion done = {}) override;
   void HangupAll() override;
@@ -168,6 +170,8 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   void DoSetSoundDevices();
   void SetSoundDevicesForNewCall();
   void OnMicMuteChanged(bool muted);
+  // Drops the remembered Call-IDs that neither a call nor a recording holds.
+  void ForgetStaleCallIds();
   CallChannelContext Context();
   PreferedRTPEncryptionLevel EncryptionLevel() const;
   bool IsIncomingCallLimitReached() const;
@@ -207,6 +211,11 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   std::vector<std::pair<BatchRequest, bool>> finished_;
   std::vector<std::unique_ptr<IOneShotTimer>> answers_;
   std::unique_ptr<ICallRecordingManager> recording_;
+  // Call-IDs of recording calls, remembered once asked about: a dialog
+  // report of a recording call that comes after the recording manager let
+  // the call go still names a call of this device. Forgotten at the next
+  // AddChannel that finds no call holding them, and at DoStop.
+  mutable std::set<std::wstring> knownCallIds_;
   std::function<void()> returnFreeMemory_;
   int refusalsSinceReturn_ = 0;
   std::unique_ptr<IOneShotTimer> returnTimer_;

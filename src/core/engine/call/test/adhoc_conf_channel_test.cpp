@@ -125,7 +125,18 @@ TEST(AdHocConfChannel, AFreshChannelHasNoCall) {
   EXPECT_EQ(rig.conference->GetParticipantCount(), 0u);
   EXPECT_EQ(rig.conference->GetRecordState(), 0);
   EXPECT_FALSE(rig.conference->HasCallChannel());
+  EXPECT_FALSE(rig.conference->IsTalking());
   EXPECT_TRUE(rig.conference->IsAvailable());
+}
+
+TEST(AdHocConfChannel, TalksWhileItsCallTalks) {
+  Rig rig;
+  rig.conference->AddParticipant(Rig::Talking(L"3"));
+  EXPECT_FALSE(rig.conference->IsTalking());
+  rig.own->talking = true;
+  EXPECT_TRUE(rig.conference->IsTalking());
+  rig.own->talking = false;
+  EXPECT_FALSE(rig.conference->IsTalking());
 }
 
 // Two calls added while the conference call is set up wait, and both are
@@ -398,5 +409,107 @@ TEST(AdHocConfChannel, PickUpCallsTheConferenceReplacingTheDialogWithoutRegister
   EXPECT_EQ(rig.subscribedTo.size(), 1u);
   EXPECT_EQ(rig.conference->GetParticipantCount(), 1u);
 }
+
+// The subscription ends while the conference runs (the focus restarted,
+// a refresh was refused): the users last named are reported gone at once,
+// and one new subscription brings them back; a focus that ends the new one
+// before telling anything is not asked again.
+TEST(AdHocConfChannel, ALostSubscriptionEmptiesTheListAndSubscribesAgain) {
+  Rig rig;
+  Running(rig, 2, 5);
+  rig.Take();
+  ASSERT_EQ(rig.subscribedTo.size(), 1u);
+  int changes = 0;
+  auto changed = rig.conference->ConnectOnStateChanged([&](IAdHocConfChannel::Ptr) { ++changes; });
+
+  rig.conference->OnConfInfoLost(481, L"Call/Transaction Does Not Exist");
+  EXPECT_EQ(rig.Take(), std::vector<std::string>{"+ -sip:u0@x,sip:u1@x ="});
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(rig.conference->GetParticipantCount(), 0u);
+  EXPECT_EQ(rig.subscribedTo.size(), 2u);
+  // The conference itself goes on.
+  EXPECT_TRUE(rig.conference->HasCallChannel());
+  EXPECT_TRUE(rig.own->actions.empty());
+
+  rig.conference->OnConfUpdated(Document({"sip:u0@x", "sip:u1@x"}, 2, 5));
+  EXPECT_EQ(rig.Take(), std::vector<std::string>{"+sip:u0@x,sip:u1@x - ="});
+  rig.conference->OnConfInfoLost(0, L"nonotifycheck");
+  EXPECT_EQ(rig.subscribedTo.size(), 3u);
+  rig.Take();
+  rig.conference->OnConfInfoLost(403, L"Forbidden");
+  EXPECT_EQ(rig.subscribedTo.size(), 3u);
+  EXPECT_TRUE(rig.Take().empty());
+  EXPECT_TRUE(rig.conference->HasCallChannel());
+  // A new call still goes to the conference the server described.
+  const auto c = Rig::Talking(L"7");
+  rig.conference->AddParticipant(c);
+  EXPECT_EQ(c->actions.size(), 1u);
+
+  // No new subscription can be made: the list stays empty, nothing loops.
+  Rig refused;
+  Running(refused, 2, 0);
+  refused.refuseSubscription = true;
+  refused.Take();
+  refused.conference->OnConfInfoLost(481, L"gone");
+  EXPECT_EQ(refused.subscribedTo.size(), 2u);
+  EXPECT_EQ(refused.conference->GetParticipantCount(), 0u);
+  EXPECT_TRUE(refused.conference->HasCallChannel());
+}
+
+// Stopped with its manager: a conference call the manager holds is the
+// manager's to end; a picked-up one only the conference holds is hung up
+// and the report waits for its end.
+struct StopRow {
+  const char* name;
+  std::function<void(Rig&)> setUp;
+  std::vector<std::wstring> asked;
+  bool reportedAtOnce;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopRow& r) { return out << r.name; }
+
+class ConferenceStop : public ::testing::TestWithParam<StopRow> {};
+
+TEST_P(ConferenceStop, ReportsOnceWhenNothingOfItsOwnIsLeft) {
+  const StopRow& row = GetParam();
+  Rig rig;
+  row.setUp(rig);
+  if (rig.own) rig.own->actions.clear();
+  int reports = 0;
+  auto stopped = rig.conference->ConnectOnStopped([&](mdl::IStoppable&) { ++reports; });
+  rig.conference->Stop();
+  EXPECT_EQ(reports, row.reportedAtOnce ? 1 : 0);
+  if (rig.own) {
+    EXPECT_EQ(rig.own->actions, row.asked);
+  }
+  if (!row.reportedAtOnce) {
+    rig.own->stopped(*rig.own);
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(rig.conference->HasCallChannel());
+  }
+  // Later ends of conferences report nothing more.
+  rig.conference->AddParticipant(Rig::Talking(L"8"));
+  rig.own->stopped(*rig.own);
+  EXPECT_EQ(reports, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConferenceStop,
+    ::testing::Values(StopRow{"Idle", [](Rig&) {}, {}, true},
+                      StopRow{"ItsCallIsTheManagers",
+                              [](Rig& r) {
+                                Running(r, 2, 0);
+                                r.manager.known.push_back(r.own);
+                              },
+                              {}, true},
+                      StopRow{"PickedUp",
+                              [](Rig& r) {
+                                r.conference->PickupRemoteConference(
+                                    resip::NameAddr(resip::Data("<sip:conf-9@focus.example.org>")),
+                                    mdl::ReplaceDialogInfo{"call-1", "to-1", "from-1", false});
+                                r.Connect();
+                              },
+                              {L"HangupClick"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace adhoc_conf_channel_test

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "call_rig.h"
 #include "engine/call/icall_media_source.h"
+#include "engine/recording/icall_recording_manager.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/local_call_channel.h"
 
@@ -350,6 +354,77 @@ TEST_F(LocalCallManagerTest, CallsAreResumedWhenTheDevicesCannotBeSet) {
   ASSERT_GE(took.size(), 2u);
   EXPECT_EQ(took[0], "SuspendMedia");
   EXPECT_EQ(took[1], "ResumeMedia");
+}
+
+// --- DTMF and the Call-IDs of this device ---
+
+TEST_F(LocalCallManagerTest, DtmfGoesToEveryCallInIdOrder) {
+  std::vector<std::wstring> sent;
+  for (const wchar_t* id : {L"9", L"10"}) {
+    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+    call->id = id;
+    call->SetState(Channel::StateConnected, L"Connected");
+    rig.manager.AddChannel(call);
+  }
+  rig.manager.SendDtmf(11);
+  for (const auto& call : rig.manager.GetChannels()) {
+    const auto& actions = boost::static_pointer_cast<doubles::LocalCallChannelDouble>(call)->actions;
+    for (const auto& action : actions) sent.push_back(call->GetId() + L" " + action);
+  }
+  EXPECT_EQ(sent, (std::vector<std::wstring>{L"10 SendDtmf:11", L"9 SendDtmf:11"}));
+}
+
+// The recording manager's Call-IDs, as the manager of the recording calls
+// knows them.
+struct RecordingCallIds : mdl::ICallRecordingManager {
+  explicit RecordingCallIds(std::set<std::wstring>& i) : ids(i) {}
+  bool IsRecordingCallId(const std::wstring& callId) const override { return ids.count(callId) > 0; }
+  bool StartRecording(mdl::ICallControl*, std::wstring&) override { return false; }
+  bool StopRecording(mdl::ICallControl*) override { return false; }
+  bool IsRecordingConfigured() const override { return true; }
+  bool PauseRecording(mdl::ICallControl*) override { return false; }
+  bool ResumeRecording(mdl::ICallControl*) override { return false; }
+  CallSignal::Connection ConnectOnRecordingStarted(const CallSignal::Slot& s) override { return signal.Connect(s); }
+  CallSignal::Connection ConnectOnRecordingStopped(const CallSignal::Slot& s) override { return signal.Connect(s); }
+  std::set<std::wstring>& ids;
+  CallSignal signal;
+};
+
+// A recording call's Call-ID asked about once stays this device's after the
+// recording manager let the call go (its dialog report may come later),
+// until a new call finds neither a call nor a recording holding it, or the
+// manager stops.
+TEST_F(LocalCallManagerTest, ARecordingCallIdStaysLocalUntilNoCallHoldsIt) {
+  std::set<std::wstring> recording{L"rec-1@host", L"rec-2@host"};
+  rig.manager.SetCallRecordingManager(std::make_unique<RecordingCallIds>(recording));
+  auto call = [this](const std::wstring& id, const std::wstring& callId) {
+    auto c = boost::make_shared<doubles::LocalCallChannelDouble>();
+    c->id = id;
+    c->sipCallId = callId;
+    rig.manager.AddChannel(c);
+    return c;
+  };
+  call(L"1", L"call-1@host");
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"call-1@host"));
+  EXPECT_FALSE(rig.manager.IsLocalCallId(L"elsewhere@host"));
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"rec-1@host"));
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"rec-2@host"));
+  recording.clear();
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"rec-1@host"));
+  // The next call: a recording still running keeps its id, the others go.
+  recording.insert(L"rec-2@host");
+  call(L"2", L"call-2@host");
+  recording.clear();
+  EXPECT_FALSE(rig.manager.IsLocalCallId(L"rec-1@host"));
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"rec-2@host"));
+  call(L"3", L"call-3@host");
+  EXPECT_FALSE(rig.manager.IsLocalCallId(L"rec-2@host"));
+  // Stopping forgets them all.
+  recording.insert(L"rec-3@host");
+  EXPECT_TRUE(rig.manager.IsLocalCallId(L"rec-3@host"));
+  recording.clear();
+  rig.manager.Stop();
+  EXPECT_FALSE(rig.manager.IsLocalCallId(L"rec-3@host"));
 }
 
 // A new call changes the engine's devices only when it does not have the

@@ -2,6 +2,7 @@
 // through legs to a sipp recording server, from the start request to the
 // stopped report.
 
+#include "support/doubles/local_call_channel_double.h"
 #include "engine/recording/call_recording_manager.h"
 
 #include <chrono>
@@ -249,6 +250,13 @@ TEST(CallRecording, TheCallManagerCountsTheLegsAsItsOwn) {
   EXPECT_FALSE(calls.IsLocalCallId(L"other"));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   timers.Advance(0);
+  // The ended leg stays this device's (a late dialog report may name it)
+  // until the next call finds nothing holding it.
+  EXPECT_TRUE(calls.IsLocalCallId(legId));
+  auto next = boost::make_shared<doubles::LocalCallChannelDouble>();
+  next->id = L"1";
+  next->sipCallId = L"next@host";
+  calls.AddChannel(next);
   EXPECT_FALSE(calls.IsLocalCallId(legId));
 }
 

@@ -1,0 +1,16 @@
+#include "liveaid/live_aid_text.h"
+
+#include <memory>
+
+#include "liveaid/live_aid_item.h"
+
+namespace gui {
+
+void ShowLiveAidText(const std::wstring& text) {
+  auto item = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  item->SetIcon(mdl::LiveAidItem::IconWarning);
+  item->AddMember(text);
+  mdl::LiveAidItem::LeaveOwnership(std::move(item), mdl::LiveAidItem::ErrorLifetime);
+}
+
+}  // namespace gui
