@@ -253,6 +253,7 @@ void VozeRudivApp::StartLogging() {
 }
 
 void VozeRudivApp::ApplyDiagnosticLogging(bool enabled) {
+  gui::SetupDebugLoggingStatus status;
   if (enabled) {
     // A failure of the files is told again from now on.
     loggingFailureReported_ = false;
@@ -260,15 +261,17 @@ void VozeRudivApp::ApplyDiagnosticLogging(bool enabled) {
                                brisol::WideToUtf8(applicationName_ + L" " +
                                                   brisol::Utf8ToWide(settings_->GetClientVersion())));
     BLOG_INFO(brisol::log_channel::general) << L"Diagnostic logging on";
+    status = {gui::SetupDebugLoggingStatus::Enabled, logFolder_};
   } else {
     BLOG_INFO(brisol::log_channel::general) << L"Diagnostic logging off";
     logging_->DisableFileOutput();
     // What was collected goes with it (see the README's "Log files").
-    if (!logging_->RemoveLogFiles(logFolder_, branding_->GetAsciiApplicationName()))
-      ShowStatus(L"Some diagnostics files could not be deleted.");
+    const bool removed = logging_->RemoveLogFiles(logFolder_, branding_->GetAsciiApplicationName());
+    status = {removed ? gui::SetupDebugLoggingStatus::DisabledAndRemoved : gui::SetupDebugLoggingStatus::DisabledFilesLeft,
+              logFolder_};
   }
   if (engine_) engine_->SetSipStackLogging(enabled);
-  if (frame_ != nullptr) frame_->OnDiagnosticLoggingEnabled(enabled);
+  if (frame_ != nullptr) frame_->OnDiagnosticLoggingEnabled(status, enabled);
 }
 
 void VozeRudivApp::OnCollectDiagnostics(wxCommandEvent&) {

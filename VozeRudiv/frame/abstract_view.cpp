@@ -548,9 +548,9 @@ void AbstractView::OnDiagnosticLoggingEnabled(const SetupDebugLoggingStatus& sta
   // The old notice goes first: a notice takes itself off the shown list.
   diagnosticTimer_.reset();
   diagnosticNotice_.reset();
-  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   notice->AddMember(text);
-  if (status.status == SetupDebugLoggingStatus::DisabledFilesLeft) notice->SetIcon(mdl::LiveAidItem::IconWarning);
+  if (status.status == SetupDebugLoggingStatus::DisabledFilesLeft) notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   notice->Show();
   diagnosticNotice_ = std::move(notice);
   diagnosticTimer_ = GetTimerSource().StartOneShot(30000, [this] {

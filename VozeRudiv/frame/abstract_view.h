@@ -124,8 +124,6 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void UpdateMenuStates();
   // Whether the entry (or tool) of a command can act now: its update rule.
   bool IsCommandEnabled(int id) const { return UpdateRuleFor(id); }
-  // Diagnostic logging was switched on or off: the Diagnostics entries.
-  void OnDiagnosticLoggingEnabled(bool enabled);
 
   // The tool bar of the Tools commands (My home, My profile, Inbox, Add
   // contact, Schedule a meeting, Call routing, Future presence), which share

@@ -7,10 +7,10 @@
 namespace gui {
 
 void ShowLiveAidText(const std::wstring& text) {
-  auto item = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::Notice, 0);
-  item->SetIcon(mdl::LiveAidItem::IconWarning);
+  auto item = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+  item->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   item->AddMember(text);
-  mdl::LiveAidItem::LeaveOwnership(std::move(item), mdl::LiveAidItem::ErrorLifetime);
+  mdl::LiveAidItem::LeaveOwnership(std::move(item), mdl::LiveAidItem::ShortLifetime);
 }
 
 }  // namespace gui

@@ -765,14 +765,14 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticRow{"Enabled", 1, true,
                       L"Diagnostic logging is enabled. Log files are stored in the folder: "
                       L"/home/alice/.local/share/VozeRudiv/logs",
-                      mdl::LiveAidItem::IconExclamation},
+                      mdl::LiveAidItem::NoIcon},
         DiagnosticRow{"DisabledAndRemoved", 2, false,
                       L"Diagnostic logging has been disabled and all log files have been removed.",
-                      mdl::LiveAidItem::IconExclamation},
+                      mdl::LiveAidItem::NoIcon},
         DiagnosticRow{"DisabledFilesLeft", 3, false,
                       L"Diagnostic logging has been disabled, but not all log files could be removed. Please check the "
                       L"folder /home/alice/.local/share/VozeRudiv/logs and remove them manually.",
-                      mdl::LiveAidItem::IconWarning},
+                      mdl::LiveAidItem::ExclamationIcon},
         DiagnosticRow{"Failed", 4, false, L"", 0}, DiagnosticRow{"Unchanged", 0, true, L"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,9 +15,9 @@ TEST(LiveAidText, PostsOneClosableWarningTheManagerOwns) {
   const mdl::LiveAidItem& item = *manager.GetShown().front();
   EXPECT_EQ(item.GetText(), L"The headset was disconnected.");
   EXPECT_EQ(item.GetMembers().size(), 1u);
-  EXPECT_EQ(item.GetType(), mdl::LiveAidItem::Notice);
+  EXPECT_EQ(item.GetType(), mdl::LiveAidItem::MessageType);
   EXPECT_TRUE(item.IsClosable());
-  EXPECT_EQ(item.GetIcon(), mdl::LiveAidItem::IconWarning);
+  EXPECT_EQ(item.GetIcon(), mdl::LiveAidItem::ExclamationIcon);
   manager.DropAdopted();
   EXPECT_TRUE(manager.GetShown().empty());
 }
