@@ -31,8 +31,8 @@ struct Spot {
   int x;
   int y;
 };
-constexpr Spot kFirstRowTransfer{145, 310};
-constexpr Spot kSecondRowTransfer{145, 347};
+constexpr Spot kFirstRowTransfer{133, 310};
+constexpr Spot kSecondRowTransfer{133, 347};
 // A row's name line, where a press starts a drag.
 constexpr Spot kFirstRowName{300, 252};
 constexpr Spot kSecondRowName{300, 289};
