@@ -57,6 +57,16 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     PumpIdle();
   }
 
+  // The program's own pictures, for a person to judge the look.
+  void UseTheProgramsPictures() {
+    const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+      if (entry.path().extension() == ".png")
+        look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+    }
+    look.missing.insert(L"powered_by_panel.png");  // the branding ships none
+  }
+
   View& Make(View::ViewLayout layout = View::LayoutStandard) {
     view = new View(Services(), viewServices);
     view->Construct();
@@ -424,13 +434,7 @@ TEST_F(StandardView2Test, TheLogAndVoicemailBadgesShowTheNewCounts) {
 }
 
 TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
-  // The program's own pictures, for a person to judge the look.
-  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
-  for (const auto& entry : std::filesystem::directory_iterator(images)) {
-    if (entry.path().extension() == ".png")
-      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
-  }
-  look.missing.insert(L"powered_by_panel.png");  // the branding ships none
+  UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
@@ -448,12 +452,7 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
 // At the window's minimum width the ringing call's row fits the calls tab:
 // its state, its buttons and the gauge at its right end are all in view.
 TEST_F(StandardView2Test, AtItsMinimumWidthTheCallRowFitsTheCallsTab) {
-  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
-  for (const auto& entry : std::filesystem::directory_iterator(images)) {
-    if (entry.path().extension() == ".png")
-      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
-  }
-  look.missing.insert(L"powered_by_panel.png");
+  UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
@@ -481,12 +480,7 @@ TEST_F(StandardView2Test, AtItsMinimumWidthTheCallRowFitsTheCallsTab) {
 // The live aid panel stands in every layout: the registrar lost shows the
 // connection notice with the account's retry; signing in again clears it.
 TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
-  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
-  for (const auto& entry : std::filesystem::directory_iterator(images)) {
-    if (entry.path().extension() == ".png")
-      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
-  }
-  look.missing.insert(L"powered_by_panel.png");
+  UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
   // Rows of one type and second may stand in either order: a set.
