@@ -4,6 +4,7 @@
 
 #include "brisolutils/text_conversions.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,22 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // Our offer over TCP carries no keys (they would cross the network in the
 // clear); two holds in a row each re-offer "inactive" one version higher
 // than the SDP in force, and the resume "sendrecv".
+// Answers the session's first offer as the call's and every later one as a
+// re-offer, keeping whether each answer went out.
+std::function<void(const resip::SipMessage&, const resip::SdpContents&)> AnswerEachOffer(mdl::SdpChannel& channel,
+                                                                                        std::vector<bool>& answers) {
+  return [&channel, &answers](const resip::SipMessage& msg, const resip::SdpContents& offer) {
+    channel.UpdateFromMessage(msg);
+    if (!channel.IsMediaStarted()) {
+      channel.SetRemoteOffer(offer);
+      EXPECT_TRUE(channel.IsMediaPossible());
+      answers.push_back(channel.Answer());
+    } else {
+      answers.push_back(channel.OnRemoteOffer(offer));
+    }
+  };
+}
+
 TEST(SdpChannelTest, HoldTwiceReoffersInactiveTwiceEachOneVersionHigher) {
   sdptest::SdpChannelRig rig;
   sipfixture::SippPeer sipp("uas_hold_twice.xml");
@@ -96,16 +113,7 @@ TEST(SdpChannelTest, AReofferWithoutACommonCodecIsRefusedAndTheCallGoesOn) {
   std::vector<boost::shared_ptr<void>> kept;
   rig.sip.onIncoming = [&](mdl::Session& session) {
     channel = rig.Incoming(rig.sip.incoming.back());
-    kept.push_back(session.SigOffer.Connect([&](const resip::SipMessage& msg, const resip::SdpContents& offer) {
-      channel->UpdateFromMessage(msg);
-      if (!channel->IsMediaStarted()) {
-        channel->SetRemoteOffer(offer);
-        EXPECT_TRUE(channel->IsMediaPossible());
-        answers.push_back(channel->Answer());
-      } else {
-        answers.push_back(channel->OnRemoteOffer(offer));
-      }
-    }));
+    kept.push_back(session.SigOffer.Connect(AnswerEachOffer(*channel, answers)));
   };
   sipfixture::SippPeer sipp("uac_reoffer_refused.xml", {rig.sip.Target()});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 20s)) << sipp.Messages();
@@ -129,16 +137,7 @@ TEST(SdpChannelTest, AReofferThatChangesTheProfileIsAnsweredInIt) {
   rig.sip.onIncoming = [&](mdl::Session& session) {
     channel = rig.Incoming(rig.sip.incoming.back());
     kept.push_back(channel->ConnectOnEncryptionLevelChanged([&](const mdl::RTPEncryptionLevel& l) { levels.push_back(l); }));
-    kept.push_back(session.SigOffer.Connect([&](const resip::SipMessage& msg, const resip::SdpContents& offer) {
-      channel->UpdateFromMessage(msg);
-      if (!channel->IsMediaStarted()) {
-        channel->SetRemoteOffer(offer);
-        EXPECT_TRUE(channel->IsMediaPossible());
-        answers.push_back(channel->Answer());
-      } else {
-        answers.push_back(channel->OnRemoteOffer(offer));
-      }
-    }));
+    kept.push_back(session.SigOffer.Connect(AnswerEachOffer(*channel, answers)));
   };
   sipfixture::SippPeer sipp("uac_reoffer_savp.xml", {rig.sip.Target()});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 20s)) << sipp.Messages();
