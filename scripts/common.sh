@@ -10,3 +10,28 @@ configure_and_build() {
   fi
   cmake --build "$build_dir" -j "$jobs" "$@"
 }
+
+# The first of $1 consecutive ports free on loopback for both TCP and UDP
+# (the sandbox takes 30 from it, baresip those above).
+free_port_base() {
+  python3 - "$1" <<'PY'
+import random, socket, sys
+count = int(sys.argv[1])
+for _ in range(200):
+    base = random.randrange(20000, 60000)
+    held = []
+    try:
+        for port in range(base, base + count):
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                s = socket.socket(socket.AF_INET, kind)
+                s.bind(("127.0.0.1", port))
+                held.append(s)
+        print(base)
+        break
+    except OSError:
+        pass
+    finally:
+        for s in held:
+            s.close()
+PY
+}

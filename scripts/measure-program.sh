@@ -37,29 +37,8 @@ trap cleanup EXIT
 
 # The sandbox on 30 free consecutive ports (another program may take one
 # meanwhile: then elsewhere).
-free_base() {
-  python3 - <<'PY'
-import random, socket
-for _ in range(200):
-    base = random.randrange(20000, 60000)
-    try:
-        held = []
-        for port in range(base, base + 30):
-            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
-                s = socket.socket(socket.AF_INET, kind)
-                s.bind(("127.0.0.1", port))
-                held.append(s)
-        print(base)
-        break
-    except OSError:
-        pass
-    finally:
-        for s in held:
-            s.close()
-PY
-}
 for attempt in 1 2 3; do
-  if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$(free_base)" \
+  if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$(free_port_base 30)" \
       bash "$repo_root/scripts/sandbox.sh" start >"$scratch/sandbox.out" 2>&1; then
     sandbox_started=1
     break

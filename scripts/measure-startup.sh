@@ -37,30 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 40 free consecutive ports: the sandbox takes 30, baresip those above.
-free_base() {
-  python3 - <<'PY'
-import random, socket
-for _ in range(200):
-    base = random.randrange(20000, 60000)
-    held = []
-    try:
-        for port in range(base, base + 40):
-            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
-                s = socket.socket(socket.AF_INET, kind)
-                s.bind(("127.0.0.1", port))
-                held.append(s)
-        print(base)
-        break
-    except OSError:
-        pass
-    finally:
-        for s in held:
-            s.close()
-PY
-}
 for attempt in 1 2 3; do
-  base="$(free_base)"
+  base="$(free_port_base 40)"
   if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$base" \
       bash "$repo_root/scripts/sandbox.sh" start >"$scratch/sandbox.out" 2>&1; then
     sandbox_started=1
