@@ -445,9 +445,8 @@ std::string SourceTowards(const sockaddr* to, socklen_t length) {
     const void* bytes = local.ss_family == AF_INET6
                             ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&local)->sin6_addr)
                             : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&local)->sin_addr);
-    if (inet_ntop(local.ss_family, bytes, text, sizeof text)) {
-      address = local.ss_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text);
-    }
+    // Without brackets, as a URI keeps its host.
+    if (inet_ntop(local.ss_family, bytes, text, sizeof text)) address = text;
   }
   close(fd);
   return address;
