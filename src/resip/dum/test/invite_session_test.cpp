@@ -550,6 +550,21 @@ class SilentTransferWatcher : public TransferWatcher {
   std::vector<bool> ended;  // each end, with a message or without
 };
 
+// A call to `sipp`, held first, as a transfer does, then referred to carol,
+// its subscription watched by `watcher`.
+void CallHoldAndRefer(InviteSessionTest& test, SilentTransferWatcher& watcher, const sipfixture::SippPeer& sipp) {
+  test.handler.connected = [&watcher](resip::InviteSessionHandle h) {
+    watcher.call = h;
+    h->provideOffer(*dumtest::AudioSdp("sendonly"));
+  };
+  test.handler.answered = [&watcher](resip::InviteSessionHandle h) {
+    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
+  };
+  test.rig.dum.send(test.rig.dum.makeInviteSession(
+      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), test.rig.profile,
+      dumtest::AudioSdp("sendrecv").get()));
+}
+
 // RFC 6665's Timer N: the first NOTIFY must follow the REFER's 2xx within
 // 64 × T1, or the transfer's subscription is over.
 TEST_F(InviteSessionTest, AReferAcceptedButNeverNotifiedEndsItsSubscription64T1AfterThe202) {
@@ -557,17 +572,7 @@ TEST_F(InviteSessionTest, AReferAcceptedButNeverNotifiedEndsItsSubscription64T1A
   SilentTransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
   sipfixture::SippPeer sipp("uas_refer_unnotified.xml");
-  // Held first, as a transfer does, then referred.
-  handler.connected = [&](resip::InviteSessionHandle h) {
-    watcher.call = h;
-    h->provideOffer(*dumtest::AudioSdp("sendonly"));
-  };
-  handler.answered = [&](resip::InviteSessionHandle h) {
-    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
-  };
-  rig.dum.send(rig.dum.makeInviteSession(
-      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      dumtest::AudioSdp("sendrecv").get()));
+  CallHoldAndRefer(*this, watcher, sipp);
   const auto accepted = [&] {
     return std::find(handler.events.begin(), handler.events.end(), "refer-accepted") != handler.events.end();
   };
@@ -595,16 +600,7 @@ TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotify
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
   sipfixture::SippPeer sipp("uas_refer_notify.xml", {"-key", "state", "active;expires=5", "-key", "ctype",
                                                      "message/sipfrag", "-key", "frag", "SIP/2.0 100 Trying"});
-  handler.connected = [&](resip::InviteSessionHandle h) {
-    watcher.call = h;
-    h->provideOffer(*dumtest::AudioSdp("sendonly"));
-  };
-  handler.answered = [&](resip::InviteSessionHandle h) {
-    if (watcher.call.isValid()) h->refer(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")));
-  };
-  rig.dum.send(rig.dum.makeInviteSession(
-      resip::NameAddr(resip::Data("<sip:service@" + sipp.Address() + ";transport=tcp>")), rig.profile,
-      dumtest::AudioSdp("sendrecv").get()));
+  CallHoldAndRefer(*this, watcher, sipp);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.fragments.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();
   ASSERT_EQ(watcher.fragments.size(), 1u);
