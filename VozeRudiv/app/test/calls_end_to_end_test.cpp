@@ -257,6 +257,16 @@ std::string RelayedDigits(const std::string& trace) {
 
 class DtmfEndToEnd : public CallsEndToEnd {
  protected:
+  // A call to carol, whom `party` plays, answered (its ACK sent), and a
+  // moment for its row to be drawn.
+  void CallCarol(const sipfixture::SippPeer& party) {
+    kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
+    ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
+    Dial("carol");
+    ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
+        << party.Messages() << session.Log();
+    std::this_thread::sleep_for(500ms);
+  }
   // The keypad of the call's row (the row's keypad button; the row is the
   // calls tab's first), found on the screen as the program's other window.
   void OpenDialPad() {
@@ -287,12 +297,7 @@ class DtmfEndToEnd : public CallsEndToEnd {
 // as DTMF relay INFOs through the proxy.
 TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsInfoToSipp) {
   sipfixture::SippPeer party("uas_dtmf_info.xml");
-  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
-  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
-  Dial("carol");
-  ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
-      << party.Messages() << session.Log();
-  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(CallCarol(party));
   Screenshot("calls-e2e-dial-pad-row");
   OpenDialPad();
   Send5AndHash();
@@ -332,12 +337,7 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
 // gets its BYE), closes every window and ends the program.
 TEST_F(DtmfEndToEnd, ExitDuringACallAsksFirstAndYesEndsTheCallAndTheProgram) {
   sipfixture::SippPeer party("uas_answer_until_bye.xml");
-  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
-  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
-  Dial("carol");
-  ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
-      << party.Messages() << session.Log();
-  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(CallCarol(party));
   OpenDialPad();
   X11Window question;
   const auto askToExit = [&] {
