@@ -513,6 +513,42 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency});
 }
 
+// What the diagnostics switch reports is read in the main window's live aid
+// panel: the folder of the log files, or the files left behind with their
+// folder; a newer report replaces the notice, which goes 30 s after it came.
+TEST_F(StandardView2Test, TheDiagnosticsSwitchsReportIsReadInTheLiveAidPanel) {
+  UseTheProgramsPictures();
+  Make(View::LayoutStandard);
+  SignIn();
+  const auto rows = [this] {
+    std::vector<std::wstring> shown;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) {
+      if (row->IsShownOnScreen()) shown.push_back(row->GetShownText());
+    }
+    return shown;
+  };
+  const auto has = [&](const std::wstring& start) {
+    for (const std::wstring& text : rows()) {
+      if (text.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  };
+  const std::wstring on = L"Diagnostic logging is enabled. Log files are stored in the folder: /home/alice/logs";
+  const std::wstring left = L"Diagnostic logging has been disabled, but not all log files could be removed.";
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::Enabled, L"/home/alice/logs"}, true);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(on); })) << testing::PrintToString(rows());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-on");
+  clock.Advance(20000);
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::DisabledFilesLeft, L"/home/alice/logs"}, false);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(left) && !has(on); })) << testing::PrintToString(rows());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-files-left");
+  clock.Advance(29000);
+  testsupport::gui::PumpIdle();
+  EXPECT_TRUE(has(left)) << "its own 30 s";
+  clock.Advance(1000);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !has(left); })) << testing::PrintToString(rows());
+}
+
 // While a call waits for its transfer target, what is typed into the dial
 // field is that target: the call is transferred blind with the transfer
 // flags its start left in the next call's options, and nothing is called.
