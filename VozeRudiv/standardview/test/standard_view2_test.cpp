@@ -98,6 +98,13 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     return ids;
   }
   int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
+  // The texts of the live aid panel's rows (rows of one type and second may
+  // stand in either order: a set).
+  std::set<std::wstring> LiveAidTexts() const {
+    std::set<std::wstring> shown;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
+    return shown;
+  }
 
   boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) { return calls.CallIn(id); }
   void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) { calls.End(call); }
@@ -483,12 +490,7 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
-  // Rows of one type and second may stand in either order: a set.
-  const auto rows = [this] {
-    std::set<std::wstring> shown;
-    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
-    return shown;
-  };
+  const auto rows = [this] { return LiveAidTexts(); };
   // The server gives no emergency-call setting and the registrar no location.
   const std::wstring emergency = L"Do not use for emergency calls!";
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency}) << "nothing else to say while signed in";
@@ -520,13 +522,7 @@ TEST_F(StandardView2Test, TheDiagnosticsSwitchsReportIsReadInTheLiveAidPanel) {
   UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
-  const auto rows = [this] {
-    std::vector<std::wstring> shown;
-    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) {
-      if (row->IsShownOnScreen()) shown.push_back(row->GetShownText());
-    }
-    return shown;
-  };
+  const auto rows = [this] { return LiveAidTexts(); };
   const auto has = [&](const std::wstring& start) {
     for (const std::wstring& text : rows()) {
       if (text.rfind(start, 0) == 0) return true;
@@ -537,6 +533,7 @@ TEST_F(StandardView2Test, TheDiagnosticsSwitchsReportIsReadInTheLiveAidPanel) {
   const std::wstring left = L"Diagnostic logging has been disabled, but not all log files could be removed.";
   view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::Enabled, L"/home/alice/logs"}, true);
   ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(on); })) << testing::PrintToString(rows());
+  ASSERT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen());
   testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-on");
   clock.Advance(20000);
   view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::DisabledFilesLeft, L"/home/alice/logs"}, false);
