@@ -34,7 +34,8 @@ long LocalDayNumber(const boost::posix_time::ptime& utc) {
 boost::posix_time::ptime UtcToLocal(const boost::posix_time::ptime& utc) {
   if (utc.is_special()) return utc;
   const std::tm local = LocalTime(utc);
-  return boost::posix_time::ptime_from_tm(local) + boost::posix_time::microseconds(utc.time_of_day().fractional_seconds());
+  return boost::posix_time::ptime_from_tm(local) +
+         boost::posix_time::microseconds(utc.time_of_day().fractional_seconds());
 }
 
 boost::posix_time::ptime LocalToUtc(const boost::posix_time::ptime& local) {
