@@ -240,8 +240,7 @@ void CalendarPopup::HandleCalendarRequestFailed(int transferCode, long responseC
   const wxString text = Fill(Tr("Can't fetch calendar. %1%."), GetCalendarFailureReason(transferCode, responseCode));
   BLOG_INFO(brisol::log_channel::gui) << text.ToStdWstring();
   statusText_->SetLabel(text);
-  mainSizer_->Layout();
-  Fit();
+  FitToContent();
 }
 
 void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
@@ -267,7 +266,7 @@ void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
       AddCalendarRow(item, grid_,
                      icon != icons_.end() ? icon->second : ControlLook().GetBitmap(L"empty_stat_mini.png"));
     }
-    Fit();
+    FitToContent();
   }
   Place();
   closeTimer_.reset();
@@ -309,6 +308,13 @@ std::vector<std::wstring> CalendarPopup::GetRowTexts() const {
     }
   }
   return rows;
+}
+
+void CalendarPopup::FitToContent() {
+  Fit();
+  // A size that did not change brings no new layout: the parts must still
+  // take their new sizes.
+  Layout();
 }
 
 void CalendarPopup::CloseOnRelease(wxWindow* child) {

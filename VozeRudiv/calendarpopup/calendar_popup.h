@@ -85,6 +85,8 @@ class CalendarPopup : public wxFrame {
                 CalendarPopupServices services);
   void CreateControls();
   void Place();
+  // The window to its sizer's size, and its parts laid out again.
+  void FitToContent();
   // A left-button release over the child closes the pop-up as one over the
   // pop-up does.
   void CloseOnRelease(wxWindow* child);

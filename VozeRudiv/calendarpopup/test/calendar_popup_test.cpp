@@ -224,7 +224,10 @@ TEST_F(CalendarPopupTest, ShowsTheDayAndClosesAfterSevenSeconds) {
   testsupport::gui::PumpIdle();
   wxWindow* title = popup->FindWindow("staticText");
   ASSERT_NE(nullptr, title);
-  EXPECT_GE(title->GetSize().x, title->GetTextExtent(title->GetLabel()).x) << "the bold title is not cut";
+  // Once the window manager has given the pop-up its new size.
+  EXPECT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return title->GetSize().x >= title->GetTextExtent(title->GetLabel()).x; }))
+      << "the bold title is cut: " << title->GetSize().x << " of " << title->GetTextExtent(title->GetLabel()).x;
   testsupport::gui::SaveScreenshot(*popup, "calendar-popup-berlin-2330");
   timers.Advance(gui::CalendarPopup::kCloseAfterMs - 1);
   EXPECT_NE(nullptr, popup);
