@@ -1,0 +1,35 @@
+#include "rpc/server/processorfactory.h"
+
+#include <sys/socket.h>
+
+#include <thrift/processor/TMultiplexedProcessor.h>
+#include <thrift/transport/TSocket.h>
+
+#include "rpc/server/callservicehandler.h"
+#include "rpc/server/enginehandler.h"
+
+namespace api {
+
+ProcessorFactory::ProcessorFactory(RpcServer& server, boost::shared_ptr<mdl::IUserAccount> account)
+    : server_(server), account_(std::move(account)) {}
+
+std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
+    const apache::thrift::TConnectionInfo& connection) {
+  const std::uint32_t id = ++count_;
+  auto processor = std::make_shared<apache::thrift::TMultiplexedProcessor>();
+  auto callService = std::make_shared<CallServiceHandler>(id, account_, switcher_);
+  callService->connect();
+  processor->registerProcessor("CallService", std::make_shared<varko::remoting::CallServiceProcessor>(callService));
+  // Dropping a client shuts its socket: its connection thread then ends as for a client that left.
+  std::weak_ptr<apache::thrift::transport::TTransport> weak = connection.transport;
+  auto drop = [weak] {
+    const auto transport = weak.lock();
+    auto* socket = dynamic_cast<apache::thrift::transport::TSocket*>(transport.get());
+    if (socket && socket->getSocketFD() >= 0) ::shutdown(socket->getSocketFD(), SHUT_RDWR);
+  };
+  auto engine = std::make_shared<EngineHandler>(server_, id, account_, callService, drop);
+  processor->registerProcessor("RpcEngine", std::make_shared<varko::remoting::priv::RpcEngineProcessor>(engine));
+  return processor;
+}
+
+}  // namespace api

@@ -1,0 +1,76 @@
+#pragma once
+// What the RPC tests share: an account whose sign-in events the test fires,
+// and a bare Thrift client of the engine's two services.
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+
+#include <boost/make_shared.hpp>
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/protocol/TMultiplexedProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+
+#include "brisolutils/signal.h"
+#include "engine/account/user_account_event.h"
+#include "fake_account.h"
+#include "rpc_idl/CallService.h"
+#include "rpc_idl/RpcEngine.h"
+#include "support/glib_loop.h"
+
+namespace rpctest {
+
+class EventAccount : public httptest::FakeAccount {
+ public:
+  EventAccount() : httptest::FakeAccount(engine, settings) {}
+
+  EventSignal::Connection ConnectOnEvent(const EventSignal::Slot& slot) override { return events.Connect(slot); }
+  bool IsSignedIn() override { return signedIn; }
+  void Fire(std::int32_t kind, std::int32_t signOutReason = 0) {
+    auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+    info->signOutReason = signOutReason;
+    events(boost::make_shared<mdl::UserAccountEvent>(kind, info));
+  }
+
+  httptest::FakeEngine engine;
+  httptest::FakeSettings settings;
+  EventSignal events;
+  bool signedIn = false;
+};
+
+// One connection to the engine's port with both stubs.
+struct RawClient {
+  explicit RawClient(std::uint16_t port) {
+    socket = std::make_shared<apache::thrift::transport::TSocket>("127.0.0.1", port);
+    transport = std::make_shared<apache::thrift::transport::TFramedTransport>(socket);
+    auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
+    engine = std::make_unique<varko::remoting::priv::RpcEngineClient>(
+        std::make_shared<apache::thrift::protocol::TMultiplexedProtocol>(protocol, "RpcEngine"));
+    calls = std::make_unique<varko::remoting::CallServiceClient>(
+        std::make_shared<apache::thrift::protocol::TMultiplexedProtocol>(protocol, "CallService"));
+    transport->open();
+  }
+  void Start(const std::string& key) {
+    engine->start(1, key, "example.org", "Example", varko::remoting::ClientTypeHeadset, "example-client", "Example");
+  }
+
+  std::shared_ptr<apache::thrift::transport::TSocket> socket;
+  std::shared_ptr<apache::thrift::transport::TTransport> transport;
+  std::unique_ptr<varko::remoting::priv::RpcEngineClient> engine;
+  std::unique_ptr<varko::remoting::CallServiceClient> calls;
+};
+
+// Runs `work` on another thread while this one (the GUI thread, which serves
+// the call service) turns its loop; rethrows what the work threw.
+template <typename Work>
+auto OffTheLoop(Work work) -> decltype(work()) {
+  auto done = std::async(std::launch::async, std::move(work));
+  testsupport::RunLoopUntil(
+      [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      std::chrono::seconds(30));
+  return done.get();
+}
+
+}  // namespace rpctest
