@@ -50,6 +50,10 @@ bool SameKey(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
+// No text or list of the interface comes near these; a frame holds 16 MB at most.
+constexpr std::int32_t kStringLimit = 1 << 20;
+constexpr std::int32_t kContainerLimit = 1 << 16;
+
 void DefaultThriftOutput(const char* message) { std::fprintf(stderr, "Thrift: %s\n", message); }
 
 // Tells the server when its socket listens.
@@ -105,7 +109,8 @@ void RpcServer::doStart(boost::shared_ptr<mdl::IUserAccount> account,
   serverTransport_ = std::move(transport);
   server_ = std::make_shared<apache::thrift::server::TThreadedServer>(
       factory_, serverTransport_, std::make_shared<apache::thrift::transport::TFramedTransportFactory>(),
-      std::make_shared<apache::thrift::protocol::TBinaryProtocolFactory>(),
+      // A length no frame can hold is refused before anything is allocated for it.
+      std::make_shared<apache::thrift::protocol::TBinaryProtocolFactory>(kStringLimit, kContainerLimit, false, true),
       std::make_shared<apache::thrift::concurrency::ThreadFactory>(true));
   server_->setServerEventHandler(std::make_shared<ServerEventRouter>(*this));
   serving_ = std::make_shared<std::atomic<bool>>(true);

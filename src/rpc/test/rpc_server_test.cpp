@@ -70,7 +70,8 @@ class Connector : public varko::IVarkoEngineEvents {
     }
   };
   explicit Connector(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  bool shouldConnect(std::uint32_t, const std::string&) override { return true; }
+  // Once: another client's start makes the engine announce itself again.
+  bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
   void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
     client->getCallService()->setEngineEventsHandler(new EngineEventLog(state_->heard, state_->heardMutex));
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -87,6 +88,7 @@ class Connector : public varko::IVarkoEngineEvents {
 
  private:
   std::shared_ptr<State> state_;
+  std::atomic<bool> asked_{false};
 };
 
 class RpcServerTest : public ::testing::Test {

@@ -25,6 +25,7 @@ namespace rpctest {
 class EventAccount : public httptest::FakeAccount {
  public:
   EventAccount() : httptest::FakeAccount(engine, settings) {}
+  // No HTTP: the RPC server asks the account nothing that needs it.
 
   EventSignal::Connection ConnectOnEvent(const EventSignal::Slot& slot) override { return events.Connect(slot); }
   bool IsSignedIn() override { return signedIn; }
@@ -34,7 +35,7 @@ class EventAccount : public httptest::FakeAccount {
     events(boost::make_shared<mdl::UserAccountEvent>(kind, info));
   }
 
-  httptest::FakeEngine engine;
+  httptest::FakeEngine engine{boost::shared_ptr<mdl::HttpManager>()};
   httptest::FakeSettings settings;
   EventSignal events;
   bool signedIn = false;
