@@ -35,6 +35,13 @@ namespace {
 using namespace apache::thrift;
 using namespace varko::remoting;
 
+// A port nothing listens on, not kept as handed out (the server takes it).
+std::uint16_t FreePort() {
+  const std::uint16_t port = tcp_pnp::AllocatePort(20000, 30000);
+  tcp_pnp::ReleasePort(port);
+  return port;
+}
+
 class EmptyCalls : public CallServiceIf {
  public:
   void getCalls(std::vector<std::string>&) override {}
@@ -147,7 +154,7 @@ void BM_RoundTrip_RpcServer(benchmark::State& state) {
     server = std::make_unique<api::RpcServer>();
     server->setBusAddress("unix:path=/nonexistent");
     server->setAcceptedApiKeys({"bench"});
-    server->startWithTcp(account, tcp_pnp::AllocatePort(20000, 30000));
+    server->startWithTcp(account, FreePort());
   });
   while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
   {
@@ -237,7 +244,7 @@ void BM_EventLatency_RpcServer(benchmark::State& state) {
     server = std::make_unique<api::RpcServer>();
     server->setBusAddress("unix:path=/nonexistent");
     server->setAcceptedApiKeys({"bench"});
-    server->startWithTcp(account, tcp_pnp::AllocatePort(20000, 30000));
+    server->startWithTcp(account, FreePort());
   });
   while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
   {

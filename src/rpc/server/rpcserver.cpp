@@ -111,7 +111,10 @@ void RpcServer::doStart(boost::shared_ptr<mdl::IUserAccount> account,
       factory_, serverTransport_, std::make_shared<apache::thrift::transport::TFramedTransportFactory>(),
       // A length no frame can hold is refused before anything is allocated for it.
       std::make_shared<apache::thrift::protocol::TBinaryProtocolFactory>(kStringLimit, kContainerLimit, false, true),
-      std::make_shared<apache::thrift::concurrency::ThreadFactory>(true));
+      // Joinable: the server's loop joins every connection's thread before it
+      // returns. Detached ones could still be finishing inside the server
+      // while it is destroyed.
+      std::make_shared<apache::thrift::concurrency::ThreadFactory>(false));
   server_->setServerEventHandler(std::make_shared<ServerEventRouter>(*this));
   serving_ = std::make_shared<std::atomic<bool>>(true);
   thread_ = std::thread([this] { run(); });
