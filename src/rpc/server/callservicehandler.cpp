@@ -16,7 +16,6 @@
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "resip/name_addr.h"
 #include "rpc/events/rpc_log.h"
 #include "rpc/server/refusals.h"
 
@@ -239,9 +238,9 @@ void CallServiceHandler::placeCall(const std::string& phoneNumber) {
       const boost::shared_ptr<mdl::IRemoteSettings> remote = account_->GetRemoteSettings();
       const std::wstring address =
           mdl::CallAddressFromText(brisol::Utf8ToWide(phoneNumber), remote ? remote->GetDomain(L"") : std::wstring());
-      const resip::NameAddr target(resip::Data(brisol::WideToUtf8(address)));
-      if (address.empty() || target.uri().host().empty()) throw std::invalid_argument("no address to call");
-      if (calls) calls->CreateOutgoing(target, true);
+      if (address.empty()) throw std::invalid_argument("no address to call");
+      // Holds the other calls first, as a call placed from the program does.
+      if (calls) mdl::CallAddress(*calls, address);
     } catch (const std::exception& e) {
       BLOG_ERROR(RpcLog()) << L"Error when trying to place a call:"
                            << brisol::Utf8ToWide(boost::diagnostic_information(e));
