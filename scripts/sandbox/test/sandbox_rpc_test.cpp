@@ -26,6 +26,7 @@
 #include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
 #include "media_harness.h"
+#include "off_the_loop.h"
 #include "platform/isecurity.h"
 #include "private_session_bus.h"
 #include "rpc_idl/CallLifecycleEvents.h"
@@ -45,17 +46,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace sandboxtest;
 using namespace varko::remoting;
+using rpctest::OffTheLoop;
 
 const char kKey[] = "sandbox-outside-key";
 const char kTone[] = "sip:tone@127.0.0.1";
-
-// Runs `work` on another thread while the GUI thread turns its loop.
-template <typename Work>
-auto OffTheLoop(Work work) -> decltype(work()) {
-  auto done = std::async(std::launch::async, std::move(work));
-  testsupport::RunLoopUntil([&] { return done.wait_for(0s) == std::future_status::ready; }, 30s);
-  return done.get();
-}
 
 // Every call event a client heard, as "<event> <call id>[ <value>]".
 class Heard {

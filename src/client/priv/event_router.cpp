@@ -1,6 +1,5 @@
 #include "client/priv/event_router.h"
 
-#include <sys/random.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,22 +24,6 @@ namespace priv {
 
 namespace {
 
-std::string RandomToken() {
-  unsigned char bytes[16];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) throw std::runtime_error("No random bytes for an event channel name");
-    got += static_cast<std::size_t>(n);
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += digits[b >> 4];
-    token += digits[b & 15];
-  }
-  return token;
-}
 
 // Tells the starting thread once the server accepts connections.
 class Listening : public apache::thrift::server::TServerEventHandler {
@@ -81,7 +64,7 @@ std::uint16_t EventRouter::getPort() {
 }
 
 std::string EventRouter::getChannelName(std::uint32_t serviceId) {
-  if (token_.empty()) token_ = RandomToken();
+  if (token_.empty()) token_ = varko::RandomHex(16);
   return std::string(kEventChannelPrefix) + "_" + std::to_string(serviceId) + "_" + token_;
 }
 

@@ -126,6 +126,29 @@ struct Stubs {
   std::unique_ptr<EngineEventsClient> events;
 };
 
+// The program's RPC server on a GUI thread of its own, with one admitted bare client.
+struct ServedEngine {
+  ServedEngine() {
+    gui.Run([this] {
+      server = std::make_unique<api::RpcServer>();
+      server->setBusAddress("unix:path=/nonexistent");
+      server->setAcceptedApiKeys({"bench"});
+      server->startWithTcp(account, FreePort());
+    });
+    while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
+    client = std::make_unique<Stubs>(std::make_shared<transport::TSocket>("127.0.0.1", server->getPort()));
+    client->engine->start(1, "bench", "example.org", "Bench", 7, "bench", "Bench");
+  }
+  ~ServedEngine() {
+    client.reset();
+    gui.Run([this] { server.reset(); });
+  }
+  GuiThread gui;
+  boost::shared_ptr<rpctest::EventAccount> account = boost::make_shared<rpctest::EventAccount>();
+  std::unique_ptr<api::RpcServer> server;
+  std::unique_ptr<Stubs> client;
+};
+
 void BM_RoundTrip_BareThrift(benchmark::State& state) {
   const std::uint16_t port = tcp_pnp::AllocatePort(20000, 30000);
   auto processor = std::make_shared<TMultiplexedProcessor>();
@@ -147,23 +170,9 @@ void BM_RoundTrip_BareThrift(benchmark::State& state) {
 BENCHMARK(BM_RoundTrip_BareThrift)->UseRealTime();
 
 void BM_RoundTrip_RpcServer(benchmark::State& state) {
-  GuiThread gui;
-  auto account = boost::make_shared<rpctest::EventAccount>();
-  std::unique_ptr<api::RpcServer> server;
-  gui.Run([&] {
-    server = std::make_unique<api::RpcServer>();
-    server->setBusAddress("unix:path=/nonexistent");
-    server->setAcceptedApiKeys({"bench"});
-    server->startWithTcp(account, FreePort());
-  });
-  while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
-  {
-    Stubs client(std::make_shared<transport::TSocket>("127.0.0.1", server->getPort()));
-    client.engine->start(1, "bench", "example.org", "Bench", 7, "bench", "Bench");
-    std::vector<std::string> calls;
-    for (auto _ : state) client.calls->getCalls(calls);
-  }
-  gui.Run([&] { server.reset(); });
+  ServedEngine served;
+  std::vector<std::string> calls;
+  for (auto _ : state) served.client->calls->getCalls(calls);
 }
 BENCHMARK(BM_RoundTrip_RpcServer)->UseRealTime();
 
@@ -237,31 +246,17 @@ BENCHMARK(BM_EventLatency_BareThrift)->Arg(0)->Arg(1)->ArgNames({"shm"})->UseRea
 void BM_EventLatency_RpcServer(benchmark::State& state) {
   const bool sharedMemory = state.range(0) == 1;
   EventServer events(sharedMemory);
-  GuiThread gui;
-  auto account = boost::make_shared<rpctest::EventAccount>();
-  std::unique_ptr<api::RpcServer> server;
-  gui.Run([&] {
-    server = std::make_unique<api::RpcServer>();
-    server->setBusAddress("unix:path=/nonexistent");
-    server->setAcceptedApiKeys({"bench"});
-    server->startWithTcp(account, FreePort());
-  });
-  while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
-  {
-    Stubs client(std::make_shared<transport::TSocket>("127.0.0.1", server->getPort()));
-    client.engine->start(1, "bench", "example.org", "Bench", 7, "bench", "Bench");
-    if (sharedMemory) {
-      client.engine->openIpcEventChannel(events.name, 1);
-    } else {
-      client.engine->openTcpEventChannel(static_cast<std::int16_t>(events.port));
-    }
-    long sent = 0;
-    for (auto _ : state) {
-      account->Fire(mdl::UserAccountEvent::SignedIn);
-      events.counter->WaitFor(++sent);
-    }
+  ServedEngine served;
+  if (sharedMemory) {
+    served.client->engine->openIpcEventChannel(events.name, 1);
+  } else {
+    served.client->engine->openTcpEventChannel(static_cast<std::int16_t>(events.port));
   }
-  gui.Run([&] { server.reset(); });
+  long sent = 0;
+  for (auto _ : state) {
+    served.account->Fire(mdl::UserAccountEvent::SignedIn);
+    events.counter->WaitFor(++sent);
+  }
 }
 BENCHMARK(BM_EventLatency_RpcServer)->Arg(0)->Arg(1)->ArgNames({"shm"})->UseRealTime();
 

@@ -1,7 +1,9 @@
 #pragma once
 // What both ends of the RPC interface agree on besides the interface definition.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace varko {
 
@@ -18,5 +20,9 @@ inline constexpr std::uint16_t kFirstPort = 9000;
 inline constexpr std::uint16_t kLastPort = 9999;
 // A service reported with this port is reached over shared memory.
 inline constexpr std::uint16_t kSharedMemoryPort = 1;
+
+// `bytes` random bytes from the kernel in hexadecimal: keys and names that
+// nobody else can guess. Throws std::runtime_error when there are none.
+std::string RandomHex(std::size_t bytes);
 
 }  // namespace varko

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +13,28 @@
 #include <stdexcept>
 
 #include "platform/discovery_bus.h"
+#include "rpc/registry/rpc_service.h"
+
+namespace varko {
+
+std::string RandomHex(std::size_t bytes) {
+  std::string random(bytes, '\0');
+  std::size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = getrandom(random.data() + got, bytes - got, 0);
+    if (n <= 0) throw std::runtime_error("No random bytes from the kernel");
+    got += static_cast<std::size_t>(n);
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : random) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+}  // namespace varko
 
 namespace tcp_pnp {
 

@@ -1,7 +1,6 @@
 #include "rpc/server/rpcserver.h"
 
 #include <pthread.h>
-#include <sys/random.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -25,22 +24,6 @@ namespace api {
 
 namespace {
 
-std::string RandomKey() {
-  unsigned char bytes[32];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n <= 0) throw std::runtime_error("No random bytes for the RPC server's own key");
-    got += static_cast<std::size_t>(n);
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += digits[b >> 4];
-    key += digits[b & 15];
-  }
-  return key;
-}
 
 // Compares in a time that does not tell how much of the key was right.
 bool SameKey(const std::string& a, const std::string& b) {
@@ -75,7 +58,7 @@ RpcServer& RpcServer::instance() {
   return server;
 }
 
-RpcServer::RpcServer() : builtInKey_(RandomKey()), eventQueueBound_(AsyncEventQueue::kDefaultBound) {
+RpcServer::RpcServer() : builtInKey_(varko::RandomHex(32)), eventQueueBound_(AsyncEventQueue::kDefaultBound) {
   apache::thrift::GlobalOutput.setOutputFunction(&LogThriftError);
 }
 

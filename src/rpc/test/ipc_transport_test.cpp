@@ -21,6 +21,7 @@
 #include "rpc/transport/ipc_server_transport.h"
 #include "rpc/transport/ipc_transport.h"
 #include "rpc/transport/shared_block.h"
+#include "forked_peer.h"
 
 namespace {
 
@@ -130,27 +131,15 @@ TEST(IpcTransportTest, APeerThatDiesIsNoticedByTheHeartbeat) {
   const std::string name = ChannelName("killed");
   IpcServerTransport server(name, 3);
   server.listen();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The other process connects, says so and waits to be killed.
-    try {
-      IpcTransport peer(name, 3);
-      peer.open();
-      const char ok = 1;
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      pause();
-    } catch (...) {
-    }
-    _exit(1);
-  }
-  close(ready[1]);
-  auto accepted = server.accept();
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  close(ready[0]);
+  // The other process connects and waits to be killed.
+  std::shared_ptr<apache::thrift::transport::TTransport> accepted;
+  std::thread accepting([&] { accepted = server.accept(); });
+  const pid_t child = rpctest::ForkConnectedPeer([&] {
+    static IpcTransport peer(name, 3);
+    peer.open();
+  });
+  accepting.join();
+  ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   uint8_t byte;

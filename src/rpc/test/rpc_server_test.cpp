@@ -23,6 +23,7 @@
 #include "rpc/registry/rpc_service.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/rpcserver.h"
+#include "forked_peer.h"
 #include "rpc_test_support.h"
 
 namespace {
@@ -364,26 +365,12 @@ TEST_F(RpcServerTest, MalformedFramesCloseThatConnectionOnly) {
 TEST_F(RpcServerTest, AKilledClientLeavesItsPlaceAndTheOthersServed) {
   RawClient other(server.getPort());
   other.Start(kOutsideKey);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
   const std::uint16_t port = server.getPort();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      RawClient doomed(port);
-      doomed.Start(kOutsideKey);
-      const char ok = 1;
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      pause();
-    } catch (...) {
-    }
-    _exit(1);
-  }
-  close(ready[1]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  close(ready[0]);
+  const pid_t child = rpctest::ForkConnectedPeer([port] {
+    static RawClient doomed(port);
+    doomed.Start(kOutsideKey);
+  });
+  ASSERT_GT(child, 0);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 2; }, 10s));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);

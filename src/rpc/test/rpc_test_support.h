@@ -2,8 +2,6 @@
 // What the RPC tests share: an account whose sign-in events the test fires,
 // and a bare Thrift client of the engine's two services.
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -18,7 +16,7 @@
 #include "fake_account.h"
 #include "rpc_idl/CallService.h"
 #include "rpc_idl/RpcEngine.h"
-#include "support/glib_loop.h"
+#include "off_the_loop.h"
 
 namespace rpctest {
 
@@ -62,16 +60,5 @@ struct RawClient {
   std::unique_ptr<varko::remoting::priv::RpcEngineClient> engine;
   std::unique_ptr<varko::remoting::CallServiceClient> calls;
 };
-
-// Runs `work` on another thread while this one (the GUI thread, which serves
-// the call service) turns its loop; rethrows what the work threw.
-template <typename Work>
-auto OffTheLoop(Work work) -> decltype(work()) {
-  auto done = std::async(std::launch::async, std::move(work));
-  testsupport::RunLoopUntil(
-      [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-      std::chrono::seconds(30));
-  return done.get();
-}
 
 }  // namespace rpctest
