@@ -36,6 +36,7 @@
 #include "sandbox_runner.h"
 #include "settings/settings_manager.h"
 #include "sonvex/engine_control.h"
+#include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
 #include "support/spawned_process.h"
@@ -145,7 +146,8 @@ class SandboxRpcTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
     server.setBusAddress(bus.Address());
     server.setAcceptedApiKeys({kKey});
-    server.startWithTcp(account);
+    // A port of the kernel's choice: tests in parallel never race for one of the range.
+    server.startWithTcp(account, testsupport::FreeTcpPort());
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));
   }
 

@@ -69,10 +69,22 @@ std::string EventRouter::getChannelName(std::uint32_t serviceId) {
 }
 
 void EventRouter::startWithTcp() {
-  const std::uint16_t port = getPort();
-  Log(4, "Starting EventRouter on port " + std::to_string(port), __FILE__, __LINE__, __func__);
-  if (port == 0) throw std::runtime_error("No free port for the event channel");
-  doStart(std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port));
+  // Another process may take the port between the test and the listen: the
+  // next free one is tried then (the one taken stays handed out here).
+  for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
+    const std::uint16_t port = getPort();
+    Log(4, "Starting EventRouter on port " + std::to_string(port), __FILE__, __LINE__, __func__);
+    if (port == 0) throw std::runtime_error("No free port for the event channel");
+    try {
+      doStart(std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port));
+      return;
+    } catch (const std::exception& e) {
+      Log(0, std::string("The event channel could not listen on its port: ") + e.what(), __FILE__, __LINE__,
+          __func__);
+      port_ = 0;
+    }
+  }
+  throw std::runtime_error("The event channel does not listen");
 }
 
 void EventRouter::startWithIpc(std::uint32_t serviceId, std::uint32_t channel) {

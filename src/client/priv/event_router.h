@@ -54,6 +54,7 @@ class EventRouter {
   void stop();
 
  private:
+  static constexpr int kListenAttempts = 10;
   class Forwarders;
   void doStart(std::shared_ptr<apache::thrift::transport::TServerTransport> transport);
 

@@ -25,6 +25,7 @@
 #include "rpc/server/rpcserver.h"
 #include "forked_peer.h"
 #include "rpc_test_support.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ class RpcServerTest : public ::testing::Test {
   void SetUp() override {
     server.setBusAddress(bus.Address());
     server.setAcceptedApiKeys({kOutsideKey});
-    server.startWithTcp(account);
+    // A port of the kernel's choice: tests in parallel never race for one of the range.
+    server.startWithTcp(account, testsupport::FreeTcpPort());
     ASSERT_NE(server.getPort(), 0);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));
   }
