@@ -210,6 +210,30 @@ TEST_F(RpcServerTest, ListensOnTheLoopbackAddressOnly) {
   close(fd);
 }
 
+TEST_F(RpcServerTest, AnotherUsersProgramIsNotServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's process needs root to make";
+  const std::uint16_t port = server.getPort();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As "nobody": a program of another user on this machine.
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+    try {
+      RawClient stranger(port);
+      stranger.engine->getMinApiVersion();
+      _exit(3);
+    } catch (const apache::thrift::transport::TTransportException&) {
+      _exit(0);
+    }
+    _exit(4);
+  }
+  int status = 0;
+  testsupport::RunLoopUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the other user was answered";
+  EXPECT_NO_THROW(RawClient(port).engine->getMinApiVersion());
+}
+
 class EventChannelTest : public RpcServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {
