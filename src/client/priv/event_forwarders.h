@@ -1,6 +1,7 @@
 #pragma once
-// Each forwarder hands every event to
-// the handler installed now, which may be replaced while events arrive.
+// The event services' processors are registered once, over forwarders: each
+// hands every event to the handler installed now, which may be replaced
+// while events arrive (the replaced one goes once its last event returned).
 
 #include <memory>
 #include <mutex>
