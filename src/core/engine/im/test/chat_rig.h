@@ -1,0 +1,112 @@
+#pragma once
+// Signed-in users for the messaging tests: each one a real engine of its
+// own (its own SIP ports and settings), its configuration from one fake
+// telephony server shared by all of them, registered at one kamailio.
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account_rig.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/settings_batch.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "support/glib_loop.h"
+
+namespace chattest {
+
+using namespace std::chrono_literals;
+
+// The digest A1 a configuration document gives as the SIP password.
+inline std::string DigestA1(const std::string& user, const std::string& realm, const std::string& password) {
+  const std::string text = user + ":" + realm + ":" + password;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 15]);
+  }
+  return hex;
+}
+
+// The configuration documents of `users` at a registrar on 127.0.0.1, each
+// user let in with the ticket "T-<user>"; `extra` goes into the
+// configuration settings of every document.
+inline void ServeUsers(testsupport::FakeServer& server, int registrarPort, const std::vector<std::string>& users,
+                       const std::string& extra = std::string()) {
+  std::string members;
+  for (const std::string& user : users) {
+    const std::string document =
+        "<user-info><user-settings><user-id>" + user + "</user-id><user-password>" +
+        DigestA1(user, "127.0.0.1", "secret") + "</user-password><display-name>" + user +
+        " Example</display-name></user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
+        std::to_string(registrarPort) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><registration-expires>600</registration-expires>" + extra +
+        "</configuration-settings></user-info>";
+    if (!members.empty()) members += ",";
+    members += testsupport::JsonString(user) + R"(: {"tickets": [)" + testsupport::JsonString("T-" + user) +
+               R"(], "document": )" + testsupport::JsonString(document) + "}";
+  }
+  server.SetState(R"({"configuration": {"users": {)" + members + "}}}");
+}
+
+// One user on an engine of its own, an activated device of the fake server.
+class ChatUser : public accounttest::AccountRig {
+ public:
+  ChatUser(const testsupport::FakeServer& server, const std::string& name) : name_(name) {
+    mdl::SettingsBatch batch(*settings_, false);
+    const std::wstring base = brisol::Utf8ToWide(server.Url(""));
+    batch.SetString(L"/server/address", base);
+    batch.SetString(L"/server/user-name", brisol::Utf8ToWide(name));
+    batch.SetString(L"/server/device-activation-info",
+                    mdl::SerializeActivationData({brisol::Utf8ToWide(name), brisol::Utf8ToWide("T-" + name), base,
+                                                  L"127.0.0.1"}));
+  }
+
+  // Signs in the way the program does and waits until the account is
+  // registered and its services run; empty when that did not happen.
+  boost::shared_ptr<mdl::UserAccount> SignIn(mdl::UserAccountParts parts = mdl::UserAccountParts()) {
+    account = MakeAccount(std::move(parts), nullptr, true);
+    std::vector<int> events;
+    const auto connection =
+        account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
+    account->SignIn();
+    // The machine's own waits (a retry after a refused first try) run on
+    // the account's clock, moved on here as the loop turns.
+    if (!testsupport::RunLoopUntil(
+            [&] {
+              timers_.Advance(50);
+              return account->IsSignedIn();
+            },
+            30s)) {
+      std::cerr << name_ << " did not sign in; account events " << ::testing::PrintToString(events) << std::endl;
+      return nullptr;
+    }
+    return account;
+  }
+
+  std::string Aor() const { return "sip:" + name_ + "@127.0.0.1"; }
+  // Moves the account's clock on by nothing: what waits 0 ms runs.
+  void Tick() { timers_.Advance(0); }
+  testsupport::ManualTimerSource& Clock() { return timers_; }
+
+  boost::shared_ptr<mdl::UserAccount> account;
+
+ private:
+  const std::string name_;
+};
+
+}  // namespace chattest
