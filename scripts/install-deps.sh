@@ -41,6 +41,8 @@ test_tools=(
   # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.
   python3-gi
   kamailio kamailio-tls-modules sip-tester baresip-core
+  # A real chat client at the far end of the messaging tests (linphone-daemon).
+  linphone-cli
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
 )

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,24 @@ inline void ServeUsers(testsupport::FakeServer& server, int registrarPort, const
   }
   server.SetState(R"({"configuration": {"users": {)" + members + "}}}");
 }
+
+// The texts every conversation test sends: plain, beyond the basic plane,
+// right-to-left, and long.
+struct TextCase {
+  const char* name;
+  std::wstring text;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TextCase& c) { return out << c.name; }
+
+inline std::vector<TextCase> Texts() {
+  return {TextCase{"Plain", L"hello there"},
+          TextCase{"EmojiBeyondTheBasicPlane", L"caf\u00e9 \U0001F600\U0001F44D done"},
+          TextCase{"RightToLeft", L"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 ok"},
+          TextCase{"TenKilobytes", std::wstring(10 * 1024, L'x') + L"\U0001F600"}};
+}
+
+inline std::string TextCaseName(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
 
 // One user on an engine of its own, an activated device of the fake server.
 class ChatUser : public accounttest::AccountRig {

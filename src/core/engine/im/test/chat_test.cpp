@@ -97,14 +97,7 @@ class ChatTest : public ::testing::Test {
   ChatUser bob_{server_, "bob"};
 };
 
-struct TextCase {
-  const char* name;
-  std::wstring text;
-};
-
-std::ostream& operator<<(std::ostream& out, const TextCase& c) { return out << c.name; }
-
-class ChatTextTest : public ChatTest, public ::testing::WithParamInterface<TextCase> {};
+class ChatTextTest : public ChatTest, public ::testing::WithParamInterface<chattest::TextCase> {};
 
 TEST_P(ChatTextTest, ATextGoesToThePeerAndTheAnswerComesBackToTheSameConversation) {
   const std::wstring& text = GetParam().text;
@@ -129,13 +122,7 @@ TEST_P(ChatTextTest, ATextGoesToThePeerAndTheAnswerComesBackToTheSameConversatio
   EXPECT_TRUE(bob.failures.empty()) << bob.failures.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ChatTextTest,
-    ::testing::Values(TextCase{"Plain", L"hello bob"},
-                      TextCase{"EmojiBeyondTheBasicPlane", L"caf\u00e9 \U0001F600\U0001F44D done"},
-                      TextCase{"RightToLeft", L"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 ok"},
-                      TextCase{"TenKilobytes", std::wstring(10 * 1024, L'x') + L"\U0001F600"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ChatTextTest, ::testing::ValuesIn(chattest::Texts()), chattest::TextCaseName);
 
 TEST_F(ChatTest, TypingIsShownToThePeerAndEndsWithTheText) {
   Windows bobs(*bob_.account->GetImManager());
