@@ -40,6 +40,8 @@ test_tools=(
   iproute2 python3
   # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.
   python3-gi
+  # The RPC tests' outside application runs on Thrift's Python library.
+  python3-thrift
   kamailio kamailio-tls-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli
