@@ -1,9 +1,9 @@
 #include "engine/sip/user_agent.h"
 
 #include "brisolutils/log.h"
+#include "engine/im/message_ua.h"
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
-#include "engine/im/message_ua.h"
 #include "engine/sip/keep_alive_manager.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"

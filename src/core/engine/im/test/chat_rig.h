@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "kamailio_peer.h"
 #include "support/glib_loop.h"
 
 namespace chattest {
@@ -126,6 +128,34 @@ class ChatUser : public accounttest::AccountRig {
 
  private:
   const std::string name_;
+};
+
+// alice signed in at a kamailio of the test's own, her configuration from
+// the fake server.
+class AliceRig {
+ protected:
+  // `extra`: more of the configuration's settings.
+  bool SignInAlice(const std::string& extra = std::string()) {
+    ServeUsers(server_, kamailio_.TcpPort(), {"alice"}, extra);
+    return alice_.SignIn() != nullptr;
+  }
+
+  // Runs the loop until `done` (15 s at most), moving alice's clock on and
+  // running `each` at every turn.
+  bool Pump(const std::function<bool()>& done, const std::function<void()>& each = {}) {
+    return testsupport::RunLoopUntil(
+        [&] {
+          alice_.Tick();
+          if (each) each();
+          return done();
+        },
+        15s);
+  }
+
+  testsupport::TempDir dir_;
+  sipfixture::KamailioPeer kamailio_;
+  testsupport::FakeServer server_{dir_.Path()};
+  ChatUser alice_{server_, "alice"};
 };
 
 }  // namespace chattest

@@ -65,7 +65,7 @@ class Windows {
   mdl::IImManager::NewChannelSignal::Connection connection_;
 };
 
-class ChatTest : public ::testing::Test {
+class ChatTest : public ::testing::Test, protected chattest::AliceRig {
  protected:
   void SetUp() override {
     chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice", "bob"});
@@ -81,19 +81,9 @@ class ChatTest : public ::testing::Test {
   }
 
   bool Pump(const std::function<bool()>& done) {
-    return testsupport::RunLoopUntil(
-        [&] {
-          alice_.Tick();
-          bob_.Tick();
-          return done();
-        },
-        15s);
+    return AliceRig::Pump(done, [this] { bob_.Tick(); });
   }
 
-  testsupport::TempDir dir_;
-  sipfixture::KamailioPeer kamailio_;
-  testsupport::FakeServer server_{dir_.Path()};
-  ChatUser alice_{server_, "alice"};
   ChatUser bob_{server_, "bob"};
 };
 

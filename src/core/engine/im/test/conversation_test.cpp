@@ -38,11 +38,10 @@ std::string Taken(const sipfixture::RawResponder& far) {
   return all;
 }
 
-class ConversationTest : public ::testing::Test {
+class ConversationTest : public ::testing::Test, protected chattest::AliceRig {
  protected:
   void SetUp() override {
-    chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice"});
-    ASSERT_TRUE(alice_.SignIn()) << kamailio_.Log();
+    ASSERT_TRUE(SignInAlice()) << kamailio_.Log();
     window_ = alice_.account->GetImManager()->ConnectOnNewChannel([this](mdl::IImChannel* channel, bool incoming) {
       if (incoming) Watch(channel);
     });
@@ -89,19 +88,11 @@ class ConversationTest : public ::testing::Test {
   }
 
   bool Pump(const std::function<bool()>& done) {
-    return testsupport::RunLoopUntil(
-        [&] {
-          alice_.Tick();
-          if (far_) far_->Pump();
-          return done();
-        },
-        15s);
+    return AliceRig::Pump(done, [this] {
+      if (far_) far_->Pump();
+    });
   }
 
-  testsupport::TempDir dir_;
-  sipfixture::KamailioPeer kamailio_;
-  testsupport::FakeServer server_{dir_.Path()};
-  chattest::ChatUser alice_{server_, "alice"};
   std::unique_ptr<sipfixture::RawResponder> far_;
   mdl::IImManager::NewChannelSignal::Connection window_;
   std::unique_ptr<mdl::IImChannel> chat_;

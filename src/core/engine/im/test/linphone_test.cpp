@@ -22,29 +22,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LinphoneTest : public ::testing::TestWithParam<chattest::TextCase> {
+class LinphoneTest : public ::testing::TestWithParam<chattest::TextCase>, protected chattest::AliceRig {
  protected:
   void SetUp() override {
-    chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice"});
-    ASSERT_TRUE(alice_.SignIn()) << kamailio_.Log();
+    ASSERT_TRUE(SignInAlice()) << kamailio_.Log();
     linphone_ = std::make_unique<sipfixture::LinphonePeer>("carol", kamailio_.TcpPort(), "secret");
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !kamailio_.Bindings("carol@127.0.0.1").empty(); }, 20s))
         << linphone_->Log() << kamailio_.Log();
   }
 
-  bool Pump(const std::function<bool()>& done) {
-    return testsupport::RunLoopUntil(
-        [&] {
-          alice_.Tick();
-          return done();
-        },
-        15s);
-  }
-
-  testsupport::TempDir dir_;
-  sipfixture::KamailioPeer kamailio_;
-  testsupport::FakeServer server_{dir_.Path()};
-  chattest::ChatUser alice_{server_, "alice"};
   std::unique_ptr<sipfixture::LinphonePeer> linphone_;
 };
 

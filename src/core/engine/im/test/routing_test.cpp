@@ -47,12 +47,9 @@ struct RouteCase {
 
 std::ostream& operator<<(std::ostream& out, const RouteCase& c) { return out << c.name; }
 
-class RoutingTest : public ::testing::TestWithParam<RouteCase> {
+class RoutingTest : public ::testing::TestWithParam<RouteCase>, protected chattest::AliceRig {
  protected:
-  void SetUp() override {
-    chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice"});
-    ASSERT_TRUE(alice_.SignIn()) << kamailio_.Log();
-  }
+  void SetUp() override { ASSERT_TRUE(SignInAlice()) << kamailio_.Log(); }
 
   int Port() { return static_cast<mdl::UserAgent*>(alice_.engine_->GetUserAgent())->TransportPort(0); }
 
@@ -74,10 +71,6 @@ class RoutingTest : public ::testing::TestWithParam<RouteCase> {
     return 0;
   }
 
-  testsupport::TempDir dir_;
-  sipfixture::KamailioPeer kamailio_;
-  testsupport::FakeServer server_{dir_.Path()};
-  ChatUser alice_{server_, "alice"};
 };
 
 TEST_P(RoutingTest, EachRequestGoesWhereItsPeerTagAndTypeSay) {

@@ -24,12 +24,11 @@ struct Outcome {
   int code = -1;
 };
 
-class SmsTest : public ::testing::Test {
+class SmsTest : public ::testing::Test, protected chattest::AliceRig {
  protected:
   void SignIn(bool withSmsUrl = true) {
-    chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice"},
-                         withSmsUrl ? "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>" : "");
-    ASSERT_TRUE(alice_.SignIn()) << kamailio_.Log();
+    ASSERT_TRUE(SignInAlice(withSmsUrl ? "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>" : ""))
+        << kamailio_.Log();
     sms_ = alice_.account->GetSmsManager();
     ASSERT_NE(sms_, nullptr);
     // The account may start its services again once it is registered.
@@ -46,10 +45,6 @@ class SmsTest : public ::testing::Test {
     return outcome;
   }
 
-  testsupport::TempDir dir_;
-  sipfixture::KamailioPeer kamailio_;
-  testsupport::FakeServer server_{dir_.Path()};
-  chattest::ChatUser alice_{server_, "alice"};
   mdl::ISmsManager* sms_ = nullptr;
 };
 
