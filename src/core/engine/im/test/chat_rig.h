@@ -19,6 +19,8 @@
 #include "account_rig.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
+#include "engine/im/iim_channel.h"
+#include "engine/im/iim_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -128,6 +130,26 @@ class ChatUser : public accounttest::AccountRig {
 
  private:
   const std::string name_;
+};
+
+// The conversations others open with an account, owned here as a chat
+// window would, with the texts they received.
+class Opened {
+ public:
+  explicit Opened(mdl::IImManager& manager)
+      : watch_(manager.ConnectOnNewChannel([this](mdl::IImChannel* channel, bool incoming) {
+          if (!incoming) return;
+          channels.emplace_back(channel);
+          connections_.push_back(
+              channel->ConnectOnMessageReceived([this](const std::wstring& t) { received.push_back(t); }));
+        })) {}
+
+  std::vector<std::unique_ptr<mdl::IImChannel>> channels;
+  std::vector<std::wstring> received;
+
+ private:
+  mdl::IImManager::NewChannelSignal::Connection watch_;
+  std::vector<mdl::IImChannel::MessageReceivedSignal::Connection> connections_;
 };
 
 // alice signed in at a kamailio of the test's own, her configuration from

@@ -38,14 +38,9 @@ TEST_P(LinphoneTest, TextsGoBothWaysWithLinphone) {
   const std::wstring& text = GetParam().text;
   const std::string utf8 = brisol::WideToUtf8(text);
   mdl::IImManager& manager = *alice_.account->GetImManager();
-  std::vector<std::unique_ptr<mdl::IImChannel>> opened;
-  std::vector<std::wstring> received;
-  std::vector<mdl::IImChannel::MessageReceivedSignal::Connection> connections;
-  const auto watch = manager.ConnectOnNewChannel([&](mdl::IImChannel* channel, bool incoming) {
-    if (!incoming) return;
-    opened.emplace_back(channel);
-    connections.push_back(channel->ConnectOnMessageReceived([&](const std::wstring& t) { received.push_back(t); }));
-  });
+  chattest::Opened incoming(manager);
+  auto& opened = incoming.channels;
+  auto& received = incoming.received;
 
   // linphone starts the conversation; the program opens one for it.
   linphone_->Send("sip:alice@127.0.0.1", utf8);

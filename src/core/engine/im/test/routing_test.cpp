@@ -76,24 +76,15 @@ class RoutingTest : public ::testing::TestWithParam<RouteCase>, protected chatte
 TEST_P(RoutingTest, EachRequestGoesWhereItsPeerTagAndTypeSay) {
   const RouteCase& c = GetParam();
   mdl::IImManager& manager = *alice_.account->GetImManager();
-  std::vector<std::unique_ptr<mdl::IImChannel>> opened;
-  std::vector<std::wstring> received;
-  std::vector<mdl::IImChannel::MessageReceivedSignal::Connection> connections;
-  const auto watch = manager.ConnectOnNewChannel([&](mdl::IImChannel* channel, bool incoming) {
-    if (!incoming) return;
-    opened.emplace_back(channel);
-    connections.push_back(channel->ConnectOnMessageReceived([&](const std::wstring& t) { received.push_back(t); }));
-  });
+  chattest::Opened incoming(manager);
+  auto& opened = incoming.channels;
   std::unique_ptr<mdl::IImChannel> held;
   int heldTexts = 0;
   mdl::IImChannel::MessageReceivedSignal::Connection heldConnection;
   if (c.known) {
     const resip::NameAddr bob(resip::Data("sip:bob@127.0.0.1"));
-    // The window that listens takes it; this test is that window.
-    const auto none = manager.ConnectOnNewChannel([](mdl::IImChannel*, bool) {});
+    // The conversation the user started is this test's.
     held.reset(manager.CreateChannel(bob, mdl::Contact(mdl::RemoteId(bob, false)), false));
-    opened.clear();
-    connections.clear();
     heldConnection = held->ConnectOnMessageReceived([&](const std::wstring&) { ++heldTexts; });
   }
   const std::string tag =
