@@ -43,6 +43,8 @@ test_tools=(
   # The RPC tests' outside application runs on Thrift's Python library.
   python3-thrift
   kamailio kamailio-tls-modules sip-tester baresip-core
+  # A real chat client at the far end of the messaging tests (linphone-daemon).
+  linphone-cli
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
 )
