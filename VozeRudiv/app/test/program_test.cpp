@@ -3,11 +3,15 @@
 // and from the X server.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "program_harness.h"
+#include "support/free_port.h"
 #include "support/test_pki.h"
 
 namespace {
@@ -305,6 +309,49 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
       kamailio.Start();
       EXPECT_TRUE(WaitFor([&] { return session.Logged("Sign-in status cleared"); }, 60s)) << session.Log();
     }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  }
+}
+
+// The first SIP port is a setting (TLS listens on the next); a value that
+// is no port is said and leaves the ports at 5060 and on.
+TEST(Program, ListensForSipFromThePortItsSettingNames) {
+  const int free = testsupport::FreeTcpPorts(2);
+  const struct {
+    const char* what;
+    std::wstring stored;
+    int tcp;  // 0: from 5060 on
+    const char* warned;
+  } rows[] = {
+      {"a free port", std::to_wstring(free), free, nullptr},
+      {"beyond the last port", L"70000", 0, "No SIP port 70000 (1 to 65534); taking 5060"},
+      {"none", L"0", 0, "No SIP port 0 (1 to 65534); taking 5060"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Session session(TheTestsBus());
+    session.Store({{L"/server/sip-port", row.stored}});
+    Program program(session, {});
+    static const std::regex kAdded(R"(Added (TCP|TLS) transport \(IPv4\), port=([0-9]+))");
+    std::map<std::string, int> ports;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string log = session.Log();
+      for (auto it = std::sregex_iterator(log.begin(), log.end(), kAdded); it != std::sregex_iterator(); ++it) {
+        ports[(*it)[1]] = std::stoi((*it)[2]);
+      }
+      return ports.size() == 2 || program.ExitCode();
+    })) << session.Log();
+    if (row.tcp != 0) {
+      EXPECT_EQ(ports["TCP"], row.tcp) << session.Log();
+      EXPECT_EQ(ports["TLS"], row.tcp + 1) << session.Log();
+    } else {
+      EXPECT_GE(ports["TCP"], 5060) << session.Log();
+      EXPECT_GE(ports["TLS"], 5061) << session.Log();
+    }
+    EXPECT_EQ(session.Logged("No SIP port"), row.warned != nullptr) << session.Log();
+    if (row.warned) EXPECT_TRUE(session.Logged(row.warned)) << session.Log();
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
