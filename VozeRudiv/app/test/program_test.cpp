@@ -252,8 +252,8 @@ TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
 }
 
 // A registration refused or lost keeps the user out: the main window's
-// status line says why, naming the registrar, and when the account tries
-// again; a registrar that comes back clears it.
+// live aid panel says why, naming the registrar, and when the account tries
+// again; a registrar that comes back signs the user in again.
 TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
   testsupport::TempDir pkiFolder;
   testsupport::TestPki pki(pkiFolder.Path());
@@ -265,15 +265,15 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
     std::string proxy;
     std::string password;
     bool stopRegistrar;
-    const char* logged;
+    std::string logged;
   } cases[] = {
       {"wrong-password", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp",
-       "00000000000000000000000000000000", false, "Sign-in status shown: wrong user name or password"},
+       "00000000000000000000000000000000", false, "Network state notice: Sign in failed / The user name or password was refused."},
       {"registrar-stopped", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp", rightPassword,
-       true, "Sign-in status shown: server unreachable"},
+       true, "/ Cannot reach 127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ". (the connection was refused) Retrying in "},
       // The test's CA is nobody's: the program does not trust kamailio.
       {"certificate-not-trusted", "sip:127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls",
-       rightPassword, false, "Sign-in status shown: certificate not trusted"},
+       rightPassword, false, "/ The certificate of 127.0.0.1:" + std::to_string(kamailio.TlsPort()) + " is not trusted."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,7 +307,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
                                      std::string("main-frame-sign-in-") + c.what);
     if (c.stopRegistrar) {
       kamailio.Start();
-      EXPECT_TRUE(WaitFor([&] { return session.Logged("Sign-in status cleared"); }, 60s)) << session.Log();
+      EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 60s)) << session.Log();
     }
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
