@@ -177,6 +177,71 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
   Screenshot("calls-e2e-busy");
 }
 
+// While the far end rings (a 180 without media), the caller hears the
+// ring-back tone through the call's loudspeaker: 425 Hz, a second on, from
+// a second after the 180. carol's binding points at a sipp that rings until
+// the call is given up.
+TEST_F(CallsEndToEnd, ACallThatRingsPlaysTheRingBackTone) {
+  sipfixture::SippPeer ringing("uas_ringing.xml");
+  sipfixture::SippPeer registrar("uac_register_contact.xml",
+                                 {"-s", "carol", "-au", "carol", "-ap", sipfixture::KamailioPeer::Password(), "-key",
+                                  "contact_port", std::to_string(ringing.Port()),
+                                  "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; }))
+      << registrar.Messages() << registrar.Errors();
+  // The speakers are recorded from before the call, in small blocks.
+  const fs::path heard = session.Scratch() / "heard.wav";
+  setenv("PULSE_SERVER", sound.Address().c_str(), 1);
+  testsupport::SpawnedProcess recorder({"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000", "--channels=1",
+                                        "--format=s16le", "--file-format=wav", "--latency-msec=20", heard.string()});
+  const auto recordedMs = [&] {
+    boost::system::error_code error;
+    const auto bytes = fs::file_size(heard, error);
+    return error || bytes < 44 ? 0 : static_cast<int>((bytes - 44) / 96);
+  };
+  ASSERT_TRUE(WaitFor([&] { return recordedMs() > 100; })) << "parec records";
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return ringing.Messages().find("SIP/2.0 180 Ringing") != std::string::npos; }))
+      << ringing.Messages() << session.Log();
+  const int rang = recordedMs();
+  // The tone's first second, and a little before and after it.
+  ASSERT_TRUE(WaitFor([&] { return recordedMs() > rang + 2600; }));
+  Screenshot("calls-e2e-ringing-back");
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
+  recorder.Stop();
+  EXPECT_TRUE(ringing.Passed()) << ringing.Messages() << ringing.Errors();
+  // Of 26 blocks of 100 ms, the tone's second fills about ten.
+  const auto ringBack = mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 425, rang, rang + 2600);
+  EXPECT_GT(ringBack.present, 0.25) << "the ring-back tone was in " << ringBack.present << " of the ringing, "
+                                    << ringBack.medianSnrDb << " dB\n" << session.Log();
+}
+
+// Calls answered by themselves (Call > Automatically answer): the user
+// hears that the microphone opens, before the call is answered. The sound
+// is what the file output plays first: the program's own autoanswer.wav.
+class AutoAnswerEndToEnd : public CallsEndToEnd {
+ protected:
+  AutoAnswerEndToEnd() { extraSettings = {{L"/general/auto-answer", L"1"}}; }
+};
+
+TEST_F(AutoAnswerEndToEnd, AnAnsweredByItselfCallPlaysTheAutoAnswerSound) {
+  const std::vector<std::int16_t> sound =
+      mediatest::ReadWave((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "autoanswer.wav").string());
+  ASSERT_FALSE(sound.empty()) << "the program ships autoanswer.wav";
+  sipfixture::SippPeer caller("uac_call_answered.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  // Read while the call waits for its answer (two seconds): the hang-up's
+  // sound takes the file's place later.
+  sonvex::WaveData played;
+  EXPECT_TRUE(WaitFor([&] {
+    return sonvex::ReadWaveFile(Tones().string(), played) && played.samples.size() >= sound.size();
+  })) << "the auto-answer sound\n" << session.Log();
+  played.samples.resize(std::min(played.samples.size(), sound.size()));
+  EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), sound.begin())) << "the auto-answer sound";
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages() << session.Log();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
 // A call to baresip through kamailio: each side hears the other's tone
 // (carol's 440 Hz, our microphone's 1 kHz). The call is hung up with Ctrl+H
 // while the user types in the dial field: the Call menu's keys work there
