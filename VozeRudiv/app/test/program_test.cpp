@@ -49,6 +49,8 @@ TEST_P(SecondStart, HandsItsCallRequestToTheFirstAndEnds) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done") || first.ExitCode(); })) << session.Log();
   ASSERT_FALSE(first.ExitCode()) << session.Log();
   EXPECT_TRUE(session.Logged(GetParam().sessionBus ? "(session bus name" : "(local socket")) << session.Log();
+  // No socket of an earlier run was there to remove: nothing to complain of.
+  EXPECT_FALSE(session.Logged("couldn't be removed")) << session.Log();
 
   Program second(session, {"tel:+4712345678"});
   EXPECT_EQ(second.WaitForExit(), 0) << session.Log();
@@ -350,7 +352,9 @@ TEST(Program, ListensForSipFromThePortItsSettingNames) {
       EXPECT_GE(ports["TLS"], 5061) << session.Log();
     }
     EXPECT_EQ(session.Logged("No SIP port"), row.warned != nullptr) << session.Log();
-    if (row.warned) EXPECT_TRUE(session.Logged(row.warned)) << session.Log();
+    if (row.warned) {
+      EXPECT_TRUE(session.Logged(row.warned)) << session.Log();
+    }
     ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
