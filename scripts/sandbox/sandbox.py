@@ -8,6 +8,8 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     each sandbox user, device activation, REST tickets, phone labels;
   - two parties that answer every call, baresip each: "echo" sends the
     caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
+  - a chat party (chat_party.py beside this script) that kamailio hands
+    every MESSAGE for "echo": it says back what it gets, typing first;
   - a watch that starts the parties again whenever kamailio starts again
     (it keeps its registrations in memory only), so they register at once.
 
@@ -19,7 +21,8 @@ configuration of every service; logs/; the ids of the processes it started
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
-ports +4/+5 and +6/+7, their RTP ports +10..+19 and +20..+29.
+ports +4/+5 and +6/+7, the chat party +8, the parties' RTP ports +10..+19
+and +20..+29.
 
 Python's standard library only.
 """
@@ -55,7 +58,9 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone", "watch"]
+CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
+CHAT_OFFSET = 8
+SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "watch"]
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -138,7 +143,7 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
@@ -439,11 +444,32 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP + "\n" + ECHO_DIRECTION_FIXUP, "ROUTES": ECHO_ANSWER_ROUTE,
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "ROUTES": ECHO_ANSWER_ROUTE,
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
+
+
+def chat_fixup(layout):
+    """Texts to "echo" go to the chat party, which registers nowhere (the
+    baresip "echo" takes the calls)."""
+    return ('    if (is_method("MESSAGE") && $rU == "echo") '
+            '{ $du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + CHAT_OFFSET))
+
+
+def start_chat_party(layout, secret):
+    folder = os.path.join(layout.root, "chat")
+    os.makedirs(folder, exist_ok=True)
+    password = os.path.join(folder, "secret")
+    write_private(password, secret + "\n")
+    log = os.path.join(layout.logs, "chat.log")
+    port = layout.port + CHAT_OFFSET
+    party = spawn(layout, "chat", [sys.executable, "-u", "-B", CHAT_PARTY, "--listen", str(port), "--proxy",
+                                   "%s:%d" % (DOMAIN, layout.sip_tcp), "--user", "echo", "--password-file", password,
+                                   "--domain", DOMAIN], folder)
+    wait_until(lambda: accepts(port), party, "the chat party", log)
 
 
 def baresip_config(layout, name, sip_offset, rtp_offset, secret):
@@ -561,6 +587,7 @@ def start_services(layout, users):
 
     for name, sip, rtp in PARTIES:
         start_party(layout, name, sip, rtp, secret)
+    start_chat_party(layout, secret)
 
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
@@ -668,6 +695,7 @@ def status(layout):
                   % (user["name"], users["users"][user["name"]]["password"], user["transport"].upper(),
                      ", SRTP" if user["srtp"] != "off" else ""))
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
+    print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 

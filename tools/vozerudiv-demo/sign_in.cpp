@@ -15,6 +15,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "call_timing.h"
+#include "chat.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -79,7 +80,7 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--stay") {
       stay = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -89,7 +90,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target>] [--allow-http]\n";
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --chat <target>] "
+                 "[--allow-http]\n";
     return 2;
   }
   int seconds = 30;
@@ -175,6 +177,8 @@ int SignInFromCommandLine(int argc, char** argv) {
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
     if (!callTarget.empty()) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
+    } else if (!options["--chat"].empty()) {
+      called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

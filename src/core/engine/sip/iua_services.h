@@ -14,6 +14,7 @@ namespace mdl {
 class AppConfigDataUac;
 class IAdHocConferenceUac;
 class IKeepAliveManager;
+class IMessageUa;
 class RegistrationHandler;
 class SessionFactory;
 
@@ -38,6 +39,8 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The SIP MESSAGE endpoint the conversations send through; null without one.
+  virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;
   // empty when it refused none.
   virtual std::wstring TakeCertificateProblem() { return std::wstring(); }

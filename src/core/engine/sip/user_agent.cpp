@@ -1,6 +1,7 @@
 #include "engine/sip/user_agent.h"
 
 #include "brisolutils/log.h"
+#include "engine/im/message_ua.h"
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
@@ -64,7 +65,7 @@ constexpr BodyType kBodyTypes[] = {
 }  // namespace
 
 UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-                     const CertStore& certStore, const std::string& userAgent)
+                     const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts)
     : port_(port) {
   // The stack asks for the local host's name through the program's query.
   resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
@@ -82,6 +83,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -95,6 +97,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->setDialogSetHandler(inviteSessionHandler_.get());
   dum_->setClientRegistrationHandler(registrationHandler_.get());
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
+  dum_->setClientPagerMessageHandler(messageUa_.get());
+  dum_->setServerPagerMessageHandler(messageUa_.get());
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
@@ -116,6 +120,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
 
+IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
+
 std::wstring UserAgent::TakeCertificateProblem() {
   return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
 }
@@ -128,6 +134,7 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  messageUa_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();
