@@ -12,33 +12,24 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "private_session_bus.h"
+#include "support/bus_names.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::vector<std::string> ActivatableNames(const std::string& address) {
-  std::vector<std::string> names;
-  GError* error = nullptr;
+  GError* failure = nullptr;
   GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  EXPECT_NE(bus, nullptr) << (error ? error->message : "");
-  if (!bus) return names;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                                                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  EXPECT_NE(reply, nullptr) << (error ? error->message : "");
-  if (reply) {
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply, "(as)", &iter);
-    const gchar* name = nullptr;
-    while (g_variant_iter_next(iter, "&s", &name)) names.emplace_back(name);
-    g_variant_iter_free(iter);
-    g_variant_unref(reply);
-  }
+      nullptr, nullptr, &failure);
+  EXPECT_NE(bus, nullptr) << (failure ? failure->message : "");
+  if (!bus) return {};
+  std::string error;
+  std::vector<std::string> names = testsupport::ActivatableNames(bus, error);
+  EXPECT_TRUE(error.empty()) << error;
   g_object_unref(bus);
   return names;
 }
