@@ -365,6 +365,15 @@ void VozeRudivApp::StartEngine() {
                                " (Linux)");
     mdl::EngineOptions options;
     options.validateCertificates = settings_->GetBool(L"/ssl/validate-certificates", true);
+    // The first SIP port (TCP; TLS on the next): the desk may keep 5060 for
+    // another phone, or run a second program beside this one.
+    const int sipPort = settings_->GetInt(L"/server/sip-port", options.sipPort);
+    if (sipPort >= 1 && sipPort <= 65534) {
+      options.sipPort = static_cast<std::uint16_t>(sipPort);
+    } else {
+      BLOG_WARNING(brisol::log_channel::general) << L"No SIP port " << sipPort << L" (1 to 65534); taking "
+                                                 << options.sipPort;
+    }
     // The local web server's settings, for when it joins the engine.
     options.values["webserver.port"] = "51999";
     options.values["webserver.host"] = "127.0.0.1";

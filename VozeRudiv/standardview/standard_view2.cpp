@@ -44,7 +44,6 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
-#include "standardview/sign_in_status.h"
 
 namespace gui {
 
@@ -122,11 +121,6 @@ void StandardView2::Construct() {
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
-  mdl::ITimerSource& timers = Services().timers ? *Services().timers : mdl::GlibTimerSource();
-  signInStatus_ = std::make_unique<SignInStatus>(timers, [this] {
-    // A countdown step leaves a dial message alone.
-    if (status_->GetLabel() == signInLabel_) ShowSignInState();
-  });
 
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
@@ -460,7 +454,6 @@ void StandardView2::OnViewCommand(wxCommandEvent& event) {
 }
 
 void StandardView2::OnSize(wxSizeEvent& event) {
-  if (status_ && GetContentPanel()) WrapSignInState();
   if (splitter_) splitter_->Layout();
   if (rightPane_) rightPane_->Layout();
   Layout();
@@ -694,7 +687,6 @@ void StandardView2::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   AbstractView::OnUserAccountEvent(event);
   if (IsRazeverIdiravuriLayout()) EnableCallMenuItems(false);
   if (tabControl_) DoHandleUserAccountEvent(event);
-  if (event && signInStatus_) signInStatus_->OnAccountEvent(*event);
   ShowUser();
 }
 
@@ -890,27 +882,13 @@ void StandardView2::ShowUser() {
   ShowSignInState();
 }
 
+// Why the user is not signed in, and when the account tries again, is the
+// live aid panel's to say: said here as well, it stood twice in the window.
 void StandardView2::ShowSignInState() {
-  wxString text;
-  if (signInStatus_ && signInStatus_->HasFailure()) {
-    text = signInStatus_->Text();
-  } else {
-    text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
-  }
-  if (text == signInText_ && status_->GetLabel() == signInLabel_) return;
+  const wxString text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
+  if (text == signInText_ && status_->GetLabel() == text) return;
   signInText_ = text;
   status_->SetLabel(text);
-  WrapSignInState();
-}
-
-// A failure's text can be longer than the window is wide: it is broken
-// into lines rather than cut.
-void StandardView2::WrapSignInState() {
-  if (status_->GetLabel() != signInLabel_ && status_->GetLabel() != signInText_) return;
-  status_->SetLabel(signInText_);
-  const int width = GetContentPanel()->GetClientSize().GetWidth() - 2 * FromDIP(10);
-  if (width > 0) status_->Wrap(width);
-  signInLabel_ = status_->GetLabel();
   GetContentPanel()->Layout();
 }
 

@@ -69,6 +69,29 @@ WATCH_PERIOD_S = 0.2
 DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
                     '{ replace_body_all("= ", "="); }')
 
+# "echo" hears through a bridge of baresip's (aubridge) that pairs its
+# loudspeaker with its microphone. An offer that changes the direction (a
+# hold, a resume) has baresip start the loudspeaker again, and the bridge
+# then drops its microphone for good: the echo was silent after the first
+# hold. So the party is never told of a direction: kamailio offers it
+# sendrecv and gives its answer the direction the caller's offer asked for.
+# Inside the call the party is its contact, "echo-0x…".
+ECHO_DIRECTION_FIXUP = """\
+    if (is_method("INVITE") && $rU =~ "^echo(-|$)" && has_body("application/sdp")) {
+        if (search_body("a=sendonly")) { replace_body_all("a=sendonly", "a=sendrecv"); $avp(echo_answer) = "recvonly"; }
+        else if (search_body("a=recvonly")) { replace_body_all("a=recvonly", "a=sendrecv"); $avp(echo_answer) = "sendonly"; }
+        else if (search_body("a=inactive")) { replace_body_all("a=inactive", "a=sendrecv"); $avp(echo_answer) = "inactive"; }
+        if ($avp(echo_answer) != $null) t_on_reply("ECHO_ANSWER");
+    }"""
+ECHO_ANSWER_ROUTE = """\
+onreply_route[ECHO_ANSWER] {
+    if (has_body("application/sdp")) {
+        if ($avp(echo_answer) == "recvonly") replace_body_all("a=sendrecv", "a=recvonly");
+        else if ($avp(echo_answer) == "sendonly") replace_body_all("a=sendrecv", "a=sendonly");
+        else if ($avp(echo_answer) == "inactive") replace_body_all("a=sendrecv", "a=inactive");
+    }
+}"""
+
 # What each service needs, with the Debian package that brings it.
 NEEDS = [
     ("kamailio", "kamailio"),
@@ -421,7 +444,8 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP + "\n" + chat_fixup(layout),
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "ROUTES": ECHO_ANSWER_ROUTE,
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)

@@ -392,10 +392,9 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     const unsigned long seconds = response.header(resip::h_RetryAfter).value();
     info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
   }
-  // An answer that came over no connection is the stack's own: the
-  // registrar was not reached (a refused certificate, a refused or broken
-  // connection, silence).
-  const bool fromServer = !response.getSource().presentationFormat().empty();
+  // The stack's own answer: the registrar was not reached (a refused
+  // certificate, a refused or broken connection, silence).
+  const bool fromServer = !response.isLocallyGenerated();
   IUAServices* ua = engine_.GetUserAgent();
   const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
   info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,
