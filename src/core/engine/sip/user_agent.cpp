@@ -6,6 +6,8 @@
 #include "engine/sip/keep_alive_manager.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/mwi_uac.h"
+#include "engine/subscription/queue_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -82,6 +84,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  mwiUac_ = std::make_unique<MwiUac>(*dum_);
+  queueUac_ = std::make_unique<QueueUac>(*dum_);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -98,6 +102,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
+  dum_->addClientSubscriptionHandler("message-summary", mwiUac_.get());
+  dum_->addClientSubscriptionHandler("brisol-queue-statistics", queueUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -116,6 +122,10 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
 
+IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
+
+IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
+
 std::wstring UserAgent::TakeCertificateProblem() {
   return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
 }
@@ -128,6 +138,8 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  queueUac_.reset();
+  mwiUac_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

@@ -23,6 +23,8 @@ class AppConfigDataUac;
 class CertSecurity;
 class CertStore;
 class InviteSessionHandler;
+class MwiUac;
+class QueueUac;
 class IUserAccountLookup;
 class IUserProfileSelector;
 class KeepAliveManager;
@@ -66,6 +68,8 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  IMwiUac* GetMwiUac() override;
+  IQueueUac* GetQueueUac() override;
   std::wstring TakeCertificateProblem() override;
 
   // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
@@ -85,6 +89,8 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<MwiUac> mwiUac_;
+  std::unique_ptr<QueueUac> queueUac_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;
   std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;
