@@ -16,7 +16,7 @@
 namespace mdl {
 
 using commhist::HistoryItem;
-using commhist::HistoryItemList;
+using commhist::HistoryItems;
 using commhist::HistoryItemPtr;
 using commhist::ItemType;
 
@@ -129,18 +129,18 @@ void CommHistoryManager::DoStop() {
   runningSince_ = 0;
   actions_.clear();
   complete_.Clear();
-  const HistoryItemList removed = view_.InOrder();
+  const HistoryItems removed(view_.begin(), view_.end());
   view_.Clear();
   nextAction_.reset();
   started_ = false;
-  if (!removed.empty()) itemsUpdated_(HistoryItemList(), removed, HistoryItemList());
+  if (!removed.empty()) itemsUpdated_(HistoryItems(), removed, HistoryItems());
 }
 
 // ---- what the views read -----------------------------------------------------
 
 HistoryItemPtr CommHistoryManager::GetHistoryItem(std::int64_t id) { return complete_.Find(id); }
 
-HistoryItemList CommHistoryManager::GetHistoryItems() { return view_.InOrder(); }
+HistoryItems CommHistoryManager::GetHistoryItems() { return HistoryItems(view_.begin(), view_.end()); }
 
 void CommHistoryManager::ClearCache() {
   complete_.Clear();
@@ -160,7 +160,7 @@ CommHistoryManager::ActionErrorSignal::Connection CommHistoryManager::ConnectOnA
 void CommHistoryManager::SetFilter(FilterState filter, bool refresh) {
   if (filter == filter_) return;
   filter_ = filter;
-  HistoryItemList added, removed, updated;
+  HistoryItems added, removed, updated;
   for (const HistoryItemPtr& item : view_) {
     if (!InFilter(filter, item->itemType)) {
       BLOG_TRACE(channel) << L"Remove item " << item->itemId;
@@ -332,7 +332,7 @@ bool CommHistoryManager::DoClearSingleItems(const std::set<std::int64_t>& ids) {
   const std::wstring base = BaseUrl();
   if (base.empty() || !queue_) return false;
   std::set<std::int64_t> all;
-  HistoryItemList removed;
+  HistoryItems removed;
   std::unordered_set<const HistoryItem*> listed;
   const auto take = [&](const HistoryItemPtr& item) {
     if (item && listed.insert(item.get()).second) removed.push_back(item);
@@ -356,7 +356,7 @@ bool CommHistoryManager::DoClearSingleItems(const std::set<std::int64_t>& ids) {
            queue_.get(), url.str(), all, 3, [this](long) { OnClearItemsDone(); },
            [this](long, long status) { Fail(status); }),
        &CommHistoryRequest::Delete);
-  itemsUpdated_(HistoryItemList(), removed, HistoryItemList());
+  itemsUpdated_(HistoryItems(), removed, HistoryItems());
   const HistoryItemPtr earliest = [&removed]() -> HistoryItemPtr {
     HistoryItemPtr first;
     for (const HistoryItemPtr& item : removed) {
@@ -385,11 +385,11 @@ void CommHistoryManager::Fail(long status) {
                         << status;
   if (singleClear) {
     // The views took the entries off already; those still held come back.
-    HistoryItemList back;
+    HistoryItems back;
     for (const std::int64_t id : ids) {
       if (const HistoryItemPtr item = view_.Find(id)) back.push_back(item);
     }
-    if (!back.empty()) itemsUpdated_(back, HistoryItemList(), HistoryItemList());
+    if (!back.empty()) itemsUpdated_(back, HistoryItems(), HistoryItems());
   }
   actionError_(action, status);
   OnActionDone();
@@ -434,7 +434,7 @@ void CommHistoryManager::LinkHeld(const HistoryItemPtr& held, const HistoryItem&
 
 void CommHistoryManager::MergeDocument(const commhist::HistoryDocument& document, std::int64_t since) {
   const auto began = std::chrono::steady_clock::now();
-  HistoryItemList removed, added, changed;
+  HistoryItems removed, added, changed;
   const bool prune = document.flushCache ||
                      (since == 0 && (filter_ == FilterAllTypes || filter_ == FilterLog || filter_ == FilterVoicemail));
   if (prune) {
@@ -475,7 +475,7 @@ void CommHistoryManager::MergeDocument(const commhist::HistoryDocument& document
     held->relatedItems.push_back(call);
     if (call != held) call->relatedItems.push_back(held);
   }
-  HistoryItemList filteredAdded, filteredChanged;
+  HistoryItems filteredAdded, filteredChanged;
   for (const HistoryItemPtr& item : added) {
     if (InFilter(filter_, item->itemType) && view_.Append(item)) filteredAdded.push_back(item);
   }
@@ -501,7 +501,7 @@ void CommHistoryManager::OnMarkPlayedDone() {
   const std::set<std::int64_t> ids = request_->GetItemIds();
   const bool played = request_->GetActionTag() == 2;
   request_.reset();
-  HistoryItemList changed;
+  HistoryItems changed;
   if (played) {
     for (const std::int64_t id : ids) {
       if (const HistoryItemPtr item = complete_.Find(id)) {
@@ -510,17 +510,17 @@ void CommHistoryManager::OnMarkPlayedDone() {
       }
     }
   }
-  if (!changed.empty()) itemsUpdated_(HistoryItemList(), HistoryItemList(), changed);
+  if (!changed.empty()) itemsUpdated_(HistoryItems(), HistoryItems(), changed);
   OnActionDone();
 }
 
 void CommHistoryManager::OnClearAllDone() {
   request_.reset();
   // What the server deleted: the entries of the filter, not those of others.
-  const HistoryItemList removed = view_.InOrder();
+  const HistoryItems removed(view_.begin(), view_.end());
   for (const HistoryItemPtr& item : removed) complete_.Erase(item->itemId);
   view_.Clear();
-  if (!removed.empty()) itemsUpdated_(HistoryItemList(), removed, HistoryItemList());
+  if (!removed.empty()) itemsUpdated_(HistoryItems(), removed, HistoryItems());
   OnActionDone();
 }
 

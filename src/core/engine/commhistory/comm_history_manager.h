@@ -68,7 +68,7 @@ class CommHistoryManager : public ICommHistoryManager, public Network::ServiceMa
   bool IsDownloading(std::int64_t id) override;
   ItemDataSignal::Connection ConnectOnItemDataDownloaded(const ItemDataSignal::Slot& slot) override;
   void DownloadItemData(const commhist::HistoryItemPtr& item) override;
-  commhist::HistoryItemList GetHistoryItems() override;
+  commhist::HistoryItems GetHistoryItems() override;
   std::size_t GetFilteredCount() override { return view_.Size(); }
   std::size_t GetTotalCount() override { return complete_.Size(); }
   std::int64_t GetLastItemId() override { return lastItemId_; }

@@ -62,6 +62,8 @@ struct HistoryItem {
 
 typedef boost::shared_ptr<HistoryItem> HistoryItemPtr;
 typedef std::list<HistoryItemPtr> HistoryItemList;
+// What the views are handed: one allocation for any number of entries.
+typedef std::vector<HistoryItemPtr> HistoryItems;
 
 // One listing of the server.
 struct HistoryDocument {

@@ -25,8 +25,8 @@ class ICommHistoryManager {
   enum Action { ActionRefresh = 0, ActionMarkSeen = 1, ActionMarkPlayed = 2, ActionClear = 3 };
 
   // (entries added, entries removed, entries changed), each in order.
-  typedef Signal<void(const commhist::HistoryItemList&, const commhist::HistoryItemList&,
-                      const commhist::HistoryItemList&)>
+  typedef Signal<void(const commhist::HistoryItems&, const commhist::HistoryItems&,
+                      const commhist::HistoryItems&)>
       ItemsUpdatedSignal;
   // The action whose request failed, and its HTTP status (0 without one;
   // 500 for an answer that could not be read).
@@ -46,7 +46,7 @@ class ICommHistoryManager {
   // account's cache; nothing for other entries or one already on its way.
   virtual void DownloadItemData(const commhist::HistoryItemPtr& item) = 0;
   // The entries of the current filter, in the order they came.
-  virtual commhist::HistoryItemList GetHistoryItems() = 0;
+  virtual commhist::HistoryItems GetHistoryItems() = 0;
   virtual std::size_t GetFilteredCount() = 0;
   virtual std::size_t GetTotalCount() = 0;
   virtual std::int64_t GetLastItemId() = 0;

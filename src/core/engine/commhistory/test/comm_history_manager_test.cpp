@@ -23,12 +23,12 @@ namespace comm_history_manager_test {
 using namespace std::chrono_literals;
 using mdl::CommHistoryManager;
 using mdl::ICommHistoryManager;
-using mdl::commhist::HistoryItemList;
+using mdl::commhist::HistoryItems;
 using testsupport::FakeAnswer;
 
 const char kLog[] = "/api/commlog/example.org/alice";
 
-std::string IdsOf(const HistoryItemList& items) {
+std::string IdsOf(const HistoryItems& items) {
   std::string text;
   for (const auto& item : items) text += (text.empty() ? "" : ",") + std::to_string(item->itemId);
   return text;
@@ -43,7 +43,7 @@ struct Rig {
   Rig() {
     rest.Configure("<comm-log-url>" + server.Url("/api/commlog") + "</comm-log-url>");
     updated = manager.ConnectOnHistoryItemsUpdated(
-        [this](const HistoryItemList& added, const HistoryItemList& removed, const HistoryItemList& changed) {
+        [this](const HistoryItems& added, const HistoryItems& removed, const HistoryItems& changed) {
           updates.push_back("+" + IdsOf(added) + " -" + IdsOf(removed) + " ~" + IdsOf(changed));
         });
     failed = manager.ConnectOnActionError(
