@@ -40,7 +40,11 @@ test_tools=(
   iproute2 python3
   # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.
   python3-gi
+  # The RPC tests' outside application runs on Thrift's Python library.
+  python3-thrift
   kamailio kamailio-tls-modules sip-tester baresip-core
+  # A real chat client at the far end of the messaging tests (linphone-daemon).
+  linphone-cli
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
 )

@@ -29,6 +29,7 @@
 #include "app/modal_dialogs.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
+#include "app/rpc_start.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
 #include "callmanager/call_manager.h"
@@ -218,7 +219,7 @@ bool VozeRudivApp::OnInit() {
 
   CallAfter([this] {
     Waits(L"Start Headset integration");
-    Waits(L"RPC server");
+    StartRpcServer(account_, *settings_, options_.rpcPort);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
   });
@@ -809,6 +810,7 @@ void VozeRudivApp::ExitCleanUp() {
   signIn_.reset();
   instance_.reset();
   // What follows the account's calls before the account.
+  StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();
   answerWithEnter_.reset();

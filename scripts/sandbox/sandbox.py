@@ -8,6 +8,8 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     each sandbox user, device activation, REST tickets, phone labels;
   - two parties that answer every call, baresip each: "echo" sends the
     caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
+  - a chat party (chat_party.py beside this script) that kamailio hands
+    every MESSAGE for "echo": it says back what it gets, typing first;
   - the voicemail and the call queue (voicemail.py): a call to "voicemail",
     or one a user leaves unanswered for NO_ANSWER_S, records a message into
     the user's mailbox, the message-waiting lamp follows, and the
@@ -24,8 +26,8 @@ configuration of every service; logs/; the ids of the processes it started
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
-ports +4/+5 and +6/+7, the voicemail's +8, the parties' RTP ports +10..+19
-and +20..+29, the voicemail's +30..+39.
+ports +4/+5 and +6/+7, the chat party +8, the voicemail's +9, the parties'
+RTP ports +10..+19 and +20..+29, the voicemail's +30..+39.
 
 Python's standard library only.
 """
@@ -61,9 +63,11 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone", "voicemail", "watch"]
+CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
+CHAT_OFFSET = 8
+SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
-VOICEMAIL_SIP, VOICEMAIL_RTP = 8, 30
+VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
@@ -160,7 +164,7 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
@@ -482,13 +486,33 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP,
+            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP + "\n" + chat_fixup(layout),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "SANDBOX_BLOCKS": VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
+
+
+def chat_fixup(layout):
+    """Texts to "echo" go to the chat party, which registers nowhere (the
+    baresip "echo" takes the calls)."""
+    return ('    if (is_method("MESSAGE") && $rU == "echo") '
+            '{ $du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + CHAT_OFFSET))
+
+
+def start_chat_party(layout, secret):
+    folder = os.path.join(layout.root, "chat")
+    os.makedirs(folder, exist_ok=True)
+    password = os.path.join(folder, "secret")
+    write_private(password, secret + "\n")
+    log = os.path.join(layout.logs, "chat.log")
+    port = layout.port + CHAT_OFFSET
+    party = spawn(layout, "chat", [sys.executable, "-u", "-B", CHAT_PARTY, "--listen", str(port), "--proxy",
+                                   "%s:%d" % (DOMAIN, layout.sip_tcp), "--user", "echo", "--password-file", password,
+                                   "--domain", DOMAIN], folder)
+    wait_until(lambda: accepts(port), party, "the chat party", log)
 
 
 def baresip_config(layout, name, sip_offset, rtp_offset, secret):
@@ -606,6 +630,7 @@ def start_services(layout, users):
 
     for name, sip, rtp in PARTIES:
         start_party(layout, name, sip, rtp, secret)
+    start_chat_party(layout, secret)
 
     log = os.path.join(layout.logs, "voicemail.log")
     voicemail = spawn(layout, "voicemail",
@@ -724,6 +749,7 @@ def status(layout):
     print('               "voicemail" (records a message for you; so does a call you leave ringing %d s),'
           % NO_ANSWER_S)
     print('               "queue" (waits; alice\'s queue statistics count it)')
+    print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 

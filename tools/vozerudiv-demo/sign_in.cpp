@@ -16,6 +16,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "call_timing.h"
+#include "chat.h"
 #include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
@@ -84,7 +85,7 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--history") {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -94,7 +95,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --history] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
+                 "[--stay | --call <target> | --chat <target> | --history] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -182,6 +184,8 @@ int SignInFromCommandLine(int argc, char** argv) {
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
     if (!callTarget.empty()) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
+    } else if (!options["--chat"].empty()) {
+      called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
     } else if (history) {
       called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (stay) {

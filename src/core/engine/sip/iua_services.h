@@ -16,6 +16,7 @@ class IAdHocConferenceUac;
 class IKeepAliveManager;
 class IMwiUac;
 class IQueueUac;
+class IMessageUa;
 class RegistrationHandler;
 class SessionFactory;
 
@@ -44,6 +45,8 @@ class IUAServices {
   // "brisol-queue-statistics" subscriptions; null without them.
   virtual IMwiUac* GetMwiUac() { return nullptr; }
   virtual IQueueUac* GetQueueUac() { return nullptr; }
+  // The SIP MESSAGE endpoint the conversations send through; null without one.
+  virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;
   // empty when it refused none.
   virtual std::wstring TakeCertificateProblem() { return std::wstring(); }

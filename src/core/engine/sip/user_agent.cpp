@@ -1,6 +1,7 @@
 #include "engine/sip/user_agent.h"
 
 #include "brisolutils/log.h"
+#include "engine/im/message_ua.h"
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
@@ -66,7 +67,7 @@ constexpr BodyType kBodyTypes[] = {
 }  // namespace
 
 UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-                     const CertStore& certStore, const std::string& userAgent)
+                     const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts)
     : port_(port) {
   // The stack asks for the local host's name through the program's query.
   resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
@@ -86,6 +87,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
   mwiUac_ = std::make_unique<MwiUac>(*dum_);
   queueUac_ = std::make_unique<QueueUac>(*dum_);
+  messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -99,6 +101,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->setDialogSetHandler(inviteSessionHandler_.get());
   dum_->setClientRegistrationHandler(registrationHandler_.get());
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
+  dum_->setClientPagerMessageHandler(messageUa_.get());
+  dum_->setServerPagerMessageHandler(messageUa_.get());
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
@@ -125,6 +129,7 @@ IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConference
 IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
 
 IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
+IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
 
 std::wstring UserAgent::TakeCertificateProblem() {
   return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
@@ -140,6 +145,7 @@ UserAgent::~UserAgent() {
   sessionFactory_.reset();
   queueUac_.reset();
   mwiUac_.reset();
+  messageUa_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

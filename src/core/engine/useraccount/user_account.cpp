@@ -22,6 +22,7 @@
 #include "engine/app_state_manager.h"
 #include "engine/http/ihttp_manager.h"
 #include "engine/iengine.h"
+#include "engine/im/im_manager.h"
 #include "engine/callrouting/call_routing_manager.h"
 #include "engine/commhistory/comm_history_manager.h"
 #include "engine/eventlog/event_log_manager.h"
@@ -38,6 +39,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
+#include "engine/sms/sms_manager.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/app_config_data_watch.h"
 #include "engine/useraccount/api_access_impl.h"
@@ -219,6 +221,12 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::EventLog)], eventLogManager_, *this);
   MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::CommunicationHistory)], commHistoryManager_,
                   *this);
+  std::shared_ptr<IService>& sms = parts_.services[static_cast<std::size_t>(AccountService::Sms)];
+  if (!sms) {
+    smsManager_ = std::make_shared<SmsManager>(*this);
+    sms = smsManager_;
+  }
+  imManager_ = std::make_unique<ImManager>(*this, timers_);
 
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
@@ -270,12 +278,17 @@ IEventLogManager* UserAccount::GetEventLogManager() { return eventLogManager_.ge
 IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
 
 ICommHistoryManager* UserAccount::GetCommHistoryManager() { return commHistoryManager_.get(); }
+IImManager* UserAccount::GetImManager() { return imManager_.get(); }
+
+ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";
   IUAServices* ua = engine_.GetUserAgent();
   if (postableRegistered_ && ua && ua->GetDum()) ua->GetDum()->unRegisterForConnectionTermination(this);
   fsm_.reset();
+  // The conversations still open are cut loose before the rest goes.
+  imManager_.reset();
   appConfigChangedConnection_.reset();
   appConfigWatch_.reset();
   notificationConnection_.reset();

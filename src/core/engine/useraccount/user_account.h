@@ -45,6 +45,8 @@ class EventLogManager;
 class MwiManager;
 class QueueManager;
 class VcardCache;
+class ImManager;
+class SmsManager;
 class LocalCallManager;
 class NetworkLossCallKeeper;
 class UserAccountFsm;
@@ -95,7 +97,7 @@ class UserAccount : public IUserAccount,
   ICTICallManager* GetCTICallManager() override { return nullptr; }
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override { return nullptr; }
-  IImManager* GetImManager() override { return nullptr; }
+  IImManager* GetImManager() override;
   IContactLookup* GetContactLookup() override { return nullptr; }
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
@@ -105,7 +107,7 @@ class UserAccount : public IUserAccount,
   ISecurityManager* GetSecurityManager() override;
   IQueueManager* GetQueueManager() override;
   IEventLogManager* GetEventLogManager() override;
-  ISmsManager* GetSmsManager() override { return nullptr; }
+  ISmsManager* GetSmsManager() override;
   IRemoteSettingsManager* GetRemoteSettingsManager() override;
   boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
   IAppInformation* GetAppInformation() override { return appInformation_; }
@@ -235,6 +237,8 @@ class UserAccount : public IUserAccount,
   std::shared_ptr<QueueManager> queueManager_;
   std::shared_ptr<EventLogManager> eventLogManager_;
   std::shared_ptr<CommHistoryManager> commHistoryManager_;
+  // Made here unless the parts bring an SMS service of their own.
+  std::shared_ptr<SmsManager> smsManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;
@@ -262,6 +266,8 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<boost::signals2::scoped_connection> notificationConnection_;
   // Before the machine, which uses it to the end.
   std::unique_ptr<NetworkLossCallKeeper> callKeeper_;
+  // Not a service: it works from the account's making to its end.
+  std::unique_ptr<ImManager> imManager_;
   std::unique_ptr<FsmHost> fsmHost_;
   std::unique_ptr<UserAccountFsm> fsm_;
   // Last, so the dialog usage manager hears of the account only once it is whole.
