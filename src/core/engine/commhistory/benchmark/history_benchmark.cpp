@@ -79,9 +79,13 @@ void BM_ReadAndMergeAnUpdate(benchmark::State& state) {
     state.PauseTiming();
     auto history = std::make_unique<History>();
     state.ResumeTiming();
-    HistoryDocument update;
-    mdl::CommHistoryRequest::ParseDocument(Update(), update);
-    history->manager.MergeDocument(update, kHeld - kUpdate);
+    {
+      // As the completion does: read, merge, and drop the answer (the
+      // entries it brought stay held).
+      HistoryDocument update;
+      mdl::CommHistoryRequest::ParseDocument(Update(), update);
+      history->manager.MergeDocument(update, kHeld - kUpdate);
+    }
     benchmark::DoNotOptimize(history->manager.GetTotalCount());
     state.PauseTiming();
     history.reset();
@@ -104,12 +108,13 @@ void BM_MergeAnUpdate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto history = std::make_unique<History>();
-    HistoryDocument update;
-    mdl::CommHistoryRequest::ParseDocument(Update(), update);
+    auto update = std::make_unique<HistoryDocument>();
+    mdl::CommHistoryRequest::ParseDocument(Update(), *update);
     state.ResumeTiming();
-    history->manager.MergeDocument(update, kHeld - kUpdate);
+    history->manager.MergeDocument(*update, kHeld - kUpdate);
     benchmark::DoNotOptimize(history->manager.GetTotalCount());
     state.PauseTiming();
+    update.reset();
     history.reset();
     state.ResumeTiming();
   }
