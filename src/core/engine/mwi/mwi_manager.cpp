@@ -17,10 +17,11 @@ std::wstring UriText(const resip::Uri& uri) { return brisol::Utf8ToWide(resip::D
 
 }  // namespace
 
-MwiManager::MwiManager(IUserAccount& account, ITimerSource& timers) : account_(account), timers_(timers) {}
+MwiManager::MwiManager(IUserAccount& account, ITimerSource& timers)
+    : account_(account), retry_(timers, kFirstRetryMs, kMaxRetryMs) {}
 
 MwiManager::~MwiManager() {
-  retry_.reset();
+  retry_.Cancel();
   updatedConnection_.reset();
   terminatedConnection_.reset();
 }
@@ -61,13 +62,13 @@ void MwiManager::Zero() { counts_.emplace(); }
 
 void MwiManager::DoStart() {
   running_ = true;
-  backOff_.Reset();
+  retry_.Reset();
   Subscribe();
   Zero();
 }
 
 void MwiManager::Subscribe() {
-  retry_.reset();
+  retry_.Cancel();
   address_ = account_.GetAddressOfRecord();
   BLOG_INFO(brisol::log_channel::engine) << L"MwiManager::Start, using uri " << UriText(address_.uri());
   IUAServices* ua = account_.GetEngine() ? account_.GetEngine()->GetUserAgent() : nullptr;
@@ -88,7 +89,7 @@ void MwiManager::Subscribe() {
 
 void MwiManager::OnMessagesUpdated() {
   BLOG_DEBUG(brisol::log_channel::engine) << L"MwiManager::OnMessagesUpdated";
-  backOff_.Reset();
+  retry_.Succeeded();
   if (!counts_) Zero();
   subscription_->GetVoiceMessages((*counts_)[Voice]);
   subscription_->GetFaxMessages((*counts_)[Fax]);
@@ -100,10 +101,10 @@ void MwiManager::OnMessagesUpdated() {
 void MwiManager::OnMessagesTerminated(long code) {
   BLOG_INFO(brisol::log_channel::engine) << L"MwiManager::OnMessagesTerminated, code " << code;
   Zero();
-  if (running_ && IsServiceNodeRestart(code)) {
-    const unsigned delay = backOff_.Next();
-    BLOG_INFO(brisol::log_channel::engine) << L"MwiManager: subscribing again in " << delay << L" ms";
-    retry_ = timers_.StartOneShot(delay, [this] { Subscribe(); });
+  if (running_) {
+    if (const unsigned delay = retry_.After(code, [this] { Subscribe(); })) {
+      BLOG_INFO(brisol::log_channel::engine) << L"MwiManager: subscribing again in " << delay << L" ms";
+    }
   }
   terminated_();
 }
@@ -111,7 +112,7 @@ void MwiManager::OnMessagesTerminated(long code) {
 void MwiManager::DoStop() {
   BLOG_INFO(brisol::log_channel::engine) << L"MwiManager::DoStop";
   running_ = false;
-  retry_.reset();
+  retry_.Cancel();
   address_ = resip::NameAddr();
   // The service tree stops it after this returns; its own reference keeps
   // it alive until then.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <optional>
 
 #include <boost/shared_ptr.hpp>
@@ -10,7 +9,7 @@
 #include "engine/mwi/imwi_manager.h"
 #include "engine/service_manager.h"
 #include "engine/subscription/isubscription_usage.h"
-#include "engine/subscription/retry_back_off.h"
+#include "engine/subscription/lost_dialog_retry.h"
 #include "resip/name_addr.h"
 #include "sip_manager/bodies/mwi_contents.h"
 
@@ -61,7 +60,6 @@ class MwiManager : public IMwiManager, public Network::ServiceManager {
   void Get(Class c, std::int32_t& newMessages, std::int32_t& oldMessages) const;
 
   IUserAccount& account_;
-  ITimerSource& timers_;
   resip::NameAddr address_;
   boost::shared_ptr<IMwiSubscription> subscription_;
   MessagesSignal changed_;
@@ -70,8 +68,7 @@ class MwiManager : public IMwiManager, public Network::ServiceManager {
   ISubscriptionUsage::TerminatedSignal::Connection terminatedConnection_;
   // None until the first start.
   std::optional<std::array<MessageSummary, ClassCount>> counts_;
-  std::unique_ptr<IOneShotTimer> retry_;
-  RetryBackOff backOff_{kFirstRetryMs, kMaxRetryMs};
+  LostDialogRetry retry_;
   bool running_ = false;
 };
 

@@ -11,10 +11,11 @@
 
 namespace mdl {
 
-QueueManager::QueueManager(IUserAccount& account, ITimerSource& timers) : account_(account), timers_(timers) {}
+QueueManager::QueueManager(IUserAccount& account, ITimerSource& timers)
+    : account_(account), retry_(timers, kFirstRetryMs, kMaxRetryMs) {}
 
 QueueManager::~QueueManager() {
-  retry_.reset();
+  retry_.Cancel();
   updatedConnection_.reset();
   terminatedConnection_.reset();
 }
@@ -30,12 +31,12 @@ QueueManager::TerminatedSignal::Connection QueueManager::ConnectOnQueuesTerminat
 
 void QueueManager::DoStart() {
   running_ = true;
-  backOff_.Reset();
+  retry_.Reset();
   Subscribe();
 }
 
 void QueueManager::Subscribe() {
-  retry_.reset();
+  retry_.Cancel();
   address_ = account_.GetAddressOfRecord();
   BLOG_INFO(brisol::log_channel::engine)
       << L"QueueManager::Start, using uri " << brisol::Utf8ToWide(resip::Data::from(address_.uri()).str());
@@ -55,7 +56,7 @@ void QueueManager::Subscribe() {
 
 void QueueManager::OnQueuesUpdated() {
   BLOG_DEBUG(brisol::log_channel::engine) << L"QueueManager::OnQueuesUpdated";
-  backOff_.Reset();
+  retry_.Succeeded();
   timestamp_ = subscription_->GetTimestamp();
   queues_ = subscription_->GetQueues();
   changed_();
@@ -63,10 +64,10 @@ void QueueManager::OnQueuesUpdated() {
 
 void QueueManager::OnQueuesTerminated(long code) {
   BLOG_INFO(brisol::log_channel::engine) << L"QueueManager::OnQueuesTerminated, code " << code;
-  if (running_ && IsServiceNodeRestart(code)) {
-    const unsigned delay = backOff_.Next();
-    BLOG_INFO(brisol::log_channel::engine) << L"QueueManager: subscribing again in " << delay << L" ms";
-    retry_ = timers_.StartOneShot(delay, [this] { Subscribe(); });
+  if (running_) {
+    if (const unsigned delay = retry_.After(code, [this] { Subscribe(); })) {
+      BLOG_INFO(brisol::log_channel::engine) << L"QueueManager: subscribing again in " << delay << L" ms";
+    }
   }
   terminated_(static_cast<std::int32_t>(code));
 }
@@ -74,7 +75,7 @@ void QueueManager::OnQueuesTerminated(long code) {
 void QueueManager::DoStop() {
   BLOG_INFO(brisol::log_channel::engine) << L"QueueManager::DoStop";
   running_ = false;
-  retry_.reset();
+  retry_.Cancel();
   address_ = resip::NameAddr();
   queues_.clear();
   changed_();

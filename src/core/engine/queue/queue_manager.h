@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 
 #include <boost/shared_ptr.hpp>
 
@@ -8,7 +7,7 @@
 #include "engine/queue/iqueue_manager.h"
 #include "engine/service_manager.h"
 #include "engine/subscription/isubscription_usage.h"
-#include "engine/subscription/retry_back_off.h"
+#include "engine/subscription/lost_dialog_retry.h"
 #include "resip/name_addr.h"
 
 namespace mdl {
@@ -49,7 +48,6 @@ class QueueManager : public IQueueManager, public Network::ServiceManager {
   void OnQueuesTerminated(long code);
 
   IUserAccount& account_;
-  ITimerSource& timers_;
   Queues queues_;
   resip::NameAddr address_;
   boost::shared_ptr<IQueueSubscription> subscription_;
@@ -58,8 +56,7 @@ class QueueManager : public IQueueManager, public Network::ServiceManager {
   ISubscriptionUsage::UpdatedSignal::Connection updatedConnection_;
   ISubscriptionUsage::TerminatedSignal::Connection terminatedConnection_;
   std::wstring timestamp_;
-  std::unique_ptr<IOneShotTimer> retry_;
-  RetryBackOff backOff_{kFirstRetryMs, kMaxRetryMs};
+  LostDialogRetry retry_;
   bool running_ = false;
 };
 
