@@ -98,6 +98,13 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     return ids;
   }
   int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
+  // The texts of the live aid panel's rows (rows of one type and second may
+  // stand in either order: a set).
+  std::set<std::wstring> LiveAidTexts() const {
+    std::set<std::wstring> shown;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
+    return shown;
+  }
 
   boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) { return calls.CallIn(id); }
   void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) { calls.End(call); }
@@ -483,12 +490,7 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
-  // Rows of one type and second may stand in either order: a set.
-  const auto rows = [this] {
-    std::set<std::wstring> shown;
-    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
-    return shown;
-  };
+  const auto rows = [this] { return LiveAidTexts(); };
   // The server gives no emergency-call setting and the registrar no location.
   const std::wstring emergency = L"Do not use for emergency calls!";
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency}) << "nothing else to say while signed in";
@@ -511,6 +513,37 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   }
   account.Fire(mdl::UserAccountEvent::SignedIn);
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency});
+}
+
+// What the diagnostics switch reports is read in the main window's live aid
+// panel: the folder of the log files, or the files left behind with their
+// folder; a newer report replaces the notice, which goes 30 s after it came.
+TEST_F(StandardView2Test, TheDiagnosticsSwitchsReportIsReadInTheLiveAidPanel) {
+  UseTheProgramsPictures();
+  Make(View::LayoutStandard);
+  SignIn();
+  const auto rows = [this] { return LiveAidTexts(); };
+  const auto has = [&](const std::wstring& start) {
+    for (const std::wstring& text : rows()) {
+      if (text.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  };
+  const std::wstring on = L"Diagnostic logging is enabled. Log files are stored in the folder: /home/alice/logs";
+  const std::wstring left = L"Diagnostic logging has been disabled, but not all log files could be removed.";
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::Enabled, L"/home/alice/logs"}, true);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(on); })) << testing::PrintToString(rows());
+  ASSERT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-on");
+  clock.Advance(20000);
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::DisabledFilesLeft, L"/home/alice/logs"}, false);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(left) && !has(on); })) << testing::PrintToString(rows());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-files-left");
+  clock.Advance(29000);
+  testsupport::gui::PumpIdle();
+  EXPECT_TRUE(has(left)) << "its own 30 s";
+  clock.Advance(1000);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !has(left); })) << testing::PrintToString(rows());
 }
 
 // While a call waits for its transfer target, what is typed into the dial
