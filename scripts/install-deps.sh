@@ -45,8 +45,9 @@ test_tools=(
   kamailio kamailio-tls-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli
-  # The local telephony sandbox makes its certificates with the openssl tool.
-  openssl
+  # The local telephony sandbox makes its certificates with the openssl tool;
+  # its voicemail tests play the media player's request with curl.
+  openssl curl
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -47,6 +47,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
+#include "engine/mwi/imwi_manager.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/engine_version.h"
@@ -542,6 +543,22 @@ void VozeRudivApp::ShowMainWindow() {
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
+  if (account_) {
+    services.queues = account_->GetQueueManager();
+    if (mdl::IMwiManager* mwi = account_->GetMwiManager()) {
+      views.messageWaiting = mwi;
+      const auto counts = [mwi](void (mdl::IMwiManager::*get)(std::int32_t&, std::int32_t&) const) {
+        return [mwi, get] {
+          std::int32_t fresh = 0, old = 0;
+          (mwi->*get)(fresh, old);
+          return MessageCounts{static_cast<unsigned>(std::max(fresh, 0)), static_cast<unsigned>(std::max(old, 0))};
+        };
+      };
+      views.missedCalls = counts(&mdl::IMwiManager::GetMissedCallsMessages);
+      views.voicemails = counts(&mdl::IMwiManager::GetVoiceMessages);
+      views.faxes = counts(&mdl::IMwiManager::GetFaxMessages);
+    }
+  }
   views.attendantPageUrl = options_.paUrl;
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));

@@ -25,6 +25,7 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/mwi/imwi_manager.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -137,6 +138,9 @@ void StandardView2::Construct() {
   notices.showMissedCalls = [this] { ShowMissedCalls(); };
   if (viewServices_.voicemails) notices.newVoiceMessages = [this] { return viewServices_.voicemails().newCount; };
   if (viewServices_.missedCalls) notices.newMissedCalls = [this] { return viewServices_.missedCalls().newCount; };
+  if (viewServices_.faxes) notices.newFaxMessages = [this] { return viewServices_.faxes().newCount; };
+  notices.messageWaiting = viewServices_.messageWaiting;
+  notices.queues = Services().queues;
   notices.viewName = [this] { return GetViewName(); };
   if (mdl::ISettingsManager* settings = Services().settings) {
     notices.logApi2 = [settings] { return settings->GetBool(L"/configuration/logapi2", false); };
@@ -218,6 +222,11 @@ void StandardView2::Construct() {
     // The dial field takes the focus itself in the other layouts.
     if (IsRazeverIdiravuriLayout()) ShowCalls();
   }));
+  if (mdl::IMwiManager* mwi = viewServices_.messageWaiting) {
+    // The notice follows the manager itself; the badges follow here.
+    Keep(mwi->ConnectOnMessagesChanged([this] { UpdateMessageBadges(); }));
+    Keep(mwi->ConnectOnMessagesTerminated([this] { UpdateMessageBadges(); }));
+  }
   OnMWIUpdated();
   ShowUser();
   // The Attendant menu's transfers and their keys; the menu shows in the
@@ -550,6 +559,10 @@ wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString
 void StandardView2::OnMWIUpdated() {
   BLOG_DEBUG(eventhandler) << L"Handle MWI Updated";
   if (liveAidHandler_) liveAidHandler_->OnMWIUpdated();
+  UpdateMessageBadges();
+}
+
+void StandardView2::UpdateMessageBadges() {
   if (logTab_) {
     const MessageCounts counts = viewServices_.missedCalls ? viewServices_.missedCalls() : MessageCounts();
     BLOG_DEBUG(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount

@@ -82,6 +82,8 @@ class StandardView2 : public AbstractView {
 
   // The message-waiting counts changed: the Log and Voicemail badges.
   void OnMWIUpdated();
+  // The log and voicemail tabs' badges from the current counts.
+  void UpdateMessageBadges();
   // A web page reported its title (widget and reseller tabs).
   void OnTabTitleChanged(IKwendTab* tab, const std::wstring& title);
 
