@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -58,7 +60,32 @@ std::uint16_t FreePorts(int count, int type) {
   throw std::runtime_error("FreePorts: no free range found");
 }
 
+// The lowest port the kernel hands out by itself (32768 unless set otherwise).
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low && low > 0 ? low : 32768;
+}
+
 }  // namespace
+
+std::uint16_t FreeStablePorts(int count) {
+  constexpr int kLowest = 10000;
+  const int highest = EphemeralLow() - count;
+  if (highest < kLowest) throw std::runtime_error("FreeStablePorts: the ephemeral range leaves no room");
+  std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> base(kLowest, highest);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int first = base(random);
+    bool all = true;
+    for (int i = 0; i < count && all; ++i) {
+      const auto port = static_cast<std::uint16_t>(first + i);
+      all = IsFree(port, SOCK_STREAM) && IsFree(port, SOCK_DGRAM);
+    }
+    if (all) return static_cast<std::uint16_t>(first);
+  }
+  throw std::runtime_error("FreeStablePorts: no free range found");
+}
 
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }
 std::uint16_t FreeTcpPorts(int count) { return FreePorts(count, SOCK_STREAM); }

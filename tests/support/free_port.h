@@ -20,4 +20,14 @@ std::uint16_t FreeTcpPorts(int count);
 // started again.
 std::uint16_t FreeUdpPorts(int count);
 
+// The first of `count` consecutive ports free on 127.0.0.1 and ::1 for both
+// TCP and UDP, below the kernel's ephemeral range: no connection (nor a bind
+// to port 0) anywhere on the machine is given one of them, so they stay free
+// for a peer that is stopped and started again on them. A port in the
+// ephemeral range does not: a short connection of any other test may leave
+// its client end in TIME_WAIT there for a minute, which refuses every bind.
+// Picked at random, so tests running in parallel rarely meet; a peer that
+// cannot bind must still be started elsewhere.
+std::uint16_t FreeStablePorts(int count);
+
 }  // namespace testsupport
