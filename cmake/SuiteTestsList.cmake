@@ -1,9 +1,8 @@
 # Included by CTest (see SuiteTests.cmake): lists the suites of one GoogleTest
-# program and adds a test for each. Input: suite_program, suite_launcher,
-# suite_tests_file, suite_properties.
-get_filename_component(suite_program_name "${suite_program}" NAME)
+# program and adds a test for each. Input: suite_program, suite_name,
+# suite_launcher, suite_tests_file, suite_properties.
 if(NOT EXISTS "${suite_program}")
-  add_test("${suite_program_name}.NOT_BUILT" "${suite_program}")
+  add_test("${suite_name}.NOT_BUILT" "${suite_program}")
   return()
 endif()
 
@@ -37,7 +36,7 @@ if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite
 
   set(script "")
   foreach(suite IN LISTS suites)
-    set(name "${suite_program_name}.${suite}")
+    set(name "${suite_name}.${suite}")
     string(APPEND script "add_test([==[${name}]==]")
     foreach(word IN LISTS suite_launcher)
       string(APPEND script " [==[${word}]==]")
