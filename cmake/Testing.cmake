@@ -1,11 +1,12 @@
-# Test code (tests, fixtures, the test support libraries) is compiled with
-# light optimisation: it is most of a cold build, and GoogleTest's and the
-# fixtures' templates compile in half the time of -O2. The code under test
-# keeps the build's own flags; benchmarks keep them too. GCC 12 takes
-# boost::function's copy of an empty lambda for a read of uninitialised bytes
-# wherever a test inlines a slot; in test code that warning is only noise.
+# Test code (tests, fixtures, the test support libraries) is compiled for
+# debugging (-Og): it is most of a cold build, and GoogleTest's and the
+# fixtures' templates compile in half the time of -O2 at -O1, and in 15 %
+# less again at -Og. The code under test keeps the build's own flags;
+# benchmarks keep them too. GCC 12 takes boost::function's copy of an empty
+# lambda for a read of uninitialised bytes wherever a test inlines a slot; in
+# test code that warning is only noise.
 add_library(vozerudiv_test_code INTERFACE)
-target_compile_options(vozerudiv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
+target_compile_options(vozerudiv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og> -Wno-maybe-uninitialized)
 
 include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
 
