@@ -34,8 +34,11 @@ function(vozerudiv_add_test name)
 endfunction()
 
 # vozerudiv_add_benchmark(<name> SOURCES ... LIBS ...)
+# Benchmarks are built by scripts/build.sh (the `benchmarks` target), not by
+# a plain build: CI runs none of them, and they were 5 % of its build.
 function(vozerudiv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_dependencies(benchmarks ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main vozerudiv_warnings)
 endfunction()
