@@ -154,7 +154,9 @@ TEST(SignInInfo, FailuresSayWhatHappenedNameTheServerAndTheRetry) {
     const std::wstring label = mdl::DescribeSignInFailure(failure);
     EXPECT_EQ(gui::signin::SignInFailureText(failure), c.dialog) << label;
     EXPECT_EQ(gui::signin::OffersPasswordReset(failure), c.reset) << label;
-    if (c.status != nullptr) EXPECT_EQ(gui::signin::SignedOutStatusText(failure, c.secondsLeft), c.status) << label;
+    if (c.status != nullptr) {
+      EXPECT_EQ(gui::signin::SignedOutStatusText(failure, c.secondsLeft), c.status) << label;
+    }
   }
   EXPECT_EQ(std::wstring(gui::signin::InfoMessage(gui::signin::kInfoLoginFailed)).find(L"the the"),
             std::wstring::npos);
