@@ -14,6 +14,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "calendar.h"
 #include "call_timing.h"
 #include "chat.h"
 #include "engine/media/voice_engine/voice_engine.h"
@@ -80,7 +81,8 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--stay") {
       stay = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
+                name == "--calendar") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -90,7 +92,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --chat <target>] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
+                 "[--stay | --call <target> | --chat <target> | --calendar <mailbox>] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -179,6 +182,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
     } else if (!options["--chat"].empty()) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (!options["--calendar"].empty()) {
+      called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());
