@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "calendar.h"
 #include "call_timing.h"
 #include "chat.h"
+#include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -74,12 +76,15 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--history") {
+      history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
                 name == "--calendar") &&
@@ -93,7 +98,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --calendar <mailbox>] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox>] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -134,9 +139,10 @@ int SignInFromCommandLine(int argc, char** argv) {
   const std::string callTarget = options["--call"];
   const auto firstSound = std::make_shared<FirstSoundPlayout::Note>();
   mdl::IUserAccount* callingAccount = nullptr;
-  if (!callTarget.empty()) {
+  if (!callTarget.empty() || stay || history) {
     // The call's voice engine is the program's, with a silent microphone
-    // and a loudspeaker that notes the first sound: no sound card needed.
+    // and a loudspeaker that notes the first sound: no sound card needed
+    // (so that, staying, the account's incoming calls ring too).
     engineOptions.voiceEngine = [&settings, &callingAccount, firstSound] {
       mdl::VoiceEngineOptions voiceOptions;
       voiceOptions.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
@@ -182,6 +188,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
     } else if (!options["--chat"].empty()) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (history) {
+      called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (!options["--calendar"].empty()) {
       called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {

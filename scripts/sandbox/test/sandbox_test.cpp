@@ -26,7 +26,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "watch"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -101,7 +101,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 6u);
+  ASSERT_EQ(groups.size(), 7u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -114,16 +114,6 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
-}
-
-// Polls `done` until it holds or `limit` has passed.
-bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // Whether the party's log says, past `offset`, that it registered.

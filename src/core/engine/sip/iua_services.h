@@ -14,6 +14,8 @@ namespace mdl {
 class AppConfigDataUac;
 class IAdHocConferenceUac;
 class IKeepAliveManager;
+class IMwiUac;
+class IQueueUac;
 class IMessageUa;
 class RegistrationHandler;
 class SessionFactory;
@@ -39,6 +41,10 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The factories of the account's "message-summary" and
+  // "brisol-queue-statistics" subscriptions; null without them.
+  virtual IMwiUac* GetMwiUac() { return nullptr; }
+  virtual IQueueUac* GetQueueUac() { return nullptr; }
   // The SIP MESSAGE endpoint the conversations send through; null without one.
   virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;

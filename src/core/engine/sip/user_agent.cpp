@@ -7,6 +7,8 @@
 #include "engine/sip/keep_alive_manager.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/mwi_uac.h"
+#include "engine/subscription/queue_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -83,6 +85,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  mwiUac_ = std::make_unique<MwiUac>(*dum_);
+  queueUac_ = std::make_unique<QueueUac>(*dum_);
   messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
@@ -102,6 +106,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
+  dum_->addClientSubscriptionHandler("message-summary", mwiUac_.get());
+  dum_->addClientSubscriptionHandler("brisol-queue-statistics", queueUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -120,6 +126,9 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
 
+IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
+
+IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
 IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
 
 std::wstring UserAgent::TakeCertificateProblem() {
@@ -134,6 +143,8 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  queueUac_.reset();
+  mwiUac_.reset();
   messageUa_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();

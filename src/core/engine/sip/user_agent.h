@@ -24,6 +24,8 @@ class CertSecurity;
 class CertStore;
 class IEngine;
 class InviteSessionHandler;
+class MwiUac;
+class QueueUac;
 class IUserAccountLookup;
 class IUserProfileSelector;
 class KeepAliveManager;
@@ -69,6 +71,8 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  IMwiUac* GetMwiUac() override;
+  IQueueUac* GetQueueUac() override;
   IMessageUa* GetMessageUa() override;
   std::wstring TakeCertificateProblem() override;
 
@@ -89,6 +93,8 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<MwiUac> mwiUac_;
+  std::unique_ptr<QueueUac> queueUac_;
   std::unique_ptr<MessageUa> messageUa_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;

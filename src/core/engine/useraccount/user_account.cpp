@@ -24,6 +24,11 @@
 #include "engine/iengine.h"
 #include "engine/im/im_manager.h"
 #include "engine/callrouting/call_routing_manager.h"
+#include "engine/commhistory/comm_history_manager.h"
+#include "engine/eventlog/event_log_manager.h"
+#include "engine/mwi/mwi_manager.h"
+#include "engine/queue/queue_manager.h"
+#include "engine/vcardcache/vcard_cache.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
@@ -77,6 +82,14 @@ T EntryOf(const Map& map, const typename Map::key_type& key) {
   if (found == map.end()) return T();
   const T* value = boost::any_cast<T>(&found->second);
   return value ? *value : T();
+}
+
+// The account's own manager in the slot, unless the parts brought one.
+template <class Manager>
+void MakeUnlessGiven(std::shared_ptr<IService>& slot, std::shared_ptr<Manager>& manager, IUserAccount& account) {
+  if (slot) return;
+  manager = std::make_shared<Manager>(account);
+  slot = manager;
 }
 
 }  // namespace
@@ -203,6 +216,12 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   notificationConnection_ = std::make_unique<boost::signals2::scoped_connection>(NotificationCentre::Instance()->Connect(
       [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
 
+  vcardCache_ = std::make_unique<VcardCache>(*settings_);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::MessageWaiting)], mwiManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::Queues)], queueManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::EventLog)], eventLogManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::CommunicationHistory)], commHistoryManager_,
+                  *this);
   std::shared_ptr<IService>& sms = parts_.services[static_cast<std::size_t>(AccountService::Sms)];
   if (!sms) {
     smsManager_ = std::make_shared<SmsManager>(*this);
@@ -256,6 +275,15 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 
 ILocalCallManager* UserAccount::GetLocalCallManager() { return callManager_.get(); }
 
+IMwiManager* UserAccount::GetMwiManager() { return mwiManager_.get(); }
+
+IQueueManager* UserAccount::GetQueueManager() { return queueManager_.get(); }
+
+IEventLogManager* UserAccount::GetEventLogManager() { return eventLogManager_.get(); }
+
+IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
+
+ICommHistoryManager* UserAccount::GetCommHistoryManager() { return commHistoryManager_.get(); }
 IImManager* UserAccount::GetImManager() { return imManager_.get(); }
 
 ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
@@ -400,10 +428,9 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     const unsigned long seconds = response.header(resip::h_RetryAfter).value();
     info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
   }
-  // An answer that came over no connection is the stack's own: the
-  // registrar was not reached (a refused certificate, a refused or broken
-  // connection, silence).
-  const bool fromServer = !response.getSource().presentationFormat().empty();
+  // The stack's own answer: the registrar was not reached (a refused
+  // certificate, a refused or broken connection, silence).
+  const bool fromServer = !response.isLocallyGenerated();
   IUAServices* ua = engine_.GetUserAgent();
   const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
   info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,

@@ -40,6 +40,11 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class CommHistoryManager;
+class EventLogManager;
+class MwiManager;
+class QueueManager;
+class VcardCache;
 class ImManager;
 class SmsManager;
 class LocalCallManager;
@@ -101,16 +106,16 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;
   presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
-  IMwiManager* GetMwiManager() override { return nullptr; }
+  IMwiManager* GetMwiManager() override;
   ISecurityManager* GetSecurityManager() override;
-  IQueueManager* GetQueueManager() override { return nullptr; }
-  IEventLogManager* GetEventLogManager() override { return nullptr; }
+  IQueueManager* GetQueueManager() override;
+  IEventLogManager* GetEventLogManager() override;
   ISmsManager* GetSmsManager() override;
   IRemoteSettingsManager* GetRemoteSettingsManager() override;
   boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
   IAppInformation* GetAppInformation() override { return appInformation_; }
-  IVcardCache* GetVcardCache() override { return nullptr; }
-  ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
+  IVcardCache* GetVcardCache() override;
+  ICommHistoryManager* GetCommHistoryManager() override;
   IUserTicketManager* GetUserTicketManager() override;
   contact::IContactManager* GetContactManager() override { return nullptr; }
   presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
@@ -227,6 +232,14 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  // The message-waiting, queue, event-log and history services, made here
+  // unless the parts bring services of their own; the cache their media
+  // go to.
+  std::unique_ptr<VcardCache> vcardCache_;
+  std::shared_ptr<MwiManager> mwiManager_;
+  std::shared_ptr<QueueManager> queueManager_;
+  std::shared_ptr<EventLogManager> eventLogManager_;
+  std::shared_ptr<CommHistoryManager> commHistoryManager_;
   // Made here unless the parts bring an SMS service of their own.
   std::shared_ptr<SmsManager> smsManager_;
   // Made here unless the parts bring a time zone service of their own.
