@@ -178,6 +178,22 @@ class CalendarPopupTest : public testing::Test {
     opener->Destroy();
     testsupport::gui::PumpIdle();
   }
+  // The Exchange source: bob's calendar from the client at that server.
+  gui::CalendarPopup* OpenOnExchange(exchange::IExchangeCalendars& client, const std::wstring& serverUrl) {
+    gui::CalendarPopupServices s;
+    s.exchange = &client;
+    s.timers = &timers;
+    s.now = [] { return time_from_string(kNow); };
+    exchange::CalendarQuery query;
+    query.serverUrl = serverUrl;
+    query.mailbox = L"bob@example.org";
+    query.calendarFolder = L"calendar";
+    popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
+      ++destroyed;
+      popup = nullptr;
+    }, s);
+    return popup;
+  }
   gui::CalendarPopup* Open() {
     gui::CalendarPopupServices s;
     s.presenceManager = &schedule;
@@ -276,18 +292,7 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
 // are shown in local time; the query's window is the local one.
 TEST_F(CalendarPopupTest, ExchangeShowsTheMailboxsAppointmentsInLocalTime) {
   ExchangeDouble client;
-  gui::CalendarPopupServices s;
-  s.exchange = &client;
-  s.timers = &timers;
-  s.now = [] { return time_from_string(kNow); };
-  exchange::CalendarQuery query;
-  query.serverUrl = L"https://mail.example.org/ews/exchange.asmx";
-  query.mailbox = L"bob@example.org";
-  query.calendarFolder = L"calendar";
-  popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
-    ++destroyed;
-    popup = nullptr;
-  }, s);
+  OpenOnExchange(client, L"https://mail.example.org/ews/exchange.asmx");
   EXPECT_EQ("Fetching calendar...", popup->GetStatusText());
   ASSERT_EQ(1u, client.queries.size());
   // 22:30 UTC is 23:30 in Berlin; the window starts at the last tenth.
@@ -366,18 +371,7 @@ TEST_F(CalendarPopupTest, TheAccountsExchangeClientFillsIt) {
   for (const bool webServices : {true, false}) {
     SCOPED_TRACE(webServices ? "web services" : "Exchange 2003");
     if (!webServices) http->SetExchangeWsUnavailable();
-    gui::CalendarPopupServices s;
-    s.exchange = &client;
-    s.timers = &timers;
-    s.now = [] { return time_from_string(kNow); };
-    exchange::CalendarQuery query;
-    query.serverUrl = brisol::Utf8ToWide(server.Url(""));
-    query.mailbox = L"bob@example.org";
-    query.calendarFolder = L"calendar";
-    popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
-      ++destroyed;
-      popup = nullptr;
-    }, s);
+    OpenOnExchange(client, brisol::Utf8ToWide(server.Url("")));
     ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup->GetStatusText() != "Fetching calendar..."; }));
     EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());
     EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[Busy]",

@@ -14,6 +14,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/http/http_manager.h"
+#include "support/doubles/account_double.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -26,28 +27,13 @@ namespace {
 
 using testsupport::FakeAnswer;
 
-// The user's tickets: the CONTACT one as the test sets it.
-struct Tickets : mdl::IUserTicketManager {
-  std::wstring GetTicket(std::int32_t type) override { return type == mdl::TicketContact ? contact : L""; }
-  TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) override {
-    return fetched.Connect(slot);
-  }
-  bool IsFetching() const override { return false; }
-  void FetchTickets() override {}
-  void SetAccountInfo(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  void ForceStop() override {}
-
-  std::wstring contact = L"T+3";
-  TicketsFetchedSignal fetched;
-};
-
 struct Account : httptest::FakeAccount {
   using httptest::FakeAccount::FakeAccount;
   mdl::IUserTicketManager* GetUserTicketManager() override { return &tickets; }
-  Tickets tickets;
+  doubles::TicketsDouble tickets;
 };
 
-const char kZones[] = R"({"timeZones": {"tickets": ["T+3"], "zones": [
+const char kZones[] = R"({"timeZones": {"tickets": ["TICKET3"], "zones": [
   {"tzid": "Europe/Stockholm", "region": "Europe", "country": "Sweden", "city": "Stockholm"},
   {"tzid": "Asia/Tokyo", "region": "Asia", "country": "Japan", "city": "Tokyo"},
   {"tzid": "Etc/GMT+1", "region": "Etc", "country": "", "city": ""}],
@@ -156,7 +142,7 @@ TEST_F(TimeZoneManagerTest, FetchesTheZonesInTheUsersLanguageOrderedById) {
     const auto sent = server_.RequestsTo("/api/contacts/v1/info/timezones");
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(row.locale, sent[0].QueryValue("locale"));
-    EXPECT_EQ("T%2B3", sent[0].QueryValue("t").value_or(""));
+    EXPECT_EQ("TICKET3", sent[0].QueryValue("t").value_or(""));
     manager_.Stop();
     testsupport::RunLoopFor(std::chrono::milliseconds(10));
   }
@@ -233,11 +219,11 @@ TEST_F(TimeZoneManagerTest, AFirstFetchThatFailsLeavesNoZones) {
 }
 
 TEST_F(TimeZoneManagerTest, FetchesOnceTheContactTicketIsThereAndAgainAfterEachTicketFetch) {
-  account_.tickets.contact.clear();
+  account_.tickets.withheld = true;
   manager_.Start();
   testsupport::RunLoopFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(server_.Requests().empty());
-  account_.tickets.contact = L"T+3";
+  account_.tickets.withheld = false;
   ASSERT_TRUE(RefetchAndWait());
   EXPECT_EQ(3u, Zones().size());
   // A ticket fetch that failed fetches nothing.
