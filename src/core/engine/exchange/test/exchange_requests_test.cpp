@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <boost/filesystem/operations.hpp>
 #include <list>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "engine/exchange/exchange2003_calendar_request.h"
 #include "engine/exchange/exchange2003_free_busy_request.h"
 #include "exchange_rig.h"
+#include "fixtures/kerberos/kerberos_realm.h"
 #include "support/scoped_tz.h"
 
 namespace {
@@ -347,7 +350,9 @@ TEST_F(ExchangeRequests, TheFreeBusyPageIsReadByItsEmailAddresses) {
     ASSERT_TRUE(WaitFor(outcome));
     const exchange::MailboxMap users = request->GetUsers();
     EXPECT_EQ(row.users, Describe(users));
-    if (!row.users.empty()) EXPECT_EQ(1u, users.count(L"bob@example.org"));
+    if (!row.users.empty()) {
+      EXPECT_EQ(1u, users.count(L"bob@example.org"));
+    }
   }
 }
 
@@ -479,6 +484,54 @@ TEST_F(ExchangeRequests, AuthenticateAsTheUserSaysAndNeverSendThePasswordReadabl
     if (row.status == 200) {
       // The body went again with the answer to the challenge.
       EXPECT_NE(std::string::npos, sent.back().body.find("<Address>bob@example.org</Address>"));
+      EXPECT_EQ((Users{{L"bob@example.org", {L"09:00-10:00 1", L"11:00-12:00 1"}}}), Describe(request.GetUsers()));
+    }
+  }
+}
+
+// The desktop login is the user's Kerberos ticket: a realm of the test's
+// own, and the fake server taking Negotiate with the web service's key.
+TEST_F(ExchangeRequests, TheDesktopLoginIsTheUsersKerberosTicket) {
+  if (!testsupport::KerberosRealm::Available()) {
+    GTEST_SKIP() << "no Kerberos KDC on this machine (scripts/install-deps.sh installs it)";
+  }
+  testsupport::KerberosRealm realm(temp.Path() / "kerberos");
+  // Started within the realm's environment, where it finds its key.
+  boost::filesystem::create_directories(temp.Path() / "kerberized");
+  testsupport::FakeServer kerberized(temp.Path() / "kerberized");
+  kerberized.SetState(std::string(R"({"exchange": {"auth": {"scheme": "negotiate", "users": {")") +
+                      testsupport::KerberosRealm::kUser + R"(": ""}}, "mailboxes": )" + exchangetest::kCalendars +
+                      "}}");
+  // The service is HTTP/localhost.
+  const std::wstring url = L"http://localhost:" + std::to_wstring(kerberized.Port());
+  struct Row {
+    const char* name;
+    bool ticket;
+    std::wstring user, password;
+    long status;
+    const char* authorization;
+  };
+  const Row rows[] = {
+      {"with the user's ticket", true, L"", L"", 200, "Negotiate "},
+      {"without a ticket", false, L"", L"", 401, ""},
+      {"a stored password is not the desktop login", true, L"alice", L"secret", 401, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.ticket) {
+      realm.Login();
+    } else {
+      realm.Logout();
+    }
+    Outcome outcome;
+    exchange::ExchangeWsGetAvailability request(account, url, row.user, row.password, At("2026-12-17 08:00:00"),
+                                                At("2026-12-17 12:30:00"), {L"bob@example.org"}, true, 600,
+                                                outcome.Completed(), outcome.Failed(), timers);
+    ASSERT_TRUE(WaitFor(outcome));
+    EXPECT_EQ(row.status, outcome.status);
+    const std::string authorization = kerberized.Requests().back().Header("Authorization").value_or("");
+    EXPECT_EQ(row.authorization, authorization.substr(0, std::string(row.authorization).size()));
+    if (row.status == 200) {
       EXPECT_EQ((Users{{L"bob@example.org", {L"09:00-10:00 1", L"11:00-12:00 1"}}}), Describe(request.GetUsers()));
     }
   }
