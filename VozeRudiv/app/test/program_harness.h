@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -350,11 +351,18 @@ inline std::optional<std::string> TheTestsBus() {
 }
 
 // Keys and text as the user gives them, through xdotool on the test's X
-// server.
-inline bool Xdotool(const std::vector<std::string>& arguments) {
-  std::string command = "xdotool";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  return std::system(command.c_str()) == 0;
+// server. Bounded: xdotool's --sync waits for ever for what never comes (a
+// focus the window does not take), which left a whole suite hanging with
+// nothing said; a command cut off says so and counts as failed.
+inline bool Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds bound = 30s) {
+  std::string shown = "xdotool";
+  for (const std::string& argument : arguments) shown += " '" + argument + "'";
+  const std::string command = "timeout -k 5 " + std::to_string(bound.count()) + " " + shown;
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 124) {
+    std::fprintf(stderr, "%s: no end in %lld s, cut off\n", shown.c_str(), static_cast<long long>(bound.count()));
+  }
+  return status == 0;
 }
 
 }  // namespace programtest
