@@ -274,13 +274,17 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   const int closings = destroyed;
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
   EXPECT_EQ(closings, destroyed) << "the late answer reaches nothing";
+  // The window manager gives the activation back to the window the pop-up
+  // opened on; a pop-up opened before that would lose it to that window a
+  // moment later, and close, as one does that a user clicks away from.
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return opener->IsActive(); }));
 
   Open();
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen(); }));
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen() && popup->IsActive(); }));
   testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(3, 3));
   testsupport::gui::PumpIdle();
-  EXPECT_NE(nullptr, popup) << "moving over it keeps it";
+  ASSERT_NE(nullptr, popup) << "moving over it keeps it";
   // A release over one of its texts closes it as one over the pop-up does.
   wxWindow* text = popup->FindWindow("staticText");
   ASSERT_NE(nullptr, text);
@@ -536,6 +540,9 @@ TEST_F(CalendarOpenerTest, ANewOpeningOrAClickClosesThePopupAndWithdrawsItsQuery
   ASSERT_NE(nullptr, picture);
   testsupport::gui::ClickOn(*picture);
   EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return opener->GetPopup() == nullptr; }));
+  // Back on the contacts' window before the next opening (see
+  // CalendarPopupTest.EscapeOrAClickClosesItAndALateAnswerFindsNothing).
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return opener_frame()->IsActive(); }));
 
   // Activating another window closes it while it still fetches.
   testsupport::gui::ClickOn(*button);
