@@ -11,12 +11,28 @@
 
 namespace {
 
-TEST(FreePortTest, GivesUsablePortsAbovePrivilegedRange) {
-  const auto port = testsupport::FreeTcpPort();
-  EXPECT_GT(port, 1024);
-  const auto first = testsupport::FreeTcpPorts(4);
-  EXPECT_GT(first, 1024);
-  EXPECT_LE(first + 4, 65535);
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low ? low : 0;
+}
+
+// Below the ephemeral range: a port there is never given to a connection
+// (or a closed one's TIME_WAIT) between the pick and the peer's bind.
+TEST(FreePortTest, GivesPortsAboveThePrivilegedAndBelowTheEphemeralRange) {
+  const int low = EphemeralLow();
+  ASSERT_GT(low, 0);
+  const struct {
+    const char* name;
+    int first;
+    int count;
+  } picks[] = {{"FreeTcpPort", testsupport::FreeTcpPort(), 1},
+               {"FreeTcpPorts", testsupport::FreeTcpPorts(4), 4},
+               {"FreeUdpPorts", testsupport::FreeUdpPorts(4), 4}};
+  for (const auto& pick : picks) {
+    EXPECT_GT(pick.first, 1024) << pick.name;
+    EXPECT_LE(pick.first + pick.count, low) << pick.name;
+  }
 }
 
 bool Binds(std::uint16_t port, int type) {
@@ -33,9 +49,8 @@ bool Binds(std::uint16_t port, int type) {
 // Ports a service is started on again must lie where the kernel gives no
 // connection its client port, and be free for TCP and UDP alike.
 TEST(FreePortTest, StablePortsLieBelowTheEphemeralRangeAndBindForTcpAndUdp) {
-  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-  int low = 0;
-  ASSERT_TRUE(range >> low);
+  const int low = EphemeralLow();
+  ASSERT_GT(low, 0);
   const int count = 40;
   const int first = testsupport::FreeStablePorts(count);
   EXPECT_GT(first, 1024);
