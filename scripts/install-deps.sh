@@ -40,7 +40,7 @@ test_tools=(
   iproute2 python3
   # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.
   python3-gi
-  kamailio kamailio-tls-modules sip-tester baresip-core
+  kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
 )
