@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include <boost/shared_ptr.hpp>
+
+namespace mdl {
+class ISettingsManager;
+class IUserAccount;
+}  // namespace mdl
+
+// Starts the engine's RPC server for the account, on the port of the
+// command line's "rpcport" when it is not 0, else on one from 9000 to 9999;
+// outside applications are admitted with the keys of "/rpc/api-keys" (a list
+// separated by ";"). A failure is logged and the program runs on without it.
+void StartRpcServer(const boost::shared_ptr<mdl::IUserAccount>& account, const mdl::ISettingsManager& settings,
+                    std::optional<long> port);
+// Stops it when it runs.
+void StopRpcServer();

@@ -1,0 +1,297 @@
+// Calls placed and controlled through the engine's RPC server, on the real
+// engine signed in to the sandbox: by the program's own client library
+// (found on the session bus, events over TCP or shared memory) and by an
+// outside application written in Python on the same interface definition,
+// which is also killed in the middle of a call.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/text_conversions.h"
+#include "client/api/varko_client.h"
+#include "client/api/varko_engine.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/media/voice_engine/voice_engine.h"
+#include "engine/root/engine.h"
+#include "engine/root/engine_options.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/useraccount/user_account.h"
+#include "media_harness.h"
+#include "off_the_loop.h"
+#include "platform/isecurity.h"
+#include "private_session_bus.h"
+#include "rpc_idl/CallLifecycleEvents.h"
+#include "rpc_idl/CallStateEvents.h"
+#include "rpc/server/enginehandler.h"
+#include "rpc/server/rpcserver.h"
+#include "sandbox_runner.h"
+#include "settings/settings_manager.h"
+#include "sonvex/engine_control.h"
+#include "support/free_port.h"
+#include "support/glib_loop.h"
+#include "support/scoped_env.h"
+#include "support/spawned_process.h"
+#include "voice_test_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+using namespace varko::remoting;
+using rpctest::OffTheLoop;
+
+const char kKey[] = "sandbox-outside-key";
+const char kTone[] = "sip:tone@127.0.0.1";
+
+// Every call event a client heard, as "<event> <call id>[ <value>]".
+class Heard {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& line) {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class StateLog : public CallStateEventsNull {
+ public:
+  explicit StateLog(std::shared_ptr<Heard> heard) : heard_(std::move(heard)) {}
+  void onCallStateChanged(const std::string& id, CallState state) override {
+    heard_->Add("state " + id + " " + std::to_string(state));
+  }
+  void onCalling(const std::string& id) override { heard_->Add("calling " + id); }
+  void onConnected(const std::string& id) override { heard_->Add("connected " + id); }
+  void onOnHold(const std::string& id) override { heard_->Add("onHold " + id); }
+  void onTerminated(const std::string& id) override { heard_->Add("terminated " + id); }
+
+ private:
+  std::shared_ptr<Heard> heard_;
+};
+
+class LifecycleLog : public CallLifecycleEventsIf {
+ public:
+  explicit LifecycleLog(std::shared_ptr<Heard> heard) : heard_(std::move(heard)) {}
+  void onCallCreated(const std::string& id) override { heard_->Add("created " + id); }
+  void onCallTerminated(const std::string& id) override { heard_->Add("ended " + id); }
+
+ private:
+  std::shared_ptr<Heard> heard_;
+};
+
+class Connector : public varko::IVarkoEngineEvents {
+ public:
+  Connector(std::shared_ptr<Heard> heard, std::promise<std::shared_ptr<varko::VarkoClient>> connected)
+      : heard_(std::move(heard)), connected_(std::move(connected)) {}
+  bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
+  void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
+    client->getCallService()->setCallLifecycleEventsHandler(new LifecycleLog(heard_));
+    client->getCallService()->setCallStateEventsHandler(new StateLog(heard_));
+    connected_.set_value(client);
+  }
+  void onConnectionError(std::uint32_t, const std::string& message) override {
+    connected_.set_exception(std::make_exception_ptr(std::runtime_error(message)));
+  }
+  void onDisconnecting(std::uint32_t) override {}
+
+ private:
+  std::shared_ptr<Heard> heard_;
+  std::promise<std::shared_ptr<varko::VarkoClient>> connected_;
+  std::atomic<bool> asked_{false};
+};
+
+class SandboxRpcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Outcome started = sandbox.Start();
+    ASSERT_EQ(started.status, 0) << started.output;
+    trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
+    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
+    settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+    {
+      mdl::SettingsBatch batch(*settings, false);
+      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
+      batch.SetString(L"/server/user-name", L"bob");
+      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
+    }
+    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
+    voice->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+    engine = boost::make_shared<mdl::Engine>(settings);
+    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+    mdl::EngineOptions options;
+    options.sipPort = testsupport::FreeTcpPorts(6);
+    options.voiceEngine = [this] { return voice; };
+    engine->StartWithOptions(options);
+    account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+    account->SignIn();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+    server.setBusAddress(bus.Address());
+    server.setAcceptedApiKeys({kKey});
+    // A port of the kernel's choice: tests in parallel never race for one of the range.
+    server.startWithTcp(account, testsupport::FreeTcpPort());
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));
+  }
+
+  void TearDown() override {
+    server.stop();
+    if (!account) return;
+    account->GetLocalCallManager()->HangupAll();
+    account->Stop();
+    bool stopped = false;
+    const auto connection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
+    testsupport::RunLoopUntil([&] { return stopped; }, 10s);
+  }
+
+  std::size_t Handlers() {
+    std::size_t count = 0;
+    server.forEachEngineHandler([&](api::EngineHandler&) { ++count; });
+    return count;
+  }
+
+  // The Python client's lines until `last` (or the time runs out).
+  std::vector<std::string> LinesUntil(testsupport::SpawnedProcess& client, const std::string& last) {
+    std::vector<std::string> lines;
+    testsupport::RunLoopUntil(
+        [&] {
+          if (auto line = client.ReadLine(5ms)) lines.push_back(*line);
+          return !lines.empty() && lines.back().rfind(last, 0) == 0;
+        },
+        40s);
+    return lines;
+  }
+
+  testsupport::SpawnedProcess PythonClient(const char* mode) {
+    testsupport::ScopedEnv path("PYTHONPATH", VOZERUDIV_RPC_PYTHON);
+    return testsupport::SpawnedProcess({"/usr/bin/python3", VOZERUDIV_RPC_PYTHON_CLIENT,
+                                        std::to_string(server.getPort()), kKey, kTone, mode},
+                                       (home.Path() / "python-client.log").string());
+  }
+
+  Sandbox sandbox;
+  testsupport::TempDir home;
+  std::unique_ptr<testsupport::ScopedEnv> trust;
+  boost::shared_ptr<mdl::SettingsManager> settings;
+  std::shared_ptr<mdl::VoiceEngine> voice;
+  boost::shared_ptr<mdl::Engine> engine;
+  boost::shared_ptr<mdl::UserAccount> account;
+  testsupport::PrivateSessionBus bus;
+  api::RpcServer server;
+};
+
+class LibraryCallTest : public SandboxRpcTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LibraryCallTest, PlacesHoldsResumesAndHangsUpACallAndHearsItsEventsInOrder) {
+  auto heard = std::make_shared<Heard>();
+  std::promise<std::shared_ptr<varko::VarkoClient>> connected;
+  auto connection = connected.get_future();
+  const auto library = varko::VarkoEngine::create(bus.Address());
+  library->setSharedMemoryEvents(GetParam());
+  library->setEventListener(new Connector(heard, std::move(connected)));
+  library->start(ClientTypeHeadset, kKey, "example.org", "Example", "example-headset", "Example Headset");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connection.wait_for(0s) == std::future_status::ready; }, 10s));
+  const auto client = connection.get();
+  varko::CallService& calls = *client->getCallService();
+
+  OffTheLoop([&] { calls.placeCall(kTone); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !heard->Lines().empty(); }, 15s)) << sandbox.Logs();
+  const std::string id = heard->Lines().front().substr(std::string("created ").size());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("connected " + id); }, 15s)) << sandbox.Logs();
+  EXPECT_EQ(OffTheLoop([&] { return calls.getCallState(id); }), Connected);
+  std::vector<std::string> ids;
+  OffTheLoop([&] { calls.getCalls(ids); });
+  EXPECT_EQ(ids, std::vector<std::string>{id});
+  const std::string party = OffTheLoop([&] {
+    std::string text;
+    calls.getRemotePartyId(text, id);
+    return text;
+  });
+  EXPECT_NE(party.find("tone"), std::string::npos) << party;
+
+  OffTheLoop([&] { calls.holdCall(id); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("onHold " + id); }, 15s)) << sandbox.Logs();
+  OffTheLoop([&] { calls.resumeCall(id); });
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        const auto lines = heard->Lines();
+        return std::count(lines.begin(), lines.end(), "connected " + id) == 2;
+      },
+      15s))
+      << sandbox.Logs();
+  OffTheLoop([&] { calls.hangupCall(id); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("ended " + id); }, 15s)) << sandbox.Logs();
+
+  // Created first, ended last; every state's own event right after its change.
+  const auto lines = heard->Lines();
+  EXPECT_EQ(lines.front(), "created " + id);
+  EXPECT_EQ(lines.back(), "ended " + id);
+  const std::vector<std::pair<std::string, std::string>> pairs = {{"state " + id + " 1", "calling " + id},
+                                                                  {"state " + id + " 6", "connected " + id},
+                                                                  {"state " + id + " 7", "onHold " + id}};
+  for (const auto& [change, own] : pairs) {
+    const auto at = std::find(lines.begin(), lines.end(), change);
+    ASSERT_NE(at, lines.end()) << change;
+    ASSERT_NE(at + 1, lines.end()) << change;
+    EXPECT_EQ(*(at + 1), own);
+  }
+  try {
+    OffTheLoop([&] { calls.answerCall(id); });
+    FAIL() << "a call that has gone was answered";
+  } catch (const apache::thrift::TApplicationException& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to locate the call channel with id: " + id);
+  }
+  library->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpAndSharedMemoryEvents, LibraryCallTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "SharedMemory" : "Tcp");
+                         });
+
+TEST_F(SandboxRpcTest, AnOutsidePythonApplicationCallsAndHangsUp) {
+  auto client = PythonClient("call");
+  const auto lines = LinesUntil(client, "done");
+  ASSERT_FALSE(lines.empty()) << ReadFile(home.Path() / "python-client.log");
+  ASSERT_EQ(lines.back(), "done") << ReadFile(home.Path() / "python-client.log");
+  const std::string events = lines[lines.size() - 2];
+  EXPECT_EQ(events.rfind("events onCallCreated,", 0), 0u) << events;
+  EXPECT_NE(events.find("onCallStateChanged,onConnected"), std::string::npos) << events;
+  EXPECT_EQ(events.substr(events.size() - std::string("onCallTerminated").size()), "onCallTerminated") << events;
+  EXPECT_TRUE(account->GetLocalCallManager()->GetChannels().empty());
+}
+
+TEST_F(SandboxRpcTest, AClientKilledMidCallLeavesTheCallAndTheEngineRunning) {
+  auto client = PythonClient("kill");
+  const auto lines = LinesUntil(client, "waiting");
+  ASSERT_FALSE(lines.empty()) << ReadFile(home.Path() / "python-client.log");
+  ASSERT_EQ(lines.back(), "waiting") << ReadFile(home.Path() / "python-client.log");
+  ASSERT_EQ(Handlers(), 1u);
+  kill(client.Pid(), SIGKILL);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+  // The call the client placed is the user's: it goes on until someone ends it.
+  const auto channels = account->GetLocalCallManager()->GetChannels();
+  ASSERT_EQ(channels.size(), 1u);
+  EXPECT_TRUE(channels.front()->IsTalking());
+  channels.front()->Hangup();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return account->GetLocalCallManager()->GetChannels().empty(); }, 10s));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "client/api/varko_client.h"
+
+#include <stdexcept>
+
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/protocol/TMultiplexedProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+
+#include "client/api/log_sink.h"
+#include "client/api/varko_engine.h"
+#include "client/priv/event_router.h"
+#include "client/priv/transport_monitor.h"
+#include "rpc/registry/rpc_service.h"
+#include "rpc/transport/ipc_transport.h"
+
+namespace varko {
+
+using apache::thrift::protocol::TBinaryProtocol;
+using apache::thrift::protocol::TMultiplexedProtocol;
+
+VarkoClient::VarkoClient(std::weak_ptr<VarkoEngine> engine, std::uint32_t serviceId, std::uint16_t port,
+                         std::uint64_t, const std::string&)
+    : serviceId_(serviceId), useIpc_(port == kSharedMemoryPort), engine_(engine) {
+  Log(4, "Starting client " + std::to_string(serviceId) + " on port " + std::to_string(port), __FILE__, __LINE__,
+      __func__);
+  if (auto owner = engine.lock()) sharedMemoryEvents_ = owner->sharedMemoryEvents();
+  std::shared_ptr<apache::thrift::transport::TTransport> inner;
+  if (useIpc_) {
+    inner = std::make_shared<priv::IpcTransport>(kRpcServiceName, static_cast<std::int32_t>(serviceId), &ipcChannel_);
+  } else {
+    inner = std::make_shared<apache::thrift::transport::TSocket>("127.0.0.1", port);
+  }
+  // The broken connection is handled after the call that found it, on the discovery thread.
+  auto monitor = std::make_shared<priv::TransportMonitor>(inner, [engine, serviceId] {
+    if (auto owner = engine.lock()) owner->onConnectionLost(serviceId);
+  });
+  transport_ = std::make_shared<apache::thrift::transport::TFramedTransport>(monitor);
+  protocol_ = std::make_shared<TBinaryProtocol>(transport_);
+  rpcEngine_ = std::make_unique<remoting::priv::RpcEngineClient>(std::make_shared<TMultiplexedProtocol>(protocol_, "RpcEngine"));
+  callService_ = std::make_unique<CallService>(std::make_shared<TMultiplexedProtocol>(protocol_, "CallService"), *this);
+  transport_->open();
+}
+
+VarkoClient::~VarkoClient() { close(); }
+
+bool VarkoClient::isOpen() const { return !closed_ && transport_ && transport_->isOpen() && rpcEngine_; }
+
+void VarkoClient::checkOpen() const {
+  if (!isOpen()) throw std::runtime_error("Not connected to server");
+}
+
+void VarkoClient::start(remoting::ClientType clientType, const std::string& apiKey, const std::string& vendorId,
+                        const std::string& vendorName, const std::string& clientId, const std::string& clientName) {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
+  checkOpen();
+  rpcEngine_->start(kApiVersion, apiKey, vendorId, vendorName, clientType, clientId, clientName);
+}
+
+CallService* VarkoClient::getCallService() { return closed_ ? nullptr : callService_.get(); }
+
+remoting::priv::RpcEngineClient* VarkoClient::getRpcEngine() { return closed_ ? nullptr : rpcEngine_.get(); }
+
+priv::EventRouter& VarkoClient::router() {
+  openEventChannel();
+  return *eventRouter_;
+}
+
+void VarkoClient::openEventChannel() {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
+  checkOpen();
+  if (eventRouter_) return;
+  eventRouter_ = std::make_shared<priv::EventRouter>();
+  if (useIpc_ || sharedMemoryEvents_) {
+    // Over TCP the engine gave no channel number: the service id serves.
+    const std::uint32_t channel = useIpc_ ? static_cast<std::uint32_t>(ipcChannel_) : serviceId_;
+    eventRouter_->startWithIpc(serviceId_, channel);
+    rpcEngine_->openIpcEventChannel(eventRouter_->getChannelName(serviceId_), static_cast<std::int32_t>(channel));
+  } else {
+    eventRouter_->startWithTcp();
+    rpcEngine_->openTcpEventChannel(static_cast<std::int16_t>(eventRouter_->getPort()));
+  }
+}
+
+void VarkoClient::close() {
+  std::lock_guard<std::recursive_mutex> lock(callMutex_);
+  if (closed_) return;
+  closed_ = true;
+  if (eventRouter_) {
+    eventRouter_->stop();
+    eventRouter_.reset();
+  }
+  if (transport_) {
+    try {
+      if (transport_->isOpen()) transport_->close();
+    } catch (const std::exception& e) {
+      Log(0, std::string("Error when closing the connection: ") + e.what(), __FILE__, __LINE__, __func__);
+    }
+  }
+  // The stubs stay until the client goes: a call still running on another
+  // thread keeps using them and fails with the closed transport's error.
+}
+
+void CallService::setCallStateEventsHandler(remoting::CallStateEventsIf* handler) {
+  client_.router().setCallStateEvents(handler);
+}
+
+void CallService::setCallLifecycleEventsHandler(remoting::CallLifecycleEventsIf* handler) {
+  client_.router().setCallLifecycleEvents(handler);
+}
+
+void CallService::setEngineEventsHandler(remoting::EngineEventsIf* handler) {
+  client_.router().setEngineEvents(handler);
+}
+
+}  // namespace varko

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "rpc_idl/CallLifecycleEvents.h"
+#include "rpc/events/event_sender.h"
+
+namespace api {
+
+// The engine's sender of CallLifecycleEvents to one client: every call is queued and
+// written later on the client's event queue; nothing is sent on the calling thread.
+class CallLifecycleEvents : public varko::remoting::CallLifecycleEventsClient, private EventSender {
+ public:
+  CallLifecycleEvents(std::shared_ptr<apache::thrift::protocol::TProtocol> protocol, AsyncEventQueue& queue, std::uint32_t id)
+      : varko::remoting::CallLifecycleEventsClient(protocol), EventSender(queue, id) {}
+
+  void onCallCreated(const std::string& callId) override;
+  void onCallTerminated(const std::string& callId) override;
+};
+
+}  // namespace api

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <boost/shared_ptr.hpp>
+#include <thrift/TProcessor.h>
+
+#include "brisolutils/thread_switcher.h"
+
+namespace mdl {
+class IUserAccount;
+}
+
+namespace api {
+
+class RpcServer;
+
+// Makes the handlers of every new connection and numbers the connections
+// from 1. Made on the GUI thread: the call services reach it through the
+// switcher made here.
+class ProcessorFactory : public apache::thrift::TProcessorFactory {
+ public:
+  ProcessorFactory(RpcServer& server, boost::shared_ptr<mdl::IUserAccount> account);
+
+  std::shared_ptr<apache::thrift::TProcessor> getProcessor(const apache::thrift::TConnectionInfo& connection) override;
+  ThreadSwitcher& switcher() { return switcher_; }
+
+ private:
+  RpcServer& server_;
+  std::uint32_t count_ = 0;
+  ThreadSwitcher switcher_;
+  boost::shared_ptr<mdl::IUserAccount> account_;
+};
+
+}  // namespace api

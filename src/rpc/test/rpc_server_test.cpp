@@ -1,0 +1,407 @@
+// The engine's RPC server on loopback with the program's own client library
+// and bare Thrift clients: admission, the event channels over TCP and shared
+// memory, many clients, clients that stop reading, die or send garbage.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/api/varko_client.h"
+#include "client/api/varko_engine.h"
+#include "private_session_bus.h"
+#include "rpc/registry/rpc_service.h"
+#include "rpc/server/enginehandler.h"
+#include "rpc/server/rpcserver.h"
+#include "forked_peer.h"
+#include "rpc_test_support.h"
+#include "support/free_port.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using rpctest::EventAccount;
+using rpctest::OffTheLoop;
+using rpctest::RawClient;
+
+const char kOutsideKey[] = "outside-application-key";
+
+// What a client's engine-event handler heard, in order.
+class EngineEventLog : public varko::remoting::EngineEventsIf {
+ public:
+  explicit EngineEventLog(std::shared_ptr<std::vector<std::string>> heard, std::shared_ptr<std::mutex> mutex)
+      : heard_(std::move(heard)), mutex_(std::move(mutex)) {}
+  void onSigningIn() override { add("signingIn"); }
+  void onSigningInFailed(varko::remoting::SigningInFailure reason) override { add("failed " + std::to_string(reason)); }
+  void onSignedIn() override { add("signedIn"); }
+  void onSigningOut(varko::remoting::SignoutReason reason) override { add("signingOut " + std::to_string(reason)); }
+  void onSignedOut(varko::remoting::SignoutReason reason) override { add("signedOut " + std::to_string(reason)); }
+
+ private:
+  void add(const std::string& event) {
+    std::lock_guard<std::mutex> lock(*mutex_);
+    heard_->push_back(event);
+  }
+  std::shared_ptr<std::vector<std::string>> heard_;
+  std::shared_ptr<std::mutex> mutex_;
+};
+
+// A library client that connects to every service it finds and installs the event log.
+class Connector : public varko::IVarkoEngineEvents {
+ public:
+  struct State {
+    std::mutex mutex;
+    std::shared_ptr<std::vector<std::string>> heard = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::mutex> heardMutex = std::make_shared<std::mutex>();
+    std::shared_ptr<varko::VarkoClient> client;
+    std::string error;
+    int disconnects = 0;
+    std::vector<std::string> Heard() {
+      std::lock_guard<std::mutex> lock(*heardMutex);
+      return *heard;
+    }
+  };
+  explicit Connector(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  // Once: another client's start makes the engine announce itself again.
+  bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
+  void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
+    client->getCallService()->setEngineEventsHandler(new EngineEventLog(state_->heard, state_->heardMutex));
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->client = client;
+  }
+  void onConnectionError(std::uint32_t, const std::string& message) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->error = message;
+  }
+  void onDisconnecting(std::uint32_t) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->disconnects;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+  std::atomic<bool> asked_{false};
+};
+
+class RpcServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.setBusAddress(bus.Address());
+    server.setAcceptedApiKeys({kOutsideKey});
+    // A port of the kernel's choice: tests in parallel never race for one of the range.
+    server.startWithTcp(account, testsupport::FreeTcpPort());
+    ASSERT_NE(server.getPort(), 0);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));
+  }
+  void TearDown() override { server.stop(); }
+
+  std::size_t Handlers() {
+    std::size_t count = 0;
+    server.forEachEngineHandler([&](api::EngineHandler&) { ++count; });
+    return count;
+  }
+
+  // A library client of the test's bus, connected and listening for engine events.
+  std::shared_ptr<Connector::State> Connect(std::shared_ptr<varko::VarkoEngine>& engine, bool sharedMemory) {
+    auto state = std::make_shared<Connector::State>();
+    engine = varko::VarkoEngine::create(bus.Address());
+    engine->setSharedMemoryEvents(sharedMemory);
+    engine->setEventListener(new Connector(state));
+    engine->start(varko::remoting::ClientTypeHeadset, kOutsideKey, "example.org", "Example", "example-client",
+                  "Example");
+    return state;
+  }
+
+  testsupport::PrivateSessionBus bus;
+  boost::shared_ptr<EventAccount> account = boost::make_shared<EventAccount>();
+  api::RpcServer server;
+};
+
+struct Admission {
+  const char* name;
+  std::int32_t version;
+  std::string key;
+  std::string vendorId, vendorName;
+  std::int32_t type;
+  std::string clientId, clientName;
+  const char* refusal;  // empty: admitted
+};
+
+TEST_F(RpcServerTest, StartAdmitsOnlyWhatItsChecksAllowInTheirOrder) {
+  const std::string builtIn = server.builtInApiKey();
+  const Admission rows[] = {
+      {"version 2", 2, kOutsideKey, "v", "n", 1, "c", "n", "Invalid API version"},
+      {"version 0", 0, kOutsideKey, "v", "n", 1, "c", "n", "Invalid API version"},
+      {"empty key", 1, "", "v", "n", 1, "c", "n", "The parameter 'apiKey' cannot be emprty"},
+      {"first empty wins", 1, kOutsideKey, "v", "", 1, "", "n", "The parameter 'vendorName' cannot be emprty"},
+      {"unknown type", 1, kOutsideKey, "v", "n", 0, "c", "n", "Invalid clientType"},
+      {"internal from another vendor", 1, kOutsideKey, "v", "n", 99, "c", "n", "Invalid clientType"},
+      {"empty client name", 1, kOutsideKey, "v", "n", 7, "c", "", "The parameter 'clientName' cannot be emprty"},
+      {"unknown key", 1, "guessed-key", "v", "n", 1, "c", "n", "The API key is not accepted"},
+      // The key that was once built into every copy of the program is no key any more.
+      {"old built-in key", 1, "corvo-lantern-quibblers", "v", "n", 1, "c", "n", "The API key is not accepted"},
+      {"outside application", 1, kOutsideKey, "v", "n", 7, "c", "n", ""},
+      {"the program's own client", 1, builtIn, varko::kMakerVendorId, "Varko", 99, "c", "n", ""},
+  };
+  for (const Admission& row : rows) {
+    RawClient client(server.getPort());
+    try {
+      client.engine->start(row.version, row.key, row.vendorId, row.vendorName, row.type, row.clientId, row.clientName);
+      EXPECT_STREQ(row.refusal, "") << row.name << " was admitted";
+      std::string version;
+      client.engine->getRpcServerVersion(version);
+      EXPECT_EQ(version, "1.19.7") << row.name;
+    } catch (const apache::thrift::TApplicationException& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal) << row.name;
+      // A refused client is refused everything guarded.
+      EXPECT_THROW(OffTheLoop([&] {
+        std::vector<std::string> calls;
+        client.calls->getCalls(calls);
+      }),
+                   apache::thrift::TApplicationException)
+          << row.name;
+    }
+  }
+}
+
+TEST_F(RpcServerTest, GuardedCallsAnswerOnlyAfterStartAndNotWhileDisabled) {
+  RawClient client(server.getPort());
+  std::string text;
+  EXPECT_EQ(client.engine->getMinApiVersion(), 1);
+  EXPECT_FALSE(client.engine->isSignedIn());
+  try {
+    client.engine->getEngineVersion(text);
+    FAIL();
+  } catch (const apache::thrift::TApplicationException& e) {
+    EXPECT_STREQ(e.what(), "The API has not been inititalized properly. Please call start() before using the API.");
+  }
+  client.Start(kOutsideKey);
+  std::vector<std::string> calls{"stale"};
+  OffTheLoop([&] { client.calls->getCalls(calls); });
+  EXPECT_TRUE(calls.empty());
+  server.forEachEngineHandler([](api::EngineHandler& handler) { handler.setEnabled(false); });
+  try {
+    OffTheLoop([&] { client.calls->getCalls(calls); });
+    FAIL();
+  } catch (const apache::thrift::TApplicationException& e) {
+    EXPECT_STREQ(e.what(), "The API has been disabled for this client.");
+  }
+}
+
+TEST_F(RpcServerTest, ListensOnTheLoopbackAddressOnly) {
+  EXPECT_NO_THROW(RawClient(server.getPort()).engine->getMinApiVersion());
+  // Another address of this machine (the loopback range answers for all of it).
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in other{};
+  other.sin_family = AF_INET;
+  other.sin_port = htons(server.getPort());
+  inet_pton(AF_INET, "127.0.0.2", &other.sin_addr);
+  EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&other), sizeof other), 0);
+  close(fd);
+}
+
+TEST_F(RpcServerTest, AnotherUsersProgramIsNotServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's process needs root to make";
+  const std::uint16_t port = server.getPort();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As "nobody": a program of another user on this machine.
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+    try {
+      RawClient stranger(port);
+      stranger.engine->getMinApiVersion();
+      _exit(3);
+    } catch (const apache::thrift::transport::TTransportException&) {
+      _exit(0);
+    }
+    _exit(4);
+  }
+  int status = 0;
+  testsupport::RunLoopUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the other user was answered";
+  EXPECT_NO_THROW(RawClient(port).engine->getMinApiVersion());
+}
+
+class EventChannelTest : public RpcServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, GetParam());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->client || !state->error.empty();
+  }, 10s));
+  ASSERT_TRUE(state->error.empty()) << state->error;
+  ASSERT_EQ(Handlers(), 1u);
+  account->Fire(mdl::UserAccountEvent::SigningIn);
+  account->Fire(mdl::UserAccountEvent::SignedIn);
+  account->Fire(mdl::UserAccountEvent::GettingConfiguration);  // not for clients
+  account->Fire(mdl::UserAccountEvent::NetworkDisconnected);
+  account->Fire(mdl::UserAccountEvent::SigningOut, 2);
+  account->Fire(mdl::UserAccountEvent::SignedOut, 3);
+  const std::vector<std::string> expected{"signingIn", "signedIn", "failed 1", "signingOut 3", "signedOut 4"};
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->Heard().size() >= expected.size(); }, 10s));
+  EXPECT_EQ(state->Heard(), expected);
+  engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpAndSharedMemory, EventChannelTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "SharedMemory" : "Tcp");
+                         });
+
+TEST_F(RpcServerTest, TwentyClientsAtOnceEachHearEveryEvent) {
+  constexpr int kClients = 20;
+  std::vector<std::shared_ptr<varko::VarkoEngine>> engines(kClients);
+  std::vector<std::shared_ptr<Connector::State>> states;
+  for (int i = 0; i < kClients; ++i) states.push_back(Connect(engines[i], i % 2 == 1));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == kClients; }, 30s)) << Handlers();
+  for (auto& state : states) {
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      return state->client != nullptr;
+    }, 10s));
+  }
+  account->Fire(mdl::UserAccountEvent::SignedIn);
+  for (auto& state : states) {
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->Heard() == std::vector<std::string>{"signedIn"}; }, 10s));
+  }
+  for (auto& engine : engines) engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+}
+
+// Accepts one connection and never reads from it.
+struct DeafEventServer {
+  DeafEventServer() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    ::listen(listener, 1);
+  }
+  ~DeafEventServer() { close(listener); }
+  int listener;
+  std::uint16_t port;
+};
+
+TEST_F(RpcServerTest, AClientThatStopsTakingItsEventsIsDroppedAndTheEngineGoesOn) {
+  server.setEventQueueBound(64);
+  RawClient deaf(server.getPort());
+  deaf.Start(kOutsideKey);
+  DeafEventServer events;
+  deaf.engine->openTcpEventChannel(static_cast<std::int16_t>(events.port));
+  RawClient healthy(server.getPort());
+  healthy.Start(kOutsideKey);
+  // Far more than the socket buffers and the bound hold; the loop would stop
+  // here for good if raising an event waited for the client.
+  for (int i = 0; i < 200000 && Handlers() == 2; ++i) account->Fire(mdl::UserAccountEvent::SignedIn);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 1; }, 10s));
+  EXPECT_THROW(deaf.engine->isSignedIn(), apache::thrift::transport::TTransportException);
+  EXPECT_NO_THROW(healthy.engine->isSignedIn());
+}
+
+// Sends the bytes on a connection of its own and tells whether the server
+// then closed it (true) rather than leave it hanging.
+bool ServerClosesAfter(std::uint16_t port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  char buffer[4096];
+  bool closed = false;
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 10000) <= 0) break;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      closed = true;
+      break;
+    }
+  }
+  close(fd);
+  return closed;
+}
+
+std::string Frame(const std::string& body) {
+  const std::uint32_t length = htonl(static_cast<std::uint32_t>(body.size()));
+  return std::string(reinterpret_cast<const char*>(&length), 4) + body;
+}
+
+std::string Call(const std::string& name) {
+  std::string message("\x80\x01\x00\x01", 4);
+  const std::uint32_t length = htonl(static_cast<std::uint32_t>(name.size()));
+  message += std::string(reinterpret_cast<const char*>(&length), 4) + name + std::string(4, '\0');
+  return message;
+}
+
+TEST_F(RpcServerTest, MalformedFramesCloseThatConnectionOnly) {
+  RawClient good(server.getPort());
+  good.Start(kOutsideKey);
+  struct Bad {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Bad> rows = {
+      {"frame larger than allowed", std::string("\x7f\xff\xff\xff", 4) + "x"},
+      {"negative frame length", std::string("\xff\xff\xff\xf0", 4)},
+      {"no service in the name", Frame(Call("getMinApiVersion"))},
+      {"unknown service", Frame(Call("Nothing:getMinApiVersion"))},
+      {"three parts", Frame(Call("RpcEngine:start:x"))},
+      {"huge string length", Frame(std::string("\x80\x01\x00\x01\x7f\xff\xff\xff", 8))},
+      {"huge list in start", Frame(Call("RpcEngine:start") + std::string("\x0f\x00\x02\x0b\x7f\xff\xff\xff", 8))},
+      {"truncated frame", std::string("\x00\x00\x01\x00", 4) + "\x80\x01"},
+  };
+  std::mt19937 random(20240611);
+  for (int i = 0; i < 200; ++i) {
+    std::string body(random() % 64, '\0');
+    for (char& c : body) c = static_cast<char>(random());
+    if (i % 2 == 0 && body.size() >= 4) body.replace(0, 4, "\x80\x01\x00\x01");
+    rows.push_back({"random", Frame(body)});
+  }
+  for (const Bad& row : rows) {
+    EXPECT_TRUE(ServerClosesAfter(server.getPort(), row.bytes)) << row.name;
+    EXPECT_EQ(good.engine->getMinApiVersion(), 1) << "after " << row.name;
+  }
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 1; }, 10s));
+}
+
+TEST_F(RpcServerTest, AKilledClientLeavesItsPlaceAndTheOthersServed) {
+  RawClient other(server.getPort());
+  other.Start(kOutsideKey);
+  const std::uint16_t port = server.getPort();
+  const pid_t child = rpctest::ForkConnectedPeer([port] {
+    static RawClient doomed(port);
+    doomed.Start(kOutsideKey);
+  });
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 2; }, 10s));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 1; }, 10s));
+  EXPECT_NO_THROW(other.engine->isSignedIn());
+}
+
+}  // namespace
