@@ -15,6 +15,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "calendar.h"
 #include "call_timing.h"
 #include "chat.h"
 #include "history.h"
@@ -89,7 +90,8 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--history") {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
+                name == "--calendar") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -100,7 +102,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --presence] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -199,6 +201,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       if (called) RunUntil([&] { return interrupted; }, deadline);
       watch.Stop();
       RunUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    } else if (!options["--calendar"].empty()) {
+      called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());
