@@ -47,7 +47,14 @@ cleanup() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   [ -z "$wm_pid" ] || wait "$wm_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$scratch"
+  # What the program started (the web engine's processes) may still write
+  # in the scratch folder for a moment after it ended; the folder is removed
+  # once they are done, and a run whose tests passed never fails on it.
+  for _ in $(seq 50); do
+    rm -rf "$scratch" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ ! -e "$scratch" ] || echo "run_gui_test: $scratch is still written to; left behind" >&2
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
@@ -100,6 +107,8 @@ export DISPLAY=":$display"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export GTK_THEME=Adwaita GDK_BACKEND=x11 GDK_SCALE="$scale" GDK_DPI_SCALE="$text_scale"
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_IM_MODULE=gtk-im-context-simple
+# No shader cache: the web engine's processes wrote it as the run ended.
+export MESA_SHADER_CACHE_DISABLE=true
 unset WAYLAND_DISPLAY
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"

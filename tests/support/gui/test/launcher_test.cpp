@@ -57,6 +57,28 @@ TEST_F(LauncherTest, AServerThatNamesItsDisplayLateIsWaitedFor) {
   EXPECT_NE(run.output.find("on :"), std::string::npos) << run.output;
 }
 
+// A process the tests started (as the web engine starts its own) that
+// still writes in the run's home as the run ends: the run keeps the tests'
+// status.
+TEST_F(LauncherTest, AProcessStillWritingInTheRunsFolderDoesNotFailIt) {
+  const fs::path told = dir_.Path() / "home";
+  const Outcome run = Launch("",
+                             "echo \"$HOME\" > " + told.string() +
+                                 "; (i=0; while [ $i -lt 300 ]; do i=$((i + 1)); mkdir -p \"$HOME/.cache/$i\"; "
+                                 ": > \"$HOME/.cache/$i/f\"; done) & exit 0");
+  EXPECT_EQ(run.status, 0) << run.output;
+  // What the writer made after the launcher removed the folder.
+  std::FILE* in = std::fopen(told.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char home[4096] = {};
+  if (std::fgets(home, sizeof home, in) != nullptr) {
+    std::string folder(home);
+    folder.erase(folder.find_last_not_of('\n') + 1);
+    if (folder.rfind("/tmp/vozerudiv-gui.", 0) == 0) fs::remove_all(fs::path(folder).parent_path());
+  }
+  std::fclose(in);
+}
+
 struct Ending {
   const char* name;
   const char* program;
