@@ -136,4 +136,15 @@ void EventLogPanel::OnActivated() { list_->OnActivated(); }
 
 void EventLogPanel::OnDeactivated() { list_->OnDeactivated(); }
 
+bool EventLogPanel::Show(bool show) {
+  if (list_) {
+    if (show) {
+      OnActivated();
+    } else {
+      OnDeactivated();
+    }
+  }
+  return AbstractPanel::Show(show);
+}
+
 }  // namespace gui

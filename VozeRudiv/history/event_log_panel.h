@@ -38,6 +38,9 @@ class EventLogPanel : public AbstractPanel {
   void HandleActivation();
   void OnActivated();
   void OnDeactivated();
+  // Shown and hidden as a page of the main window's own tabs: activated and
+  // deactivated with it.
+  bool Show(bool show = true) override;
 
   HistoryListWindow* GetListWindow() const { return list_; }
   LinkButton* GetFilterLink() const { return filterLink_; }

@@ -23,6 +23,7 @@ namespace gui {
 
 class AbstractView;
 class IMediaControl;
+struct FrameServices;
 
 // What the history windows reach outside themselves: the account's
 // history, call log, message-waiting and file cache services, the account
@@ -61,5 +62,9 @@ struct HistoryServices {
   // clip player on the default output.
   std::function<std::unique_ptr<IMediaControl>()> makeMediaControl;
 };
+
+// The services of the main window's signed-in account; `view` is the main
+// view (its dial field), which may be null.
+HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* view);
 
 }  // namespace gui
