@@ -172,8 +172,7 @@ void CommHistoryListItem::ShowRow(CommHistoryRow* row) {
     faxPanel_ = new FaxPanel(this, TimersOf(list_.Services()));
     media_->Add(faxPanel_, 1, wxEXPAND | wxRIGHT, 5);
   }
-  if (mediaPanel_) media_->Show(mediaPanel_, player);
-  if (faxPanel_) media_->Show(faxPanel_, item.itemType == mdl::commhist::FAX);
+  ShowDetails();
   if (mediaPanel_ && player) mediaPanel_->SetRow(row_);
   if (faxPanel_ && item.itemType == mdl::commhist::FAX && list_.Services().history &&
       list_.Services().history->IsDownloading(item.itemId)) {
@@ -239,9 +238,23 @@ void CommHistoryListItem::UpdateMedia() {
   UpdateName();
 }
 
-void CommHistoryListItem::DoSetExpanded(bool expanded) {
-  if (!row_) return;
+void CommHistoryListItem::ShowDetails() {
+  // Showing the details shows all they hold: the strip or the fax area of
+  // the entry's kind only, and only while the row is open (a pooled row
+  // keeps the areas of the kinds it showed before).
+  const bool expanded = IsExpanded();
   GetSizer()->Show(details_, expanded);
+  const mdl::commhist::ItemType type = row_ ? row_->item->itemType : mdl::commhist::IM;
+  if (mediaPanel_) {
+    media_->Show(mediaPanel_, expanded && (type == mdl::commhist::VOICEMAIL || type == mdl::commhist::RECORDING));
+  }
+  if (faxPanel_) media_->Show(faxPanel_, expanded && type == mdl::commhist::FAX);
+}
+
+void CommHistoryListItem::DoSetExpanded(bool) {
+  if (!row_) return;
+  ShowDetails();
+  UpdateMedia();
   UpdateTimeText();
   UpdateChevron();
   Layout();

@@ -88,6 +88,7 @@ class CommHistoryListItem : public ListItem {
   void UpdateTimeText();
   void UpdateButtons();
   void UpdateChevron();
+  void ShowDetails();
   void OnChildLeftDown(wxMouseEvent& event);
   void OnChildLeftUp(wxMouseEvent& event);
   void OnRightUp(wxMouseEvent& event);

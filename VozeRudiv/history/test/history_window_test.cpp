@@ -324,11 +324,16 @@ TEST_F(HistoryWindowTest, AVoiceMessageIsPlayedIntoTheSoundOutputMarkedPlayedAnd
   // A voice message shows as the call it was.
   EXPECT_EQ(row.GetTypeIconName(), L"missed_call_small.png");
   EXPECT_EQ(row.GetNameText()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+  // Collapsed: no strip, and no delete button.
+  ASSERT_NE(row.GetMediaPanel(), nullptr);
+  EXPECT_FALSE(row.GetMediaPanel()->IsShownOnScreen());
+  EXPECT_FALSE(row.GetDeleteButton()->IsShownOnScreen());
   testsupport::gui::SaveScreenshot(*frame, "voicemail-list");
 
   // Not cached yet: the click opens the row, fetches the message, plays it.
   ClickOn(*row.GetPlayButton());
   ASSERT_TRUE(Until([&] { return list.GetExpandedKey() == gui::VirtualListWindow::Key(3); }));
+  EXPECT_TRUE(row.GetMediaPanel()->IsShownOnScreen());
   ASSERT_TRUE(Until([&] { return cache.HasVoicemail(3); }));
   ASSERT_TRUE(Until([&] { return panel.GetMediaPlayer()->GetState(row.GetHistoryItem()) == 2; }, 50));
   EXPECT_EQ(row.GetPlayButton()->GetState(), gui::MediaPlayButton::Playing);
