@@ -115,6 +115,7 @@ void MediaPlayer::OnStartTimer() {
   startTimer_.reset();
   control_->Play();
   if (current_) {
+    BLOG_INFO(brisol::log_channel::userinteraction) << L"Playing the media of entry " << current_->itemId;
     stateChanged_(current_);
   } else {
     progressTimer_.reset();
