@@ -321,19 +321,8 @@ void CommHistoryListItem::DialDestination() {
 void CommHistoryListItem::TransferToHere() {
   if (!row_) return;
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer";
-  mdl::IAppStateManager* transfers = list_.Services().appState;
-  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
-  if (!call) return;
   resip::NameAddr target;
-  if (!DestinationNameAddr(*row_->item, target)) return;
-  const mdl::RemoteId party(target, false);
-  bool handed = false;
-  if (AbstractView* view = list_.Services().mainView) {
-    handed = MenuKeyboardHelper::TransferBlind(*view, *call, party, false, false);
-  } else {
-    handed = call->TransferTo(party, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible;
-  }
-  if (handed) transfers->SetTransferInProgress();
+  if (DestinationNameAddr(*row_->item, target)) TransferWaitingCallTo(list_.Services(), target);
 }
 
 void CommHistoryListItem::AskToDelete() {

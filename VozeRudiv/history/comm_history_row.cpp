@@ -9,6 +9,10 @@
 #include "brisolutils/text_conversions.h"
 #include "controls/message_dialog.h"
 #include "engine/call/call_by_address.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/iapp_state_manager.h"
+#include "frame/abstract_view.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 
 namespace gui {
 
@@ -55,6 +59,21 @@ bool PartyNameAddr(const std::wstring& destination, const std::wstring& displayN
     BLOG_TRACE(brisol::log_channel::gui) << L"Can't parse destination: " << destination;
     return false;
   }
+}
+
+bool TransferWaitingCallTo(const HistoryServices& services, const resip::NameAddr& target) {
+  mdl::IAppStateManager* transfers = services.appState;
+  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
+  if (!call) return false;
+  const mdl::RemoteId party(target, false);
+  bool handed = false;
+  if (AbstractView* view = services.mainView) {
+    handed = MenuKeyboardHelper::TransferBlind(*view, *call, party, false, false);
+  } else {
+    handed = call->TransferTo(party, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible;
+  }
+  if (handed) transfers->SetTransferInProgress();
+  return handed;
 }
 
 }  // namespace gui

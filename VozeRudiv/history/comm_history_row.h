@@ -7,6 +7,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "engine/commhistory/history_item.h"
+#include "history/history_services.h"
 
 class MessageDialog;
 
@@ -57,5 +58,10 @@ std::wstring CompletedDestination(const mdl::commhist::HistoryItem& item, const 
 bool DestinationNameAddr(const mdl::commhist::HistoryItem& item, resip::NameAddr& out);
 // The same for any destination and name (the event log's rows).
 bool PartyNameAddr(const std::wstring& destination, const std::wstring& displayName, resip::NameAddr& out);
+
+// Hands the call waiting for a transfer target over to `target` (blind; the
+// main view's way when there is one); false when no call waits or the call
+// refuses.
+bool TransferWaitingCallTo(const HistoryServices& services, const resip::NameAddr& target);
 
 }  // namespace gui

@@ -180,19 +180,8 @@ void HistoryListItem::Dial() {
 
 void HistoryListItem::TransferToHere() {
   if (!row_) return;
-  mdl::IAppStateManager* transfers = list_.Services().appState;
-  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
-  if (!call) return;
   resip::NameAddr target;
-  if (!PartyNameAddr(row_->destination, row_->displayName, target)) return;
-  const mdl::RemoteId party(target, false);
-  bool handed = false;
-  if (AbstractView* view = list_.Services().mainView) {
-    handed = MenuKeyboardHelper::TransferBlind(*view, *call, party, false, false);
-  } else {
-    handed = call->TransferTo(party, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible;
-  }
-  if (handed) transfers->SetTransferInProgress();
+  if (PartyNameAddr(row_->destination, row_->displayName, target)) TransferWaitingCallTo(list_.Services(), target);
 }
 
 bool HistoryListItem::TransferDroppedCall(const std::wstring& callId) {
