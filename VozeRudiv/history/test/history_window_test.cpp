@@ -42,6 +42,8 @@
 #include "lists/empty_list_item.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
+#include "engine/app_state_manager.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/rest_account_double.h"
 #include "support/manual_timer_source.h"
@@ -174,6 +176,7 @@ class HistoryWindowTest : public ::testing::Test {
     services.callManager = &dial;
     services.localCalls = &calls;
     services.timers = &clock;
+    services.appState = &transfers;
     services.openFile = [this](const std::wstring& path) { opened.push_back(path); };
     return services;
   }
@@ -241,6 +244,7 @@ class HistoryWindowTest : public ::testing::Test {
   historytest::MwiDouble mwi;
   historytest::DialDouble dial;
   doubles::LocalCallManagerDouble calls;
+  mdl::AppStateManager transfers;
   std::vector<std::wstring> opened;
   wxFrame* frame = nullptr;
 };
@@ -470,6 +474,27 @@ TEST_F(HistoryWindowTest, TheEventLogListsTheServersCallsFiltersAndSearchesThem)
   for (const auto& request : server.RequestsTo(kCallLog))
     removed = removed || request.query.find("UPDATE_TYPE_REMOVED") != std::string::npos;
   EXPECT_TRUE(removed);
+}
+
+// While a call waits for a transfer target, the rows with a party offer
+// "Transfer to here", which hands the call over blind to that party; the
+// button goes when the transfer ends.
+TEST_F(HistoryWindowTest, TransferToHereHandsTheWaitingCallToTheRowsParty) {
+  auto& panel = Show(new gui::CommHistoryPanel(frame, Services()));
+  gui::CommHistoryListWindow& list = *panel.GetListWindow();
+  ASSERT_TRUE(Until([&] { return Names(list).size() == 3; }));
+  EXPECT_FALSE(RowOf(list, 2).GetTransferButton()->IsShownOnScreen());
+  doubles::LocalCallChannelDouble call;
+  ASSERT_TRUE(transfers.SetTransferStarted(&call));
+  ASSERT_TRUE(Until([&] { return RowOf(list, 2).GetTransferButton()->IsShownOnScreen(); }));
+  EXPECT_TRUE(RowOf(list, 1).GetTransferButton()->IsShownOnScreen());
+  testsupport::gui::SaveScreenshot(*frame, "history-log-transfer");
+  ClickOn(*RowOf(list, 2).GetTransferButton());
+  ASSERT_TRUE(Until([&] { return !call.actions.empty(); }));
+  EXPECT_EQ(call.actions.front().rfind(L"TransferTo:", 0), 0u) << call.actions.front();
+  EXPECT_NE(call.actions.front().find(L"bob@127.0.0.1"), std::wstring::npos) << call.actions.front();
+  transfers.SetTransferFinished();
+  ASSERT_TRUE(Until([&] { return !RowOf(list, 2).GetTransferButton()->IsShownOnScreen(); }));
 }
 
 }  // namespace history_window_test
