@@ -24,32 +24,56 @@ namespace {
 
 using namespace callstest;
 
-void Screenshot(X11Window& window, pid_t pid, const std::string& name) {
-  ASSERT_TRUE(window.FindOf(pid));
-  const XWindowAttributes area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
-}
+
+// alice's program signed in at a sandbox of the test's own, her device
+// activated there; `logApi2`: the Log tab is the communication history,
+// else the call log.
+struct SandboxProgram {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
+    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
+    if (started.status != 0) throw std::runtime_error(started.output);
+    env = sandbox.Env();
+    GiveSound(session, sound);
+    session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
+    session.Store({{L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
+                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+    program.emplace(session, std::vector<std::string>{});
+  }
+  bool SignedIn() {
+    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
+  // A tab of the strip at the window's left, by its place from the top (1
+  // Contacts ... 4 Voicemail), where the screenshots show it.
+  bool ClickTab(int place) {
+    return Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", std::to_string(220 + 41 * (place - 1)),
+                    "click", "1"});
+  }
+  void Screenshot(const std::string& name) {
+    ASSERT_TRUE(window.FindOf(program->Pid()));
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sandboxtest::Sandbox sandbox;
+  std::map<std::string, std::string> env;
+  Session session{TheTestsBus(), true};
+  std::optional<Program> program;
+  X11Window window;
+};
 
 TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlayed) {
-  testsupport::PulseDaemon sound{kSoundDevices};
-  ASSERT_TRUE(sound.Started()) << sound.WhyNot();
-  sandboxtest::Sandbox sandbox;
-  const sandboxtest::Outcome started = sandbox.Start();
-  ASSERT_EQ(started.status, 0) << started.output;
-  auto env = sandbox.Env();
-  Session session(TheTestsBus(), true);
-  GiveSound(session, sound);
-  session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
-  // The device activated for alice at the sandbox: she signs in at once.
-  session.Store({{L"/server/device-activation-info",
-                  mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
-                                                brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
-                 {L"/configuration/logapi2", L"1"}});
-
-  Program program(session, {});
-  X11Window window;
-  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: "); }, 30s)) << session.Log() << sandbox.Logs();
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  auto& window = r.window;
+  Program& program = *r.program;
 
   // A call to the voicemail, three seconds of the microphone's tone.
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
@@ -63,18 +87,17 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
-  const fs::path voicemailLog = sandbox.Root() / "logs" / "voicemail.log";
-  ASSERT_TRUE(WaitFor([&] { return sandboxtest::ReadFile(voicemailLog).find("message 1 for alice") != std::string::npos; }))
-      << sandboxtest::ReadFile(voicemailLog);
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << r.VoicemailLog();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
-  Screenshot(window, program.Pid(), "history-e2e-after-the-call");
+  r.Screenshot("history-e2e-after-the-call");
 
   // The Voicemail tab, fourth in the strip (where the screenshots show it,
   // below the live aid strip): the message is listed.
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "343", "click", "1"}));
+  ASSERT_TRUE(r.ClickTab(4));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle HistoryItems Added: 1"); }, 30s)) << session.Log();
   std::this_thread::sleep_for(500ms);
-  Screenshot(window, program.Pid(), "history-e2e-voicemail-tab");
+  r.Screenshot("history-e2e-voicemail-tab");
 
   // The message's media button, at the right end of the first row: fetched,
   // then played into the program's sound output.
@@ -83,7 +106,7 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), std::to_string(buttonX), "270", "click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Playing the media of entry 3"); }, 30s)) << session.Log();
   std::this_thread::sleep_for(1s);
-  Screenshot(window, program.Pid(), "history-e2e-voicemail-playing");
+  r.Screenshot("history-e2e-voicemail-playing");
   const fs::path tones = session.Scratch() / "tones.wav";
   // Two seconds of the message played out.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(tones) && fs::file_size(tones) > 44 + 2 * 8000 * 2; }, 30s));
@@ -116,6 +139,27 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   }, 30s)) << sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json");
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+}
+
+// bob calls alice, who lets it ring: the sandbox diverts it to her
+// voicemail, and her call log (the Log tab without the communication
+// history) lists bob's missed call with its time.
+TEST(HistoryThroughTheSandbox, ACallLeftRingingIsInTheCallLogAsMissed) {
+  constexpr int kNoAnswerSeconds = 3;
+  SandboxProgram r(false, "VOZERUDIV_SANDBOX_NO_ANSWER_S=" + std::to_string(kNoAnswerSeconds));
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(r.ClickTab(3));
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: "); }, 30s)) << r.session.Log();
+
+  const sandboxtest::Outcome call = r.sandbox.SignIn("bob", r.sandbox.Password("bob"), r.env["VOZERUDIV_SANDBOX_TRUST"],
+                                                     kNoAnswerSeconds + 4, "--call sip:alice@127.0.0.1");
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << call.output << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("No more calls"); }, 30s)) << r.session.Log();
+  // The Log tab is in front again; its next poll (10 s) lists the call.
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: 1"); }, 30s)) << r.session.Log();
+  std::this_thread::sleep_for(500ms);
+  r.Screenshot("history-e2e-call-log-missed");
 }
 
 }  // namespace
