@@ -40,7 +40,7 @@ using history::TimersOf;
 namespace {
 
 constexpr int kRowKind = 0;
-// The Part's "0 ms" first fill, as the timers run it.
+// A first fill asked for "at once", as the timers run it (after 10 ms).
 constexpr unsigned kRebuildDelayMs = 10;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
