@@ -14,13 +14,14 @@ namespace gui {
 
 namespace {
 
-// The platform's clip player as the media player's control.
+// The platform's clip player as the media player's control, made when it
+// is first needed: a main window has two history panels, and neither
+// should reach for the sound server before the user plays something.
 class ClipMediaControl : public IMediaControl {
  public:
-  explicit ClipMediaControl(std::unique_ptr<wave::ClipPlayer> player) : player_(std::move(player)) {}
-  bool IsAvailable() const override { return player_->IsAvailable(); }
+  bool IsAvailable() const override { return Player().IsAvailable(); }
   LoadResult Load(const std::wstring& path) override {
-    switch (player_->Load(path)) {
+    switch (Player().Load(path)) {
       case wave::ClipPlayer::Loaded:
         return Loaded;
       case wave::ClipPlayer::UnsupportedFormat:
@@ -29,24 +30,34 @@ class ClipMediaControl : public IMediaControl {
         return NotReadable;
     }
   }
-  bool Play() override { return player_->Play(); }
-  bool Pause() override { return player_->Pause(); }
-  bool Stop() override { return player_->Stop(); }
-  bool Seek(std::int64_t ms) override { return player_->Seek(ms); }
-  std::int64_t Tell() const override { return player_->Tell(); }
-  std::int64_t Length() const override { return player_->Length(); }
-  State GetState() const override { return static_cast<State>(player_->GetState()); }
-  void SetEndHandler(std::function<void()> handler) override { player_->SetEndHandler(std::move(handler)); }
+  bool Play() override { return Player().Play(); }
+  bool Pause() override { return player_ && player_->Pause(); }
+  bool Stop() override { return player_ && player_->Stop(); }
+  bool Seek(std::int64_t ms) override { return Player().Seek(ms); }
+  std::int64_t Tell() const override { return player_ ? player_->Tell() : 0; }
+  std::int64_t Length() const override { return player_ ? player_->Length() : 0; }
+  State GetState() const override { return player_ ? static_cast<State>(player_->GetState()) : Stopped; }
+  void SetEndHandler(std::function<void()> handler) override {
+    end_ = std::move(handler);
+    if (player_) player_->SetEndHandler(end_);
+  }
 
  private:
-  std::unique_ptr<wave::ClipPlayer> player_;
+  wave::ClipPlayer& Player() const {
+    if (!player_) {
+      player_ = wave::ClipPlayer::Create();
+      player_->SetEndHandler(end_);
+    }
+    return *player_;
+  }
+
+  mutable std::unique_ptr<wave::ClipPlayer> player_;
+  std::function<void()> end_;
 };
 
 }  // namespace
 
-std::unique_ptr<IMediaControl> CreateClipMediaControl() {
-  return std::make_unique<ClipMediaControl>(wave::ClipPlayer::Create());
-}
+std::unique_ptr<IMediaControl> CreateClipMediaControl() { return std::make_unique<ClipMediaControl>(); }
 
 MediaPlayer::MediaPlayer(std::unique_ptr<IMediaControl> control, mdl::IVcardCache* cache,
                          mdl::ICommHistoryManager* history, mdl::ILocalCallManager* calls, mdl::ITimerSource& timers)
