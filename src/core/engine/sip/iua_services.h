@@ -13,6 +13,7 @@ namespace mdl {
 
 class AppConfigDataUac;
 class IAdHocConferenceUac;
+class ICTICallUac;
 class IKeepAliveManager;
 class IMessageUa;
 class RegistrationHandler;
@@ -39,6 +40,8 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The factory of the account's "call" subscriptions (its CTI calls).
+  virtual ICTICallUac* GetCTICallUac() { return nullptr; }
   // The SIP MESSAGE endpoint the conversations send through; null without one.
   virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;

@@ -7,6 +7,7 @@
 #include "engine/sip/keep_alive_manager.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/cti_call_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -83,6 +84,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  ctiCallUac_ = std::make_unique<CTICallUac>(*dum_);
   messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
@@ -102,6 +104,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
+  dum_->addClientSubscriptionHandler("call", ctiCallUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -120,6 +123,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
 
+ICTICallUac* UserAgent::GetCTICallUac() { return ctiCallUac_.get(); }
+
 IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
 
 std::wstring UserAgent::TakeCertificateProblem() {
@@ -135,6 +140,7 @@ UserAgent::~UserAgent() {
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
   messageUa_.reset();
+  ctiCallUac_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

@@ -20,6 +20,7 @@ namespace mdl {
 
 class AdHocConferenceUac;
 class AppConfigDataUac;
+class CTICallUac;
 class CertSecurity;
 class CertStore;
 class IEngine;
@@ -69,6 +70,7 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  ICTICallUac* GetCTICallUac() override;
   IMessageUa* GetMessageUa() override;
   std::wstring TakeCertificateProblem() override;
 
@@ -89,6 +91,7 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<CTICallUac> ctiCallUac_;
   std::unique_ptr<MessageUa> messageUa_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;

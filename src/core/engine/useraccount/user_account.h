@@ -40,6 +40,8 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class CTICallManager;
+class CTIDeviceInfoManager;
 class ImManager;
 class SmsManager;
 class LocalCallManager;
@@ -53,6 +55,10 @@ class SecurityManager;
 class UserTicketManager;
 enum class AppConfigChange;
 
+namespace callcontrol {
+class CallControlManager;
+class CTICallControlManager;
+}  // namespace callcontrol
 namespace labels {
 class PhoneLabelManager;
 }
@@ -89,7 +95,7 @@ class UserAccount : public IUserAccount,
   IEngine* GetEngine() override { return &engine_; }
   ILocalCallManager* GetLocalCallManager() override;
   IMyCallsManager* GetMyCallsManager() override { return nullptr; }
-  ICTICallManager* GetCTICallManager() override { return nullptr; }
+  ICTICallManager* GetCTICallManager() override;
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override { return nullptr; }
   IImManager* GetImManager() override;
@@ -116,10 +122,10 @@ class UserAccount : public IUserAccount,
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
-  callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
-  callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
+  callcontrol::ICTICallControlManager* GetCTICallControlManager() override;
+  callcontrol::ICallControlManager* GetCallControlManager() override;
   callrouting::ICallRoutingManager* GetCallRoutingManager() override;
-  CTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
+  ICTIDeviceInfoManager* GetCTIDeviceInfoManager() override;
   boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
   boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
   boost::shared_ptr<orvelapi::IApiRequestQueue> GetApiRequestQueue() override;
@@ -184,6 +190,8 @@ class UserAccount : public IUserAccount,
   void PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
                    const std::wstring& text);
   void LoadCredentials();
+  // The CTI call manager and the call control join the account's services.
+  void AddCtiServices();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
@@ -223,6 +231,11 @@ class UserAccount : public IUserAccount,
   // The server's tables of activity diversions and outbound lines.
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
+  // The server's control of the user's calls and devices (CTI).
+  boost::shared_ptr<callcontrol::CTICallControlManager> ctiCallControlManager_;
+  boost::shared_ptr<callcontrol::CallControlManager> callControlManager_;
+  std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
+  std::shared_ptr<CTICallManager> ctiCallManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // Made here unless the parts bring an SMS service of their own.
   std::shared_ptr<SmsManager> smsManager_;
