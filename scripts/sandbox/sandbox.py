@@ -422,6 +422,7 @@ def kamailio_config(layout, secret):
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
             "REQUEST_FIXUPS": DTMF_RELAY_FIXUP + "\n" + chat_fixup(layout),
+            "AUTHENTICATED_ROUTES": cti_route(layout),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
