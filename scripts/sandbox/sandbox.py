@@ -10,6 +10,9 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
   - a chat party (chat_party.py beside this script) that kamailio hands
     every MESSAGE for "echo": it says back what it gets, typing first;
+  - alice's desk phone, a baresip registered as alice that the
+    configuration server controls (its CTI module): the program sees its
+    calls and acts on them through the server's call control;
   - a watch that starts the parties again whenever kamailio starts again
     (it keeps its registrations in memory only), so they register at once.
 
@@ -20,9 +23,10 @@ configuration of every service; logs/; the ids of the processes it started
 (run/). "stop" ends those processes, and only those.
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
-kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
-ports +4/+5 and +6/+7, the chat party +8, the parties' RTP ports +10..+19
-and +20..+29.
+kamailio TCP +0, TLS +1, the configuration server +2, its call-state
+notifier +3, the parties' SIP ports +4/+5 and +6/+7, the chat party +8, the
+desk phone's control socket +9, the RTP ports of echo +10..+15, tone
++16..+21 and the desk phone +22..+27, the desk phone's SIP ports +28/+29.
 
 Python's standard library only.
 """
@@ -57,10 +61,17 @@ USERS = [
     {"name": "alice", "display": "Alice Sandbox", "transport": "tls", "srtp": "prefer"},
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
-PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
+PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
+# Each phone's RTP ports: three calls at once.
+RTP_PORTS = 6
+# alice's desk phone: the user it registers as, its SIP and RTP offsets, and
+# where its control socket and the server's call-state notifier listen.
+DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 9, "notifier": 3,
+        "device": "desk-1"}
+PORT_SPAN = 30
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
-SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "watch"]
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -97,8 +108,9 @@ class Layout:
         self.users_file = os.path.join(self.root, "users.json")
         self.env_file = os.path.join(self.root, "sandbox.env")
         text = os.environ.get("VOZERUDIV_SANDBOX_PORT") or str(DEFAULT_PORT)
-        if not text.isdigit() or not 1024 <= int(text) <= 65535 - 30:
-            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to 65505, not %r" % text)
+        if not text.isdigit() or not 1024 <= int(text) <= 65535 - PORT_SPAN:
+            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to %d, not %r"
+                               % (65535 - PORT_SPAN, text))
         self.port = int(text)
 
     @property
@@ -120,10 +132,11 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET]
-        for _, sip, rtp in PARTIES:
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET, self.port + DESK["notifier"],
+                 self.port + DESK["control"]]
+        for _, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
             ports += [self.port + sip, self.port + sip + 1]
-            ports += range(self.port + rtp, self.port + rtp + 10)
+            ports += range(self.port + rtp, self.port + rtp + RTP_PORTS)
         return ports
 
 
@@ -294,6 +307,18 @@ def load_users(layout):
     return users
 
 
+def rest_tickets(layout, users):
+    """Each user's REST ticket (what the tickets service hands a password
+    sign-in), made on first use and kept beside the other secrets: the
+    server's call control takes no ticket but the user's own."""
+    if all("restTicket" in users["users"][user["name"]] for user in USERS):
+        return users
+    for user in USERS:
+        users["users"][user["name"]].setdefault("restTicket", "rest-" + secrets.token_hex(16))
+    write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
+    return users
+
+
 def make_certificates(layout):
     """The sandbox CA and the server certificate it signs, for 127.0.0.1
     (by address and, since the SIP stack reads no address names, as a DNS
@@ -403,7 +428,9 @@ def server_state(layout, users):
     return {
         "configuration": {"users": configuration},
         "activation": {"users": activation},
-        "tickets": {"passwords": passwords},
+        "tickets": {"passwords": passwords,
+                    "tokens": {u["name"] + "@" + DOMAIN: users["users"][u["name"]]["restTicket"] for u in USERS}},
+        "cti": cti_state(layout, users),
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
     }
@@ -429,6 +456,25 @@ def kamailio_config(layout, secret):
     return path, run
 
 
+def cti_state(layout, users):
+    """The configuration server's CTI module: alice's desk phone, the call
+    state it reports to her subscriptions, the tickets it takes."""
+    alice = users["users"][DESK["user"]]
+    return {"sip": {"listen": layout.port + DESK["notifier"]},
+            "users": {"%s@%s" % (DESK["user"], DOMAIN): {
+                "tickets": [alice["ticket"], alice["restTicket"]],
+                "devices": [{"deviceId": DESK["device"], "deviceType": "DESKPHONE",
+                             "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
+                             "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]}}}
+
+
+def cti_route(layout):
+    """Authenticated SUBSCRIBEs of the "call" package go to the configuration
+    server's call-state notifier."""
+    return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") { record_route(); '
+            '$du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + DESK["notifier"]))
+
+
 def chat_fixup(layout):
     """Texts to "echo" go to the chat party, which registers nowhere (the
     baresip "echo" takes the calls)."""
@@ -451,7 +497,10 @@ def start_chat_party(layout, secret):
 
 def baresip_config(layout, name, sip_offset, rtp_offset, secret):
     """A party's folder: it registers at the sandbox's kamailio over TCP and
-    answers every call at once, with SRTP (SDES) when the caller offers it."""
+    answers every call at once, with SRTP (SDES) when the caller offers it.
+    The desk phone registers as its user instead and answers when told
+    (through its control socket)."""
+    desk = name == DESK["service"]
     folder = os.path.join(layout.root, name)
     os.makedirs(folder, exist_ok=True)
     echo = name == "echo"
@@ -464,7 +513,7 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         "net_interface\t%s" % DOMAIN,
         "net_prefer_ipv6\tno",
         "call_local_timeout\t120",
-        "call_max_calls\t8",
+        "call_max_calls\t3",
         # The echo hears through a bridge and says what it hears; the tone
         # party's loudspeaker is a bridge nobody reads from.
         "audio_player\taubridge,%s" % ("echo" if echo else "nobody"),
@@ -474,16 +523,21 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         # The tone source works in stereo only; the bridge passes what it is given.
         "ausrc_channels\t%d" % (1 if echo else 2),
         "auplay_channels\t1",
-        "rtp_ports\t%d-%d" % (rtp, rtp + 9),
+        "rtp_ports\t%d-%d" % (rtp, rtp + RTP_PORTS - 1),
         "rtp_timeout\t0",
         "module_path\t" + BARESIP_MODULES,
         "module\tg711.so", "module\tg722.so", "module\topus.so", "module\tsrtp.so",
         "module\tausine.so", "module\taubridge.so", "module\taccount.so", "module\tmenu.so",
-        "module_app\tcontact.so", ""])
+        "module_app\tcontact.so"]
+        + (["module\tctrl_tcp.so", "ctrl_tcp_listen\t%s:%d" % (DOMAIN, layout.port + DESK["control"])] if desk else [])
+        + [""])
     write_private(os.path.join(folder, "config"), config)
+    # Every request through kamailio: the desk phone's calls, and the calls
+    # a party makes when a transfer sends it on.
+    proxy = "%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp)
     write_private(os.path.join(folder, "accounts"),
-                  "<sip:%s@%s:%d;transport=tcp>;auth_pass=%s;regint=600;answermode=auto;mediaenc=srtp\n"
-                  % (name, DOMAIN, layout.sip_tcp, secret))
+                  "<sip:%s@%s>;auth_pass=%s;regint=600;answermode=%s;mediaenc=srtp;outbound=\"sip:%s\"\n"
+                  % (DESK["user"] if desk else name, proxy, secret, "manual" if desk else "auto", proxy))
     with open(os.path.join(folder, "contacts"), "w"):
         pass
     return folder
@@ -529,10 +583,10 @@ def start(layout):
     taken = [port for port in layout.all_ports() if not port_free(port)]
     if taken:
         raise SandboxError("port%s %s on 127.0.0.1 %s taken by another program; stop it, or move the whole "
-                           "sandbox with VOZERUDIV_SANDBOX_PORT=<first of 30 free ports>"
+                           "sandbox with VOZERUDIV_SANDBOX_PORT=<first of %d free ports>"
                            % ("s" if len(taken) > 1 else "", ", ".join(map(str, taken)),
-                              "are" if len(taken) > 1 else "is"))
-    users = load_users(layout)
+                              "are" if len(taken) > 1 else "is", PORT_SPAN))
+    users = rest_tickets(layout, load_users(layout))
     make_certificates(layout)
     bundle = trust_bundle(layout)
     try:
@@ -562,7 +616,7 @@ def start_services(layout, users):
                     "--key", os.path.join(layout.certs, "server.key")], layout.root)
     wait_until(lambda: accepts(layout.http), server, "the configuration server", log)
 
-    for name, sip, rtp in PARTIES:
+    for name, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
         start_party(layout, name, sip, rtp, secret)
     start_chat_party(layout, secret)
 
@@ -578,7 +632,7 @@ def start_party(layout, name, sip, rtp, secret):
     offset = os.path.getsize(log) if os.path.exists(log) else 0
     # The tone party's log keeps its SIP messages: the DTMF it was sent
     # and what it answered are there.
-    trace = ["-s"] if name == "tone" else []
+    trace = ["-s"] if name in ("tone", DESK["service"]) else []
     party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
     wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
 
@@ -624,7 +678,7 @@ def watch(layout):
             continue
         seen = now
         print("kamailio started again; starting the parties again so they register", flush=True)
-        for name, sip, rtp in PARTIES:
+        for name, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
             try:
                 stop_service(layout, name)
                 start_party(layout, name, sip, rtp, secret)
@@ -673,6 +727,7 @@ def status(layout):
                      ", SRTP" if user["srtp"] != "off" else ""))
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 

@@ -16,6 +16,7 @@
 #include "brisolutils/text_conversions.h"
 #include "call_timing.h"
 #include "chat.h"
+#include "cti_terminal.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -73,12 +74,15 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool cti = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--cti") {
+      cti = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
                i + 1 < argc) {
@@ -90,7 +94,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --chat <target>] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --chat <target> | --cti] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -179,6 +183,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
     } else if (!options["--chat"].empty()) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (cti) {
+      called = CtiOnTerminal(*account, interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

@@ -26,7 +26,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "watch"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "desk", "chat", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -88,7 +88,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 6u);
+  ASSERT_EQ(groups.size(), 7u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -97,7 +97,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // Started again, it keeps its users and certificates.
   const std::string password = sandbox.Password("alice");
   const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
-  ASSERT_EQ(sandbox.Script("start").status, 0);
+  const Outcome again = sandbox.Script("start");
+  ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
@@ -137,7 +138,7 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   for (std::string word; std::getline(words, word, '\0');) command += Quoted(word) + " ";
   const fs::path folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd");
   std::map<std::string, std::size_t> offsets;
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     offsets[party] = ReadFile(sandbox.Root() / "logs" / (std::string(party) + ".log")).size();
   }
 
@@ -159,11 +160,11 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
     out << restarted << " " << field << "\n";
   }
 
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
         << party << " did not register again\n" << sandbox.Logs();
   }
-  std::cout << "both parties registered again "
+  std::cout << "the parties and the desk phone registered again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
             << " ms after kamailio was started again" << std::endl;
   const Outcome call = sandbox.SignIn("bob", sandbox.Password("bob"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20,
