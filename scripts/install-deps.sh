@@ -45,8 +45,12 @@ test_tools=(
   kamailio kamailio-tls-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli
-  # The local telephony sandbox makes its certificates with the openssl tool.
-  openssl
+  # A Kerberos realm of the test's own (KDC, its admin tools, kinit) and the
+  # GSS-API binding the fake server's Negotiate takes tickets with.
+  krb5-kdc krb5-admin-server krb5-user python3-gssapi
+  # The local telephony sandbox makes its certificates with the openssl tool;
+  # its voicemail tests play the media player's request with curl.
+  openssl curl
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
@@ -71,5 +75,8 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package manager may hold the dpkg lock (unattended upgrades, a
+# second terminal): wait for it rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock_wait[@]}" update -qq
+$sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -14,6 +15,8 @@
 namespace mdl {
 class ICTIDeviceInfoManager;
 class ILiveAidManager;
+class IMwiManager;
+class IQueueManager;
 class IUserAccount;
 class LiveAidItem;
 }  // namespace mdl
@@ -38,10 +41,15 @@ struct StandardLiveAidServices {
   std::function<void()> goToInbox;
   std::function<void()> goToVoicemail;
   std::function<void()> showMissedCalls;
-  // The new counts of the message-waiting summary; empty: none known.
+  // The new counts of the message-waiting summary; empty: the
+  // message-waiting manager's, else none known.
   std::function<unsigned()> newVoiceMessages;
   std::function<unsigned()> newFaxMessages;
   std::function<unsigned()> newMissedCalls;
+  // The account's message-waiting and queue services; the handler follows
+  // their signals. Null: none.
+  mdl::IMwiManager* messageWaiting = nullptr;
+  mdl::IQueueManager* queues = nullptr;
   // The main view's name ("ACD" in the queue agent's view).
   std::function<std::wstring()> viewName;
   // "/configuration/logapi2".
@@ -68,6 +76,10 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void OnMWIUpdated();
   void OnMWITerminated();
+  // Posts a notice for each queue that logged the user out for inactivity:
+  // once per queue, until the queue is active again (statistics come with
+  // every caller, and each would otherwise post the same notice again).
+  void OnQueuesChanged();
   // The device saved for call control is offered (valid) or no longer; the
   // device list was fetched (ok) or not. Either notice stays until the next
   // report clears it, or the user closes it; signed out, none is shown.
@@ -118,6 +130,11 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
   Signal<void(bool)>::Connection deviceValidityConnection_;
   Signal<void(bool)>::Connection deviceFetchConnection_;
+  Signal<void()>::Connection mwiChangedConnection_;
+  Signal<void()>::Connection mwiTerminatedConnection_;
+  Signal<void()>::Connection queuesConnection_;
+  // The queues whose log-out notice is posted, by id.
+  std::set<std::wstring> loggedOutQueues_;
 };
 
 }  // namespace gui

@@ -13,6 +13,11 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
   - alice's desk phone, a baresip registered as alice that the
     configuration server controls (its CTI module): the program sees its
     calls and acts on them through the server's call control;
+  - the voicemail and the call queue (voicemail.py): a call to "voicemail",
+    or one a user leaves unanswered for NO_ANSWER_S, records a message into
+    the user's mailbox, the message-waiting lamp follows, and the
+    configuration server's communication log and call log list it; a call
+    to "queue" waits there, and alice's queue statistics say so;
   - a watch that starts the parties again whenever kamailio starts again
     (it keeps its registrations in memory only), so they register at once.
 
@@ -25,8 +30,9 @@ configuration of every service; logs/; the ids of the processes it started
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, its call-state
 notifier +3, the parties' SIP ports +4/+5 and +6/+7, the chat party +8, the
-desk phone's control socket +9, the RTP ports of echo +10..+15, tone
-+16..+21 and the desk phone +22..+27, the desk phone's SIP ports +28/+29.
+voicemail's +9, the parties' RTP ports +10..+19 and +20..+29, the
+voicemail's +30..+39; alice's desk phone: its RTP ports +40..+45, its SIP
+ports +46/+47, its control socket +48.
 
 Python's standard library only.
 """
@@ -61,17 +67,28 @@ USERS = [
     {"name": "alice", "display": "Alice Sandbox", "transport": "tls", "srtp": "prefer"},
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
-PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
-# Each phone's RTP ports: three calls at once.
-RTP_PORTS = 6
-# alice's desk phone: the user it registers as, its SIP and RTP offsets, and
-# where its control socket and the server's call-state notifier listen.
-DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 9, "notifier": 3,
+PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
+# Each party's RTP ports.
+RTP_PORTS = 10
+# alice's desk phone: the user it registers as, its SIP and RTP offsets (six
+# RTP ports, three calls at once), and where its control socket and the
+# server's call-state notifier listen.
+DESK = {"service": "desk", "user": "alice", "sip": 46, "rtp": 40, "rtpPorts": 6, "control": 48, "notifier": 3,
         "device": "desk-1"}
-PORT_SPAN = 30
+PORT_SPAN = 49
+# The time zones the server offers.
+TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
+              for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
+                                    ("Europe/London", "United Kingdom"), ("America/New_York", "United States"),
+                                    ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
-SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "watch"]
+VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
+VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
+# A call a sandbox user does not answer within this long goes to voicemail
+# (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
+NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -79,6 +96,55 @@ WATCH_PERIOD_S = 0.2
 # sandbox's proxy hands the parties the form they read.
 DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
                     '{ replace_body_all("= ", "="); }')
+
+# "echo" hears through a bridge of baresip's (aubridge) that pairs its
+# loudspeaker with its microphone. An offer that changes the direction (a
+# hold, a resume) has baresip start the loudspeaker again, and the bridge
+# then drops its microphone for good: the echo was silent after the first
+# hold. So the party is never told of a direction: kamailio offers it
+# sendrecv and gives its answer the direction the caller's offer asked for.
+# Inside the call the party is its contact, "echo-0x…".
+ECHO_DIRECTION_FIXUP = """\
+    if (is_method("INVITE") && $rU =~ "^echo(-|$)" && has_body("application/sdp")) {
+        if (search_body("a=sendonly")) { replace_body_all("a=sendonly", "a=sendrecv"); $avp(echo_answer) = "recvonly"; }
+        else if (search_body("a=recvonly")) { replace_body_all("a=recvonly", "a=sendrecv"); $avp(echo_answer) = "sendonly"; }
+        else if (search_body("a=inactive")) { replace_body_all("a=inactive", "a=sendrecv"); $avp(echo_answer) = "inactive"; }
+        if ($avp(echo_answer) != $null) t_on_reply("ECHO_ANSWER");
+    }"""
+ECHO_ANSWER_ROUTE = """\
+onreply_route[ECHO_ANSWER] {
+    if (has_body("application/sdp")) {
+        if ($avp(echo_answer) == "recvonly") replace_body_all("a=sendrecv", "a=recvonly");
+        else if ($avp(echo_answer) == "sendonly") replace_body_all("a=sendrecv", "a=sendonly");
+        else if ($avp(echo_answer) == "inactive") replace_body_all("a=sendrecv", "a=inactive");
+    }
+}"""
+
+# The voicemail and the queue are voicemail.py's: calls to them and the
+# message-summary and queue-statistics subscriptions go there. A call to a
+# sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
+# the user's mailbox.
+VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
+        (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)")) {
+        record_route();
+        $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+        t_relay();
+        exit;
+    }
+    if (is_method("INVITE") && ($rU == "%s")) {
+        $avp(mailbox) = $rU;
+        t_set_fr(%d000, 2000);
+        t_on_failure("NO_ANSWER");
+    }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
+VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
+    if (t_is_canceled()) exit;
+    if (!t_check_status("408|480")) exit;
+    xlog("L_INFO", "NO ANSWER from $avp(mailbox): to voicemail\\n");
+    append_hf("X-Sandbox-Mailbox: $avp(mailbox)\\r\\n");
+    $ru = "sip:voicemail@127.0.0.1";
+    $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+    t_relay();
+}"""
 
 # What each service needs, with the Debian package that brings it.
 NEEDS = [
@@ -125,6 +191,14 @@ class Layout:
     def http(self):
         return self.port + 2
 
+    @property
+    def voicemail(self):
+        return self.port + VOICEMAIL_SIP
+
+    @property
+    def mailboxes(self):
+        return os.path.join(self.root, "voicemail")
+
     def server_url(self):
         return "https://%s:%d" % (DOMAIN, self.http)
 
@@ -134,10 +208,16 @@ class Layout:
     def all_ports(self):
         ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET, self.port + DESK["notifier"],
                  self.port + DESK["control"]]
-        for _, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
+        for name, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
             ports += [self.port + sip, self.port + sip + 1]
-            ports += range(self.port + rtp, self.port + rtp + RTP_PORTS)
+            ports += range(self.port + rtp, self.port + rtp + rtp_ports(name))
+        ports += [self.voicemail] + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
         return ports
+
+
+def rtp_ports(name):
+    """How many RTP ports a phone of the sandbox takes."""
+    return DESK["rtpPorts"] if name == DESK["service"] else RTP_PORTS
 
 
 # ---- processes -------------------------------------------------------------
@@ -298,24 +378,23 @@ def load_users(layout):
     activation ticket, and the SIP password the registrar takes."""
     if os.path.exists(layout.users_file):
         with open(layout.users_file) as stored:
-            return json.load(stored)
+            return with_rest_tickets(layout, json.load(stored))
     users = {"sip-secret": secrets.token_hex(12), "users": {}}
     for user in USERS:
         users["users"][user["name"]] = {"password": secrets.token_urlsafe(6),
                                         "ticket": "sandbox-" + secrets.token_hex(16)}
     write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
-    return users
+    return with_rest_tickets(layout, users)
 
 
-def rest_tickets(layout, users):
-    """Each user's REST ticket (what the tickets service hands a password
-    sign-in), made on first use and kept beside the other secrets: the
-    server's call control takes no ticket but the user's own."""
-    if all("restTicket" in users["users"][user["name"]] for user in USERS):
-        return users
-    for user in USERS:
-        users["users"][user["name"]].setdefault("restTicket", "rest-" + secrets.token_hex(16))
-    write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
+def with_rest_tickets(layout, users):
+    """Each user's ticket for the REST APIs (a sandbox made before there
+    was one gets it now)."""
+    missing = [name for name, own in users["users"].items() if "rest-ticket" not in own]
+    for name in missing:
+        users["users"][name]["rest-ticket"] = "rest-" + secrets.token_hex(16)
+    if missing:
+        write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
     return users
 
 
@@ -392,7 +471,8 @@ def user_document(layout, user, secret):
     url = layout.server_url()
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<user-info><user-settings><display-name>%s</display-name><user-id>%s</user-id>"
-            "<user-password>%s</user-password><locale><language>en</language></locale></user-settings>"
+            "<user-password>%s</user-password><locale><language>en</language></locale>"
+            "<exchange-settings><url>%s</url></exchange-settings></user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
             "<configuration-settings><registration-expires>600</registration-expires>"
@@ -404,17 +484,20 @@ def user_document(layout, user, secret):
             "<codec name=\"pcmu\" rate=\"8000\"/><codec name=\"pcma\" rate=\"8000\"/>"
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
-            "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name></configuration-settings>"
+            "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
+            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>"
+            "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+            % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], "mandatory" if user["transport"] == "tls" else "off",
+               user["srtp"]))
 
 
 def server_state(layout, users):
     """What the configuration server answers, as its endpoints read it."""
     secret = users["sip-secret"]
-    configuration, activation, passwords, tickets = {}, {}, {}, []
+    configuration, activation, passwords, tickets, rest, owners = {}, {}, {}, [], {}, {}
     for user in USERS:
         name = user["name"]
         own = users["users"][name]
@@ -425,15 +508,31 @@ def server_state(layout, users):
                                        "domain": DOMAIN}}
         passwords[name + "@" + DOMAIN] = own["password"]
         tickets.append(own["ticket"])
+        rest[name] = own["rest-ticket"]
+        # A REST ticket, or the activated device's, opens that user's logs only.
+        owners[own["rest-ticket"]] = name
+        owners[own["ticket"]] = name
     return {
         "configuration": {"users": configuration},
         "activation": {"users": activation},
-        "tickets": {"passwords": passwords,
-                    "tokens": {u["name"] + "@" + DOMAIN: users["users"][u["name"]]["restTicket"] for u in USERS}},
+        "tickets": {"passwords": passwords, "tokens": rest},
         "cti": cti_state(layout, users),
+        "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
+        "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
+        "exchange": exchange_state(),
+        "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
     }
+
+
+def exchange_state():
+    """The calendar server: bob and carol have a meeting every other hour,
+    each in the hours the other is free. Nobody is asked who they are: the
+    program's default, the desktop login, has no Kerberos ticket here."""
+    return {"auth": {"scheme": "none"},
+            "mailboxes": {"bob@%s" % DOMAIN: {"everyOtherHour": {"subject": "Team meeting"}},
+                          "carol@%s" % DOMAIN: {"everyOtherHour": {"subject": "Customer call", "odd": True}}}}
 
 
 def kamailio_config(layout, secret):
@@ -448,8 +547,10 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP + "\n" + chat_fixup(layout),
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
             "AUTHENTICATED_ROUTES": cti_route(layout),
+            "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
@@ -462,7 +563,7 @@ def cti_state(layout, users):
     alice = users["users"][DESK["user"]]
     return {"sip": {"listen": layout.port + DESK["notifier"]},
             "users": {"%s@%s" % (DESK["user"], DOMAIN): {
-                "tickets": [alice["ticket"], alice["restTicket"]],
+                "tickets": [alice["ticket"], alice["rest-ticket"]],
                 "devices": [{"deviceId": DESK["device"], "deviceType": "DESKPHONE",
                              "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
                              "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]}}}
@@ -523,7 +624,7 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         # The tone source works in stereo only; the bridge passes what it is given.
         "ausrc_channels\t%d" % (1 if echo else 2),
         "auplay_channels\t1",
-        "rtp_ports\t%d-%d" % (rtp, rtp + RTP_PORTS - 1),
+        "rtp_ports\t%d-%d" % (rtp, rtp + rtp_ports(name) - 1),
         "rtp_timeout\t0",
         "module_path\t" + BARESIP_MODULES,
         "module\tg711.so", "module\tg722.so", "module\topus.so", "module\tsrtp.so",
@@ -586,7 +687,7 @@ def start(layout):
                            "sandbox with VOZERUDIV_SANDBOX_PORT=<first of %d free ports>"
                            % ("s" if len(taken) > 1 else "", ", ".join(map(str, taken)),
                               "are" if len(taken) > 1 else "is", PORT_SPAN))
-    users = rest_tickets(layout, load_users(layout))
+    users = load_users(layout)
     make_certificates(layout)
     bundle = trust_bundle(layout)
     try:
@@ -619,6 +720,14 @@ def start_services(layout, users):
     for name, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
         start_party(layout, name, sip, rtp, secret)
     start_chat_party(layout, secret)
+
+    log = os.path.join(layout.logs, "voicemail.log")
+    voicemail = spawn(layout, "voicemail",
+                      [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
+                       "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
+                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + 9)],
+                      layout.root)
+    wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
@@ -726,6 +835,9 @@ def status(layout):
                   % (user["name"], users["users"][user["name"]]["password"], user["transport"].upper(),
                      ", SRTP" if user["srtp"] != "off" else ""))
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
+    print('               "voicemail" (records a message for you; so does a call you leave ringing %d s),'
+          % NO_ANSWER_S)
+    print('               "queue" (waits; alice\'s queue statistics count it)')
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
     print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)

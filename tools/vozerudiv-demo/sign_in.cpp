@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -14,9 +15,11 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "calendar.h"
 #include "call_timing.h"
 #include "chat.h"
 #include "cti_terminal.h"
+#include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -75,6 +78,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool allowHttp = false;
   bool stay = false;
   bool cti = false;
+  bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
@@ -83,8 +87,11 @@ int SignInFromCommandLine(int argc, char** argv) {
       stay = true;
     } else if (name == "--cti") {
       cti = true;
+    } else if (name == "--history") {
+      history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
+                name == "--calendar") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -94,7 +101,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --chat <target> | --cti] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --cti] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -135,9 +143,10 @@ int SignInFromCommandLine(int argc, char** argv) {
   const std::string callTarget = options["--call"];
   const auto firstSound = std::make_shared<FirstSoundPlayout::Note>();
   mdl::IUserAccount* callingAccount = nullptr;
-  if (!callTarget.empty()) {
+  if (!callTarget.empty() || stay || history) {
     // The call's voice engine is the program's, with a silent microphone
-    // and a loudspeaker that notes the first sound: no sound card needed.
+    // and a loudspeaker that notes the first sound: no sound card needed
+    // (so that, staying, the account's incoming calls ring too).
     engineOptions.voiceEngine = [&settings, &callingAccount, firstSound] {
       mdl::VoiceEngineOptions voiceOptions;
       voiceOptions.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
@@ -185,6 +194,10 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
     } else if (cti) {
       called = CtiOnTerminal(*account, interrupted);
+    } else if (history) {
+      called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
+    } else if (!options["--calendar"].empty()) {
+      called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

@@ -26,7 +26,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "desk", "chat", "watch"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -73,6 +73,19 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
   }
+  // bob's and carol's calendars: a meeting every other hour, in turns.
+  std::string meetings;
+  for (const char* colleague : {"bob", "carol"}) {
+    const Outcome demo = sandbox.SignIn("alice", sandbox.Password("alice"), trust, 20,
+                                        std::string("--calendar ") + colleague);
+    EXPECT_EQ(demo.status, 0) << colleague << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find(std::string("free/busy of ") + colleague + "@127.0.0.1 on "), std::string::npos)
+        << demo.output;
+    const std::size_t hour = demo.output.find(":00 busy");
+    ASSERT_NE(hour, std::string::npos) << demo.output;
+    meetings += demo.output.substr(hour - 8, 5);
+  }
+  EXPECT_NE(meetings.substr(0, 5), meetings.substr(5)) << meetings;
   EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 
@@ -102,16 +115,6 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
-}
-
-// Polls `done` until it holds or `limit` has passed.
-bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // Whether the party's log says, past `offset`, that it registered.

@@ -15,6 +15,8 @@ class AppConfigDataUac;
 class IAdHocConferenceUac;
 class ICTICallUac;
 class IKeepAliveManager;
+class IMwiUac;
+class IQueueUac;
 class IMessageUa;
 class RegistrationHandler;
 class SessionFactory;
@@ -42,6 +44,10 @@ class IUAServices {
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
   // The factory of the account's "call" subscriptions (its CTI calls).
   virtual ICTICallUac* GetCTICallUac() { return nullptr; }
+  // The factories of the account's "message-summary" and
+  // "brisol-queue-statistics" subscriptions; null without them.
+  virtual IMwiUac* GetMwiUac() { return nullptr; }
+  virtual IQueueUac* GetQueueUac() { return nullptr; }
   // The SIP MESSAGE endpoint the conversations send through; null without one.
   virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;

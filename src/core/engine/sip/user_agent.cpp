@@ -8,6 +8,8 @@
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/cti_call_uac.h"
+#include "engine/subscription/mwi_uac.h"
+#include "engine/subscription/queue_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -85,6 +87,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
   ctiCallUac_ = std::make_unique<CTICallUac>(*dum_);
+  mwiUac_ = std::make_unique<MwiUac>(*dum_);
+  queueUac_ = std::make_unique<QueueUac>(*dum_);
   messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
@@ -105,6 +109,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
   dum_->addClientSubscriptionHandler("call", ctiCallUac_.get());
+  dum_->addClientSubscriptionHandler("message-summary", mwiUac_.get());
+  dum_->addClientSubscriptionHandler("brisol-queue-statistics", queueUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -125,6 +131,9 @@ IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConference
 
 ICTICallUac* UserAgent::GetCTICallUac() { return ctiCallUac_.get(); }
 
+IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
+
+IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
 IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
 
 std::wstring UserAgent::TakeCertificateProblem() {
@@ -139,6 +148,8 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  queueUac_.reset();
+  mwiUac_.reset();
   messageUa_.reset();
   ctiCallUac_.reset();
   adHocConferenceUac_.reset();

@@ -25,6 +25,8 @@ class CertSecurity;
 class CertStore;
 class IEngine;
 class InviteSessionHandler;
+class MwiUac;
+class QueueUac;
 class IUserAccountLookup;
 class IUserProfileSelector;
 class KeepAliveManager;
@@ -71,6 +73,8 @@ class UserAgent : public IUAServices {
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
   ICTICallUac* GetCTICallUac() override;
+  IMwiUac* GetMwiUac() override;
+  IQueueUac* GetQueueUac() override;
   IMessageUa* GetMessageUa() override;
   std::wstring TakeCertificateProblem() override;
 
@@ -92,6 +96,8 @@ class UserAgent : public IUAServices {
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
   std::unique_ptr<CTICallUac> ctiCallUac_;
+  std::unique_ptr<MwiUac> mwiUac_;
+  std::unique_ptr<QueueUac> queueUac_;
   std::unique_ptr<MessageUa> messageUa_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;

@@ -28,6 +28,11 @@
 #include "engine/callrouting/call_routing_manager.h"
 #include "engine/cti/cti_call_manager.h"
 #include "engine/cti/cti_device_info_manager.h"
+#include "engine/commhistory/comm_history_manager.h"
+#include "engine/eventlog/event_log_manager.h"
+#include "engine/mwi/mwi_manager.h"
+#include "engine/queue/queue_manager.h"
+#include "engine/vcardcache/vcard_cache.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
@@ -39,6 +44,7 @@
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
 #include "engine/sms/sms_manager.h"
+#include "engine/timezone/time_zone_manager.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/app_config_data_watch.h"
 #include "engine/useraccount/api_access_impl.h"
@@ -80,6 +86,14 @@ T EntryOf(const Map& map, const typename Map::key_type& key) {
   if (found == map.end()) return T();
   const T* value = boost::any_cast<T>(&found->second);
   return value ? *value : T();
+}
+
+// The account's own manager in the slot, unless the parts brought one.
+template <class Manager>
+void MakeUnlessGiven(std::shared_ptr<IService>& slot, std::shared_ptr<Manager>& manager, IUserAccount& account) {
+  if (slot) return;
+  manager = std::make_shared<Manager>(account);
+  slot = manager;
 }
 
 }  // namespace
@@ -209,10 +223,21 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   notificationConnection_ = std::make_unique<boost::signals2::scoped_connection>(NotificationCentre::Instance()->Connect(
       [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
 
+  vcardCache_ = std::make_unique<VcardCache>(*settings_);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::MessageWaiting)], mwiManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::Queues)], queueManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::EventLog)], eventLogManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::CommunicationHistory)], commHistoryManager_,
+                  *this);
   std::shared_ptr<IService>& sms = parts_.services[static_cast<std::size_t>(AccountService::Sms)];
   if (!sms) {
     smsManager_ = std::make_shared<SmsManager>(*this);
     sms = smsManager_;
+  }
+  std::shared_ptr<IService>& timeZones = parts_.services[static_cast<std::size_t>(AccountService::TimeZones)];
+  if (!timeZones) {
+    timeZoneManager_ = std::make_shared<timezone::TimeZoneManager>(*this, timers_);
+    timeZones = timeZoneManager_;
   }
   imManager_ = std::make_unique<ImManager>(*this, timers_);
   AddCtiServices();
@@ -278,9 +303,20 @@ callcontrol::ICTICallControlManager* UserAccount::GetCTICallControlManager() { r
 callcontrol::ICallControlManager* UserAccount::GetCallControlManager() { return callControlManager_.get(); }
 ICTIDeviceInfoManager* UserAccount::GetCTIDeviceInfoManager() { return ctiDeviceInfoManager_.get(); }
 
+IMwiManager* UserAccount::GetMwiManager() { return mwiManager_.get(); }
+
+IQueueManager* UserAccount::GetQueueManager() { return queueManager_.get(); }
+
+IEventLogManager* UserAccount::GetEventLogManager() { return eventLogManager_.get(); }
+
+IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
+
+ICommHistoryManager* UserAccount::GetCommHistoryManager() { return commHistoryManager_.get(); }
 IImManager* UserAccount::GetImManager() { return imManager_.get(); }
 
 ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
+
+timezone::ITimeZoneManager* UserAccount::GetTimeZoneManager() { return timeZoneManager_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";
@@ -420,10 +456,9 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     const unsigned long seconds = response.header(resip::h_RetryAfter).value();
     info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
   }
-  // An answer that came over no connection is the stack's own: the
-  // registrar was not reached (a refused certificate, a refused or broken
-  // connection, silence).
-  const bool fromServer = !response.getSource().presentationFormat().empty();
+  // The stack's own answer: the registrar was not reached (a refused
+  // certificate, a refused or broken connection, silence).
+  const bool fromServer = !response.isLocallyGenerated();
   IUAServices* ua = engine_.GetUserAgent();
   const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
   info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,

@@ -42,6 +42,11 @@ namespace mdl {
 class AppConfigDataWatch;
 class CTICallManager;
 class CTIDeviceInfoManager;
+class CommHistoryManager;
+class EventLogManager;
+class MwiManager;
+class QueueManager;
+class VcardCache;
 class ImManager;
 class SmsManager;
 class LocalCallManager;
@@ -67,6 +72,9 @@ class INetworkMonitor;
 }
 namespace orvelapi {
 class IApiAccess;
+}
+namespace timezone {
+class TimeZoneManager;
 }
 
 // The signed-in user inside the engine: it owns the per-user managers and
@@ -104,23 +112,23 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;
   presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
-  IMwiManager* GetMwiManager() override { return nullptr; }
+  IMwiManager* GetMwiManager() override;
   ISecurityManager* GetSecurityManager() override;
-  IQueueManager* GetQueueManager() override { return nullptr; }
-  IEventLogManager* GetEventLogManager() override { return nullptr; }
+  IQueueManager* GetQueueManager() override;
+  IEventLogManager* GetEventLogManager() override;
   ISmsManager* GetSmsManager() override;
   IRemoteSettingsManager* GetRemoteSettingsManager() override;
   boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
   IAppInformation* GetAppInformation() override { return appInformation_; }
-  IVcardCache* GetVcardCache() override { return nullptr; }
-  ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
+  IVcardCache* GetVcardCache() override;
+  ICommHistoryManager* GetCommHistoryManager() override;
   IUserTicketManager* GetUserTicketManager() override;
   contact::IContactManager* GetContactManager() override { return nullptr; }
   presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
   presence::IShortcutManager* GetShortcutManager() override { return nullptr; }
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
-  timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
+  timezone::ITimeZoneManager* GetTimeZoneManager() override;
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
   callcontrol::ICTICallControlManager* GetCTICallControlManager() override;
   callcontrol::ICallControlManager* GetCallControlManager() override;
@@ -237,8 +245,18 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
   std::shared_ptr<CTICallManager> ctiCallManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  // The message-waiting, queue, event-log and history services, made here
+  // unless the parts bring services of their own; the cache their media
+  // go to.
+  std::unique_ptr<VcardCache> vcardCache_;
+  std::shared_ptr<MwiManager> mwiManager_;
+  std::shared_ptr<QueueManager> queueManager_;
+  std::shared_ptr<EventLogManager> eventLogManager_;
+  std::shared_ptr<CommHistoryManager> commHistoryManager_;
   // Made here unless the parts bring an SMS service of their own.
   std::shared_ptr<SmsManager> smsManager_;
+  // Made here unless the parts bring a time zone service of their own.
+  std::shared_ptr<timezone::TimeZoneManager> timeZoneManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;
