@@ -15,7 +15,7 @@
 # until its log says the registration succeeded, leave it idle for 3 s, end
 # it with SIGTERM. baresip (as carol, over TCP) is timed to its "[1 binding]".
 # A program that ends early has its output and log printed. The sandbox runs
-# on VOZERUDIV_SANDBOX_PORT and the 48 ports after it when that is set, else
+# on VOZERUDIV_SANDBOX_PORT and the 39 ports after it when that is set, else
 # on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
 set -euo pipefail
@@ -42,7 +42,7 @@ trap cleanup EXIT
 # The sandbox takes 30 ports; baresip's RTP the next two, the program's SIP
 # the two after, baresip's SIP the ninth.
 sandbox_started=1
-start_own_sandbox "$scratch/sandbox" 49 || exit 1
+start_own_sandbox "$scratch/sandbox" 40 || exit 1
 base="$sandbox_port"
 sandbox_dir="$scratch/sandbox/VozeRudiv/sandbox"
 # shellcheck source=/dev/null

@@ -15,8 +15,8 @@ its own (a temporary state folder, free ports):
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
 Each figure is given for both and as the program's ratio to baresip's. The
-sandbox and both peers take 58 ports from VOZERUDIV_SANDBOX_PORT when that is
-set, else from the first 58 free ones after 20000 (the sandbox its first 49).
+sandbox and both peers take 40 ports from VOZERUDIV_SANDBOX_PORT when that is
+set, else from the first 40 free ones after 20000.
 Usage: scripts/sandbox-benchmark.sh [--runs N] [--idle S] [--demo PATH]
 Python's standard library only.
 """
@@ -53,7 +53,7 @@ def free_range(count):
                 break
         if ok:
             return base
-    raise RuntimeError("no %d free ports from 20000" % count)
+    raise RuntimeError("no 40 free ports from 20000")
 
 
 def cpu_seconds(pid):
@@ -91,11 +91,11 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        # The user's own ports when set (58 from there), else free ones.
+        # The user's own ports when set (40 from there), else free ones.
         given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
         if given and not given.isdigit():
             sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
-        self.port = int(given) if given else free_range(58)
+        self.port = int(given) if given else free_range(40)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")
@@ -121,7 +121,7 @@ class Bench:
         started = time.monotonic()
         process = subprocess.Popen([self.args.demo, "--sign-in", self.server(), "--user", "bob", "--password",
                                     self.users()["users"]["bob"]["password"], "--config",
-                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 49)] + extra,
+                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 32)] + extra,
                                    env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
         return process, started, log
 
@@ -154,8 +154,8 @@ class Bench:
         os.makedirs(folder)
         with open(os.path.join(self.root, "tone", "config")) as template:
             config = template.read()
-        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 55), config)
-        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 56, self.port + 57), config)
+        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 38), config)
+        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 30, self.port + 31), config)
         with open(os.path.join(folder, "config"), "w") as out:
             out.write(config)
         with open(os.path.join(folder, "accounts"), "w") as out:

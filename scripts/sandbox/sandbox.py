@@ -30,9 +30,9 @@ configuration of every service; logs/; the ids of the processes it started
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, its call-state
 notifier +3, the parties' SIP ports +4/+5 and +6/+7, the chat party +8, the
-voicemail's +9, the parties' RTP ports +10..+19 and +20..+29, the
-voicemail's +30..+39; alice's desk phone: its RTP ports +40..+45, its SIP
-ports +46/+47, its control socket +48.
+voicemail's +9, the RTP ports of echo +10..+15, tone +16..+21 and alice's
+desk phone +22..+27, the desk phone's SIP ports +28/+29, the voicemail's RTP
+ports +30..+38, the desk phone's control socket +39.
 
 Python's standard library only.
 """
@@ -67,15 +67,16 @@ USERS = [
     {"name": "alice", "display": "Alice Sandbox", "transport": "tls", "srtp": "prefer"},
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
-PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-# Each party's RTP ports.
-RTP_PORTS = 10
-# alice's desk phone: the user it registers as, its SIP and RTP offsets (six
-# RTP ports, three calls at once), and where its control socket and the
-# server's call-state notifier listen.
-DESK = {"service": "desk", "user": "alice", "sip": 46, "rtp": 40, "rtpPorts": 6, "control": 48, "notifier": 3,
+PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
+# Each phone's RTP ports: three calls at once. The sandbox keeps to 40
+# ports: a wider span is often not free in one piece on a busy machine.
+RTP_PORTS = 6
+PHONE_CALLS = 3
+# alice's desk phone: the user it registers as, its SIP and RTP offsets, and
+# where its control socket and the server's call-state notifier listen.
+DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 3,
         "device": "desk-1"}
-PORT_SPAN = 49
+PORT_SPAN = 40
 # The time zones the server offers.
 TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
               for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
@@ -85,7 +86,7 @@ CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_part
 CHAT_OFFSET = 8
 SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
-VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
+VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 9
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
@@ -208,16 +209,11 @@ class Layout:
     def all_ports(self):
         ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET, self.port + DESK["notifier"],
                  self.port + DESK["control"]]
-        for name, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
+        for _, sip, rtp in PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]:
             ports += [self.port + sip, self.port + sip + 1]
-            ports += range(self.port + rtp, self.port + rtp + rtp_ports(name))
-        ports += [self.voicemail] + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
+            ports += range(self.port + rtp, self.port + rtp + RTP_PORTS)
+        ports += [self.voicemail] + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS))
         return ports
-
-
-def rtp_ports(name):
-    """How many RTP ports a phone of the sandbox takes."""
-    return DESK["rtpPorts"] if name == DESK["service"] else RTP_PORTS
 
 
 # ---- processes -------------------------------------------------------------
@@ -614,7 +610,7 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         "net_interface\t%s" % DOMAIN,
         "net_prefer_ipv6\tno",
         "call_local_timeout\t120",
-        "call_max_calls\t3",
+        "call_max_calls\t%d" % PHONE_CALLS,
         # The echo hears through a bridge and says what it hears; the tone
         # party's loudspeaker is a bridge nobody reads from.
         "audio_player\taubridge,%s" % ("echo" if echo else "nobody"),
@@ -624,7 +620,7 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         # The tone source works in stereo only; the bridge passes what it is given.
         "ausrc_channels\t%d" % (1 if echo else 2),
         "auplay_channels\t1",
-        "rtp_ports\t%d-%d" % (rtp, rtp + rtp_ports(name) - 1),
+        "rtp_ports\t%d-%d" % (rtp, rtp + RTP_PORTS - 1),
         "rtp_timeout\t0",
         "module_path\t" + BARESIP_MODULES,
         "module\tg711.so", "module\tg722.so", "module\topus.so", "module\tsrtp.so",
@@ -725,7 +721,7 @@ def start_services(layout, users):
     voicemail = spawn(layout, "voicemail",
                       [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
                        "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
-                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + 9)],
+                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1)],
                       layout.root)
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 

@@ -90,7 +90,7 @@ class Sandbox {
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = testsupport::FreeTcpPorts(49);
+      port_ = testsupport::FreeTcpPorts(40);
       run = Script("start", environment);
       if (run.status == 0) break;
     }

@@ -296,23 +296,16 @@ void CTICallChannel::TransferCancelClick() {
 
 ICallControl::OperationResult CTICallChannel::TransferTo(const RemoteId& target, bool diversionBypass,
                                                          bool toVoicemail, bool waitForFinalNotify, bool, bool) {
-  state_ = Transferring;
-  try {
-    FireStateChanged();
-  }
-  MDL_CATCH_ALL
-  const std::wstring destination = WithScheme(target.GetPhoneNumber(), L"tel:");
-  Parameters p;
-  std::wstring token;
-  if (!callControl_ || !GetStateToken(token) || !GetParameters(p)) return OperationNotPossible;
   const std::wstring type = toVoicemail ? L"VOICEMAIL" : diversionBypass ? L"DIVERSION_BYPASS" : L"BASIC";
-  callControl_->TransferCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId,
-                             callcontrol::ICTICallControlManager::TransferCallExtension{!waitForFinalNotify, token,
-                                                                                        destination, type});
-  return OperationPending;
+  return SingleStepTransfer(target, !waitForFinalNotify, type);
 }
 
 ICallControl::OperationResult CTICallChannel::CampOnTo(const RemoteId& target, bool holdAndWait) {
+  return SingleStepTransfer(target, !holdAndWait, L"CAMP_ON");
+}
+
+ICallControl::OperationResult CTICallChannel::SingleStepTransfer(const RemoteId& target, bool blind,
+                                                                 const std::wstring& type) {
   state_ = Transferring;
   try {
     FireStateChanged();
@@ -322,9 +315,8 @@ ICallControl::OperationResult CTICallChannel::CampOnTo(const RemoteId& target, b
   Parameters p;
   std::wstring token;
   if (!callControl_ || !GetStateToken(token) || !GetParameters(p)) return OperationNotPossible;
-  callControl_->TransferCall(
-      p.serverUrl, p.domain, p.userId, p.ticket, p.callId,
-      callcontrol::ICTICallControlManager::TransferCallExtension{!holdAndWait, token, destination, L"CAMP_ON"});
+  callControl_->TransferCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId,
+                             callcontrol::ICTICallControlManager::TransferCallExtension{blind, token, destination, type});
   return OperationPending;
 }
 

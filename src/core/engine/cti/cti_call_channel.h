@@ -231,6 +231,9 @@ class CTICallChannel : public ICTICallChannel {
                  bool diversionBypass, bool intrusion);
   Ptr Self();
   bool GetParameters(Parameters& out) const;
+  // The single-step transfer both kinds of transfer send; `blind`: without
+  // waiting for the final report.
+  OperationResult SingleStepTransfer(const RemoteId& target, bool blind, const std::wstring& type);
   bool GetStateToken(std::wstring& out) const { return callInfo_.GetStateToken(out); }
   // Runs `send` with the request marked as the channel's own: its Pending,
   // which comes within the call, makes the channel follow its answer.

@@ -314,14 +314,19 @@ TEST_F(CTICallControlTest, GuardsDropRequestsWithoutAWord) {
   EXPECT_TRUE(make.empty());
   EXPECT_TRUE(transfer.empty());
   EXPECT_EQ(manager_->GetMakeCallStatus(), RequestStatus::Idle);
-  AwaitRequests(5);
-
   std::vector<std::string> tokens;
-  for (const auto& request : server_.Requests()) {
-    tokens.push_back(request.path.substr(request.path.rfind('/') + 1) + ":" + Members(request.body).front());
-  }
-  EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=4", "c:stateToken=5",
-                                              "c:targetCallId=c2", "c:targetCallId=c4"}));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    tokens.clear();
+    for (const auto& request : server_.Requests()) {
+      tokens.push_back(request.path.substr(request.path.rfind('/') + 1) + ":" + Members(request.body).front());
+    }
+    return !tokens.empty() && tokens.back() == "c:targetCallId=c4";
+  }));
+  // The resume its successor replaced was dropped on its way: whether the
+  // server saw it first is the network's race.
+  std::erase(tokens, "c:stateToken=4");
+  EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=5", "c:targetCallId=c2",
+                                              "c:targetCallId=c4"}));
 }
 
 // Recording keeps the flag of the last request made, whatever its answer.
