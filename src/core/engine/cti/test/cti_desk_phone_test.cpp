@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
 #include "../../useraccount/test/account_rig.h"
@@ -188,6 +189,7 @@ TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
   mdl::Contact tone(mdl::RemoteId(L"", L"tone@127.0.0.1", L"Tone", L"", false));
   const auto pending = calls_->CreateCTICallChannel(L"tone@127.0.0.1", tone, L"DESKPHONE", false, false);
   ASSERT_TRUE(pending);
+  const boost::posix_time::ptime placed = boost::posix_time::second_clock::local_time();
   pending->MakeCall(L"desk-1");
   const auto call = AwaitCall(L"Connected");
   ASSERT_TRUE(call) << Logs();
@@ -233,8 +235,12 @@ TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
   // one the next request needs.
   ASSERT_TRUE(Pump([&] { return call->GetCTICallInfo().HasStatus(L"ACTIVE"); })) << Logs();
   EXPECT_EQ(call->GetStateText(), L"Connected");
-  EXPECT_GT(call->GetDuration().total_seconds(), -1);
-  EXPECT_FALSE(call->GetStartTime().is_not_a_date_time());
+  // The call started when the server says it did: after it was placed
+  // (the server counts whole seconds), not later than now.
+  ASSERT_FALSE(call->GetStartTime().is_not_a_date_time());
+  EXPECT_GE(call->GetStartTime(), placed - boost::posix_time::seconds(1));
+  EXPECT_LE(call->GetStartTime(), boost::posix_time::second_clock::local_time());
+  EXPECT_LE(call->GetDuration(), boost::posix_time::second_clock::local_time() - placed + boost::posix_time::seconds(1));
 
   EXPECT_EQ(call->TransferTo(mdl::RemoteId(L"echo", L"", L"", L"", false), false, false, false, false,
                              false),
