@@ -19,6 +19,9 @@ class IMwiManager;
 class IQueueManager;
 class IUserAccount;
 class LiveAidItem;
+namespace presence {
+class IPersonalPresenceManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -36,6 +39,8 @@ struct StandardLiveAidServices {
   mdl::IUserAccount* account = nullptr;
   // The user's CTI devices: their fetch and the device chosen for call control.
   mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
+  // The user's own presence; the account's when not given.
+  mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   // The three views the message notice leads to.
   std::function<void()> goToInbox;
@@ -76,6 +81,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void OnMWIUpdated();
   void OnMWITerminated();
+  // This device's presence publication ended with that status code (0 or
+  // below: none known).
+  void OnPublicationTerminated(long code);
   // Posts a notice for each queue that logged the user out for inactivity:
   // once per queue, until the queue is active again (statistics come with
   // every caller, and each would otherwise post the same notice again).
@@ -108,7 +116,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
                               const std::wstring& location);
   void UpdateMessagesLiveAidItem();
   void UpdateDeviceNotice(mdl::LiveAidItem& item, bool fine, const char* text);
-  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail);
+  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail,
+                   mdl::ILiveAidItemMember::ClickedSignal::Connection& connection);
   void OnResetPasswordButtonClick();
   void OnStartInstallationClicked();
   std::wstring RequiredVersion() const;
@@ -127,9 +136,11 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   mdl::ILiveAidItemMember::ClickedSignal::Connection missedConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection stateActionConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection changePasswordConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection publicationMoreInfoConnection_;
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
   Signal<void(bool)>::Connection deviceValidityConnection_;
   Signal<void(bool)>::Connection deviceFetchConnection_;
+  Signal<void(long)>::Connection publicationConnection_;
   Signal<void()>::Connection mwiChangedConnection_;
   Signal<void()>::Connection mwiTerminatedConnection_;
   Signal<void()>::Connection queuesConnection_;

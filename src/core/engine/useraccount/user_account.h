@@ -67,6 +67,11 @@ class CTICallControlManager;
 namespace labels {
 class PhoneLabelManager;
 }
+namespace presence {
+class PersonalPresenceManager;
+class PresenceManager;
+class ShortcutManager;
+}  // namespace presence
 namespace network {
 class INetworkMonitor;
 }
@@ -111,7 +116,7 @@ class UserAccount : public IUserAccount,
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;
-  presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
+  presence::IPersonalPresenceManager* GetPersonalPresenceManager() override;
   IMwiManager* GetMwiManager() override;
   ISecurityManager* GetSecurityManager() override;
   IQueueManager* GetQueueManager() override;
@@ -124,8 +129,8 @@ class UserAccount : public IUserAccount,
   ICommHistoryManager* GetCommHistoryManager() override;
   IUserTicketManager* GetUserTicketManager() override;
   contact::IContactManager* GetContactManager() override { return nullptr; }
-  presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
-  presence::IShortcutManager* GetShortcutManager() override { return nullptr; }
+  presence::IPresenceManager* GetPresenceManager() override;
+  presence::IShortcutManager* GetShortcutManager() override;
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override;
@@ -200,6 +205,8 @@ class UserAccount : public IUserAccount,
   void LoadCredentials();
   // The CTI call manager and the call control join the account's services.
   void AddCtiServices();
+  // The presence services the parts leave to the account.
+  void MakePresenceServices();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
@@ -245,6 +252,12 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
   std::shared_ptr<CTICallManager> ctiCallManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  // The user's own presence, the presence schedule and the presence
+  // shortcuts, in the account's service container (unless the parts give
+  // services of their own in their places).
+  std::shared_ptr<presence::PersonalPresenceManager> personalPresence_;
+  std::shared_ptr<presence::PresenceManager> presenceSchedule_;
+  boost::shared_ptr<presence::ShortcutManager> shortcuts_;
   // The message-waiting, queue, event-log and history services, made here
   // unless the parts bring services of their own; the cache their media
   // go to.
