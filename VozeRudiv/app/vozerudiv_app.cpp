@@ -476,6 +476,8 @@ mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
   return account_ ? account_->GetLocalCallManager() : nullptr;
 }
 
+mdl::ICTICallManager* VozeRudivApp::GetCTICallManager() { return account_ ? account_->GetCTICallManager() : nullptr; }
+
 boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return alertHandler_; }
 
 mdl::ICallManager* VozeRudivApp::GetCallManager() { return callManager_.get(); }
@@ -528,6 +530,12 @@ void VozeRudivApp::ShowMainWindow() {
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
   services.localCalls = GetLocalCallManager();
+  if (account_) {
+    services.callControl = account_->GetCallControlManager();
+    services.ctiCallControl = account_->GetCTICallControlManager();
+    services.ctiDevices = account_->GetCTIDeviceInfoManager();
+    services.ctiCalls = account_->GetCTICallManager();
+  }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
   // is pending is ignored there.

@@ -81,7 +81,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override;
-  mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
+  mdl::ICTICallManager* GetCTICallManager() override;
   mdl::ICallManager* GetCallManager() override;
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }

@@ -18,6 +18,7 @@
 #include "calendar.h"
 #include "call_timing.h"
 #include "chat.h"
+#include "cti_terminal.h"
 #include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
@@ -77,6 +78,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool cti = false;
   bool presence = false;
   bool history = false;
   for (int i = 1; i < argc; ++i) {
@@ -85,6 +87,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--cti") {
+      cti = true;
     } else if (name == "--presence") {
       presence = true;
     } else if (name == "--history") {
@@ -102,7 +106,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -192,6 +196,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
     } else if (!options["--chat"].empty()) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (cti) {
+      called = CtiOnTerminal(*account, interrupted);
     } else if (history) {
       called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (presence) {

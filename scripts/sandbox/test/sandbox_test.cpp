@@ -30,7 +30,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "watch"}) {
+  for (const char* service :
+       {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -105,7 +106,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 8u);
+  ASSERT_EQ(groups.size(), 9u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -145,7 +146,7 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   for (std::string word; std::getline(words, word, '\0');) command += Quoted(word) + " ";
   const fs::path folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd");
   std::map<std::string, std::size_t> offsets;
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     offsets[party] = ReadFile(sandbox.Root() / "logs" / (std::string(party) + ".log")).size();
   }
 
@@ -167,11 +168,11 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
     out << restarted << " " << field << "\n";
   }
 
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
         << party << " did not register again\n" << sandbox.Logs();
   }
-  std::cout << "both parties registered again "
+  std::cout << "the parties and the desk phone registered again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
             << " ms after kamailio was started again" << std::endl;
   const Outcome call = sandbox.SignIn("bob", sandbox.Password("bob"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20,
