@@ -53,7 +53,7 @@ def free_range(count):
                 break
         if ok:
             return base
-    raise RuntimeError("no 40 free ports from 20000")
+    raise RuntimeError("no %d free ports from 20000" % count)
 
 
 def cpu_seconds(pid):
@@ -91,11 +91,12 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        # The user's own ports when set (40 from there), else free ones.
+        # The user's own ports when set (44 from there), else free ones: the
+        # sandbox takes 40, the demo and the far end the four after them.
         given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
         if given and not given.isdigit():
             sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
-        self.port = int(given) if given else free_range(40)
+        self.port = int(given) if given else free_range(44)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")
@@ -121,7 +122,7 @@ class Bench:
         started = time.monotonic()
         process = subprocess.Popen([self.args.demo, "--sign-in", self.server(), "--user", "bob", "--password",
                                     self.users()["users"]["bob"]["password"], "--config",
-                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 32)] + extra,
+                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 40)] + extra,
                                    env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
         return process, started, log
 
@@ -154,8 +155,8 @@ class Bench:
         os.makedirs(folder)
         with open(os.path.join(self.root, "tone", "config")) as template:
             config = template.read()
-        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 38), config)
-        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 30, self.port + 31), config)
+        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 41), config)
+        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 42, self.port + 43), config)
         with open(os.path.join(folder, "config"), "w") as out:
             out.write(config)
         with open(os.path.join(folder, "accounts"), "w") as out:
