@@ -58,6 +58,7 @@
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
 #include "frame/command_ids.h"
+#include "imframe/im_frame_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
@@ -210,6 +211,7 @@ bool VozeRudivApp::OnInit() {
     return false;
   }
   StartCallServices();
+  StartMessageWindows();
   Waits(L"GUI managers");
 
   ShowMainWindow();
@@ -422,6 +424,25 @@ void VozeRudivApp::StartCallServices() {
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
 }
+
+void VozeRudivApp::StartMessageWindows() {
+  // Made anew each time this step runs; the old one goes, its windows stay.
+  imFrames_.reset();
+  if (!account_ || !account_->GetImManager()) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No instant messages: the chat windows wait for an account";
+    return;
+  }
+  ChatServices chat;
+  chat.settings = settings_.get();
+  chat.alertHandler = alertHandler_;
+  chat.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
+  imFrames_ = std::make_unique<ImFrameManager>(account_->GetImManager(), std::move(chat));
+}
+
+IImFrameManager* VozeRudivApp::GetImFrameManager() { return imFrames_.get(); }
 
 void VozeRudivApp::StartTrayIcon() {
   TaskBarIconManager::Services services;
@@ -733,6 +754,8 @@ void VozeRudivApp::AskBeforeExit(const std::wstring& text) {
 
 void VozeRudivApp::CloseEveryWindow() {
   SetExitOnFrameDelete(false);
+  // First, without asking them: a chat window's close would save its place.
+  if (imFrames_) imFrames_->CloseAllImFrames();
   if (frame_ != nullptr) {
     // Its own close saves its place; OnFrameClose forgets it.
     frame_->Close(true);
@@ -828,6 +851,11 @@ void VozeRudivApp::ExitCleanUp() {
   tray_.reset();
   notifier_.reset();
   callManager_.reset();
+  // The chat windows destroyed at the end are deleted here, before the
+  // account their conversations belong to.
+  if (imFrames_) imFrames_->CloseAllImFrames();
+  DeletePendingObjects();
+  imFrames_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();
