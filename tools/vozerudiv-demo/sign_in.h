@@ -4,7 +4,8 @@ namespace demo {
 
 // vozerudiv-demo --sign-in <server address> [--user <name> --password <pw>]
 //                [--config <folder>] [--sip-port <port>] [--seconds <n>]
-//                [--stay | --call <target> | --chat <target> | --history] [--allow-http]
+//                [--stay | --call <target> | --chat <target> | --history |
+//                 --calendar <mailbox>] [--allow-http]
 // Signs in to the server as the program does (configuration, device
 // activation, registration), says so, signs out again and stops. With
 // --stay it keeps the account signed in (and signing in again when the
@@ -13,7 +14,8 @@ namespace demo {
 // call_timing.h; no sound card is used). With --chat it holds a
 // conversation with the target on the terminal (see chat.h). With --history
 // it prints the voicemail counts, the queues, the communication history and
-// the call log (see history.h). Ctrl+C at any time signs out and
+// the call log (see history.h). With --calendar it prints the mailbox's
+// free/busy of today (see calendar.h). Ctrl+C at any time signs out and
 // stops. The settings are the user's own unless --config names a folder;
 // the credentials given are kept in memory only. Returns 0 once signed in
 // and out, 1 when the sign-in (or the call: answered and heard) did not
