@@ -42,6 +42,7 @@ class DtmfSender;
 class MuteStateResetter;
 class DesktopNotifier;
 class ImFrameManager;
+class SmsFrameManager;
 class IncomingCallNotices;
 class TaskBarIconManager;
 
@@ -87,7 +88,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   IImFrameManager* GetImFrameManager() override;
-  ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
+  ISmsFrameManager* GetSmsFrameManager() override;
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
@@ -118,7 +119,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void CreateAccount();
   // The call services that follow the account's calls.
   void StartCallServices();
-  // The chat windows' manager over the account's instant messages.
+  // The chat and SMS windows' managers over the account's messages.
   void StartMessageWindows();
   // Hides and destroys the main window without ending the program.
   void CloseMainWindow();
@@ -181,6 +182,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
+  std::unique_ptr<SmsFrameManager> smsFrames_;
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;
