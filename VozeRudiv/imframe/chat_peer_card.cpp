@@ -40,7 +40,10 @@ ChatPeerCard::ChatPeerCard(wxWindow* parent, const mdl::Contact& contact, const 
   address_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END,
                               "peerAddress");
   address_->SetLabelText(address);
-  address_->SetForegroundColour(address == contact.GetDisplayName() ? noteText : detailText);
+  // The address is a detail; a peer known by it alone has it as the name.
+  const bool named = address != contact.GetDisplayName();
+  address_->SetForegroundColour(named ? detailText : noteText);
+  address_->Show(named);
   texts->Add(address_, 0, wxEXPAND | wxTOP, 2);
   row->Add(texts, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 8);
   SetSizer(row);
