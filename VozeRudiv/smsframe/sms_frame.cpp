@@ -137,7 +137,7 @@ void SmsFrame::CreateControls(const std::vector<boost::shared_ptr<mdl::Contact>>
                          0, wxRIGHT | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 8);
         senderChoice_ = new wxChoice(senderArea, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                      wxDefaultValidator, "choice");
-        senderSizer->Add(senderChoice_, 1, wxEXPAND | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 8);
+        senderSizer->Add(senderChoice_, 1, wxBOTTOM | wxALIGN_CENTER_VERTICAL, 8);
         senderChoice_->Append(_("Me"));
       }
       senderChoice_->Append(line.description.empty() ? line.phoneNumber : line.description);

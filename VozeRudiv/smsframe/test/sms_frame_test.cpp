@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -80,10 +81,11 @@ class SmsWindowTest : public ::testing::Test, protected chattest::AliceRig {
     manager_.reset();
   }
 
-  // alice signs in, with the SMS address or without, and gets her windows.
-  void SignIn(bool withSms = true) {
-    ASSERT_TRUE(SignInAlice(withSms ? "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>" : ""))
-        << kamailio_.Log();
+  // alice signs in, with the SMS address or without, and gets her windows;
+  // `userSettings`: more of her user settings (her outbound lines).
+  void SignIn(bool withSms = true, const std::string& userSettings = std::string()) {
+    ServeAlice(withSms ? "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>" : "", userSettings);
+    ASSERT_NE(alice_.SignIn(), nullptr) << kamailio_.Log();
     std::string answers;
     for (const AnswerCase& c : Answers()) {
       if (!answers.empty()) answers += ",";
@@ -96,6 +98,19 @@ class SmsWindowTest : public ::testing::Test, protected chattest::AliceRig {
     services.smsManager = [this] { return alice_.account->GetSmsManager(); };
     services.remoteSettings = [this] { return alice_.account->GetRemoteSettings(); };
     manager_ = std::make_unique<gui::SmsFrameManager>(services);
+  }
+
+  void ServeAlice(const std::string& configurationSettings, const std::string& userSettings) {
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>" +
+        chattest::DigestA1("alice", "127.0.0.1", "secret") + "</user-password><display-name>alice Example</display-name>" +
+        userSettings + "</user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
+        std::to_string(kamailio_.TcpPort()) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><registration-expires>600</registration-expires>" + configurationSettings +
+        "</configuration-settings></user-info>";
+    server_.SetState(R"({"configuration": {"users": {"alice": {"tickets": ["T-alice"], "document": )" +
+                     testsupport::JsonString(document) + "}}}}");
   }
 
   bool PumpGui(const std::function<bool()>& done) {
@@ -248,6 +263,38 @@ TEST_F(SmsWindowTest, TakingOutTheLastRecipientLeavesNothingToSend) {
   EXPECT_FALSE(frame.GetTextField().IsEnabled());
   EXPECT_EQ(frame.GetTitle(), "SMS group");
   testsupport::gui::SaveScreenshot(frame, "sms-window-no-recipient");
+}
+
+// The user's own SMS lines offer senders besides "Me" (the line's
+// description, else its number); the SMS names the chosen line's number.
+TEST_F(SmsWindowTest, TheChosenSenderLineSendsTheSms) {
+  SignIn(true,
+         "<outbound-line><line service=\"sms\" phonenumber=\"+4930111\" description=\"Office\"/>"
+         "<line service=\"sms\" phonenumber=\"+4930222\" description=\"\"/>"
+         "<line service=\"mobile\" phonenumber=\"+4917999\" description=\"Mobile\"/></outbound-line>");
+  manager_->OpenSmsFrame(Person(L"Olga", L"+4917000000000"), L"", L"");
+  SmsFrame& frame = Newest();
+  wxChoice* from = frame.GetSenderChoice();
+  ASSERT_NE(from, nullptr);
+  ASSERT_EQ(from->GetCount(), 3u);
+  EXPECT_EQ(from->GetString(0), "Me");
+  EXPECT_EQ(from->GetString(1), "Office");
+  EXPECT_EQ(from->GetString(2), "+4930222");
+  EXPECT_EQ(from->GetSelection(), 0);
+  testsupport::gui::SaveScreenshot(frame, "sms-window-sender-lines");
+  for (int choice : {1, 2, 0}) {
+    from->SetSelection(choice);
+    TypeText("hi");
+    ASSERT_TRUE(PumpGui([&] { return frame.GetSendButton().IsEnabled(); }));
+    ClickOn(frame.GetSendButton());
+    ASSERT_TRUE(PumpGui([&] { return frame.GetInfoState() == SmsFrame::AllSent; })) << choice;
+    ASSERT_TRUE(PumpGui([&] { return frame.GetTextField().HasFocus(); }));
+  }
+  const std::vector<testsupport::RecordedRequest> posted = server_.RequestsTo("/api/sms/send");
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_NE(posted[0].body.find("from=\"+4930111\""), std::string::npos) << posted[0].body;
+  EXPECT_NE(posted[1].body.find("from=\"+4930222\""), std::string::npos) << posted[1].body;
+  EXPECT_EQ(posted[2].body.find("from="), std::string::npos) << posted[2].body;
 }
 
 // Without the server's SMS address the window says the service is not
