@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "sandbox_runner.h"
 
@@ -73,6 +74,17 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
   }
+  // SMS: the server takes every number but the ones it refuses, each in
+  // its own way, as the SMS window shows them.
+  const std::string ticket = sandbox.Secret("alice", "ticket");
+  for (const auto& [to, answer] : {std::pair<std::string, std::string>{"+4915100000000", "OK"},
+                                   {"+4917000000003", "INVALID_NUMBER"}, {"+4917000000005", "MAX_LENGTH_EXCEEDED"}}) {
+    const Outcome sent = Shell("curl -sS --cacert " + Quoted(trust) + " -H 'Content-Type: text/xml' --data-binary " +
+                               Quoted("<sms xmlns=\"urn:brisol:params:xml:ns:sms\"><message to=\"" + to +
+                                      "\">hi</message></sms>") +
+                               " " + Quoted(server + "/api/sms/send?t=" + ticket));
+    EXPECT_NE(sent.output.find(">" + answer + "</sms-response>"), std::string::npos) << to << ": " << sent.output;
+  }
   // bob's and carol's calendars: a meeting every other hour, in turns.
   std::string meetings;
   for (const char* colleague : {"bob", "carol"}) {
@@ -110,7 +122,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // Started again, it keeps its users and certificates.
   const std::string password = sandbox.Password("alice");
   const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
-  ASSERT_EQ(sandbox.Script("start").status, 0);
+  const Outcome again = sandbox.Script("start");
+  ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
