@@ -106,8 +106,9 @@ class ChatEndToEndTest : public ::testing::Test {
     bobWindows_ = std::make_unique<ChatWindows>(bob_, nullptr);
   }
 
-  // Soon after its first sign-in the account signs in once more (its
-  // server settings are read anew); a refused second try is retried on the
+  // Soon after its first sign-in the account signs in once more: the sign-in
+  // stores the new SIP instance id under "/server", which the account takes
+  // for changed server settings. A refused second try is retried on the
   // account's clock. The test starts once that is over: the clock moves on
   // meanwhile, and an account that does not sign in again is taken as it is.
   void Settle(chattest::ChatUser& user) {
@@ -166,11 +167,10 @@ class ChatEndToEndTest : public ::testing::Test {
 // beyond the basic plane and a long text arrive as written, the long one
 // wrapped in the window.
 //
-// Disabled, as the next one: two engines in one test lose texts and typing
-// notices now and then (each account signs in again soon after its first
-// sign-in, which can be refused and then waits on the test's clock; after
-// a conversation was closed on both sides the next text may not arrive).
-// The windows' part of it is covered with the chat party and linphone.
+// Disabled, as the next one: with two engines in one test texts and typing
+// notices get lost now and then, even once both have settled (after a
+// conversation was closed on both sides the next text may not arrive at
+// all). The windows' part of it is covered with the chat party and linphone.
 TEST_F(ChatEndToEndTest, DISABLED_TwoUsersChatWithTypingNoticesBothWays) {
   SignInBob();
   const std::string aliceAor = alice_.Aor();
