@@ -58,6 +58,8 @@
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
 #include "frame/command_ids.h"
+#include "imframe/im_frame_manager.h"
+#include "smsframe/sms_frame_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
@@ -210,6 +212,7 @@ bool VozeRudivApp::OnInit() {
     return false;
   }
   StartCallServices();
+  StartMessageWindows();
   Waits(L"GUI managers");
 
   ShowMainWindow();
@@ -422,6 +425,33 @@ void VozeRudivApp::StartCallServices() {
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
 }
+
+void VozeRudivApp::StartMessageWindows() {
+  // Made anew each time this step runs; the old ones go, their windows stay.
+  imFrames_.reset();
+  smsFrames_.reset();
+  if (!account_ || !account_->GetImManager()) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No instant messages: the chat windows wait for an account";
+    return;
+  }
+  ChatServices chat;
+  chat.settings = settings_.get();
+  chat.alertHandler = alertHandler_;
+  chat.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
+  SmsServices sms;
+  sms.settings = settings_.get();
+  sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
+  sms.remoteSettings = chat.remoteSettings;
+  imFrames_ = std::make_unique<ImFrameManager>(account_->GetImManager(), std::move(chat));
+  smsFrames_ = std::make_unique<SmsFrameManager>(std::move(sms));
+}
+
+IImFrameManager* VozeRudivApp::GetImFrameManager() { return imFrames_.get(); }
+
+ISmsFrameManager* VozeRudivApp::GetSmsFrameManager() { return smsFrames_.get(); }
 
 void VozeRudivApp::StartTrayIcon() {
   TaskBarIconManager::Services services;
@@ -741,6 +771,9 @@ void VozeRudivApp::AskBeforeExit(const std::wstring& text) {
 
 void VozeRudivApp::CloseEveryWindow() {
   SetExitOnFrameDelete(false);
+  // First, without asking them: a chat window's close would save its place.
+  if (imFrames_) imFrames_->CloseAllImFrames();
+  if (smsFrames_) smsFrames_->CloseEverySmsFrame();
   if (frame_ != nullptr) {
     // Its own close saves its place; OnFrameClose forgets it.
     frame_->Close(true);
@@ -836,6 +869,13 @@ void VozeRudivApp::ExitCleanUp() {
   tray_.reset();
   notifier_.reset();
   callManager_.reset();
+  // The chat windows destroyed at the end are deleted here, before the
+  // account their conversations belong to.
+  if (imFrames_) imFrames_->CloseAllImFrames();
+  if (smsFrames_) smsFrames_->CloseEverySmsFrame();
+  DeletePendingObjects();
+  imFrames_.reset();
+  smsFrames_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

@@ -563,12 +563,13 @@ def user_document(layout, user, secret):
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
-            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>%s"
+            "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], list_setting(user["name"]),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
 
@@ -608,7 +609,15 @@ def server_state(layout, users):
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
+        "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
     }
+
+
+# What the SMS service answers for these numbers; every other number's SMS
+# is taken ("OK").
+SMS_ANSWERS = {"+4917000000001": "FAILED_TO_SEND", "+4917000000002": "NO_MOBILE_PHONE",
+               "+4917000000003": "INVALID_NUMBER", "+4917000000004": "NO_SMS_PROVIDER",
+               "+4917000000005": "MAX_LENGTH_EXCEEDED", "+4917000000009": 500}
 
 
 def db_text(value):
@@ -1127,6 +1136,7 @@ def status(layout):
           % NO_ANSWER_S)
     print('               "queue" (waits; alice\'s queue statistics count it)')
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
     print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "sandbox_runner.h"
 
@@ -77,6 +78,17 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_EQ(demo.status, 0) << user << ":\n" << demo.output << sandbox.Logs();
     EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
+  }
+  // SMS: the server takes every number but the ones it refuses, each in
+  // its own way, as the SMS window shows them.
+  const std::string ticket = sandbox.Secret("alice", "ticket");
+  for (const auto& [to, answer] : {std::pair<std::string, std::string>{"+4915100000000", "OK"},
+                                   {"+4917000000003", "INVALID_NUMBER"}, {"+4917000000005", "MAX_LENGTH_EXCEEDED"}}) {
+    const Outcome sent = Shell("curl -sS --cacert " + Quoted(trust) + " -H 'Content-Type: text/xml' --data-binary " +
+                               Quoted("<sms xmlns=\"urn:brisol:params:xml:ns:sms\"><message to=\"" + to +
+                                      "\">hi</message></sms>") +
+                               " " + Quoted(server + "/api/sms/send?t=" + ticket));
+    EXPECT_NE(sent.output.find(">" + answer + "</sms-response>"), std::string::npos) << to << ": " << sent.output;
   }
   // bob's and carol's calendars: a meeting every other hour, in turns.
   std::string meetings;
