@@ -245,13 +245,14 @@ bool HttpServer::Accepts(const std::string& eventType) {
 
 void HttpServer::Notify(const std::string& message) {
   if (!context_) return;
+  const auto shared = std::make_shared<const std::string>(message);
   std::lock_guard<std::mutex> lock(clientsMutex_);
   for (const auto& client : clients_) {
     if (client->IsDropped()) continue;
     BLOG_INFO(s_log) << L"Sending to Websocket: " << brisol::Utf8ToWide(client->Peer());
     // A dropped client stays listed until civetweb closes its connection,
     // so that its writer ends before the connection goes.
-    if (!client->Queue(message)) {
+    if (!client->Queue(shared)) {
       BLOG_INFO(s_log) << L"Websocket dropped, it does not read its events: " << brisol::Utf8ToWide(client->Peer());
     }
   }

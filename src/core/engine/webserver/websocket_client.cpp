@@ -12,22 +12,27 @@ WebSocketClient::WebSocketClient(mg_connection* connection, std::string peer, st
 
 WebSocketClient::~WebSocketClient() { Close(); }
 
-bool WebSocketClient::Queue(const std::string& message) {
+bool WebSocketClient::Queue(const std::shared_ptr<const std::string>& message) {
+  bool wake = false;
+  bool dropped = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (dropped_ || ending_) return false;
-    if (queue_.size() >= maxMessages_ || queuedBytes_ + message.size() > maxBytes_) {
+    if (queue_.size() >= maxMessages_ || queuedBytes_ + message->size() > maxBytes_) {
       dropped_ = true;
       queue_.clear();
       queuedBytes_ = 0;
+      wake = true;
     } else {
+      // The writer waits only on an empty queue.
+      wake = queue_.empty();
       queue_.push_back(message);
-      queuedBytes_ += message.size();
+      queuedBytes_ += message->size();
     }
+    dropped = dropped_;
   }
-  wake_.notify_one();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return !dropped_;
+  if (wake) wake_.notify_one();
+  return !dropped;
 }
 
 bool WebSocketClient::WriteNow(int opcode, const char* data, std::size_t length) {
@@ -56,7 +61,7 @@ void WebSocketClient::Close() {
 
 void WebSocketClient::Run() {
   for (;;) {
-    std::string message;
+    std::shared_ptr<const std::string> message;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return ending_ || dropped_ || !queue_.empty(); });
@@ -64,9 +69,9 @@ void WebSocketClient::Run() {
       if (dropped_) break;
       message = std::move(queue_.front());
       queue_.pop_front();
-      queuedBytes_ -= message.size();
+      queuedBytes_ -= message->size();
     }
-    if (!WriteNow(MG_WEBSOCKET_OPCODE_TEXT, message.data(), message.size())) {
+    if (!WriteNow(MG_WEBSOCKET_OPCODE_TEXT, message->data(), message->size())) {
       std::lock_guard<std::mutex> lock(mutex_);
       dropped_ = true;
       break;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +31,8 @@ class WebSocketClient : private boost::noncopyable {
   // False when the queue is past its bounds: the client is not reading, and
   // is dropped (its queue emptied, a close frame sent, nothing queued any
   // more).
-  bool Queue(const std::string& message);
+  // The text is shared by every client it goes to.
+  bool Queue(const std::shared_ptr<const std::string>& message);
   // Writes one frame now, on the calling thread (the connection's own worker
   // answering a ping); false when the client is closed or the write failed.
   bool WriteNow(int opcode, const char* data, std::size_t length);
@@ -47,7 +49,7 @@ class WebSocketClient : private boost::noncopyable {
   const std::size_t maxBytes_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::string> queue_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queuedBytes_ = 0;
   bool dropped_ = false;
   bool ending_ = false;
