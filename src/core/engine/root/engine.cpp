@@ -20,6 +20,7 @@
 #include "engine/root/resip_logger.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "brisolutils/notification_centre.h"
+#include "engine/rest/account_service_events.h"
 #include "engine/rest/inotification_channel.h"
 #include "engine/rest/system_services.h"
 #include "engine/webquery/call_handler.h"
@@ -69,6 +70,7 @@ Engine::~Engine() {
   // The web server first: its workers end before what they serve goes.
   webServer_.reset();
   callServices_.clear();
+  accountEvents_.clear();
   pageEvents_.reset();
   // The timer goes first, so nothing drives the dialogs of a user agent on
   // its way out; the SIP layer forgets the log glue before it goes.
@@ -191,6 +193,12 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
                                                      NotificationCentre::Instance());
     events->EnableNotification(true);
     callServices_.push_back(std::move(events));
+  }
+  if (webServer_) {
+    // ...and its queues' and its calls on other devices.
+    auto events = std::make_unique<sdk::rest::AccountServiceEvents>(*account);
+    events->ConnectEvents();
+    accountEvents_.push_back(std::move(events));
   }
   return account;
 }

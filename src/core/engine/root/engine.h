@@ -40,6 +40,7 @@ struct FailureText;
 }  // namespace sdk
 
 namespace sdk::rest {
+class AccountServiceEvents;
 class ApiRequestProxyHandler;
 class AudioServiceHandler;
 class SystemServices;
@@ -182,6 +183,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<sdk::rest::AudioServiceHandler> audioHandler_;
   std::unique_ptr<PageEventRelay> pageEvents_;
   std::vector<std::unique_ptr<sdk::CallService>> callServices_;
+  std::vector<std::unique_ptr<sdk::rest::AccountServiceEvents>> accountEvents_;
   boost::shared_ptr<webserver::HttpServer> webServer_;
 };
 

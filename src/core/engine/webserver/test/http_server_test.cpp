@@ -121,6 +121,14 @@ TEST_F(HttpServerTest, RefusesOtherHostsAndOriginsBeforeAnyHandler) {
   }
 }
 
+TEST_F(HttpServerTest, RefusesOtherUsersOfTheMachine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups curl -s -i --max-time 20 " +
+                              Quote(Url("/echo"));
+  EXPECT_EQ(ParseReply(OffTheLoop([&] { return Shell(command); })).status, 403);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200);
+}
+
 TEST_F(HttpServerTest, WebSocketUpgradeOnlyFromAllowedOrigins) {
   const std::string own = "http://127.0.0.1:" + std::to_string(port);
   EXPECT_EQ(OffTheLoop([&] { return WsClient({"origin", std::to_string(port), own}); }), "open\n");
