@@ -10,6 +10,9 @@ exits; the test compares the lines.
   follow PORT COUNT    one client like "listen", telling on descriptor 3
                        (for a test that paces its events): "ready", "got <n>"
                        after every 100 events, and the outcome
+  calls PORT           one client telling on descriptor 3 "ready", then
+                       "<eventType> <status> <statusEnum>" for each event,
+                       until a "finalterminated" one
   origin PORT ORIGIN   an upgrade with that Origin: "open" or "refused <status>"
   big PORT SIZE        a text message of SIZE bytes: "closed" when the server
                        ends the connection, "open" when it keeps it
@@ -75,6 +78,17 @@ async def follow(port, count):
             tell.write("closed after %d\n" % len(seen))
 
 
+async def calls(port):
+    tell = open(3, "w", buffering=1)
+    async with websockets.connect(url(port), compression=None) as ws:
+        tell.write("ready\n")
+        while True:
+            event = json.loads(await asyncio.wait_for(ws.recv(), 60))
+            tell.write("%s %s %s\n" % (event.get("eventType"), event.get("status"), event.get("statusEnum")))
+            if event.get("status") == "finalterminated":
+                break
+
+
 async def origin(port, value):
     try:
         async with websockets.connect(url(port), origin=value, compression=None):
@@ -102,6 +116,8 @@ def main():
         asyncio.run(listen(port, int(sys.argv[3]), int(sys.argv[4])))
     elif mode == "follow":
         asyncio.run(follow(port, int(sys.argv[3])))
+    elif mode == "calls":
+        asyncio.run(calls(port))
     elif mode == "origin":
         asyncio.run(origin(port, sys.argv[3]))
     elif mode == "big":
