@@ -29,6 +29,8 @@
 #include "engine/webquery/page_event_relay.h"
 #include "engine/webquery/query_request_handler.h"
 #include "engine/webquery/query_router.h"
+#include "engine/webquery/remote_call_handler.h"
+#include "engine/account/iuser_account.h"
 #include "engine/webserver/audio_handler.h"
 #include "engine/webserver/http_server.h"
 #include "engine/webserver/notification_channel.h"
@@ -148,6 +150,12 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   logHandler_ = std::make_unique<LogHandler>();
   queryRouter_->Add(L"callAPI", callHandler_.get());
   queryRouter_->Add(L"logAPI", logHandler_.get());
+  remoteCalls_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>([this]() -> IMyCallsManager* {
+    IUserAccount* account = QueryAccount();
+    return account ? account->GetMyCallsManager() : nullptr;
+  });
+  remoteCallHandler_ = std::make_unique<sdk::rest::RemoteCallHandler>(*remoteCalls_);
+  queryRouter_->Add(L"remoteCallAPI", remoteCallHandler_.get());
   queryEndpoint_ = std::make_unique<QueryRequestHandler>(*queryRouter_, webServer_);
   webServer_->AddHandler(L"/api/query", queryEndpoint_.get());
   pageEvents_ = std::make_unique<PageEventRelay>(NotificationCentre::Instance());

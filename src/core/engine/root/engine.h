@@ -43,6 +43,8 @@ namespace sdk::rest {
 class AccountServiceEvents;
 class ApiRequestProxyHandler;
 class AudioServiceHandler;
+class MyCallsRemoteCallSource;
+class RemoteCallHandler;
 class SystemServices;
 }  // namespace sdk::rest
 
@@ -178,6 +180,8 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<QueryRouter> queryRouter_;
   std::unique_ptr<CallHandler> callHandler_;
   std::unique_ptr<LogHandler> logHandler_;
+  std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
+  std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
   std::unique_ptr<QueryRequestHandler> queryEndpoint_;
   std::unique_ptr<sdk::rest::ApiRequestProxyHandler> proxyHandler_;
   std::unique_ptr<sdk::rest::AudioServiceHandler> audioHandler_;

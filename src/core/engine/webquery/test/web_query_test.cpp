@@ -20,6 +20,7 @@
 #include "engine/webquery/page_event_relay.h"
 #include "engine/webquery/query_request_handler.h"
 #include "engine/webquery/query_router.h"
+#include "engine/webquery/remote_call_handler.h"
 #include "support/glib_loop.h"
 #include "web_test_support.h"
 
@@ -57,6 +58,7 @@ class WebQueryTest : public ::testing::Test {
     ASSERT_NE(server->GetPort(), 0);
     router.Add(L"callAPI", &calls);
     router.Add(L"logAPI", &logs);
+    router.Add(L"remoteCallAPI", &remoteCalls);
     endpoint = std::make_unique<mdl::QueryRequestHandler>(router, server);
     server->AddHandler(L"/api/query", endpoint.get());
     account.signedIn = true;
@@ -74,6 +76,17 @@ class WebQueryTest : public ::testing::Test {
   Account account{settings};
   mdl::CallHandler calls{[this]() -> mdl::IUserAccount* { return &account; }};
   mdl::LogHandler logs;
+  struct RemoteCalls : sdk::rest::IRemoteCallSource {
+    std::vector<sdk::rest::RemoteCallView> GetRemoteCalls() override {
+      if (failing) throw std::runtime_error("no list");
+      return calls;
+    }
+    void Pickup(std::size_t index) override { pickedUp.push_back(index); }
+    std::vector<sdk::rest::RemoteCallView> calls;
+    std::vector<std::size_t> pickedUp;
+    bool failing = false;
+  } remoteSource;
+  sdk::rest::RemoteCallHandler remoteCalls{remoteSource};
   mdl::QueryRouter router;
   boost::shared_ptr<mdl::webserver::HttpServer> server;
   std::unique_ptr<mdl::QueryRequestHandler> endpoint;
@@ -277,6 +290,69 @@ TEST_F(WebQueryTest, PageLinesGoToTheProgramsLog) {
     EXPECT_NE(found.find(row.severity), std::string::npos) << found;
   }
   EXPECT_EQ(Query("{\"eventType\": \"logAPI\"}").body, Failure(1, "Invalid Query"));
+}
+
+TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {
+  const auto remote = [&](const std::string& requestType, const std::string& rest) {
+    return Query("{\"eventType\": \"remoteCallAPI\", \"requestType\": \"" + requestType + "\"" + rest + "}");
+  };
+  EXPECT_EQ(remote("Get", "").body, "{}\n");
+  sdk::rest::RemoteCallView desk;
+  desk.callId = L"d1";
+  desk.fromDisplayName = L"Ann";
+  desk.fromNumber = L"100";
+  desk.toDisplayName = L"Q/\u20ac";
+  desk.toNumber = L"200";
+  desk.isOwnDevice = true;
+  desk.fromAnswerPlace = L"desktop";
+  desk.canPickup = true;
+  sdk::rest::RemoteCallView twin = desk;
+  twin.canPickup = false;
+  remoteSource.calls = {desk, twin};
+  const Reply listed = remote("Get", "");
+  EXPECT_EQ(listed.status, 200);
+  const std::string first =
+      "        {\n"
+      "            \"callId\": \"d1\",\n"
+      "            \"fromDisplayName\": \"Ann\",\n"
+      "            \"fromNumber\": \"100\",\n"
+      "            \"fromInternal\": \"false\",\n"
+      "            \"toDisplayName\": \"Q\\/\\u20AC\",\n"
+      "            \"toNumber\": \"200\",\n"
+      "            \"toInternal\": \"false\",\n"
+      "            \"isLocalCall\": \"false\",\n"
+      "            \"isOwnDevice\": \"true\",\n"
+      "            \"fromAnswerPlace\": \"desktop\",\n"
+      "            \"toAnswerPlace\": \"\",\n"
+      "            \"pickupState\": \"true\",\n"
+      "            \"info\": \"\"\n"
+      "        }";
+  const std::string head = "{\n    \"remoteCalls\": [\n" + first + ",\n";
+  EXPECT_EQ(listed.body.substr(0, head.size()), head) << listed.body;
+  EXPECT_NE(listed.body.find("\"pickupState\": \"false\""), std::string::npos) << "the second call";
+  struct Row {
+    const char* name;
+    std::string requestType;
+    std::string rest;
+    std::string answer;
+    std::vector<std::size_t> pickedUp;
+  };
+  const std::vector<Row> rows = {
+      {"the first of two with that id", "Put", R"(, "event": {"callId": "d1"})", "", {0}},
+      {"an id nobody has", "Put", R"(, "event": {"callId": "x"})", Failure(3, "Didnt find call with specified call id"),
+       {}},
+      {"no id", "Put", R"(, "event": {})", Failure(2, "Invalid Query: callId param is required"), {}},
+      {"no event", "Put", "", Failure(2, "Invalid Query: callId param is required"), {}},
+      {"a request type in lower case", "get", "", Failure(1, "Invalid Query: unknown request type"), {}},
+  };
+  for (const Row& row : rows) {
+    remoteSource.pickedUp.clear();
+    EXPECT_EQ(remote(row.requestType, row.rest).body, row.answer) << row.name;
+    EXPECT_EQ(remoteSource.pickedUp, row.pickedUp) << row.name;
+  }
+  EXPECT_EQ(Query(R"({"eventType": "remoteCallAPI"})").body, Failure(1, "Invalid Query"));
+  remoteSource.failing = true;
+  EXPECT_EQ(remote("Get", "").body, Failure(1, "Internal error"));
 }
 
 // The events of the calls, as the notification centre carries them.
