@@ -25,6 +25,7 @@
 #include "engine/rest/system_services.h"
 #include "engine/webquery/call_handler.h"
 #include "engine/webquery/call_service.h"
+#include "engine/webquery/contact_handler.h"
 #include "engine/webquery/log_handler.h"
 #include "engine/webquery/page_event_relay.h"
 #include "engine/webquery/query_request_handler.h"
@@ -150,6 +151,15 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   logHandler_ = std::make_unique<LogHandler>();
   queryRouter_->Add(L"callAPI", callHandler_.get());
   queryRouter_->Add(L"logAPI", logHandler_.get());
+  // The activities of the configuration; the actions on a contact wait for
+  // the windows.
+  contactHandler_ = std::make_unique<ContactHandler>(
+      [this]() -> const IRemoteSettings* {
+        IUserAccount* account = QueryAccount();
+        return account ? account->GetRemoteSettings().get() : nullptr;
+      },
+      nullptr);
+  queryRouter_->Add(L"contactAPI", contactHandler_.get());
   remoteCalls_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>([this]() -> IMyCallsManager* {
     IUserAccount* account = QueryAccount();
     return account ? account->GetMyCallsManager() : nullptr;

@@ -50,6 +50,7 @@ class SystemServices;
 
 namespace mdl {
 class CallHandler;
+class ContactHandler;
 class LogHandler;
 class PageEventRelay;
 class QueryRequestHandler;
@@ -180,6 +181,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<QueryRouter> queryRouter_;
   std::unique_ptr<CallHandler> callHandler_;
   std::unique_ptr<LogHandler> logHandler_;
+  std::unique_ptr<ContactHandler> contactHandler_;
   std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
   std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
   std::unique_ptr<QueryRequestHandler> queryEndpoint_;

@@ -181,7 +181,11 @@ std::uint16_t HttpServer::Start() {
 
 void HttpServer::Stop() {
   if (announcer_) announcer_->Stop();
+  // A handler waiting for this (the GUI) thread ends first, or its worker
+  // could not be joined; once they are, a fresh switcher serves the next run.
+  switcher_->Close();
   StopCivetweb();
+  switcher_ = std::make_unique<ThreadSwitcher>();
 }
 
 void HttpServer::StopCivetweb() {
@@ -323,8 +327,9 @@ int HttpServer::DispatchRequest(mg_connection* connection, void* data) {
 int HttpServer::WebSocketConnect(const mg_connection*, void* data) {
   auto* server = static_cast<HttpServer*>(data);
   // Past the bound the upgrade is refused, so that plain requests keep
-  // workers to run on.
-  return server->GetWebSocketCount() >= kMaxWebSocketClients ? 1 : 0;
+  // workers to run on; a dropped client holds its worker until it closes.
+  std::lock_guard<std::mutex> lock(server->clientsMutex_);
+  return server->clients_.size() >= kMaxWebSocketClients ? 1 : 0;
 }
 
 void HttpServer::WebSocketReady(mg_connection* connection, void* data) {

@@ -1,5 +1,7 @@
 #include "engine/webserver/request_guard.h"
 
+#include <algorithm>
+
 #include <boost/algorithm/string/predicate.hpp>
 
 namespace mdl::webserver {
@@ -36,20 +38,17 @@ BodyLength ParseContentLength(const char* header) {
   BodyLength result;
   if (!header) return result;
   const std::string text(header);
-  if (text.empty() || text.size() > 19) {
-    result.invalid = text.empty();
-    result.tooLarge = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    result.invalid = !result.tooLarge;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    result.invalid = true;
     return result;
   }
-  std::size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      result.invalid = true;
-      return result;
-    }
-    value = value * 10 + static_cast<std::size_t>(c - '0');
+  // Past seven digits the value is past the bound, however large.
+  const std::size_t significant = text.size() - std::min(text.find_first_not_of('0'), text.size());
+  if (significant > 7) {
+    result.tooLarge = true;
+    return result;
   }
+  const std::size_t value = significant == 0 ? 0 : std::stoul(text);
   if (value > kMaxRequestBody) {
     result.tooLarge = true;
     return result;

@@ -15,7 +15,10 @@
 #include "support/doubles/local_call_manager_double.h"
 #include "engine/rest/account_service_events.h"
 #include "engine/webquery/call_handler.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/remote_settings/test/document_text.h"
 #include "engine/webquery/call_service.h"
+#include "engine/webquery/contact_handler.h"
 #include "engine/webquery/log_handler.h"
 #include "engine/webquery/page_event_relay.h"
 #include "engine/webquery/query_request_handler.h"
@@ -59,6 +62,7 @@ class WebQueryTest : public ::testing::Test {
     router.Add(L"callAPI", &calls);
     router.Add(L"logAPI", &logs);
     router.Add(L"remoteCallAPI", &remoteCalls);
+    router.Add(L"contactAPI", &contacts);
     endpoint = std::make_unique<mdl::QueryRequestHandler>(router, server);
     server->AddHandler(L"/api/query", endpoint.get());
     account.signedIn = true;
@@ -87,6 +91,11 @@ class WebQueryTest : public ::testing::Test {
     bool failing = false;
   } remoteSource;
   sdk::rest::RemoteCallHandler remoteCalls{remoteSource};
+  mdl::RemoteSettings configuration{rstest::UserSettings(
+      "<activities><activity id=\"dnd\" available=\"0\">Do not disturb</activity>"
+      "<activity id=\"free\" available=\"1\">Free</activity><activity id=\"away\">Away</activity></activities>")};
+  mdl::ContactHandler contacts{[this]() -> const mdl::IRemoteSettings* { return &configuration; },
+                               [](const std::wstring& text) { return L"[" + text + L"]"; }};
   mdl::QueryRouter router;
   boost::shared_ptr<mdl::webserver::HttpServer> server;
   std::unique_ptr<mdl::QueryRequestHandler> endpoint;
@@ -290,6 +299,33 @@ TEST_F(WebQueryTest, PageLinesGoToTheProgramsLog) {
     EXPECT_NE(found.find(row.severity), std::string::npos) << found;
   }
   EXPECT_EQ(Query("{\"eventType\": \"logAPI\"}").body, Failure(1, "Invalid Query"));
+}
+
+TEST_F(WebQueryTest, ContactQueriesDescribeActivities) {
+  struct Row {
+    std::string event;
+    int status;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {R"({"action": "activity", "id": "free"})", 200,
+       "{\n    \"name\": \"Free\",\n    \"availability\": \"1\",\n    \"tooltip\": \"[Available]\"\n}\n"},
+      {R"({"action": "activity", "id": "dnd"})", 200,
+       "{\n    \"name\": \"Do not disturb\",\n    \"availability\": \"0\",\n"
+       "    \"tooltip\": \"[Please don't disturb]\"\n}\n"},
+      {R"({"action": "activity", "id": "away"})", 200,
+       "{\n    \"name\": \"Away\",\n    \"availability\": \"-1\",\n    \"tooltip\": \"\"\n}\n"},
+      {R"({"action": "activity", "id": "gone"})", 400, Failure(2, "Provided id doesn't exist")},
+      {R"({"action": "activity"})", 400, Failure(1, "Parameter id is missing")},
+      {R"({"action": "chat"})", 400, Failure(1, "Parameter contact is missing")},
+      {R"({"action": "chat", "contact": "ann@example.org"})", 400, Failure(1, "Action not supported: chat")},
+      {R"({"contact": "ann@example.org"})", 400, Failure(1, "Invalid Query")},
+  };
+  for (const Row& row : rows) {
+    const Reply reply = Query("{\"eventType\": \"contactAPI\", \"event\": " + row.event + "}");
+    EXPECT_EQ(reply.status, row.status) << row.event;
+    EXPECT_EQ(reply.body, row.body) << row.event;
+  }
 }
 
 TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {

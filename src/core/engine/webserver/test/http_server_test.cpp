@@ -7,6 +7,8 @@
 #include <civetweb.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "brisolutils/thread_switcher.h"
@@ -55,6 +57,33 @@ class ReplyHandler : public mdl::webserver::IRequestHandler {
     if (uri == "/reply/empty") server_.SendResponse(connection, 400);
     return true;
   }
+
+ private:
+  IHttpServer& server_;
+};
+
+// Waits for the GUI thread, as the handlers of queries do; tells when it
+// has begun to.
+class WaitingHandler : public mdl::webserver::IRequestHandler {
+ public:
+  explicit WaitingHandler(IHttpServer& server) : server_(server) {}
+  bool HandlePost(mg_connection* connection) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      entered = true;
+    }
+    changed.notify_all();
+    try {
+      ExecuteAndWait(server_.GetThreadSwitcher(), [] {});
+      server_.SendResponse(connection, 200);
+    } catch (const std::exception&) {
+      server_.SendResponse(connection, 503);
+    }
+    return true;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
 
  private:
   IHttpServer& server_;
@@ -202,6 +231,28 @@ TEST_F(HttpServerTest, TakenPortMovesToTheNextAndAStartedServerKeepsItsPort) {
   third->AddHandler(L"/echo", echo.get());  // does nothing while not running
   second->Stop();
   EXPECT_EQ(second->GetPort(), 0);
+}
+
+TEST_F(HttpServerTest, StoppingEndsARequestThatWaitsForTheGuiThread) {
+  WaitingHandler waiting(*server);
+  server->AddHandler(L"/wait", &waiting);
+  auto reply = std::async(std::launch::async, [&] {
+    return ParseReply(Shell("curl -s -i --max-time 20 --data x " + Quote(Url("/wait"))));
+  });
+  {
+    // This thread does not turn its loop: the request waits for it.
+    std::unique_lock<std::mutex> lock(waiting.mutex);
+    ASSERT_TRUE(waiting.changed.wait_for(lock, std::chrono::seconds(20), [&] { return waiting.entered; }));
+  }
+  // Returns although the request waits for this thread; the request ends
+  // (with 503, or closed when civetweb stops writing first).
+  server->Stop();
+  const int status = reply.get().status;
+  EXPECT_TRUE(status == 503 || status == 0) << status;
+  // Started again, it serves again.
+  ASSERT_NE(server->Start(), 0);
+  server->AddHandler(L"/echo", echo.get());
+  EXPECT_EQ(Curl({"http://127.0.0.1:" + std::to_string(server->GetPort()) + "/echo"}).status, 200);
 }
 
 TEST_F(HttpServerTest, AnswersPingFramesAndJsonPings) {
