@@ -31,7 +31,6 @@
 #include "engine/webquery/query_request_handler.h"
 #include "engine/webquery/query_router.h"
 #include "engine/webquery/remote_call_handler.h"
-#include "engine/account/iuser_account.h"
 #include "engine/webserver/audio_handler.h"
 #include "engine/webserver/http_server.h"
 #include "engine/webserver/notification_channel.h"

@@ -166,7 +166,7 @@ std::uint16_t HttpServer::Start() {
     if (!settings_.tryNextPort) break;
   }
   if (!context_) return 0;
-  mg_set_websocket_handler(context_, "**", &HttpServer::WebSocketConnect, &HttpServer::WebSocketReady,
+  mg_set_websocket_handler(context_.load(), "**", &HttpServer::WebSocketConnect, &HttpServer::WebSocketReady,
                            &HttpServer::WebSocketData, &HttpServer::WebSocketClose, this);
   BLOG_INFO(s_log) << L"Web server listening on " << address << L":" << port_;
   notifchannel::NotificationChannelManager::Instance()->AddChannel(
@@ -191,21 +191,19 @@ void HttpServer::Stop() {
 void HttpServer::StopCivetweb() {
   port_ = 0;
   if (!context_) return;
-  mg_context* context = context_;
-  context_ = nullptr;
-  mg_stop(context);
+  mg_stop(context_.exchange(nullptr));
   std::lock_guard<std::mutex> lock(clientsMutex_);
   clients_.clear();
 }
 
 void HttpServer::AddHandler(const std::wstring& uri, IRequestHandler* handler) {
   if (!context_) return;
-  mg_set_request_handler(context_, brisol::WideToUtf8(uri).c_str(), &HttpServer::DispatchRequest, handler);
+  mg_set_request_handler(context_.load(), brisol::WideToUtf8(uri).c_str(), &HttpServer::DispatchRequest, handler);
 }
 
 void HttpServer::RemoveHandler(const std::wstring& uri) {
   if (!context_) return;
-  mg_set_request_handler(context_, brisol::WideToUtf8(uri).c_str(), nullptr, nullptr);
+  mg_set_request_handler(context_.load(), brisol::WideToUtf8(uri).c_str(), nullptr, nullptr);
 }
 
 void HttpServer::SendResponse(mg_connection* connection, int status, ContentType type, std::string body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,7 +89,8 @@ class HttpServer : public IHttpServer,
 
   const HttpServerSettings settings_;
   RequestGuard guard_;
-  mg_context* context_ = nullptr;
+  // Read by Notify on any thread.
+  std::atomic<mg_context*> context_{nullptr};
   std::uint16_t port_ = 0;
   std::unique_ptr<ThreadSwitcher> switcher_;
   std::function<std::unique_ptr<IServiceDiscovery>()> discoveryFactory_;
