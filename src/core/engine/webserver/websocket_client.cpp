@@ -60,18 +60,26 @@ void WebSocketClient::Close() {
 }
 
 void WebSocketClient::Run() {
+  std::deque<std::shared_ptr<const std::string>> batch;
   for (;;) {
-    std::shared_ptr<const std::string> message;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return ending_ || dropped_ || !queue_.empty(); });
       if (ending_) return;
       if (dropped_) break;
-      message = std::move(queue_.front());
-      queue_.pop_front();
-      queuedBytes_ -= message->size();
+      // Everything queued so far, written without the queue's lock.
+      batch.swap(queue_);
+      queuedBytes_ = 0;
     }
-    if (!WriteNow(MG_WEBSOCKET_OPCODE_TEXT, message->data(), message->size())) {
+    bool written = true;
+    for (const auto& message : batch) {
+      if (!WriteNow(MG_WEBSOCKET_OPCODE_TEXT, message->data(), message->size())) {
+        written = false;
+        break;
+      }
+    }
+    batch.clear();
+    if (!written) {
       std::lock_guard<std::mutex> lock(mutex_);
       dropped_ = true;
       break;
