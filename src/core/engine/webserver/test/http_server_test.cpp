@@ -158,6 +158,17 @@ TEST_F(HttpServerTest, RefusesOtherUsersOfTheMachine) {
   EXPECT_EQ(Curl({Url("/echo")}).status, 200);
 }
 
+TEST_F(HttpServerTest, ListensOnTheLoopbackAddressWhateverTheSettingsSay) {
+  mdl::webserver::HttpServerSettings settings = LoopbackSettings();
+  settings.address = L"0.0.0.0";
+  const auto open = StartedServer(settings);
+  ASSERT_NE(open->GetPort(), 0);
+  const std::string listening = Shell("ss -Hltn 'sport = :" + std::to_string(open->GetPort()) + "'");
+  EXPECT_NE(listening.find("127.0.0.1:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+  EXPECT_EQ(listening.find("0.0.0.0:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+  EXPECT_EQ(listening.find("*:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+}
+
 TEST_F(HttpServerTest, WebSocketUpgradeOnlyFromAllowedOrigins) {
   const std::string own = "http://127.0.0.1:" + std::to_string(port);
   EXPECT_EQ(OffTheLoop([&] { return WsClient({"origin", std::to_string(port), own}); }), "open\n");
