@@ -42,7 +42,7 @@ test_tools=(
   python3-gi
   # The RPC tests' outside application runs on Thrift's Python library.
   python3-thrift
-  kamailio kamailio-tls-modules sip-tester baresip-core
+  kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli
   # A Kerberos realm of the test's own (KDC, its admin tools, kinit) and the

@@ -18,6 +18,9 @@ class IMwiManager;
 class IQueueManager;
 class IUserAccount;
 class LiveAidItem;
+namespace presence {
+class IPersonalPresenceManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -33,6 +36,8 @@ class ILiveAidHandler {
 struct StandardLiveAidServices {
   std::weak_ptr<mdl::ILiveAidManager> manager;
   mdl::IUserAccount* account = nullptr;
+  // The user's own presence; the account's when not given.
+  mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   // The three views the message notice leads to.
   std::function<void()> goToInbox;
@@ -73,6 +78,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void OnMWIUpdated();
   void OnMWITerminated();
+  // This device's presence publication ended with that status code (0 or
+  // below: none known).
+  void OnPublicationTerminated(long code);
   // Posts a notice for each queue that logged the user out for inactivity:
   // once per queue, until the queue is active again (statistics come with
   // every caller, and each would otherwise post the same notice again).
@@ -97,7 +105,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void UpdateEmergencyWarning(bool signedIn, const mdl::IRemoteSettings::EmergencyWarning& setting,
                               const std::wstring& location);
   void UpdateMessagesLiveAidItem();
-  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail);
+  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail,
+                   mdl::ILiveAidItemMember::ClickedSignal::Connection& connection);
   void OnResetPasswordButtonClick();
   void OnStartInstallationClicked();
   std::wstring RequiredVersion() const;
@@ -114,7 +123,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   mdl::ILiveAidItemMember::ClickedSignal::Connection missedConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection stateActionConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection changePasswordConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection publicationMoreInfoConnection_;
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
+  Signal<void(long)>::Connection publicationConnection_;
   Signal<void()>::Connection mwiChangedConnection_;
   Signal<void()>::Connection mwiTerminatedConnection_;
   Signal<void()>::Connection queuesConnection_;

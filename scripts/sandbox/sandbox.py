@@ -8,6 +8,13 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     each sandbox user, device activation, REST tickets, phone labels;
   - two parties that answer every call, baresip each: "echo" sends the
     caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
+  - kamailio is also the presence server (PUBLISH, SUBSCRIBE of presence
+    and dialog state, and resource lists): alice's presence list, at
+    sip:alice-list@127.0.0.1, holds bob, carol, echo and tone, and a call
+    to or from a party lights its busy lamp (its dialog state);
+  - a presence party that changes bob's presence now and then (available,
+    busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
+    (20 unless set);
   - a chat party (chat_party.py beside this script) that kamailio hands
     every MESSAGE for "echo": it says back what it gets, typing first;
   - the voicemail and the call queue (voicemail.py): a call to "voicemail",
@@ -25,9 +32,10 @@ configuration of every service; logs/; the ids of the processes it started
 (run/). "stop" ends those processes, and only those.
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
-kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
-ports +4/+5 and +6/+7, the chat party +8, the voicemail's +9, the parties'
-RTP ports +10..+19 and +20..+29, the voicemail's +30..+39.
+kamailio TCP +0, TLS +1, the configuration server +2, kamailio's own
+presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the chat
+party +8, the voicemail's +9, the parties' RTP ports +10..+19 and
++20..+29, the voicemail's +30..+39.
 
 Python's standard library only.
 """
@@ -50,6 +58,16 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
+KAMAILIO_DB_SCHEMA = "/usr/share/kamailio/dbtext/kamailio"
+# The presence tables of kamailio's db_text database.
+PRESENCE_TABLES = ["version", "presentity", "active_watchers", "watchers", "xcap", "pua", "rls_presentity",
+                   "rls_watchers"]
+# An rls-services document in the "xcap" table.
+RLS_SERVICES_DOCUMENT = 8
+# The colleagues on alice's presence list, served by kamailio's list service
+# at sip:alice-list@127.0.0.1.
+ALICE_LIST = [("bob", "Bob Sandbox"), ("carol", "Carol"), ("echo", "Echo"), ("tone", "Tone")]
+ALICE_LIST_URI = "sip:alice-list@127.0.0.1"
 BARESIP_MODULES = "/usr/lib/baresip/modules"
 DEFAULT_PORT = 15060
 DOMAIN = "127.0.0.1"
@@ -70,12 +88,19 @@ TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "
                                     ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
-SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
 VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
+# What the presence party publishes for bob, in turn: (activity, note).
+BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
+              ("available", "working from home")]
+PRESENCE_PERIOD_S = 20
+# Each publication lasts this long; the next change refreshes it.
+PRESENCE_EXPIRES_S = 3600
+SIP_TIMEOUT_S = 5
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -178,6 +203,10 @@ class Layout:
         return self.port + 2
 
     @property
+    def sip_internal(self):
+        return self.port + 3
+
+    @property
     def voicemail(self):
         return self.port + VOICEMAIL_SIP
 
@@ -192,7 +221,7 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http, self.port + CHAT_OFFSET]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
@@ -465,13 +494,20 @@ def user_document(layout, user, secret):
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
-            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>"
+            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], "mandatory" if user["transport"] == "tls" else "off",
-               user["srtp"]))
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], list_setting(user["name"]),
+               "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+
+
+def list_setting(user):
+    """The presence list a user's configuration names, if the user has one."""
+    if user != "alice":
+        return ""
+    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(ALICE_LIST_URI)
 
 
 def server_state(layout, users):
@@ -505,6 +541,49 @@ def server_state(layout, users):
     }
 
 
+def db_text(value):
+    """A value of a db_text row: its separator, its escape and line ends escaped."""
+    return value.replace("\\", "\\\\").replace(":", "\\:").replace("\n", "\\n")
+
+
+def xml_text(value):
+    return (value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;"))
+
+
+def rls_services(owner, service, entries):
+    doc = ('<?xml version="1.0" encoding="UTF-8"?><rls-services xmlns="urn:ietf:params:xml:ns:rls-services" '
+           'xmlns:rl="urn:ietf:params:xml:ns:resource-lists"><service uri="%s"><list name="colleagues">'
+           % xml_text(service))
+    for user, name in entries:
+        doc += '<rl:entry uri="sip:%s@%s"><rl:display-name>%s</rl:display-name></rl:entry>' % (
+            user, DOMAIN, xml_text(name))
+    doc += "</list><packages><package>presence</package><package>dialog</package></packages></service></rls-services>"
+    return ":".join(["1", owner, DOMAIN, db_text(doc), str(RLS_SERVICES_DOCUMENT), "alice-list", "1",
+                     db_text("rls-services/users/sip:%s@%s/index" % (owner, DOMAIN)), "0"]) + "\n"
+
+
+def presence_database(folder):
+    """kamailio's presence tables: published states survive a kamailio that
+    starts again; the lists are written afresh at each start."""
+    os.makedirs(folder, exist_ok=True)
+    for table in PRESENCE_TABLES:
+        path = os.path.join(folder, table)
+        with open(os.path.join(KAMAILIO_DB_SCHEMA, table)) as schema:
+            lines = schema.read().split("\n", 1)
+        # db_text writes an empty text back as nothing and reads that as null:
+        # every text column takes null, so a restart reads what it wrote.
+        columns = lines[0].replace("(string)", "(string,null)")
+        rows = lines[1] if len(lines) > 1 else ""
+        if table == "xcap":
+            rows = rls_services("alice", ALICE_LIST_URI, ALICE_LIST)
+        elif table != "version" and os.path.exists(path):
+            # What kamailio kept (published states) stays.
+            with open(path) as kept:
+                rows = kept.read().partition("\n")[2]
+        with open(path, "w") as out:
+            out.write(columns + "\n" + rows)
+
+
 def exchange_state():
     """The calendar server: bob and carol have a meeting every other hour,
     each in the hours the other is free. Nobody is asked who they are: the
@@ -522,10 +601,17 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "tls.cfg.in")) as template:
         write_private(tls_config, substitute(template.read(), {
             "CERT": os.path.join(layout.certs, "server.pem"), "KEY": os.path.join(layout.certs, "server.key")}))
-    listen = "listen=tcp:%s:%d\nlisten=tls:%s:%d\n" % (DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls)
+    listen = "listen=tcp:%s:%d\nlisten=tls:%s:%d\nlisten=tcp:%s:%d\n" % (
+        DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls, DOMAIN, layout.sip_internal)
+    db = os.path.join(folder, "db")
+    presence_database(db)
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
+            "DB_URL": "text://" + db,
+            "INTERNAL_PORT": str(layout.sip_internal),
+            "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
+            "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
@@ -612,6 +698,8 @@ def check_needs():
     missing = [package for program, package in NEEDS if shutil.which(program) is None]
     if not os.path.isfile(os.path.join(KAMAILIO_MODULES, "tls.so")):
         missing.append("kamailio-tls-modules")
+    if not os.path.isfile(os.path.join(KAMAILIO_MODULES, "presence.so")):
+        missing.append("kamailio-presence-modules")
     if missing:
         raise SandboxError("missing Debian packages: %s (install them with scripts/install-deps.sh, or "
                            "sudo apt-get install %s)" % (" ".join(missing), " ".join(missing)))
@@ -680,6 +768,10 @@ def start_services(layout, users):
                       layout.root)
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
+    log = os.path.join(layout.logs, "presence.log")
+    party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
+    wait_until(lambda: said(log, "bob is "), party, "the presence party", log)
+
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
@@ -714,12 +806,16 @@ def listener_of(port):
     return None
 
 
-def watching(log):
+def said(log, what):
     try:
         with open(log, errors="replace") as text:
-            return "watching kamailio" in text.read()
+            return what in text.read()
     except OSError:
         return False
+
+
+def watching(log):
+    return said(log, "watching kamailio")
 
 
 def watch(layout):
@@ -745,6 +841,154 @@ def watch(layout):
                 print('the party "%s" registered again' % name, flush=True)
             except SandboxError as error:
                 print('the party "%s" could not start again: %s' % (name, error), flush=True)
+
+
+# ---- the presence party ----------------------------------------------------
+
+def presence_document(user, activity, note):
+    """A presence document as the program publishes one: open, with the
+    activity and the note on the person."""
+    entity = "sip:%s@%s" % (user, DOMAIN)
+    person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
+    if note:
+        person += "<dm:note>%s</dm:note>" % xml_text(note)
+    return ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
+            'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
+            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status></tuple>'
+            '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), person))
+
+
+def read_response(connection):
+    """One SIP response from a TCP connection: (status, headers by lower-case
+    name, the last value of each)."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = connection.recv(4096)
+        if not chunk:
+            raise OSError("the connection closed")
+        data += chunk
+    head, _, rest = data.partition(b"\r\n\r\n")
+    lines = head.decode(errors="replace").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get("content-length", headers.get("l", "0")) or 0)
+    while len(rest) < length:
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        rest += chunk
+    parts = lines[0].split(" ", 2)
+    return int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0, headers
+
+
+def digest_answer(challenge, user, secret, method, uri):
+    """The Authorization value for a Digest challenge (MD5, qop auth or none)."""
+    fields = dict((k.strip(), v.strip().strip('"')) for k, _, v in
+                  (part.partition("=") for part in challenge.split(" ", 1)[1].split(",")))
+    realm, nonce = fields.get("realm", DOMAIN), fields.get("nonce", "")
+    ha1 = hashlib.md5(("%s:%s:%s" % (user, realm, secret)).encode()).hexdigest()
+    ha2 = hashlib.md5(("%s:%s" % (method, uri)).encode()).hexdigest()
+    answer = 'Digest username="%s", realm="%s", nonce="%s", uri="%s", algorithm=MD5' % (user, realm, nonce, uri)
+    if "auth" in fields.get("qop", "").split(","):
+        cnonce = secrets.token_hex(8)
+        response = hashlib.md5(("%s:%s:00000001:%s:auth:%s" % (ha1, nonce, cnonce, ha2)).encode()).hexdigest()
+        answer += ', qop=auth, nc=00000001, cnonce="%s"' % cnonce
+    else:
+        response = hashlib.md5(("%s:%s:%s" % (ha1, nonce, ha2)).encode()).hexdigest()
+    if "opaque" in fields:
+        answer += ', opaque="%s"' % fields["opaque"]
+    return answer + ', response="%s"' % response
+
+
+class Publisher:
+    """Publishes one user's presence at the sandbox's kamailio over TCP,
+    answering its challenge, and keeps the entity tag for the next change."""
+
+    def __init__(self, layout, user, secret):
+        self.layout, self.user, self.secret = layout, user, secret
+        self.call_id = "%s@%s" % (secrets.token_hex(8), DOMAIN)
+        self.tag = secrets.token_hex(4)
+        self.cseq = 0
+        self.etag = None
+
+    def request(self, connection, body, expires, authorization):
+        self.cseq += 1
+        uri = "sip:%s@%s" % (self.user, DOMAIN)
+        local = connection.getsockname()
+        lines = ["PUBLISH %s SIP/2.0" % uri,
+                 "Via: SIP/2.0/TCP %s:%d;branch=z9hG4bK%s;rport" % (local[0], local[1], secrets.token_hex(8)),
+                 "Max-Forwards: 70",
+                 "From: <%s>;tag=%s" % (uri, self.tag),
+                 "To: <%s>" % uri,
+                 "Call-ID: " + self.call_id,
+                 "CSeq: %d PUBLISH" % self.cseq,
+                 "Event: presence",
+                 "Expires: %d" % expires]
+        if self.etag:
+            lines.append("SIP-If-Match: " + self.etag)
+        if authorization:
+            lines.append("Proxy-Authorization: " + authorization)
+        payload = body.encode() if body else b""
+        if payload:
+            lines.append("Content-Type: application/pidf+xml")
+        lines.append("Content-Length: %d" % len(payload))
+        connection.sendall(("\r\n".join(lines) + "\r\n\r\n").encode() + payload)
+        return read_response(connection)
+
+    def publish(self, body, expires=PRESENCE_EXPIRES_S):
+        """The final status of one publication (a removal without a body)."""
+        with socket.create_connection((DOMAIN, self.layout.sip_tcp), timeout=SIP_TIMEOUT_S) as connection:
+            authorization = None
+            for _ in range(4):
+                status, headers = self.request(connection, body, expires, authorization)
+                while 100 <= status < 200:
+                    status, headers = read_response(connection)
+                if status in (401, 407) and authorization is None:
+                    challenge = headers.get("proxy-authenticate") or headers.get("www-authenticate", "")
+                    authorization = digest_answer(challenge, self.user, self.secret, "PUBLISH",
+                                                  "sip:%s@%s" % (self.user, DOMAIN))
+                    continue
+                if status == 412 and self.etag and body:
+                    # kamailio no longer knows the entity: a new one.
+                    self.etag = None
+                    continue
+                if 200 <= status < 300:
+                    self.etag = headers.get("sip-etag") if expires else None
+                return status
+            return status
+
+
+def presence_party(layout):
+    """The sandbox's presence party: bob's presence changes every period,
+    through BOB_STATES in turn; a kamailio that is away is tried again at
+    the next change. Ended (SIGTERM), it removes what it published."""
+    secret = load_users(layout)["sip-secret"]
+    text = os.environ.get("VOZERUDIV_SANDBOX_PRESENCE_SECONDS") or str(PRESENCE_PERIOD_S)
+    period = float(text) if text.replace(".", "", 1).isdigit() and float(text) > 0 else PRESENCE_PERIOD_S
+    publisher = Publisher(layout, "bob", secret)
+    ending = []
+    signal.signal(signal.SIGTERM, lambda *_: ending.append(True))
+    turn = 0
+    while not ending:
+        activity, note = BOB_STATES[turn % len(BOB_STATES)]
+        try:
+            status = publisher.publish(presence_document("bob", activity, note))
+            print("bob is %s%s (%d)" % (activity, ", \"%s\"" % note if note else "", status), flush=True)
+        except OSError as error:
+            print("bob's presence could not be published: %s" % error, flush=True)
+        turn += 1
+        deadline = time.monotonic() + period
+        while not ending and time.monotonic() < deadline:
+            time.sleep(min(0.1, period))
+    if publisher.etag:
+        try:
+            publisher.publish(None, expires=0)
+            print("bob's presence removed", flush=True)
+        except OSError as error:
+            print("bob's presence could not be removed: %s" % error, flush=True)
 
 
 def registered(log, offset):
@@ -790,6 +1034,8 @@ def status(layout):
           % NO_ANSWER_S)
     print('               "queue" (waits; alice\'s queue statistics count it)')
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print("presence list  %s (alice's): %s; bob's presence changes now and then"
+          % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 
@@ -840,9 +1086,10 @@ def serves(layout, url):
 
 
 def main(argv):
-    # "watch" is the sandbox's own, run by start; "serves URL" tells the run
-    # script whether the program's configured server is the sandbox.
-    commands = {"start": start, "stop": stop, "status": status, "watch": watch}
+    # "watch" and "presence" are the sandbox's own, run by start; "serves
+    # URL" tells the run script whether the program's configured server is
+    # the sandbox.
+    commands = {"start": start, "stop": stop, "status": status, "watch": watch, "presence": presence_party}
     if len(argv) == 3 and argv[1] == "serves":
         try:
             return serves(Layout(), argv[2])

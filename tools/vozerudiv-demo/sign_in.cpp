@@ -29,6 +29,7 @@
 #include "engine/useraccount/user_account.h"
 #include "platform/isecurity.h"
 #include "main_loop.h"
+#include "presence_watch.h"
 #include "settings/settings_manager.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
@@ -77,6 +78,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool presence = false;
   bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -84,6 +86,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--presence") {
+      presence = true;
     } else if (name == "--history") {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
@@ -99,7 +103,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox>] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence] "
                  "[--allow-http] [--web-api <port>]\n";
     return 2;
   }
@@ -205,6 +209,13 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
     } else if (history) {
       called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
+    } else if (presence) {
+      // Said as the lists change until the time runs out or Ctrl+C.
+      PresenceWatch watch(*account, [](const std::string& line) { std::cout << line << std::endl; });
+      called = watch.Start();
+      if (called) RunUntil([&] { return interrupted; }, deadline);
+      watch.Stop();
+      RunUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
     } else if (!options["--calendar"].empty()) {
       called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {

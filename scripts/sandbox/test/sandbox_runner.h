@@ -162,7 +162,7 @@ class Sandbox {
 
   std::string Logs() const {
     std::string all;
-    for (const char* name : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "watch"}) {
+    for (const char* name : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "watch"}) {
       all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
     }
     return all;

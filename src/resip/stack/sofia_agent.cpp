@@ -45,8 +45,10 @@ namespace {
 // soon as its headers are in, and sofia then reads nothing more on that
 // connection (it cannot find the next message without the body it will not
 // keep); one below it is read whole, so a request the dialog usage manager
-// refuses for its body (over 1 MiB) leaves the connection in step.
-constexpr unsigned kMaxMessageBytes = 2u << 20;
+// refuses for its body (over 1 MiB) leaves the connection in step. The
+// largest the program takes is a presence list's full state, which sofia
+// answers itself: 2000 members with documents of up to 4 KB.
+constexpr unsigned kMaxMessageBytes = 8u << 20;
 
 // sofia's T1 when the parameters name none.
 constexpr unsigned kDefaultT1Ms = 500;
@@ -204,8 +206,11 @@ Agent::~Agent() {
   }
   if (nua_) {
     // sofia did not finish: its thread may still use the root, so both are
-    // left to the process's end rather than freed under it.
+    // left to the process's end rather than freed under it. The root's
+    // source leaves the main loop, though: its events would call back into
+    // this agent once it is gone (the next engine's loop crashed on them).
     RESIP_LOG(Log::Crit, Log::Subsystem::STACK, "sofia did not shut down in time; leaving it");
+    g_source_destroy(su_glib_root_gsource(root_));
   } else {
     su_root_destroy(root_);
   }

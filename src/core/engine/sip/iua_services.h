@@ -13,6 +13,11 @@ namespace mdl {
 
 class AppConfigDataUac;
 class IAdHocConferenceUac;
+class IDialogListUac;
+class IDialogUac;
+class IPresenceListUac;
+class IPresenceUac;
+class IPublishUac;
 class IKeepAliveManager;
 class IMwiUac;
 class IQueueUac;
@@ -41,6 +46,13 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The factories of presence and dialog subscriptions, single and as
+  // lists, and of the user's publications.
+  virtual IPresenceUac* GetPresenceUac() { return nullptr; }
+  virtual IPresenceListUac* GetPresenceListUac() { return nullptr; }
+  virtual IDialogUac* GetDialogUac() { return nullptr; }
+  virtual IDialogListUac* GetDialogListUac() { return nullptr; }
+  virtual IPublishUac* GetPublishUac() { return nullptr; }
   // The factories of the account's "message-summary" and
   // "brisol-queue-statistics" subscriptions; null without them.
   virtual IMwiUac* GetMwiUac() { return nullptr; }

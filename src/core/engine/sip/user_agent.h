@@ -21,6 +21,11 @@ namespace mdl {
 class AdHocConferenceUac;
 class AppConfigDataUac;
 class CertSecurity;
+class DialogListUac;
+class DialogUac;
+class PresenceListUac;
+class PresenceUac;
+class PublishUac;
 class CertStore;
 class IEngine;
 class InviteSessionHandler;
@@ -71,6 +76,11 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  IPresenceUac* GetPresenceUac() override;
+  IPresenceListUac* GetPresenceListUac() override;
+  IDialogUac* GetDialogUac() override;
+  IDialogListUac* GetDialogListUac() override;
+  IPublishUac* GetPublishUac() override;
   IMwiUac* GetMwiUac() override;
   IQueueUac* GetQueueUac() override;
   IMessageUa* GetMessageUa() override;
@@ -93,6 +103,11 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<PresenceUac> presenceUac_;
+  std::unique_ptr<PresenceListUac> presenceListUac_;
+  std::unique_ptr<DialogUac> dialogUac_;
+  std::unique_ptr<DialogListUac> dialogListUac_;
+  std::unique_ptr<PublishUac> publishUac_;
   std::unique_ptr<MwiUac> mwiUac_;
   std::unique_ptr<QueueUac> queueUac_;
   std::unique_ptr<MessageUa> messageUa_;
