@@ -32,6 +32,7 @@
 #include "app/rpc_start.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
+#include "app/web_server_options.h"
 #include "callmanager/call_manager.h"
 #include "callservices/answer_with_enter.h"
 #include "callservices/assert_handler.h"
@@ -378,12 +379,11 @@ void VozeRudivApp::StartEngine() {
       BLOG_WARNING(brisol::log_channel::general) << L"No SIP port " << sipPort << L" (1 to 65534); taking "
                                                  << options.sipPort;
     }
-    // The local web server's settings, for when it joins the engine.
-    options.values["webserver.port"] = "51999";
-    options.values["webserver.host"] = "127.0.0.1";
-    options.values["webserver.tryNextPort"] = "true";
-    options.values["webserver.documentRoot"] =
-        brisol::WideToUtf8(resources_->GetUnpackedResourcesFolder()) + "/webapps";
+    // The local web server, on the loopback address; its pages lie in the
+    // unpacked resources.
+    options.webServer =
+        gui::WebServerSettings(*settings_, resources_->GetUnpackedResourcesFolder() + L"/webapps");
+    options.describeCallFailure = &gui::DescribeFailedCall;
     engine->StartWithOptions(options);
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";

@@ -25,6 +25,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
+#include "engine/webserver/http_server.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
 #include "platform/isecurity.h"
@@ -95,7 +96,7 @@ int SignInFromCommandLine(int argc, char** argv) {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
-                name == "--calendar") &&
+                name == "--calendar" || name == "--web-api") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -107,16 +108,18 @@ int SignInFromCommandLine(int argc, char** argv) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
                  "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti] "
-                 "[--allow-http]\n";
+                 "[--allow-http] [--web-api <port>]\n";
     return 2;
   }
   int seconds = 30;
   std::uint16_t sipPort = 5060;
+  int webPort = 0;
   try {
+    if (!options["--web-api"].empty()) webPort = std::stoi(options["--web-api"]);
     if (!options["--seconds"].empty()) seconds = std::stoi(options["--seconds"]);
     if (!options["--sip-port"].empty()) sipPort = static_cast<std::uint16_t>(std::stoi(options["--sip-port"]));
   } catch (const std::exception&) {
-    std::cerr << "--seconds and --sip-port take numbers\n";
+    std::cerr << "--seconds, --sip-port and --web-api take numbers\n";
     return 2;
   }
 
@@ -161,7 +164,19 @@ int SignInFromCommandLine(int argc, char** argv) {
       return voice;
     };
   }
+  if (webPort > 0) {
+    // The local web API, every event to its WebSocket clients: a script
+    // drives the demonstration's calls as it would the program's.
+    auto web = boost::make_shared<mdl::webserver::HttpServerSettings>();
+    web->port = webPort;
+    web->address = L"127.0.0.1";
+    web->notificationFilter = {"all"};
+    engineOptions.webServer = web;
+  }
   engine->StartWithOptions(engineOptions);
+  if (const auto web = engine->GetWebServer()) {
+    std::cout << "web API: http://127.0.0.1:" << web->GetPort() << "/api/query (docs/web-api.md)" << std::endl;
+  }
   const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
   callingAccount = account.get();
   int last = -1;
