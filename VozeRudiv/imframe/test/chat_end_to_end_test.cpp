@@ -91,7 +91,6 @@ class ChatEndToEndTest : public ::testing::Test {
     look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images");
     chattest::ServeUsers(server_, kamailio_.TcpPort(), {"alice", "bob"});
     ASSERT_NE(alice_.SignIn(), nullptr) << kamailio_.Log();
-    Settle(alice_);
     aliceWindows_ = std::make_unique<ChatWindows>(alice_, nullptr);
   }
 
@@ -102,27 +101,7 @@ class ChatEndToEndTest : public ::testing::Test {
 
   void SignInBob() {
     ASSERT_NE(bob_.SignIn(), nullptr) << kamailio_.Log();
-    Settle(bob_);
     bobWindows_ = std::make_unique<ChatWindows>(bob_, nullptr);
-  }
-
-  // Soon after its first sign-in the account signs in once more: the sign-in
-  // stores the new SIP instance id under "/server", which the account takes
-  // for changed server settings. A refused second try is retried on the
-  // account's clock. The test starts once that is over: the clock moves on
-  // meanwhile, and an account that does not sign in again is taken as it is.
-  void Settle(chattest::ChatUser& user) {
-    bool again = false;
-    const auto watch = user.account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& event) {
-      if (event->kind == mdl::UserAccountEvent::SigningOut) again = true;
-    });
-    testsupport::gui::PumpUntil(
-        [&] {
-          user.Clock().Advance(50);
-          return again && user.account->IsSignedIn();
-        },
-        5s);
-    ASSERT_TRUE(user.account->IsSignedIn()) << kamailio_.Log();
   }
 
   // Runs the loop, moving the accounts' clocks on by nothing each turn (the

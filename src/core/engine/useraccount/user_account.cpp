@@ -386,8 +386,10 @@ void UserAccount::ScheduleOnStopped() {
 
 void UserAccount::LoadCredentials() {
   userInfoUrl_ = settings_->GetString(L"/server/address", L"") + L"/vozerudiv/userinfo.xml";
+  connectionUserName_ = settings_->GetString(L"/server/user-name", L"");
+  connectionActivated_ = settings_->HasActivationTicket();
   // An activated device signs in with its ticket: the stored texts stay.
-  if (settings_->HasActivationTicket()) return;
+  if (connectionActivated_) return;
   userName_ = settings_->GetString(L"/server/user-name", L"");
   password_ = settings_->GetString(L"/server/user-pwd", L"");
 }
@@ -398,8 +400,21 @@ void UserAccount::SignIn() {
   Post(EvSignIn());
 }
 
+// The engine writes under "/server" too while signing in: the SIP instance
+// id, and after a password activation the ticket with the password cleared.
+// Only a change of what the connection is made of (the server, the user, the
+// credentials in force) signs the account in again. The ticket of an
+// activation stands for the user who signed in with the password (the
+// settings then answer its base URL and user id): its arrival is no change.
 void UserAccount::OnServerSettingsChanged() {
+  const std::wstring url = userInfoUrl_;
+  const std::wstring user = connectionUserName_;
+  const std::wstring name = userName_;
+  const std::wstring password = password_;
+  const bool activated = connectionActivated_;
   LoadCredentials();
+  if (!activated && connectionActivated_) return;
+  if (url == userInfoUrl_ && user == connectionUserName_ && name == userName_ && password == password_) return;
   Post(EvSettingsChanged());
 }
 

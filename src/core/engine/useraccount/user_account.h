@@ -285,6 +285,10 @@ class UserAccount : public IUserAccount,
   std::wstring userInfoUrl_;
   std::wstring userName_;
   std::wstring password_;
+  // The "/server/user-name" the connection was made with, as stored: it
+  // counts even while an activation ticket signs the device in.
+  std::wstring connectionUserName_;
+  bool connectionActivated_ = false;
   std::shared_ptr<resip::UserProfile> profile_;
   resip::NameAddr addressOfRecord_;
   const std::wstring accountId_;

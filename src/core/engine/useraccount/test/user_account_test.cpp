@@ -334,6 +334,45 @@ TEST_F(UserAccountTest, SignInTakesTheStoredCredentialsAndFollowsTheirChangesUnt
   EXPECT_EQ(account->GetPassword(), L"second");
 }
 
+// What the engine writes under "/server" while signing in leaves the
+// connection as it is; what the user changes there signs the account in again.
+TEST_F(UserAccountTest, SignsInAgainOnlyWhenTheConnectionsSettingsChange) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::wstring, std::wstring>> writes;
+    bool signsInAgain;
+  };
+  const std::wstring ticket = L"{\"userId\":\"alice\",\"ticket\":\"T\",\"baseUrl\":\"https://pbx\",\"domain\":\"d\"}";
+  const std::vector<Row> rows = {
+      {"the SIP instance id", {{L"/server/instance", L"<urn:uuid:00000000-0000-4000-8000-000000000001>"}}, false},
+      {"a password activation's ticket", {{L"/server/device-activation-info", ticket}, {L"/server/user-pwd", L""}}, false},
+      {"a new password", {{L"/server/user-pwd", L"new"}}, true},
+      {"another user", {{L"/server/user-name", L"bob"}}, true},
+      {"another server", {{L"/server/address", L"https://other.example.org"}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    {
+      mdl::SettingsBatch batch(*settings_, true);
+      batch.SetString(L"/server/address", L"https://pbx.example.org");
+      batch.SetString(L"/server/user-name", L"alice");
+      batch.SetString(L"/server/user-pwd", L"pw");
+      batch.SetString(L"/server/device-activation-info", L"");
+    }
+    events_.clear();
+    const auto account = MakeAccount();
+    account->SignIn();
+    {
+      mdl::SettingsBatch batch(*settings_, true);
+      for (const auto& [key, value] : row.writes) batch.SetString(key, value);
+    }
+    std::vector<std::type_index> expected = {typeid(mdl::EvSignIn)};
+    if (row.signsInAgain) expected.push_back(typeid(mdl::EvSettingsChanged));
+    EXPECT_EQ(Kinds(), expected);
+    account->SignOut(mdl::SignOutUserLogout);
+  }
+}
+
 TEST_F(UserAccountTest, AnActivatedDeviceKeepsTheCredentialsItHad) {
   {
     mdl::SettingsBatch batch(*settings_, true);
