@@ -97,6 +97,14 @@ void ImChannel::SendMessage(const std::wstring& text, bool resend) {
   } else if (composingEnabled_) {
     StartOutgoingFsm();
   }
+  if (!resend && (!noticesInFlight_.empty() || !heldTexts_.empty())) {
+    heldTexts_.push_back(text);
+    return;
+  }
+  PageText(text, resend);
+}
+
+void ImChannel::PageText(const std::wstring& text, bool resend) {
   const std::string messageId = brisol::Narrow(id_) + "-" + std::to_string(messageCounter_++);
   const std::optional<resip::Data> callId =
       Page(std::make_unique<resip::PlainContents>(resip::Data(brisol::WideToUtf8(text))), messageId);
@@ -117,13 +125,24 @@ void ImChannel::SendComposingActive() {
   auto notice = std::make_unique<IsComposingContents>();
   notice->SetState(IsComposingContents::active);
   notice->SetRefresh(static_cast<std::int32_t>(kComposingRefreshMs / 1000));
-  SendContents(std::move(notice));
+  if (const std::optional<resip::Data> callId = Page(std::move(notice), std::string())) {
+    awaiting_[*callId] = std::nullopt;
+    noticesInFlight_.insert(*callId);
+  }
 }
 
 void ImChannel::SendComposingIdle() {
   auto notice = std::make_unique<IsComposingContents>();
   notice->SetState(IsComposingContents::idle);
-  SendContents(std::move(notice));
+  if (const std::optional<resip::Data> callId = Page(std::move(notice), std::string())) {
+    awaiting_[*callId] = std::nullopt;
+    noticesInFlight_.insert(*callId);
+  }
+}
+
+void ImChannel::ReleaseHeldTexts(const resip::Data& answeredCallId) {
+  if (noticesInFlight_.erase(answeredCallId) == 0 || !noticesInFlight_.empty()) return;
+  for (const std::wstring& text : std::exchange(heldTexts_, {})) PageText(text, false);
 }
 
 void ImChannel::NotifyComposing() {
@@ -219,6 +238,7 @@ void ImChannel::OnSendSuccess(const resip::NameAddr&, const resip::SipMessage& r
   const resip::Data callId = response.exists(resip::h_CallId) ? response.header(resip::h_CallId).value() : resip::Data();
   pendingResends_.erase(callId);
   awaiting_.erase(callId);
+  ReleaseHeldTexts(callId);
   messageSent_();
 }
 
@@ -228,6 +248,7 @@ void ImChannel::OnSendFailure(const resip::NameAddr&, const resip::SipMessage& r
   const int code = status.responseCode();
   const resip::Data callId = response.exists(resip::h_CallId) ? response.header(resip::h_CallId).value() : resip::Data();
   awaiting_.erase(callId);
+  ReleaseHeldTexts(callId);
   if (dynamic_cast<const IsComposingContents*>(sent.get())) {
     if (code == 302) {
       outgoingFsm_.reset();
@@ -262,6 +283,9 @@ void ImChannel::OnManagerGone() {
   for (const auto& [callId, text] : std::exchange(awaiting_, {})) {
     if (text) ReportFailureLater(0, kNotSignedIn);
   }
+  for (std::size_t i = 0; i < heldTexts_.size(); ++i) ReportFailureLater(0, kNotSignedIn);
+  heldTexts_.clear();
+  noticesInFlight_.clear();
   pendingResends_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ class ImChannel : public IImChannel, private IIsComposingHost, private boost::no
   ITimerSource& ComposingTimers() override { return timers_; }
 
   void StartOutgoingFsm();
+  // Pages a text and keeps it until its final answer.
+  void PageText(const std::wstring& text, bool resend);
+  // Once no typing notice awaits its answer, pages the texts held behind them.
+  void ReleaseHeldTexts(const resip::Data& answeredCallId);
   // Sends `body` on a new pager to the peer (or its reply target), with
   // `messageId` as its Message-Id when not empty; the pager's Call-ID, or
   // nothing when the account or its user agent is gone.
@@ -127,6 +132,12 @@ class ImChannel : public IImChannel, private IIsComposingHost, private boost::no
   // nothing for a notice.
   std::map<resip::Data, std::optional<std::wstring>> awaiting_;
   std::optional<resip::NameAddr> replyTarget_;
+  // The typing notices awaiting their answer, by Call-ID, and the texts the
+  // user sent meanwhile. The peer answers a notice once it has taken it, so
+  // a text held until then cannot overtake it on the way (the server may
+  // forward two requests in either order) and leave the peer shown typing.
+  std::set<resip::Data> noticesInFlight_;
+  std::deque<std::wstring> heldTexts_;
   std::unique_ptr<IOneShotTimer> notificationTimer_;
   std::deque<std::shared_ptr<DispositionNotificationContents>> pendingNotifications_;
   std::vector<std::unique_ptr<IOneShotTimer>> failureReports_;

@@ -155,6 +155,37 @@ TEST_F(ConversationTest, APeerThatRefusesTypingNoticesGetsNoMore) {
   EXPECT_TRUE(failures_.empty()) << failures_.front();
 }
 
+// A text the user sends while a typing notice is on its way waits for the
+// notice's answer: the server may forward two requests in either order, and
+// a notice that overtook the text would leave the peer shown typing.
+TEST_F(ConversationTest, ATextWaitsForTheTypingNoticeBeforeIt) {
+  auto& far = FarEnd({{"200 OK", ""}, {"", ""}});
+  Open();
+  chat_->SendMessage(L"first", false);
+  ASSERT_TRUE(Pump([&] { return sent_ == 1; })) << Taken(far);
+  chat_->NotifyComposing();
+  chat_->SendMessage(L"second", false);
+  ASSERT_TRUE(Pump([&] { return far.Taken().size() >= 2; })) << Taken(far);
+  // Nothing else comes while the notice is unanswered (a text would be
+  // taken within milliseconds).
+  EXPECT_FALSE(testsupport::RunLoopUntil(
+      [&] {
+        alice_.Tick();
+        far.Pump();
+        return far.Taken().size() > 2;
+      },
+      500ms))
+      << Taken(far);
+  EXPECT_EQ(sipfixture::RawClient::Header(far.Taken()[1], "Content-Type"), "application/im-iscomposing+xml");
+  const std::string notice = far.Taken()[1];
+  far.Connection(far.Connections() - 1)
+      .Send(sipfixture::RawServer::ResponseHead(notice, "200 OK", "far") + "Content-Length: 0\r\n\r\n");
+  ASSERT_TRUE(Pump([&] { return far.Taken().size() == 3; })) << Taken(far);
+  EXPECT_EQ(sipfixture::RawClient::Header(far.Taken()[2], "Content-Type"), "text/plain");
+  EXPECT_EQ(MessageIds(far).back(), Id() + "-2");
+  EXPECT_TRUE(failures_.empty());
+}
+
 // A delivery notification that says a text failed is reported once; the
 // same notification again, and one for a text never sent, say nothing.
 TEST_F(ConversationTest, AFailureNotificationIsReportedOnce) {
