@@ -42,7 +42,7 @@ test_tools=(
   python3-gi
   # The RPC tests' outside application runs on Thrift's Python library.
   python3-thrift
-  kamailio kamailio-tls-modules sip-tester baresip-core
+  kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
   # The local telephony sandbox makes its certificates with the openssl tool.
   openssl
 )

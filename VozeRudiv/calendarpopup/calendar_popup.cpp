@@ -141,7 +141,7 @@ void CalendarPopup::OnGetPresencesDone(long status, boost::shared_ptr<mdl::prese
     if (!presence) continue;
     CalendarItemModel item;
     mdl::IRemoteSettings::Activity activity;
-    if (remote && remote->FindActivity(presence->activityId, activity)) {
+    if (remote && remote->FindActivity(presence->activity, activity)) {
       item.iconName = MiniIconName(GetPresenceStatusIconName(activity.available));
       item.activityText = activity.text;
     }

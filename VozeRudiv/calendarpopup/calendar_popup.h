@@ -17,13 +17,16 @@ class wxBoxSizer;
 class wxFlexGridSizer;
 class wxStaticText;
 
+namespace boost::signals2 {
+class scoped_connection;
+}
+
 namespace mdl {
 class IOneShotTimer;
 class IRemoteSettings;
 class ITimerSource;
 namespace presence {
 class IPresenceManager;
-class IPresenceRequest;
 struct PresenceDocument;
 }  // namespace presence
 }  // namespace mdl
@@ -83,7 +86,7 @@ class CalendarPopup : public wxFrame {
   CalendarPopupServices services_;
   std::wstring ownerName_;
   std::function<void()> onDestroyed_;
-  boost::shared_ptr<mdl::presence::IPresenceRequest> request_;
+  boost::shared_ptr<boost::signals2::scoped_connection> request_;
   // Cleared by the destructor: an answer that comes later finds no pop-up.
   std::shared_ptr<CalendarPopup*> self_;
   wxBoxSizer* mainSizer_ = nullptr;

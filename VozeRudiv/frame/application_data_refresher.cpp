@@ -37,7 +37,7 @@ void RunFullRefresh(const RefreshRequest& r) {
   if (r.diversion) r.diversion->QueryDiversion(r.server, r.domain, r.userId, r.ticket);
   // The list goes to the shortcut service's own listeners; this connection
   // is dropped at once.
-  if (r.shortcuts) r.shortcuts->GetShortcuts([](long, const std::vector<mdl::presence::PresenceShortcut>&) {});
+  if (r.shortcuts) r.shortcuts->GetShortcuts([](long, mdl::presence::Shortcuts&) {});
   if (r.callControlEnabled && !r.ctiv5 && r.callControl)
     r.callControl->QueryRemoteCalls(r.server, r.domain, r.userId, r.ticket);
 }
@@ -88,7 +88,7 @@ struct Active : sc::state<Active, RefresherMachine> {
           });
     }
     if (auto* presence = host.GetPersonalPresenceManager()) {
-      requestCompleted_ = presence->ConnectOnRequestCompleted([this] { RefreshAndRestart(); });
+      requestCompleted_ = presence->ConnectOnPresenceSetDone([this](long) { RefreshAndRestart(); });
       presenceChanged_ = presence->ConnectOnPresenceChanged([this] { RefreshAndRestart(); });
     }
   }
@@ -124,7 +124,7 @@ struct Active : sc::state<Active, RefresherMachine> {
 
   std::unique_ptr<mdl::IOneShotTimer> timer_;
   mdl::callrouting::ICallRoutingManager::StatusSignal::Connection lineStatus_;
-  mdl::presence::IPersonalPresenceManager::NoticeSignal::Connection requestCompleted_;
+  mdl::presence::IPersonalPresenceManager::CodeSignal::Connection requestCompleted_;
   mdl::presence::IPersonalPresenceManager::NoticeSignal::Connection presenceChanged_;
 };
 

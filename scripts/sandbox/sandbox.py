@@ -18,8 +18,9 @@ configuration of every service; logs/; the ids of the processes it started
 (run/). "stop" ends those processes, and only those.
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
-kamailio TCP +0, TLS +1, the configuration server +2, the parties' SIP
-ports +4/+5 and +6/+7, their RTP ports +10..+19 and +20..+29.
+kamailio TCP +0, TLS +1, the configuration server +2, kamailio's own
+presence requests +3, the parties' SIP ports +4/+5 and +6/+7, their RTP
+ports +10..+19 and +20..+29.
 
 Python's standard library only.
 """
@@ -42,6 +43,15 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
+KAMAILIO_DB_SCHEMA = "/usr/share/kamailio/dbtext/kamailio"
+# The presence tables of kamailio's db_text database.
+PRESENCE_TABLES = ["version", "presentity", "active_watchers", "watchers", "xcap", "pua", "rls_presentity",
+                   "rls_watchers"]
+# An rls-services document in the "xcap" table.
+RLS_SERVICES_DOCUMENT = 8
+# The colleagues on alice's presence list, served by kamailio's list service
+# at sip:alice-list@127.0.0.1.
+ALICE_LIST = [("bob", "Bob Sandbox"), ("carol", "Carol"), ("echo", "Echo"), ("tone", "Tone")]
 BARESIP_MODULES = "/usr/lib/baresip/modules"
 DEFAULT_PORT = 15060
 DOMAIN = "127.0.0.1"
@@ -108,6 +118,10 @@ class Layout:
     def http(self):
         return self.port + 2
 
+    @property
+    def sip_internal(self):
+        return self.port + 3
+
     def server_url(self):
         return "https://%s:%d" % (DOMAIN, self.http)
 
@@ -115,7 +129,7 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
@@ -404,6 +418,49 @@ def server_state(layout, users):
     }
 
 
+def db_text(value):
+    """A value of a db_text row: its separator, its escape and line ends escaped."""
+    return value.replace("\\", "\\\\").replace(":", "\\:").replace("\n", "\\n")
+
+
+def xml_text(value):
+    return (value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;"))
+
+
+def rls_services(owner, service, entries):
+    doc = ('<?xml version="1.0" encoding="UTF-8"?><rls-services xmlns="urn:ietf:params:xml:ns:rls-services" '
+           'xmlns:rl="urn:ietf:params:xml:ns:resource-lists"><service uri="%s"><list name="colleagues">'
+           % xml_text(service))
+    for user, name in entries:
+        doc += '<rl:entry uri="sip:%s@%s"><rl:display-name>%s</rl:display-name></rl:entry>' % (
+            user, DOMAIN, xml_text(name))
+    doc += "</list><packages><package>presence</package><package>dialog</package></packages></service></rls-services>"
+    return ":".join(["1", owner, DOMAIN, db_text(doc), str(RLS_SERVICES_DOCUMENT), "alice-list", "1",
+                     db_text("rls-services/users/sip:%s@%s/index" % (owner, DOMAIN)), "0"]) + "\n"
+
+
+def presence_database(folder):
+    """kamailio's presence tables: published states survive a kamailio that
+    starts again; the lists are written afresh at each start."""
+    os.makedirs(folder, exist_ok=True)
+    for table in PRESENCE_TABLES:
+        path = os.path.join(folder, table)
+        with open(os.path.join(KAMAILIO_DB_SCHEMA, table)) as schema:
+            lines = schema.read().split("\n", 1)
+        # db_text writes an empty text back as nothing and reads that as null:
+        # every text column takes null, so a restart reads what it wrote.
+        columns = lines[0].replace("(string)", "(string,null)")
+        rows = lines[1] if len(lines) > 1 else ""
+        if table == "xcap":
+            rows = rls_services("alice", "sip:alice-list@%s" % DOMAIN, ALICE_LIST)
+        elif table != "version" and os.path.exists(path):
+            # What kamailio kept (published states) stays.
+            with open(path) as kept:
+                rows = kept.read().partition("\n")[2]
+        with open(path, "w") as out:
+            out.write(columns + "\n" + rows)
+
+
 def kamailio_config(layout, secret):
     folder = os.path.join(layout.root, "kamailio")
     run = os.path.join(folder, "run")
@@ -412,11 +469,17 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "tls.cfg.in")) as template:
         write_private(tls_config, substitute(template.read(), {
             "CERT": os.path.join(layout.certs, "server.pem"), "KEY": os.path.join(layout.certs, "server.key")}))
-    listen = "listen=tcp:%s:%d\nlisten=tls:%s:%d\n" % (DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls)
+    listen = "listen=tcp:%s:%d\nlisten=tls:%s:%d\nlisten=tcp:%s:%d\n" % (
+        DOMAIN, layout.sip_tcp, DOMAIN, layout.sip_tls, DOMAIN, layout.sip_internal)
+    db = os.path.join(folder, "db")
+    presence_database(db)
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP,
+            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP, "DB_URL": "text://" + db,
+            "INTERNAL_PORT": str(layout.sip_internal),
+            "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
+            "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
@@ -480,6 +543,8 @@ def check_needs():
     missing = [package for program, package in NEEDS if shutil.which(program) is None]
     if not os.path.isfile(os.path.join(KAMAILIO_MODULES, "tls.so")):
         missing.append("kamailio-tls-modules")
+    if not os.path.isfile(os.path.join(KAMAILIO_MODULES, "presence.so")):
+        missing.append("kamailio-presence-modules")
     if missing:
         raise SandboxError("missing Debian packages: %s (install them with scripts/install-deps.sh, or "
                            "sudo apt-get install %s)" % (" ".join(missing), " ".join(missing)))

@@ -26,27 +26,36 @@ using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 
 struct PresenceManagerDouble : mdl::presence::IPresenceManager {
-  boost::shared_ptr<mdl::presence::IPresenceRequest> GetPresences(const std::wstring& address, const ptime& start,
-                                                                  const ptime& end, const Done& d,
-                                                                  int kind) override {
+  ResultSignal::Connection GetPresences(const std::wstring& address, const ptime& start, const ptime& end,
+                                        const ResultSignal::Slot& slot, int kind) override {
     asked.push_back(address + L" " + brisol::Utf8ToWide(boost::posix_time::to_simple_string(start)) + L" " +
                     brisol::Utf8ToWide(boost::posix_time::to_simple_string(end)) + L" " + std::to_wstring(kind));
-    done = d;
-    return boost::make_shared<mdl::presence::IPresenceRequest>();
+    return done.Connect(slot);
+  }
+  ResultSignal::Connection SavePresence(const std::wstring&, const boost::shared_ptr<mdl::presence::PresenceDocument>&,
+                                        const ResultSignal::Slot&) override {
+    return nullptr;
+  }
+  ResultSignal::Connection GetPresencesOfMonth(const std::wstring&, int, int, const ResultSignal::Slot&) override {
+    return nullptr;
+  }
+  ResultSignal::Connection DeletePresence(const std::wstring&, const boost::shared_ptr<mdl::presence::Presence>&,
+                                          const ResultSignal::Slot&) override {
+    return nullptr;
   }
   std::vector<std::wstring> asked;
-  Done done;
+  ResultSignal done;
 };
 
 boost::shared_ptr<mdl::presence::Presence> Appointment(const char* start, const char* end, const wchar_t* name,
                                                        const wchar_t* activity,
-                                                       boost::optional<std::wstring> busy = boost::none,
-                                                       boost::optional<bool> isPrivate = boost::none) {
+                                                       std::optional<std::wstring> busy = std::nullopt,
+                                                       std::optional<bool> isPrivate = std::nullopt) {
   auto p = boost::make_shared<mdl::presence::Presence>();
   p->start = time_from_string(start);
   p->end = time_from_string(end);
   p->name = name;
-  p->activityId = activity;
+  p->activity = activity;
   p->busyType = busy;
   p->isPrivate = isPrivate;
   return p;
@@ -150,7 +159,7 @@ TEST_F(CalendarPopupTest, ShowsTheDayAndClosesAfterSevenSeconds) {
   document->presences = {
       Appointment("2026-12-17 22:40:00", "2026-12-17 22:55:00", L"Planning", L"meeting"),
       Appointment("2026-12-17 23:30:00", "2026-12-18 01:00:00", L"Night shift", L"", std::wstring(L"OOF")),
-      Appointment("2026-12-17 22:45:00", "2026-12-17 23:10:00", L"Dentist", L"office", boost::none, true),
+      Appointment("2026-12-17 22:45:00", "2026-12-17 23:10:00", L"Dentist", L"office", std::nullopt, true),
   };
   schedule.done(200, document);
   EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());

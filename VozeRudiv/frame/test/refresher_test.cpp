@@ -59,7 +59,7 @@ void RunStep(Host& host, gui::ApplicationDataRefresherFsm& fsm, const std::strin
   else if (step == "signout") { host.signedIn = false; fsm.ProcessEvent(Event::SignedOut); }
   else if (step == "settings") fsm.ProcessEvent(Event::RemoteSettingsUpdated);
   else if (step == "disable") fsm.ProcessEvent(Event::Disable);
-  else if (step == "presence-done") host.presence.requestCompleted();
+  else if (step == "presence-done") host.presence.requestCompleted(0);
   else if (step == "presence-changed") host.presence.presenceChanged();
   else if (step.rfind("wait ", 0) == 0) host.timers.Advance(std::stoull(step.substr(5)));
   else FAIL() << "unknown step " << step;

@@ -7,34 +7,73 @@
 namespace doubles {
 
 struct PersonalPresenceDouble : mdl::presence::IPersonalPresenceManager {
-  RoleSignal::Connection ConnectOnRoleChanged(const RoleSignal::Slot& slot) override { return roleChanged.Connect(slot); }
-  NoticeSignal::Connection ConnectOnRequestCompleted(const NoticeSignal::Slot& slot) override {
-    return requestCompleted.Connect(slot);
-  }
-  NoticeSignal::Connection ConnectOnPresenceChanged(const NoticeSignal::Slot& slot) override {
-    return presenceChanged.Connect(slot);
-  }
+  void SetActivity(const std::wstring&, mdl::presence::Availability, bool, const boost::posix_time::ptime&,
+                   bool) override {}
+  void SetActivityWithExpiration(const std::wstring&, const std::wstring&) override {}
+  void SetActivityUntilNextWorkingDay(const std::wstring&, bool) override {}
   void SetRole(const std::wstring& roleId) override {
     role = roleId;
     ++setRoleCalls;
   }
+  void SetNote(const std::wstring&) override {}
+  void SetPresence(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {}
+  Activity GetActivity() const override { return {}; }
+  mdl::presence::Availability GetAvailability() const override { return mdl::presence::kAvailabilityNotGiven; }
   std::wstring GetRole() const override { return role; }
+  std::wstring GetNote() const override { return {}; }
+  std::wstring GetVcard() const override { return {}; }
+  bool IsActivityExpired() const override { return false; }
+  const std::wstring& GetActivityExpiration() const override { return expiration; }
   Roles GetRoles() const override { return roles; }
+  Activities GetActivities() const override { return {}; }
+  NoticeSignal::Connection ConnectOnPresenceChanged(const NoticeSignal::Slot& slot) override {
+    return presenceChanged.Connect(slot);
+  }
+  TextSignal::Connection ConnectOnRoleChanged(const TextSignal::Slot& slot) override { return roleChanged.Connect(slot); }
+  TextSignal::Connection ConnectOnVcardChanged(const TextSignal::Slot& slot) override { return vcardChanged.Connect(slot); }
+  CodeSignal::Connection ConnectOnPublicationTerminated(const CodeSignal::Slot& slot) override {
+    return publicationTerminated.Connect(slot);
+  }
+  CodeSignal::Connection ConnectOnPresentityTerminated(const CodeSignal::Slot& slot) override {
+    return presentityTerminated.Connect(slot);
+  }
+  CodeSignal::Connection ConnectOnPresenceSetDone(const CodeSignal::Slot& slot) override {
+    return requestCompleted.Connect(slot);
+  }
 
-  RoleSignal roleChanged;
-  NoticeSignal requestCompleted;
+  TextSignal roleChanged;
+  TextSignal vcardChanged;
+  CodeSignal requestCompleted;
+  CodeSignal publicationTerminated;
+  CodeSignal presentityTerminated;
   NoticeSignal presenceChanged;
   std::wstring role;
+  std::wstring expiration;
   Roles roles;
   int setRoleCalls = 0;
 };
 
 struct ShortcutManagerDouble : mdl::presence::IShortcutManager {
+  ShortcutSignal::Connection CreateShortcut(const boost::shared_ptr<mdl::presence::IShortcut>&,
+                                            const ShortcutSignal::Slot&) override {
+    return nullptr;
+  }
+  ShortcutSignal::Connection UpdateShortcut(const boost::shared_ptr<mdl::presence::IShortcut>&,
+                                            const ShortcutSignal::Slot&) override {
+    return nullptr;
+  }
+  ShortcutSignal::Connection GetShortcut(const std::wstring&, const ShortcutSignal::Slot&) override { return nullptr; }
+  const mdl::presence::Shortcuts& GetCachedShortcuts() const override { return cached; }
   ShortcutsSignal::Connection GetShortcuts(const ShortcutsSignal::Slot& slot) override {
     ++requests;
     return done.Connect(slot);
   }
+  ShortcutSignal::Connection DeleteShortcut(const std::wstring&, const ShortcutSignal::Slot&) override {
+    return nullptr;
+  }
+  boost::posix_time::ptime GetEndTime(long) const override { return {}; }
   ShortcutsSignal done;
+  mdl::presence::Shortcuts cached;
   int requests = 0;
 };
 

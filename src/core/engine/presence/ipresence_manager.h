@@ -1,50 +1,43 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include <boost/date_time/posix_time/ptime.hpp>
-#include <boost/optional.hpp>
 #include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/presence/presence_document.h"
 
 namespace mdl::presence {
 
-// One scheduled presence of a user, as the server's schedule holds it.
-struct Presence {
-  std::wstring name;
-  std::wstring activityId;
-  // UTC.
-  boost::posix_time::ptime start;
-  boost::posix_time::ptime end;
-  boost::optional<std::wstring> busyType;
-  boost::optional<bool> isPrivate;
-};
-
-struct PresenceDocument {
-  std::vector<boost::shared_ptr<Presence>> presences;
-};
-
-// A request under way; releasing it drops its answer.
-class IPresenceRequest {
- public:
-  virtual ~IPresenceRequest() = default;
-};
-
-// The server's schedule of presences. GUI thread.
+// The server's schedule of presences. Each operation connects its slot and
+// returns the connection at once; the slot is called once, later, on the
+// GUI thread, with the HTTP status (0 without an answer, 500 for an answer
+// that does not read) and the document the answer held. Dropping the
+// connection drops the slot. GUI thread.
 class IPresenceManager {
  public:
-  // The HTTP status and the document read from the answer (may be null).
-  typedef std::function<void(long, boost::shared_ptr<PresenceDocument>)> Done;
+  typedef Signal<void(long, boost::shared_ptr<PresenceDocument>)> ResultSignal;
   enum EventKind : int { All = 1, Calendar = 2, PresenceOnly = 3 };
 
   virtual ~IPresenceManager() = default;
-  // The presences of the user at `address` between the two times; `done`
-  // runs once on the GUI thread unless the request is released first.
-  virtual boost::shared_ptr<IPresenceRequest> GetPresences(const std::wstring& address,
-                                                           const boost::posix_time::ptime& start,
-                                                           const boost::posix_time::ptime& end, const Done& done,
-                                                           int eventKind) = 0;
+  // Creates the document's first presence (no presence id) or changes it.
+  // A presence in a time zone is moved into that zone's wall-clock time
+  // first. Throws std::out_of_range for a document without presences.
+  virtual ResultSignal::Connection SavePresence(const std::wstring& user,
+                                                const boost::shared_ptr<PresenceDocument>& document,
+                                                const ResultSignal::Slot& slot) = 0;
+  // The presences of `user` ("user-id@domain") between the two times; an
+  // `eventKind` of EventKind asks for those kinds only.
+  virtual ResultSignal::Connection GetPresences(const std::wstring& user, const boost::posix_time::ptime& start,
+                                                const boost::posix_time::ptime& end, const ResultSignal::Slot& slot,
+                                                int eventKind) = 0;
+  // The whole month; throws std::out_of_range for a year outside 1400 to
+  // 10000 or a month outside 1 to 12.
+  virtual ResultSignal::Connection GetPresencesOfMonth(const std::wstring& user, int year, int month,
+                                                       const ResultSignal::Slot& slot) = 0;
+  virtual ResultSignal::Connection DeletePresence(const std::wstring& user, const boost::shared_ptr<Presence>& presence,
+                                                  const ResultSignal::Slot& slot) = 0;
 };
 
 }  // namespace mdl::presence

@@ -13,6 +13,11 @@ namespace mdl {
 
 class AppConfigDataUac;
 class IAdHocConferenceUac;
+class IDialogListUac;
+class IDialogUac;
+class IPresenceListUac;
+class IPresenceUac;
+class IPublishUac;
 class IKeepAliveManager;
 class RegistrationHandler;
 class SessionFactory;
@@ -38,6 +43,13 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The factories of presence and dialog subscriptions, single and as
+  // lists, and of the user's publications.
+  virtual IPresenceUac* GetPresenceUac() { return nullptr; }
+  virtual IPresenceListUac* GetPresenceListUac() { return nullptr; }
+  virtual IDialogUac* GetDialogUac() { return nullptr; }
+  virtual IDialogListUac* GetDialogListUac() { return nullptr; }
+  virtual IPublishUac* GetPublishUac() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;
   // empty when it refused none.
   virtual std::wstring TakeCertificateProblem() { return std::wstring(); }

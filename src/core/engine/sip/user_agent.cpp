@@ -5,7 +5,11 @@
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
+#include "engine/publication/publish_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/dialog_uac.h"
+#include "engine/subscription/list_uacs.h"
+#include "engine/subscription/presence_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -82,6 +86,11 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  presenceUac_ = std::make_unique<PresenceUac>(*dum_);
+  presenceListUac_ = std::make_unique<PresenceListUac>(*dum_);
+  dialogUac_ = std::make_unique<DialogUac>(*dum_);
+  dialogListUac_ = std::make_unique<DialogListUac>(*dum_);
+  publishUac_ = std::make_unique<PublishUac>(*dum_);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -98,6 +107,11 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
+  // The lists' dialogs reach the handler of their package: the callbacks
+  // depend only on the dialog set's subscription.
+  dum_->addClientSubscriptionHandler("presence", presenceUac_.get());
+  dum_->addClientSubscriptionHandler("dialog", dialogUac_.get());
+  dum_->addClientPublicationHandler("presence", publishUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -115,6 +129,11 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
 }
 
 IAdHocConferenceUac* UserAgent::GetAdHocConferenceUac() { return adHocConferenceUac_.get(); }
+IPresenceUac* UserAgent::GetPresenceUac() { return presenceUac_.get(); }
+IPresenceListUac* UserAgent::GetPresenceListUac() { return presenceListUac_.get(); }
+IDialogUac* UserAgent::GetDialogUac() { return dialogUac_.get(); }
+IDialogListUac* UserAgent::GetDialogListUac() { return dialogListUac_.get(); }
+IPublishUac* UserAgent::GetPublishUac() { return publishUac_.get(); }
 
 std::wstring UserAgent::TakeCertificateProblem() {
   return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
@@ -128,6 +147,11 @@ UserAgent::~UserAgent() {
   shutdownHandler_.reset();
   inviteSessionHandler_.reset();
   sessionFactory_.reset();
+  publishUac_.reset();
+  dialogListUac_.reset();
+  dialogUac_.reset();
+  presenceListUac_.reset();
+  presenceUac_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

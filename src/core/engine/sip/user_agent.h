@@ -21,6 +21,11 @@ namespace mdl {
 class AdHocConferenceUac;
 class AppConfigDataUac;
 class CertSecurity;
+class DialogListUac;
+class DialogUac;
+class PresenceListUac;
+class PresenceUac;
+class PublishUac;
 class CertStore;
 class InviteSessionHandler;
 class IUserAccountLookup;
@@ -66,6 +71,11 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  IPresenceUac* GetPresenceUac() override;
+  IPresenceListUac* GetPresenceListUac() override;
+  IDialogUac* GetDialogUac() override;
+  IDialogListUac* GetDialogListUac() override;
+  IPublishUac* GetPublishUac() override;
   std::wstring TakeCertificateProblem() override;
 
   // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
@@ -85,6 +95,11 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<PresenceUac> presenceUac_;
+  std::unique_ptr<PresenceListUac> presenceListUac_;
+  std::unique_ptr<DialogUac> dialogUac_;
+  std::unique_ptr<DialogListUac> dialogListUac_;
+  std::unique_ptr<PublishUac> publishUac_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;
   std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;

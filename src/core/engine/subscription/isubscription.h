@@ -38,7 +38,11 @@ class ISubscription : public IStoppable {
   // A re-SUBSCRIBE now; false when one is already pending, when stopping or
   // stopped, or without a live dialog.
   virtual bool RequestRefresh() = 0;
+  // A refresh was sent and no NOTIFY has answered it yet.
+  virtual bool IsRefreshPending() const = 0;
   virtual bool IsHandleValid() const = 0;
+  // A copy rides on every SUBSCRIBE of the dialog from now on (null: none).
+  virtual void SetContents(const resip::Contents* contents) = 0;
 
   // What a new dialog for the same resource needs.
   virtual const resip::Contents* GetContents() const = 0;

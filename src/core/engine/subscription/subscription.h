@@ -47,14 +47,14 @@ class Subscription : public ISubscription, private boost::noncopyable {
     return terminated_.Connect(slot);
   }
   bool RequestRefresh() override;
+  bool IsRefreshPending() const override { return refreshPending_; }
   bool IsHandleValid() const override { return client_.isValid(); }
   const resip::Contents* GetContents() const override { return contents_.get(); }
   resip::SharedPtr<resip::UserProfile> GetUserProfile() const override { return profile_; }
   const resip::Uri& GetResourceUri() const override { return resourceUri_; }
   SubscriptionUac& GetSubscriptionUac() const override { return uac_; }
 
-  // A copy rides on every SUBSCRIBE of the dialog.
-  void SetContents(const resip::Contents* contents);
+  void SetContents(const resip::Contents* contents) override;
   void SetSubsriptionHandle(resip::ClientSubscriptionHandle h) { client_ = h; }
   resip::ClientSubscriptionHandle GetSubsriptionHandle() const { return client_; }
   bool IsStopping() const { return stopping_; }

@@ -3,6 +3,7 @@
 // server's extensions: its own end events and a call history.
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,5 +68,14 @@ struct DialogInfo {
   std::optional<std::wstring> replacesRemoteTag;
   std::optional<History> history;
 };
+
+// The same dialog as far as its watchers can tell: every member but the
+// code, the local target and the history.
+bool operator==(const DialogInfo& a, const DialogInfo& b);
+inline bool operator!=(const DialogInfo& a, const DialogInfo& b) { return !(a == b); }
+
+// The record for log lines: its id, call id, end event and both targets'
+// parameters, one item a line.
+std::wostream& operator<<(std::wostream& out, const DialogInfo& dialog);
 
 }  // namespace mdl

@@ -140,7 +140,17 @@ std::int32_t ResourceListContents::GetVersion() const {
   return document_.version.value_or(0);
 }
 
+ResourceListContents::StateKind ResourceListContents::GetState() const {
+  checkParsed();
+  return document_.stateKind.value_or(full);
+}
+
 ResourceListContents::Resources& ResourceListContents::GetResources() {
+  checkParsed();
+  return document_.resources;
+}
+
+const ResourceListContents::Resources& ResourceListContents::GetResources() const {
   checkParsed();
   return document_.resources;
 }

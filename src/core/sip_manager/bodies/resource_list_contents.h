@@ -36,8 +36,10 @@ class ResourceListContents : public resip::Contents {
   std::ostream& encodeParsed(std::ostream& out) const override { return out; }
 
   std::int32_t GetVersion() const;
+  StateKind GetState() const;
   // Parses the body and counts as a change of it.
   Resources& GetResources();
+  const Resources& GetResources() const;
   bool GetRelated(resip::Uri& out) const;
   // A resource whose URI is already present keeps the earlier one.
   void AddResource(const RlmiResource& resource);

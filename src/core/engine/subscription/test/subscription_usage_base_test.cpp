@@ -10,39 +10,11 @@
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/stack/sip_stack.h"
 #include "support/manual_timer_source.h"
+#include "fake_subscription.h"
 
 namespace {
 
-// A dialog the test drives by hand; records what the usage asks of it.
-class FakeSubscription : public mdl::ISubscription {
- public:
-  FakeSubscription(mdl::SubscriptionUac& uac, std::vector<std::string>& log) : uac_(uac), log_(log) {}
-  void Stop() override { log_.push_back("stop"); }
-  void ForceStop() override { log_.push_back("force-stop"); }
-  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped.Connect(slot); }
-  UpdatedSignal::Connection ConnectOnUpdated(const UpdatedSignal::Slot& slot) override { return updated.Connect(slot); }
-  TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) override {
-    return terminated.Connect(slot);
-  }
-  bool RequestRefresh() override {
-    log_.push_back("refresh");
-    return true;
-  }
-  bool IsHandleValid() const override { return true; }
-  const resip::Contents* GetContents() const override { return nullptr; }
-  resip::SharedPtr<resip::UserProfile> GetUserProfile() const override { return nullptr; }
-  const resip::Uri& GetResourceUri() const override { return uri_; }
-  mdl::SubscriptionUac& GetSubscriptionUac() const override { return uac_; }
-
-  UpdatedSignal updated;
-  TerminatedSignal terminated;
-  StoppedSignal stopped;
-
- private:
-  mdl::SubscriptionUac& uac_;
-  std::vector<std::string>& log_;
-  resip::Uri uri_{resip::Data("sip:alice@example.com:5061")};
-};
+using subscriptiontest::FakeSubscription;
 
 class Usage : public mdl::SubscriptionUsageBase<mdl::ISubscriptionUsage> {
  public:

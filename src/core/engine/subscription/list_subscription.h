@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/throw_exception.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/subscription/subscription_usage_base.h"
+#include "resip/multipart_mixed_contents.h"
+#include "sip_manager/bodies/resource_list_contents.h"
+
+namespace mdl {
+
+// An event-list subscription (RFC 4662): one SUBSCRIBE to a list the
+// server's resource list service keeps, answered by multipart NOTIFYs whose
+// first part lists the resources (RLMI) and whose other parts carry the
+// event documents of the resources, found by Content-ID. The template keeps
+// the resources last known, checks the RLMI versions and hands its package
+// what each notification added, updated and removed. `I` is the package's
+// interface. GUI thread.
+template <class I>
+class ListSubscription : public SubscriptionUsageBase<I> {
+ public:
+  // One resource as the last notification that named it left it. The
+  // document is shared, never changed: every holder reads the same bytes.
+  struct ResourceEntry {
+    std::wstring name;
+    RlmiInstance::State state = RlmiInstance::active;
+    boost::shared_ptr<const resip::Contents> body;
+  };
+  typedef std::map<resip::Uri, ResourceEntry> Entries;
+
+  ListSubscription(const boost::shared_ptr<ISubscription>& subscription,
+                   const boost::shared_ptr<INotificationCentre>& centre)
+      : SubscriptionUsageBase<I>(subscription, centre) {}
+
+ protected:
+  // Another body than a multipart one whose first part is a resource list
+  // throws ISubscription::UnknownMediaTypeException; the readers' errors
+  // pass. An old or repeated version changes nothing; a partial document
+  // after a gap asks for the full state instead.
+  void OnUpdated(const resip::Contents* body) override {
+    const auto* multipart = dynamic_cast<const resip::MultipartMixedContents*>(body);
+    if (!multipart || multipart->parts().empty()) {
+      BLOG_INFO(brisol::log_channel::subscription)
+          << L"PresenceListSubscription::OnUpdated, can't get multipart document";
+      BOOST_THROW_EXCEPTION(ISubscription::UnknownMediaTypeException());
+    }
+    const auto* rlmi = dynamic_cast<const ResourceListContents*>(multipart->parts().front().get());
+    if (!rlmi) {
+      BLOG_INFO(brisol::log_channel::subscription) << L"PresenceListSubscription::OnUpdated, can't get rlmi document";
+      BOOST_THROW_EXCEPTION(ISubscription::UnknownMediaTypeException());
+    }
+    const std::int64_t version = rlmi->GetVersion();
+    if (lastVersion_ != -1 && version != lastVersion_ + 1) {
+      if (version <= lastVersion_) return;
+      if (rlmi->GetState() == ResourceListContents::partial) {
+        BLOG_INFO(brisol::log_channel::subscription)
+            << L"PresenceListSubscription::OnUpdated, versions " << lastVersion_ + 1 << L" to " << version - 1
+            << L" were missed: asking for the full state";
+        if (const boost::shared_ptr<ISubscription> subscription = this->GetSubscription()) {
+          subscription->RequestRefresh();
+        }
+        return;
+      }
+    }
+    lastVersion_ = static_cast<std::int32_t>(version);
+    Process(*multipart, *rlmi);
+    SubscriptionUsageBase<I>::OnUpdated(body);
+  }
+
+  void OnTerminated(long code, const std::wstring& reason) override {
+    terminateSubscriptions(code, reason);
+    lastVersion_ = -1;
+    resources_.clear();
+    SubscriptionUsageBase<I>::OnTerminated(code, reason);
+  }
+
+  // A new dialog with the server numbers its notifications afresh: the
+  // resources stay, the version is forgotten.
+  void Restart() override {
+    lastVersion_ = -1;
+    SubscriptionUsageBase<I>::Restart();
+  }
+
+  // The package's share of a processed notification, each set in URI order.
+  virtual void processSubscriptions(const ResourceListContents& rlmi, const Entries& added, const Entries& updated,
+                                    const Entries& removed) = 0;
+  // Ends every package object with the code and reason.
+  virtual void terminateSubscriptions(long code, const std::wstring& reason) = 0;
+
+  std::int32_t GetLastVersion() const { return lastVersion_; }
+
+ private:
+  void Process(const resip::MultipartMixedContents& multipart, const ResourceListContents& rlmi) {
+    BLOG_INFO(brisol::log_channel::subscription) << L"PresenceListSubscription::Process";
+    // The first part of each Content-ID, looked up once per instance.
+    std::unordered_map<std::string, const resip::Contents*> parts;
+    parts.reserve(multipart.parts().size());
+    for (const auto& part : multipart.parts()) {
+      if (part->exists(resip::h_ContentId)) parts.emplace(resip::Data::from(part->header(resip::h_ContentId)).str(), part.get());
+    }
+
+    Entries notified;
+    for (const auto& [uri, resource] : rlmi.GetResources()) {
+      for (const auto& [id, instance] : resource.GetInstances()) {
+        std::wstring cid;
+        if (!instance.GetCid(cid)) continue;
+        const auto found = parts.find("<" + brisol::WideToUtf8(cid) + ">");
+        if (found == parts.end()) continue;
+        ResourceEntry entry;
+        resource.GetName(entry.name);
+        entry.state = instance.GetState();
+        entry.body = Shared(*found->second);
+        notified.emplace(uri, std::move(entry));
+        break;
+      }
+    }
+
+    const Entries old = resources_;
+    if (rlmi.GetState() == ResourceListContents::full) {
+      resources_ = notified;
+    } else {
+      // A partial notification tells what it names, with its news.
+      for (const auto& [uri, entry] : notified) resources_[uri] = entry;
+    }
+
+    Entries added;
+    Entries removed;
+    for (const auto& [uri, entry] : resources_) {
+      if (entry.state == RlmiInstance::terminated) {
+        removed.emplace(uri, entry);
+      } else if (!old.count(uri)) {
+        added.emplace(uri, entry);
+      }
+    }
+    for (const auto& [uri, entry] : old) {
+      if (!resources_.count(uri)) removed.emplace(uri, entry);
+    }
+    Entries updated;
+    for (const auto& [uri, entry] : notified) {
+      if (!removed.count(uri) && !added.count(uri)) updated.emplace(uri, entry);
+    }
+    for (auto it = resources_.begin(); it != resources_.end();) {
+      it = it->second.state == RlmiInstance::terminated ? resources_.erase(it) : std::next(it);
+    }
+    BLOG_INFO(brisol::log_channel::subscription) << L"Call processSubscriptions()";
+    processSubscriptions(rlmi, added, updated, removed);
+  }
+
+  // The part for every holder: the document parsed once.
+  static boost::shared_ptr<const resip::Contents> Shared(const resip::Contents& part) {
+    return boost::shared_ptr<const resip::Contents>(part.clone());
+  }
+
+  Entries resources_;
+  std::int32_t lastVersion_ = -1;
+};
+
+}  // namespace mdl

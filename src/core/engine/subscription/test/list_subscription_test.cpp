@@ -1,0 +1,359 @@
+// What presence and dialog lists make of the notifications of a resource
+// list server: the versions they take, the parts they find for each
+// resource, and what they tell their owner. The notifications are fed to
+// the lists as the SIP layer would hand them over; the wire is in the
+// kamailio and sipp tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brisolutils/notification_centre.h"
+#include "engine/subscription/dialog_list_subscription.h"
+#include "engine/subscription/dialogs.h"
+#include "engine/subscription/list_uacs.h"
+#include "engine/subscription/presence_list_subscription.h"
+#include "engine/subscription/presentity.h"
+#include "engine/subscription/subscription_uac.h"
+#include "fake_subscription.h"
+#include "list_notify.h"
+#include "resip/dum/dialog_usage_manager.h"
+#include "resip/dum/test/dum_rig.h"
+#include "resip/stack/sip_stack.h"
+#include "sipp_peer.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+
+namespace {
+
+using namespace subscriptiontest;
+
+
+class FedPresenceList : public mdl::PresenceListSubscription {
+ public:
+  using PresenceListSubscription::PresenceListSubscription;
+  void Feed(const resip::SipMessage& notify) { OnUpdated(notify.getContents()); }
+  void End(long code, const std::wstring& reason) { OnTerminated(code, reason); }
+};
+
+class FedDialogList : public mdl::DialogListSubscription {
+ public:
+  using DialogListSubscription::DialogListSubscription;
+  void Feed(const resip::SipMessage& notify) { OnUpdated(notify.getContents()); }
+};
+
+Part PidfPart(const std::string& cid, const std::string& entity, const std::string& activity) {
+  return {"<" + cid + ">", "application/pidf+xml", Pidf(entity, activity)};
+}
+
+Resource Active(const std::string& uri, const std::string& cid, const std::string& name = "") {
+  return {uri, name, {{"i1", "active", cid}}};
+}
+
+std::vector<std::string> Uris(const mdl::PresentityMap& map) {
+  std::vector<std::string> uris;
+  for (const auto& [uri, presentity] : map) uris.push_back(resip::Data::from(uri).str());
+  return uris;
+}
+
+class ListTest : public testing::Test {
+ protected:
+  ListTest() {
+    changed_ = list.ConnectOnPresentitiesChanged([this](const mdl::PresentityMap& added, const mdl::PresentityMap& removed) {
+      ++notices;
+      lastAdded = Uris(added);
+      lastRemoved = Uris(removed);
+    });
+  }
+
+  std::string Activity(const char* uri) const {
+    const auto all = list.GetPresentities();
+    const auto found = all.find(resip::Uri(resip::Data(uri)));
+    return found == all.end() ? "none" : brisol::WideToUtf8(found->second->GetActivity());
+  }
+
+  testsupport::ManualTimerSource timers;
+  resip::SipStack stack;
+  resip::DialogUsageManager dum{stack};
+  mdl::SubscriptionUac uac{L"presence", dum, timers};
+  std::vector<std::string> log;
+  boost::shared_ptr<FakeSubscription> subscription = boost::make_shared<FakeSubscription>(uac, log);
+  FedPresenceList list{subscription, mdl::NotificationCentre::Instance()};
+  int notices = 0;
+  std::vector<std::string> lastAdded;
+  std::vector<std::string> lastRemoved;
+  mdl::IPresenceListSubscription::PresentitiesChangedSignal::Connection changed_;
+};
+
+// After a first full document of version 5, which documents are taken.
+struct VersionRow {
+  const char* name;
+  int version;
+  bool full;
+  bool taken;
+  bool refreshed;
+};
+
+class ListVersionTest : public ListTest, public testing::WithParamInterface<VersionRow> {};
+
+TEST_P(ListVersionTest, TakesTheNextVersionAndAFullDocumentAfterAGap) {
+  list.Feed(ListNotify(Rlmi(5, true, {Active(kBob, "b1")}), {PidfPart("b1", kBob, "available")}));
+  ASSERT_EQ(Activity(kBob), "available");
+  const VersionRow& row = GetParam();
+  list.Feed(ListNotify(Rlmi(row.version, row.full, {Active(kBob, "b2")}), {PidfPart("b2", kBob, "busy")}));
+  EXPECT_EQ(Activity(kBob), row.taken ? "busy" : "available");
+  EXPECT_EQ(notices, row.taken ? 2 : 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "refresh"), row.refreshed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ListVersionTest,
+                         testing::Values(VersionRow{"next partial", 6, false, true, false},
+                                         VersionRow{"repeated", 5, true, false, false},
+                                         VersionRow{"older", 4, true, false, false},
+                                         VersionRow{"gap partial", 7, false, false, true},
+                                         VersionRow{"gap full", 9, true, true, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// Which part a resource's instance finds, by its Content-ID.
+struct PartRow {
+  const char* name;
+  std::vector<Instance> instances;
+  std::vector<Part> parts;
+  const char* activity;  // "none": the resource got no presentity
+};
+
+class ListPartTest : public ListTest, public testing::WithParamInterface<PartRow> {};
+
+TEST_P(ListPartTest, AnInstanceFindsThePartItsContentIdNames) {
+  const PartRow& row = GetParam();
+  list.Feed(ListNotify(Rlmi(1, true, {{kBob, "Bob", row.instances}}), row.parts));
+  EXPECT_EQ(Activity(kBob), row.activity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ListPartTest,
+    testing::Values(
+        PartRow{"bracketed", {{"i1", "active", "x@h"}}, {PidfPart("x@h", kBob, "available")}, "available"},
+        PartRow{"bare", {{"i1", "active", "x@h"}}, {{"x@h", "application/pidf+xml", Pidf(kBob, "busy")}}, "none"},
+        PartRow{"other case", {{"i1", "active", "x@h"}}, {PidfPart("X@h", kBob, "busy")}, "none"},
+        PartRow{"no cid", {{"i1", "active", ""}}, {PidfPart("x@h", kBob, "busy")}, "none"},
+        PartRow{"first instance by id",
+                {{"i2", "active", "b@h"}, {"i1", "active", "a@h"}},
+                {PidfPart("b@h", kBob, "busy"), PidfPart("a@h", kBob, "away")},
+                "away"},
+        PartRow{"first part of a content id",
+                {{"i1", "active", "x@h"}},
+                {PidfPart("x@h", kBob, "away"), PidfPart("x@h", kBob, "busy")},
+                "away"},
+        PartRow{"pending", {{"i1", "pending", "x@h"}}, {PidfPart("x@h", kBob, "lunch")}, "lunch"},
+        PartRow{"not a presence document",
+                {{"i1", "active", "x@h"}},
+                {{"<x@h>", "text/plain", "hello"}},
+                "none"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST_F(ListTest, AFullDocumentDropsWhatItDoesNotListAndAPartialOneKeepsIt) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b"), Active(kCarol, "c")}),
+                       {PidfPart("b", kBob, "available"), PidfPart("c", kCarol, "busy")}));
+  EXPECT_EQ(lastAdded, (std::vector<std::string>{kBob, kCarol}));
+  std::vector<std::pair<long, std::wstring>> bobEnds;
+  auto bobEnded = list.GetPresentities().begin()->second->ConnectOnTerminated(
+      [&](long code, const std::wstring& reason) { bobEnds.emplace_back(code, reason); });
+
+  list.Feed(ListNotify(Rlmi(2, false, {Active(kCarol, "c2")}), {PidfPart("c2", kCarol, "away")}));
+  EXPECT_EQ(Activity(kBob), "available");
+  EXPECT_EQ(Activity(kCarol), "away");
+  EXPECT_TRUE(lastAdded.empty());
+  EXPECT_TRUE(lastRemoved.empty());
+
+  // Listed without a part for it: the resource is gone as well.
+  list.Feed(ListNotify(Rlmi(3, true, {{kBob, "", {{"i1", "active", ""}}}, Active(kCarol, "c3")}),
+                       {PidfPart("c3", kCarol, "lunch")}));
+  EXPECT_EQ(Activity(kBob), "none");
+  EXPECT_EQ(lastRemoved, std::vector<std::string>{kBob});
+  EXPECT_EQ(bobEnds, (std::vector<std::pair<long, std::wstring>>{{0, L""}}));
+  EXPECT_EQ(notices, 3);
+}
+
+TEST_F(ListTest, ATerminatedInstanceRemovesItsResourceAndANewOneNeverAppears) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b")}), {PidfPart("b", kBob, "available")}));
+  list.Feed(ListNotify(Rlmi(2, false, {{kBob, "", {{"i1", "terminated", "b2"}}}, {kCarol, "", {{"i1", "terminated", "c"}}}}),
+                       {PidfPart("b2", kBob, "busy"), PidfPart("c", kCarol, "busy")}));
+  EXPECT_EQ(lastRemoved, std::vector<std::string>{kBob});
+  EXPECT_TRUE(lastAdded.empty());
+  EXPECT_TRUE(list.GetPresentities().empty());
+  // A notification that changes nothing is told as well.
+  list.Feed(ListNotify(Rlmi(3, false, {}), {}));
+  EXPECT_EQ(notices, 3);
+}
+
+// A resource that first came without a presence document (or with one that
+// did not read) gets its presentity once one comes.
+TEST_F(ListTest, AResourceWithoutADocumentIsAddedWhenItsFirstDocumentComes) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b")}), {{"<b>", "text/plain", "hello"}}));
+  EXPECT_EQ(Activity(kBob), "none");
+  list.Feed(ListNotify(Rlmi(2, false, {Active(kBob, "b2")}), {{"<b2>", "application/pidf+xml", "<presence"}}));
+  EXPECT_EQ(Activity(kBob), "none");
+  list.Feed(ListNotify(Rlmi(3, false, {Active(kBob, "b3")}), {PidfPart("b3", kBob, "available")}));
+  EXPECT_EQ(Activity(kBob), "available");
+  EXPECT_EQ(lastAdded, std::vector<std::string>{kBob});
+}
+
+// One resource's document that does not read costs it nothing but that
+// document: it keeps its last one, and the others of the same notification
+// are applied and told.
+TEST_F(ListTest, ADocumentThatDoesNotReadKeepsItsResourcesLastAndSparesTheOthers) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b")}), {PidfPart("b", kBob, "available")}));
+  list.Feed(ListNotify(Rlmi(2, false, {Active(kBob, "b2"), Active(kCarol, "c")}),
+                       {{"<b2>", "application/pidf+xml", "<presence><tuple"}, PidfPart("c", kCarol, "busy")}));
+  EXPECT_EQ(Activity(kBob), "available");
+  EXPECT_EQ(Activity(kCarol), "busy");
+  EXPECT_EQ(lastAdded, std::vector<std::string>{kCarol});
+  EXPECT_EQ(notices, 2);
+}
+
+TEST_F(ListTest, AnEndTerminatesEveryPresentityAndTheNextDocumentIsTakenWhateverItsVersion) {
+  list.Feed(ListNotify(Rlmi(8, true, {Active(kBob, "b"), Active(kCarol, "c")}),
+                       {PidfPart("b", kBob, "available"), PidfPart("c", kCarol, "busy")}));
+  std::vector<long> codes;
+  std::vector<mdl::Presentity::TerminatedSignal::Connection> ends;
+  for (const auto& [uri, presentity] : list.GetPresentities()) {
+    ends.push_back(presentity->ConnectOnTerminated([&](long code, const std::wstring&) { codes.push_back(code); }));
+  }
+  list.End(403, L"rejected");
+  EXPECT_EQ(codes, (std::vector<long>{403, 403}));
+  EXPECT_TRUE(list.GetPresentities().empty());
+  list.Feed(ListNotify(Rlmi(1, false, {Active(kBob, "b")}), {PidfPart("b", kBob, "away")}));
+  EXPECT_EQ(Activity(kBob), "away");
+}
+
+TEST_F(ListTest, TheRelatedListFollowsEachNotification) {
+  resip::Uri related;
+  EXPECT_FALSE(list.GetRelatedUri(related));
+  list.Feed(ListNotify(Rlmi(1, true, {}, "sip:alice-dialogs@example.com"), {}));
+  ASSERT_TRUE(list.GetRelatedUri(related));
+  EXPECT_EQ(resip::Data::from(related).str(), "sip:alice-dialogs@example.com");
+  list.Feed(ListNotify(Rlmi(2, false, {}), {}));
+  EXPECT_FALSE(list.GetRelatedUri(related));
+}
+
+// What a search asks of the dialog: a body on its SUBSCRIBEs and a refresh.
+TEST_F(ListTest, ASearchRidesOnTheSubscribesFromARefreshOnAndAnEmptyOneEndsIt) {
+  list.SetSearchFilter(L"smi", false);
+  list.SetSearchFilter(L"smi", false);
+  list.SetSearchFilter(L"smi", true);
+  list.SetSearchFilter(L"", true);
+  list.SetSearchFilter(L"", true);
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_NE(log[0].find("query=\"smi\""), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("highlight=\"false\""), std::string::npos) << log[0];
+  EXPECT_NE(log[2].find("highlight=\"true\""), std::string::npos) << log[2];
+  EXPECT_EQ((std::vector<std::string>{log[1], log[3], log[4], log[5], log[6], log[7]}),
+            (std::vector<std::string>{"refresh", "refresh", "no contents", "refresh", "no contents", "refresh"}));
+  EXPECT_EQ(list.GetSearchFilter(), L"");
+}
+
+// The dialog states of a list.
+class DialogListTest : public testing::Test {
+ protected:
+  DialogListTest() {
+    added_ = list.ConnectOnDialogsAdded([this](const mdl::DialogsMap& map) { Note("added", map); });
+    terminated_ = list.ConnectOnDialogsTerminated([this](const mdl::DialogsMap& map) { Note("terminated", map); });
+  }
+
+  void Note(const std::string& what, const mdl::DialogsMap& map) {
+    std::string text = what;
+    for (const auto& [uri, dialogs] : map) text += " " + resip::Data::from(uri).str() + (dialogs.lock() ? "" : "(gone)");
+    notices.push_back(text);
+  }
+
+  static Part DialogPart(const std::string& cid, const std::string& entity, int version, bool full,
+                         const std::vector<std::pair<std::string, std::string>>& dialogs) {
+    return {"<" + cid + ">", "application/dialog-info+xml", DialogInfoDocument(entity, version, full, dialogs)};
+  }
+
+  std::size_t Dialogs(const char* uri) const {
+    const auto all = list.GetDialogs();
+    const auto found = all.find(resip::Uri(resip::Data(uri)));
+    const auto dialogs = found == all.end() ? nullptr : found->second.lock();
+    return dialogs ? dialogs->GetDialogs().size() : 0;
+  }
+
+  testsupport::ManualTimerSource timers;
+  resip::SipStack stack;
+  resip::DialogUsageManager dum{stack};
+  mdl::SubscriptionUac uac{L"dialog", dum, timers};
+  std::vector<std::string> log;
+  boost::shared_ptr<FakeSubscription> subscription = boost::make_shared<FakeSubscription>(uac, log);
+  FedDialogList list{subscription, mdl::NotificationCentre::Instance()};
+  std::vector<std::string> notices;
+  mdl::IDialogListSubscription::DialogsSignal::Connection added_;
+  mdl::IDialogListSubscription::DialogsSignal::Connection terminated_;
+};
+
+TEST_F(DialogListTest, TellsAddedStatesBeforeEndedOnesAndNothingWhenNothingChanged) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b")}), {DialogPart("b", kBob, 1, true, {{"d1", "confirmed"}})}));
+  list.Feed(ListNotify(Rlmi(2, false, {Active(kBob, "b2")}), {DialogPart("b2", kBob, 2, false, {{"d1", "confirmed"}})}));
+  list.Feed(ListNotify(Rlmi(3, true, {Active(kCarol, "c")}), {DialogPart("c", kCarol, 1, true, {{"d2", "early"}})}));
+  EXPECT_EQ(notices, (std::vector<std::string>{"added sip:bob@example.com", "added sip:carol@example.com",
+                                               "terminated sip:bob@example.com"}));
+  EXPECT_EQ(Dialogs(kCarol), 1u);
+}
+
+// One resource's documents were missed: the list asks for its full state,
+// and what the same notification told of the others is applied and told.
+TEST_F(DialogListTest, AGapInOneResourceAsksForTheFullStateAndSparesTheOthers) {
+  list.Feed(ListNotify(Rlmi(1, true, {Active(kBob, "b")}), {DialogPart("b", kBob, 1, true, {{"d1", "confirmed"}})}));
+  list.Feed(ListNotify(Rlmi(2, false, {Active(kBob, "b2"), Active(kCarol, "c")}),
+                       {DialogPart("b2", kBob, 5, false, {{"d1", "terminated"}}),
+                        DialogPart("c", kCarol, 1, true, {{"d2", "early"}})}));
+  EXPECT_EQ(notices, (std::vector<std::string>{"added sip:bob@example.com", "added sip:carol@example.com"}));
+  EXPECT_EQ(Dialogs(kBob), 1u);
+  EXPECT_EQ(Dialogs(kCarol), 1u);
+  EXPECT_EQ(log, std::vector<std::string>{"refresh"});
+  // The full state of the list brings bob up to date.
+  list.Feed(ListNotify(Rlmi(3, true, {Active(kBob, "b3"), Active(kCarol, "c3")}),
+                       {DialogPart("b3", kBob, 6, true, {}), DialogPart("c3", kCarol, 2, true, {{"d2", "early"}})}));
+  EXPECT_EQ(Dialogs(kBob), 0u);
+}
+
+// Over the wire: a notification after a gap brings a refresh of the list's
+// subscription, whose full state the list then takes.
+TEST(ListOnTheWire, AGapBringsARefreshWhoseFullStateTheListTakes) {
+  using namespace std::chrono_literals;
+  dumtest::DumRig rig;
+  mdl::PresenceListUac lists(rig.dum);
+  mdl::SubscriptionUac presence(L"presence", rig.dum);
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "rlmi+xml"));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "pidf+xml"));
+  rig.dum.addClientSubscriptionHandler("presence", &presence);
+  rig.dum.process();
+  sipfixture::SippPeer sipp("uas_presence_list.xml");
+  const auto list = lists.CreatePresenceListSubscription(
+      resip::Uri(resip::Data("sip:alice-list@" + sipp.Address() + ";transport=tcp")), rig.profile);
+  std::vector<std::string> activities;
+  std::optional<std::pair<long, std::wstring>> end;
+  auto changed = list->ConnectOnPresentitiesChanged([&](const mdl::PresentityMap&, const mdl::PresentityMap&) {
+    for (const auto& [uri, presentity] : list->GetPresentities()) {
+      activities.push_back(brisol::WideToUtf8(presentity->GetName() + L" " + presentity->GetActivity()));
+    }
+  });
+  auto ended = list->ConnectOnTerminated([&](long code, const std::wstring& reason) { end.emplace(code, reason); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return end.has_value(); }, 15s)) << sipp.Messages();
+  EXPECT_EQ(activities, (std::vector<std::string>{"Bob available", "Bob busy"}));
+  EXPECT_EQ(*end, std::make_pair(0L, std::wstring(L"noresource")));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+}  // namespace
