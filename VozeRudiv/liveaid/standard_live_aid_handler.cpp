@@ -8,6 +8,7 @@
 #include "brisolutils/log_channels.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/sign_out_reason.h"
+#include "engine/presence/ipersonal_presence_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 
@@ -64,10 +65,17 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
         services_.account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { OnUserAccountEvent(event); });
     OnUserAccountEvent(services_.account->GetLastEvent());
   }
+  mdl::presence::IPersonalPresenceManager* presence = services_.personalPresence;
+  if (!presence && services_.account) presence = services_.account->GetPersonalPresenceManager();
+  if (presence) {
+    publicationConnection_ = presence->ConnectOnPublicationTerminated([this](long code) { OnPublicationTerminated(code); });
+  }
   OnMWIUpdated();
 }
 
 StandardLiveAidHandler::~StandardLiveAidHandler() {
+  publicationConnection_.reset();
+  publicationMoreInfoConnection_.reset();
   accountConnection_.reset();
   changePasswordConnection_.reset();
   stateActionConnection_.reset();
@@ -289,7 +297,7 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
     networkDetailItem_->ClearMembers();
     networkDetailItem_->AddMember(texts.detail + L" ");
     networkDetailItem_->SetIcon(LiveAidItem::ExclamationIcon);
-    if (!texts.moreInfo.empty()) AddMoreLink(*networkDetailItem_, texts.moreInfo);
+    if (!texts.moreInfo.empty()) AddMoreLink(*networkDetailItem_, texts.moreInfo, moreInfoConnection_);
     networkDetailItem_->UpdateTimeStamp();
     networkDetailItem_->Show();
   }
@@ -298,17 +306,28 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
   }
 }
 
-void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& detail) {
+void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& detail,
+                                         mdl::ILiveAidItemMember::ClickedSignal::Connection& connection) {
   auto& more = item.AddMember(NoticeText("more..."));
-  // Only the newest "more..." link answers.
-  if (moreInfoConnection_) moreInfoConnection_->disconnect();
-  moreInfoConnection_ = more.ConnectOnClicked([this, detail] {
+  // Only the newest "more..." link of its kind answers.
+  if (connection) connection->disconnect();
+  connection = more.ConnectOnClicked([this, detail] {
     if (services_.showDetail) {
       services_.showDetail(detail);
     } else if (auto manager = std::dynamic_pointer_cast<mdl::LiveAidManager>(services_.manager.lock())) {
       manager->ShowMoreInfo(detail);
     }
   });
+}
+
+void StandardLiveAidHandler::OnPublicationTerminated(long code) {
+  BLOG_DEBUG(gui) << L"Handling OnPublicationTerminated, responseCode=" << code;
+  if (code <= 0) return;
+  auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
+  item->SetIcon(LiveAidItem::ExclamationIcon);
+  item->AddMember(NoticeText("An error occured when contacting the server") + L" ");
+  AddMoreLink(*item, NoticeFormat("Publish: The request failed: %1%", code), publicationMoreInfoConnection_);
+  LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
 }
 
 void StandardLiveAidHandler::OnStartInstallationClicked() {

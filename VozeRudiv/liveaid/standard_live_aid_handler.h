@@ -15,6 +15,9 @@ namespace mdl {
 class ILiveAidManager;
 class IUserAccount;
 class LiveAidItem;
+namespace presence {
+class IPersonalPresenceManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -30,6 +33,8 @@ class ILiveAidHandler {
 struct StandardLiveAidServices {
   std::weak_ptr<mdl::ILiveAidManager> manager;
   mdl::IUserAccount* account = nullptr;
+  // The user's own presence; the account's when not given.
+  mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   // The three views the message notice leads to.
   std::function<void()> goToInbox;
@@ -65,6 +70,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void OnMWIUpdated();
   void OnMWITerminated();
+  // This device's presence publication ended with that status code (0 or
+  // below: none known).
+  void OnPublicationTerminated(long code);
 
   const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
   const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
@@ -85,7 +93,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void UpdateEmergencyWarning(bool signedIn, const mdl::IRemoteSettings::EmergencyWarning& setting,
                               const std::wstring& location);
   void UpdateMessagesLiveAidItem();
-  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail);
+  void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail,
+                   mdl::ILiveAidItemMember::ClickedSignal::Connection& connection);
   void OnResetPasswordButtonClick();
   void OnStartInstallationClicked();
   std::wstring RequiredVersion() const;
@@ -102,7 +111,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   mdl::ILiveAidItemMember::ClickedSignal::Connection missedConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection stateActionConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection changePasswordConnection_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection publicationMoreInfoConnection_;
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
+  Signal<void(long)>::Connection publicationConnection_;
 };
 
 }  // namespace gui

@@ -8,6 +8,13 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     each sandbox user, device activation, REST tickets, phone labels;
   - two parties that answer every call, baresip each: "echo" sends the
     caller's audio back, "tone" plays a 1 kHz tone and takes DTMF;
+  - kamailio is also the presence server (PUBLISH, SUBSCRIBE of presence
+    and dialog state, and resource lists): alice's presence list, at
+    sip:alice-list@127.0.0.1, holds bob, carol, echo and tone, and a call
+    to or from a party lights its busy lamp (its dialog state);
+  - a presence party that changes bob's presence now and then (available,
+    busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
+    (20 unless set);
   - a watch that starts the parties again whenever kamailio starts again
     (it keeps its registrations in memory only), so they register at once.
 
@@ -52,6 +59,7 @@ RLS_SERVICES_DOCUMENT = 8
 # The colleagues on alice's presence list, served by kamailio's list service
 # at sip:alice-list@127.0.0.1.
 ALICE_LIST = [("bob", "Bob Sandbox"), ("carol", "Carol"), ("echo", "Echo"), ("tone", "Tone")]
+ALICE_LIST_URI = "sip:alice-list@127.0.0.1"
 BARESIP_MODULES = "/usr/lib/baresip/modules"
 DEFAULT_PORT = 15060
 DOMAIN = "127.0.0.1"
@@ -65,7 +73,14 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "presence", "watch"]
+# What the presence party publishes for bob, in turn: (activity, note).
+BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
+              ("available", "working from home")]
+PRESENCE_PERIOD_S = 20
+# Each publication lasts this long; the next change refreshes it.
+PRESENCE_EXPIRES_S = 3600
+SIP_TIMEOUT_S = 5
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -388,11 +403,19 @@ def user_document(layout, user, secret):
             "<codec name=\"pcmu\" rate=\"8000\"/><codec name=\"pcma\" rate=\"8000\"/>"
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
-            "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name></configuration-settings>"
+            "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name>%s</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+               DOMAIN, url, url, list_setting(user["name"]), "mandatory" if user["transport"] == "tls" else "off",
+               user["srtp"]))
+
+
+def list_setting(user):
+    """The presence list a user's configuration names, if the user has one."""
+    if user != "alice":
+        return ""
+    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(ALICE_LIST_URI)
 
 
 def server_state(layout, users):
@@ -452,7 +475,7 @@ def presence_database(folder):
         columns = lines[0].replace("(string)", "(string,null)")
         rows = lines[1] if len(lines) > 1 else ""
         if table == "xcap":
-            rows = rls_services("alice", "sip:alice-list@%s" % DOMAIN, ALICE_LIST)
+            rows = rls_services("alice", ALICE_LIST_URI, ALICE_LIST)
         elif table != "version" and os.path.exists(path):
             # What kamailio kept (published states) stays.
             with open(path) as kept:
@@ -604,6 +627,10 @@ def start_services(layout, users):
     for name, sip, rtp in PARTIES:
         start_party(layout, name, sip, rtp, secret)
 
+    log = os.path.join(layout.logs, "presence.log")
+    party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
+    wait_until(lambda: said(log, "bob is "), party, "the presence party", log)
+
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
@@ -638,12 +665,16 @@ def listener_of(port):
     return None
 
 
-def watching(log):
+def said(log, what):
     try:
         with open(log, errors="replace") as text:
-            return "watching kamailio" in text.read()
+            return what in text.read()
     except OSError:
         return False
+
+
+def watching(log):
+    return said(log, "watching kamailio")
 
 
 def watch(layout):
@@ -669,6 +700,154 @@ def watch(layout):
                 print('the party "%s" registered again' % name, flush=True)
             except SandboxError as error:
                 print('the party "%s" could not start again: %s' % (name, error), flush=True)
+
+
+# ---- the presence party ----------------------------------------------------
+
+def presence_document(user, activity, note):
+    """A presence document as the program publishes one: open, with the
+    activity and the note on the person."""
+    entity = "sip:%s@%s" % (user, DOMAIN)
+    person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
+    if note:
+        person += "<dm:note>%s</dm:note>" % xml_text(note)
+    return ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
+            'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
+            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status></tuple>'
+            '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), person))
+
+
+def read_response(connection):
+    """One SIP response from a TCP connection: (status, headers by lower-case
+    name, the last value of each)."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = connection.recv(4096)
+        if not chunk:
+            raise OSError("the connection closed")
+        data += chunk
+    head, _, rest = data.partition(b"\r\n\r\n")
+    lines = head.decode(errors="replace").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get("content-length", headers.get("l", "0")) or 0)
+    while len(rest) < length:
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        rest += chunk
+    parts = lines[0].split(" ", 2)
+    return int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0, headers
+
+
+def digest_answer(challenge, user, secret, method, uri):
+    """The Authorization value for a Digest challenge (MD5, qop auth or none)."""
+    fields = dict((k.strip(), v.strip().strip('"')) for k, _, v in
+                  (part.partition("=") for part in challenge.split(" ", 1)[1].split(",")))
+    realm, nonce = fields.get("realm", DOMAIN), fields.get("nonce", "")
+    ha1 = hashlib.md5(("%s:%s:%s" % (user, realm, secret)).encode()).hexdigest()
+    ha2 = hashlib.md5(("%s:%s" % (method, uri)).encode()).hexdigest()
+    answer = 'Digest username="%s", realm="%s", nonce="%s", uri="%s", algorithm=MD5' % (user, realm, nonce, uri)
+    if "auth" in fields.get("qop", "").split(","):
+        cnonce = secrets.token_hex(8)
+        response = hashlib.md5(("%s:%s:00000001:%s:auth:%s" % (ha1, nonce, cnonce, ha2)).encode()).hexdigest()
+        answer += ', qop=auth, nc=00000001, cnonce="%s"' % cnonce
+    else:
+        response = hashlib.md5(("%s:%s:%s" % (ha1, nonce, ha2)).encode()).hexdigest()
+    if "opaque" in fields:
+        answer += ', opaque="%s"' % fields["opaque"]
+    return answer + ', response="%s"' % response
+
+
+class Publisher:
+    """Publishes one user's presence at the sandbox's kamailio over TCP,
+    answering its challenge, and keeps the entity tag for the next change."""
+
+    def __init__(self, layout, user, secret):
+        self.layout, self.user, self.secret = layout, user, secret
+        self.call_id = "%s@%s" % (secrets.token_hex(8), DOMAIN)
+        self.tag = secrets.token_hex(4)
+        self.cseq = 0
+        self.etag = None
+
+    def request(self, connection, body, expires, authorization):
+        self.cseq += 1
+        uri = "sip:%s@%s" % (self.user, DOMAIN)
+        local = connection.getsockname()
+        lines = ["PUBLISH %s SIP/2.0" % uri,
+                 "Via: SIP/2.0/TCP %s:%d;branch=z9hG4bK%s;rport" % (local[0], local[1], secrets.token_hex(8)),
+                 "Max-Forwards: 70",
+                 "From: <%s>;tag=%s" % (uri, self.tag),
+                 "To: <%s>" % uri,
+                 "Call-ID: " + self.call_id,
+                 "CSeq: %d PUBLISH" % self.cseq,
+                 "Event: presence",
+                 "Expires: %d" % expires]
+        if self.etag:
+            lines.append("SIP-If-Match: " + self.etag)
+        if authorization:
+            lines.append("Proxy-Authorization: " + authorization)
+        payload = body.encode() if body else b""
+        if payload:
+            lines.append("Content-Type: application/pidf+xml")
+        lines.append("Content-Length: %d" % len(payload))
+        connection.sendall(("\r\n".join(lines) + "\r\n\r\n").encode() + payload)
+        return read_response(connection)
+
+    def publish(self, body, expires=PRESENCE_EXPIRES_S):
+        """The final status of one publication (a removal without a body)."""
+        with socket.create_connection((DOMAIN, self.layout.sip_tcp), timeout=SIP_TIMEOUT_S) as connection:
+            authorization = None
+            for _ in range(4):
+                status, headers = self.request(connection, body, expires, authorization)
+                while 100 <= status < 200:
+                    status, headers = read_response(connection)
+                if status in (401, 407) and authorization is None:
+                    challenge = headers.get("proxy-authenticate") or headers.get("www-authenticate", "")
+                    authorization = digest_answer(challenge, self.user, self.secret, "PUBLISH",
+                                                  "sip:%s@%s" % (self.user, DOMAIN))
+                    continue
+                if status == 412 and self.etag and body:
+                    # kamailio no longer knows the entity: a new one.
+                    self.etag = None
+                    continue
+                if 200 <= status < 300:
+                    self.etag = headers.get("sip-etag") if expires else None
+                return status
+            return status
+
+
+def presence_party(layout):
+    """The sandbox's presence party: bob's presence changes every period,
+    through BOB_STATES in turn; a kamailio that is away is tried again at
+    the next change. Ended (SIGTERM), it removes what it published."""
+    secret = load_users(layout)["sip-secret"]
+    text = os.environ.get("VOZERUDIV_SANDBOX_PRESENCE_SECONDS") or str(PRESENCE_PERIOD_S)
+    period = float(text) if text.replace(".", "", 1).isdigit() and float(text) > 0 else PRESENCE_PERIOD_S
+    publisher = Publisher(layout, "bob", secret)
+    ending = []
+    signal.signal(signal.SIGTERM, lambda *_: ending.append(True))
+    turn = 0
+    while not ending:
+        activity, note = BOB_STATES[turn % len(BOB_STATES)]
+        try:
+            status = publisher.publish(presence_document("bob", activity, note))
+            print("bob is %s%s (%d)" % (activity, ", \"%s\"" % note if note else "", status), flush=True)
+        except OSError as error:
+            print("bob's presence could not be published: %s" % error, flush=True)
+        turn += 1
+        deadline = time.monotonic() + period
+        while not ending and time.monotonic() < deadline:
+            time.sleep(min(0.1, period))
+    if publisher.etag:
+        try:
+            publisher.publish(None, expires=0)
+            print("bob's presence removed", flush=True)
+        except OSError as error:
+            print("bob's presence could not be removed: %s" % error, flush=True)
 
 
 def registered(log, offset):
@@ -710,6 +889,8 @@ def status(layout):
                   % (user["name"], users["users"][user["name"]]["password"], user["transport"].upper(),
                      ", SRTP" if user["srtp"] != "off" else ""))
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
+    print("presence list  %s (alice's): %s; bob's presence changes now and then"
+          % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 
@@ -760,9 +941,10 @@ def serves(layout, url):
 
 
 def main(argv):
-    # "watch" is the sandbox's own, run by start; "serves URL" tells the run
-    # script whether the program's configured server is the sandbox.
-    commands = {"start": start, "stop": stop, "status": status, "watch": watch}
+    # "watch" and "presence" are the sandbox's own, run by start; "serves
+    # URL" tells the run script whether the program's configured server is
+    # the sandbox.
+    commands = {"start": start, "stop": stop, "status": status, "watch": watch, "presence": presence_party}
     if len(argv) == 3 and argv[1] == "serves":
         try:
             return serves(Layout(), argv[2])

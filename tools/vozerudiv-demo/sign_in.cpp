@@ -24,6 +24,7 @@
 #include "engine/useraccount/user_account.h"
 #include "platform/isecurity.h"
 #include "main_loop.h"
+#include "presence_watch.h"
 #include "settings/settings_manager.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
@@ -72,12 +73,15 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool presence = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--presence") {
+      presence = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call") &&
                i + 1 < argc) {
@@ -89,7 +93,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target>] [--allow-http]\n";
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --presence] "
+                 "[--allow-http]\n";
     return 2;
   }
   int seconds = 30;
@@ -175,6 +180,13 @@ int SignInFromCommandLine(int argc, char** argv) {
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
     if (!callTarget.empty()) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
+    } else if (presence) {
+      // Said as the lists change until the time runs out or Ctrl+C.
+      PresenceWatch watch(*account, [](const std::string& line) { std::cout << line << std::endl; });
+      called = watch.Start();
+      if (called) RunUntil([&] { return interrupted; }, deadline);
+      watch.Stop();
+      RunUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

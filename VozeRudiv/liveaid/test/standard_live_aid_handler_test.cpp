@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "support/doubles/presence_doubles.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "liveaid/live_aid_item.h"
@@ -28,6 +29,7 @@ struct HandlerRig {
     services.showMissedCalls = [this] { ++missedShown; };
     services.showDetail = [this](const std::wstring& text) { details.push_back(text); };
     services.showUserProfile = [this] { ++profileShown; };
+    services.personalPresence = &presence;
     handler = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
   }
   // The shown notices' texts in posting order.
@@ -38,6 +40,7 @@ struct HandlerRig {
   }
 
   std::shared_ptr<mdl::LiveAidManager> manager = std::make_shared<mdl::LiveAidManager>();
+  doubles::PersonalPresenceDouble presence;
   boost::shared_ptr<mdl::RemoteSettings> settings;
   std::wstring viewName = L"Standard2";
   unsigned missed = 0;
@@ -221,6 +224,24 @@ TEST(StandardLiveAidHandler, DestroyingTheHandlerTakesItsNoticesOffTheList) {
   EXPECT_FALSE(rig.Shown().empty());
   rig.handler.reset();
   EXPECT_TRUE(rig.Shown().empty());
+}
+
+// A failed publication of the user's presence is told for 30 s with its
+// code behind "more..."; an end without a code is not.
+TEST(StandardLiveAidHandler, AFailedPresencePublicationIsToldWithItsCode) {
+  HandlerRig rig;
+  rig.presence.publicationTerminated(0);
+  rig.presence.publicationTerminated(-1);
+  EXPECT_TRUE(rig.Shown().empty());
+  rig.presence.publicationTerminated(403);
+  ASSERT_EQ(rig.Shown(), std::vector<std::wstring>{L"An error occured when contacting the server [more...]"});
+  const mdl::ILiveAidItem* notice = rig.manager->GetShown().front();
+  EXPECT_TRUE(notice->IsClosable());
+  const auto* item = dynamic_cast<const mdl::LiveAidItem*>(notice);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsOwned()) << "it goes when its time is up";
+  item->FindMember(L"more...")->Click();
+  EXPECT_EQ(rig.details, std::vector<std::wstring>{L"Publish: The request failed: 403"});
 }
 
 }  // namespace

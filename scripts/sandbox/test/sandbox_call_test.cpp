@@ -4,10 +4,15 @@
 // file), the tone is found in the recording, a DTMF digit reaches the party,
 // the call is hung up and the account signs out. Over TCP with plain RTP
 // (bob) and over TLS with SRTP (alice); the account's settings choose both.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -32,6 +37,7 @@
 #include "sonvex/wave_file_device.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
+#include "support/spawned_process.h"
 #include "voice_test_fixture.h"
 
 namespace {
@@ -132,6 +138,84 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
   account->Stop();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s));
+}
+
+// alice watches her presence list with the demonstration while the
+// sandbox's presence party changes bob's presence and bob calls "echo" on
+// the real engine: she sees bob's states change, and both busy lamps light
+// while the call lasts and go off once it is hung up.
+TEST(SandboxPresence, AliceSeesBobsChangesAndTheLampsOfHisCall) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start("VOZERUDIV_SANDBOX_PRESENCE_SECONDS=1");
+  ASSERT_EQ(started.status, 0) << started.output;
+  std::map<std::string, std::string> env = sandbox.Env();
+  testsupport::ScopedEnv trust("SSL_CERT_FILE", env["VOZERUDIV_SANDBOX_TRUST"]);
+  testsupport::TempDir home;
+
+  const std::string said = (home.Path() / "alice.out").string();
+  const std::string demo = std::string("XDG_STATE_HOME='") + (home.Path() / "demo").string() + "' '" + VOZERUDIV_DEMO +
+                           "' --sign-in '" + env["VOZERUDIV_SANDBOX_SERVER"] + "' --user alice --password '" +
+                           sandbox.Password("alice") + "' --config '" + (home.Path() / "demo-settings").string() +
+                           "' --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds 60 --presence";
+  testsupport::SpawnedProcess alice({"/bin/sh", "-c", "exec env " + demo}, said);
+  const auto saw = [&](const std::string& line) { return ReadFile(said).find(line + "\n") != std::string::npos; };
+  const auto bobsStates = [&] {
+    std::set<std::string> states;
+    std::istringstream lines(ReadFile(said));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("presence: bob@127.0.0.1 ", 0) == 0) states.insert(line);
+    }
+    return states.size();
+  };
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return bobsStates() >= 3; }, 30s)) << ReadFile(said) << sandbox.Logs();
+  EXPECT_TRUE(saw("presence: bob@127.0.0.1 open, busy, \"in a meeting\"")) << ReadFile(said);
+
+  const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
+  const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+  {
+    mdl::SettingsBatch batch(*settings, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]));
+    batch.SetString(L"/server/user-name", L"bob");
+    batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
+  }
+  const auto voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
+  voice->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+  const auto engine = boost::make_shared<mdl::Engine>(settings);
+  engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+  mdl::EngineOptions options;
+  options.sipPort = testsupport::FreeTcpPorts(6);
+  options.voiceEngine = [voice] { return voice; };
+  engine->StartWithOptions(options);
+  const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+  int last = -1;
+  const auto events = account->ConnectOnEvent([&last](const mdl::UserAccountEventPtr& event) { last = event->kind; });
+  account->SignIn();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+
+  const auto channel =
+      account->GetLocalCallManager()->CreateOutgoing(resip::NameAddr(resip::Data("<sip:echo@127.0.0.1>")), false);
+  ASSERT_TRUE(channel);
+  bool ended = false;
+  const auto stops = channel->ConnectOnStopped([&](mdl::IStoppable&) { ended = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 15s)) << sandbox.Logs();
+  ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return saw("lamp: echo@127.0.0.1 on (confirmed)") && saw("lamp: bob@127.0.0.1 on (confirmed)"); }, 15s))
+      << ReadFile(said) << sandbox.Logs();
+
+  const std::size_t before = ReadFile(said).size();
+  channel->Hangup();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+  const auto offSince = [&](const std::string& who) {
+    return ReadFile(said).find("lamp: " + who + "@127.0.0.1 off\n", before) != std::string::npos;
+  };
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return offSince("echo") && offSince("bob"); }, 15s))
+      << ReadFile(said) << sandbox.Logs();
+  account->SignOut(mdl::SignOutUserLogout);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
+  // Ctrl+C: the demonstration signs out before it goes.
+  ASSERT_EQ(kill(alice.Pid(), SIGINT), 0);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return saw("account: signed out"); }, 15s)) << ReadFile(said);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThroughTheSandbox, SandboxCallTest,

@@ -83,11 +83,12 @@ class Sandbox {
   ~Sandbox() { Script("stop"); }
 
   // Starts it; a port another test took meanwhile makes it try elsewhere.
-  Outcome Start() {
+  // `environment`: variables for the script, already quoted.
+  Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = testsupport::FreeTcpPorts(30);
-      run = Script("start");
+      run = Script("start", environment);
       if (run.status == 0) break;
     }
     return run;
@@ -136,7 +137,7 @@ class Sandbox {
 
   std::string Logs() const {
     std::string all;
-    for (const char* name : {"kamailio", "configuration", "echo", "tone", "watch"}) {
+    for (const char* name : {"kamailio", "configuration", "echo", "tone", "presence", "watch"}) {
       all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
     }
     return all;

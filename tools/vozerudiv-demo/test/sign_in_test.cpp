@@ -9,6 +9,8 @@
 #include <iterator>
 #include <iostream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,12 +107,16 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // The fake server configures "alice" (password "pw") for kamailio and
 // activates her device.
-void ServeAlice(testsupport::FakeServer& server, const sipfixture::KamailioPeer& kamailio) {
+// `configuration`: the document's configuration-settings, if any.
+void ServeAlice(testsupport::FakeServer& server, const sipfixture::KamailioPeer& kamailio,
+                const std::string& configuration = "") {
   const std::string document =
       "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
       "</user-password></user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
       std::to_string(kamailio.TcpPort()) +
-      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>" +
+      (configuration.empty() ? "" : "<configuration-settings>" + configuration + "</configuration-settings>") +
+      "</user-info>";
   const std::string record = R"({"userId": "alice", "ticket": "ACT", "baseUrl": )" + JsonString(server.Url("")) +
                              R"(, "domain": "127.0.0.1"})";
   server.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
@@ -169,6 +175,80 @@ TEST(DemoSignIn, StaysSignedInOverARegistrarRestartAndSignsOutOnCtrlC) {
   EXPECT_EQ(demo.Finish().back(), "exit=0") << said;
   EXPECT_TRUE(kamailio.Bindings("alice@127.0.0.1").empty()) << kamailio.Log();
   EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
+}
+
+// The Call-IDs of the dialogs kamailio's log shows `request` lines of, and
+// of those the ones it also shows ended (a request with Expires 0).
+std::pair<std::set<std::string>, std::set<std::string>> DialogsOf(const std::string& log, const std::string& request) {
+  std::set<std::string> started;
+  std::set<std::string> ended;
+  std::istringstream lines(log);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  const auto callId = [](const std::string& line) {
+    const std::size_t at = line.find(" ci=");
+    return at == std::string::npos ? std::string() : line.substr(at + 4, line.find(' ', at + 4) - at - 4);
+  };
+  for (const std::string& line : all) {
+    if (line.find("REQ " + request) != std::string::npos) started.insert(callId(line));
+  }
+  for (const std::string& line : all) {
+    if (line.find("REQ SUBSCRIBE ") != std::string::npos && line.find(" exp=0 ") != std::string::npos &&
+        started.count(callId(line))) {
+      ended.insert(callId(line));
+    }
+  }
+  return {started, ended};
+}
+
+// With --presence it says the presence of each colleague on the list the
+// configuration names, and ends the list's subscription at the server
+// before it signs out; without a list it says there is none.
+TEST(DemoSignIn, SaysThePresenceOfTheListItsConfigurationNames) {
+  const std::string bob =
+      "<?xml version='1.0' encoding='UTF-8'?><presence xmlns='urn:ietf:params:xml:ns:pidf' "
+      "xmlns:dm='urn:ietf:params:xml:ns:pidf:data-model' xmlns:rpid='urn:ietf:params:xml:ns:pidf:rpid' "
+      "xmlns:vx='urn:brisol:params:xml:ns:pidf:vozerudiv' entity='sip:bob@127.0.0.1'>"
+      "<tuple id='t1'><status><basic>open</basic></status></tuple><dm:person id='p'>"
+      "<rpid:activities><vx:activity>busy</vx:activity></rpid:activities><dm:note>in a meeting</dm:note>"
+      "</dm:person></presence>";
+  const struct {
+    const char* what;
+    const char* configuration;
+    const char* said;
+    const char* exit;
+  } cases[] = {
+      {"a list", "<contact-list-uri>sip:alice-list@127.0.0.1</contact-list-uri>",
+       "presence: bob@127.0.0.1 open, busy, \"in a meeting\"", "exit=0"},
+      {"no list", "", "presence: the configuration names no presence list", "exit=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    sipfixture::KamailioPeer::Options options;
+    options.resourceLists = {
+        {"alice@127.0.0.1", "sip:alice-list@127.0.0.1", {{"sip:bob@127.0.0.1", "Bob"}, {"sip:carol@127.0.0.1", ""}}}};
+    options.presentities = {{"bob@127.0.0.1", bob}};
+    sipfixture::KamailioPeer kamailio(options);
+    testsupport::FakeServer server(dir.Path());
+    ServeAlice(server, kamailio, c.configuration);
+    std::vector<std::string> arguments = SignInArguments(dir, server);
+    arguments.back() = "8";
+    arguments.push_back("--presence");
+    Demo demo(dir, arguments);
+    ASSERT_TRUE(demo.WaitFor(c.said, 20s)) << Joined(demo.Finish()) << kamailio.Log();
+    const std::vector<std::string> lines = demo.Finish();
+    EXPECT_EQ(lines.back(), c.exit) << Joined(lines);
+    EXPECT_NE(Joined(lines).find("account: signed out"), std::string::npos) << Joined(lines);
+    if (*c.configuration) {
+      // carol has published nothing: the list says nothing of her.
+      EXPECT_EQ(Joined(lines).find("carol@127.0.0.1"), std::string::npos) << Joined(lines);
+      // Both lists, presence and dialog, ended at the server.
+      const auto [started, ended] = DialogsOf(kamailio.Log(), "SUBSCRIBE sip:alice-list@127.0.0.1 ");
+      EXPECT_EQ(started.size(), 2u) << kamailio.Log();
+      EXPECT_EQ(ended, started) << kamailio.Log();
+    }
+  }
 }
 
 TEST(DemoSignIn, TellsHowItIsUsedWhenTheServerIsMissing) {

@@ -64,14 +64,16 @@ void Publication::Stop() {
     return;
   }
   stopping_ = true;
+  // The removal's answer completes the stop; a server (or a SIP layer)
+  // that never gives one does not hold it up for longer than this.
+  stopTimer_ = timers_.StartOneShot(kStopGuardMs, [this] { FireOnStopped(); });
   if (handle_.isValid()) {
-    // The removal's answer completes the stop; a server (or a SIP layer)
-    // that never gives one does not hold it up for longer than this.
-    stopTimer_ = timers_.StartOneShot(kStopGuardMs, [this] { FireOnStopped(); });
+    removalSent_ = true;
     handle_->end();
   } else {
-    PUB_LOG(DEBUG) << L"Publication::Stop, target_=" << TargetText() << L". No valid handle.";
-    stopTimer_ = timers_.StartOneShot(0, [this] { FireOnStopped(); });
+    // The first PUBLISH is still out: its answer, once the server holds
+    // the state, is followed by the removal.
+    PUB_LOG(DEBUG) << L"Publication::Stop, target_=" << TargetText() << L". Waiting for the first answer.";
   }
 }
 
@@ -92,7 +94,15 @@ void Publication::FireOnStopped() {
 
 void Publication::OnSuccess(const resip::SipMessage& response) {
   if (response.exists(resip::h_SIPETag)) entityTag_ = response.header(resip::h_SIPETag);
-  if (stopping_ || stopped_flag_) return;
+  if (stopping_ || stopped_flag_) {
+    // Stopped before the server took the state (or its stop given up on):
+    // what the server holds now is removed all the same.
+    if (!removalSent_ && handle_.isValid()) {
+      removalSent_ = true;
+      handle_->end();
+    }
+    return;
+  }
   succeeded_();
   if (updatePending_ && handle_.isValid()) {
     updatePending_ = false;

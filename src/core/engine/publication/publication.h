@@ -47,7 +47,7 @@ class Publication : public IStoppable, private boost::noncopyable {
   ~Publication() override;
 
   // Removes the publication at the server (Expires 0); the stopped signal
-  // follows its answer, at once without a live publication.
+  // follows its answer. Before the first answer the removal waits for it.
   void Stop() override;
   void ForceStop() override;
   StoppedSignal::Connection ConnectOnStopped(const StoppedSlot& slot) override { return stopped_.Connect(slot); }
@@ -90,6 +90,7 @@ class Publication : public IStoppable, private boost::noncopyable {
   std::unique_ptr<IOneShotTimer> stopTimer_;
   bool stopping_ = false;
   bool stopped_flag_ = false;
+  bool removalSent_ = false;
   resip::ClientPublicationHandle handle_;
   const std::wstring eventType_;
   const resip::NameAddr target_;

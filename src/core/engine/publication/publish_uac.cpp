@@ -66,7 +66,10 @@ void PublishUac::onSuccess(resip::ClientPublicationHandle h, const resip::SipMes
   PUB_LOG(TRACE) << L"PublishUac::onSuccess";
   const boost::shared_ptr<Publication> publication = PublicationOf(h);
   if (!publication) {
-    PUB_LOG(WARNING) << L"PublishUac::onSuccess. Can't find publication.";
+    // Dropped before its first answer: the state the server took now is
+    // not left there for the SIP layer to refresh for good.
+    PUB_LOG(WARNING) << L"PublishUac::onSuccess. Can't find publication; removing it.";
+    h->end();
     return;
   }
   publication->SetHandle(h);

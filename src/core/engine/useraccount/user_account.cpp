@@ -27,6 +27,9 @@
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
 #include "engine/orvelapi/api_request_queue.h"
+#include "engine/presence/personal_presence_manager.h"
+#include "engine/presence/presence_manager.h"
+#include "engine/presence/shortcut_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/remote_settings_manager.h"
 #include "engine/service_manager.h"
@@ -200,6 +203,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   notificationConnection_ = std::make_unique<boost::signals2::scoped_connection>(NotificationCentre::Instance()->Connect(
       [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
 
+  MakePresenceServices();
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
   for (const std::shared_ptr<IService>& service : parts_.services) {
@@ -240,6 +244,31 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 }
 
 ILocalCallManager* UserAccount::GetLocalCallManager() { return callManager_.get(); }
+
+void UserAccount::MakePresenceServices() {
+  auto& services = parts_.services;
+  const auto slot = [&services](AccountService service) -> std::shared_ptr<IService>& {
+    return services[static_cast<std::size_t>(service)];
+  };
+  if (!slot(AccountService::PersonalPresence)) {
+    personalPresence_ = std::make_shared<presence::PersonalPresenceManager>(*this);
+    slot(AccountService::PersonalPresence) = personalPresence_;
+  }
+  if (!slot(AccountService::PresenceSchedule)) {
+    presenceSchedule_ = std::make_shared<presence::PresenceManager>(*this);
+    slot(AccountService::PresenceSchedule) = presenceSchedule_;
+  }
+  if (!slot(AccountService::PresenceShortcuts)) {
+    shortcuts_ = presence::ShortcutManager::Create(settings_.get(), engine_.GetHttpManager(), apiAccess_, timers_);
+    // The container holds the service by std::shared_ptr: it shares this one.
+    const boost::shared_ptr<presence::ShortcutManager> shared = shortcuts_;
+    slot(AccountService::PresenceShortcuts) = std::shared_ptr<IService>(shared.get(), [shared](IService*) {});
+  }
+}
+
+presence::IPersonalPresenceManager* UserAccount::GetPersonalPresenceManager() { return personalPresence_.get(); }
+presence::IPresenceManager* UserAccount::GetPresenceManager() { return presenceSchedule_.get(); }
+presence::IShortcutManager* UserAccount::GetShortcutManager() { return shortcuts_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";

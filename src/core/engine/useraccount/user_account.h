@@ -54,6 +54,11 @@ enum class AppConfigChange;
 namespace labels {
 class PhoneLabelManager;
 }
+namespace presence {
+class PersonalPresenceManager;
+class PresenceManager;
+class ShortcutManager;
+}  // namespace presence
 namespace network {
 class INetworkMonitor;
 }
@@ -95,7 +100,7 @@ class UserAccount : public IUserAccount,
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;
-  presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
+  presence::IPersonalPresenceManager* GetPersonalPresenceManager() override;
   IMwiManager* GetMwiManager() override { return nullptr; }
   ISecurityManager* GetSecurityManager() override;
   IQueueManager* GetQueueManager() override { return nullptr; }
@@ -108,8 +113,8 @@ class UserAccount : public IUserAccount,
   ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
   IUserTicketManager* GetUserTicketManager() override;
   contact::IContactManager* GetContactManager() override { return nullptr; }
-  presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
-  presence::IShortcutManager* GetShortcutManager() override { return nullptr; }
+  presence::IPresenceManager* GetPresenceManager() override;
+  presence::IShortcutManager* GetShortcutManager() override;
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
@@ -182,6 +187,8 @@ class UserAccount : public IUserAccount,
   void PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
                    const std::wstring& text);
   void LoadCredentials();
+  // The presence services the parts leave to the account.
+  void MakePresenceServices();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
@@ -222,6 +229,12 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
+  // The user's own presence, the presence schedule and the presence
+  // shortcuts, in the account's service container (unless the parts give
+  // services of their own in their places).
+  std::shared_ptr<presence::PersonalPresenceManager> personalPresence_;
+  std::shared_ptr<presence::PresenceManager> presenceSchedule_;
+  boost::shared_ptr<presence::ShortcutManager> shortcuts_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;

@@ -94,6 +94,42 @@ TEST(PresenceAtKamailio, AStoppedPublicationIsRemovedAndItsWatchersSeeBobGo) {
   EXPECT_FALSE(publication->GetEntityTag().has_value());
 }
 
+// A publication given up before the server's first answer: whatever the
+// server took is removed all the same, and a stop is told once.
+struct EarlyEnd {
+  const char* name;
+  bool drop;  // dropped without a stop, rather than stopped
+};
+
+TEST(PresenceAtKamailio, APublicationEndedBeforeItsFirstAnswerLeavesNothingAtTheServer) {
+  const EarlyEnd cases[] = {{"stopped", false}, {"dropped", true}};
+  for (const EarlyEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    sipfixture::KamailioPeer kamailio;
+    PresenceRig r(kamailio);
+    const auto document = PresenceRig::Document("bob", L"available", L"");
+    auto publication = r.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), r.Profile("bob"),
+                                                   *document, L"presence", 600, std::nullopt);
+    int stopped = 0;
+    auto stops = publication->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+    if (c.drop) {
+      stops.reset();
+      publication.reset();
+    } else {
+      publication->Stop();
+      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped > 0; }, 10s)) << kamailio.Log();
+    }
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return kamailio.Log().find("exp=0") != std::string::npos; }, 10s))
+        << kamailio.Log();
+    const auto watch = r.presence.CreatePresentitySubscription(PresenceRig::Aor("bob"), r.Profile("alice"));
+    int heard = 0;
+    auto updated = watch->ConnectOnUpdated([&](const resip::Contents*) { ++heard; });
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard > 0; }, 10s)) << kamailio.Log();
+    EXPECT_FALSE(watch->IsOpen()) << kamailio.Log();
+    EXPECT_EQ(stopped, c.drop ? 0 : 1);
+  }
+}
+
 // A server that refuses the publication: its owner hears the code, and it
 // is published again, with the latest state, 10 s later and then at longer
 // and longer waits until the server takes it.

@@ -16,6 +16,9 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/iservice.h"
+#include "engine/presence/ipersonal_presence_manager.h"
+#include "engine/subscription/presentity_subscription.h"
+#include "engine/subscription/test/presence_rig.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/sip/iua_services.h"
@@ -184,6 +187,39 @@ TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOut
   const std::size_t registers = Count(kamailio.Log(), "REQ REGISTER");
   PumpFor(1500ms);
   EXPECT_EQ(Count(kamailio.Log(), "REQ REGISTER"), registers) << kamailio.Log();
+}
+
+// Signed in, the account publishes this device's presence and watches the
+// user's own; signed out, the publication is removed. A colleague watching
+// alice sees both.
+TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemoved) {
+  sipfixture::KamailioPeer kamailio;
+  ServeConfiguration(kamailio.TcpPort());
+  const auto account = MakeAccount(mdl::UserAccountParts(), nullptr, true);
+  ASSERT_NE(account->GetPersonalPresenceManager(), nullptr);
+  EXPECT_NE(account->GetShortcutManager(), nullptr);
+  EXPECT_NE(account->GetPresenceManager(), nullptr);
+  std::vector<int> events;
+  const auto connection = account->ConnectOnEvent([&](const mdl::UserAccountEventPtr& e) { events.push_back(e->kind); });
+  subscriptiontest::PresenceRig colleague(kamailio);
+  const auto watch =
+      colleague.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), colleague.Profile("bob"));
+  account->SignIn();
+  ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s)) << kamailio.Log();
+  EXPECT_TRUE(watch->IsIntercomCapable());
+
+  account->SignOut(mdl::SignOutUserLogout);
+  ASSERT_TRUE(Pump([&] { return !events.empty() && events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))
+      << kamailio.Log();
+  ASSERT_TRUE(Pump([&] { return !watch->IsOpen(); }, 10s)) << kamailio.Log();
+  // Whatever the account published on its way in and out is gone: a new
+  // watcher finds no open presence.
+  const auto late =
+      colleague.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), colleague.Profile("carol"));
+  int heard = 0;
+  const auto heardConnection = late->ConnectOnUpdated([&](const resip::Contents*) { ++heard; });
+  ASSERT_TRUE(Pump([&] { return heard > 0; }, 10s)) << kamailio.Log();
+  EXPECT_FALSE(late->IsOpen()) << kamailio.Log();
 }
 
 // A registrar restart: the account's connection drops and kamailio forgets
