@@ -204,8 +204,11 @@ Agent::~Agent() {
   }
   if (nua_) {
     // sofia did not finish: its thread may still use the root, so both are
-    // left to the process's end rather than freed under it.
+    // left to the process's end rather than freed under it. The root's
+    // source leaves the main loop, though: its events would call back into
+    // this agent once it is gone (the next engine's loop crashed on them).
     RESIP_LOG(Log::Crit, Log::Subsystem::STACK, "sofia did not shut down in time; leaving it");
+    g_source_destroy(su_glib_root_gsource(root_));
   } else {
     su_root_destroy(root_);
   }
