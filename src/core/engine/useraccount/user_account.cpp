@@ -16,6 +16,8 @@
 #include "brisolutils/uuid.h"
 #include "engine/account/security_manager.h"
 #include "engine/call/local_call_manager.h"
+#include "engine/contactlistmanager/contact_list_manager.h"
+#include "engine/contactmanager/contact_manager.h"
 #include "engine/account/server_sign_out.h"
 #include "engine/account/sip_identity.h"
 #include "engine/account/user_ticket_manager.h"
@@ -43,6 +45,7 @@
 #include "engine/useraccount/iuser_account_fsm_host.h"
 #include "engine/useraccount/network_loss_call_keeper.h"
 #include "engine/useraccount/user_account_fsm_events.h"
+#include "engine/vcardcache/vcard_cache.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -204,6 +207,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
       [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
 
   MakePresenceServices();
+  MakeContactServices();
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
   for (const std::shared_ptr<IService>& service : parts_.services) {
@@ -269,6 +273,27 @@ void UserAccount::MakePresenceServices() {
 presence::IPersonalPresenceManager* UserAccount::GetPersonalPresenceManager() { return personalPresence_.get(); }
 presence::IPresenceManager* UserAccount::GetPresenceManager() { return presenceSchedule_.get(); }
 presence::IShortcutManager* UserAccount::GetShortcutManager() { return shortcuts_.get(); }
+
+void UserAccount::MakeContactServices() {
+  vcardCache_ = std::make_unique<VcardCache>(*this, timers_);
+  auto& services = parts_.services;
+  const auto slot = [&services](AccountService service) -> std::shared_ptr<IService>& {
+    return services[static_cast<std::size_t>(service)];
+  };
+  if (!slot(AccountService::ContactList)) {
+    contactList_ = std::make_shared<ContactListManager>(*this, timers_);
+    slot(AccountService::ContactList) = contactList_;
+  }
+  if (!slot(AccountService::Contacts)) {
+    contactManager_ = contact::ContactManager::Create(engine_.GetHttpManagerImpl(), apiAccess_, timers_);
+    const boost::shared_ptr<contact::ContactManager> shared = contactManager_;
+    slot(AccountService::Contacts) = std::shared_ptr<IService>(shared.get(), [shared](IService*) {});
+  }
+}
+
+IContactListManager* UserAccount::GetContactListManager() { return contactList_.get(); }
+IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
+contact::IContactManager* UserAccount::GetContactManager() { return contactManager_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";

@@ -40,6 +40,8 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class ContactListManager;
+class VcardCache;
 class LocalCallManager;
 class NetworkLossCallKeeper;
 class UserAccountFsm;
@@ -51,6 +53,9 @@ class SecurityManager;
 class UserTicketManager;
 enum class AppConfigChange;
 
+namespace contact {
+class ContactManager;
+}
 namespace labels {
 class PhoneLabelManager;
 }
@@ -94,7 +99,7 @@ class UserAccount : public IUserAccount,
   IMyCallsManager* GetMyCallsManager() override { return nullptr; }
   ICTICallManager* GetCTICallManager() override { return nullptr; }
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
-  IContactListManager* GetContactListManager() override { return nullptr; }
+  IContactListManager* GetContactListManager() override;
   IImManager* GetImManager() override { return nullptr; }
   IContactLookup* GetContactLookup() override { return nullptr; }
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
@@ -109,10 +114,10 @@ class UserAccount : public IUserAccount,
   IRemoteSettingsManager* GetRemoteSettingsManager() override;
   boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
   IAppInformation* GetAppInformation() override { return appInformation_; }
-  IVcardCache* GetVcardCache() override { return nullptr; }
+  IVcardCache* GetVcardCache() override;
   ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
   IUserTicketManager* GetUserTicketManager() override;
-  contact::IContactManager* GetContactManager() override { return nullptr; }
+  contact::IContactManager* GetContactManager() override;
   presence::IPresenceManager* GetPresenceManager() override;
   presence::IShortcutManager* GetShortcutManager() override;
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
@@ -189,6 +194,8 @@ class UserAccount : public IUserAccount,
   void LoadCredentials();
   // The presence services the parts leave to the account.
   void MakePresenceServices();
+  // The vCard cache, and the contact services the parts leave to the account.
+  void MakeContactServices();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
@@ -235,6 +242,10 @@ class UserAccount : public IUserAccount,
   std::shared_ptr<presence::PersonalPresenceManager> personalPresence_;
   std::shared_ptr<presence::PresenceManager> presenceSchedule_;
   boost::shared_ptr<presence::ShortcutManager> shortcuts_;
+  // Outlives the contacts that read it.
+  std::unique_ptr<VcardCache> vcardCache_;
+  std::shared_ptr<ContactListManager> contactList_;
+  boost::shared_ptr<contact::ContactManager> contactManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;
