@@ -12,6 +12,7 @@
 #include "liveaid/ilive_aid_item_member.h"
 
 namespace mdl {
+class IContactListManager;
 class ILiveAidManager;
 class IUserAccount;
 class LiveAidItem;
@@ -35,6 +36,8 @@ struct StandardLiveAidServices {
   mdl::IUserAccount* account = nullptr;
   // The user's own presence; the account's when not given.
   mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
+  // The contact list; the account's when not given.
+  mdl::IContactListManager* contactList = nullptr;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   // The three views the message notice leads to.
   std::function<void()> goToInbox;
@@ -73,6 +76,10 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // This device's presence publication ended with that status code (0 or
   // below: none known).
   void OnPublicationTerminated(long code);
+  // The contact list's dialog-list (the line states) and presence-list
+  // subscriptions ended with that code (0 or below: none known).
+  void OnDialogListTerminated(long code);
+  void OnPresenceListTerminated(long code);
 
   const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
   const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
@@ -114,6 +121,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   mdl::ILiveAidItemMember::ClickedSignal::Connection publicationMoreInfoConnection_;
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
   Signal<void(long)>::Connection publicationConnection_;
+  Signal<void(long)>::Connection dialogListConnection_;
+  Signal<void(long)>::Connection presenceListConnection_;
+  mdl::IContactListManager* contactList_ = nullptr;
 };
 
 }  // namespace gui
