@@ -12,6 +12,12 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     and dialog state, and resource lists): alice's presence list, at
     sip:alice-list@127.0.0.1, holds bob, carol, echo and tone, and a call
     to or from a party lights its busy lamp (its dialog state);
+  - a resource list server (tests/fixtures/sip/list_server) that is
+    alice's contact list: bob, carol, echo and tone with their presence
+    and busy lamps (taken from kamailio), the list's dialog list, and the
+    search of a company directory of a few hundred made-up people, whose
+    vCards and pictures the configuration server serves beside alice's
+    personal contacts and buddy list;
   - a presence party that changes bob's presence now and then (available,
     busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
     (20 unless set);
@@ -26,7 +32,8 @@ configuration of every service; logs/; the ids of the processes it started
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, kamailio's own
-presence requests +3, the parties' SIP ports +4/+5 and +6/+7, their RTP
+presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the list
+server +8, their RTP
 ports +10..+19 and +20..+29.
 
 Python's standard library only.
@@ -48,6 +55,7 @@ import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
+LIST_SERVER = os.path.join(REPO, "tests", "fixtures", "sip", "list_server", "list_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
 KAMAILIO_DB_SCHEMA = "/usr/share/kamailio/dbtext/kamailio"
@@ -60,6 +68,9 @@ RLS_SERVICES_DOCUMENT = 8
 # at sip:alice-list@127.0.0.1.
 ALICE_LIST = [("bob", "Bob Sandbox"), ("carol", "Carol"), ("echo", "Echo"), ("tone", "Tone")]
 ALICE_LIST_URI = "sip:alice-list@127.0.0.1"
+# The company directory the contact list's search finds, the list's
+# entries first; its vCards and pictures come from the configuration server.
+DIRECTORY_SIZE = 300
 BARESIP_MODULES = "/usr/lib/baresip/modules"
 DEFAULT_PORT = 15060
 DOMAIN = "127.0.0.1"
@@ -73,7 +84,7 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone", "presence", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "presence", "lists", "watch"]
 # What the presence party publishes for bob, in turn: (activity, note).
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
@@ -137,6 +148,13 @@ class Layout:
     def sip_internal(self):
         return self.port + 3
 
+    @property
+    def lists(self):
+        return self.port + 8
+
+    def contact_list_uri(self):
+        return "sip:alice-contacts@%s:%d;transport=tcp" % (DOMAIN, self.lists)
+
     def server_url(self):
         return "https://%s:%d" % (DOMAIN, self.http)
 
@@ -144,7 +162,7 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.lists]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
@@ -407,15 +425,29 @@ def user_document(layout, user, secret):
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, list_setting(user["name"]), "mandatory" if user["transport"] == "tls" else "off",
+               DOMAIN, url, url, list_setting(layout, user["name"]), "mandatory" if user["transport"] == "tls" else "off",
                user["srtp"]))
 
 
-def list_setting(user):
-    """The presence list a user's configuration names, if the user has one."""
+def list_setting(layout, user):
+    """The contact list a user's configuration names, if the user has one:
+    alice's is the list server's (kamailio's own list, at ALICE_LIST_URI,
+    has the same people without the search)."""
     if user != "alice":
         return ""
-    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(ALICE_LIST_URI)
+    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(layout.contact_list_uri())
+
+
+def directory_named():
+    """The directory's first people: the users and the parties."""
+    return [[user["name"], user["display"]] for user in USERS] + [[name, display] for name, display in ALICE_LIST
+                                                                   if name not in [u["name"] for u in USERS]]
+
+
+def list_server_config(layout):
+    return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
+            "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
+            "limit": 50}
 
 
 def server_state(layout, users):
@@ -438,6 +470,22 @@ def server_state(layout, users):
         "tickets": {"passwords": passwords},
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
+        # The directory's vCards and pictures, alice's personal contacts and
+        # buddy list.
+        "contacts": {
+            "baseUrl": layout.server_url(),
+            "directory": {"size": DIRECTORY_SIZE, "domain": DOMAIN, "named": directory_named()},
+            "personal": {"%s/alice" % DOMAIN: {
+                "c1": {"firstname": "Dagny", "lastname": "Engdahl", "company": "Engdahl Bygg",
+                       "showInDefaultContactList": "true",
+                       "phoneNumbers": [{"phoneNumber": "+46 70 555 01 01", "type": "MOBILE",
+                                         "preferredNumber": "true"}]},
+                "c2": {"firstname": "Ivar", "lastname": "Moberg", "email": "ivar@moberg.example",
+                       "showInDefaultContactList": "false",
+                       "phoneNumbers": [{"phoneNumber": "+46 8 555 02 02", "type": "WORK"}]}}},
+            "buddies": {"%s/alice" % DOMAIN: [name for name, _ in ALICE_LIST]},
+            "nextCid": 3,
+        },
     }
 
 
@@ -631,9 +679,24 @@ def start_services(layout, users):
     party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
     wait_until(lambda: said(log, "bob is "), party, "the presence party", log)
 
+    start_list_server(layout)
+
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
+
+
+def start_list_server(layout):
+    """Starts the list server, which subscribes to kamailio's presence of
+    the list's entries, and waits until it takes connections."""
+    config = os.path.join(layout.root, "lists.json")
+    write_private(config, json.dumps(list_server_config(layout), indent=2) + "\n")
+    log = os.path.join(layout.logs, "lists.log")
+    events = os.path.join(layout.logs, "lists-events.log")
+    lists = spawn(layout, "lists", [sys.executable, "-u", "-B", LIST_SERVER, "--port", str(layout.lists), "--config",
+                                    config, "--events", events, "--presence",
+                                    "%s:%d" % (DOMAIN, layout.sip_internal)], layout.root)
+    wait_until(lambda: accepts(layout.lists), lists, "the list server", log)
 
 
 def start_party(layout, name, sip, rtp, secret):
@@ -700,6 +763,13 @@ def watch(layout):
                 print('the party "%s" registered again' % name, flush=True)
             except SandboxError as error:
                 print('the party "%s" could not start again: %s' % (name, error), flush=True)
+        # The list server's subscriptions to the entries went with kamailio.
+        try:
+            stop_service(layout, "lists")
+            start_list_server(layout)
+            print("the list server started again", flush=True)
+        except SandboxError as error:
+            print("the list server could not start again: %s" % error, flush=True)
 
 
 # ---- the presence party ----------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "call_timing.h"
+#include "contacts_view.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -74,6 +75,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool allowHttp = false;
   bool stay = false;
   bool presence = false;
+  bool contacts = false;
+  std::wstring query;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
@@ -82,6 +85,10 @@ int SignInFromCommandLine(int argc, char** argv) {
       stay = true;
     } else if (name == "--presence") {
       presence = true;
+    } else if (name == "--contacts") {
+      contacts = true;
+      // An optional query: the next argument unless it is an option.
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) query = brisol::Utf8ToWide(argv[++i]);
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call") &&
                i + 1 < argc) {
@@ -93,7 +100,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] [--stay | --call <target> | --presence] "
+                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
+                 "[--stay | --call <target> | --presence | --contacts [<query>]] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -187,6 +195,9 @@ int SignInFromCommandLine(int argc, char** argv) {
       if (called) RunUntil([&] { return interrupted; }, deadline);
       watch.Stop();
       RunUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    } else if (contacts) {
+      ContactsView view(*account, [](const std::string& line) { std::cout << line << std::endl; });
+      called = view.Show(query, deadline, interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

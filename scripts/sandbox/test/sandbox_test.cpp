@@ -26,7 +26,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "presence", "watch"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "presence", "lists", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -63,6 +63,19 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find(call.said), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
   }
+  // alice's contact list: the list's people with their presence, lamps and
+  // cards, and the directory's search.
+  struct {
+    const char* query;
+    const char* said;
+  } const lists[] = {{"", "contact: Bob Sandbox <bob@127.0.0.1>: "}, {"anna", "search: \"anna\" found "}};
+  for (const auto& list : lists) {
+    const std::string option = *list.query ? std::string("--contacts ") + list.query : "--contacts";
+    const Outcome demo = sandbox.SignIn("alice", sandbox.Password("alice"), trust, 30, option);
+    EXPECT_EQ(demo.status, 0) << option << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find(list.said), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("Brisol Systems"), std::string::npos) << demo.output;
+  }
   EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 
@@ -78,7 +91,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 6u);
+  ASSERT_EQ(groups.size(), 7u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -87,7 +100,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // Started again, it keeps its users and certificates.
   const std::string password = sandbox.Password("alice");
   const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
-  ASSERT_EQ(sandbox.Script("start").status, 0);
+  const Outcome again = sandbox.Script("start");
+  ASSERT_EQ(again.status, 0) << again.output << sandbox.Logs();
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
