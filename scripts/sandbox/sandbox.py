@@ -961,6 +961,8 @@ def status(layout):
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
+    print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"
+          % (layout.contact_list_uri(), DIRECTORY_SIZE))
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 
