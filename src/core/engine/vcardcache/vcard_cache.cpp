@@ -14,7 +14,6 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "engine/account/iuser_account.h"
 #include "engine/settings/isettings_manager.h"
@@ -102,30 +101,41 @@ ReadResult ReadFile(const std::string& path, std::size_t limit, std::string& out
   return ReadResult::Read;
 }
 
-// The key line and what follows it; false for a file of another shape.
-bool SplitCacheFile(const std::string& file, std::string& key, std::string& data) {
+// Whether the file starts with the key line; `file` then holds what follows
+// it. False for a file of another shape or of another key (`otherKey` tells).
+bool TakeCacheFile(std::string& file, const std::string& key, bool& otherKey) {
   const std::string::size_type end = file.find('\n');
-  if (end == std::string::npos) return false;
-  key = file.substr(0, end);
-  data = file.substr(end + 1);
+  otherKey = false;
+  if (end == std::string::npos || end + 1 == file.size()) return false;
+  if (file.compare(0, end, key) != 0) {
+    otherKey = true;
+    file.resize(end);
+    return false;
+  }
+  file.erase(0, end + 1);
   return true;
 }
 
 bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
-void WriteBatch(const std::vector<VcardCache::PendingFile>& batch, const std::atomic<bool>& stop) {
+void WriteBatch(const std::string& folder, const std::vector<VcardCache::PendingFile>& batch,
+                const std::atomic<bool>& stop) {
   BLOG_DEBUG(brisol::log_channel::engine) << L"Starting writer thread";
   try {
     for (const VcardCache::PendingFile& file : batch) {
       if (stop) break;
+      if (!file.data) continue;  // dropped since it was queued
+      const std::string path = VcardCache::FilePath(folder, file.id);
+      if (path.empty()) continue;
+      const std::string key = brisol::WideToUtf8(file.key) + "\n";
       if (file.image) {
-        BLOG_DEBUG(brisol::log_channel::engine) << L"Write Image for " << brisol::Utf8ToWide(file.path);
-        if (WriteFileAtomically(file.path + "_image", ".w", file.key + "\n", *file.data)) {
-          WriteFileAtomically(file.path + ".jpg", ".w", std::string(), *file.data);
+        BLOG_DEBUG(brisol::log_channel::engine) << L"Write Image for " << file.id;
+        if (WriteFileAtomically(path + "_image", ".w", key, *file.data)) {
+          WriteFileAtomically(path + ".jpg", ".w", std::string(), *file.data);
         }
       } else {
-        BLOG_DEBUG(brisol::log_channel::engine) << L"Write VCard for " << brisol::Utf8ToWide(file.path);
-        WriteFileAtomically(file.path + "_vcard", ".w", file.key + "\n", *file.data);
+        BLOG_DEBUG(brisol::log_channel::engine) << L"Write VCard for " << file.id;
+        WriteFileAtomically(path + "_vcard", ".w", key, *file.data);
       }
     }
   } catch (const std::exception&) {
@@ -160,15 +170,36 @@ VcardCache::~VcardCache() {
 }
 
 std::wstring VcardCache::UrlKey(const std::wstring& url) {
-  std::wstring scheme, host, rest;
-  if (brisol::SplitHttpUrl(url, scheme, host, rest) && !rest.empty()) return rest;
-  return url;
+  // brisol::SplitHttpUrl's pattern, by hand: every read asks for a key, and
+  // a regular expression cost more than the file's read.
+  std::size_t at = url.rfind(L"http://", 0) == 0 ? 7 : url.rfind(L"https://", 0) == 0 ? 8 : 0;
+  if (at == 0) return url;
+  const std::size_t host = at;
+  const auto hostCharacter = [](wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_' || c == L'.' ||
+           c == L'(' || c == L')' || c == L'|';
+  };
+  while (at < url.size() && hostCharacter(url[at])) ++at;
+  if (at == host) return url;
+  if (at < url.size() && url[at] == L':') ++at;
+  while (at < url.size() && url[at] >= L'0' && url[at] <= L'9') ++at;
+  return at < url.size() ? url.substr(at) : url;
 }
 
-bool VcardCache::IsSafeName(const std::wstring& name) {
-  return !name.empty() && name.find(L'/') == std::wstring::npos && name.find(L'\0') == std::wstring::npos &&
-         name.find(L"..") == std::wstring::npos && brisol::WideToUtf8(name).size() <= kMaxNameBytes;
+namespace {
+
+// The name's UTF-8, or empty when it may not name a file or folder.
+std::string SafeName(const std::wstring& name) {
+  if (name.empty() || name.find(L'/') != std::wstring::npos || name.find(L'\0') != std::wstring::npos ||
+      name.find(L"..") != std::wstring::npos)
+    return std::string();
+  std::string utf8 = brisol::WideToUtf8(name);
+  return utf8.size() <= kMaxNameBytes ? utf8 : std::string();
 }
+
+}  // namespace
+
+bool VcardCache::IsSafeName(const std::wstring& name) { return !SafeName(name).empty(); }
 
 std::wstring VcardCache::GetCacheDirectory() const {
   ISettingsManager* settings = owner_.GetSettingsManager();
@@ -178,11 +209,15 @@ std::wstring VcardCache::GetCacheDirectory() const {
   return settings->GetDataDirectory(false) + L"/cache/" + user;
 }
 
-std::string VcardCache::FilePath(const std::wstring& name) const {
-  if (!IsSafeName(name)) return std::string();
-  const std::wstring folder = GetCacheDirectory();
-  return folder.empty() ? std::string() : brisol::WideToUtf8(folder + L"/" + name);
+std::string VcardCache::CacheFolder() const { return brisol::WideToUtf8(GetCacheDirectory()); }
+
+std::string VcardCache::FilePath(const std::string& folder, const std::wstring& name) {
+  if (folder.empty()) return std::string();
+  const std::string safe = SafeName(name);
+  return safe.empty() ? std::string() : folder + "/" + safe;
 }
+
+std::string VcardCache::FilePath(const std::wstring& name) const { return FilePath(CacheFolder(), name); }
 
 void VcardCache::CreateCacheDirectory(bool userFolder) const {
   ISettingsManager* settings = owner_.GetSettingsManager();
@@ -221,7 +256,7 @@ void VcardCache::WriteVcard(const std::wstring& contactId, const std::wstring& u
   Entry& entry = entries_[contactId];
   entry.vcardUrl = UrlKey(url);
   entry.vcardData = boost::make_shared<const std::string>(data);
-  vcardQueue_.insert(contactId);
+  Queue(contactId, entry.vcardUrl, entry.vcardData, false);
 }
 
 void VcardCache::WriteImage(const std::wstring& contactId, const std::wstring& url, const std::string& data) {
@@ -229,7 +264,20 @@ void VcardCache::WriteImage(const std::wstring& contactId, const std::wstring& u
   Entry& entry = entries_[contactId];
   entry.imageUrl = UrlKey(url);
   entry.imageData = boost::make_shared<const std::string>(data);
-  imageQueue_.insert(contactId);
+  Queue(contactId, entry.imageUrl, entry.imageData, true);
+}
+
+void VcardCache::Queue(const std::wstring& id, const std::wstring& key,
+                       const boost::shared_ptr<const std::string>& data, bool image) {
+  auto& queued = image ? queuedImages_ : queuedVcards_;
+  const auto [place, added] = queued.emplace(id, queue_.size());
+  if (added) {
+    queue_.push_back(PendingFile{id, key, data, image});
+  } else {
+    // Written once per batch, with the latest data.
+    queue_[place->second].key = key;
+    queue_[place->second].data = data;
+  }
 }
 
 void VcardCache::DropVcard(const std::wstring& contactId) {
@@ -238,7 +286,8 @@ void VcardCache::DropVcard(const std::wstring& contactId) {
     found->second.vcardUrl.clear();
     found->second.vcardData.reset();
   }
-  vcardQueue_.erase(contactId);
+  const auto queued = queuedVcards_.find(contactId);
+  if (queued != queuedVcards_.end()) queue_[queued->second].data.reset();
   const std::string path = FilePath(contactId + L"_vcard");
   if (!path.empty()) ::unlink(path.c_str());
 }
@@ -251,41 +300,41 @@ bool VcardCache::ReadVcardCacheFile(const std::wstring& contactId, const std::ws
     BLOG_TRACE(brisol::log_channel::engine) << L"Did not find cached vCard for " << contactId;
     return false;
   }
-  std::string stored, data;
-  if (result == ReadResult::Unusable || !SplitCacheFile(file, stored, data) || data.empty()) {
-    // Not a file this cache wrote whole: gone, so that the card is fetched
-    // and written again.
-    BLOG_WARNING(brisol::log_channel::engine) << L"Dropping unreadable cached vCard for " << contactId;
-    ::unlink(path.c_str());
-    return false;
+  bool otherKey = false;
+  if (result == ReadResult::Read && TakeCacheFile(file, brisol::WideToUtf8(key), otherKey)) {
+    BLOG_TRACE(brisol::log_channel::engine) << L"Found matching vCard for " << contactId << L" with URL " << key;
+    Entry& entry = entries_[contactId];
+    entry.vcardUrl = key;
+    entry.vcardData = boost::make_shared<const std::string>(std::move(file));
+    return true;
   }
-  if (stored != brisol::WideToUtf8(key)) {
+  if (otherKey) {
     BLOG_TRACE(brisol::log_channel::engine) << L"Did not find matching vCard for " << contactId << L" with URL "
-                                            << key << L". Cached url is " << brisol::Utf8ToWide(stored);
+                                            << key << L". Cached url is " << brisol::Utf8ToWide(file);
     return false;
   }
-  BLOG_TRACE(brisol::log_channel::engine) << L"Found matching vCard for " << contactId << L" with URL " << key;
-  Entry& entry = entries_[contactId];
-  entry.vcardUrl = key;
-  entry.vcardData = boost::make_shared<const std::string>(std::move(data));
-  return true;
+  // Not a file this cache wrote whole: gone, so that the card is fetched and
+  // written again.
+  BLOG_WARNING(brisol::log_channel::engine) << L"Dropping unreadable cached vCard for " << contactId;
+  ::unlink(path.c_str());
+  return false;
 }
 
 bool VcardCache::ReadImageCacheFile(const std::wstring& contactId, const std::wstring& key) {
-  const std::string path = FilePath(contactId + L"_image");
+  const std::string folder = CacheFolder();
+  const std::string path = FilePath(folder, contactId + L"_image");
   std::string file;
   const ReadResult result = path.empty() ? ReadResult::Missing : ReadFile(path, kMaxImageBytes + 4096, file);
   if (result == ReadResult::Missing) return false;
-  std::string stored, data;
-  if (result == ReadResult::Unusable || !SplitCacheFile(file, stored, data) || data.empty()) {
-    ::unlink(path.c_str());
+  bool otherKey = false;
+  if (result != ReadResult::Read || !TakeCacheFile(file, brisol::WideToUtf8(key), otherKey)) {
+    if (!otherKey) ::unlink(path.c_str());
     return false;
   }
-  if (stored != brisol::WideToUtf8(key)) return false;
   Entry& entry = entries_[contactId];
   entry.imageUrl = key;
-  entry.imageData = boost::make_shared<const std::string>(std::move(data));
-  const std::string copy = FilePath(contactId + L".jpg");
+  entry.imageData = boost::make_shared<const std::string>(std::move(file));
+  const std::string copy = FilePath(folder, contactId + L".jpg");
   if (::access(copy.c_str(), F_OK) != 0) WriteFileAtomically(copy, ".g", std::string(), *entry.imageData);
   return true;
 }
@@ -334,7 +383,7 @@ void VcardCache::ArmWriteTimer() {
 
 void VcardCache::WriteCachedFiles() {
   BLOG_DEBUG(brisol::log_channel::engine) << L"Check if we should write Vcard or Images to cache file";
-  if (vcardQueue_.empty() && imageQueue_.empty()) return;
+  if (queue_.empty()) return;
   BLOG_DEBUG(brisol::log_channel::engine) << L"Need to write files: check if we can start the writer thread";
   if (writing_) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"Writer Thread is still running. Don't need to do anything";
@@ -343,28 +392,17 @@ void VcardCache::WriteCachedFiles() {
   JoinWriter();
 
   CreateCacheDirectory(true);
+  std::string folder = CacheFolder();
   std::vector<PendingFile> batch;
-  batch.reserve(vcardQueue_.size() + imageQueue_.size());
-  const auto take = [this, &batch](std::set<std::wstring>& queue, bool image) {
-    for (const std::wstring& id : queue) {
-      const auto found = entries_.find(id);
-      if (found == entries_.end()) continue;
-      const Entry& entry = found->second;
-      const boost::shared_ptr<const std::string>& data = image ? entry.imageData : entry.vcardData;
-      const std::string path = FilePath(id);
-      if (!data || path.empty()) continue;
-      batch.push_back(PendingFile{path, brisol::WideToUtf8(image ? entry.imageUrl : entry.vcardUrl), data, image});
-    }
-    queue.clear();
-  };
-  take(vcardQueue_, false);
-  take(imageQueue_, true);
-  if (batch.empty()) return;
+  batch.swap(queue_);
+  queuedVcards_.clear();
+  queuedImages_.clear();
+  if (folder.empty()) return;
 
   BLOG_DEBUG(brisol::log_channel::engine) << L"Start the writer thread";
   writing_ = true;
-  writer_ = std::thread([this, batch = std::move(batch)] {
-    WriteBatch(batch, stop_);
+  writer_ = std::thread([this, folder = std::move(folder), batch = std::move(batch)] {
+    WriteBatch(folder, batch, stop_);
     writing_ = false;
   });
 }
@@ -431,8 +469,9 @@ void VcardCache::OnServerSettingChanged() {
   // voicemails written so far stay listed, so that they still go with the
   // cache.
   entries_.clear();
-  vcardQueue_.clear();
-  imageQueue_.clear();
+  queue_.clear();
+  queuedVcards_.clear();
+  queuedImages_.clear();
   CreateCacheDirectory(false);
 }
 

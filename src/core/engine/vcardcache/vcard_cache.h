@@ -76,11 +76,15 @@ class VcardCache : public IVcardCache, private boost::noncopyable {
   static std::wstring UrlKey(const std::wstring& url);
   // Whether a text may name a file or folder of the cache.
   static bool IsSafeName(const std::wstring& name);
+  // A file's path in `folder`, empty when the folder is or the name is not
+  // safe to use. Any thread.
+  static std::string FilePath(const std::string& folder, const std::wstring& name);
 
-  // Where a cached file is kept, and how it is written.
+  // A card or picture no batch has written yet: the writer makes its path
+  // and key line itself, so that handing a batch over costs nothing.
   struct PendingFile {
-    std::string path;
-    std::string key;
+    std::wstring id;
+    std::wstring key;
     boost::shared_ptr<const std::string> data;
     bool image = false;
   };
@@ -95,7 +99,8 @@ class VcardCache : public IVcardCache, private boost::noncopyable {
 
   bool ReadVcardCacheFile(const std::wstring& contactId, const std::wstring& key);
   bool ReadImageCacheFile(const std::wstring& contactId, const std::wstring& key);
-  // The path of a file of the cache, empty when the names are not safe.
+  // The cache folder as a path (UTF-8), empty when it has none.
+  std::string CacheFolder() const;
   std::string FilePath(const std::wstring& name) const;
   bool WriteMedia(const std::wstring& path, const std::string& data);
   void CreateCacheDirectory(bool userFolder) const;
@@ -114,9 +119,13 @@ class VcardCache : public IVcardCache, private boost::noncopyable {
   boost::shared_ptr<boost::signals2::scoped_connection> eventConnection_;
   std::unique_ptr<IOneShotTimer> flushTimer_;
   std::unique_ptr<IOneShotTimer> writeTimer_;
-  // The contacts whose vCard or picture no batch has taken yet.
-  std::set<std::wstring> vcardQueue_;
-  std::set<std::wstring> imageQueue_;
+  // What no batch has taken yet, each card and picture once (its place in
+  // the queue by contact id).
+  void Queue(const std::wstring& id, const std::wstring& key, const boost::shared_ptr<const std::string>& data,
+             bool image);
+  std::vector<PendingFile> queue_;
+  std::unordered_map<std::wstring, std::size_t> queuedVcards_;
+  std::unordered_map<std::wstring, std::size_t> queuedImages_;
   std::thread writer_;
   std::atomic<bool> writing_{false};
   std::atomic<bool> stop_{false};
