@@ -44,7 +44,7 @@ void ContactSearch::OnResult(const std::vector<::Contact>& records, const std::w
   unsigned int count = 0;
   for (const ::Contact& record : records) {
     if (record.entryId.empty()) continue;
-    results.emplace(record.entryId, ContactInfo(record));
+    results.try_emplace(record.entryId, record);
     ++count;
   }
   result_(query, count, results);

@@ -527,13 +527,15 @@ void ContactListManager::CommitLocalChanges(const std::map<std::wstring, Contact
   ListContacts added;
   for (const auto& [key, record] : results) {
     if (record.displayName.empty() && record.company.empty()) continue;
+    // One the list holds already stays as it is: its address is not made
+    // again (a keystroke that narrows the search keeps most of them).
+    if (localContacts_.count(key)) continue;
     resip::NameAddr address;
     try {
       MakeDialUri(account_, record.GetPreferredNumber(), address);
     } catch (const resip::BaseException&) {
       continue;
     }
-    if (localContacts_.count(key)) continue;
     const std::wstring name = record.displayName.empty() ? record.company : record.displayName;
     const auto contact = boost::make_shared<LocalListContact>(&account_, RemoteId(address.uri(), name), record, key);
     localContacts_.emplace(key, contact);
