@@ -35,3 +35,25 @@ for _ in range(200):
             s.close()
 PY
 }
+
+# Starts a sandbox of the calling script's own, its state under the folder
+# $1 (XDG_STATE_HOME), on the ports from VOZERUDIV_SANDBOX_PORT when the user
+# set it (a firewall's hole, a port range kept for it), else from the first
+# of $2 consecutive free ports (another program may take one meanwhile: then
+# elsewhere). Sets sandbox_port to its first port; what the sandbox said is
+# in $1/sandbox.out.
+start_own_sandbox() {
+  local state="$1" count="$2" attempt
+  mkdir -p "$state"
+  for attempt in 1 2 3; do
+    sandbox_port="${VOZERUDIV_SANDBOX_PORT:-$(free_port_base "$count")}"
+    if XDG_STATE_HOME="$state" VOZERUDIV_SANDBOX_PORT="$sandbox_port" \
+        bash "$repo_root/scripts/sandbox.sh" start >"$state/sandbox.out" 2>&1; then
+      return 0
+    fi
+    # The user's own ports are theirs to free.
+    [ -z "${VOZERUDIV_SANDBOX_PORT:-}" ] || break
+  done
+  cat "$state/sandbox.out" >&2
+  return 1
+}

@@ -43,8 +43,11 @@ test_tools=(
   # The RPC tests' outside application runs on Thrift's Python library.
   python3-thrift
   kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
-  # The local telephony sandbox makes its certificates with the openssl tool.
-  openssl
+  # A real chat client at the far end of the messaging tests (linphone-daemon).
+  linphone-cli
+  # The local telephony sandbox makes its certificates with the openssl tool;
+  # its voicemail tests play the media player's request with curl.
+  openssl curl
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
@@ -69,5 +72,8 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package manager may hold the dpkg lock (unattended upgrades, a
+# second terminal): wait for it rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock_wait[@]}" update -qq
+$sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

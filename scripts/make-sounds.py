@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the call-progress sounds of VozeRudiv/resources/sounds that are
 plain tones (mono, 16-bit, 8 kHz, as ring.wav): the busy tone, the
-congestion tone of a failed connection, the hang-up sound and the
-call-waiting ring. Run again after changing a cadence; the files are kept in
-the repository so that a build needs no generator."""
+congestion tone of a failed connection, the hang-up sound, the call-waiting
+ring, the ring-back tone a caller hears while the far end rings, and the
+sound of a call answered by itself. Run again after changing a cadence; the
+files are kept in the repository so that a build needs no generator."""
 import math
 import pathlib
 import struct
@@ -38,6 +39,12 @@ SOUNDS = {
     "hangup.wav": tone([660], 120) + silence(30) + tone([440], 180),
     # Two short beeps, then a pause.
     "ringincall.wav": tone([425], 200) + silence(200) + tone([425], 200) + silence(3000),
+    # The ring-back tone: 425 Hz, 1 s on, 4 s off (the call's media plays it
+    # over and over until the far end answers or sends its own).
+    "alerting.wav": tone([425], 1000) + silence(4000),
+    # Played once as an incoming call is answered by itself, before the
+    # microphone opens: two rising notes.
+    "autoanswer.wav": tone([660], 120) + silence(40) + tone([880], 160),
 }
 
 

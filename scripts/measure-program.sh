@@ -10,7 +10,9 @@
 # sandbox's "echo" party from the dial field and holds the call for the same
 # time. For each phase it prints the resident memory at its end (VmRSS), the
 # peak so far (VmHWM) and the CPU the process used over the phase (utime +
-# stime from /proc/<pid>/stat) as a share of one core. Build jobs:
+# stime from /proc/<pid>/stat) as a share of one core. The sandbox runs on
+# VOZERUDIV_SANDBOX_PORT and the 31 ports after it when that is set (the
+# program's SIP on the last two), else on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -35,16 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sandbox on 30 free consecutive ports (another program may take one
-# meanwhile: then elsewhere).
-for attempt in 1 2 3; do
-  if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$(free_port_base 30)" \
-      bash "$repo_root/scripts/sandbox.sh" start >"$scratch/sandbox.out" 2>&1; then
-    sandbox_started=1
-    break
-  fi
-done
-[ -n "$sandbox_started" ] || { cat "$scratch/sandbox.out" >&2; exit 1; }
+# The sandbox takes 30 ports, the program's SIP the two after them.
+sandbox_started=1
+start_own_sandbox "$scratch/sandbox" 32 || exit 1
 # shellcheck source=/dev/null
 . "$scratch/sandbox/VozeRudiv/sandbox/sandbox.env"
 
@@ -78,6 +73,7 @@ export DISPLAY=":$display" GDK_BACKEND=x11 LANG=C.UTF-8 NO_AT_BRIDGE=1 GSETTINGS
 # The measurement follows the program through its log, which it writes only
 # while diagnostics are collected (Help > Diagnostics).
 printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+printf '[server]\nsip-port=%d\n' $((sandbox_port + 30)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
 
 measure() {
   local logs="$XDG_STATE_HOME/VozeRudiv/logs"

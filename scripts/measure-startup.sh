@@ -14,7 +14,9 @@
 # every 10 ms until a visible window of it named "VozeRudiv" is mapped and
 # until its log says the registration succeeded, leave it idle for 3 s, end
 # it with SIGTERM. baresip (as carol, over TCP) is timed to its "[1 binding]".
-# A program that ends early has its output and log printed. Build jobs:
+# A program that ends early has its output and log printed. The sandbox runs
+# on VOZERUDIV_SANDBOX_PORT and the 39 ports after it when that is set, else
+# on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -37,15 +39,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for attempt in 1 2 3; do
-  base="$(free_port_base 40)"
-  if XDG_STATE_HOME="$scratch/sandbox" VOZERUDIV_SANDBOX_PORT="$base" \
-      bash "$repo_root/scripts/sandbox.sh" start >"$scratch/sandbox.out" 2>&1; then
-    sandbox_started=1
-    break
-  fi
-done
-[ -n "$sandbox_started" ] || { cat "$scratch/sandbox.out" >&2; exit 1; }
+# The sandbox takes 30 ports; baresip's RTP the next two, the program's SIP
+# the two after, baresip's SIP the ninth.
+sandbox_started=1
+start_own_sandbox "$scratch/sandbox" 40 || exit 1
+base="$sandbox_port"
 sandbox_dir="$scratch/sandbox/VozeRudiv/sandbox"
 # shellcheck source=/dev/null
 . "$sandbox_dir/sandbox.env"
@@ -75,6 +73,7 @@ sign_in() {
   chmod 700 "$template/run"
   use_home "$template"
   "$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
+  printf '[server]\nsip-port=%d\n' $((base + 32)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
   "$program" >"$template/output.txt" 2>&1 &
   local pid=$!
   local dialog
@@ -152,7 +151,7 @@ baresip_run() {
 
 template="$scratch/signed-in"
 export -f sign_in one_run use_home logged ended_early now_ms
-export program demo scratch template VOZERUDIV_SANDBOX_SERVER VOZERUDIV_SANDBOX_USER VOZERUDIV_SANDBOX_PASSWORD
+export program demo scratch template base VOZERUDIV_SANDBOX_SERVER VOZERUDIV_SANDBOX_USER VOZERUDIV_SANDBOX_PASSWORD
 # Each on a session bus of its own, as a fresh login would have.
 dbus-run-session -- bash -c sign_in
 results=()

@@ -55,6 +55,7 @@ if [ -z "$server" ]; then
     echo
     echo "run: sign in to $server as $VOZERUDIV_SANDBOX_USER, password $VOZERUDIV_SANDBOX_PASSWORD;"
     echo "run: then call \"echo\" (hears you and says it back) or \"tone\" (plays a tone, takes DTMF)."
+    echo "run: \"voicemail\" records a message for you (so does a call to you left ringing 20 s)."
     echo "run: scripts/sandbox.sh status shows every sandbox user, scripts/sandbox.sh stop ends it."
     echo
   fi

@@ -167,18 +167,6 @@ bool OffersPasswordReset(const mdl::SignInFailure& failure) {
   return failure.problem == mdl::SignInProblem::WrongCredentials;
 }
 
-std::wstring SignedOutStatusText(const mdl::SignInFailure& failure, int secondsLeft) {
-  std::wstring text = Translated("Not signed in.");
-  const std::wstring why = SignInFailureText(failure);
-  if (!why.empty()) text += L" " + why;
-  if (secondsLeft > 0) {
-    text += L" " + wxString::Format(wxGetTranslation("Retrying in %d s."), secondsLeft).ToStdWstring();
-  } else if (secondsLeft == 0) {
-    text += L" " + Translated("Retrying now.");
-  }
-  return text;
-}
-
 InfoLook InfoLookOf(int code) {
   if (code == 0) return InfoLook::neutral;
   return code < 20 ? InfoLook::failure : InfoLook::success;

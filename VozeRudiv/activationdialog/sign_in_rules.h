@@ -87,12 +87,6 @@ std::wstring SignInFailureText(const mdl::SignInFailure& failure);
 // Only a refused user name or password is helped by a new password.
 bool OffersPasswordReset(const mdl::SignInFailure& failure);
 
-// The main window's status line while a sign-in or registration failure
-// keeps the user signed out: "Not signed in. " and the failure's text, then
-// "Retrying in N s." (secondsLeft > 0), "Retrying now." (0) or nothing
-// when no retry is scheduled (< 0).
-std::wstring SignedOutStatusText(const mdl::SignInFailure& failure, int secondsLeft);
-
 // Whether plain "http" server addresses are allowed ("/debug/allow-http").
 bool AllowsPlainHttp(const mdl::ISettingsManager& settings);
 

@@ -27,7 +27,9 @@ class IResourceLoader2 {
   // Throws std::invalid_argument ("Icon bundle file <name> not found or
   // empty") when the file gives no icon.
   virtual wxIconBundle GetIconBundle(const std::wstring& name, wxBitmapType type) = 0;
-  // The bundle's icon closest to the size.
+  // The bundle's icon closest to the size (the nearest larger one); with
+  // wxDefaultCoord for both, the one of the desktop's icon size, or the
+  // bundle's first.
   virtual wxIcon GetIcon(const std::wstring& name, wxBitmapType type, int width, int height) = 0;
   virtual std::wstring GetSoundPath(const std::wstring& name) const = 0;
   virtual std::wstring GetSoundsFolder() const = 0;

@@ -96,7 +96,10 @@ wxIconBundle ResourceLoader::GetIconBundle(const std::wstring& name, wxBitmapTyp
 }
 
 wxIcon ResourceLoader::GetIcon(const std::wstring& name, wxBitmapType type, int width, int height) {
-  return GetIconBundle(name, type).GetIcon(wxSize(width, height), wxIconBundle::FALLBACK_NEAREST_LARGER);
+  const wxIconBundle bundle = GetIconBundle(name, type);
+  // No size is the desktop's own, which the bundle finds only by that rule.
+  if (width == wxDefaultCoord && height == wxDefaultCoord) return bundle.GetIcon(wxDefaultSize);
+  return bundle.GetIcon(wxSize(width, height), wxIconBundle::FALLBACK_NEAREST_LARGER);
 }
 
 std::wstring ResourceLoader::GetSoundPath(const std::wstring& name) const {

@@ -47,6 +47,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
+#include "engine/mwi/imwi_manager.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/engine_version.h"
@@ -365,6 +366,15 @@ void VozeRudivApp::StartEngine() {
                                " (Linux)");
     mdl::EngineOptions options;
     options.validateCertificates = settings_->GetBool(L"/ssl/validate-certificates", true);
+    // The first SIP port (TCP; TLS on the next): the desk may keep 5060 for
+    // another phone, or run a second program beside this one.
+    const int sipPort = settings_->GetInt(L"/server/sip-port", options.sipPort);
+    if (sipPort >= 1 && sipPort <= 65534) {
+      options.sipPort = static_cast<std::uint16_t>(sipPort);
+    } else {
+      BLOG_WARNING(brisol::log_channel::general) << L"No SIP port " << sipPort << L" (1 to 65534); taking "
+                                                 << options.sipPort;
+    }
     // The local web server's settings, for when it joins the engine.
     options.values["webserver.port"] = "51999";
     options.values["webserver.host"] = "127.0.0.1";
@@ -533,6 +543,22 @@ void VozeRudivApp::ShowMainWindow() {
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
+  if (account_) {
+    services.queues = account_->GetQueueManager();
+    if (mdl::IMwiManager* mwi = account_->GetMwiManager()) {
+      views.messageWaiting = mwi;
+      const auto counts = [mwi](void (mdl::IMwiManager::*get)(std::int32_t&, std::int32_t&) const) {
+        return [mwi, get] {
+          std::int32_t fresh = 0, old = 0;
+          (mwi->*get)(fresh, old);
+          return MessageCounts{static_cast<unsigned>(std::max(fresh, 0)), static_cast<unsigned>(std::max(old, 0))};
+        };
+      };
+      views.missedCalls = counts(&mdl::IMwiManager::GetMissedCallsMessages);
+      views.voicemails = counts(&mdl::IMwiManager::GetVoiceMessages);
+      views.faxes = counts(&mdl::IMwiManager::GetFaxMessages);
+    }
+  }
   views.attendantPageUrl = options_.paUrl;
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));

@@ -25,7 +25,9 @@ wxBEGIN_EVENT_TABLE(CalendarPopup, wxFrame)
   EVT_ACTIVATE(CalendarPopup::OnActivate)
   EVT_MOUSE_CAPTURE_LOST(CalendarPopup::OnMouseCaptureLost)
   EVT_MOUSE_EVENTS(CalendarPopup::OnMouseEvent)
-  EVT_CHAR(CalendarPopup::OnChar)
+  // Ahead of its children: a pop-up of labels has no child with the focus
+  // to take the key.
+  EVT_CHAR_HOOK(CalendarPopup::OnChar)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -38,8 +40,8 @@ wxString Fill(const std::wstring& text, const std::wstring& value) {
 
 }  // namespace
 
-CalendarPopup::CalendarPopup(wxWindow* parent, const std::wstring& address, const std::wstring& ownerName,
-                             std::function<void()> onDestroyed, CalendarPopupServices services)
+CalendarPopup::CalendarPopup(wxWindow* parent, const std::wstring& ownerName, std::function<void()> onDestroyed,
+                             CalendarPopupServices services)
     : wxFrame(parent, wxID_ANY, Tr("Calendar"), wxDefaultPosition, wxDefaultSize,
               wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW, "frame"),
       services_(std::move(services)),
@@ -47,8 +49,20 @@ CalendarPopup::CalendarPopup(wxWindow* parent, const std::wstring& address, cons
       onDestroyed_(std::move(onDestroyed)),
       self_(std::make_shared<CalendarPopup*>(this)) {
   CreateControls();
+  // Its parts take no focus, so the pop-up itself does, else no key (Escape)
+  // would reach it.
+  SetCanFocus(true);
   Place();
   Show();
+  // It closes when it loses the activation, so it takes it first: the
+  // window manager does not activate a new tool window by itself.
+  Raise();
+  SetFocus();
+}
+
+CalendarPopup::CalendarPopup(wxWindow* parent, const std::wstring& address, const std::wstring& ownerName,
+                             std::function<void()> onDestroyed, CalendarPopupServices services)
+    : CalendarPopup(parent, ownerName, std::move(onDestroyed), std::move(services)) {
   const auto period = GetSchedulePeriod(Now());
   if (services_.presenceManager) {
     std::weak_ptr<CalendarPopup*> self = self_;
@@ -63,10 +77,35 @@ CalendarPopup::CalendarPopup(wxWindow* parent, const std::wstring& address, cons
   }
 }
 
+CalendarPopup::CalendarPopup(wxWindow* parent, const exchange::CalendarQuery& query, const std::wstring& ownerName,
+                             std::function<void()> onDestroyed, CalendarPopupServices services)
+    : CalendarPopup(parent, ownerName, std::move(onDestroyed), std::move(services)) {
+  if (!services_.exchange) {
+    HandleCalendarRequestFailed(0, 0);
+    return;
+  }
+  // Exchange takes and gives the machine's local times.
+  const auto period = GetCalendarPeriod(Now());
+  exchange::CalendarQuery asked = query;
+  asked.slotSeconds = kExchangeSlotSeconds;
+  asked.start = UtcToLocal(period.first);
+  asked.end = UtcToLocal(period.second);
+  std::weak_ptr<CalendarPopup*> self = self_;
+  exchangeRequest_ = services_.exchange->CreateCalendarRequest(
+      asked,
+      [self](long status) {
+        if (auto popup = self.lock(); popup && *popup) (*popup)->OnCalendarSuccess(status);
+      },
+      [self](int transferCode, long responseCode) {
+        if (auto popup = self.lock(); popup && *popup) (*popup)->OnCalendarFailure(transferCode, responseCode);
+      });
+}
+
 CalendarPopup::~CalendarPopup() {
   *self_ = nullptr;
   icons_.clear();
   closeTimer_.reset();
+  exchangeRequest_.reset();
   request_.reset();
 }
 
@@ -88,10 +127,10 @@ void CalendarPopup::CreateControls() {
   mainSizer_ = new wxBoxSizer(wxVERTICAL);
   statusText_ = new wxStaticText(this, wxID_ANY, Tr("Fetching calendar..."), wxDefaultPosition, wxDefaultSize, 0,
                                  "staticText");
-  // Clicks on the texts close the pop-up as clicks on it do.
-  statusText_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnMouseEvent(event); });
+  CloseOnRelease(statusText_);
   statusRow_ = new wxBoxSizer(wxHORIZONTAL);
   throbber_ = new wxThrobberControl(this, true);
+  CloseOnRelease(throbber_);
   statusRow_->Add(throbber_, 0, wxEXPAND);
   statusRow_->Add(4, 0);
   statusRow_->Add(statusText_, 0);
@@ -120,12 +159,39 @@ void CalendarPopup::Place() {
   SetFocus();
 }
 
-void CalendarPopup::StopFetching() {
+void CalendarPopup::RemoveThrobber() {
   if (!throbber_) return;
   throbber_->Stop(false);
   statusRow_->Detach(throbber_);
   throbber_->Destroy();
   throbber_ = nullptr;
+}
+
+void CalendarPopup::StopFetching() {
+  RemoveThrobber();
+  exchangeRequest_.reset();
+}
+
+void CalendarPopup::OnCalendarSuccess(long) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"CalendarPopup::OnCalendarSuccess";
+  std::vector<CalendarItemModel> items;
+  for (const exchange::CalendarItem& found :
+       exchangeRequest_ ? exchangeRequest_->GetCalendarItems() : std::vector<exchange::CalendarItem>()) {
+    CalendarItemModel item;
+    // The rows show UTC instants in local time.
+    item.start = LocalToUtc(found.start);
+    item.end = LocalToUtc(found.end);
+    item.subject = found.subject;
+    item.busyStatusText = GetExchangeBusyTypeText(found.busyType);
+    item.isPrivate = found.isPrivate && *found.isPrivate == 1;
+    items.push_back(item);
+  }
+  HandleCalendarRequestSuccess(items);
+}
+
+void CalendarPopup::OnCalendarFailure(int transferCode, long responseCode) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Handle fail to get Calendar";
+  HandleCalendarRequestFailed(transferCode, responseCode);
 }
 
 void CalendarPopup::OnGetPresencesDone(long status, boost::shared_ptr<mdl::presence::PresenceDocument> document) {
@@ -164,17 +230,17 @@ void CalendarPopup::OnGetPresencesDone(long status, boost::shared_ptr<mdl::prese
 
 void CalendarPopup::HandleCalendarRequestSuccess(const std::vector<CalendarItemModel>& items) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Handle success to get Calendar";
-  StopFetching();
+  // The Exchange query stays until the pop-up closes.
+  RemoveThrobber();
   ShowCalendar(items);
 }
 
 void CalendarPopup::HandleCalendarRequestFailed(int transferCode, long responseCode) {
-  StopFetching();
+  RemoveThrobber();
   const wxString text = Fill(Tr("Can't fetch calendar. %1%."), GetCalendarFailureReason(transferCode, responseCode));
   BLOG_INFO(brisol::log_channel::gui) << text.ToStdWstring();
   statusText_->SetLabel(text);
-  mainSizer_->Layout();
-  Fit();
+  FitToContent();
 }
 
 void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
@@ -186,9 +252,12 @@ void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
     font.MakeBold();
     statusText_->SetFont(font);
     statusText_->SetLabel(Fill(Tr("Calendar of %1%:"), ownerName_));
-    mainSizer_->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
-                                     "staticLine"),
-                    0, wxEXPAND);
+    // The toolkit measures a label in its new font only once it has drawn
+    // it: the title's own extent, or it would be cut to the old width.
+    statusText_->SetMinSize(statusText_->GetTextExtent(statusText_->GetLabel()));
+    auto* line = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine");
+    CloseOnRelease(line);
+    mainSizer_->Add(line, 0, wxEXPAND);
     grid_ = new wxFlexGridSizer(6, 3, 7);
     grid_->AddGrowableCol(1, 1);
     mainSizer_->Add(grid_, 0, wxALL, 4);
@@ -197,7 +266,7 @@ void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
       AddCalendarRow(item, grid_,
                      icon != icons_.end() ? icon->second : ControlLook().GetBitmap(L"empty_stat_mini.png"));
     }
-    Fit();
+    FitToContent();
   }
   Place();
   closeTimer_.reset();
@@ -209,14 +278,16 @@ void CalendarPopup::AddCalendarRow(const CalendarItemModel& item, wxFlexGridSize
   const CalendarTimeCells cells = GetCalendarTimeCells(item, Now());
   auto text = [this, grid](const std::wstring& value) {
     auto* cell = new wxStaticText(this, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    cell->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnMouseEvent(event); });
+    CloseOnRelease(cell);
     grid->Add(cell, 0);
   };
   text(cells.start);
   text(cells.dash);
   text(cells.end);
   text(item.isPrivate.value_or(false) ? Tr("Private Appointment") : item.subject);
-  grid->Add(new wxStaticBitmap(this, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap"), 0);
+  auto* picture = new wxStaticBitmap(this, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+  CloseOnRelease(picture);
+  grid->Add(picture, 0);
   text(L"[" + (item.activityText.empty() ? item.busyStatusText : item.activityText) + L"]");
 }
 
@@ -237,6 +308,19 @@ std::vector<std::wstring> CalendarPopup::GetRowTexts() const {
     }
   }
   return rows;
+}
+
+void CalendarPopup::FitToContent() {
+  Fit();
+  // A size that did not change brings no new layout: the parts must still
+  // take their new sizes.
+  Layout();
+}
+
+void CalendarPopup::CloseOnRelease(wxWindow* child) {
+  // A release over a child reaches the child alone: mouse events do not
+  // travel up to the pop-up.
+  child->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnMouseEvent(event); });
 }
 
 void CalendarPopup::OnActivate(wxActivateEvent& event) {
@@ -262,7 +346,10 @@ void CalendarPopup::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void CalendarPopup::OnChar(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_ESCAPE) Destroy();
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    Destroy();
+    return;
+  }
   event.Skip();
 }
 

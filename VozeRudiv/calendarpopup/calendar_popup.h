@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 
 #include "calendarpopup/calendar_rows.h"
+#include "engine/exchange/iexchange_calendars.h"
 
 class wxBoxSizer;
 class wxFlexGridSizer;
@@ -37,7 +38,10 @@ class wxThrobberControl;
 
 // What a calendar pop-up reads.
 struct CalendarPopupServices {
+  // The server's schedule (the schedule source).
   mdl::presence::IPresenceManager* presenceManager = nullptr;
+  // The Exchange client (the Exchange source).
+  exchange::IExchangeCalendars* exchange = nullptr;
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // The 7 s self-close; null: the program's timers.
   mdl::ITimerSource* timers = nullptr;
@@ -45,17 +49,24 @@ struct CalendarPopupServices {
   std::function<boost::posix_time::ptime()> now;
 };
 
-// A contact's appointments of about the next 24 hours from the server's
-// schedule, in a small frame without caption below the opener's button. It
-// closes when it loses the activation, on a click in it, on Escape and 7 s
-// after the calendar shows. GUI thread.
+// A contact's appointments of about the next 24 hours, from the server's
+// schedule or from the contact's Exchange mailbox, in a small frame without
+// caption below the opener's button. It closes when it loses the
+// activation, on a click in it, on Escape and 7 s after the calendar shows;
+// a closed pop-up's query is withdrawn. GUI thread.
 class CalendarPopup : public wxFrame {
  public:
   static constexpr unsigned kCloseAfterMs = 7000;
+  static constexpr int kExchangeSlotSeconds = 600;
 
-  // `address`: the contact's address on the server; `ownerName`: what the
-  // title calls the calendar's owner. `onDestroyed` runs at every Destroy.
+  // The schedule source. `address`: the contact's address on the server;
+  // `ownerName`: what the title calls the calendar's owner. `onDestroyed`
+  // runs at every Destroy.
   CalendarPopup(wxWindow* parent, const std::wstring& address, const std::wstring& ownerName,
+                std::function<void()> onDestroyed, CalendarPopupServices services);
+  // The Exchange source: the query's server, credentials, mailbox and
+  // folder; the pop-up sets its window and slot length.
+  CalendarPopup(wxWindow* parent, const exchange::CalendarQuery& query, const std::wstring& ownerName,
                 std::function<void()> onDestroyed, CalendarPopupServices services);
   ~CalendarPopup() override;
 
@@ -63,14 +74,27 @@ class CalendarPopup : public wxFrame {
 
   // The answer of the schedule.
   void OnGetPresencesDone(long status, boost::shared_ptr<mdl::presence::PresenceDocument> document);
+  // The answers of Exchange.
+  void OnCalendarSuccess(long status);
+  void OnCalendarFailure(int transferCode, long responseCode);
 
   wxString GetStatusText() const;
   // The texts of the grid, row by row, cells joined by "|".
   std::vector<std::wstring> GetRowTexts() const;
 
  private:
+  // What both sources do first: the frame, its controls, its place.
+  CalendarPopup(wxWindow* parent, const std::wstring& ownerName, std::function<void()> onDestroyed,
+                CalendarPopupServices services);
   void CreateControls();
   void Place();
+  // The window to its sizer's size, and its parts laid out again.
+  void FitToContent();
+  // A left-button release over the child closes the pop-up as one over the
+  // pop-up does.
+  void CloseOnRelease(wxWindow* child);
+  void RemoveThrobber();
+  // The throbber goes and the Exchange query is withdrawn.
   void StopFetching();
   void HandleCalendarRequestSuccess(const std::vector<CalendarItemModel>& items);
   void HandleCalendarRequestFailed(int transferCode, long responseCode);
@@ -87,6 +111,7 @@ class CalendarPopup : public wxFrame {
   std::wstring ownerName_;
   std::function<void()> onDestroyed_;
   boost::shared_ptr<boost::signals2::scoped_connection> request_;
+  std::unique_ptr<exchange::IExchangeCalendarRequest> exchangeRequest_;
   // Cleared by the destructor: an answer that comes later finds no pop-up.
   std::shared_ptr<CalendarPopup*> self_;
   wxBoxSizer* mainSizer_ = nullptr;

@@ -96,8 +96,9 @@ class LocalSocketInstanceChannel : public IInstanceChannel {
     checker_ = std::make_unique<wxSingleInstanceChecker>(
         wxString::Format("vozerudiv-instance-%u.lock", unsigned(getuid())), Folder());
     if (!checker_->IsAnotherRunning()) {
-      // A socket left by an instance that crashed would refuse the server.
-      wxRemoveFile(SocketPath());
+      // A socket left by an instance that crashed would refuse the server;
+      // mostly there is none (wxRemoveFile would log that as an error).
+      RemoveSocket();
       server_ = std::make_unique<ForwardServer>(std::move(handler));
       if (!server_->Create(SocketPath())) {
         BLOG_ERROR(brisol::log_channel::general) << L"Cannot listen on " << SocketPath().ToStdWstring();
@@ -123,11 +124,18 @@ class LocalSocketInstanceChannel : public IInstanceChannel {
   ~LocalSocketInstanceChannel() override {
     if (server_) {
       server_.reset();
-      wxRemoveFile(SocketPath());
+      RemoveSocket();
     }
   }
 
  private:
+  static void RemoveSocket() {
+    if (::unlink(SocketPath().utf8_str()) != 0 && errno != ENOENT) {
+      BLOG_WARNING(brisol::log_channel::general)
+          << L"Cannot remove " << SocketPath().ToStdWstring() << L": " << brisol::Utf8ToWide(std::strerror(errno));
+    }
+  }
+
   std::unique_ptr<wxSingleInstanceChecker> checker_;
   std::unique_ptr<ForwardServer> server_;
 };

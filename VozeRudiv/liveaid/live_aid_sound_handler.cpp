@@ -131,7 +131,11 @@ void LiveAidSoundHandler::OnSoundCardExistsChanged(bool exists) {
   if (exists) {
     deviceItem_.reset();
   } else if (!deviceItem_) {
-    ShowStateNotice(deviceItem_, SoundText("No speaker or microphone detected"));
+    // Without the sound server there are no devices to find; the user can
+    // do something about the one, not about the other.
+    const bool noServer = sound_ && !sound_->GetSoundServerProblem().empty();
+    ShowStateNotice(deviceItem_, noServer ? SoundText("The sound server cannot be reached: calls have no sound until it runs.")
+                                          : SoundText("No speaker or microphone detected"));
   }
 }
 

@@ -10,6 +10,8 @@
 #include "engine/account/sign_out_reason.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
+#include "engine/mwi/imwi_manager.h"
+#include "engine/queue/iqueue_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 
@@ -79,7 +81,22 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
     dialogListConnection_ =
         contactList_->ConnectOnDialogListTerminated([this](long code) { OnDialogListTerminated(code); });
   }
+  if (mdl::IMwiManager* mwi = services_.messageWaiting) {
+    const auto count = [mwi](void (mdl::IMwiManager::*get)(std::int32_t&, std::int32_t&) const) {
+      return [mwi, get]() -> unsigned {
+        std::int32_t fresh = 0, old = 0;
+        (mwi->*get)(fresh, old);
+        return fresh > 0 ? static_cast<unsigned>(fresh) : 0;
+      };
+    };
+    if (!services_.newVoiceMessages) services_.newVoiceMessages = count(&mdl::IMwiManager::GetVoiceMessages);
+    if (!services_.newFaxMessages) services_.newFaxMessages = count(&mdl::IMwiManager::GetFaxMessages);
+    if (!services_.newMissedCalls) services_.newMissedCalls = count(&mdl::IMwiManager::GetMissedCallsMessages);
+    mwiTerminatedConnection_ = mwi->ConnectOnMessagesTerminated([this] { OnMWITerminated(); });
+    mwiChangedConnection_ = mwi->ConnectOnMessagesChanged([this] { OnMWIUpdated(); });
+  }
   OnMWIUpdated();
+  if (services_.queues) queuesConnection_ = services_.queues->ConnectOnQueuesChanged([this] { OnQueuesChanged(); });
 }
 
 StandardLiveAidHandler::~StandardLiveAidHandler() {
@@ -87,6 +104,9 @@ StandardLiveAidHandler::~StandardLiveAidHandler() {
   presenceListConnection_.reset();
   publicationConnection_.reset();
   publicationMoreInfoConnection_.reset();
+  queuesConnection_.reset();
+  mwiChangedConnection_.reset();
+  mwiTerminatedConnection_.reset();
   accountConnection_.reset();
   changePasswordConnection_.reset();
   stateActionConnection_.reset();
@@ -472,7 +492,29 @@ void StandardLiveAidHandler::UpdateMessagesLiveAidItem() {
       if (services_.goToInbox) services_.goToInbox();
     }));
   }
+  // Nothing to say in this view (the counts are all 0, or only the queue
+  // agent's view shows them): no empty notice the user cannot close.
+  if (messagesItem_->GetMembers().empty()) {
+    messagesItem_->Hide();
+    return;
+  }
   messagesItem_->Show();
+}
+
+void StandardLiveAidHandler::OnQueuesChanged() {
+  BLOG_DEBUG(gui) << L"Handle Queues changed";
+  if (!services_.queues) return;
+  std::set<std::wstring> loggedOut;
+  for (const mdl::QueueInfo& queue : services_.queues->GetQueues()) {
+    if (queue.active || queue.reason != L"inactive") continue;
+    loggedOut.insert(queue.id);
+    if (loggedOutQueues_.count(queue.id)) continue;
+    auto notice = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType,
+                                                LiveAidItem::CloseByType);
+    notice->AddMember(NoticeFormat("You were logged out from queue %1% due to inactivity", queue.description));
+    LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::LongLifetime);
+  }
+  loggedOutQueues_ = std::move(loggedOut);
 }
 
 }  // namespace gui

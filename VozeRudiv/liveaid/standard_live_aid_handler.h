@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -14,6 +15,8 @@
 namespace mdl {
 class IContactListManager;
 class ILiveAidManager;
+class IMwiManager;
+class IQueueManager;
 class IUserAccount;
 class LiveAidItem;
 namespace presence {
@@ -43,10 +46,15 @@ struct StandardLiveAidServices {
   std::function<void()> goToInbox;
   std::function<void()> goToVoicemail;
   std::function<void()> showMissedCalls;
-  // The new counts of the message-waiting summary; empty: none known.
+  // The new counts of the message-waiting summary; empty: the
+  // message-waiting manager's, else none known.
   std::function<unsigned()> newVoiceMessages;
   std::function<unsigned()> newFaxMessages;
   std::function<unsigned()> newMissedCalls;
+  // The account's message-waiting and queue services; the handler follows
+  // their signals. Null: none.
+  mdl::IMwiManager* messageWaiting = nullptr;
+  mdl::IQueueManager* queues = nullptr;
   // The main view's name ("ACD" in the queue agent's view).
   std::function<std::wstring()> viewName;
   // "/configuration/logapi2".
@@ -80,6 +88,10 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // subscriptions ended with that code (0 or below: none known).
   void OnDialogListTerminated(long code);
   void OnPresenceListTerminated(long code);
+  // Posts a notice for each queue that logged the user out for inactivity:
+  // once per queue, until the queue is active again (statistics come with
+  // every caller, and each would otherwise post the same notice again).
+  void OnQueuesChanged();
 
   const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
   const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
@@ -124,6 +136,11 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   Signal<void(long)>::Connection dialogListConnection_;
   Signal<void(long)>::Connection presenceListConnection_;
   mdl::IContactListManager* contactList_ = nullptr;
+  Signal<void()>::Connection mwiChangedConnection_;
+  Signal<void()>::Connection mwiTerminatedConnection_;
+  Signal<void()>::Connection queuesConnection_;
+  // The queues whose log-out notice is posted, by id.
+  std::set<std::wstring> loggedOutQueues_;
 };
 
 }  // namespace gui

@@ -782,9 +782,16 @@ void LocalCallListItem::UpdateGUI() {
   }
 
   const std::wstring text = TranslateStatusText(GetStateStatusText()).ToStdWstring();
-  if (!text.empty() && durationText_->GetLabel().Find(text) == wxNOT_FOUND) {
-    UpdateStatusColours();
-    durationText_->SetLabel(text);
+  if (!text.empty()) {
+    if (durationText_->GetLabel().Find(text) == wxNOT_FOUND) {
+      UpdateStatusColours();
+      durationText_->SetLabel(text);
+    }
+  } else if (call.GetState() != State::StateIdle) {
+    // A call under way says its new state (held, resumed, held by the far
+    // end) at once, with its running time: waiting for the next tick left
+    // the state before on the line for up to a second.
+    OnDurationChanged(channel_, call.GetDuration());
   }
   SetBackgroundColour(normalBackground_);
 

@@ -25,6 +25,7 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/mwi/imwi_manager.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -44,7 +45,6 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
-#include "standardview/sign_in_status.h"
 
 namespace gui {
 
@@ -122,11 +122,6 @@ void StandardView2::Construct() {
   sizer->Add(status_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
-  mdl::ITimerSource& timers = Services().timers ? *Services().timers : mdl::GlibTimerSource();
-  signInStatus_ = std::make_unique<SignInStatus>(timers, [this] {
-    // A countdown step leaves a dial message alone.
-    if (status_->GetLabel() == signInLabel_) ShowSignInState();
-  });
 
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
@@ -143,6 +138,9 @@ void StandardView2::Construct() {
   notices.showMissedCalls = [this] { ShowMissedCalls(); };
   if (viewServices_.voicemails) notices.newVoiceMessages = [this] { return viewServices_.voicemails().newCount; };
   if (viewServices_.missedCalls) notices.newMissedCalls = [this] { return viewServices_.missedCalls().newCount; };
+  if (viewServices_.faxes) notices.newFaxMessages = [this] { return viewServices_.faxes().newCount; };
+  notices.messageWaiting = viewServices_.messageWaiting;
+  notices.queues = Services().queues;
   notices.viewName = [this] { return GetViewName(); };
   if (mdl::ISettingsManager* settings = Services().settings) {
     notices.logApi2 = [settings] { return settings->GetBool(L"/configuration/logapi2", false); };
@@ -224,6 +222,11 @@ void StandardView2::Construct() {
     // The dial field takes the focus itself in the other layouts.
     if (IsRazeverIdiravuriLayout()) ShowCalls();
   }));
+  if (mdl::IMwiManager* mwi = viewServices_.messageWaiting) {
+    // The notice follows the manager itself; the badges follow here.
+    Keep(mwi->ConnectOnMessagesChanged([this] { UpdateMessageBadges(); }));
+    Keep(mwi->ConnectOnMessagesTerminated([this] { UpdateMessageBadges(); }));
+  }
   OnMWIUpdated();
   ShowUser();
   // The Attendant menu's transfers and their keys; the menu shows in the
@@ -460,7 +463,6 @@ void StandardView2::OnViewCommand(wxCommandEvent& event) {
 }
 
 void StandardView2::OnSize(wxSizeEvent& event) {
-  if (status_ && GetContentPanel()) WrapSignInState();
   if (splitter_) splitter_->Layout();
   if (rightPane_) rightPane_->Layout();
   Layout();
@@ -557,6 +559,10 @@ wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString
 void StandardView2::OnMWIUpdated() {
   BLOG_DEBUG(eventhandler) << L"Handle MWI Updated";
   if (liveAidHandler_) liveAidHandler_->OnMWIUpdated();
+  UpdateMessageBadges();
+}
+
+void StandardView2::UpdateMessageBadges() {
   if (logTab_) {
     const MessageCounts counts = viewServices_.missedCalls ? viewServices_.missedCalls() : MessageCounts();
     BLOG_DEBUG(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount
@@ -694,7 +700,6 @@ void StandardView2::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   AbstractView::OnUserAccountEvent(event);
   if (IsRazeverIdiravuriLayout()) EnableCallMenuItems(false);
   if (tabControl_) DoHandleUserAccountEvent(event);
-  if (event && signInStatus_) signInStatus_->OnAccountEvent(*event);
   ShowUser();
 }
 
@@ -890,27 +895,13 @@ void StandardView2::ShowUser() {
   ShowSignInState();
 }
 
+// Why the user is not signed in, and when the account tries again, is the
+// live aid panel's to say: said here as well, it stood twice in the window.
 void StandardView2::ShowSignInState() {
-  wxString text;
-  if (signInStatus_ && signInStatus_->HasFailure()) {
-    text = signInStatus_->Text();
-  } else {
-    text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
-  }
-  if (text == signInText_ && status_->GetLabel() == signInLabel_) return;
+  const wxString text = IsUserSignedIn() ? _("Signed in") : _("Not signed in");
+  if (text == signInText_ && status_->GetLabel() == text) return;
   signInText_ = text;
   status_->SetLabel(text);
-  WrapSignInState();
-}
-
-// A failure's text can be longer than the window is wide: it is broken
-// into lines rather than cut.
-void StandardView2::WrapSignInState() {
-  if (status_->GetLabel() != signInLabel_ && status_->GetLabel() != signInText_) return;
-  status_->SetLabel(signInText_);
-  const int width = GetContentPanel()->GetClientSize().GetWidth() - 2 * FromDIP(10);
-  if (width > 0) status_->Wrap(width);
-  signInLabel_ = status_->GetLabel();
   GetContentPanel()->Layout();
 }
 

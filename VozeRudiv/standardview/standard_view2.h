@@ -31,7 +31,6 @@ class LiveAidSoundHandler;
 class StandardLiveAidHandler;
 class MenuKeyboardHelper;
 class PlaceholderPage;
-class SignInStatus;
 
 // The program's main window for the standard, attendant and Razever
 // Idiravuri views: one frame switched by SetLayout. Top to bottom: the
@@ -83,6 +82,8 @@ class StandardView2 : public AbstractView {
 
   // The message-waiting counts changed: the Log and Voicemail badges.
   void OnMWIUpdated();
+  // The log and voicemail tabs' badges from the current counts.
+  void UpdateMessageBadges();
   // A web page reported its title (widget and reseller tabs).
   void OnTabTitleChanged(IKwendTab* tab, const std::wstring& title);
 
@@ -150,10 +151,8 @@ class StandardView2 : public AbstractView {
   void OnSize(wxSizeEvent& event);
   void OnViewCommand(wxCommandEvent& event);
   void ShowUser();
-  // The status line's sign-in state: a failure with its retry, else signed
-  // in or not.
+  // The status line's sign-in state: signed in or not.
   void ShowSignInState();
-  void WrapSignInState();
   void Keep(const boost::signals2::connection& connection);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) { connections_.push_back(connection); }
 
@@ -162,11 +161,8 @@ class StandardView2 : public AbstractView {
   wxStaticText* user_ = nullptr;
   std::wstring userName_;
   wxStaticText* status_ = nullptr;
-  // What ShowSignInState last wrote, as said and as wrapped: a dial message
-  // in its place stays until the sign-in state changes.
+  // What ShowSignInState last wrote.
   wxString signInText_;
-  wxString signInLabel_;
-  std::unique_ptr<SignInStatus> signInStatus_;
   wxStaticText* callRequest_ = nullptr;
   boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
   LiveAidPanel* liveAidPanel_ = nullptr;

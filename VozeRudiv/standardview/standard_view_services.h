@@ -7,6 +7,7 @@ class wxWindow;
 
 namespace mdl {
 class IAppStateManager;
+class IMwiManager;
 class ISoundSettings;
 }  // namespace mdl
 
@@ -29,6 +30,10 @@ struct StandardViewServices {
   // none (the badges show nothing).
   std::function<MessageCounts()> missedCalls;
   std::function<MessageCounts()> voicemails;
+  std::function<MessageCounts()> faxes;
+  // The account's message-waiting service: its summaries update the badges
+  // and the message notice. Null: none.
+  mdl::IMwiManager* messageWaiting = nullptr;
   // Makes the page of a web address (widgets, the reseller page, the
   // attendant page, the collaboration page); empty: a page saying that web
   // pages are not shown by this version.

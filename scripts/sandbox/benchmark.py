@@ -14,7 +14,9 @@ its own (a temporary state folder, free ports):
   - idle CPU (user + system time over the period) and resident memory
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
-Each figure is given for both and as the program's ratio to baresip's.
+Each figure is given for both and as the program's ratio to baresip's. The
+sandbox and both peers take 40 ports from VOZERUDIV_SANDBOX_PORT when that is
+set, else from the first 40 free ones after 20000.
 Usage: scripts/sandbox-benchmark.sh [--runs N] [--idle S] [--demo PATH]
 Python's standard library only.
 """
@@ -89,7 +91,11 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        self.port = free_range(40)
+        # The user's own ports when set (40 from there), else free ones.
+        given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
+        if given and not given.isdigit():
+            sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
+        self.port = int(given) if given else free_range(40)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")

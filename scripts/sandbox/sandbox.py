@@ -21,6 +21,13 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
   - a presence party that changes bob's presence now and then (available,
     busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
     (20 unless set);
+  - a chat party (chat_party.py beside this script) that kamailio hands
+    every MESSAGE for "echo": it says back what it gets, typing first;
+  - the voicemail and the call queue (voicemail.py): a call to "voicemail",
+    or one a user leaves unanswered for NO_ANSWER_S, records a message into
+    the user's mailbox, the message-waiting lamp follows, and the
+    configuration server's communication log and call log list it; a call
+    to "queue" waits there, and alice's queue statistics say so;
   - a watch that starts the parties again whenever kamailio starts again
     (it keeps its registrations in memory only), so they register at once.
 
@@ -32,9 +39,9 @@ configuration of every service; logs/; the ids of the processes it started
 
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, kamailio's own
-presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the list
-server +8, their RTP
-ports +10..+19 and +20..+29.
+presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the chat
+party +8, the voicemail's +9, the parties' RTP ports +10..+19 and
++20..+29, the voicemail's +30..+39, the list server +40.
 
 Python's standard library only.
 """
@@ -84,7 +91,15 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
-SERVICES = ["kamailio", "configuration", "echo", "tone", "presence", "lists", "watch"]
+CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
+CHAT_OFFSET = 8
+SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "lists", "watch"]
+VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
+VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
+# A call a sandbox user does not answer within this long goes to voicemail
+# (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
+NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
+LISTS_OFFSET = 40
 # What the presence party publishes for bob, in turn: (activity, note).
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
@@ -99,6 +114,55 @@ WATCH_PERIOD_S = 0.2
 # sandbox's proxy hands the parties the form they read.
 DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
                     '{ replace_body_all("= ", "="); }')
+
+# "echo" hears through a bridge of baresip's (aubridge) that pairs its
+# loudspeaker with its microphone. An offer that changes the direction (a
+# hold, a resume) has baresip start the loudspeaker again, and the bridge
+# then drops its microphone for good: the echo was silent after the first
+# hold. So the party is never told of a direction: kamailio offers it
+# sendrecv and gives its answer the direction the caller's offer asked for.
+# Inside the call the party is its contact, "echo-0x…".
+ECHO_DIRECTION_FIXUP = """\
+    if (is_method("INVITE") && $rU =~ "^echo(-|$)" && has_body("application/sdp")) {
+        if (search_body("a=sendonly")) { replace_body_all("a=sendonly", "a=sendrecv"); $avp(echo_answer) = "recvonly"; }
+        else if (search_body("a=recvonly")) { replace_body_all("a=recvonly", "a=sendrecv"); $avp(echo_answer) = "sendonly"; }
+        else if (search_body("a=inactive")) { replace_body_all("a=inactive", "a=sendrecv"); $avp(echo_answer) = "inactive"; }
+        if ($avp(echo_answer) != $null) t_on_reply("ECHO_ANSWER");
+    }"""
+ECHO_ANSWER_ROUTE = """\
+onreply_route[ECHO_ANSWER] {
+    if (has_body("application/sdp")) {
+        if ($avp(echo_answer) == "recvonly") replace_body_all("a=sendrecv", "a=recvonly");
+        else if ($avp(echo_answer) == "sendonly") replace_body_all("a=sendrecv", "a=sendonly");
+        else if ($avp(echo_answer) == "inactive") replace_body_all("a=sendrecv", "a=inactive");
+    }
+}"""
+
+# The voicemail and the queue are voicemail.py's: calls to them and the
+# message-summary and queue-statistics subscriptions go there. A call to a
+# sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
+# the user's mailbox.
+VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
+        (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)")) {
+        record_route();
+        $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+        t_relay();
+        exit;
+    }
+    if (is_method("INVITE") && ($rU == "%s")) {
+        $avp(mailbox) = $rU;
+        t_set_fr(%d000, 2000);
+        t_on_failure("NO_ANSWER");
+    }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
+VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
+    if (t_is_canceled()) exit;
+    if (!t_check_status("408|480")) exit;
+    xlog("L_INFO", "NO ANSWER from $avp(mailbox): to voicemail\\n");
+    append_hf("X-Sandbox-Mailbox: $avp(mailbox)\\r\\n");
+    $ru = "sip:voicemail@127.0.0.1";
+    $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+    t_relay();
+}"""
 
 # What each service needs, with the Debian package that brings it.
 NEEDS = [
@@ -128,8 +192,8 @@ class Layout:
         self.users_file = os.path.join(self.root, "users.json")
         self.env_file = os.path.join(self.root, "sandbox.env")
         text = os.environ.get("VOZERUDIV_SANDBOX_PORT") or str(DEFAULT_PORT)
-        if not text.isdigit() or not 1024 <= int(text) <= 65535 - 30:
-            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to 65505, not %r" % text)
+        if not text.isdigit() or not 1024 <= int(text) <= 65535 - 40:
+            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to 65495, not %r" % text)
         self.port = int(text)
 
     @property
@@ -150,10 +214,18 @@ class Layout:
 
     @property
     def lists(self):
-        return self.port + 8
+        return self.port + LISTS_OFFSET
 
     def contact_list_uri(self):
         return "sip:alice-contacts@%s:%d;transport=tcp" % (DOMAIN, self.lists)
+
+    @property
+    def voicemail(self):
+        return self.port + VOICEMAIL_SIP
+
+    @property
+    def mailboxes(self):
+        return os.path.join(self.root, "voicemail")
 
     def server_url(self):
         return "https://%s:%d" % (DOMAIN, self.http)
@@ -162,10 +234,11 @@ class Layout:
         return os.path.join(self.run, service + ".pid")
 
     def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.lists]
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET, self.lists]
         for _, sip, rtp in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
             ports += range(self.port + rtp, self.port + rtp + 10)
+        ports += [self.voicemail] + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
         return ports
 
 
@@ -327,12 +400,23 @@ def load_users(layout):
     activation ticket, and the SIP password the registrar takes."""
     if os.path.exists(layout.users_file):
         with open(layout.users_file) as stored:
-            return json.load(stored)
+            return with_rest_tickets(layout, json.load(stored))
     users = {"sip-secret": secrets.token_hex(12), "users": {}}
     for user in USERS:
         users["users"][user["name"]] = {"password": secrets.token_urlsafe(6),
                                         "ticket": "sandbox-" + secrets.token_hex(16)}
     write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
+    return with_rest_tickets(layout, users)
+
+
+def with_rest_tickets(layout, users):
+    """Each user's ticket for the REST APIs (a sandbox made before there
+    was one gets it now)."""
+    missing = [name for name, own in users["users"].items() if "rest-ticket" not in own]
+    for name in missing:
+        users["users"][name]["rest-ticket"] = "rest-" + secrets.token_hex(16)
+    if missing:
+        write_private(layout.users_file, json.dumps(users, indent=2) + "\n")
     return users
 
 
@@ -421,12 +505,14 @@ def user_document(layout, user, secret):
             "<codec name=\"pcmu\" rate=\"8000\"/><codec name=\"pcma\" rate=\"8000\"/>"
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
-            "</phone-labels-uri><brand-name>VozeRudiv sandbox</brand-name>%s</configuration-settings>"
+            "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
+            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>%s"
+            "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, list_setting(layout, user["name"]), "mandatory" if user["transport"] == "tls" else "off",
-               user["srtp"]))
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], list_setting(layout, user["name"]),
+               "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
 
 def list_setting(layout, user):
@@ -453,7 +539,7 @@ def list_server_config(layout):
 def server_state(layout, users):
     """What the configuration server answers, as its endpoints read it."""
     secret = users["sip-secret"]
-    configuration, activation, passwords, tickets = {}, {}, {}, []
+    configuration, activation, passwords, tickets, rest, owners = {}, {}, {}, [], {}, {}
     for user in USERS:
         name = user["name"]
         own = users["users"][name]
@@ -464,10 +550,16 @@ def server_state(layout, users):
                                        "domain": DOMAIN}}
         passwords[name + "@" + DOMAIN] = own["password"]
         tickets.append(own["ticket"])
+        rest[name] = own["rest-ticket"]
+        # A REST ticket, or the activated device's, opens that user's logs only.
+        owners[own["rest-ticket"]] = name
+        owners[own["ticket"]] = name
     return {
         "configuration": {"users": configuration},
         "activation": {"users": activation},
-        "tickets": {"passwords": passwords},
+        "tickets": {"passwords": passwords, "tokens": rest},
+        "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
+        "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
         # The directory's vCards and pictures, alice's personal contacts and
@@ -551,10 +643,33 @@ def kamailio_config(layout, secret):
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
+
+
+def chat_fixup(layout):
+    """Texts to "echo" go to the chat party, which registers nowhere (the
+    baresip "echo" takes the calls)."""
+    return ('    if (is_method("MESSAGE") && $rU == "echo") '
+            '{ $du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + CHAT_OFFSET))
+
+
+def start_chat_party(layout, secret):
+    folder = os.path.join(layout.root, "chat")
+    os.makedirs(folder, exist_ok=True)
+    password = os.path.join(folder, "secret")
+    write_private(password, secret + "\n")
+    log = os.path.join(layout.logs, "chat.log")
+    port = layout.port + CHAT_OFFSET
+    party = spawn(layout, "chat", [sys.executable, "-u", "-B", CHAT_PARTY, "--listen", str(port), "--proxy",
+                                   "%s:%d" % (DOMAIN, layout.sip_tcp), "--user", "echo", "--password-file", password,
+                                   "--domain", DOMAIN], folder)
+    wait_until(lambda: accepts(port), party, "the chat party", log)
 
 
 def baresip_config(layout, name, sip_offset, rtp_offset, secret):
@@ -674,6 +789,15 @@ def start_services(layout, users):
 
     for name, sip, rtp in PARTIES:
         start_party(layout, name, sip, rtp, secret)
+    start_chat_party(layout, secret)
+
+    log = os.path.join(layout.logs, "voicemail.log")
+    voicemail = spawn(layout, "voicemail",
+                      [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
+                       "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
+                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + 9)],
+                      layout.root)
+    wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
     log = os.path.join(layout.logs, "presence.log")
     party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
@@ -959,6 +1083,10 @@ def status(layout):
                   % (user["name"], users["users"][user["name"]]["password"], user["transport"].upper(),
                      ", SRTP" if user["srtp"] != "off" else ""))
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
+    print('               "voicemail" (records a message for you; so does a call you leave ringing %d s),'
+          % NO_ANSWER_S)
+    print('               "queue" (waits; alice\'s queue statistics count it)')
+    print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
     print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"

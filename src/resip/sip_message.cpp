@@ -143,7 +143,8 @@ SipMessage::SipMessage(const SipMessage& other)
       extensions_(other.extensions_),
       rawBody_(other.rawBody_),
       contents_(other.contents_ ? other.contents_->clone() : nullptr),
-      source_(other.source_) {}
+      source_(other.source_),
+      locallyGenerated_(other.locallyGenerated_) {}
 
 SipMessage& SipMessage::operator=(const SipMessage& other) {
   if (this != &other) {

@@ -119,6 +119,12 @@ class SipMessage {
   const Tuple& getSource() const { return source_; }
   void setSource(const Tuple& source) { source_ = source; }
 
+  // A response the stack made itself for a request it could not deliver
+  // (the connection refused or broken, no answer in time), not one that
+  // came from the peer.
+  bool isLocallyGenerated() const { return locallyGenerated_; }
+  void setLocallyGenerated(bool locallyGenerated) { locallyGenerated_ = locallyGenerated; }
+
   // Makes this request go to `target` as RFC 3261 19.1.5 describes: the
   // request URI without its headers and method parameter, the method from
   // "method", and the URI's embedded headers merged into the message
@@ -226,6 +232,7 @@ class SipMessage {
   Text rawBody_;
   mutable std::unique_ptr<Contents> contents_;
   Tuple source_;
+  bool locallyGenerated_ = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const SipMessage& message);

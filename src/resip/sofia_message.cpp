@@ -163,12 +163,18 @@ SipMessage messageOf(msg_t* msg) {
 
 const unsigned kReceiveFlags = MSG_DO_CANONIC | MSG_DO_EXTRACT_COPY;
 
+// The flag nta sets on the responses it makes itself (its NTA_INTERNAL_MSG,
+// which its public headers do not name): a request it could not send, or
+// one left unanswered, gets one of those instead of a peer's.
+const unsigned kInternalFlag = 1u << 15;
+
 void MsgDeleter::operator()(msg_s* msg) const { msg_destroy(msg); }
 
 SipMessage fromSofia(msg_s* msg) {
   if (!msg) throw ParseException("No sofia message", __FILE__, __LINE__);
   SipMessage message = messageOf(msg);
   message.setSource(sourceOf(msg));
+  message.setLocallyGenerated(msg_get_flags(msg, kInternalFlag) != 0);
   return message;
 }
 

@@ -1,10 +1,11 @@
 #include "resip/uri.h"
 
+#include <algorithm>
 #include <cctype>
+#include <compare>
 #include <cstring>
 #include <ostream>
 #include <sstream>
-#include <tuple>
 
 #include "resip/parse_buffer.h"
 #include "resip/parse_exception.h"
@@ -36,8 +37,6 @@ bool isHostChar(char c) { return isAlnum(c) || c == '-' || c == '.' || c == '_';
 bool isIpv6Char(char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }
 
 bool isOpaqueChar(char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f && c != '<' && c != '>' && c != '"'; }
-
-Data lower(const Data& d) { return Data(d).lowercase(); }
 
 const char* find(const char* from, const char* to, char c) {
   const void* p = std::memchr(from, c, static_cast<std::size_t>(to - from));
@@ -330,14 +329,40 @@ bool operator==(const Uri& a, const Uri& b) {
   return true;
 }
 
+namespace {
+
+// The order of the two texts in lower case, without making either.
+std::strong_ordering CompareLowered(const Data& a, const Data& b) {
+  const auto low = [](char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+  };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (const auto c = low(a.data()[i]) <=> low(b.data()[i]); c != 0) return c;
+  }
+  return a.size() <=> b.size();
+}
+
+}  // namespace
+
+// Scheme, host in lower case, user, port, password, opaque part, then the
+// parameters as written: field by field, so that a map of many URIs (a
+// presence list's members) neither copies a host nor writes parameters out
+// unless every field before them is equal.
 bool operator<(const Uri& a, const Uri& b) {
+  if (const auto c = a.scheme_ <=> b.scheme_; c != 0) return c < 0;
+  if (const auto c = CompareLowered(a.host_, b.host_); c != 0) return c < 0;
+  if (const auto c = a.user_ <=> b.user_; c != 0) return c < 0;
+  if (a.port_ != b.port_) return a.port_ < b.port_;
+  if (const auto c = a.password_ <=> b.password_; c != 0) return c < 0;
+  if (const auto c = a.opaque_ <=> b.opaque_; c != 0) return c < 0;
+  if (a.params_.empty() && b.params_.empty()) return false;
   const auto params = [](const Uri& u) {
     std::ostringstream out;
     u.params_.encode(out, ';', ParameterList::Form::Uri);
     return out.str();
   };
-  return std::forward_as_tuple(a.scheme_, lower(a.host_), a.user_, a.port_, a.password_, a.opaque_, params(a)) <
-         std::forward_as_tuple(b.scheme_, lower(b.host_), b.user_, b.port_, b.password_, b.opaque_, params(b));
+  return params(a) < params(b);
 }
 
 }  // namespace resip

@@ -62,6 +62,15 @@ int VoiceEngineImpl::Fail(int code, const char* operation) {
   return -1;
 }
 
+int VoiceEngineImpl::NotYet(int code, const char* operation) {
+  lastError_ = code;
+  if (TraceEnabled(webrtc::kTraceApiCall | webrtc::kTraceDebug)) {
+    Trace(webrtc::kTraceApiCall | webrtc::kTraceDebug,
+          std::string(operation) + ": nothing from the far end yet (" + std::to_string(code) + ")");
+  }
+  return -1;
+}
+
 int VoiceEngineImpl::Result(int code, const char* operation) {
   if (code == 0) return 0;
   return Fail(code, operation);
@@ -463,8 +472,11 @@ int VoiceEngineImpl::GetRemoteRTCPData(int channel, unsigned int& NTPHigh, unsig
                                        unsigned short* fractionLost) {
   auto ch = Find(channel);
   if (!ch) return Fail(kVoeChannelNotValid, "GetRemoteRTCPData");
-  return Result(ch->GetRemoteRtcpData(NTPHigh, NTPLow, timestamp, playoutTimestamp, jitter, fractionLost),
-                "GetRemoteRTCPData");
+  // Asked once a second for the call's quality; the far end reports every
+  // few seconds, and some never do.
+  const int result = ch->GetRemoteRtcpData(NTPHigh, NTPLow, timestamp, playoutTimestamp, jitter, fractionLost);
+  if (result == kVoeNoRemoteReport) return NotYet(result, "GetRemoteRTCPData");
+  return Result(result, "GetRemoteRTCPData");
 }
 
 int VoiceEngineImpl::GetLocalSSRC(int channel, unsigned int& ssrc) {
@@ -480,6 +492,7 @@ int VoiceEngineImpl::GetRemoteSSRC(int channel, unsigned int& ssrc) {
   std::uint32_t s = 0;
   int r = ch->RemoteSsrc(s);
   ssrc = s;
+  if (r == kVoeNoRemoteReport) return NotYet(r, "GetRemoteSSRC");
   return Result(r, "GetRemoteSSRC");
 }
 

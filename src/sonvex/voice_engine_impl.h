@@ -145,6 +145,9 @@ class VoiceEngineImpl : public webrtc::VoEBase,
  private:
   std::shared_ptr<Channel> Find(int channel);
   int Fail(int code, const char* operation);
+  // An answer that is not there yet (no report from the far end so far):
+  // -1 with the code for the caller, but no failure in the trace.
+  int NotYet(int code, const char* operation);
   int Result(int code, const char* operation);
   void ProcessFrame();
   void AudioThread();

@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -16,6 +17,8 @@
 #include "brisolutils/text_conversions.h"
 #include "call_timing.h"
 #include "contacts_view.h"
+#include "chat.h"
+#include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -77,6 +80,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool presence = false;
   bool contacts = false;
   std::wstring query;
+  bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--allow-http") {
@@ -89,8 +93,10 @@ int SignInFromCommandLine(int argc, char** argv) {
       contacts = true;
       // An optional query: the next argument unless it is an option.
       if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) query = brisol::Utf8ToWide(argv[++i]);
+    } else if (name == "--history") {
+      history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -101,7 +107,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --presence | --contacts [<query>]] "
+                 "[--stay | --call <target> | --chat <target> | --history | --presence | --contacts [<query>]] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -142,9 +148,10 @@ int SignInFromCommandLine(int argc, char** argv) {
   const std::string callTarget = options["--call"];
   const auto firstSound = std::make_shared<FirstSoundPlayout::Note>();
   mdl::IUserAccount* callingAccount = nullptr;
-  if (!callTarget.empty()) {
+  if (!callTarget.empty() || stay || history) {
     // The call's voice engine is the program's, with a silent microphone
-    // and a loudspeaker that notes the first sound: no sound card needed.
+    // and a loudspeaker that notes the first sound: no sound card needed
+    // (so that, staying, the account's incoming calls ring too).
     engineOptions.voiceEngine = [&settings, &callingAccount, firstSound] {
       mdl::VoiceEngineOptions voiceOptions;
       voiceOptions.deviceLayer = std::make_shared<sonvex::NullDeviceLayer>();
@@ -188,6 +195,10 @@ int SignInFromCommandLine(int argc, char** argv) {
               << brisol::WideToUtf8(account->GetRemoteSettings()->GetUserAtDomain()) << std::endl;
     if (!callTarget.empty()) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
+    } else if (!options["--chat"].empty()) {
+      called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (history) {
+      called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (presence) {
       // Said as the lists change until the time runs out or Ctrl+C.
       PresenceWatch watch(*account, [](const std::string& line) { std::cout << line << std::endl; });

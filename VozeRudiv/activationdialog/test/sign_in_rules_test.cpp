@@ -102,59 +102,47 @@ TEST(SignInInfo, CodesChooseTheirLookAndText) {
 }
 
 // Each failure says what happened; the server is named where the user must
-// check its address or trust, a reset is offered for a refused password
-// only, and the status line adds when the account tries again.
-TEST(SignInInfo, FailuresSayWhatHappenedNameTheServerAndTheRetry) {
+// check its address or trust, and a reset is offered for a refused password
+// only.
+TEST(SignInInfo, FailuresSayWhatHappenedAndNameTheServer) {
   using mdl::SignInProblem;
   struct Case {
     SignInProblem problem;
     const wchar_t* host;
     const wchar_t* detail;
-    int secondsLeft;
     const wchar_t* dialog;
     bool reset;
-    const wchar_t* status;
   } const cases[] = {
-      {SignInProblem::WrongCredentials, L"pbx.test", L"HTTP 401", 1800, L"Wrong username or password.", true,
-       L"Not signed in. Wrong username or password. Retrying in 1800 s."},
-      {SignInProblem::ServerUnreachable, L"pbx.test:8443", L"the connection was refused", 20,
+      {SignInProblem::WrongCredentials, L"pbx.test", L"HTTP 401", L"Wrong username or password.", true},
+      {SignInProblem::ServerUnreachable, L"pbx.test:8443", L"the connection was refused",
        L"Cannot reach the server pbx.test:8443: the connection was refused. Check the server address and your "
        L"network connection.",
-       false,
-       L"Not signed in. Cannot reach the server pbx.test:8443: the connection was refused. Check the server address "
-       L"and your network connection. Retrying in 20 s."},
-      {SignInProblem::ServerUnreachable, L"", L"", 0,
-       L"Cannot reach the server. Check the server address and your network connection.", false,
-       L"Not signed in. Cannot reach the server. Check the server address and your network connection. Retrying "
-       L"now."},
-      {SignInProblem::CertificateNotTrusted, L"localhost:15062", L"the certificate's issuer is not trusted", 10,
+       false},
+      {SignInProblem::ServerUnreachable, L"", L"",
+       L"Cannot reach the server. Check the server address and your network connection.", false},
+      {SignInProblem::CertificateNotTrusted, L"localhost:15062", L"the certificate's issuer is not trusted",
        L"The certificate of the server localhost:15062 is not trusted: the certificate's issuer is not trusted. "
        L"Check the server address, or ask your administrator.",
-       false, nullptr},
-      {SignInProblem::ServerError, L"pbx.test", L"503 Service Unavailable", -1,
-       L"The server pbx.test could not sign you in (503 Service Unavailable). Please try again later.", false,
-       L"Not signed in. The server pbx.test could not sign you in (503 Service Unavailable). Please try again "
-       L"later."},
-      {SignInProblem::ServerError, L"pbx.test", L"", -1,
-       L"The server pbx.test could not sign you in. Please try again later.", false, nullptr},
-      {SignInProblem::ConnectionLost, L"sip.test:5061", L"", 10, L"The connection to the server sip.test:5061 was lost.",
-       false, L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 10 s."},
-      {SignInProblem::UserDisabled, L"pbx.test", L"403", -1, L"Your account is disabled.", false, nullptr},
-      {SignInProblem::PasswordExpired, L"pbx.test", L"403", -1, L"Your password has expired.", false, nullptr},
-      {SignInProblem::UnusableAnswer, L"pbx.test", L"", 40,
-       L"The server pbx.test returned an invalid configuration. The server address may be incorrect.", false,
-       nullptr},
+       false},
+      {SignInProblem::ServerError, L"pbx.test", L"503 Service Unavailable",
+       L"The server pbx.test could not sign you in (503 Service Unavailable). Please try again later.", false},
+      {SignInProblem::ServerError, L"pbx.test", L"", L"The server pbx.test could not sign you in. Please try again later.",
+       false},
+      {SignInProblem::ConnectionLost, L"sip.test:5061", L"", L"The connection to the server sip.test:5061 was lost.",
+       false},
+      {SignInProblem::UserDisabled, L"pbx.test", L"403", L"Your account is disabled.", false},
+      {SignInProblem::PasswordExpired, L"pbx.test", L"403", L"Your password has expired.", false},
+      {SignInProblem::UnusableAnswer, L"pbx.test", L"",
+       L"The server pbx.test returned an invalid configuration. The server address may be incorrect.", false},
   };
   for (const Case& c : cases) {
     mdl::SignInFailure failure;
     failure.problem = c.problem;
     failure.host = c.host;
     failure.detail = c.detail;
-    failure.retryInSeconds = c.secondsLeft;
     const std::wstring label = mdl::DescribeSignInFailure(failure);
     EXPECT_EQ(gui::signin::SignInFailureText(failure), c.dialog) << label;
     EXPECT_EQ(gui::signin::OffersPasswordReset(failure), c.reset) << label;
-    if (c.status != nullptr) EXPECT_EQ(gui::signin::SignedOutStatusText(failure, c.secondsLeft), c.status) << label;
   }
   EXPECT_EQ(std::wstring(gui::signin::InfoMessage(gui::signin::kInfoLoginFailed)).find(L"the the"),
             std::wstring::npos);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "brisolutils/text_conversions.h"
@@ -30,6 +31,31 @@
 namespace {
 
 using namespace callstest;
+
+// What the program plays on the speakers, recorded from now on in small
+// blocks (the speakers' monitor), so the file's length tells when in it
+// something began.
+class SpeakerRecording {
+ public:
+  SpeakerRecording(const fs::path& file, const testsupport::PulseDaemon& sound) : file_(file) {
+    setenv("PULSE_SERVER", sound.Address().c_str(), 1);
+    recorder_.emplace(std::vector<std::string>{"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000",
+                                               "--channels=1", "--format=s16le", "--file-format=wav",
+                                               "--latency-msec=20", file.string()});
+  }
+  // Milliseconds recorded so far (48 kHz, 16-bit mono, after the header).
+  int Ms() const {
+    boost::system::error_code error;
+    const auto bytes = fs::file_size(file_, error);
+    return error || bytes < 44 ? 0 : static_cast<int>((bytes - 44) / 96);
+  }
+  void Stop() { recorder_->Stop(); }
+  std::vector<std::int16_t> Samples() const { return mediatest::ReadWave(file_.string()); }
+
+ private:
+  fs::path file_;
+  std::optional<testsupport::SpawnedProcess> recorder_;
+};
 
 // An incoming call rings in the window in front (the desktop is not asked
 // to show it), Return answers it, the Call menu's keys hold and resume it,
@@ -177,6 +203,63 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
   Screenshot("calls-e2e-busy");
 }
 
+// While the far end rings (a 180 without media), the caller hears the
+// ring-back tone through the call's loudspeaker: 425 Hz, a second on, from
+// a second after the 180. carol's binding points at a sipp that rings until
+// the call is given up.
+TEST_F(CallsEndToEnd, ACallThatRingsPlaysTheRingBackTone) {
+  sipfixture::SippPeer ringing("uas_ringing.xml");
+  sipfixture::SippPeer registrar("uac_register_contact.xml",
+                                 {"-s", "carol", "-au", "carol", "-ap", sipfixture::KamailioPeer::Password(), "-key",
+                                  "contact_port", std::to_string(ringing.Port()),
+                                  "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; }))
+      << registrar.Messages() << registrar.Errors();
+  // The speakers are recorded from before the call.
+  SpeakerRecording heard(session.Scratch() / "heard.wav", sound);
+  ASSERT_TRUE(WaitFor([&] { return heard.Ms() > 100; })) << "parec records";
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return ringing.Messages().find("SIP/2.0 180 Ringing") != std::string::npos; }))
+      << ringing.Messages() << session.Log();
+  const int rang = heard.Ms();
+  // The tone's first second, and a little before and after it.
+  ASSERT_TRUE(WaitFor([&] { return heard.Ms() > rang + 2600; }));
+  Screenshot("calls-e2e-ringing-back");
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
+  heard.Stop();
+  EXPECT_TRUE(ringing.Passed()) << ringing.Messages() << ringing.Errors();
+  // Of 26 blocks of 100 ms, the tone's second fills about ten.
+  const auto ringBack = mediatest::AnalyseTone(heard.Samples(), 425, rang, rang + 2600);
+  EXPECT_GT(ringBack.present, 0.25) << "the ring-back tone was in " << ringBack.present << " of the ringing, "
+                                    << ringBack.medianSnrDb << " dB\n" << session.Log();
+}
+
+// Calls answered by themselves (Call > Automatically answer): the user
+// hears that the microphone opens, before the call is answered. The sound
+// is what the file output plays first: the program's own autoanswer.wav.
+class AutoAnswerEndToEnd : public CallsEndToEnd {
+ protected:
+  AutoAnswerEndToEnd() { extraSettings = {{L"/general/auto-answer", L"1"}}; }
+};
+
+TEST_F(AutoAnswerEndToEnd, AnAnsweredByItselfCallPlaysTheAutoAnswerSound) {
+  const std::vector<std::int16_t> sound =
+      mediatest::ReadWave((fs::path(VOZERUDIV_SOURCE_SOUNDS) / "autoanswer.wav").string());
+  ASSERT_FALSE(sound.empty()) << "the program ships autoanswer.wav";
+  sipfixture::SippPeer caller("uac_call_answered.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  // Read while the call waits for its answer (two seconds): the hang-up's
+  // sound takes the file's place later.
+  sonvex::WaveData played;
+  EXPECT_TRUE(WaitFor([&] {
+    return sonvex::ReadWaveFile(Tones().string(), played) && played.samples.size() >= sound.size();
+  })) << "the auto-answer sound\n" << session.Log();
+  played.samples.resize(std::min(played.samples.size(), sound.size()));
+  EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), sound.begin())) << "the auto-answer sound";
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages() << session.Log();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
 // A call to baresip through kamailio: each side hears the other's tone
 // (carol's 440 Hz, our microphone's 1 kHz). The call is hung up with Ctrl+H
 // while the user types in the dial field: the Call menu's keys work there
@@ -184,21 +267,12 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
 TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
-  // The speakers are recorded from before the call, in small blocks, so
-  // the file's length tells where in it the call began.
-  const fs::path heard = session.Scratch() / "heard.wav";
-  setenv("PULSE_SERVER", sound.Address().c_str(), 1);
-  testsupport::SpawnedProcess recorder({"/usr/bin/parec", "-d", "speakers.monitor", "--rate=48000", "--channels=1",
-                                        "--format=s16le", "--file-format=wav", "--latency-msec=20", heard.string()});
-  const auto recordedMs = [&] {
-    boost::system::error_code error;
-    const auto bytes = fs::file_size(heard, error);
-    return error || bytes < 44 ? 0 : static_cast<int>((bytes - 44) / 96);
-  };
-  ASSERT_TRUE(WaitFor([&] { return recordedMs() > 100; })) << "parec records";
+  // The speakers are recorded from before the call.
+  SpeakerRecording heard(session.Scratch() / "heard.wav", sound);
+  ASSERT_TRUE(WaitFor([&] { return heard.Ms() > 100; })) << "parec records";
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
-  const int callBegan = recordedMs();
+  const int callBegan = heard.Ms();
   // Four seconds of the call on both sides.
   std::this_thread::sleep_for(4000ms);
   Screenshot("calls-e2e-baresip-connected");
@@ -207,14 +281,13 @@ TEST_F(CallsEndToEnd, ACallToBaresipCarriesAudioBothWays) {
   Key("ctrl+h");
   // baresip: "Call with sip:alice@127.0.0.1 terminated (duration: 4 secs)".
   EXPECT_TRUE(WaitFor([&] { return carol.Log().find(" terminated (duration") != std::string::npos; })) << carol.Log();
-  recorder.Stop();
+  heard.Stop();
 
   // The tone dominates most of each side's blocks. On a machine loaded with
   // other tests a side loses blocks now and then (the quality of a call is
   // the media library's tests'): this is about each direction carrying the
   // other's tone at all.
-  const auto ours =
-      mediatest::AnalyseTone(mediatest::ReadWave(heard.string()), 440, callBegan + 500, callBegan + 3000);
+  const auto ours = mediatest::AnalyseTone(heard.Samples(), 440, callBegan + 500, callBegan + 3000);
   EXPECT_GT(ours.present, 0.5) << "we heard carol's tone " << ours.present << ", " << ours.medianSnrDb << " dB";
   // From carol's answer on; the first second is the echo canceller's and
   // the gain control's to settle in.

@@ -3,11 +3,15 @@
 // and from the X server.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "program_harness.h"
+#include "support/free_port.h"
 #include "support/test_pki.h"
 
 namespace {
@@ -45,6 +49,8 @@ TEST_P(SecondStart, HandsItsCallRequestToTheFirstAndEnds) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done") || first.ExitCode(); })) << session.Log();
   ASSERT_FALSE(first.ExitCode()) << session.Log();
   EXPECT_TRUE(session.Logged(GetParam().sessionBus ? "(session bus name" : "(local socket")) << session.Log();
+  // No socket of an earlier run was there to remove: nothing to complain of.
+  EXPECT_FALSE(session.Logged("couldn't be removed")) << session.Log();
 
   Program second(session, {"tel:+4712345678"});
   EXPECT_EQ(second.WaitForExit(), 0) << session.Log();
@@ -248,8 +254,8 @@ TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
 }
 
 // A registration refused or lost keeps the user out: the main window's
-// status line says why, naming the registrar, and when the account tries
-// again; a registrar that comes back clears it.
+// live aid panel says why, naming the registrar, and when the account tries
+// again; a registrar that comes back signs the user in again.
 TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
   testsupport::TempDir pkiFolder;
   testsupport::TestPki pki(pkiFolder.Path());
@@ -261,15 +267,15 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
     std::string proxy;
     std::string password;
     bool stopRegistrar;
-    const char* logged;
+    std::string logged;
   } cases[] = {
       {"wrong-password", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp",
-       "00000000000000000000000000000000", false, "Sign-in status shown: wrong user name or password"},
+       "00000000000000000000000000000000", false, "Network state notice: Sign in failed / The user name or password was refused."},
       {"registrar-stopped", "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp", rightPassword,
-       true, "Sign-in status shown: server unreachable"},
+       true, "/ Cannot reach 127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ". (the connection was refused) Retrying in "},
       // The test's CA is nobody's: the program does not trust kamailio.
       {"certificate-not-trusted", "sip:127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls",
-       rightPassword, false, "Sign-in status shown: certificate not trusted"},
+       rightPassword, false, "/ The certificate of 127.0.0.1:" + std::to_string(kamailio.TlsPort()) + " is not trusted."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,8 +309,53 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
                                      std::string("main-frame-sign-in-") + c.what);
     if (c.stopRegistrar) {
       kamailio.Start();
-      EXPECT_TRUE(WaitFor([&] { return session.Logged("Sign-in status cleared"); }, 60s)) << session.Log();
+      EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 60s)) << session.Log();
     }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  }
+}
+
+// The first SIP port is a setting (TLS listens on the next); a value that
+// is no port is said and leaves the ports at 5060 and on.
+TEST(Program, ListensForSipFromThePortItsSettingNames) {
+  const int free = testsupport::FreeTcpPorts(2);
+  const struct {
+    const char* what;
+    std::wstring stored;
+    int tcp;  // 0: from 5060 on
+    const char* warned;
+  } rows[] = {
+      {"a free port", std::to_wstring(free), free, nullptr},
+      {"beyond the last port", L"70000", 0, "No SIP port 70000 (1 to 65534); taking 5060"},
+      {"none", L"0", 0, "No SIP port 0 (1 to 65534); taking 5060"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Session session(TheTestsBus());
+    session.Store({{L"/server/sip-port", row.stored}});
+    Program program(session, {});
+    static const std::regex kAdded(R"(Added (TCP|TLS) transport \(IPv4\), port=([0-9]+))");
+    std::map<std::string, int> ports;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string log = session.Log();
+      for (auto it = std::sregex_iterator(log.begin(), log.end(), kAdded); it != std::sregex_iterator(); ++it) {
+        ports[(*it)[1]] = std::stoi((*it)[2]);
+      }
+      return ports.size() == 2 || program.ExitCode();
+    })) << session.Log();
+    if (row.tcp != 0) {
+      EXPECT_EQ(ports["TCP"], row.tcp) << session.Log();
+      EXPECT_EQ(ports["TLS"], row.tcp + 1) << session.Log();
+    } else {
+      EXPECT_GE(ports["TCP"], 5060) << session.Log();
+      EXPECT_GE(ports["TLS"], 5061) << session.Log();
+    }
+    EXPECT_EQ(session.Logged("No SIP port"), row.warned != nullptr) << session.Log();
+    if (row.warned) {
+      EXPECT_TRUE(session.Logged(row.warned)) << session.Log();
+    }
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }

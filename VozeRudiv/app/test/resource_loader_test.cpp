@@ -1,6 +1,7 @@
 #include "app/resource_loader.h"
 
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -104,6 +105,25 @@ TEST_F(ResourceLoaderTest, FoldersLieInTheResourceFolder) {
   EXPECT_EQ(loader.GetLocalesFolder(), (dir.Path() / "locales").wstring());
   EXPECT_TRUE(loader.FileExists(L"two@2x.png"));
   EXPECT_FALSE(loader.FileExists(L"two@3x.png"));
+}
+
+// The tray's pictures at each size asked for: the nearest larger one, and
+// with no size (what the tray asks) the desktop's icon size, without the
+// toolkit's complaint (which fails the test).
+TEST(ProgramResources, TheStatusIconsLoadAtEverySizeAskedFor) {
+  gui::ResourceLoader loader(gui::ResourceLoader::DefaultFolder());
+  const int desktop = wxSystemSettings::GetMetric(wxSYS_ICON_X);
+  const struct {
+    int asked;
+    int width;
+  } rows[] = {{16, 16}, {20, 24}, {24, 24}, {32, 32}, {wxDefaultCoord, desktop}};
+  for (const wchar_t* name : {L"StatusOnline.ico", L"StatusOffline.ico", L"StatusInCall.ico", L"StatusMuted.ico"}) {
+    for (const auto& row : rows) {
+      const wxIcon icon = loader.GetIcon(name, wxBITMAP_TYPE_ICO, row.asked, row.asked);
+      EXPECT_TRUE(icon.IsOk()) << wxString(name) << " at " << row.asked;
+      EXPECT_EQ(icon.GetWidth(), row.width) << wxString(name) << " at " << row.asked;
+    }
+  }
 }
 
 TEST(ProgramResources, TheProgramsOwnImagesAndIconLoad) {

@@ -1,5 +1,7 @@
 // The calendar pop-up: its rows at a fixed time in a fixed zone, its
 // failures, and the ways it closes.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,9 +10,15 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calendarpopup/calendar_popup.h"
+#include "calendarpopup/calendar_popup_opener.h"
+#include "engine/exchange/exchange_settings.h"
+#include "engine/exchange/iexchange_calendars.h"
+#include "engine/media/test/memory_settings.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
@@ -46,6 +54,57 @@ struct PresenceManagerDouble : mdl::presence::IPresenceManager {
   std::vector<std::wstring> asked;
   ResultSignal done;
 };
+
+// The Exchange client: each query answers when the test says so, and only
+// while it has not been withdrawn.
+struct ExchangeDouble : exchange::IExchangeCalendars {
+  struct Query {
+    exchange::CalendarQuery asked;
+    Success success;
+    Failure failure;
+    std::vector<exchange::CalendarItem> items;
+    bool withdrawn = false;
+  };
+  struct Request : exchange::IExchangeCalendarRequest {
+    explicit Request(std::shared_ptr<Query> q) : query(std::move(q)) {}
+    ~Request() override { query->withdrawn = true; }
+    std::vector<exchange::CalendarItem> GetCalendarItems() const override { return query->items; }
+    std::shared_ptr<Query> query;
+  };
+  std::unique_ptr<exchange::IExchangeCalendarRequest> CreateCalendarRequest(const exchange::CalendarQuery& q,
+                                                                            const Success& success,
+                                                                            const Failure& failure) override {
+    queries.push_back(std::make_shared<Query>(Query{q, success, failure, {}, false}));
+    return std::make_unique<Request>(queries.back());
+  }
+  // The newest query's answer, unless it was withdrawn.
+  void Answer(std::vector<exchange::CalendarItem> items) {
+    Query& q = *queries.back();
+    q.items = std::move(items);
+    if (!q.withdrawn) q.success(200);
+  }
+  void Fail(int transferCode, long responseCode) {
+    if (!queries.back()->withdrawn) queries.back()->failure(transferCode, responseCode);
+  }
+  // What a query asked, as one line.
+  static std::wstring Describe(const exchange::CalendarQuery& q) {
+    return q.serverUrl + L" " + q.userName + L":" + q.password + L" " + q.mailbox + L"/" + q.calendarFolder + L" " +
+           std::to_wstring(q.slotSeconds) + L" " + brisol::Utf8ToWide(boost::posix_time::to_simple_string(q.start)) +
+           L" " + brisol::Utf8ToWide(boost::posix_time::to_simple_string(q.end));
+  }
+  std::vector<std::shared_ptr<Query>> queries;
+};
+
+exchange::CalendarItem Period(const char* start, const char* end, const wchar_t* subject, int busy,
+                              boost::optional<int> privacy = boost::none) {
+  exchange::CalendarItem item;
+  item.start = time_from_string(start);
+  item.end = time_from_string(end);
+  item.subject = subject;
+  item.busyType = busy;
+  item.isPrivate = privacy;
+  return item;
+}
 
 boost::shared_ptr<mdl::presence::Presence> Appointment(const char* start, const char* end, const wchar_t* name,
                                                        const wchar_t* activity,
@@ -112,8 +171,11 @@ class CalendarPopupTest : public testing::Test {
  protected:
   CalendarPopupTest() {
     opener = new wxFrame(nullptr, wxID_ANY, "contacts", wxPoint(100, 100), wxSize(300, 200));
-    button = new wxButton(opener, wxID_ANY, "Calendar", wxPoint(20, 20));
-    opener->Show();
+    // A row's button, as large as its label.
+    button = new wxButton(new wxPanel(opener), wxID_ANY, "Calendar", wxPoint(20, 20));
+    testlook::LoadPictures(look, VOZERUDIV_IMAGES);
+    // The contacts' window is the active one when a row opens a pop-up.
+    EXPECT_TRUE(testsupport::gui::ShowAndActivate(*opener));
   }
   ~CalendarPopupTest() override {
     if (popup) popup->Destroy();
@@ -144,6 +206,7 @@ class CalendarPopupTest : public testing::Test {
   testsupport::ManualTimerSource timers;
   wxFrame* opener = nullptr;
   wxButton* button = nullptr;
+  wxFrame* opener_frame() const { return opener; }
   gui::CalendarPopup* popup = nullptr;
   int destroyed = 0;
 };
@@ -168,11 +231,17 @@ TEST_F(CalendarPopupTest, ShowsTheDayAndClosesAfterSevenSeconds) {
                                        L"23:45|||Private Appointment||[In the office]"}),
             popup->GetRowTexts());
   testsupport::gui::PumpIdle();
+  wxWindow* title = popup->FindWindow("staticText");
+  ASSERT_NE(nullptr, title);
+  // Once the window manager has given the pop-up its new size.
+  EXPECT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return title->GetSize().x >= title->GetTextExtent(title->GetLabel()).x; }))
+      << "the bold title is cut: " << title->GetSize().x << " of " << title->GetTextExtent(title->GetLabel()).x;
   testsupport::gui::SaveScreenshot(*popup, "calendar-popup-berlin-2330");
   timers.Advance(gui::CalendarPopup::kCloseAfterMs - 1);
-  EXPECT_EQ(0, destroyed);
+  EXPECT_NE(nullptr, popup);
   timers.Advance(1);
-  EXPECT_EQ(1, destroyed);
+  EXPECT_EQ(nullptr, popup) << "closed";
 }
 
 TEST_F(CalendarPopupTest, ARefusedScheduleShowsWhyAndStays) {
@@ -185,28 +254,265 @@ TEST_F(CalendarPopupTest, ARefusedScheduleShowsWhyAndStays) {
 
 TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   Open();
-  // A tool window gets no activation from the window manager: the key as
-  // the toolkit hands it over.
-  wxKeyEvent escape(wxEVT_CHAR);
-  escape.m_keyCode = WXK_ESCAPE;
-  popup->GetEventHandler()->ProcessEvent(escape);
-  EXPECT_EQ(1, destroyed);
+  // It takes the activation, and so the keys, from the window it opened on.
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsActive(); }));
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup == nullptr; }));
   testsupport::gui::PumpIdle();
+  const int closings = destroyed;
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
-  EXPECT_EQ(1, destroyed);
+  EXPECT_EQ(closings, destroyed) << "the late answer reaches nothing";
 
   Open();
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen(); }));
+  testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(3, 3));
   testsupport::gui::PumpIdle();
-  wxMouseEvent motion(wxEVT_MOTION);
-  popup->GetEventHandler()->ProcessEvent(motion);
-  EXPECT_EQ(1, destroyed) << "moving over it keeps it";
+  EXPECT_NE(nullptr, popup) << "moving over it keeps it";
   // A release over one of its texts closes it as one over the pop-up does.
   wxWindow* text = popup->FindWindow("staticText");
   ASSERT_NE(nullptr, text);
-  wxMouseEvent release(wxEVT_LEFT_UP);
-  text->GetEventHandler()->ProcessEvent(release);
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return destroyed == 2; }));
+  testsupport::gui::ClickOn(*text);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup == nullptr; }));
+}
+
+// The Exchange source: the mailbox's items come in local wall-clock time and
+// are shown in local time; the query's window is the local one.
+TEST_F(CalendarPopupTest, ExchangeShowsTheMailboxsAppointmentsInLocalTime) {
+  ExchangeDouble client;
+  gui::CalendarPopupServices s;
+  s.exchange = &client;
+  s.timers = &timers;
+  s.now = [] { return time_from_string(kNow); };
+  exchange::CalendarQuery query;
+  query.serverUrl = L"https://mail.example.org/ews/exchange.asmx";
+  query.mailbox = L"bob@example.org";
+  query.calendarFolder = L"calendar";
+  popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
+    ++destroyed;
+    popup = nullptr;
+  }, s);
+  EXPECT_EQ("Fetching calendar...", popup->GetStatusText());
+  ASSERT_EQ(1u, client.queries.size());
+  // 22:30 UTC is 23:30 in Berlin; the window starts at the last tenth.
+  EXPECT_EQ(L"https://mail.example.org/ews/exchange.asmx : bob@example.org/calendar 600 2026-Dec-17 23:30:00 "
+            L"2026-Dec-18 23:29:59",
+            ExchangeDouble::Describe(client.queries[0]->asked));
+  client.Answer({
+      Period("2026-12-17 23:40:00", "2026-12-17 23:55:00", L"Planning", exchange::CalendarItem::Busy),
+      Period("2026-12-18 09:00:00", "2026-12-18 10:00:00", L"Review", exchange::CalendarItem::Tentative),
+      Period("2026-12-17 23:45:00", "2026-12-18 00:15:00", L"Dentist", exchange::CalendarItem::OutOfOffice, 1),
+      Period("2026-12-17 23:50:00", "2026-12-17 23:58:00", L"Lunch", exchange::CalendarItem::Free, 2),
+      Period("2026-12-17 23:51:00", "2026-12-17 23:59:00", L"", 9),
+  });
+  EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());
+  EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[Busy]", L"Tomorrow|||Review||[Tentative]",
+                                       L"23:45|||Private Appointment||[Out of Office]",
+                                       L"23:50|-|23:58|Lunch||[Free]", L"23:51|-|23:59|||[Unknown]"}),
+            popup->GetRowTexts());
+  EXPECT_FALSE(client.queries[0]->withdrawn) << "kept while the calendar shows";
+  testsupport::gui::PumpIdle();
+  testsupport::gui::SaveScreenshot(*popup, "calendar-popup-exchange-berlin-2330");
+  timers.Advance(gui::CalendarPopup::kCloseAfterMs);
+  EXPECT_EQ(nullptr, popup) << "closed";
+  EXPECT_TRUE(client.queries[0]->withdrawn);
+}
+
+// Exchange's failures in the words of the status line; the pop-up stays.
+TEST_F(CalendarPopupTest, AnExchangeFailureShowsWhyAndStays) {
+  const struct {
+    int transferCode;
+    long responseCode;
+    const char* shown;
+  } rows[] = {
+      {7, 0, "Can't fetch calendar. CURLcode: 7."},
+      {0, 401, "Can't fetch calendar. Unauthorized."},
+      {0, 500, "Can't fetch calendar. Internal Server Error."},
+      {0, 404, "Can't fetch calendar. Response code: 404."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    ExchangeDouble client;
+    gui::CalendarPopupServices s;
+    s.exchange = &client;
+    s.timers = &timers;
+    popup = new gui::CalendarPopup(button, exchange::CalendarQuery(), L"Bob Example", [this] {
+      ++destroyed;
+      popup = nullptr;
+    }, s);
+    client.Fail(row.transferCode, row.responseCode);
+    EXPECT_EQ(row.shown, popup->GetStatusText());
+    EXPECT_EQ(0u, timers.Pending()) << "no self-close for a failure";
+    if (row.transferCode == 7) testsupport::gui::SaveScreenshot(*popup, "calendar-popup-exchange-unreachable");
+    popup->Destroy();
+    EXPECT_TRUE(client.queries[0]->withdrawn);
+    testsupport::gui::PumpIdle();
+  }
+}
+
+// The contact row's calendar button: the source the configuration gives,
+// opened below the button by a click, or nothing.
+class CalendarOpenerTest : public CalendarPopupTest {
+ protected:
+  std::unique_ptr<gui::CalendarPopupOpener> MakeOpener(const std::string& document, bool withSchedule,
+                                                       bool withExchange) {
+    remote = boost::make_shared<mdl::RemoteSettings>(document);
+    gui::CalendarPopupServices s;
+    s.presenceManager = withSchedule ? &schedule : nullptr;
+    s.exchange = withExchange ? &client : nullptr;
+    s.remoteSettings = [this] { return remote; };
+    s.timers = &timers;
+    s.now = [] { return time_from_string(kNow); };
+    auto opener = std::make_unique<gui::CalendarPopupOpener>(s, local.get());
+    active = opener.get();
+    return opener;
+  }
+  CalendarOpenerTest() {
+    button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      if (active) active->Open(*button, owner);
+    });
+  }
+  static std::string Document(bool calendarIntegration, bool exchangeUrl) {
+    return std::string("<user-info><user-settings><user-id>me</user-id>") +
+           (calendarIntegration
+                ? "<features><feature><name>calendarIntegration</name><enabled>true</enabled></feature></features>"
+                : "") +
+           (exchangeUrl ? "<exchange-settings><url>https://mail.example.org/ews/exchange.asmx</url>"
+                          "</exchange-settings>"
+                        : "") +
+           "</user-settings></user-info>";
+  }
+
+  ExchangeDouble client;
+  std::unique_ptr<mediatest::MemorySettings> local = std::make_unique<mediatest::MemorySettings>();
+  gui::CalendarPopupOpener* active = nullptr;
+  gui::CalendarOwner owner{L"bob@example.org", L"Bob Example", L"bob@mail.example.org", L""};
+};
+
+TEST_F(CalendarOpenerTest, TheConfigurationChoosesTheSource) {
+  using Source = gui::CalendarPopupOpener::Source;
+  const struct {
+    const char* name;
+    bool calendarIntegration, exchangeUrl, schedule, exchange;
+    std::map<std::wstring, std::wstring> settings;
+    std::wstring mailbox, folder;
+    Source source;
+    std::wstring asked;
+  } rows[] = {
+      {"the server's schedule", true, true, true, true, {}, L"bob@mail.example.org", L"", Source::Schedule,
+       L"bob@example.org 2026-Dec-17 22:30:00 2026-Dec-18 21:29:59.999999 2"},
+      {"no schedule service", true, true, false, true, {}, L"bob@mail.example.org", L"", Source::None, L""},
+      {"Exchange with the desktop login", false, true, true, true, {}, L"bob@mail.example.org", L"",
+       Source::Exchange,
+       L"https://mail.example.org/ews/exchange.asmx : bob@mail.example.org/calendar 600 2026-Dec-17 23:30:00 "
+       L"2026-Dec-18 23:29:59"},
+      {"Exchange with stored credentials and a folder", false, true, true, true,
+       {{L"/server/exchange/windows-login", L"0"}, {L"/server/exchange/user-name", L"alice"},
+        {L"/server/exchange/user-pwd", L"secret"}},
+       L"bob@mail.example.org", L"Kalender", Source::Exchange,
+       L"https://mail.example.org/ews/exchange.asmx alice:secret bob@mail.example.org/Kalender 600 "
+       L"2026-Dec-17 23:30:00 2026-Dec-18 23:29:59"},
+      {"no password", false, true, true, true,
+       {{L"/server/exchange/windows-login", L"0"}, {L"/server/exchange/user-name", L"alice"}},
+       L"bob@mail.example.org", L"", Source::None, L""},
+      {"Exchange switched off", false, true, true, true, {{L"/server/exchange/enabled", L"0"}},
+       L"bob@mail.example.org", L"", Source::None, L""},
+      {"no Exchange address", false, false, true, true, {}, L"bob@mail.example.org", L"", Source::None, L""},
+      {"no mailbox published", false, true, true, true, {}, L"", L"", Source::None, L""},
+      {"no Exchange client", false, true, true, false, {}, L"bob@mail.example.org", L"", Source::None, L""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    local = std::make_unique<mediatest::MemorySettings>();
+    for (const auto& [key, value] : row.settings) local->SetString(key, value);
+    owner.mailbox = row.mailbox;
+    owner.calendarFolder = row.folder;
+    schedule.asked.clear();
+    client.queries.clear();
+    auto opener = MakeOpener(Document(row.calendarIntegration, row.exchangeUrl), row.schedule, row.exchange);
+    exchange::ExchangeSettings found;
+    EXPECT_EQ(row.source, opener->ChooseSource(owner, found));
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*opener_frame()));
+    testsupport::gui::ClickOn(*button);
+    if (row.source == Source::None) {
+      testsupport::gui::PumpIdle();
+      EXPECT_EQ(nullptr, opener->GetPopup());
+      EXPECT_TRUE(schedule.asked.empty());
+      EXPECT_TRUE(client.queries.empty());
+      continue;
+    }
+    ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return opener->GetPopup() != nullptr; }));
+    gui::CalendarPopup* shown = opener->GetPopup();
+    ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return shown->IsShownOnScreen(); }));
+    // Just below the button, flush with its left edge.
+    const wxPoint below = button->ClientToScreen(wxPoint(0, button->GetSize().y));
+    EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return shown->GetScreenPosition() == below; }))
+        << shown->GetScreenPosition().x << "," << shown->GetScreenPosition().y;
+    if (row.source == Source::Schedule) {
+      EXPECT_EQ(std::vector<std::wstring>{row.asked}, schedule.asked);
+      EXPECT_TRUE(client.queries.empty());
+    } else {
+      ASSERT_EQ(1u, client.queries.size());
+      EXPECT_EQ(row.asked, ExchangeDouble::Describe(client.queries[0]->asked));
+      EXPECT_TRUE(schedule.asked.empty());
+    }
+    const wxWeakRef<gui::CalendarPopup> watched(shown);
+    opener.reset();
+    active = nullptr;
+    EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !watched; })) << "the opener's end closes it";
+    testsupport::gui::PumpIdle();
+  }
+}
+
+// One pop-up at a time: a second click closes the first and withdraws its
+// query, whose late answer then reaches nothing; a click in the pop-up and
+// a click on another window close it too.
+TEST_F(CalendarOpenerTest, ANewOpeningOrAClickClosesThePopupAndWithdrawsItsQuery) {
+  auto opener = MakeOpener(Document(false, true), true, true);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*opener_frame()));
+  testsupport::gui::ClickOn(*button);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return client.queries.size() == 1; }));
+  gui::CalendarPopup* first = opener->GetPopup();
+  ASSERT_NE(nullptr, first);
+  testsupport::gui::ClickOn(*button);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return client.queries.size() == 2; }));
+  EXPECT_TRUE(client.queries[0]->withdrawn);
+  EXPECT_FALSE(client.queries[1]->withdrawn);
+  gui::CalendarPopup* second = opener->GetPopup();
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(first, second);
+  client.Answer({Period("2026-12-17 23:40:00", "2026-12-17 23:55:00", L"Planning", exchange::CalendarItem::Busy)});
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return second->IsShownOnScreen(); }));
+  EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[Busy]"}), second->GetRowTexts());
+  testsupport::gui::PumpFor(std::chrono::milliseconds(200));
+  // The screen as it is: raising the contacts' window would close the pop-up.
+  testsupport::gui::SaveScreenArea(opener_frame()->GetScreenPosition().x, opener_frame()->GetScreenPosition().y,
+                                   420, 260, "calendar-popup-below-its-button");
+
+  // It has the activation (and so the keys); moving over it keeps it; a
+  // click in it, even on its row's picture, closes it.
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return second->IsActive(); }));
+  ASSERT_EQ(second, opener->GetPopup());
+  testsupport::gui::MovePointerTo(second->GetScreenRect().GetTopLeft() + wxPoint(10, 10));
+  testsupport::gui::PumpIdle();
+  ASSERT_EQ(second, opener->GetPopup());
+  wxWindow* picture = second->FindWindow("staticBitmap");
+  ASSERT_NE(nullptr, picture);
+  testsupport::gui::ClickOn(*picture);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return opener->GetPopup() == nullptr; }));
+
+  // Activating another window closes it while it still fetches.
+  testsupport::gui::ClickOn(*button);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return client.queries.size() == 3; }));
+  gui::CalendarPopup* third = opener->GetPopup();
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return third->IsShownOnScreen() && third->IsActive(); }));
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(600, 100), wxSize(200, 150));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*other));
+  testsupport::gui::ClickOn(*other);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return opener->GetPopup() == nullptr; }));
+  EXPECT_TRUE(client.queries[2]->withdrawn);
+  other->Destroy();
+  testsupport::gui::PumpIdle();
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
 
 #include "controls/clickable_paired_text_ctrl.h"
 #include "controls/paired_text_ctrl.h"
@@ -98,6 +102,71 @@ TEST(PairedText, DraggingSelectsAndTheMenuCopies) {
   wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
   stage.text->GetEventHandler()->ProcessEvent(copy);
   EXPECT_EQ(ClipboardText(), "Alice");
+}
+
+// The edit menu as a user opens it: a right click at the pointer, the same
+// menu the second time, Copy on only with a selection, and Copy chosen with
+// the keyboard copies the selection.
+TEST(PairedText, ARightClickOpensTheEditMenuAndItsCopyCopies) {
+  PairedStage stage;
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*stage.frame));
+  struct Opening {
+    wxMenu* menu;
+    bool copy, selectAll, undo, paste;
+  };
+  std::vector<Opening> openings;
+  wxTimer look;
+  // The menu runs its own loop: it is looked at, then closed or used, from
+  // there, once it has had time to draw itself.
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const wxPoint at = wxGetMousePosition();
+    testsupport::gui::SaveScreenArea(at.x - 20, at.y - 20, 240, 260,
+                                     "paired-text-edit-menu-" + std::to_string(openings.size()));
+    if (openings.size() == 1) {
+      testsupport::gui::PressKey(WXK_ESCAPE);
+    } else {
+      // The first entry that can act is Copy.
+      testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    }
+  });
+  stage.text->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    wxMenu* menu = event.GetMenu();
+    openings.push_back({menu, menu->FindItem(wxID_COPY)->IsEnabled(), menu->FindItem(wxID_SELECTALL)->IsEnabled(),
+                        menu->FindItem(wxID_UNDO)->IsEnabled(), menu->FindItem(wxID_PASTE)->IsEnabled()});
+    look.StartOnce(300);
+  });
+  const wxPoint inside = stage.text->GetScreenPosition() + wxPoint(4, stage.text->GetSize().y / 2);
+  testsupport::gui::MovePointerTo(inside);
+  wxUIActionSimulator simulator;
+  simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return openings.size() == 1 && !look.IsRunning(); })) << "the menu opened";
+  PumpIdle();
+  EXPECT_FALSE(openings[0].copy) << "nothing selected";
+  EXPECT_TRUE(openings[0].selectAll);
+  EXPECT_FALSE(openings[0].undo);
+  EXPECT_FALSE(openings[0].paste);
+
+  // Select "Alice" by dragging, then open the menu again and choose Copy.
+  const wxPoint origin = stage.text->GetScreenPosition();
+  const int middle = stage.text->GetSize().y / 2;
+  testsupport::gui::MovePointerTo(origin + wxPoint(1, middle));
+  simulator.MouseDown();
+  PumpIdle();
+  testsupport::gui::MovePointerTo(origin + wxPoint(stage.TextExtent("Alice").x, middle));
+  simulator.MouseUp();
+  ASSERT_TRUE(PumpUntil([&] { return stage.text->GetSelectedText() == "Alice"; }));
+  {
+    wxClipboardLocker locker;
+    wxTheClipboard->Clear();
+  }
+  testsupport::gui::MovePointerTo(inside);
+  simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return openings.size() == 2 && !look.IsRunning(); })) << "the menu opened again";
+  EXPECT_EQ(openings[0].menu, openings[1].menu) << "the first right click's menu, kept";
+  EXPECT_TRUE(openings[1].copy) << "with a selection";
+  EXPECT_TRUE(PumpUntil([&] { return ClipboardText() == "Alice"; })) << ClipboardText();
+  EXPECT_EQ(stage.text->GetSelectedText(), "Alice") << "the selection stays";
 }
 
 TEST(PairedText, OnlyTheFirstLineIsShownAndSelected) {

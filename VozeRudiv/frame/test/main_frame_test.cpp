@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -549,10 +550,22 @@ TEST_F(MainFrameTest, HelpIsOnOnlyWithTheBrandingsHelpPage) {
   }
 }
 
-// The branding's tool bar: the tools of the entries it stands for, with
-// their pictures, each on and off as its entry is.
-TEST_F(MainFrameTest, TheBrandingsToolBarHasTheToolsOfItsEntriesInTheirStates) {
+// The branding's tool bar: the tools of the entries it stands for, in their
+// order, with their pictures and words, each on and off as its entry is.
+struct ToolBarRow {
+  const char* name;
+  bool directoryFields;
+  bool presenceApi;
+  std::vector<int> tools;
+};
+
+class ToolBar : public MainFrameTest, public testing::WithParamInterface<ToolBarRow> {};
+
+TEST_P(ToolBar, HasTheToolsOfItsEntriesInTheirStates) {
+  const ToolBarRow& row = GetParam();
   look.SetAllFrom((std::filesystem::path(VOZERUDIV_RESOURCES_SOURCE) / "images").string());
+  Set(L"/configuration/directoryFields", row.directoryFields ? L"1" : L"0");
+  Set(L"/configuration/presenceapi", row.presenceApi ? L"1" : L"0");
   const std::unique_ptr<AppSettings> file = Branding(temp, "[general]\nshow-tool-bar=true\n");
   gui::FrameServices services = Services();
   services.branding = file.get();
@@ -564,22 +577,43 @@ TEST_F(MainFrameTest, TheBrandingsToolBarHasTheToolsOfItsEntriesInTheirStates) {
   PumpUntil([&] { return view->IsShownOnScreen(); });
   wxToolBar* bar = view->GetToolBar();
   ASSERT_NE(nullptr, bar);
-  const int tools[] = {cmd::kMyHome, cmd::kInbox, cmd::kAddContact, cmd::kScheduleMeeting, cmd::kCallRouting};
-  ASSERT_EQ(std::size(tools), bar->GetToolsCount()) << "no profile or future presence in this configuration";
-  for (int id : tools) {
+  ASSERT_TRUE(bar->IsShownOnScreen());
+  EXPECT_EQ(wxSize(24, 24), bar->GetToolBitmapSize()) << "the size of the home picture";
+  std::vector<int> ids;
+  for (size_t i = 0; i < bar->GetToolsCount(); ++i) ids.push_back(bar->GetToolByPos(static_cast<int>(i))->GetId());
+  EXPECT_EQ(row.tools, ids);
+  const std::map<int, std::pair<const char*, const char*>> words = {
+      {cmd::kMyHome, {"Open My home", "Open My home"}},
+      {cmd::kMyProfile, {"Open My profile", "Open My profile"}},
+      {cmd::kInbox, {"Open Inbox", "Open Inbox"}},
+      {cmd::kAddContact, {"Add a contact", "Add contact"}},
+      {cmd::kScheduleMeeting, {"Schedule a meeting", "Schedule a meeting"}},
+      {cmd::kCallRouting, {"Open Call routing", "Open Call routing"}},
+      {cmd::kFuturePresence, {"Future presence", "Future presence"}},
+  };
+  for (int id : row.tools) {
     const wxToolBarToolBase* tool = bar->FindById(id);
     ASSERT_NE(nullptr, tool) << id;
     EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << id;
+    EXPECT_TRUE(tool->GetDisabledBitmap().IsOk()) << id;
     EXPECT_EQ(wxSize(24, 24), tool->GetNormalBitmap().GetSize()) << "the program's own picture, " << id;
-    EXPECT_FALSE(tool->GetShortHelp().empty()) << id;
+    EXPECT_EQ(words.at(id).first, tool->GetLabel()) << id;
+    EXPECT_EQ(words.at(id).second, tool->GetShortHelp()) << id;
+    EXPECT_TRUE(tool->GetLongHelp().empty()) << id;
   }
   PumpIdle();
-  for (int id : tools) EXPECT_FALSE(bar->GetToolEnabled(id)) << "signed out, " << id;
+  for (int id : row.tools) EXPECT_FALSE(bar->GetToolEnabled(id)) << "signed out, " << id;
+  testsupport::gui::SaveScreenshot(*view, std::string("main-frame-tool-bar-signed-out-") + row.name);
   SignIn();
   view->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   PumpIdle();
-  for (int id : tools) EXPECT_TRUE(bar->GetToolEnabled(id)) << "signed in, " << id;
-  testsupport::gui::SaveScreenshot(*view, "main-frame-tool-bar");
+  for (int id : row.tools) {
+    // Future presence waits for its dialog, and the configuration gives no
+    // profile page.
+    EXPECT_EQ(id != cmd::kFuturePresence && id != cmd::kMyProfile, bar->GetToolEnabled(id)) << "signed in, " << id;
+    EXPECT_EQ(view->IsCommandEnabled(id), bar->GetToolEnabled(id)) << "as its entry, " << id;
+  }
+  testsupport::gui::SaveScreenshot(*view, std::string("main-frame-tool-bar-") + row.name);
   // A tool does what its entry does.
   wxCommandEvent click(wxEVT_TOOL, cmd::kInbox);
   click.SetEventObject(bar);
@@ -587,6 +621,15 @@ TEST_F(MainFrameTest, TheBrandingsToolBarHasTheToolsOfItsEntriesInTheirStates) {
   ASSERT_FALSE(opened.empty());
   EXPECT_NE(std::wstring::npos, opened.back().find(L"https://pbx/inbox")) << opened.back();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolBar,
+    testing::Values(ToolBarRow{"Plain", false, false,
+                               {cmd::kMyHome, cmd::kInbox, cmd::kAddContact, cmd::kScheduleMeeting, cmd::kCallRouting}},
+                    ToolBarRow{"ProfileAndFuturePresence", true, true,
+                               {cmd::kMyHome, cmd::kMyProfile, cmd::kInbox, cmd::kAddContact, cmd::kScheduleMeeting,
+                                cmd::kCallRouting, cmd::kFuturePresence}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, RoleAndCallAsTakeTheFirst200RolesAndCallAsFollowsTheChoice) {
   std::string roles;

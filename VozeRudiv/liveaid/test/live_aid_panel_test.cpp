@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/frame.h>
@@ -16,7 +17,10 @@
 #include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "liveaid/live_aid_panel.h"
+#include "liveaid/live_aid_sound_handler.h"
 #include "liveaid/live_aid_window.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "test_look.h"
 
 namespace {
@@ -74,6 +78,38 @@ class LiveAidPanelTest : public ::testing::Test {
   gui::AbstractPanel* content_ = nullptr;
   gui::LiveAidPanel* panel_ = nullptr;
 };
+
+// No sound devices are told on the panel, and why when the sound server
+// itself cannot be reached; the notice goes once there are devices again.
+TEST_F(LiveAidPanelTest, MissingSoundIsToldWithItsCause) {
+  const struct {
+    const char* what;
+    std::wstring problem;
+    std::wstring shown;
+  } rows[] = {
+      {"no devices", L"", L"No speaker or microphone detected"},
+      {"no sound server", L"PulseClient::Connect, can't connect to the sound server: Connection refused",
+       L"The sound server cannot be reached: calls have no sound until it runs."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    doubles::SoundSettingsDouble sound;
+    doubles::LocalCallManagerDouble calls;
+    gui::LiveAidSoundHandler handler(manager_);
+    handler.Init(&sound, &calls);
+    sound.serverProblem = row.problem;
+    sound.ReportSoundCard(false);
+    PumpIdle();
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{row.shown});
+    EXPECT_TRUE(panel_->GetLiveAidWindow()->IsShownOnScreen());
+    testsupport::gui::SaveScreenshot(*frame_,
+                                     std::string("live_aid_panel_") + (row.problem.empty() ? "no_devices" : "no_sound_server"));
+    sound.serverProblem.clear();
+    sound.ReportSoundCard(true);
+    PumpIdle();
+    EXPECT_TRUE(Rows().empty());
+  }
+}
 
 TEST_F(LiveAidPanelTest, ARowShowsWhatItsNoticeSaysAndOffers) {
   struct Row {

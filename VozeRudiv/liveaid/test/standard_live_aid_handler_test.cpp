@@ -200,8 +200,9 @@ TEST(StandardLiveAidHandler, MissedCallsAreOfferedInTheQueueAgentsViewOnly) {
   HandlerRig rig;
   rig.missed = 3;
   rig.handler->OnMWIUpdated();
-  EXPECT_TRUE(rig.handler->GetMessagesItem().IsShown());
-  EXPECT_EQ(rig.handler->GetMessagesItem().GetText(), L"");
+  // Nothing of it is the standard view's: no empty notice that could not
+  // be closed either.
+  EXPECT_FALSE(rig.handler->GetMessagesItem().IsShown());
   rig.viewName = L"ACD";
   rig.handler->OnMWIUpdated();
   EXPECT_EQ(rig.handler->GetMessagesItem().GetText(), L"[3 missed calls]");

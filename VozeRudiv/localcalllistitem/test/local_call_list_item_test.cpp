@@ -56,6 +56,38 @@ TEST_F(LocalCallRowTest, EachStateShowsItsStatusColoursAndButtons) {
   }
 }
 
+// The status line says the call's new state as it changes, with the time
+// the call has run, not only at the next tick of the duration: a call held
+// within a second of its answer read "Outgoing..." while it was on hold.
+TEST_F(LocalCallRowTest, TheStatusLineSaysANewStateAtOnce) {
+  struct Step {
+    State state;
+    const wchar_t* stateText;
+    const char* status;
+    wxColour background;
+  };
+  const wxColour grey(63, 63, 61), green(93, 169, 46), yellow(245, 202, 17);
+  const Step steps[] = {
+      {State::StateCalling, L"Calling", "Outgoing...", grey},
+      {State::StateConnected, L"Connected", "Ongoing 00:00:00", green},
+      {State::StateOnHold, L"On Hold", "On Hold 00:00:00", yellow},
+      {State::StateConnected, L"Connected", "Ongoing 00:00:00", green},
+      {State::StateRemoteHold, L"Remote hold", "Remote hold 00:00:00", yellow},
+  };
+  MakeRow();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.status);
+    channel_->Move(step.state, step.stateText);
+    EXPECT_EQ(row_->GetDurationText()->GetLabel(), step.status);
+    EXPECT_EQ(row_->GetDurationText()->GetBackgroundColour(), step.background);
+    if (step.state == State::StateOnHold) testsupport::gui::SaveScreenshot(*frame_, "call_row_held_at_once");
+  }
+  // Later changes carry the time run so far.
+  channel_->duration = boost::posix_time::seconds(75);
+  channel_->Move(State::StateOnHold, L"On Hold");
+  EXPECT_EQ(row_->GetDurationText()->GetLabel(), "On Hold 00:01:15");
+}
+
 TEST_F(LocalCallRowTest, ButtonsAskTheCallForTheirAction) {
   struct Case {
     State state;

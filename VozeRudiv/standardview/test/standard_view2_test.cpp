@@ -1,6 +1,7 @@
 // The standard main window under Xvfb: its layouts, its tabs and the rule
 // that calls bring the Calls tab forward, the server's tabs, the badges and
 // screenshots of the three layouts with a ringing call.
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,13 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     return ids;
   }
   int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
+  // The texts of the live aid panel's rows (rows of one type and second may
+  // stand in either order: a set).
+  std::set<std::wstring> LiveAidTexts() const {
+    std::set<std::wstring> shown;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
+    return shown;
+  }
 
   boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) { return calls.CallIn(id); }
   void End(const boost::shared_ptr<doubles::LocalCallChannelDouble>& call) { calls.End(call); }
@@ -293,20 +301,11 @@ TEST_F(StandardView2Test, SignOutReasonsDecideWhetherServerTabsGo) {
   }
 }
 
-// The status line as the user reads it: the lines its wrapping broke joined
-// again.
-std::wstring Shown(const wxStaticText& text) {
-  std::wstring shown = text.GetLabel().ToStdWstring();
-  for (wchar_t& c : shown) {
-    if (c == L'\n') c = L' ';
-  }
-  return shown;
-}
-
-// A sign-in refused or a registration lost says why in the status line,
-// with the server's name and the retry counting down each second; the next
-// attempt, a dial message and signing in again each take its place in turn.
-TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetryComes) {
+// A sign-in refused or a registration lost is said once: the live aid panel
+// says what failed, where, and when the account tries again; the status line
+// under the user's name only that the user is not signed in. Signing in
+// again clears both.
+TEST_F(StandardView2Test, WhyTheUserIsNotSignedInIsSaidOnceInTheLiveAidPanel) {
   using mdl::SignInProblem;
   using mdl::UserAccountEvent;
   const struct {
@@ -316,67 +315,53 @@ TEST_F(StandardView2Test, TheStatusLineSaysWhyTheUserIsNotSignedInAndWhenTheRetr
     const wchar_t* host;
     const wchar_t* detail;
     int retry;
-    const wchar_t* shown;
-    const wchar_t* secondLater;
+    const wchar_t* said;  // the panel's line of it; the general words are behind "more..."
   } cases[] = {
       {"wrong-password", UserAccountEvent::SignInFailed, SignInProblem::WrongCredentials, L"sip.test:5061",
-       L"401 Unauthorized", 1800, L"Not signed in. Wrong username or password. Retrying in 1800 s.",
-       L"Not signed in. Wrong username or password. Retrying in 1799 s."},
+       L"401 Unauthorized", 1800, L"The user name or password was refused. (401 Unauthorized) Retrying in 1800 s. [more...]"},
       {"registrar-stopped", UserAccountEvent::SignInFailed, SignInProblem::ServerUnreachable, L"sip.test:5061",
-       L"503 Service Unavailable", 10,
-       L"Not signed in. Cannot reach the server sip.test:5061: 503 Service Unavailable. Check the server address and "
-       L"your network connection. Retrying in 10 s.",
-       L"Not signed in. Cannot reach the server sip.test:5061: 503 Service Unavailable. Check the server address and "
-       L"your network connection. Retrying in 9 s."},
+       L"the connection was refused", 10,
+       L"Cannot reach sip.test:5061. (the connection was refused) Retrying in 10 s. [more...]"},
       {"certificate", UserAccountEvent::ConfigurationFailed, SignInProblem::CertificateNotTrusted, L"pbx.test:8443",
        L"the certificate's issuer is not trusted", 1,
-       L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
-       L"trusted. Check the server address, or ask your administrator. Retrying in 1 s.",
-       L"Not signed in. The certificate of the server pbx.test:8443 is not trusted: the certificate's issuer is not "
-       L"trusted. Check the server address, or ask your administrator. Retrying now."},
+       L"The certificate of pbx.test:8443 is not trusted. (the certificate's issuer is not trusted) Retrying in 1 "
+       L"s. [more...]"},
       {"connection-lost", UserAccountEvent::SigningOut, SignInProblem::ConnectionLost, L"sip.test:5061", L"", 20,
-       L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 20 s.",
-       L"Not signed in. The connection to the server sip.test:5061 was lost. Retrying in 19 s."},
+       L"The connection to sip.test:5061 was lost. Retrying in 20 s. "},
       {"no-retry", UserAccountEvent::SignInFailed, SignInProblem::UserDisabled, L"sip.test:5061", L"403", -1,
-       L"Not signed in. Your account is disabled.", L"Not signed in. Your account is disabled."},
+       L"Your account is disabled. (403) [more...]"},
   };
+  UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
   wxStaticText& status = *view->GetStatusLine();
   ASSERT_EQ(status.GetLabel(), "Signed in");
+  const auto shown = [this] {
+    std::vector<std::wstring> rows;
+    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) rows.push_back(row->GetShownText());
+    return rows;
+  };
   for (const auto& c : cases) {
     auto info = boost::make_shared<mdl::UserAccountEventInfo>();
     info->signOutReason = mdl::SignOutStateMachine;
     info->failure = {c.problem, c.host, c.detail, c.retry};
     account.signedIn = false;
-    view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(c.kind, info));
+    account.lastEvent = boost::make_shared<UserAccountEvent>(c.kind, info);
+    account.events(account.lastEvent);
     PumpIdle();
-    EXPECT_EQ(Shown(status), c.shown) << c.what;
-    EXPECT_TRUE(status.IsShownOnScreen()) << c.what;
-    EXPECT_GE(status.GetSize().GetWidth(), status.GetBestSize().GetWidth()) << c.what << ": cut short";
+    EXPECT_EQ(status.GetLabel(), "Not signed in") << c.what;
+    const std::vector<std::wstring> rows = shown();
+    std::wstring all;
+    for (const std::wstring& row : rows) all += L"\n  " + row;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::wstring(c.said)), 1) << c.what << ", shown:" << all;
+    EXPECT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen()) << c.what;
     testsupport::gui::SaveScreenshot(*view, std::string("main-window-sign-in-") + c.what);
-    clock.Advance(1000);
-    EXPECT_EQ(Shown(status), c.secondLater) << c.what;
   }
 
-  // The retry under way, then a dial message the countdown must not hide.
-  auto info = boost::make_shared<mdl::UserAccountEventInfo>();
-  info->failure = {SignInProblem::ServerUnreachable, L"sip.test:5061", L"no answer in time", 40};
-  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
-  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SigningIn));
-  EXPECT_EQ(Shown(status),
-            L"Not signed in. Cannot reach the server sip.test:5061: no answer in time. Check the server address and "
-            L"your network connection. Retrying now.");
-  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, info));
-  view->ShowStatus(L"Not a number");
-  clock.Advance(1000);
-  EXPECT_EQ(status.GetLabel(), "Not a number");
-
-  account.signedIn = true;
-  view->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+  account.Fire(UserAccountEvent::SignedIn);
+  PumpIdle();
   EXPECT_EQ(status.GetLabel(), "Signed in");
-  clock.Advance(60000);
-  EXPECT_EQ(status.GetLabel(), "Signed in");
+  EXPECT_EQ(shown(), std::vector<std::wstring>{L"Do not use for emergency calls!"});
 }
 
 // Without a Contacts tab the clean-up shows the attendant tab, so the page
@@ -483,12 +468,7 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   UseTheProgramsPictures();
   Make(View::LayoutStandard);
   SignIn();
-  // Rows of one type and second may stand in either order: a set.
-  const auto rows = [this] {
-    std::set<std::wstring> shown;
-    for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) shown.insert(row->GetShownText());
-    return shown;
-  };
+  const auto rows = [this] { return LiveAidTexts(); };
   // The server gives no emergency-call setting and the registrar no location.
   const std::wstring emergency = L"Do not use for emergency calls!";
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency}) << "nothing else to say while signed in";
@@ -511,6 +491,37 @@ TEST_F(StandardView2Test, TheLiveAidPanelShowsTheConnectionStateInEveryLayout) {
   }
   account.Fire(mdl::UserAccountEvent::SignedIn);
   EXPECT_EQ(rows(), std::set<std::wstring>{emergency});
+}
+
+// What the diagnostics switch reports is read in the main window's live aid
+// panel: the folder of the log files, or the files left behind with their
+// folder; a newer report replaces the notice, which goes 30 s after it came.
+TEST_F(StandardView2Test, TheDiagnosticsSwitchsReportIsReadInTheLiveAidPanel) {
+  UseTheProgramsPictures();
+  Make(View::LayoutStandard);
+  SignIn();
+  const auto rows = [this] { return LiveAidTexts(); };
+  const auto has = [&](const std::wstring& start) {
+    for (const std::wstring& text : rows()) {
+      if (text.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  };
+  const std::wstring on = L"Diagnostic logging is enabled. Log files are stored in the folder: /home/alice/logs";
+  const std::wstring left = L"Diagnostic logging has been disabled, but not all log files could be removed.";
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::Enabled, L"/home/alice/logs"}, true);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(on); })) << testing::PrintToString(rows());
+  ASSERT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-on");
+  clock.Advance(20000);
+  view->OnDiagnosticLoggingEnabled({gui::SetupDebugLoggingStatus::DisabledFilesLeft, L"/home/alice/logs"}, false);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return has(left) && !has(on); })) << testing::PrintToString(rows());
+  testsupport::gui::SaveScreenshot(*view, "main-window-diagnostics-files-left");
+  clock.Advance(29000);
+  testsupport::gui::PumpIdle();
+  EXPECT_TRUE(has(left)) << "its own 30 s";
+  clock.Advance(1000);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return !has(left); })) << testing::PrintToString(rows());
 }
 
 // While a call waits for its transfer target, what is typed into the dial

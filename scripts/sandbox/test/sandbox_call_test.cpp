@@ -1,19 +1,23 @@
-// A call through the sandbox on the real engine, without the GUI: the
+// Calls through the sandbox on the real engine, without the GUI: the
 // account signs in to the sandbox, its call manager calls "tone" on the
 // program's media leg (the voice engine records what it plays out into a
 // file), the tone is found in the recording, a DTMF digit reaches the party,
-// the call is hung up and the account signs out. Over TCP with plain RTP
-// (bob) and over TLS with SRTP (alice); the account's settings choose both.
+// the call is hung up and the account signs out; "echo" says back what it
+// hears, also after a hold and a resume. Over TCP with plain RTP (bob) and
+// over TLS with SRTP (alice); the account's settings choose both. And alice
+// watches her presence list while bob calls "echo".
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -55,69 +59,111 @@ struct SandboxCall {
 // Test names and failure messages show the row's name, not its bytes.
 void PrintTo(const SandboxCall& row, std::ostream* out) { *out << row.name; }
 
-class SandboxCallTest : public ::testing::TestWithParam<SandboxCall> {};
+// The account signed in to a sandbox of the test's own as the row's user,
+// its calls on the program's media leg over a voice engine whose
+// microphone plays 440 Hz.
+class SandboxCallTest : public ::testing::TestWithParam<SandboxCall> {
+ protected:
+  void SetUp() override {
+    const SandboxCall& row = GetParam();
+    const Outcome started = sandbox.Start();
+    ASSERT_EQ(started.status, 0) << started.output;
+    // The program trusts the sandbox through its certificate store, as the
+    // run command sets it up.
+    trust.emplace("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
+    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
+    const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
+    {
+      mdl::SettingsBatch batch(*settings, false);
+      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
+      batch.SetString(L"/server/user-name", brisol::Utf8ToWide(row.user));
+      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password(row.user)));
+    }
+    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
+    control = voice->GetEngineControl();
+    control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
+    engine = boost::make_shared<mdl::Engine>(settings);
+    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
+    mdl::EngineOptions options;
+    options.sipPort = testsupport::FreeTcpPorts(6);
+    const auto ours = voice;
+    options.voiceEngine = [ours] { return ours; };
+    engine->StartWithOptions(options);
+    account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
+    events = account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { last = event->kind; });
+    stoppedConnection = account->ConnectOnStopped([this](mdl::IStoppable&) { stopped = true; });
+    account->SignIn();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+    calls = account->GetLocalCallManager();
+    ASSERT_NE(calls, nullptr);
+  }
+
+  // A call to the sandbox's party, once it is answered and carries audio.
+  mdl::ILocalCallChannel::Ptr Call(const std::string& party) {
+    const auto channel =
+        calls->CreateOutgoing(resip::NameAddr(resip::Data("<sip:" + party + "@127.0.0.1>")), false);
+    if (!channel) return nullptr;
+    ended = false;
+    levels.clear();
+    callConnections.push_back(channel->ConnectOnEncryptionChanged(
+        [this](mdl::ILocalCallChannel::Ptr, const mdl::RTPEncryptionLevel& l) { levels.push_back(l); }));
+    callConnections.push_back(channel->ConnectOnStopped([this](mdl::IStoppable&) { ended = true; }));
+    testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 15s);
+    return channel;
+  }
+
+  // How much of the time from 0.5 s to 2.8 s of what the program plays out
+  // over the next three seconds (audio time, not a wait for an event) holds
+  // the tone.
+  double HeardTone(int hertz, const std::string& name) {
+    const std::string heard = (home.Path() / name).string();
+    control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
+    testsupport::RunLoopFor(3000ms);
+    control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+    const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), hertz, 500, 2800);
+    return report.present;
+  }
+
+  void HangUpAndSignOut(const mdl::ILocalCallChannel::Ptr& channel) {
+    channel->Hangup();
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
+    EXPECT_TRUE(calls->GetChannels().empty());
+    account->SignOut(mdl::SignOutUserLogout);
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
+    account->Stop();
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s));
+  }
+
+  Sandbox sandbox;
+  std::optional<testsupport::ScopedEnv> trust;
+  testsupport::TempDir home;
+  std::shared_ptr<mdl::VoiceEngine> voice;
+  std::shared_ptr<sonvex::EngineControl> control;
+  boost::shared_ptr<mdl::Engine> engine;
+  boost::shared_ptr<mdl::UserAccount> account;
+  mdl::ILocalCallManager* calls = nullptr;
+  int last = -1;
+  bool stopped = false;
+  bool ended = false;
+  std::vector<mdl::RTPEncryptionLevel> levels;
+  // The slots stay connected while these are held.
+  using Held = boost::shared_ptr<boost::signals2::scoped_connection>;
+  Held events;
+  Held stoppedConnection;
+  std::vector<Held> callConnections;
+};
 
 TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
   const SandboxCall& row = GetParam();
-  Sandbox sandbox;
-  const Outcome started = sandbox.Start();
-  ASSERT_EQ(started.status, 0) << started.output;
-  // The program trusts the sandbox through its certificate store, as the
-  // run command sets it up.
-  testsupport::ScopedEnv trust("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
-  testsupport::TempDir home;
-
-  const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
-  const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
-  {
-    mdl::SettingsBatch batch(*settings, false);
-    batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
-    batch.SetString(L"/server/user-name", brisol::Utf8ToWide(row.user));
-    batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password(row.user)));
-  }
-  // The program's voice engine on devices of the test's own: a 440 Hz
-  // microphone, and a recording of what is played out from the answer on.
-  const auto voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "g722/16000", "opus/48000", "telephone-event/8000"});
-  const auto control = voice->GetEngineControl();
-  control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
-  const std::string heard = (home.Path() / "heard.wav").string();
-  const auto engine = boost::make_shared<mdl::Engine>(settings);
-  engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
-  mdl::EngineOptions options;
-  options.sipPort = testsupport::FreeTcpPorts(6);
-  options.voiceEngine = [voice] { return voice; };
-  engine->StartWithOptions(options);
-  const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
-  int last = -1;
-  const auto events = account->ConnectOnEvent([&last](const mdl::UserAccountEventPtr& event) { last = event->kind; });
-  bool stopped = false;
-  const auto stoppedConnection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
-  account->SignIn();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
-
-  mdl::ILocalCallManager* calls = account->GetLocalCallManager();
-  ASSERT_NE(calls, nullptr);
-  const auto channel = calls->CreateOutgoing(resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), false);
+  const auto channel = Call("tone");
   ASSERT_TRUE(channel);
-  std::vector<mdl::RTPEncryptionLevel> levels;
-  bool ended = false;
-  const auto c1 = channel->ConnectOnEncryptionChanged(
-      [&](mdl::ILocalCallChannel::Ptr, const mdl::RTPEncryptionLevel& l) { levels.push_back(l); });
-  const auto c2 = channel->ConnectOnStopped([&](mdl::IStoppable&) { ended = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 15s)) << sandbox.Logs();
   ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
   EXPECT_EQ(levels, std::vector<mdl::RTPEncryptionLevel>{row.expected});
   const auto session = channel->GetSession();
   ASSERT_TRUE(session);
 
-  // Three seconds of what the program plays out (audio time, not a wait for
-  // an event), then the analysis of the recording.
-  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
-  testsupport::RunLoopFor(3000ms);
-  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
-  const auto report = mediatest::AnalyseTone(mediatest::ReadWave(heard), 1000, 500, 2800);
-  EXPECT_GT(report.present, 0.8) << "the tone was in " << report.present << " of the recording, "
-                                 << report.medianSnrDb << " dB";
+  const double tone = HeardTone(1000, "heard.wav");
+  EXPECT_GT(tone, 0.8) << "the tone was in " << tone << " of the recording";
 
   // The party's SIP trace shows the digit's INFO and its answer.
   ASSERT_TRUE(session->SendDtmf(5));
@@ -130,14 +176,30 @@ TEST_P(SandboxCallTest, CallsToneHearsItSendsDtmfHangsUpAndSignsOut) {
     return cseq != std::string::npos && log.substr(cseq, log.find('\n', cseq) - cseq).find("INFO") != std::string::npos;
   };
   EXPECT_TRUE(testsupport::RunLoopUntil(answered, 10s)) << ReadFile(sandbox.Root() / "logs" / "tone.log");
+  HangUpAndSignOut(channel);
+}
 
-  channel->Hangup();
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended; }, 10s));
-  EXPECT_TRUE(calls->GetChannels().empty());
-  account->SignOut(mdl::SignOutUserLogout);
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return last == mdl::UserAccountEvent::SignedOut; }, 10s));
-  account->Stop();
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return stopped; }, 10s));
+// "echo" says back what it hears (our microphone's 440 Hz), also after the
+// call was held and resumed: each re-INVITE stops and starts the party's
+// audio again.
+TEST_P(SandboxCallTest, EchoSaysBackWhatItHearsAfterHoldAndResumeToo) {
+  const auto channel = Call("echo");
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
+  const double before = HeardTone(440, "before.wav");
+  EXPECT_GT(before, 0.6) << "before the hold, the echo was in " << before << " of the recording";
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("hold and resume " + std::to_string(round));
+    channel->HoldClick();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || ended; }, 10s)) << sandbox.Logs();
+    channel->UnholdClick();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 10s)) << sandbox.Logs();
+    const double after = HeardTone(440, "after-" + std::to_string(round) + ".wav");
+    EXPECT_GT(after, 0.6) << "after the resume, the echo was in " << after << " of the recording\n"
+                          << ReadFile(sandbox.Root() / "logs" / "echo.log");
+  }
+  HangUpAndSignOut(channel);
 }
 
 // alice watches her presence list with the demonstration while the

@@ -4,7 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <set>
@@ -83,11 +86,11 @@ class Sandbox {
   ~Sandbox() { Script("stop"); }
 
   // Starts it; a port another test took meanwhile makes it try elsewhere.
-  // `environment`: variables for the script, already quoted.
+  // `environment`: settings of the script's own (NAME=value ...).
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = testsupport::FreeTcpPorts(30);
+      port_ = testsupport::FreeTcpPorts(41);
       run = Script("start", environment);
       if (run.status == 0) break;
     }
@@ -127,6 +130,28 @@ class Sandbox {
                  std::to_string(seconds) + (extra.empty() ? "" : " " + extra));
   }
 
+  // The demonstration's command line for `user`, to run in the background.
+  std::vector<std::string> DemoCommand(const std::string& user, const std::string& trust, int seconds,
+                                       const std::vector<std::string>& extra) const {
+    const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
+    std::vector<std::string> argv = {"/usr/bin/env", "XDG_STATE_HOME=" + (home / "state").string(),
+                                     "SSL_CERT_FILE=" + trust, VOZERUDIV_DEMO, "--sign-in",
+                                     Env()["VOZERUDIV_SANDBOX_SERVER"], "--user", user, "--password", Password(user),
+                                     "--config", (home / "settings").string(), "--sip-port",
+                                     std::to_string(testsupport::FreeTcpPorts(6)), "--seconds",
+                                     std::to_string(seconds)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  }
+
+  // A user's secret of users.json ("password", "rest-ticket").
+  std::string Secret(const std::string& user, const std::string& name) const {
+    const std::string users = ReadFile(Root() / "users.json");
+    const std::string::size_type at = users.find("\"" + user + "\"");
+    const std::string::size_type from = users.find("\"" + name + "\": \"", at) + name.size() + 5;
+    return users.substr(from, users.find('"', from) - from);
+  }
+
   std::string Password(const std::string& user) const {
     // users.json: "<user>": {"password": "..."; the demonstration needs it as typed.
     const std::string users = ReadFile(Root() / "users.json");
@@ -137,7 +162,7 @@ class Sandbox {
 
   std::string Logs() const {
     std::string all;
-    for (const char* name : {"kamailio", "configuration", "echo", "tone", "presence", "watch"}) {
+    for (const char* name : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "watch"}) {
       all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
     }
     return all;
@@ -149,5 +174,15 @@ class Sandbox {
   int port_ = 0;
   mutable int demos_ = 0;
 };
+
+// Polls `done` until it holds or `limit` has passed.
+inline bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 }  // namespace sandboxtest

@@ -26,7 +26,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "presence", "lists", "watch"}) {
+  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "lists", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -76,6 +76,16 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find(list.said), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("Brisol Systems"), std::string::npos) << demo.output;
   }
+  // The chat party says back what alice (over TLS) and bob (over TCP) write to "echo".
+  testsupport::TempDir typed;
+  std::ofstream(typed.Path() / "lines") << "hi echo\n";
+  for (const char* user : {"alice", "bob"}) {
+    const Outcome demo = sandbox.SignIn(user, sandbox.Password(user), trust, 20,
+                                        "--chat sip:echo@127.0.0.1 < " + Quoted((typed.Path() / "lines").string()));
+    EXPECT_EQ(demo.status, 0) << user << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
+  }
   EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 
@@ -91,7 +101,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 7u);
+  ASSERT_EQ(groups.size(), 9u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -105,16 +115,6 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
-}
-
-// Polls `done` until it holds or `limit` has passed.
-bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // Whether the party's log says, past `offset`, that it registered.

@@ -17,10 +17,8 @@ namespace {
 
 using boost::posix_time::ptime;
 
-// The Boost input facet skips literal characters it does not find, stops
-// quietly after the date and wraps clock fields over (25:00 is next day
-// 01:00), so the layout and the clock ranges are checked before it reads
-// the text; the facet still rejects impossible dates such as 30 February.
+// The exact layout and the clock's ranges (25:00 is no time of day); the
+// date itself is checked when it is made.
 bool FitsIsoDateTimeLayout(const std::string& text) {
   static constexpr char kLayout[] = "dddd-dd-ddTdd:dd:ddZ";
   if (text.size() != sizeof kLayout - 1) {
@@ -43,15 +41,19 @@ bool ParseUtc(const std::wstring& text, ptime& out) {
   if (!FitsIsoDateTimeLayout(utf8)) {
     return false;
   }
-  std::istringstream in(utf8);
-  // The locale owns and deletes the facet.
-  in.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_input_facet("%Y-%m-%dT%H:%M:%SZ")));
-  ptime parsed(boost::posix_time::not_a_date_time);
-  in >> parsed;
-  if (in.fail() || parsed.is_special()) {
-    return false;
-  }
-  out = parsed;
+  // The fields straight from the checked layout: a stream with a time facet
+  // made a locale per call, which cost more than the rest of reading a
+  // history entry. The date's constructor throws for an impossible date
+  // (30 February) or a year it cannot hold; the callers catch it.
+  const auto number = [&utf8](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (utf8[i] - '0');
+    return value;
+  };
+  out = ptime(boost::gregorian::date(static_cast<unsigned short>(number(0, 4)),
+                                     static_cast<unsigned short>(number(5, 2)),
+                                     static_cast<unsigned short>(number(8, 2))),
+              boost::posix_time::time_duration(number(11, 2), number(14, 2), number(17, 2)));
   return true;
 }
 

@@ -181,8 +181,11 @@ void PollingNetworkMonitor::Start(const std::wstring& probeTarget) {
   ++startCount_;
   checkAgain_ = false;
   lastCheck_ = NotConnected;
+  failureSaid_.reset();
   QueueCheck();
-  StartPollingTimer();
+  // Without a server (none entered yet) there is nothing to reach: the one
+  // result says so, and nothing polls.
+  if (!probeTarget_.empty()) StartPollingTimer();
 }
 
 void PollingNetworkMonitor::StartPollingTimer() {
@@ -200,6 +203,7 @@ ConnectionState PollingNetworkMonitor::GetConnectionState() const {
 std::string PollingNetworkMonitor::GetLocalIp() const { return fsm_ ? fsm_->localAddress : std::string(); }
 
 void PollingNetworkMonitor::TriggerCheck() {
+  if (probeTarget_.empty()) return;
   // A check queued behind one still running, or whose result is still on its way, would carry the
   // address that result is about to change: after a new lease it would report the old address as
   // gone once more and delay the reconnection by an interval. Ticks meanwhile are skipped.
@@ -209,7 +213,7 @@ void PollingNetworkMonitor::TriggerCheck() {
 }
 
 void PollingNetworkMonitor::CheckSoon() {
-  if (!fsm_) {
+  if (!fsm_ || probeTarget_.empty()) {
     return;
   }
   // The check under way may have looked before the change: one more follows it, with the address
@@ -223,6 +227,12 @@ void PollingNetworkMonitor::CheckSoon() {
 
 void PollingNetworkMonitor::QueueCheck() {
   ++checksInFlight_;
+  if (probeTarget_.empty()) {
+    // Told on the loop like a check's result, never inside Start.
+    threadSwitcher_.Post(boost::bind(&PollingNetworkMonitor::OnNetworkChecked, this, startCount_, NotConnected,
+                                     std::string()));
+    return;
+  }
   commandQueue_.Push(
       boost::bind(&PollingNetworkMonitor::CheckAndReport, this, startCount_, probeTarget_, fsm_->localAddress));
 }
@@ -287,10 +297,15 @@ void PollingNetworkMonitor::OnNetworkChecked(unsigned startCount, ConnectionStat
   const bool addressChanged = localAddress != fsm_->localAddress;
   const bool wasConnected = fsm_->connectionState == Connected;
   if (state == Connected) {
+    failureSaid_.reset();
     fsm_->process_event(fsm::EvNetworkConnected(localAddress));
   } else {
-    BLOG_WARNING(brisol::log_channel::networkmonitor)
-        << L"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected";
+    if (!probeTarget_.empty() && failureSaid_ != state) {
+      BLOG_WARNING(brisol::log_channel::networkmonitor)
+          << L"PollingNetworkMonitor::OnNetworkChecked, Got network disconnected (" << static_cast<int>(state)
+          << L") towards " << probeTarget_;
+      failureSaid_ = state;
+    }
     fsm_->process_event(fsm::EvNetworkDisconnected(state));
   }
   FollowGrace();

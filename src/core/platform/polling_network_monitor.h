@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "brisolutils/job_queue.h"
@@ -107,6 +108,9 @@ class PollingNetworkMonitor : public INetworkMonitor {
   // A check was asked for while one was under way.
   bool checkAgain_ = false;
   ConnectionState lastCheck_ = NotConnected;
+  // The failure last logged since the start or the last good check: a
+  // server that stays out of reach is said once, not at every check.
+  std::optional<ConnectionState> failureSaid_;
 
   void StartPollingTimer();
   void QueueCheck();

@@ -42,11 +42,11 @@ namespace {
 
 constexpr int kForcedShutdownMs = 5000;
 
-// The largest body of a request the program takes. What it receives is far
-// smaller: a presence-list NOTIFY of 100 members is about 110 KB with
-// presence documents of 800 bytes and stays under 400 KB with documents
-// several times richer; a body over the limit is a peer gone wrong,
-// answered 413 before anything reads it.
+// The largest body of a request the program answers itself; a body over
+// it is a peer gone wrong, answered 413 before anything reads it. A NOTIFY
+// of a subscription, which sofia answers, is held only to the largest
+// message sofia reads: a presence list's full state of 2000 members is
+// over 2 MB.
 constexpr std::size_t kMaxBodyBytes = 1u << 20;
 
 int RefresherFor(Profile::SessionTimerMode mode, bool caller) {

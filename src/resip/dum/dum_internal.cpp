@@ -75,8 +75,10 @@ SipMessage ResponseOf(const SavedEvent& saved, const sofia::Event& event) {
   if (std::unique_ptr<SipMessage> message = MessageOf(saved); message && message->isResponse()) {
     return std::move(*message);
   }
+  // No message: the status is the stack's own.
   SipMessage response;
   response.header(h_StatusLine) = StatusLine(event.status, Data(event.phrase ? event.phrase : ""));
+  response.setLocallyGenerated(true);
   return response;
 }
 

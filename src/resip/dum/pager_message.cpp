@@ -21,7 +21,8 @@ void ClientPagerMessage::sendNext() {
   SipMessage message = request_;
   message.setContents(inFlight_.get());
   const std::string target = Data::from(message.header(h_RequestLine).uri()).str();
-  dum::TagList tags(message, {Headers::To, Headers::From, Headers::Contact});
+  // The To goes too: a page may name the peer's conversation in it.
+  dum::TagList tags(message, {Headers::From, Headers::Contact});
   nua_message(mDialogSet.handle(), NUTAG_URL(target.c_str()), TAG_NEXT(tags.get()));
 }
 

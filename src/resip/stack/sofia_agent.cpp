@@ -45,8 +45,10 @@ namespace {
 // soon as its headers are in, and sofia then reads nothing more on that
 // connection (it cannot find the next message without the body it will not
 // keep); one below it is read whole, so a request the dialog usage manager
-// refuses for its body (over 1 MiB) leaves the connection in step.
-constexpr unsigned kMaxMessageBytes = 2u << 20;
+// refuses for its body (over 1 MiB) leaves the connection in step. The
+// largest the program takes is a presence list's full state, which sofia
+// answers itself: 2000 members with documents of up to 4 KB.
+constexpr unsigned kMaxMessageBytes = 8u << 20;
 
 // sofia's T1 when the parameters name none.
 constexpr unsigned kDefaultT1Ms = 500;

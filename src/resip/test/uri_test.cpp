@@ -116,6 +116,41 @@ TEST(Uri, ComparesAsRfc3261Says) {
   EXPECT_EQ(byUri.begin()->second, 3);
 }
 
+// The order maps and sets of URIs keep: each field decides when the ones
+// before it are equal, the host whatever its case, the parameters last.
+TEST(Uri, OrdersFieldByFieldWithTheHostInAnyCase) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool less;  // a before b; otherwise neither comes first
+  } cases[] = {
+      {"sip:zed@a.example.com", "sips:alice@a.example.com", true},
+      {"sip:zed@A.example.com", "sip:alice@b.example.com", true},
+      {"sip:alice@Example.COM", "sip:alice@example.com", false},
+      {"sip:alice@example.com", "sip:bob@example.com", true},
+      {"sip:bob@example.com", "sip:bob@example.com:5061", true},
+      {"sip:bob:a@example.com", "sip:bob:b@example.com", true},
+      {"sip:bob@example.com", "sip:bob@example.com;transport=tcp", true},
+      {"sip:bob@example.com;transport=tcp", "sip:bob@example.com;transport=udp", true},
+      {"sip:bob@example.com;transport=tcp", "sip:bob@example.com;transport=tcp", false},
+      // Host letters sort as lower case: "_" (0x5F) is after "B" but before "b".
+      {"sip:bob@_x.example.com", "sip:bob@B.example.com", true},
+  };
+  for (const auto& c : cases) {
+    const Uri a{Data(c.a)};
+    const Uri b{Data(c.b)};
+    EXPECT_EQ(a < b, c.less) << c.a << " < " << c.b;
+    EXPECT_FALSE(b < a) << c.b << " < " << c.a;
+  }
+  std::map<Uri, int> members;
+  for (int n = 0; n < 50; ++n) members[Uri(Data("sip:u" + std::to_string(n) + "@Example.com"))] = n;
+  for (int n = 0; n < 50; ++n) {
+    const auto found = members.find(Uri(Data("sip:u" + std::to_string(n) + "@example.COM")));
+    ASSERT_NE(found, members.end()) << n;
+    EXPECT_EQ(found->second, n);
+  }
+}
+
 TEST(Uri, FromTelMakesAPhoneUserOnTheHostUri) {
   const Uri sip = Uri::fromTel(Uri("tel:+4930123;ext=7"), Uri("sip:pbx.example.com:5070"));
   EXPECT_EQ(Data::from(sip), Data("sip:+4930123;ext=7@pbx.example.com:5070;user=phone"));

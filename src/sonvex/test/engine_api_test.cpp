@@ -291,4 +291,50 @@ TEST(Trace, reportsFailedCallsUntilRemoved) {
   sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceNone);
 }
 
+
+// Only a failure is an error in the trace: asked before the far end has
+// reported (the call's quality, once a second, and many parties report only
+// every few seconds or never), the answer is "not yet", at debug level.
+TEST(Trace, anAnswerNotThereYetIsNoError) {
+  const struct {
+    const char* what;
+    std::function<int(Peer&)> call;
+    const char* operation;
+    bool error;
+  } rows[] = {
+      {"an unknown channel", [](Peer& p) { return p.base->StartSend(p.channel + 5); }, "StartSend", true},
+      {"remote data before a report",
+       [](Peer& p) {
+         unsigned a, b, c, d;
+         return p.rtp->GetRemoteRTCPData(p.channel, a, b, c, d);
+       },
+       "GetRemoteRTCPData", false},
+      {"the remote SSRC before a packet",
+       [](Peer& p) {
+         unsigned ssrc = 0;
+         return p.rtp->GetRemoteSSRC(p.channel, ssrc);
+       },
+       "GetRemoteSSRC", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Records records;
+    sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceAll);
+    sonvex::Sonvex::SetVoiceEngineTraceCallback(&records);
+    {
+      Peer p(nullptr, "");
+      EXPECT_EQ(-1, row.call(p));
+    }
+    sonvex::Sonvex::SetVoiceEngineTraceCallback(nullptr);
+    sonvex::Sonvex::SetVoiceEngineTraceFilter(webrtc::kTraceNone);
+    bool error = false;
+    std::lock_guard<std::mutex> lock(records.mutex);
+    for (std::size_t i = 0; i < records.levels.size(); ++i) {
+      if ((records.levels[i] & webrtc::kTraceError) && records.texts[i].find(row.operation) != std::string::npos)
+        error = true;
+    }
+    EXPECT_EQ(error, row.error);
+  }
+}
+
 }  // namespace

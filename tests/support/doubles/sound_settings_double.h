@@ -65,6 +65,7 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
     mic = m;
   }
   bool IsSoundCardPresent() override { return soundCard; }
+  std::wstring GetSoundServerProblem() override { return serverProblem; }
   mdl::SoundDeviceIds GetSoundDeviceIds() override { return deviceIds; }
   mdl::SoundDeviceNames GetSoundDeviceNames() override { return deviceNames; }
   std::wstring ForwardToProvider(const std::wstring&) override { return {}; }
@@ -101,6 +102,7 @@ struct SoundSettingsDouble : mdl::ISoundSettings {
   bool mic = false;
   bool speakerMute = false;
   bool soundCard = true;
+  std::wstring serverProblem;
   // The speaker mute line cannot be read or set (the mixer's error).
   bool speakerFailure = false;
   mdl::SoundDeviceIds deviceIds;

@@ -8,7 +8,8 @@
 # the GTK theme, so that layouts and screenshots come out the same on every
 # machine. --window-manager starts openbox first, for tests in which
 # activation, stacking or iconizing matter; --session-bus runs the program on
-# a private session bus (dbus-run-session). --scale N draws every window N
+# a private session bus (dbus-run-session) on which no service is
+# activatable. --scale N draws every window N
 # times as large (GDK_SCALE, a high-DPI screen: the screen is then N times as
 # large too, so it holds as many logical pixels); --text-scale F makes text
 # F times as large and nothing else (GDK_DPI_SCALE, the desktop's text size).
@@ -93,7 +94,9 @@ fi
 
 status=0
 if [ "$session_bus" = 1 ]; then
-  dbus-run-session -- "$@" || status=$?
+  # The tests' own configuration: no activatable services, so a name
+  # nobody owns is unowned whatever the machine has installed.
+  dbus-run-session --config-file="$(dirname "${BASH_SOURCE[0]}")/../dbus/session.conf" -- "$@" || status=$?
 else
   # No bus at all rather than the user's: a test must not meet the desktop.
   DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$@" || status=$?

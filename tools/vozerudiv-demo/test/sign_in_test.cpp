@@ -34,8 +34,9 @@ using testsupport::JsonString;
 // it gives is "exit=" with its exit status.
 class Demo {
  public:
-  Demo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments)
-      : process_({"/bin/sh", "-c", Command(dir, arguments)}) {
+  // `input` is what the demonstration reads on its standard input.
+  Demo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments, const std::string& input = "")
+      : process_({"/bin/sh", "-c", Command(dir, arguments, input)}) {
     // The demonstration may write before the shell says its id.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (pid_ < 0 && !Ended() && std::chrono::steady_clock::now() < deadline) {
@@ -80,12 +81,16 @@ class Demo {
  private:
   // The shell says the demonstration's own process id, so that a signal
   // goes to it alone, then its exit status.
-  static std::string Command(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
+  static std::string Command(const testsupport::TempDir& dir, const std::vector<std::string>& arguments,
+                             const std::string& input) {
     std::string command = "XDG_CONFIG_HOME='" + (dir.Path() / "config").string() + "' XDG_STATE_HOME='" +
                           (dir.Path() / "state").string() + "' '" + VOZERUDIV_DEMO + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    return command + " >&3 2>&3 & demo=$!; echo pid=$demo >&3; wait $demo; echo exit=$? >&3";
+    const std::string stdinFile = (dir.Path() / "input.txt").string();
+    WriteText(stdinFile, input);
+    return command + " <'" + stdinFile + "' >&3 2>&3 & demo=$!; echo pid=$demo >&3; wait $demo; echo exit=$? >&3";
   }
+  static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   bool Ended() const { return !lines_.empty() && lines_.back().rfind("exit=", 0) == 0; }
 
   testsupport::SpawnedProcess process_;
@@ -94,8 +99,9 @@ class Demo {
   std::size_t from_ = 0;
 };
 
-std::vector<std::string> RunDemo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
-  Demo demo(dir, arguments);
+std::vector<std::string> RunDemo(const testsupport::TempDir& dir, const std::vector<std::string>& arguments,
+                                 const std::string& input = "") {
+  Demo demo(dir, arguments, input);
   return demo.Finish();
 }
 
@@ -296,6 +302,38 @@ TEST(DemoSignIn, PrefillsTheSignInDialogOnlyWhenItNamesNoServer) {
   }
   const std::vector<std::string> refused = RunDemo(testsupport::TempDir(), {"--prefill-sign-in"});
   EXPECT_EQ(refused.back(), "exit=2") << Joined(refused);
+}
+
+// A conversation on the terminal with the sandbox's chat party, which
+// kamailio reaches as "echo": the line typed goes out, the party's typing
+// notice and its answer come back, and the text is reported delivered.
+TEST(DemoSignIn, ChatsWithTheChatPartyOnTheTerminal) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  testsupport::FakeServer server(dir.Path());
+  ServeAlice(server, kamailio);
+  const int partyPort = testsupport::FreeTcpPorts(1);
+  std::ofstream(dir.Path() / "secret") << sipfixture::KamailioPeer::Password();
+  // Its output on the descriptor the test reads.
+  testsupport::SpawnedProcess party(
+      {"/bin/sh", "-c",
+       std::string("exec python3 -u -B '") + VOZERUDIV_CHAT_PARTY + "' --listen " + std::to_string(partyPort) +
+           " --proxy 127.0.0.1:" + std::to_string(kamailio.TcpPort()) + " --user echo --password-file '" +
+           (dir.Path() / "secret").string() + "' >&3 2>&3"});
+  ASSERT_TRUE(party.ReadLine(10s).value_or("").find("listening") != std::string::npos);
+  kamailio.AddBinding("echo@127.0.0.1", "sip:echo@127.0.0.1:" + std::to_string(partyPort) + ";transport=tcp");
+
+  std::vector<std::string> arguments = SignInArguments(dir, server);
+  arguments.insert(arguments.end(), {"--chat", "sip:echo@127.0.0.1"});
+  const std::vector<std::string> lines = RunDemo(dir, arguments, "hello echo \xF0\x9F\x98\x80\n");
+  const std::string said = Joined(lines);
+  std::cout << said;
+  EXPECT_NE(said.find("chatting with sip:echo@127.0.0.1"), std::string::npos) << said;
+  EXPECT_NE(said.find("(echo@127.0.0.1 is typing)"), std::string::npos) << said;
+  EXPECT_NE(said.find("echo@127.0.0.1: hello echo \xF0\x9F\x98\x80"), std::string::npos) << said;
+  EXPECT_NE(said.find("(delivered to echo@127.0.0.1)"), std::string::npos) << said;
+  EXPECT_NE(said.find("sent 1, received 1, not delivered 0"), std::string::npos) << said << kamailio.Log();
+  EXPECT_EQ(lines.back(), "exit=0") << said;
 }
 
 }  // namespace

@@ -127,8 +127,12 @@ SignInFailure SignInFailureOfRegistration(const std::wstring& host, long status,
       failure.problem = SignInProblem::CertificateNotTrusted;
       failure.detail = certificate;
     } else {
+      // sofia says 503 for every connection it could not make or keep;
+      // its own phrase would read as the registrar's.
       failure.problem = SignInProblem::ServerUnreachable;
-      failure.detail = status == 408 ? L"no answer in time" : answer;
+      failure.detail = status == 408   ? L"no answer in time"
+                       : status == 503 ? L"the connection was refused"
+                                       : answer;
     }
     return failure;
   }

@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include <boost/bind/bind.hpp>
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/async_exec.h"
@@ -18,13 +18,47 @@
 namespace mdl {
 namespace labels {
 
-// One request and the listeners of its outcome.
-class PhoneLabelManager::Fetch : private boost::noncopyable {
+// One fetch and the listener of its outcome.
+class PhoneLabelManager::Fetch : public request::RequestObject,
+                                 public boost::enable_shared_from_this<PhoneLabelManager::Fetch>,
+                                 private boost::noncopyable {
  public:
-  FetchedSignal fetched;
-  boost::shared_ptr<MemHttpRequest> request;
-  // Reports a request that could not even start, from the loop.
-  std::unique_ptr<AsyncExec> failure;
+  Fetch(PhoneLabelManager& owner, std::wstring url) : owner_(owner), url_(std::move(url)) {}
+
+  FetchedSignal::Connection Connect(const FetchedSignal::Slot& slot) { return fetched_.Connect(slot); }
+
+  void Start() override {
+    try {
+      if (url_.empty()) throw std::runtime_error("the account is gone");
+      request_ = boost::make_shared<MemHttpRequest>(
+          owner_.httpManager_, url_, std::wstring(), std::wstring(),
+          [this](long status) { Finish(status, ParsePhoneLabelDocument(request_->GetResponse())); },
+          [this](int, long status) { Finish(status, PhoneLabels()); });
+      request_->AddHeader(L"Accept: application/xml; charset=utf-8");
+      request_->Get();
+    } catch (const std::exception& e) {
+      BLOG_ERROR(brisol::log_channel::engine)
+          << L"PhoneLabelManager::FetchLabels, can't ask for the labels: " << brisol::Utf8ToWide(e.what());
+      request_.reset();
+      // Reported from the loop, never inside FetchLabels.
+      failure_ = std::make_unique<AsyncExec>([this] { Finish(0, PhoneLabels()); }, 0, true);
+    }
+  }
+
+ private:
+  // Out of the list first, kept alive here: a listener may fetch again or
+  // drop the manager; nothing of the manager is touched afterwards.
+  void Finish(long status, const PhoneLabels& labels) {
+    const boost::shared_ptr<Fetch> self = shared_from_this();
+    owner_.RemoveRequest(this);
+    self->fetched_(status, labels);
+  }
+
+  PhoneLabelManager& owner_;
+  const std::wstring url_;
+  FetchedSignal fetched_;
+  boost::shared_ptr<MemHttpRequest> request_;
+  std::unique_ptr<AsyncExec> failure_;
 };
 
 boost::shared_ptr<PhoneLabelManager> PhoneLabelManager::Create(const boost::weak_ptr<HttpManager>& httpManager,
@@ -52,42 +86,11 @@ std::wstring PhoneLabelManager::LabelsUrl(const std::wstring& locale) const {
 
 PhoneLabelManager::FetchedSignal::Connection PhoneLabelManager::FetchLabels(const std::wstring& locale,
                                                                              const FetchedSignal::Slot& slot) {
-  pending_.push_back(std::make_unique<Fetch>());
-  Fetch* fetch = pending_.back().get();
-  const FetchedSignal::Connection connection = fetch->fetched.Connect(slot);
-  try {
-    const std::wstring url = LabelsUrl(locale);
-    if (url.empty()) {
-      throw std::runtime_error("the account is gone");
-    }
-    fetch->request = boost::make_shared<MemHttpRequest>(
-        httpManager_, url, std::wstring(), std::wstring(),
-        [this, fetch](long status) {
-          Finish(fetch, status, ParsePhoneLabelDocument(fetch->request->GetResponse()));
-        },
-        [this, fetch](int, long status) { Finish(fetch, status, PhoneLabels()); });
-    fetch->request->AddHeader(L"Accept: application/xml; charset=utf-8");
-    fetch->request->Get();
-  } catch (const std::exception& e) {
-    BLOG_ERROR(brisol::log_channel::engine)
-        << L"PhoneLabelManager::FetchLabels, can't ask for the labels: " << brisol::Utf8ToWide(e.what());
-    fetch->request.reset();
-    fetch->failure = std::make_unique<AsyncExec>(
-        boost::bind(&PhoneLabelManager::Finish, this, fetch, 0L, PhoneLabels()), 0, true);
-  }
+  const auto fetch = boost::make_shared<Fetch>(*this, LabelsUrl(locale));
+  AddRequest(fetch);
+  const FetchedSignal::Connection connection = fetch->Connect(slot);
+  fetch->Start();
   return connection;
-}
-
-void PhoneLabelManager::Finish(Fetch* fetch, long status, const PhoneLabels& labels) {
-  const auto found = std::find_if(pending_.begin(), pending_.end(),
-                                  [fetch](const std::unique_ptr<Fetch>& item) { return item.get() == fetch; });
-  if (found == pending_.end()) {
-    return;
-  }
-  // Out of the list first: a listener may fetch again or drop the manager.
-  const std::unique_ptr<Fetch> done = std::move(*found);
-  pending_.erase(found);
-  done->fetched(status, labels);
 }
 
 }  // namespace labels

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <list>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "engine/labels/iphone_label_manager.h"
+#include "engine/request/request_object.h"
 
 namespace mdl {
 
@@ -24,8 +24,9 @@ namespace labels {
 // Fetches the phone labels from the server's personal-contacts API:
 // GET {server}/api/personal_contacts/phone_labels/{domain}?t={ticket}&locale={locale}.
 // Every fetch runs to its end even when nobody listens any more; destroying
-// the manager cancels them all. GUI thread.
-class PhoneLabelManager : public IPhoneLabelManager, private boost::noncopyable {
+// the manager cancels them all: its pending list (the first base) goes last.
+// GUI thread.
+class PhoneLabelManager : public request::ManagerObject, public IPhoneLabelManager, private boost::noncopyable {
  public:
   static boost::shared_ptr<PhoneLabelManager> Create(const boost::weak_ptr<HttpManager>& httpManager,
                                                      const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
@@ -40,11 +41,9 @@ class PhoneLabelManager : public IPhoneLabelManager, private boost::noncopyable 
                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
 
   std::wstring LabelsUrl(const std::wstring& locale) const;
-  void Finish(Fetch* fetch, long status, const PhoneLabels& labels);
 
   const boost::weak_ptr<HttpManager> httpManager_;
   const boost::weak_ptr<orvelapi::IApiAccess> apiAccess_;
-  std::list<std::unique_ptr<Fetch>> pending_;
 };
 
 }  // namespace labels

@@ -164,10 +164,9 @@ ShortcutManager::ShortcutManager(ISettingsManager* settings, const boost::weak_p
       timers_(timers),
       queue_(orvelapi::ApiRequestQueue::Create(httpManager)) {}
 
-ShortcutManager::~ShortcutManager() {
-  // Before the queue they are in: nothing reports after this.
-  ClearRequests();
-}
+// The requests go after the queue, with the manager's first base: the
+// queue holds them weakly and tells none of them anything as it goes.
+ShortcutManager::~ShortcutManager() = default;
 
 std::wstring ShortcutManager::Url(const std::wstring* id) const {
   const boost::shared_ptr<orvelapi::IApiAccess> access = apiAccess_.lock();

@@ -9,7 +9,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "engine/presence/ishortcut_manager.h"
-#include "engine/presence/request_object.h"
+#include "engine/request/request_object.h"
 #include "engine/service_manager.h"
 
 namespace mdl {

@@ -89,7 +89,7 @@ void Engine::StartWithOptions(const EngineOptions& options) {
                                      : boost::make_shared<HttpManager>(certStore_.get(), userAgentText_);
   callLegs_ = options.callLegs;
   voiceEngine_ = options.voiceEngine;
-  userAgent_ = std::make_unique<UserAgent>(*this, *this, options.sipPort, *certStore_, userAgentText_);
+  userAgent_ = std::make_unique<UserAgent>(*this, *this, options.sipPort, *certStore_, userAgentText_, this);
   powerMonitor_ = options.powerMonitor ? options.powerMonitor() : ::platform::CreateSystemPowerMonitor();
   version_ = boost::make_shared<EngineVersion>();
   if (!networkMonitor_) {

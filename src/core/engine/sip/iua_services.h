@@ -19,6 +19,9 @@ class IPresenceListUac;
 class IPresenceUac;
 class IPublishUac;
 class IKeepAliveManager;
+class IMwiUac;
+class IQueueUac;
+class IMessageUa;
 class RegistrationHandler;
 class SessionFactory;
 
@@ -50,6 +53,12 @@ class IUAServices {
   virtual IDialogUac* GetDialogUac() { return nullptr; }
   virtual IDialogListUac* GetDialogListUac() { return nullptr; }
   virtual IPublishUac* GetPublishUac() { return nullptr; }
+  // The factories of the account's "message-summary" and
+  // "brisol-queue-statistics" subscriptions; null without them.
+  virtual IMwiUac* GetMwiUac() { return nullptr; }
+  virtual IQueueUac* GetQueueUac() { return nullptr; }
+  // The SIP MESSAGE endpoint the conversations send through; null without one.
+  virtual IMessageUa* GetMessageUa() { return nullptr; }
   // Why the stack refused a server's certificate lately, in words, once;
   // empty when it refused none.
   virtual std::wstring TakeCertificateProblem() { return std::wstring(); }

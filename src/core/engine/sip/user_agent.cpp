@@ -1,6 +1,7 @@
 #include "engine/sip/user_agent.h"
 
 #include "brisolutils/log.h"
+#include "engine/im/message_ua.h"
 #include "engine/sip/brisol_client_auth_manager.h"
 #include "engine/sip/cert_security.h"
 #include "engine/sip/keep_alive_manager.h"
@@ -10,6 +11,8 @@
 #include "engine/subscription/dialog_uac.h"
 #include "engine/subscription/list_uacs.h"
 #include "engine/subscription/presence_uac.h"
+#include "engine/subscription/mwi_uac.h"
+#include "engine/subscription/queue_uac.h"
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/master_profile.h"
 #include "resip/stack/dns_util.h"
@@ -68,7 +71,7 @@ constexpr BodyType kBodyTypes[] = {
 }  // namespace
 
 UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-                     const CertStore& certStore, const std::string& userAgent)
+                     const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts)
     : port_(port) {
   // The stack asks for the local host's name through the program's query.
   resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
@@ -91,6 +94,9 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dialogUac_ = std::make_unique<DialogUac>(*dum_);
   dialogListUac_ = std::make_unique<DialogListUac>(*dum_);
   publishUac_ = std::make_unique<PublishUac>(*dum_);
+  mwiUac_ = std::make_unique<MwiUac>(*dum_);
+  queueUac_ = std::make_unique<QueueUac>(*dum_);
+  messageUa_ = std::make_unique<MessageUa>(*dum_, profiles, messageAccounts);
   sessionFactory_ = std::make_unique<SessionFactory>(profiles, *dum_);
   inviteSessionHandler_ = std::make_unique<InviteSessionHandler>(*sessionFactory_, *dum_, accounts);
 
@@ -104,6 +110,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->setDialogSetHandler(inviteSessionHandler_.get());
   dum_->setClientRegistrationHandler(registrationHandler_.get());
   dum_->addOutOfDialogHandler(resip::OPTIONS, outOfDialogHandler_.get());
+  dum_->setClientPagerMessageHandler(messageUa_.get());
+  dum_->setServerPagerMessageHandler(messageUa_.get());
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
@@ -112,6 +120,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("presence", presenceUac_.get());
   dum_->addClientSubscriptionHandler("dialog", dialogUac_.get());
   dum_->addClientPublicationHandler("presence", publishUac_.get());
+  dum_->addClientSubscriptionHandler("message-summary", mwiUac_.get());
+  dum_->addClientSubscriptionHandler("brisol-queue-statistics", queueUac_.get());
   dum_->addServerSubscriptionHandler("refer", referUas_.get());
 
   auto keepAlive = std::make_unique<KeepAliveManager>();
@@ -135,6 +145,11 @@ IDialogUac* UserAgent::GetDialogUac() { return dialogUac_.get(); }
 IDialogListUac* UserAgent::GetDialogListUac() { return dialogListUac_.get(); }
 IPublishUac* UserAgent::GetPublishUac() { return publishUac_.get(); }
 
+IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
+
+IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
+IMessageUa* UserAgent::GetMessageUa() { return messageUa_.get(); }
+
 std::wstring UserAgent::TakeCertificateProblem() {
   return security_ ? security_->TakeProblem(std::chrono::steady_clock::now()) : std::wstring();
 }
@@ -152,6 +167,9 @@ UserAgent::~UserAgent() {
   dialogUac_.reset();
   presenceListUac_.reset();
   presenceUac_.reset();
+  queueUac_.reset();
+  mwiUac_.reset();
+  messageUa_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

@@ -27,10 +27,14 @@ class PresenceListUac;
 class PresenceUac;
 class PublishUac;
 class CertStore;
+class IEngine;
 class InviteSessionHandler;
+class MwiUac;
+class QueueUac;
 class IUserAccountLookup;
 class IUserProfileSelector;
 class KeepAliveManager;
+class MessageUa;
 class ReferUac;
 class ReferUas;
 
@@ -53,9 +57,10 @@ class UserAgent : public IUAServices {
   // (`profiles`) and tells whether a profile is still a filed account's
   // (`accounts`); `port` is the base SIP port (TCP from it, TLS from
   // port + 1); the store decides how TLS servers are checked; `userAgent` is
-  // the User-Agent header.
+  // the User-Agent header. MESSAGEs reach the instant message managers of
+  // the accounts `messageAccounts` finds (none when null: each is refused).
   UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-            const CertStore& certStore, const std::string& userAgent);
+            const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts = nullptr);
   ~UserAgent() override;
 
   // Runs the dialog usage manager until it has nothing left to do.
@@ -76,6 +81,9 @@ class UserAgent : public IUAServices {
   IDialogUac* GetDialogUac() override;
   IDialogListUac* GetDialogListUac() override;
   IPublishUac* GetPublishUac() override;
+  IMwiUac* GetMwiUac() override;
+  IQueueUac* GetQueueUac() override;
+  IMessageUa* GetMessageUa() override;
   std::wstring TakeCertificateProblem() override;
 
   // The port each transport ended on (TCP v4, TLS v4, TCP v6, TLS v6).
@@ -100,6 +108,9 @@ class UserAgent : public IUAServices {
   std::unique_ptr<DialogUac> dialogUac_;
   std::unique_ptr<DialogListUac> dialogListUac_;
   std::unique_ptr<PublishUac> publishUac_;
+  std::unique_ptr<MwiUac> mwiUac_;
+  std::unique_ptr<QueueUac> queueUac_;
+  std::unique_ptr<MessageUa> messageUa_;
   std::unique_ptr<SessionFactory> sessionFactory_;
   std::unique_ptr<InviteSessionHandler> inviteSessionHandler_;
   std::unique_ptr<EngineDumShutdownHandler> shutdownHandler_;

@@ -97,6 +97,12 @@ class ListSubscription : public SubscriptionUsageBase<I> {
 
   std::int32_t GetLastVersion() const { return lastVersion_; }
 
+  // The document of a part, as every holder of it shares it (parsed once):
+  // a copy of the part unless the package keeps something leaner.
+  virtual boost::shared_ptr<const resip::Contents> Keep(const resip::Contents& part) const {
+    return boost::shared_ptr<const resip::Contents>(part.clone());
+  }
+
  private:
   void Process(const resip::MultipartMixedContents& multipart, const ResourceListContents& rlmi) {
     BLOG_INFO(brisol::log_channel::subscription) << L"PresenceListSubscription::Process";
@@ -117,47 +123,54 @@ class ListSubscription : public SubscriptionUsageBase<I> {
         ResourceEntry entry;
         resource.GetName(entry.name);
         entry.state = instance.GetState();
-        entry.body = Shared(*found->second);
+        entry.body = Keep(*found->second);
         notified.emplace(uri, std::move(entry));
         break;
       }
     }
 
-    const Entries old = resources_;
-    if (rlmi.GetState() == ResourceListContents::full) {
-      resources_ = notified;
-    } else {
-      // A partial notification tells what it names, with its news.
-      for (const auto& [uri, entry] : notified) resources_[uri] = entry;
-    }
-
+    // Only what the notification names is looked at: a partial one of a few
+    // members costs as little on a list of thousands. Each set is built in
+    // URI order, as `notified` is.
     Entries added;
     Entries removed;
-    for (const auto& [uri, entry] : resources_) {
-      if (entry.state == RlmiInstance::terminated) {
-        removed.emplace(uri, entry);
-      } else if (!old.count(uri)) {
-        added.emplace(uri, entry);
-      }
-    }
-    for (const auto& [uri, entry] : old) {
-      if (!resources_.count(uri)) removed.emplace(uri, entry);
-    }
     Entries updated;
-    for (const auto& [uri, entry] : notified) {
-      if (!removed.count(uri) && !added.count(uri)) updated.emplace(uri, entry);
-    }
-    for (auto it = resources_.begin(); it != resources_.end();) {
-      it = it->second.state == RlmiInstance::terminated ? resources_.erase(it) : std::next(it);
+    if (rlmi.GetState() == ResourceListContents::full) {
+      // Who it does not name is gone.
+      Entries old = std::move(resources_);
+      resources_.clear();
+      for (auto& [uri, entry] : notified) {
+        const auto known = old.find(uri);
+        if (entry.state == RlmiInstance::terminated) {
+          removed.emplace_hint(removed.end(), uri, entry);
+        } else {
+          Entries& told = known == old.end() ? added : updated;
+          told.emplace_hint(told.end(), uri, entry);
+          resources_.emplace_hint(resources_.end(), uri, std::move(entry));
+        }
+        if (known != old.end()) old.erase(known);
+      }
+      for (auto& [uri, entry] : old) removed.emplace(uri, std::move(entry));
+    } else {
+      // A partial notification tells what it names, with its news.
+      for (auto& [uri, entry] : notified) {
+        const auto known = resources_.find(uri);
+        if (entry.state == RlmiInstance::terminated) {
+          removed.emplace_hint(removed.end(), uri, entry);
+          if (known != resources_.end()) resources_.erase(known);
+        } else if (known == resources_.end()) {
+          added.emplace_hint(added.end(), uri, entry);
+          resources_.emplace(uri, std::move(entry));
+        } else {
+          updated.emplace_hint(updated.end(), uri, entry);
+          known->second = std::move(entry);
+        }
+      }
     }
     BLOG_INFO(brisol::log_channel::subscription) << L"Call processSubscriptions()";
     processSubscriptions(rlmi, added, updated, removed);
   }
 
-  // The part for every holder: the document parsed once.
-  static boost::shared_ptr<const resip::Contents> Shared(const resip::Contents& part) {
-    return boost::shared_ptr<const resip::Contents>(part.clone());
-  }
 
   Entries resources_;
   std::int32_t lastVersion_ = -1;

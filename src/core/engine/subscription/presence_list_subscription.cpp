@@ -44,6 +44,19 @@ void PresenceListSubscription::SetSearchFilter(const std::wstring& query, bool h
   highlight_ = highlight;
 }
 
+boost::shared_ptr<const resip::Contents> PresenceListSubscription::Keep(const resip::Contents& part) const {
+  if (!dynamic_cast<const PidfContents*>(&part)) return ListSubscription::Keep(part);
+  // Read from a copy: a document that does not read stays unread, to fail
+  // (and be told) when it is applied, and the notification's part is left
+  // as it came.
+  const std::unique_ptr<resip::Contents> copy = part.clone();
+  try {
+    return boost::shared_ptr<const resip::Contents>(static_cast<PidfContents&>(*copy).TakeParsed());
+  } catch (const std::exception&) {
+    return ListSubscription::Keep(part);
+  }
+}
+
 bool PresenceListSubscription::Apply(Presentity& presentity, const ResourceEntry& entry) {
   try {
     presentity.Update(boost::static_pointer_cast<const PidfContents>(entry.body));

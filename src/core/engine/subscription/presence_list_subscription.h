@@ -31,6 +31,8 @@ class PresenceListSubscription : public ListSubscription<IPresenceListSubscripti
   void processSubscriptions(const ResourceListContents& rlmi, const Entries& added, const Entries& updated,
                             const Entries& removed) override;
   void terminateSubscriptions(long code, const std::wstring& reason) override;
+  // A member's presence document as read, without its bytes.
+  boost::shared_ptr<const resip::Contents> Keep(const resip::Contents& part) const override;
 
  private:
   // False when the document did not read (the presentity keeps its last).

@@ -19,7 +19,7 @@ void Presentity::Update(const resip::Contents* body) {
     // all of it withdrawn): what was known of it is over.
     if (!document_) return;
     document_.reset();
-    changed_();
+    if (signals_) signals_->changed();
     return;
   }
   const auto* pidf = dynamic_cast<const PidfContents*>(body);
@@ -35,10 +35,17 @@ void Presentity::Update(const boost::shared_ptr<const PidfContents>& document) {
   if (!document) BOOST_THROW_EXCEPTION(ISubscription::UnknownMediaTypeException());
   document->GetPresence();
   document_ = document;
-  changed_();
+  if (signals_) signals_->changed();
 }
 
-void Presentity::Terminate(long code, const std::wstring& reason) { terminated_(code, reason); }
+void Presentity::Terminate(long code, const std::wstring& reason) {
+  if (signals_) signals_->terminated(code, reason);
+}
+
+Presentity::OwnSignals& Presentity::Signals() {
+  if (!signals_) signals_ = std::make_unique<OwnSignals>();
+  return *signals_;
+}
 
 const PidfPresence* Presentity::Person() const { return document_ ? document_->GetPresence() : nullptr; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -51,9 +52,9 @@ class Presentity : public IPresentity {
   void SetName(const std::wstring& name) { name_ = name; }
 
   TerminatedSignal::Connection ConnectOnTerminated(const TerminatedSignal::Slot& slot) {
-    return terminated_.Connect(slot);
+    return Signals().terminated.Connect(slot);
   }
-  ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) { return changed_.Connect(slot); }
+  ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) { return Signals().changed.Connect(slot); }
 
   resip::Uri GetUri() const { return uri_; }
   // The display name a resource list gave the resource; empty otherwise.
@@ -112,8 +113,14 @@ class Presentity : public IPresentity {
 
   const resip::Uri uri_;
   std::wstring name_;
-  TerminatedSignal terminated_;
-  ChangedSignal changed_;
+  // Made on the first connection: a list of thousands keeps none for the
+  // members nobody watches one by one.
+  struct OwnSignals {
+    TerminatedSignal terminated;
+    ChangedSignal changed;
+  };
+  OwnSignals& Signals();
+  std::unique_ptr<OwnSignals> signals_;
   boost::shared_ptr<const PidfContents> document_;
 };
 

@@ -24,7 +24,13 @@
 #include "engine/app_state_manager.h"
 #include "engine/http/ihttp_manager.h"
 #include "engine/iengine.h"
+#include "engine/im/im_manager.h"
 #include "engine/callrouting/call_routing_manager.h"
+#include "engine/commhistory/comm_history_manager.h"
+#include "engine/eventlog/event_log_manager.h"
+#include "engine/mwi/mwi_manager.h"
+#include "engine/queue/queue_manager.h"
+#include "engine/vcardcache/vcard_cache.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
@@ -38,6 +44,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
+#include "engine/sms/sms_manager.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/app_config_data_watch.h"
 #include "engine/useraccount/api_access_impl.h"
@@ -80,6 +87,14 @@ T EntryOf(const Map& map, const typename Map::key_type& key) {
   if (found == map.end()) return T();
   const T* value = boost::any_cast<T>(&found->second);
   return value ? *value : T();
+}
+
+// The account's own manager in the slot, unless the parts brought one.
+template <class Manager>
+void MakeUnlessGiven(std::shared_ptr<IService>& slot, std::shared_ptr<Manager>& manager, IUserAccount& account) {
+  if (slot) return;
+  manager = std::make_shared<Manager>(account);
+  slot = manager;
 }
 
 }  // namespace
@@ -208,6 +223,18 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 
   MakePresenceServices();
   MakeContactServices();
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::MessageWaiting)], mwiManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::Queues)], queueManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::EventLog)], eventLogManager_, *this);
+  MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::CommunicationHistory)], commHistoryManager_,
+                  *this);
+  std::shared_ptr<IService>& sms = parts_.services[static_cast<std::size_t>(AccountService::Sms)];
+  if (!sms) {
+    smsManager_ = std::make_shared<SmsManager>(*this);
+    sms = smsManager_;
+  }
+  imManager_ = std::make_unique<ImManager>(*this, timers_);
+
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
   for (const std::shared_ptr<IService>& service : parts_.services) {
@@ -254,14 +281,8 @@ void UserAccount::MakePresenceServices() {
   const auto slot = [&services](AccountService service) -> std::shared_ptr<IService>& {
     return services[static_cast<std::size_t>(service)];
   };
-  if (!slot(AccountService::PersonalPresence)) {
-    personalPresence_ = std::make_shared<presence::PersonalPresenceManager>(*this);
-    slot(AccountService::PersonalPresence) = personalPresence_;
-  }
-  if (!slot(AccountService::PresenceSchedule)) {
-    presenceSchedule_ = std::make_shared<presence::PresenceManager>(*this);
-    slot(AccountService::PresenceSchedule) = presenceSchedule_;
-  }
+  MakeUnlessGiven(slot(AccountService::PersonalPresence), personalPresence_, *this);
+  MakeUnlessGiven(slot(AccountService::PresenceSchedule), presenceSchedule_, *this);
   if (!slot(AccountService::PresenceShortcuts)) {
     shortcuts_ = presence::ShortcutManager::Create(settings_.get(), engine_.GetHttpManager(), apiAccess_, timers_);
     // The container holds the service by std::shared_ptr: it shares this one.
@@ -273,6 +294,16 @@ void UserAccount::MakePresenceServices() {
 presence::IPersonalPresenceManager* UserAccount::GetPersonalPresenceManager() { return personalPresence_.get(); }
 presence::IPresenceManager* UserAccount::GetPresenceManager() { return presenceSchedule_.get(); }
 presence::IShortcutManager* UserAccount::GetShortcutManager() { return shortcuts_.get(); }
+IMwiManager* UserAccount::GetMwiManager() { return mwiManager_.get(); }
+
+IQueueManager* UserAccount::GetQueueManager() { return queueManager_.get(); }
+
+IEventLogManager* UserAccount::GetEventLogManager() { return eventLogManager_.get(); }
+
+ICommHistoryManager* UserAccount::GetCommHistoryManager() { return commHistoryManager_.get(); }
+IImManager* UserAccount::GetImManager() { return imManager_.get(); }
+
+ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
 
 void UserAccount::MakeContactServices() {
   vcardCache_ = std::make_unique<VcardCache>(*this, timers_);
@@ -300,6 +331,8 @@ UserAccount::~UserAccount() {
   IUAServices* ua = engine_.GetUserAgent();
   if (postableRegistered_ && ua && ua->GetDum()) ua->GetDum()->unRegisterForConnectionTermination(this);
   fsm_.reset();
+  // The conversations still open are cut loose before the rest goes.
+  imManager_.reset();
   appConfigChangedConnection_.reset();
   appConfigWatch_.reset();
   notificationConnection_.reset();
@@ -431,10 +464,9 @@ void UserAccount::RegistrationManagerOnFailure(const resip::SipMessage& response
     const unsigned long seconds = response.header(resip::h_RetryAfter).value();
     info->retryAfterSeconds = static_cast<std::int32_t>(std::min<unsigned long>(seconds, 86400));
   }
-  // An answer that came over no connection is the stack's own: the
-  // registrar was not reached (a refused certificate, a refused or broken
-  // connection, silence).
-  const bool fromServer = !response.getSource().presentationFormat().empty();
+  // The stack's own answer: the registrar was not reached (a refused
+  // certificate, a refused or broken connection, silence).
+  const bool fromServer = !response.isLocallyGenerated();
   IUAServices* ua = engine_.GetUserAgent();
   const std::wstring certificate = !fromServer && ua ? ua->TakeCertificateProblem() : std::wstring();
   info->failure = SignInFailureOfRegistration(RegistrarName(), info->statusCode, info->reasonPhrase, fromServer,

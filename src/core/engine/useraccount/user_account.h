@@ -40,8 +40,14 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class CommHistoryManager;
 class ContactListManager;
+class EventLogManager;
+class MwiManager;
+class QueueManager;
 class VcardCache;
+class ImManager;
+class SmsManager;
 class LocalCallManager;
 class NetworkLossCallKeeper;
 class UserAccountFsm;
@@ -100,22 +106,22 @@ class UserAccount : public IUserAccount,
   ICTICallManager* GetCTICallManager() override { return nullptr; }
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override;
-  IImManager* GetImManager() override { return nullptr; }
+  IImManager* GetImManager() override;
   IContactLookup* GetContactLookup() override { return nullptr; }
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;
   presence::IPersonalPresenceManager* GetPersonalPresenceManager() override;
-  IMwiManager* GetMwiManager() override { return nullptr; }
+  IMwiManager* GetMwiManager() override;
   ISecurityManager* GetSecurityManager() override;
-  IQueueManager* GetQueueManager() override { return nullptr; }
-  IEventLogManager* GetEventLogManager() override { return nullptr; }
-  ISmsManager* GetSmsManager() override { return nullptr; }
+  IQueueManager* GetQueueManager() override;
+  IEventLogManager* GetEventLogManager() override;
+  ISmsManager* GetSmsManager() override;
   IRemoteSettingsManager* GetRemoteSettingsManager() override;
   boost::shared_ptr<IAlertHandler> GetAlertHandler() override { return alertHandler_; }
   IAppInformation* GetAppInformation() override { return appInformation_; }
   IVcardCache* GetVcardCache() override;
-  ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
+  ICommHistoryManager* GetCommHistoryManager() override;
   IUserTicketManager* GetUserTicketManager() override;
   contact::IContactManager* GetContactManager() override;
   presence::IPresenceManager* GetPresenceManager() override;
@@ -242,10 +248,18 @@ class UserAccount : public IUserAccount,
   std::shared_ptr<presence::PersonalPresenceManager> personalPresence_;
   std::shared_ptr<presence::PresenceManager> presenceSchedule_;
   boost::shared_ptr<presence::ShortcutManager> shortcuts_;
-  // Outlives the contacts that read it.
+  // Outlives the contacts and the history that read it.
   std::unique_ptr<VcardCache> vcardCache_;
   std::shared_ptr<ContactListManager> contactList_;
   boost::shared_ptr<contact::ContactManager> contactManager_;
+  // The message-waiting, queue, event-log and history services, made here
+  // unless the parts bring services of their own.
+  std::shared_ptr<MwiManager> mwiManager_;
+  std::shared_ptr<QueueManager> queueManager_;
+  std::shared_ptr<EventLogManager> eventLogManager_;
+  std::shared_ptr<CommHistoryManager> commHistoryManager_;
+  // Made here unless the parts bring an SMS service of their own.
+  std::shared_ptr<SmsManager> smsManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;
@@ -273,6 +287,8 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<boost::signals2::scoped_connection> notificationConnection_;
   // Before the machine, which uses it to the end.
   std::unique_ptr<NetworkLossCallKeeper> callKeeper_;
+  // Not a service: it works from the account's making to its end.
+  std::unique_ptr<ImManager> imManager_;
   std::unique_ptr<FsmHost> fsmHost_;
   std::unique_ptr<UserAccountFsm> fsm_;
   // Last, so the dialog usage manager hears of the account only once it is whole.

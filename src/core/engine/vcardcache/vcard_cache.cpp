@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <chrono>
 #include <exception>
 
@@ -201,12 +202,34 @@ std::string SafeName(const std::wstring& name) {
 
 bool VcardCache::IsSafeName(const std::wstring& name) { return !SafeName(name).empty(); }
 
+std::wstring VcardCache::FolderNameOf(const std::wstring& userName) {
+  if (userName.empty()) return L"_";
+  std::wstring name;
+  for (const wchar_t c : userName) {
+    const bool safe = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                      c == L'-' || c == L'_' || c == L'@' || c == L'+' || (c == L'.' && !name.empty());
+    if (safe) {
+      name += c;
+    } else {
+      for (const unsigned char byte : brisol::WideToUtf8(std::wstring(1, c))) {
+        wchar_t hex[4];
+        std::swprintf(hex, 4, L"%%%02X", byte);
+        name += hex;
+      }
+    }
+  }
+  return name;
+}
+
 std::wstring VcardCache::GetCacheDirectory() const {
   ISettingsManager* settings = owner_.GetSettingsManager();
   if (!settings) return std::wstring();
-  const std::wstring user = settings->GetString(L"/server/user-name", L"");
-  if (!IsSafeName(user)) return std::wstring();
-  return settings->GetDataDirectory(false) + L"/cache/" + user;
+  const std::wstring data = settings->GetDataDirectory(false);
+  if (data.empty()) return std::wstring();
+  const std::wstring folder = FolderNameOf(settings->GetString(L"/server/user-name", L""));
+  // A name too long for the file system names no folder.
+  if (brisol::WideToUtf8(folder).size() > kMaxNameBytes) return std::wstring();
+  return data + L"/cache/" + folder;
 }
 
 std::string VcardCache::CacheFolder() const { return brisol::WideToUtf8(GetCacheDirectory()); }

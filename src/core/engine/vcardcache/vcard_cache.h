@@ -28,12 +28,12 @@ class IOneShotTimer;
 class ITimerSource;
 class IUserAccount;
 
-// The vCard cache of one user, in the folder "cache/<user name>" of the
+// The vCard cache of one user, in the folder "cache/<user's folder name>" of the
 // program's data folder: "<id>_vcard" and "<id>_image" (the URL key on the
 // first line, then the data), "<id>.jpg" (the picture alone, for viewers),
 // "<id>_fax.pdf" and "<id>_voicemail.wav". The folders are the user's alone
 // (0700), the files too (0600), each written under another name and renamed
-// into place, so a reader never sees half a file. An id or user name that
+// into place, so a reader never sees half a file. A contact id that
 // holds "/", ".." or NUL names no file: its card is kept in memory only.
 //
 // vCards and pictures are written in batches by a writer thread every five
@@ -62,9 +62,13 @@ class VcardCache : public IVcardCache, private boost::noncopyable {
   void FlushExpiredCache() override;
   void StartFlushTimer() override;
 
-  // The data folder, "cache" and the "/server/user-name" setting; empty
-  // when the user name cannot name a folder.
+  // The data folder, "cache" and the folder of the "/server/user-name"
+  // setting; empty without a data folder.
   std::wstring GetCacheDirectory() const;
+  // The user name as one folder name that cannot leave the cache: every
+  // character that could, or is unsafe in a name, percent-encoded (a
+  // leading ".", "/", NUL).
+  static std::wstring FolderNameOf(const std::wstring& userName);
   // What the write timer runs: hands the queued vCards and pictures to a
   // new writer thread unless one still writes. GUI thread.
   void WriteCachedFiles();

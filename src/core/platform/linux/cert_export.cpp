@@ -170,8 +170,10 @@ void ExportCertificate(const fs::path& folder, const std::string& der, ExportCou
   }
   if (X509_cmp_current_time(X509_get0_notBefore(certificate.get())) >= 0 ||
       X509_cmp_current_time(X509_get0_notAfter(certificate.get())) <= 0) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"ExportCertStore: Ignoring expired certificate: "
-                                            << SubjectOf(certificate.get());
+    // Stores keep the CAs that ran out until an update removes them: the
+    // machine's business, not an error of this program.
+    BLOG_INFO(brisol::log_channel::engine) << L"ExportCertStore: Ignoring expired certificate: "
+                                           << SubjectOf(certificate.get());
     return;
   }
   const unsigned long hash = X509_subject_name_hash(certificate.get());

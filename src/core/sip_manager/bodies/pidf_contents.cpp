@@ -96,6 +96,22 @@ PidfContents::PidfContents(const resip::HeaderFieldValue& raw, const resip::Mime
 
 std::unique_ptr<resip::Contents> PidfContents::clone() const { return std::make_unique<PidfContents>(*this); }
 
+std::unique_ptr<PidfContents> PidfContents::TakeParsed() {
+  checkParsed();
+  auto taken = std::make_unique<PidfContents>();
+  taken->entity_ = std::move(entity_);
+  taken->presence_ = std::move(presence_);
+  taken->tuples_ = std::move(tuples_);
+  taken->devices_ = std::move(devices_);
+  taken->searchMatches_ = std::move(searchMatches_);
+  entity_.reset();
+  presence_.reset();
+  tuples_.clear();
+  devices_.clear();
+  searchMatches_.clear();
+  return taken;
+}
+
 void PidfContents::parse(resip::ParseBuffer& pb) {
   PidfContentHandler handler(*this);
   ParseXmlBodyOrThrow<ParseException, InternalException>(

@@ -41,6 +41,11 @@ class PidfContents : public resip::Contents {
   PidfContents(const resip::HeaderFieldValue& raw, const resip::Mime& type);
 
   std::unique_ptr<resip::Contents> clone() const override;
+  // The document as read, without the bytes it was read from: what a
+  // holder of many documents keeps (a presence list's members). Parses the
+  // body first and throws as GetPresence does; what was read moves to the
+  // new object, and this one is left empty.
+  std::unique_ptr<PidfContents> TakeParsed();
   // Throws ParseException for a document that is not well-formed,
   // InternalException when the parser cannot be set up, XMLSAX::ParseException
   // for a preferred URI and resip::ParseException for a tuple contact that

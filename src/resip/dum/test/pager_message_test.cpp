@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{"AtTheLimit", 1u << 20, 200, true},
                       SizeCase{"OverTheLimit", (1u << 20) + 1, 413, true},
                       // Refused as its headers arrive: sofia reads no more of that connection.
-                      SizeCase{"OverWhatTheStackReadsWhole", 2u << 20, 413, false}),
+                      SizeCase{"OverWhatTheStackReadsWhole", 8u << 20, 413, false}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

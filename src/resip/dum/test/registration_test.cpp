@@ -26,6 +26,7 @@
 #include "resip/stack/connection_terminated.h"
 #include "resip/stack/sofia_agent.h"
 #include "resip/stack/transport.h"
+#include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
@@ -48,6 +49,7 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
   }
   void onFailure(resip::ClientRegistrationHandle, const resip::SipMessage& response) override {
     failures.push_back(response.header(resip::h_StatusLine).responseCode());
+    failureResponses.push_back(response);
   }
   // Like the program's handler: only notes it (no REGISTER of its own).
   void onFlowTerminated(resip::ClientRegistrationHandle) override { ++flowsTerminated; }
@@ -55,6 +57,7 @@ class RecordingHandler : public resip::ClientRegistrationHandler {
   resip::ClientRegistrationHandle last;
   std::vector<resip::SipMessage> successes;
   std::vector<int> failures;
+  std::vector<resip::SipMessage> failureResponses;
   int removed = 0;
   int retries = 0;
   int retryAfter = -1;
@@ -212,6 +215,33 @@ TEST(RegistrationTest, ARetryAfterTheHandlerDeclinesIsReportedAsAFailure) {
   EXPECT_TRUE(handler.successes.empty());
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !registrar.Running(); }, 5s));
   EXPECT_TRUE(registrar.Passed()) << registrar.Messages() << registrar.Errors();
+}
+
+// Both answers read "503 Service Unavailable": the registrar's own, and
+// the one the stack makes when nobody takes the connection. The second is
+// marked as the stack's.
+TEST(RegistrationTest, TheStacksOwnAnswerIsToldFromTheRegistrars) {
+  sipfixture::SippPeer registrar("uas_register_retry.xml");
+  const struct {
+    const char* what;
+    std::string address;
+    bool locallyGenerated;
+  } rows[] = {
+      {"the registrar's", registrar.Address(), false},
+      {"nobody listening", "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    dumtest::DumRig rig;
+    RecordingHandler handler;
+    rig.dum.setClientRegistrationHandler(&handler);
+    const std::string aor = "<sip:alice@" + row.address + ";transport=tcp>";
+    rig.dum.send(rig.dum.makeRegistration(resip::NameAddr(resip::Data(aor)), rig.profile));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !handler.failureResponses.empty(); }, 10s))
+        << registrar.Messages();
+    EXPECT_EQ(handler.failures, std::vector<int>{503});
+    EXPECT_EQ(handler.failureResponses.front().isLocallyGenerated(), row.locallyGenerated);
+  }
 }
 
 TEST(RegistrationTest, AWrongPasswordFailsAfterTheSecondChallenge) {

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"StatusCodeBeyondAnyNumber", std::string("SIP/2.0 20000000000 OK\r\n") + kRawHeaders, true, {}},
         StreamCase{"ResponseWithAnUnreadableContentLength", RawResponse("Content-Length: x\r\n"), true, {}},
         StreamCase{"ResponseWithoutContentLength", RawResponse(""), true, {}},
-        StreamCase{"ResponseOverWhatTheStackReadsWhole", RawResponse("Content-Length: 3000000\r\n"), true, {}},
+        StreamCase{"ResponseOverWhatTheStackReadsWhole", RawResponse("Content-Length: 9000000\r\n"), true, {}},
         // sofia answers 400 and closes the connection itself.
         StreamCase{"BadContentLength", WithBadContentLength(), true, {400}},
         // Framed, though wrong or unusual: dropped or answered, and the

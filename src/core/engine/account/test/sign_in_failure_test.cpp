@@ -67,7 +67,7 @@ TEST(SignInFailureTest, ARegistrationFailureIsToldInTheUsersTerms) {
        L"503 Service Unavailable"},
       {"no phrase", 500, L"", true, L"", L"", SignInProblem::ServerError, L"500"},
       {"not reached", 503, L"Service Unavailable", false, L"", L"", SignInProblem::ServerUnreachable,
-       L"503 Service Unavailable"},
+       L"the connection was refused"},
       {"silence", 408, L"Request Timeout", false, L"", L"", SignInProblem::ServerUnreachable, L"no answer in time"},
       {"refused certificate", 503, L"Service Unavailable", false, L"",
        L"the certificate's issuer is not trusted (/CN=sip.test)", SignInProblem::CertificateNotTrusted,

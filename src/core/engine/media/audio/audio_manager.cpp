@@ -126,12 +126,23 @@ void AudioManager::CheckSoundDevices() {
 
   wave::DeviceList inputs;
   wave::DeviceList outputs;
+  std::wstring problem;
   try {
     inputs = system_->GetInputDevices();
     outputs = system_->GetOutputDevices();
   } catch (const MixerException& e) {
-    BLOG_WARNING(brisol::log_channel::engine)
-        << L"AudioManager::CheckSoundDevices: Can't get soundDevicesToUse_ " << Text(e);
+    problem = Text(e);
+  }
+  // Asked again at every check; said when it changes.
+  if (problem != soundServerProblem_) {
+    if (!problem.empty()) {
+      BLOG_WARNING(brisol::log_channel::engine)
+          << L"AudioManager::CheckSoundDevices: no sound devices: " << problem << L"; asking again every "
+          << kDeviceCheckMs / 1000 << L" s";
+    } else {
+      BLOG_INFO(brisol::log_channel::engine) << L"AudioManager::CheckSoundDevices: the sound server answers again";
+    }
+    soundServerProblem_ = problem;
   }
   currentIds_ = {Resolve(inputs, soundDevicesToUse_.input), Resolve(outputs, soundDevicesToUse_.output),
                  Resolve(outputs, soundDevicesToUse_.ringer)};

@@ -60,6 +60,7 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   bool GetMicMute() override;
   void SetMicMute(bool mute) override;
   bool IsSoundCardPresent() override { return soundExists_; }
+  std::wstring GetSoundServerProblem() override { return soundServerProblem_; }
   SoundDeviceIds GetSoundDeviceIds() override { return currentIds_; }
   SoundDeviceNames GetSoundDeviceNames() override { return currentNames_; }
   // Empty: the audio manager is given no provider.
@@ -107,6 +108,9 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   std::unique_ptr<IOneShotTimer> pendingMicNotification_;
   std::unique_ptr<IOneShotTimer> deviceCheck_;
   bool soundExists_ = false;
+  // Why the last check could not ask the server; logged when it changes,
+  // not at every check.
+  std::wstring soundServerProblem_;
   // Never set: nothing in the program provides further audio answers.
   std::shared_ptr<ISoundSettingsProvider> provider_;
 };

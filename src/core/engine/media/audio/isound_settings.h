@@ -47,6 +47,9 @@ class ISoundSettings {
   virtual void SetMicMute(bool mute) = 0;
   // The resolved input and output devices both exist.
   virtual bool IsSoundCardPresent() = 0;
+  // Why the sound server could not be asked for its devices at the last
+  // check (it is not running, it does not answer); empty when it could.
+  virtual std::wstring GetSoundServerProblem() { return std::wstring(); }
   virtual SoundDeviceIds GetSoundDeviceIds() = 0;
   virtual SoundDeviceNames GetSoundDeviceNames() = 0;
   // Hands `request` to the provider of further answers and returns its

@@ -99,6 +99,61 @@ inline resip::SipMessage ListNotify(const std::string& rlmi, const std::vector<P
   return resip::SipMessage::parse(resip::Data(text));
 }
 
+// A member's presence document as kamailio's list service passes one of
+// the program's on: its presence_xml writes it again, indented. The note
+// and activity follow `version`.
+inline std::string IndentedPidf(const std::string& entity, const std::string& host, int version) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<presence xmlns=\"urn:ietf:params:xml:ns:pidf\" xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" "
+         "xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" xmlns:caps=\"urn:ietf:params:xml:ns:pidf:caps\" "
+         "xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" entity=\"" + entity + "\">\n"
+         "  <tuple id=\"t1\">\n    <status>\n      <basic>open</basic>\n    </status>\n"
+         "    <caps:servcaps>\n      <caps:methods>\n        <caps:supported>\n          <caps:MESSAGE/>\n"
+         "        </caps:supported>\n      </caps:methods>\n      <caps:audio>true</caps:audio>\n"
+         "    </caps:servcaps>\n    <contact>" + entity + ";gr=" + host + "</contact>\n  </tuple>\n"
+         "  <dm:person id=\"1\">\n    <dm:note>Back at " + std::to_string(version % 12 + 1) + "</dm:note>\n"
+         "    <rpid:activities>\n      <vx:activity>" + (version % 2 ? "Busy" : "Available") +
+         "</vx:activity>\n    </rpid:activities>\n  </dm:person>\n</presence>\n";
+}
+
+// One list notification as kamailio's list service writes it: its
+// Content-Type, its multipart/related body, and the XML documents in it
+// (the RLMI document first, then one presence document per member).
+struct ListBody {
+  std::string type;
+  std::string body;
+  std::vector<std::string> documents;
+};
+
+inline ListBody KamailioListBody(const std::string& list, const std::vector<std::string>& members, int version,
+                                 bool full) {
+  const std::string boundary = "QLcGyretLMo56QFNJnscjMEg";
+  const auto cid = [version](std::size_t i, const std::string& uri) {
+    return "1797690651." + uri + "." + std::to_string(784073616 + i * 7 + static_cast<std::size_t>(version));
+  };
+  std::string rlmi = "<?xml version=\"1.0\"?>\n<list uri=\"" + list +
+                     "\" xmlns=\"urn:ietf:params:xml:ns:rlmi\" version=\"" + std::to_string(version) +
+                     "\" fullState=\"" + (full ? "true" : "false") + "\">";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    rlmi += "<resource uri=\"" + members[i] + "\"><instance id=\"Scf8UhwQ\" state=\"active\" cid=\"" +
+            cid(i, members[i]) + "\"/></resource>";
+  }
+  ListBody out;
+  out.documents.push_back(rlmi + "</list>\n");
+  for (const std::string& member : members) out.documents.push_back(IndentedPidf(member, "10.0.0.1", version));
+  const std::string start = "1797690651." + list + "." + std::to_string(1576129810 + version);
+  out.type = "multipart/related;type=\"application/rlmi+xml\";start=\"<" + start + ">\";boundary=\"" + boundary +
+             "\"";
+  out.body = "--" + boundary + "\r\nContent-Transfer-Encoding: binary\r\nContent-ID: <" + start +
+             ">\r\nContent-Type: application/rlmi+xml;charset=\"UTF-8\"\r\n\r\n" + out.documents[0] + "\r\n";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    out.body += "--" + boundary + "\r\nContent-Transfer-Encoding: binary\r\nContent-ID: <" + cid(i, members[i]) +
+                ">\r\nContent-Type: application/pidf+xml\r\n\r\n" + out.documents[i + 1] + "\r\n";
+  }
+  out.body += "--" + boundary + "--\r\n";
+  return out;
+}
+
 inline std::unique_ptr<resip::Contents> MakeBody(const char* type, const char* subType, const std::string& text) {
   return resip::Contents::createContents(resip::Mime(type, subType), resip::Data(text));
 }

@@ -20,6 +20,7 @@
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/test/dum_rig.h"
 #include "resip/stack/sip_stack.h"
+#include "raw_sip_peer.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
@@ -354,6 +355,75 @@ TEST(ListOnTheWire, AGapBringsARefreshWhoseFullStateTheListTakes) {
   EXPECT_EQ(*end, std::make_pair(0L, std::wstring(L"noresource")));
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// A list server that sends the full state of a list of 2000 in one NOTIFY
+// of more than 2 MB: the program takes it whole, answers it and has every
+// member.
+TEST(ListOnTheWire, TheFullStateOfTwoThousandMembersIsTakenInOneNotify) {
+  using namespace std::chrono_literals;
+  dumtest::DumRig rig;
+  mdl::PresenceListUac lists(rig.dum);
+  mdl::SubscriptionUac presence(L"presence", rig.dum);
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "rlmi+xml"));
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "pidf+xml"));
+  rig.dum.addClientSubscriptionHandler("presence", &presence);
+  rig.dum.process();
+  sipfixture::RawRegistrar server;
+  const std::string list = "sip:alice-list@127.0.0.1:" + std::to_string(server.Port());
+  const auto subscription = lists.CreatePresenceListSubscription(resip::Uri(resip::Data(list + ";transport=tcp")),
+                                                                 rig.profile);
+  const auto subscribe = [&]() -> std::string {
+    server.Pump();
+    if (server.Connections() == 0) return {};
+    for (const std::string& m : server.Connection(0).Messages()) {
+      if (m.rfind("SUBSCRIBE ", 0) == 0) return m;
+    }
+    return {};
+  };
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !subscribe().empty(); }, 10s));
+  const std::string request = subscribe();
+  using sipfixture::RawClient;
+  const std::string contact = RawClient::Header(request, "Contact");
+  const std::string target = contact.substr(contact.find('<') + 1, contact.find('>') - contact.find('<') - 1);
+  const std::string here = "127.0.0.1:" + std::to_string(server.Port());
+  std::string ok = "SIP/2.0 200 OK\r\n";
+  for (const std::string& via : RawClient::Headers(request, "Via")) ok += "Via: " + via + "\r\n";
+  ok += "From: " + RawClient::Header(request, "From") + "\r\nTo: " + RawClient::Header(request, "To") +
+        ";tag=list\r\nCall-ID: " + RawClient::Header(request, "Call-ID") + "\r\nCSeq: " +
+        RawClient::Header(request, "CSeq") + "\r\nContact: <sip:rls@" + here +
+        ";transport=tcp>\r\nExpires: 600\r\nRequire: eventlist\r\nContent-Length: 0\r\n\r\n";
+  std::vector<std::string> members;
+  for (int n = 1; n <= 2000; ++n) members.push_back("sip:u" + std::to_string(n) + "@127.0.0.1");
+  const ListBody state = KamailioListBody(list, members, 1, true);
+  ASSERT_GT(state.body.size(), 2u << 20);
+  const std::string notify = "NOTIFY " + target + " SIP/2.0\r\nVia: SIP/2.0/TCP " + here +
+                             ";branch=z9hG4bK-list-1\r\nMax-Forwards: 70\r\nFrom: " +
+                             RawClient::Header(request, "To") + ";tag=list\r\nTo: " +
+                             RawClient::Header(request, "From") + "\r\nCall-ID: " +
+                             RawClient::Header(request, "Call-ID") + "\r\nCSeq: 1 NOTIFY\r\nContact: <sip:rls@" +
+                             here + ";transport=tcp>\r\nEvent: presence\r\nSubscription-State: active;expires=600\r\n"
+                             "Require: eventlist\r\nContent-Type: " + state.type + "\r\nContent-Length: " +
+                             std::to_string(state.body.size()) + "\r\n\r\n" + state.body;
+  RawClient& connection = server.Connection(0);
+  connection.Send(ok + notify);
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        server.Pump();
+        return subscription->GetPresentities().size() == members.size() || connection.Closed();
+      },
+      30s))
+      << subscription->GetPresentities().size() << " members";
+  EXPECT_EQ(subscription->GetPresentities().size(), members.size());
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        server.Pump();
+        return !connection.FinalResponseTo("NOTIFY").empty();
+      },
+      10s));
+  EXPECT_EQ(connection.FinalResponseTo("NOTIFY").rfind("SIP/2.0 200 ", 0), 0u) << connection.FinalResponseTo("NOTIFY");
 }
 
 }  // namespace

@@ -110,14 +110,24 @@ TEST_F(VcardCacheTest, NamesThatCouldLeaveTheFolderNameNoFile) {
     EXPECT_TRUE(Files().empty());
   }
 
-  // A user name that is no folder name: nothing is written at all.
+  // A user name that could leave the cache is one folder inside it.
   settings_.values[L"/server/user-name"] = L"../../mallory";
   mdl::VcardCache cache(account_, timers_);
   cache.WriteVcard(L"bob", L"http://h/v", "card");
   Flush(cache);
-  EXPECT_FALSE(cache.WriteFax(7, "fax"));
-  EXPECT_EQ(cache.GetFaxPath(7), L"");
-  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(cache.WriteFax(7, "fax"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"data/cache/%2E.%2F..%2Fmallory/bob_vcard",
+                                            "data/cache/%2E.%2F..%2Fmallory/7_fax.pdf"}));
+}
+
+TEST(VcardCacheFolderTest, TheUsersFolderNameStaysInsideTheCache) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"alice", L"alice"},          {L"alice@example.org", L"alice@example.org"},
+      {L"..", L"%2E."},              {L".hidden", L"%2Ehidden"},
+      {L"a/../b", L"a%2F..%2Fb"},    {L"", L"_"},
+      {L"\u00c5sa \u00d6berg", L"%C3%85sa%20%C3%96berg"},
+  };
+  for (const auto& [name, folder] : cases) EXPECT_EQ(mdl::VcardCache::FolderNameOf(name), folder) << name;
 }
 
 TEST_F(VcardCacheTest, FilesThatAreNotWholeCacheFilesAreDroppedAndMissed) {

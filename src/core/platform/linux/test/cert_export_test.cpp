@@ -209,7 +209,7 @@ TEST_F(CertExportTest, NumbersFilesPerSubjectHashFromRootIntoCa) {
   EXPECT_EQ(expected.count(HashName(rootSame.certificate.get(), 10)), 1u);
 }
 
-TEST_F(CertExportTest, SkipsCertificatesOutsideTheirValidityWithARecord) {
+TEST_F(CertExportTest, SkipsCertificatesOutsideTheirValidityWithARecordThatIsNoError) {
   struct Case {
     const char* commonName;
     long notBefore;
@@ -244,6 +244,10 @@ TEST_F(CertExportTest, SkipsCertificatesOutsideTheirValidityWithARecord) {
       return line.find(record + "|") != std::string::npos;
     });
     EXPECT_EQ(logged, cases[i].exported ? 0 : 1);
+    // A record, not an error: every store holds some that ran out.
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(record + "|") != std::string::npos && line.find("} [0] |") != std::string::npos;
+    }));
   }
 }
 

@@ -497,6 +497,49 @@ TEST(NetworkMonitorTest, BridgesShortLossesAndReportsLastingOnes) {
   }
 }
 
+// A warning is for a change: a server out of reach is said once, however
+// many checks find it so, and again only after it was reached; with no
+// server yet (the sign-in dialog at the first start) nothing is checked,
+// polled or said, and the one result says it is not connected.
+TEST(NetworkMonitorTest, SaysALossOnceAndChecksNothingWithoutAServer) {
+  const struct {
+    const char* what;
+    std::wstring target;
+    std::vector<Situation> script;
+    int ticks;
+    std::size_t checks;  // made by the source
+    std::size_t warnings;
+  } cases[] = {
+      {"no server yet", L"", {Reachable(kAddressA)}, 0, 0, 0},
+      {"a server out of reach at every check", L"pbx.example.com", {NoRouteToServer()}, 4, 5, 1},
+      {"reached between two losses", L"pbx.example.com",
+       {NoRouteToServer(), NoRouteToServer(), Reachable(kAddressA), CableOut()}, 3, 4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LogCapture capture;
+    ManualMonitor rig(c.script, 0);
+    rig.monitor.Start(c.target);
+    ASSERT_TRUE(rig.listener.WaitFor(1));
+    for (int tick = 0; tick < c.ticks; ++tick) {
+      const std::size_t before = rig.listener.Count();
+      rig.NextTimer();
+      ASSERT_TRUE(rig.listener.WaitFor(before + 1));
+    }
+    testsupport::RunLoopFor(20ms);
+    EXPECT_EQ(rig.source->ResolvedHosts().size(), c.checks);
+    if (c.target.empty()) {
+      EXPECT_FALSE(rig.timers.NextDueIn().has_value()) << "nothing polls";
+      const std::vector<Seen> once = {{mdl::network::NotConnected, std::nullopt}};
+      EXPECT_EQ(rig.listener.First(2), once);
+    }
+    const std::vector<std::string> lines = capture.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Got network disconnected") != std::string::npos; }),
+              static_cast<std::ptrdiff_t>(c.warnings));
+  }
+}
+
 TEST(NetworkMonitorTest, TheLatestCheckIsToldWhileALossIsBridged) {
   ManualMonitor rig({Reachable(kAddressA), CableOut(), Reachable(kAddressA)});
   EXPECT_EQ(rig.monitor.GetLastCheckState(), mdl::network::NotConnected) << "nothing checked yet";

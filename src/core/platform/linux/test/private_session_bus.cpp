@@ -14,13 +14,18 @@
 namespace testsupport {
 namespace {
 
+// The tests' session configuration (tests/support/dbus/session.conf),
+// named by each folder whose tests build this file.
+std::string TestsBusConfig() { return TEST_SESSION_BUS_CONFIG; }
+
 std::string WriteConfig(const TempDir& folder, const std::string& policy) {
   const boost::filesystem::path file = folder.Path() / "session.conf";
   boost::filesystem::ofstream out(file);
   out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
-         "  <include>/usr/share/dbus-1/session.conf</include>\n"
+         "  <include>"
+      << TestsBusConfig() << "</include>\n"
       << "  " << policy << "\n"
       << "</busconfig>\n";
   if (!out) throw std::runtime_error("cannot write " + file.string());
@@ -31,7 +36,7 @@ std::string WriteConfig(const TempDir& folder, const std::string& policy) {
 
 PrivateSessionBus::PrivateSessionBus(const std::string& policy) : folder_(std::make_unique<TempDir>()) {
   const std::string config =
-      policy.empty() ? std::string("--session") : "--config-file=" + WriteConfig(*folder_, policy);
+      "--config-file=" + (policy.empty() ? TestsBusConfig() : WriteConfig(*folder_, policy));
   daemon_ = std::make_unique<SpawnedProcess>(
       std::vector<std::string>{"dbus-daemon", config, "--nofork", "--nopidfile",
                                "--print-address=" + std::to_string(SpawnedProcess::kNotifyFd)},

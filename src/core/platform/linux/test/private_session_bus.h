@@ -8,9 +8,10 @@ namespace testsupport {
 class SpawnedProcess;
 class TempDir;
 
-// A dbus-daemon of the test's own, started with the session configuration on a fresh address, so that
-// tests running in parallel never meet on a bus. The daemon ends with the object, and also when the
-// test process dies.
+// A dbus-daemon of the test's own, started with the tests' session configuration
+// (tests/support/dbus/session.conf: no service is activatable) on a fresh address, so that tests
+// running in parallel never meet on a bus, and a name nobody owns stays so whatever the machine has
+// installed. The daemon ends with the object, and also when the test process dies.
 class PrivateSessionBus {
  public:
   // The policy, when given, is a <policy> element that goes on top of the session configuration.

@@ -457,6 +457,29 @@ TEST(PidfContentsTest, RoundTripsWhatItWrites) {
   EXPECT_TRUE(t.GetMessage(message) && message);  // always offered
 }
 
+// What a holder of many documents keeps reads and writes as the document
+// it was taken from, without the bytes it came in.
+TEST(PidfContentsTest, ATakenDocumentIsTheDocumentItCameFrom) {
+  const std::string documents[] = {
+      kRpidExample, kPidfExample,
+      WithPerson("<dm:note>n</dm:note><rpid:activities><vx:activity>busy</vx:activity></rpid:activities>"
+                 "<vx:field id='name' m='1-2'>Ann</vx:field>")};
+  for (const std::string& document : documents) {
+    auto kept = Received<PidfContents>(document);
+    const auto taken = kept.TakeParsed();
+    auto read = Received<PidfContents>(document);
+    read.GetPresence();
+    std::ostringstream expected;
+    read.encodeParsed(expected);
+    std::ostringstream written;
+    taken->encodeParsed(written);
+    EXPECT_EQ(written.str(), expected.str()) << document;
+    EXPECT_EQ(Sent(*taken), expected.str()) << "it is written from what was read";
+    EXPECT_EQ(taken->GetDevices().size(), read.GetDevices().size()) << document;
+    EXPECT_EQ(taken->GetSearchMatches().size(), read.GetSearchMatches().size()) << document;
+  }
+}
+
 TEST(PidfContentsTest, AReceivedBodyThatWasOnlyReadIsSentAsItCame) {
   auto body = Received<PidfContents>(kRpidExample);
   body.GetPresence();

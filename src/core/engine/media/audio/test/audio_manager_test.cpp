@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/media/test/memory_settings.h"
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
+#include "../../../../brisolutils/test/log_capture.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -164,17 +166,29 @@ TEST_F(AudioManagerTest, TheTenSecondCheckFollowsDevicesAndAFailingServer) {
   timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
   EXPECT_EQ(told.deviceChanges, 1);
 
-  // The server can't be asked: no devices, said once.
+  // The server can't be asked: no devices, said once, in the log too
+  // however many checks find it so, and why kept for the user's notice.
+  testsupport::LogCapture capture;
+  const auto logged = [&capture](const std::string& text) {
+    const std::vector<std::string> lines = capture.Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(manager->GetSoundServerProblem(), L"");
   system->fail = true;
-  timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+  for (int check = 0; check < 3; ++check) timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
   EXPECT_EQ(told.existsChanges, std::vector<bool>{false});
   EXPECT_EQ(manager->GetSoundDeviceIds(), (mdl::SoundDeviceIds{0, 0, 0}));
   EXPECT_EQ(told.deviceChanges, 2);
+  EXPECT_EQ(manager->GetSoundServerProblem(), L"no server");
+  EXPECT_EQ(logged("no sound devices: no server"), 1);
 
   system->fail = false;
-  timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
+  for (int check = 0; check < 2; ++check) timers_.Advance(mdl::AudioManager::kDeviceCheckMs);
   EXPECT_EQ(told.existsChanges, (std::vector<bool>{false, true}));
   EXPECT_EQ(manager->GetSoundDeviceIds().input, 1);
+  EXPECT_EQ(manager->GetSoundServerProblem(), L"");
+  EXPECT_EQ(logged("the sound server answers again"), 1);
 
   // Gone with the manager.
   manager.reset();

@@ -1,0 +1,123 @@
+#include "engine/rest/account_service_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "engine/contact/remote_id.h"
+#include "engine/http/test/fake_account.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/server_service_doubles.h"
+
+namespace account_service_events_test {
+
+struct Account : httptest::FakeAccount {
+  Account() : httptest::FakeAccount(engine, settings) {}
+  mdl::IQueueManager* GetQueueManager() override { return &queues; }
+  mdl::IMyCallsManager* GetMyCallsManager() override { return &calls; }
+  httptest::FakeEngine engine{nullptr};
+  httptest::FakeSettings settings;
+  doubles::QueueManagerDouble queues;
+  doubles::MyCallsManagerDouble calls;
+};
+
+struct Rig {
+  Rig() {
+    listening = mdl::NotificationCentre::Instance()->Connect([this](const boost::shared_ptr<mdl::NotificationBase>& notification) {
+      if (notification->GetName() == sdk::rest::kJavascriptEvent) {
+        events.push_back(boost::any_cast<std::wstring>(notification->GetData()));
+      }
+    });
+    feed.ConnectEvents();
+  }
+  Account account;
+  sdk::rest::AccountServiceEvents feed{account};
+  std::vector<std::wstring> events;
+  boost::signals2::scoped_connection listening;
+};
+
+mdl::QueueInfo Queue() {
+  mdl::QueueInfo queue;
+  queue.id = L"q1";
+  queue.domain = L"example.org";
+  queue.active = true;
+  queue.queueType = L"ACD";
+  queue.description = L"Sales & \"Support\"";
+  queue.next = L"00:01:10";
+  queue.agents = 5;
+  queue.freeAgents = 2;
+  return queue;
+}
+
+// What the pages receive of the queues, word for word.
+TEST(AccountServiceEventsTest, QueueEventsCarryEveryFieldAsText) {
+  Rig r;
+  r.account.queues.queues = {Queue()};
+  r.account.queues.changed();
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0], LR"({
+    "eventType": "queueEvent",
+    "queues": [
+        {
+            "id": "q1",
+            "domain": "example.org",
+            "isActive": "true",
+            "isNightmote": "false",
+            "type": "ACD",
+            "reason": "",
+            "description": "Sales & \"Support\"",
+            "length": "0",
+            "next": "00:01:10",
+            "last": "",
+            "agents": "5",
+            "freeAgent": "2"
+        }
+    ]
+}
+)");
+  r.account.queues.queues.clear();
+  r.account.queues.changed();
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_EQ(r.events[1], L"{\n    \"eventType\": \"queueEvent\",\n    \"queues\": \"\"\n}\n");
+}
+
+// A call's record, its changes and its end; a target parameter's value
+// reaches the page as the server sent it, a "." in its name nests.
+TEST(AccountServiceEventsTest, RemoteCallsAreToldFromStartToEnd) {
+  Rig r;
+  const auto call = boost::make_shared<doubles::RemoteCallDouble>(L"dialog-1");
+  auto& remote = *call;
+  remote.from = mdl::RemoteId(L"", L"bob@example.org", L"Bob \U0001F600", L"", false);
+  remote.fromAnswerPlace = L"desk";
+  remote.remoteParams = {{L"a", L"say \"hi\""}, {L"x.y", L"1/2"}};
+  r.account.calls.created(call);
+  remote.updated();
+  r.account.calls.terminated(call);
+  remote.updated();
+  ASSERT_EQ(r.events.size(), 3u);
+  boost::property_tree::wptree created;
+  std::wistringstream text(r.events[0]);
+  boost::property_tree::read_json(text, created);
+  EXPECT_EQ(created.get<std::wstring>(L"eventType"), L"remoteCallCreated");
+  EXPECT_EQ(created.get<std::wstring>(L"callId"), L"dialog-1");
+  EXPECT_EQ(created.get<std::wstring>(L"fromNumber"), L"bob@example.org");
+  EXPECT_EQ(created.get<std::wstring>(L"toNumber"), L"");
+  EXPECT_EQ(created.get<std::wstring>(L"fromAnswerPlace"), L"desk");
+  EXPECT_EQ(created.get<std::wstring>(L"remoteParams.a"), L"say \"hi\"");
+  EXPECT_EQ(created.get<std::wstring>(L"remoteParams.x.y"), L"1/2");
+  EXPECT_FALSE(created.get_child_optional(L"localParams"));
+  // Past U+FFFF as a surrogate pair, which JSON readers join again.
+  EXPECT_NE(r.events[0].find(L"\"fromDisplayName\": \"Bob \\uD83D\\uDE00\""), std::wstring::npos) << r.events[0];
+  EXPECT_NE(r.events[0].find(L"\"x\": {\n            \"y\": \"1\\/2\"\n        }"), std::wstring::npos) << r.events[0];
+  EXPECT_NE(r.events[1].find(L"\"eventType\": \"remoteCallUpdated\""), std::wstring::npos);
+  EXPECT_EQ(r.events[2], L"{\n    \"eventType\": \"remoteCallTerminated\",\n    \"callId\": \"dialog-1\"\n}\n");
+}
+
+}  // namespace account_service_events_test
