@@ -1,5 +1,6 @@
 # vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS]
 #                        [RESOURCE_LOCK <name>] [SCALE <n>] [TEXT_SCALE <f>])
+# vozerudiv_add_gui_test(<name> PROGRAM <gui test target> [the options above])
 # A GoogleTest program of windows: its main starts a wxApp, and every test
 # suite runs as a CTest test on an X server of its own
 # (tests/support/gui/run_gui_test.sh: fixed screen and DPI, C.UTF-8,
@@ -10,13 +11,27 @@
 # a high-DPI screen (GDK_SCALE=2), TEXT_SCALE 1.5 with text half as large
 # again (GDK_DPI_SCALE). A suite's cases share the
 # program and its X server: the test main destroys the windows a case left.
+# PROGRAM runs the suites of a GUI test program made before as tests
+# "<name>.<suite>" in other settings (a high-DPI screen, larger text): the
+# same sources in another setting are not compiled again.
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_gui_test_support vozerudiv_warnings vozerudiv_test_code)
-  target_precompile_headers(${name} REUSE_FROM vozerudiv_gui_test_support)
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM" "SOURCES;LIBS" ${ARGN})
+  if(ARG_PROGRAM)
+    if(ARG_SOURCES OR ARG_LIBS)
+      message(FATAL_ERROR "vozerudiv_add_gui_test(${name}): PROGRAM runs a program made before; it takes no SOURCES or LIBS")
+    endif()
+    set(program ${ARG_PROGRAM})
+    # `ninja <name>` still builds what the tests run.
+    add_custom_target(${name} DEPENDS ${program})
+  else()
+    set(program ${name})
+    add_executable(${name} ${ARG_SOURCES})
+    vozerudiv_test_unity_batches(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_gui_test_support vozerudiv_warnings vozerudiv_test_code)
+    target_precompile_headers(${name} REUSE_FROM vozerudiv_gui_test_support)
+  endif()
   set(launcher "${CMAKE_SOURCE_DIR}/tests/support/gui/run_gui_test.sh")
   if(ARG_WINDOW_MANAGER)
     list(APPEND launcher --window-manager)
@@ -34,7 +49,7 @@ function(vozerudiv_add_gui_test name)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  vozerudiv_add_suite_tests(${name}
+  vozerudiv_add_suite_tests(${program} NAME ${name}
     LAUNCHER ${launcher} --
     ENVIRONMENT TZ=UTC VOZERUDIV_SCREENSHOT_DIR=${VOZERUDIV_SCREENSHOT_DIR}
     LABELS gui

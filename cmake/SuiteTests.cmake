@@ -1,4 +1,4 @@
-# vozerudiv_add_suite_tests(<target> [LAUNCHER <command...>]
+# vozerudiv_add_suite_tests(<target> [NAME <name>] [LAUNCHER <command...>]
 #                           [ENVIRONMENT <var=value...>] [LABELS <label...>]
 #                           [RESOURCE_LOCK <name>])
 # Registers every test suite of a GoogleTest program as one CTest test,
@@ -7,9 +7,15 @@
 # toolkit) two thousand times: half of what the tests cost. The suites are
 # listed when CTest starts, as GoogleTest's own discovery does, and listed
 # again only when the program changed. LAUNCHER runs before the program, both
-# when the suites are listed and when one runs.
+# when the suites are listed and when one runs. NAME (the target's name when
+# left out) names the tests "<name>.<suite>": one program registered twice
+# under two names and launchers runs the same suites in two settings without
+# being compiled twice.
 function(vozerudiv_add_suite_tests target)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;NAME" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${target})
+  endif()
   set(properties "")
   if(ARG_ENVIRONMENT)
     string(APPEND properties " ENVIRONMENT \"${ARG_ENVIRONMENT}\"")
@@ -18,14 +24,19 @@ function(vozerudiv_add_suite_tests target)
     string(APPEND properties " LABELS \"${ARG_LABELS}\"")
   endif()
   if(ARG_RESOURCE_LOCK)
-    string(APPEND properties " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
+    # Suites that take turns run one after another, the longest chain of the
+    # run: they start first (CTest's order until it has timed a run), so
+    # the other suites fill the cores beside them instead of after them.
+    string(APPEND properties " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\" COST 1000")
   endif()
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
-  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_suites_include.cmake")
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_suites.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(suite_program \"$<TARGET_FILE:${target}>\")
+set(suite_name \"${ARG_NAME}\")
 set(suite_launcher \"${ARG_LAUNCHER}\")
 set(suite_tests_file \"${tests_file}\")
+set(suite_settings_file \"${include_file}\")
 set(suite_properties [==[${properties}]==])
 include(\"${PROJECT_SOURCE_DIR}/cmake/SuiteTestsList.cmake\")
 ")

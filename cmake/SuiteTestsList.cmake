@@ -1,13 +1,16 @@
 # Included by CTest (see SuiteTests.cmake): lists the suites of one GoogleTest
-# program and adds a test for each. Input: suite_program, suite_launcher,
-# suite_tests_file, suite_properties.
-get_filename_component(suite_program_name "${suite_program}" NAME)
+# program and adds a test for each. Input: suite_program, suite_name,
+# suite_launcher, suite_tests_file, suite_settings_file (the file that sets
+# these), suite_properties.
 if(NOT EXISTS "${suite_program}")
-  add_test("${suite_program_name}.NOT_BUILT" "${suite_program}")
+  add_test("${suite_name}.NOT_BUILT" "${suite_program}")
   return()
 endif()
 
-if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite_tests_file}")
+# Listed again when the program or the tests' settings (launcher,
+# properties) changed.
+if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite_tests_file}"
+   OR "${suite_settings_file}" IS_NEWER_THAN "${suite_tests_file}")
   execute_process(
     COMMAND ${suite_launcher} "${suite_program}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -37,7 +40,7 @@ if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite
 
   set(script "")
   foreach(suite IN LISTS suites)
-    set(name "${suite_program_name}.${suite}")
+    set(name "${suite_name}.${suite}")
     string(APPEND script "add_test([==[${name}]==]")
     foreach(word IN LISTS suite_launcher)
       string(APPEND script " [==[${word}]==]")

@@ -1,13 +1,24 @@
-# Test code (tests, fixtures, the test support libraries) is compiled with
-# light optimisation: it is most of a cold build, and GoogleTest's and the
-# fixtures' templates compile in half the time of -O2. The code under test
-# keeps the build's own flags; benchmarks keep them too. GCC 12 takes
-# boost::function's copy of an empty lambda for a read of uninitialised bytes
-# wherever a test inlines a slot; in test code that warning is only noise.
+# Test code (tests, fixtures, the test support libraries) is compiled for
+# debugging (-Og): it is most of a cold build, and GoogleTest's and the
+# fixtures' templates compile in half the time of -O2 at -O1, and in 15 %
+# less again at -Og. The code under test keeps the build's own flags;
+# benchmarks keep them too. GCC 12 takes boost::function's copy of an empty
+# lambda for a read of uninitialised bytes wherever a test inlines a slot; in
+# test code that warning is only noise.
 add_library(vozerudiv_test_code INTERFACE)
-target_compile_options(vozerudiv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-O1> -Wno-maybe-uninitialized)
+target_compile_options(vozerudiv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og> -Wno-maybe-uninitialized)
 
 include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+
+# A test program's sources share a batch by the two dozen: its batches
+# instantiate the same GoogleTest, Boost and engine templates, and code for
+# them was most of what each batch compiled (call_tests in one batch instead
+# of three: 45 % less). Up to two dozen keeps a batch's compiler under about
+# 2.5 GB and a rebuild after an edit to one test file near what it was.
+set(VOZERUDIV_TEST_UNITY_BATCH_SIZE 24 CACHE STRING "Sources a test program's batch holds (0: the whole program)")
+function(vozerudiv_test_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VOZERUDIV_TEST_UNITY_BATCH_SIZE})
+endfunction()
 
 # vozerudiv_add_test(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable per component; every test suite is registered
@@ -15,6 +26,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
 function(vozerudiv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  vozerudiv_test_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_test_support
     GTest::gtest GTest::gmock GTest::gtest_main vozerudiv_warnings vozerudiv_test_code)
   target_precompile_headers(${name} REUSE_FROM vozerudiv_test_support)
@@ -22,8 +34,11 @@ function(vozerudiv_add_test name)
 endfunction()
 
 # vozerudiv_add_benchmark(<name> SOURCES ... LIBS ...)
+# Benchmarks are built by scripts/build.sh (the `benchmarks` target), not by
+# a plain build: CI runs none of them, and they were 5 % of its build.
 function(vozerudiv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_dependencies(benchmarks ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main vozerudiv_warnings)
 endfunction()

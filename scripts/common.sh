@@ -6,7 +6,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 configure_and_build() {
   if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # shellcheck disable=SC2086 # VOZERUDIV_CMAKE_ARGS holds several words
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VOZERUDIV_CMAKE_ARGS:-}
   fi
   cmake --build "$build_dir" -j "$jobs" "$@"
 }

@@ -45,6 +45,9 @@ test_tools=(
   kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli
+  # A Kerberos realm of the test's own (KDC, its admin tools, kinit) and the
+  # GSS-API binding the fake server's Negotiate takes tickets with.
+  krb5-kdc krb5-admin-server krb5-user python3-gssapi
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl

@@ -15,6 +15,7 @@
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
 #include "controls/throbber_control.h"
+#include "engine/date_time_text.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/translate.h"
@@ -88,8 +89,8 @@ CalendarPopup::CalendarPopup(wxWindow* parent, const exchange::CalendarQuery& qu
   const auto period = GetCalendarPeriod(Now());
   exchange::CalendarQuery asked = query;
   asked.slotSeconds = kExchangeSlotSeconds;
-  asked.start = UtcToLocal(period.first);
-  asked.end = UtcToLocal(period.second);
+  asked.start = mdl::UtcToLocal(period.first);
+  asked.end = mdl::UtcToLocal(period.second);
   std::weak_ptr<CalendarPopup*> self = self_;
   exchangeRequest_ = services_.exchange->CreateCalendarRequest(
       asked,
@@ -179,8 +180,8 @@ void CalendarPopup::OnCalendarSuccess(long) {
        exchangeRequest_ ? exchangeRequest_->GetCalendarItems() : std::vector<exchange::CalendarItem>()) {
     CalendarItemModel item;
     // The rows show UTC instants in local time.
-    item.start = LocalToUtc(found.start);
-    item.end = LocalToUtc(found.end);
+    item.start = mdl::LocalToUtc(found.start);
+    item.end = mdl::LocalToUtc(found.end);
     item.subject = found.subject;
     item.busyStatusText = GetExchangeBusyTypeText(found.busyType);
     item.isPrivate = found.isPrivate && *found.isPrivate == 1;

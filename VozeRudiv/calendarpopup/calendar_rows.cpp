@@ -31,22 +31,6 @@ long LocalDayNumber(const boost::posix_time::ptime& utc) {
 
 }  // namespace
 
-boost::posix_time::ptime UtcToLocal(const boost::posix_time::ptime& utc) {
-  if (utc.is_special()) return utc;
-  const std::tm local = LocalTime(utc);
-  return boost::posix_time::ptime_from_tm(local) +
-         boost::posix_time::microseconds(utc.time_of_day().fractional_seconds());
-}
-
-boost::posix_time::ptime LocalToUtc(const boost::posix_time::ptime& local) {
-  if (local.is_special()) return local;
-  std::tm wall = boost::posix_time::to_tm(local);
-  wall.tm_isdst = -1;
-  const std::time_t instant = std::mktime(&wall);
-  return boost::posix_time::from_time_t(instant) +
-         boost::posix_time::microseconds(local.time_of_day().fractional_seconds());
-}
-
 std::wstring FormatTimeOfDay(const boost::posix_time::ptime& utc) {
   if (utc.is_special()) return std::wstring();
   const std::tm local = LocalTime(utc);

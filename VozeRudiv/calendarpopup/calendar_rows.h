@@ -28,10 +28,6 @@ struct CalendarTimeCells {
 };
 CalendarTimeCells GetCalendarTimeCells(const CalendarItemModel& item, const boost::posix_time::ptime& now);
 
-// The machine's local wall-clock time of a UTC instant, and back (daylight
-// saving as the C library applies it; special times stay as they are).
-boost::posix_time::ptime UtcToLocal(const boost::posix_time::ptime& utc);
-boost::posix_time::ptime LocalToUtc(const boost::posix_time::ptime& local);
 // "09:05": 24-hour local time of a UTC instant.
 std::wstring FormatTimeOfDay(const boost::posix_time::ptime& utc);
 // The Exchange query's period: from now less the minutes past the last tenth

@@ -91,6 +91,11 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
+# The time zones the server offers.
+TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
+              for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
+                                    ("Europe/London", "United Kingdom"), ("America/New_York", "United States"),
+                                    ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
 SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "lists", "watch"]
@@ -493,7 +498,8 @@ def user_document(layout, user, secret):
     url = layout.server_url()
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<user-info><user-settings><display-name>%s</display-name><user-id>%s</user-id>"
-            "<user-password>%s</user-password><locale><language>en</language></locale></user-settings>"
+            "<user-password>%s</user-password><locale><language>en</language></locale>"
+            "<exchange-settings><url>%s</url></exchange-settings></user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
             "<configuration-settings><registration-expires>600</registration-expires>"
@@ -510,9 +516,10 @@ def user_document(layout, user, secret):
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), DOMAIN, port, user["transport"], DOMAIN,
+            % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+
 
 
 def list_setting(layout, user):
@@ -578,7 +585,18 @@ def server_state(layout, users):
             "buddies": {"%s/alice" % DOMAIN: [name for name, _ in ALICE_LIST]},
             "nextCid": 3,
         },
+        "exchange": exchange_state(),
+        "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
     }
+
+
+def exchange_state():
+    """The calendar server: bob and carol have a meeting every other hour,
+    each in the hours the other is free. Nobody is asked who they are: the
+    program's default, the desktop login, has no Kerberos ticket here."""
+    return {"auth": {"scheme": "none"},
+            "mailboxes": {"bob@%s" % DOMAIN: {"everyOtherHour": {"subject": "Team meeting"}},
+                          "carol@%s" % DOMAIN: {"everyOtherHour": {"subject": "Customer call", "odd": True}}}}
 
 
 def db_text(value):

@@ -5,7 +5,8 @@
 
 namespace testsupport {
 
-// Makes a zone the C library's local zone (TZ) while it exists, and puts
+// Makes a zone the local zone while it exists, for the C library (TZ) and
+// for ICU (its default zone, which does not follow TZ once read), and puts
 // back what was there before.
 class ScopedTz {
  public:
@@ -16,6 +17,7 @@ class ScopedTz {
 
  private:
   std::optional<std::string> saved_;
+  std::string savedIcuZone_;
 };
 
 }  // namespace testsupport

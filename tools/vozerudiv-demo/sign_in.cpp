@@ -15,6 +15,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "calendar.h"
 #include "call_timing.h"
 #include "contacts_view.h"
 #include "chat.h"
@@ -96,7 +97,8 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (name == "--history") {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
-                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat") &&
+                name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
+                name == "--calendar") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -107,7 +109,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --presence | --contacts [<query>]] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | "
+                 "--contacts [<query>]] "
                  "[--allow-http]\n";
     return 2;
   }
@@ -209,6 +212,8 @@ int SignInFromCommandLine(int argc, char** argv) {
     } else if (contacts) {
       ContactsView view(*account, [](const std::string& line) { std::cout << line << std::endl; });
       called = view.Show(query, deadline, interrupted);
+    } else if (!options["--calendar"].empty()) {
+      called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {
       std::cout << "staying signed in until Ctrl+C" << std::endl;
       RunUntil([&] { return interrupted; }, std::chrono::steady_clock::time_point::max());

@@ -16,16 +16,21 @@
 #include "brisolutils/text_conversions.h"
 #include "calendarpopup/calendar_popup.h"
 #include "calendarpopup/calendar_popup_opener.h"
+#include "engine/exchange/exchange_calendar_request.h"
 #include "engine/exchange/exchange_settings.h"
+#include "engine/http/http_manager.h"
+#include "engine/http/test/fake_account.h"
 #include "engine/exchange/iexchange_calendars.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "support/manual_timer_source.h"
 #include "support/scoped_tz.h"
+#include "support/temp_dir.h"
 #include "test_look.h"
 
 namespace {
@@ -182,6 +187,22 @@ class CalendarPopupTest : public testing::Test {
     opener->Destroy();
     testsupport::gui::PumpIdle();
   }
+  // The Exchange source: bob's calendar from the client at that server.
+  gui::CalendarPopup* OpenOnExchange(exchange::IExchangeCalendars& client, const std::wstring& serverUrl) {
+    gui::CalendarPopupServices s;
+    s.exchange = &client;
+    s.timers = &timers;
+    s.now = [] { return time_from_string(kNow); };
+    exchange::CalendarQuery query;
+    query.serverUrl = serverUrl;
+    query.mailbox = L"bob@example.org";
+    query.calendarFolder = L"calendar";
+    popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
+      ++destroyed;
+      popup = nullptr;
+    }, s);
+    return popup;
+  }
   gui::CalendarPopup* Open() {
     gui::CalendarPopupServices s;
     s.presenceManager = &schedule;
@@ -280,18 +301,7 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
 // are shown in local time; the query's window is the local one.
 TEST_F(CalendarPopupTest, ExchangeShowsTheMailboxsAppointmentsInLocalTime) {
   ExchangeDouble client;
-  gui::CalendarPopupServices s;
-  s.exchange = &client;
-  s.timers = &timers;
-  s.now = [] { return time_from_string(kNow); };
-  exchange::CalendarQuery query;
-  query.serverUrl = L"https://mail.example.org/ews/exchange.asmx";
-  query.mailbox = L"bob@example.org";
-  query.calendarFolder = L"calendar";
-  popup = new gui::CalendarPopup(button, query, L"Bob Example", [this] {
-    ++destroyed;
-    popup = nullptr;
-  }, s);
+  OpenOnExchange(client, L"https://mail.example.org/ews/exchange.asmx");
   EXPECT_EQ("Fetching calendar...", popup->GetStatusText());
   ASSERT_EQ(1u, client.queries.size());
   // 22:30 UTC is 23:30 in Berlin; the window starts at the last tenth.
@@ -346,6 +356,41 @@ TEST_F(CalendarPopupTest, AnExchangeFailureShowsWhyAndStays) {
     if (row.transferCode == 7) testsupport::gui::SaveScreenshot(*popup, "calendar-popup-exchange-unreachable");
     popup->Destroy();
     EXPECT_TRUE(client.queries[0]->withdrawn);
+    testsupport::gui::PumpIdle();
+  }
+}
+
+// The account's own Exchange client against the fake Exchange server, which
+// keeps its calendars in UTC: through the web services, and through
+// Exchange 2003's calendar search once the engine knows them missing.
+TEST_F(CalendarPopupTest, TheAccountsExchangeClientFillsIt) {
+  testsupport::TempDir temp;
+  testsupport::FakeServer server(temp.Path());
+  server.SetState(R"({"exchange": {"mailboxes": {"bob@example.org": {"events": [
+      {"start": "2026-12-17T22:40:00Z", "end": "2026-12-17T22:55:00Z", "subject": "Planning"},
+      {"start": "2026-12-17T22:45:00Z", "end": "2026-12-17T23:15:00Z", "busy": "OOF", "subject": "Dentist",
+       "private": true},
+      {"start": "2026-12-18T08:00:00Z", "end": "2026-12-18T09:00:00Z", "busy": "Tentative",
+       "subject": "Review"}]}}}})");
+  const auto http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
+  httptest::FakeEngine engine(http);
+  mediatest::MemorySettings settings;
+  httptest::FakeAccount account(engine, settings);
+  exchange::ExchangeCalendars client(account, timers);
+  for (const bool webServices : {true, false}) {
+    SCOPED_TRACE(webServices ? "web services" : "Exchange 2003");
+    if (!webServices) http->SetExchangeWsUnavailable();
+    OpenOnExchange(client, brisol::Utf8ToWide(server.Url("")));
+    ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup->GetStatusText() != "Fetching calendar..."; }));
+    EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());
+    EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[Busy]",
+                                         L"23:45|||Private Appointment||[Out of Office]",
+                                         L"Tomorrow|||Review||[Tentative]"}),
+              popup->GetRowTexts());
+    EXPECT_EQ(webServices ? "POST" : "SEARCH", server.Requests().back().method);
+    testsupport::gui::PumpIdle();
+    if (webServices) testsupport::gui::SaveScreenshot(*popup, "calendar-popup-fake-exchange");
+    popup->Destroy();
     testsupport::gui::PumpIdle();
   }
 }

@@ -86,6 +86,19 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
   }
+  // bob's and carol's calendars: a meeting every other hour, in turns.
+  std::string meetings;
+  for (const char* colleague : {"bob", "carol"}) {
+    const Outcome demo = sandbox.SignIn("alice", sandbox.Password("alice"), trust, 20,
+                                        std::string("--calendar ") + colleague);
+    EXPECT_EQ(demo.status, 0) << colleague << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find(std::string("free/busy of ") + colleague + "@127.0.0.1 on "), std::string::npos)
+        << demo.output;
+    const std::size_t hour = demo.output.find(":00 busy");
+    ASSERT_NE(hour, std::string::npos) << demo.output;
+    meetings += demo.output.substr(hour - 8, 5);
+  }
+  EXPECT_NE(meetings.substr(0, 5), meetings.substr(5)) << meetings;
   EXPECT_NE(sandbox.Logs().find("REQ REGISTER sip:127.0.0.1 from "), std::string::npos) << sandbox.Logs();
   EXPECT_NE(sandbox.Logs().find("proto=tls"), std::string::npos) << sandbox.Logs();
 

@@ -115,4 +115,22 @@ bool ParseIsoDateTimeToLocal(const std::wstring& text, ptime& out) {
   }
 }
 
+ptime UtcToLocal(const ptime& utc) {
+  if (utc.is_special()) return utc;
+  try {
+    return boost::date_time::c_local_adjustor<ptime>::utc_to_local(utc);
+  } catch (const std::exception&) {
+    return utc;
+  }
+}
+
+ptime LocalToUtc(const ptime& local) {
+  if (local.is_special()) return local;
+  std::tm wall = boost::posix_time::to_tm(local);
+  wall.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&wall);
+  if (instant == static_cast<std::time_t>(-1)) return local;
+  return boost::posix_time::from_time_t(instant) + boost::posix_time::microseconds(local.time_of_day().fractional_seconds());
+}
+
 }  // namespace mdl

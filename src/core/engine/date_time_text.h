@@ -36,4 +36,13 @@ bool ParseIsoDateTime(const std::wstring& text, boost::posix_time::ptime& out);
 // time. False, with out unchanged, also for times before 1970.
 bool ParseIsoDateTimeToLocal(const std::wstring& text, boost::posix_time::ptime& out);
 
+// The C library's local wall-clock time of a UTC time and back, daylight
+// saving included; fractions of a second stay. A special value, or a time
+// the C library cannot convert, comes back unchanged. A local time that
+// occurs twice (the hour the clocks go back) reads as the first, and one
+// that does not occur (the hour they skip) as the clock before the change
+// would have read it.
+boost::posix_time::ptime UtcToLocal(const boost::posix_time::ptime& utc);
+boost::posix_time::ptime LocalToUtc(const boost::posix_time::ptime& local);
+
 }  // namespace mdl

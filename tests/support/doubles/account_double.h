@@ -10,8 +10,9 @@
 namespace doubles {
 
 struct TicketsDouble : mdl::IUserTicketManager {
-  // `calls` for the calls API when set.
+  // `calls` for the calls API when set; none at all while `withheld`.
   std::wstring GetTicket(std::int32_t type) override {
+    if (withheld) return L"";
     return type == mdl::TicketCalls && !calls.empty() ? calls : L"TICKET" + std::to_wstring(type);
   }
   TicketsFetchedSignal::Connection ConnectTicketsFetched(const TicketsFetchedSignal::Slot& slot) override {
@@ -23,6 +24,7 @@ struct TicketsDouble : mdl::IUserTicketManager {
   void ForceStop() override {}
   TicketsFetchedSignal fetched;
   std::wstring calls;
+  bool withheld = false;
 };
 
 struct AccountDouble : httptest::FakeAccount {

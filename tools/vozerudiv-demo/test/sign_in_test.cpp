@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <iostream>
@@ -112,13 +113,14 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The fake server configures "alice" (password "pw") for kamailio and
-// activates her device.
-// `configuration`: the document's configuration-settings, if any.
+// activates her device; `userSettings` goes into her user settings,
+// `configuration` is the document's configuration-settings, if any.
 void ServeAlice(testsupport::FakeServer& server, const sipfixture::KamailioPeer& kamailio,
-                const std::string& configuration = "") {
+                const std::string& userSettings = "", const std::string& configuration = "") {
   const std::string document =
       "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-      "</user-password></user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
+      "</user-password>" +
+      userSettings + "</user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
       std::to_string(kamailio.TcpPort()) +
       ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>" +
       (configuration.empty() ? "" : "<configuration-settings>" + configuration + "</configuration-settings>") +
@@ -237,7 +239,7 @@ TEST(DemoSignIn, SaysThePresenceOfTheListItsConfigurationNames) {
     options.presentities = {{"bob@127.0.0.1", bob}};
     sipfixture::KamailioPeer kamailio(options);
     testsupport::FakeServer server(dir.Path());
-    ServeAlice(server, kamailio, c.configuration);
+    ServeAlice(server, kamailio, "", c.configuration);
     std::vector<std::string> arguments = SignInArguments(dir, server);
     arguments.back() = "8";
     arguments.push_back("--presence");
@@ -334,6 +336,42 @@ TEST(DemoSignIn, ChatsWithTheChatPartyOnTheTerminal) {
   EXPECT_NE(said.find("(delivered to echo@127.0.0.1)"), std::string::npos) << said;
   EXPECT_NE(said.find("sent 1, received 1, not delivered 0"), std::string::npos) << said << kamailio.Log();
   EXPECT_EQ(lines.back(), "exit=0") << said;
+}
+
+// A colleague's free/busy of today from the Exchange server the
+// configuration names (the fake server, which keeps its calendars in UTC).
+TEST(DemoSignIn, PrintsAColleaguesFreeBusyOfToday) {
+  const testsupport::ScopedEnv utc("TZ", "UTC");
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  testsupport::FakeServer server(dir.Path());
+  ServeAlice(server, kamailio, "<exchange-settings><url>" + server.Url("") + "</url></exchange-settings>");
+  server.SetState(R"({"exchange": {"mailboxes": {"bob@127.0.0.1": {"everyOtherHour": {}}}}})");
+  std::vector<std::string> arguments = SignInArguments(dir, server);
+  arguments.insert(arguments.end(), {"--calendar", "bob"});
+  const std::vector<std::string> lines = RunDemo(dir, arguments);
+  const std::string said = Joined(lines);
+  std::string busy;
+  for (int hour = 0; hour < 24; hour += 2) {
+    char line[32];
+    std::snprintf(line, sizeof line, "  %02d:00-%02d:00 busy\n", hour, hour + 1);
+    busy += line;
+  }
+  EXPECT_NE(said.find("):\n" + busy), std::string::npos) << said;
+  EXPECT_NE(said.find("free/busy of bob@127.0.0.1 on "), std::string::npos) << said;
+  EXPECT_EQ(lines.back(), "exit=0") << said;
+  const auto asked = server.RequestsTo("/EWS/Exchange.asmx");
+  ASSERT_EQ(asked.size(), 1u) << said;
+  EXPECT_NE(asked[0].body.find("<Address>bob@127.0.0.1</Address>"), std::string::npos);
+
+  // Without an Exchange server in the configuration it says so.
+  ServeAlice(server, kamailio);
+  testsupport::TempDir fresh;
+  arguments = SignInArguments(fresh, server);
+  arguments.insert(arguments.end(), {"--calendar", "bob"});
+  const std::vector<std::string> refused = RunDemo(fresh, arguments);
+  EXPECT_NE(Joined(refused).find("Exchange calendars are not read here"), std::string::npos) << Joined(refused);
+  EXPECT_EQ(refused.back(), "exit=1");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 namespace mdl {
 class IRemoteSettings;
 class ISettingsManager;
+class IUserAccount;
 }  // namespace mdl
 
 namespace exchange {
@@ -25,5 +26,8 @@ struct ExchangeSettings {
 // found either way. Without a configuration nothing may be queried.
 bool GetExchangeSettings(const mdl::IRemoteSettings* remote, const mdl::ISettingsManager& settings,
                          ExchangeSettings& out);
+// The same for the account's configuration and settings, into the three texts.
+bool GetExchangeSettings(mdl::IUserAccount& account, std::wstring& serverUrl, std::wstring& userName,
+                         std::wstring& password);
 
 }  // namespace exchange

@@ -81,6 +81,13 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   virtual void ClearWasReset();
   virtual std::string GetUserAgent();
 
+  // Whether Exchange Web Services answer at the configured Exchange server:
+  // true until an Exchange request finds them missing, then false for the
+  // manager's life, so every later Exchange request takes the older
+  // interfaces at once. Owner thread.
+  bool IsExchangeWsAvailable() const { return exchangeWsAvailable_; }
+  void SetExchangeWsUnavailable() { exchangeWsAvailable_ = false; }
+
   // For the requests, on the owner thread: a request hands over its transfer,
   // and takes it back (cancelling it) when it is released.
   void AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request);
@@ -151,6 +158,7 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   JobQueue commands_;
   CertStore* const certStore_;
   const std::string userAgent_;
+  bool exchangeWsAvailable_ = true;
   const MultiFactory multiFactory_;
 };
 

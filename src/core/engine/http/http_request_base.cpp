@@ -173,6 +173,24 @@ void HttpRequestBase::SetTimeout(long seconds) {
   handle_->setOpt(curlpp::options::Timeout(seconds));
 }
 
+void HttpRequestBase::SetAuthentication(Authentication how) {
+  EnsureNotStarted("SetAuthentication");
+  switch (how) {
+    case Authentication::Password:
+      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
+      break;
+    case Authentication::PasswordNotInClear:
+      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_DIGEST | CURLAUTH_NTLM));
+      break;
+    case Authentication::DesktopLogin:
+      // GSS-API takes the user from the ticket cache; libcurl answers a
+      // challenge only with a user name set, the empty one here.
+      SetCredentials(std::wstring(), std::wstring());
+      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_NEGOTIATE));
+      break;
+  }
+}
+
 void HttpRequestBase::OnData(const std::vector<char>&) {}
 
 std::string HttpRequestBase::GetBody() { return std::string(); }
@@ -234,8 +252,10 @@ bool HttpRequestBase::KeepAnswerBytes(std::size_t size) {
   return false;
 }
 
+// Name and password apart: a colon in the name must not move into the password.
 void HttpRequestBase::SetCredentials(const std::wstring& user, const std::wstring& password) {
-  handle_->setOpt(curlpp::options::UserPwd(brisol::WideToUtf8(user + L":" + password)));
+  handle_->setOpt(curlpp::OptionTrait<std::string, CURLOPT_USERNAME>(brisol::WideToUtf8(user)));
+  handle_->setOpt(curlpp::OptionTrait<std::string, CURLOPT_PASSWORD>(brisol::WideToUtf8(password)));
 }
 
 void HttpRequestBase::SetCommonOptions() {

@@ -39,6 +39,19 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   typedef boost::function<void(long)> SuccessCallback;
   typedef boost::function<void(int, long)> FailureCallback;
 
+  // How a request with credentials proves who it is when the server asks.
+  enum class Authentication {
+    // Basic, Digest or NTLM with the name and password given, whichever the
+    // server offers (libcurl takes the safest); the default.
+    Password,
+    // The same without Basic, which would send the password readable to
+    // anyone on the way: for plain HTTP to another machine.
+    PasswordNotInClear,
+    // Negotiate (SPNEGO over GSS-API) with the desktop user's Kerberos
+    // ticket; no name or password is sent.
+    DesktopLogin,
+  };
+
   // A request of the signed-in account: while the device is activated, the
   // activation ticket goes into the query as "t" (unless the URL has one);
   // otherwise it authenticates as the configuration's user (or the
@@ -65,6 +78,8 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   void AddHeader(const std::wstring& line) override;
   std::list<std::wstring> GetHeaders() override;
   void SetTimeout(long seconds) override;
+  // Before a verb; throws HttpRequestException afterwards.
+  void SetAuthentication(Authentication how);
   long GetCertificateProblem() const override { return certificateProblem_; }
 
   // A chunk of the answer; the base drops it.

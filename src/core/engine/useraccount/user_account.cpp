@@ -45,6 +45,7 @@
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
 #include "engine/sms/sms_manager.h"
+#include "engine/timezone/time_zone_manager.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/app_config_data_watch.h"
 #include "engine/useraccount/api_access_impl.h"
@@ -233,6 +234,11 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
     smsManager_ = std::make_shared<SmsManager>(*this);
     sms = smsManager_;
   }
+  std::shared_ptr<IService>& timeZones = parts_.services[static_cast<std::size_t>(AccountService::TimeZones)];
+  if (!timeZones) {
+    timeZoneManager_ = std::make_shared<timezone::TimeZoneManager>(*this, timers_);
+    timeZones = timeZoneManager_;
+  }
   imManager_ = std::make_unique<ImManager>(*this, timers_);
 
   accountServices_ = std::make_unique<Network::ServiceManager>();
@@ -325,6 +331,7 @@ void UserAccount::MakeContactServices() {
 IContactListManager* UserAccount::GetContactListManager() { return contactList_.get(); }
 IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
 contact::IContactManager* UserAccount::GetContactManager() { return contactManager_.get(); }
+timezone::ITimeZoneManager* UserAccount::GetTimeZoneManager() { return timeZoneManager_.get(); }
 
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";

@@ -76,6 +76,9 @@ class INetworkMonitor;
 namespace orvelapi {
 class IApiAccess;
 }
+namespace timezone {
+class TimeZoneManager;
+}
 
 // The signed-in user inside the engine: it owns the per-user managers and
 // groups the services that start and stop together in two containers (the
@@ -128,7 +131,7 @@ class UserAccount : public IUserAccount,
   presence::IShortcutManager* GetShortcutManager() override;
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
-  timezone::ITimeZoneManager* GetTimeZoneManager() override { return nullptr; }
+  timezone::ITimeZoneManager* GetTimeZoneManager() override;
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
   callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
   callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
@@ -260,6 +263,8 @@ class UserAccount : public IUserAccount,
   std::shared_ptr<CommHistoryManager> commHistoryManager_;
   // Made here unless the parts bring an SMS service of their own.
   std::shared_ptr<SmsManager> smsManager_;
+  // Made here unless the parts bring a time zone service of their own.
+  std::shared_ptr<timezone::TimeZoneManager> timeZoneManager_;
   // Outlives the containers that hold it.
   std::shared_ptr<LocalCallManager> callManager_;
   std::unique_ptr<Network::ServiceManager> accountServices_;

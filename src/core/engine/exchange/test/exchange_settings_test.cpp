@@ -50,7 +50,9 @@ TEST(ExchangeSettings, FollowTheConfigurationAndTheLocalSettings) {
     const mdl::RemoteSettings remote(Document(row.url, row.calendarIntegration));
     exchange::ExchangeSettings found;
     EXPECT_EQ(row.allowed, exchange::GetExchangeSettings(&remote, local, found));
-    if (row.allowed) EXPECT_EQ(L"https://mail.example.org/ews/exchange.asmx", found.serverUrl);
+    if (row.allowed) {
+      EXPECT_EQ(L"https://mail.example.org/ews/exchange.asmx", found.serverUrl);
+    }
     EXPECT_EQ(row.user, found.userName);
     EXPECT_EQ(row.password, found.password);
   }
