@@ -20,12 +20,14 @@
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/contact_list_log.h"
 #include "engine/contactlistmanager/list_subscription_holders.h"
+#include "engine/exchange/contact_list_calendar_poller.h"
 #include "engine/iengine.h"
 #include "engine/iservice_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/sip/iua_services.h"
 #include "engine/subscription/ipresence_list_subscription.h"
+#include "engine/subscription/presentity.h"
 #include "resip/data.h"
 #include "resip/name_addr.h"
 #include "resip/parse_exception.h"
@@ -87,9 +89,30 @@ ContactListManager::ContactListManager(IUserAccount& account, ITimerSource& time
       });
   searchFailureConnection_ = contactSearch_->ConnectOnSearchFailed(
       [this](const std::wstring& query, const std::wstring& error, int code) { OnLocalFailure(query, error, code); });
+  calendarPoller_ = std::make_unique<ContactListCalendarPoller>(
+      account_, [this] { return CalendarContacts(); },
+      [this](long status) { Guarded([this, status] { exchangeCredentialsError_(status); }); }, timers_);
+}
+
+std::vector<CalendarPolledContact> ContactListManager::CalendarContacts() const {
+  std::vector<CalendarPolledContact> contacts;
+  contacts.reserve(remoteContacts_.size());
+  for (const auto& [uri, contact] : remoteContacts_) {
+    CalendarPolledContact polled;
+    std::wstring mailbox;
+    const boost::shared_ptr<Presentity> presentity = contact->GetPresentity();
+    if (presentity && presentity->GetTrimmedPersonText(mailbox)) polled.mailbox = mailbox;
+    const boost::weak_ptr<RemoteListContact> weak = contact;
+    polled.setCalendarState = [weak](int state) {
+      if (const boost::shared_ptr<RemoteListContact> held = weak.lock()) held->SetCalendarState(state);
+    };
+    contacts.push_back(std::move(polled));
+  }
+  return contacts;
 }
 
 ContactListManager::~ContactListManager() {
+  calendarPoller_.reset();
   listRetryTimer_.reset();
   savedQueryTimer_.reset();
   watchdogTimer_.reset();
@@ -218,6 +241,7 @@ void ContactListManager::DoStop() {
   searchQueue_.clear();
   refreshRetryCount_ = 0;
   listRetryTimer_.reset();
+  calendarPoller_->Stop();
   BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop End";
 }
 
@@ -288,6 +312,7 @@ void ContactListManager::RestartDialogListSubscription() {
 
 void ContactListManager::OnPresenceListUpdated() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListUpdated";
+  calendarPoller_->OnPresenceListUpdated();
   resip::Uri related;
   if (!presenceList_ || !presenceList_->GetSubscription()->GetRelatedUri(related)) {
     StopDialogListSubscription(false);
@@ -303,6 +328,7 @@ void ContactListManager::OnPresenceListTerminated(long code) {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListTerminated responseCode=" << code;
   const bool force = code == 0 || code == 481 || code == 504;
   StopDialogListSubscription(force);
+  calendarPoller_->Stop();
   if (force) {
     account_.NotifyServiceNodeRestart();
   } else {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -24,6 +25,8 @@ class scoped_connection;
 
 namespace mdl {
 
+class ContactListCalendarPoller;
+struct CalendarPolledContact;
 class ContactSearch;
 class DialogListSubscriptionHolder;
 class Dialogs;
@@ -50,6 +53,11 @@ struct RemoteSettingsAction;
 // which restart the account's service node) is subscribed to again by a
 // restart 30 s later, then at doubling intervals up to 10 min, until a list
 // arrives: the user is told each time, and the list never stays dead.
+//
+// The calendar states of the remote contacts whose presence names an
+// Exchange mailbox (its "exchange" text) come from a
+// ContactListCalendarPoller, asked 1.5 s after each list update and then
+// every period while the list runs.
 class ContactListManager : public IContactListManager, public Network::ServiceManager {
  public:
   // The search, watchdog and saved-query timers run on `timers`.
@@ -105,6 +113,7 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   // The list subscription's URI of the last start.
   const resip::Uri& GetListUri() const { return listUri_; }
   std::optional<resip::Uri> GetDialogListUri() const;
+  ContactListCalendarPoller& GetCalendarPoller() { return *calendarPoller_; }
 
  protected:
   void DoStart() override;
@@ -125,6 +134,8 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   void OnRemoteSettingsUpdated(const IRemoteSettings& before, const IRemoteSettings& after);
   bool IsRefreshPending() const;
   void ArmSearchTimer();
+  // The remote contacts in URI order, as the calendar polling sees them.
+  std::vector<CalendarPolledContact> CalendarContacts() const;
 
   RemoteContactsChangedSignal remoteContactsChanged_;
   CodeSignal remoteContactsRemoved_;
@@ -170,6 +181,7 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   std::unique_ptr<IOneShotTimer> listRetryTimer_;
   unsigned listRetryMs_;
   resip::Uri listUri_;
+  std::unique_ptr<ContactListCalendarPoller> calendarPoller_;
 };
 
 }  // namespace mdl

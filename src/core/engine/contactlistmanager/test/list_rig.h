@@ -167,7 +167,8 @@ class UserAgent : public mdl::IUAServices {
 
 class Engine : public httptest::FakeEngine {
  public:
-  explicit Engine(mdl::IUAServices& agent) : httptest::FakeEngine(nullptr), agent_(agent) {}
+  explicit Engine(mdl::IUAServices& agent, const boost::shared_ptr<mdl::HttpManager>& http = nullptr)
+      : httptest::FakeEngine(http), agent_(agent) {}
   mdl::IUAServices* GetUserAgent() override { return &agent_; }
 
  private:
@@ -198,7 +199,8 @@ class RemoteSettingsManager : public mdl::IRemoteSettingsManager {
 };
 
 struct ListRig {
-  ListRig() {
+  // `httpManager`: for the requests of the test's own servers.
+  explicit ListRig(boost::shared_ptr<mdl::HttpManager> httpManager = nullptr) : http(std::move(httpManager)) {
     account.addressOfRecord.emplace(resip::Data("\"Alice\" <sip:alice@example.org>"));
     account.Configure("example.org", "https://pbx.example.org",
                       "<contact-list-uri>sip:alice-contacts@example.org</contact-list-uri>");
@@ -236,7 +238,8 @@ struct ListRig {
   std::vector<std::string> log;
   PlayedUacs uacs{uac, log};
   UserAgent agent{uacs};
-  Engine engine{agent};
+  boost::shared_ptr<mdl::HttpManager> http;
+  Engine engine{agent, http};
   contacttest::Settings settings;
   contacttest::Account account{engine, settings};
   RemoteSettingsManager remoteSettings;
