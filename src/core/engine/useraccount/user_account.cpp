@@ -313,6 +313,9 @@ ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
 
 void UserAccount::MakeContactServices() {
   vcardCache_ = std::make_unique<VcardCache>(*this, timers_);
+  // Files of people long gone from the lists go within the hour, whoever
+  // made the account.
+  vcardCache_->StartFlushTimer();
   auto& services = parts_.services;
   const auto slot = [&services](AccountService service) -> std::shared_ptr<IService>& {
     return services[static_cast<std::size_t>(service)];
