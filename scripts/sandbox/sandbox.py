@@ -916,13 +916,15 @@ def watch(layout):
 
 # ---- the presence party ----------------------------------------------------
 
-def presence_document(user, activity, note):
+def presence_document(user, activity, note, mailbox=None):
     """A presence document as the program publishes one: open, with the
-    activity and the note on the person."""
+    activity, the note and the Exchange mailbox (if any) on the person."""
     entity = "sip:%s@%s" % (user, DOMAIN)
     person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
     if note:
         person += "<dm:note>%s</dm:note>" % xml_text(note)
+    if mailbox:
+        person += "<vx:exchange>%s</vx:exchange>" % xml_text(mailbox)
     return ('<?xml version="1.0" encoding="UTF-8"?>'
             '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
             'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
@@ -1046,7 +1048,8 @@ def presence_party(layout):
     while not ending:
         activity, note = BOB_STATES[turn % len(BOB_STATES)]
         try:
-            status = publisher.publish(presence_document("bob", activity, note))
+            # bob's calendar is the sandbox's Exchange mailbox of his name.
+            status = publisher.publish(presence_document("bob", activity, note, "bob@%s" % DOMAIN))
             print("bob is %s%s (%d)" % (activity, ", \"%s\"" % note if note else "", status), flush=True)
         except OSError as error:
             print("bob's presence could not be published: %s" % error, flush=True)

@@ -41,9 +41,27 @@ std::string CardOf(mdl::Contact& contact) {
   return text.empty() ? "an empty card" : text;
 }
 
+// Whether the contact's presence names an Exchange mailbox to poll.
+bool NamesMailbox(mdl::Contact& contact) {
+  const boost::shared_ptr<mdl::Presentity> presentity = contact.GetPresentity();
+  std::wstring mailbox;
+  return presentity && presentity->GetTrimmedPersonText(mailbox);
+}
+
+std::string CalendarOf(mdl::Contact& contact) {
+  switch (contact.GetCalendarState()) {
+    case 1:
+      return ", busy now";
+    case 2:
+      return ", busy soon";
+    default:
+      return NamesMailbox(contact) ? ", calendar free" : "";
+  }
+}
+
 std::string Line(mdl::ListContact& contact, const std::wstring& address) {
   return "contact: " + Utf8(contact.GetDisplayName()) + " <" + Utf8(address) + ">: " + PresenceOf(contact) +
-         ", lamp " + (contact.HasActiveDialogs() ? "on" : "off") + "; " + CardOf(contact);
+         ", lamp " + (contact.HasActiveDialogs() ? "on" : "off") + CalendarOf(contact) + "; " + CardOf(contact);
 }
 
 }  // namespace
@@ -62,6 +80,7 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
     say_("contacts: no contact list came");
     return false;
   }
+  const auto listCame = std::chrono::steady_clock::now();
   if (!query.empty()) {
     const int before = reports;
     list->Search(query);
@@ -82,7 +101,11 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
   RunUntil(
       [&] {
         if (interrupted) return true;
+        // A calendar is first asked for 1.5 s after the list came: a busy
+        // one is waited for (a free one looks the same until then).
+        const bool calendarsAsked = std::chrono::steady_clock::now() > listCame + std::chrono::seconds(3);
         for (const auto& c : contacts) {
+          if (!calendarsAsked && NamesMailbox(*c) && c->GetCalendarState() == 0) return false;
           if (c->GetVcardUrl().empty()) continue;
           const mdl::ContactInfo* card = c->GetContactInfo(mdl::Contact::Full);
           if (!card || (!card->photoUrl.empty() && card->image.empty())) return false;

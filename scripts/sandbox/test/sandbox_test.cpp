@@ -63,17 +63,21 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find(call.said), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
   }
-  // alice's contact list: the list's people with their presence, lamps and
-  // cards, and the directory's search.
+  // alice's contact list: the list's people with their presence, lamps,
+  // cards and (bob's, who meets every other hour) calendar, and the
+  // directory's search.
   struct {
     const char* query;
     const char* said;
-  } const lists[] = {{"", "contact: Bob Sandbox <bob@127.0.0.1>: "}, {"anna", "search: \"anna\" found "}};
+    const char* more;
+  } const lists[] = {{"", "contact: Bob Sandbox <bob@127.0.0.1>: ", ", busy "},
+                     {"anna", "search: \"anna\" found ", "search: "}};
   for (const auto& list : lists) {
     const std::string option = *list.query ? std::string("--contacts ") + list.query : "--contacts";
     const Outcome demo = sandbox.SignIn("alice", sandbox.Password("alice"), trust, 30, option);
     EXPECT_EQ(demo.status, 0) << option << ":\n" << demo.output << sandbox.Logs();
     EXPECT_NE(demo.output.find(list.said), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find(list.more), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("Brisol Systems"), std::string::npos) << demo.output;
   }
   // The chat party says back what alice (over TLS) and bob (over TCP) write to "echo".
