@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -58,10 +60,37 @@ std::uint16_t FreePorts(int count, int type) {
   throw std::runtime_error("FreePorts: no free range found");
 }
 
+// The first port the kernel hands out to sockets bound to port 0 and to
+// outgoing connections.
+int FirstEphemeralPort() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 32768;
+  range >> low;
+  return low;
+}
+
 }  // namespace
 
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }
 std::uint16_t FreeTcpPorts(int count) { return FreePorts(count, SOCK_STREAM); }
-std::uint16_t FreeUdpPorts(int count) { return FreePorts(count, SOCK_DGRAM); }
+
+// Media ports are bound by the peer only when its first call starts, long
+// after they were picked: a kernel-picked port is by then often another
+// test's RTP socket or connection. Below the ephemeral range only a port
+// chosen like this one can take it.
+std::uint16_t FreeUdpPorts(int count) {
+  constexpr int kFirst = 10000;
+  const int last = FirstEphemeralPort() - count;
+  if (last <= kFirst) return FreePorts(count, SOCK_DGRAM);
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(kFirst, last);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int first = pick(random);
+    bool all = true;
+    for (int i = 0; i < count && all; ++i) all = IsFree(static_cast<std::uint16_t>(first + i), SOCK_DGRAM);
+    if (all) return static_cast<std::uint16_t>(first);
+  }
+  throw std::runtime_error("FreeUdpPorts: no free range found");
+}
 
 }  // namespace testsupport

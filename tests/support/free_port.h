@@ -15,9 +15,9 @@ std::uint16_t FreeTcpPort();
 std::uint16_t FreeTcpPorts(int count);
 
 // The first of `count` consecutive UDP ports free on 127.0.0.1 right now,
-// for a peer that binds its media sockets itself. Another socket can still
-// take one before the peer binds it: a peer that cannot bind must be
-// started again.
+// for a peer that binds its media sockets itself. They are below the
+// kernel's ephemeral range, so only another caller of this can take one
+// before the peer binds it: a peer that cannot bind must be started again.
 std::uint16_t FreeUdpPorts(int count);
 
 }  // namespace testsupport

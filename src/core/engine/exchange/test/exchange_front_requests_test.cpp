@@ -1,5 +1,6 @@
 // The two front requests: which of the Exchange interfaces they ask, and
 // how they fall back from one to another.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <list>
@@ -71,9 +72,14 @@ TEST_F(ExchangeFrontRequests, WithoutWebServicesTheEngineTakesTheOlderInterfaces
   auto next = FreeBusy(second);
   auto calendar = Calendar(popup);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return second.Told() && popup.Told(); }));
-  EXPECT_EQ((std::vector<std::string>{"POST /EWS/Exchange.asmx", "GET /public/", "GET /public/",
-                                      "SEARCH /exchange/bob@example.org/calendar/"}),
-            Sent());
+  // The poll and the pop-up ask at the same time: their requests reach the
+  // server in either order.
+  const auto sent = Sent();
+  ASSERT_EQ(4u, sent.size());
+  EXPECT_EQ((std::vector<std::string>{"POST /EWS/Exchange.asmx", "GET /public/"}),
+            std::vector<std::string>(sent.begin(), sent.begin() + 2));
+  EXPECT_THAT(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              ::testing::UnorderedElementsAre("GET /public/", "SEARCH /exchange/bob@example.org/calendar/"));
   EXPECT_EQ(1, second.completions);
   EXPECT_EQ((std::vector<std::wstring>{L"09:00-10:00 1 Meeting", L"11:00-12:00 1 Meeting"}),
             Describe(calendar->GetCalendarItems()));
