@@ -41,7 +41,9 @@ const char* const kLast[] = {"Berg", "Lund", "Ek", "Holm", "Strand", "Dahl", "Ny
 // answer's, so each text's answer is found before the timing starts.
 class DirectoryStore : public ContactStore {
  public:
-  DirectoryStore() {
+  // `limit`: the most records one answer holds, as an address book caps its
+  // matches (0: every match).
+  explicit DirectoryStore(std::size_t limit = 0) : limit_(limit) {
     for (int i = 0; i < 10000; ++i) {
       Contact c;
       c.entryId = L"entry" + std::to_wstring(i);
@@ -58,6 +60,7 @@ class DirectoryStore : public ContactStore {
     if (added) {
       const std::wstring needle = Lower(text);
       for (std::size_t i = 0; i < people_.size(); ++i) {
+        if (limit_ && place->second.size() == limit_) break;
         if (lower_[i].find(needle) != std::wstring::npos) place->second.push_back(people_[i]);
       }
     }
@@ -82,6 +85,7 @@ class DirectoryStore : public ContactStore {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
     return text;
   }
+  std::size_t limit_;
   std::vector<Contact> people_;
   std::vector<std::wstring> lower_;
   std::map<std::wstring, std::vector<Contact>> answers_;
@@ -92,8 +96,9 @@ const wchar_t* const kTyped[] = {L"l", L"li", L"lin", L"lind", L"lindq", L"lindq
 
 void BM_AKeystrokesLocalPartOver10000People(benchmark::State& state) {
   DirectoryStore* store = nullptr;
-  mdl::SetContactStoreMaker([&store](mdl::ISettingsManager&, const std::wstring&) {
-    auto made = std::make_unique<DirectoryStore>();
+  const auto limit = static_cast<std::size_t>(state.range(0));
+  mdl::SetContactStoreMaker([&store, limit](mdl::ISettingsManager&, const std::wstring&) {
+    auto made = std::make_unique<DirectoryStore>(limit);
     store = made.get();
     for (const wchar_t* text : kTyped) made->Find(text);
     return made;
@@ -108,15 +113,22 @@ void BM_AKeystrokesLocalPartOver10000People(benchmark::State& state) {
         shown += added.size();
         shown -= std::min(shown, removed.size());
       });
+  double slowest = 0;
+  std::size_t most = 0;
   for (auto _ : state) {
     rig.List().played->pending = false;
+    const auto start = std::chrono::steady_clock::now();
     rig.manager.Search(kTyped[i++ % std::size(kTyped)]);
+    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    most = std::max(most, rig.manager.GetLocalContacts().size());
   }
-  state.counters["local_contacts"] = static_cast<double>(rig.manager.GetLocalContacts().size());
+  // The slowest keystroke, and the most local contacts one left.
+  state.counters["slowest_ms"] = slowest;
+  state.counters["most_local_contacts"] = static_cast<double>(most);
   rig.tree.ForceStop();
   mdl::SetContactStoreMaker(nullptr);
 }
-BENCHMARK(BM_AKeystrokesLocalPartOver10000People)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AKeystrokesLocalPartOver10000People)->Arg(100)->Arg(500)->Arg(0)->Unit(benchmark::kMillisecond);
 
 std::string Notify2000(std::vector<std::pair<std::string, std::string>>& entries) {
   entries.clear();
@@ -198,12 +210,16 @@ class RoundTripRig : public accounttest::AccountRig {
  public:
   RoundTripRig()
       : lists_(R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob"]]}},
-                  "directory": {"size": 10000}, "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})") {
-    mdl::SettingsBatch batch(*settings_, false);
-    batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
-    batch.SetString(L"/server/user-name", L"alice");
-    batch.SetString(L"/server/device-activation-info",
-                    mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+                  "directory": {"size": 10000}, "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})",
+               kamailio_.InternalPort()) {
+    {
+      // Written when the batch goes, before the sign-in reads them.
+      mdl::SettingsBatch batch(*settings_, false);
+      batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
+      batch.SetString(L"/server/user-name", L"alice");
+      batch.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+    }
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
         "</user-password></user-settings><sip-server-settings><proxy>sip:127.0.0.1:" +
@@ -216,8 +232,19 @@ class RoundTripRig : public accounttest::AccountRig {
     testsupport::RunLoopUntil(
         [this] { return account_->IsSignedIn() && !account_->GetContactListManager()->GetRemoteContacts().empty(); },
         30s);
+    // The list's first state is in once its dialog list is asked for: a
+    // search then goes out at once (the account's timers stand still here,
+    // so one that waited for a refresh would wait for ever).
+    testsupport::RunLoopUntil([this] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 30s);
   }
   mdl::IContactListManager* List() { return account_->GetContactListManager(); }
+  std::string Events() const { return lists_.Events(); }
+  std::string Why() const {
+    std::string asked;
+    for (const auto& request : server_.Requests()) asked += request.method + " " + request.path + "; ";
+    return account_->IsSignedIn() ? "signed in, no contact list: " + lists_.Events() : "not signed in: " + asked + " last event " +
+               (account_->GetLastEvent() ? std::to_string(account_->GetLastEvent()->kind) : "none");
+  }
 
  private:
   testsupport::FakeServer server_{dir_.Path()};
@@ -230,19 +257,24 @@ void BM_AKeystrokesServerRoundTrip(benchmark::State& state) {
   RoundTripRig rig;
   mdl::IContactListManager* list = rig.List();
   if (!list || list->GetRemoteContacts().empty()) {
-    state.SkipWithError("not signed in");
+    state.SkipWithError(rig.Why().c_str());
     return;
   }
   int reports = 0;
   const auto changed = list->ConnectOnRemoteContactsChanged(
       [&reports](const mdl::RemoteListContacts&, const mdl::RemoteListContacts&) { ++reports; });
+  // Each typed text, then the field emptied again: every answer changes the
+  // list (a text that finds nobody empties it, the empty one gives the
+  // list's own people back), so each one is seen arriving.
   std::size_t i = 0;
   for (auto _ : state) {
     const int before = reports;
     const auto start = std::chrono::steady_clock::now();
-    list->Search(kTyped[i++ % std::size(kTyped)]);
+    list->Search(i % 2 ? std::wstring() : std::wstring(kTyped[(i / 2) % std::size(kTyped)]));
+    ++i;
     if (!testsupport::RunLoopUntil([&] { return reports > before; }, 10s)) {
-      state.SkipWithError("no answer");
+      const std::string events = rig.Events();
+      state.SkipWithError(("no answer at " + std::to_string(i) + ": " + events.substr(events.size() > 600 ? events.size() - 600 : 0)).c_str());
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
