@@ -37,6 +37,13 @@ class HttpVcardFetcher : private boost::noncopyable {
   // XMLSAX::InternalException when it cannot be (logged at info level).
   std::unique_ptr<mdl::ContactInfo> ContactInfo() const;
 
+  // The record of a 200 answer that reads; null otherwise.
+  std::unique_ptr<mdl::ContactInfo> TakeRecord(long status) const;
+  // Made, connected to `slot` through `connection` and started; null when it
+  // cannot be made (logged).
+  static std::unique_ptr<HttpVcardFetcher> Begin(IUserAccount& account, const std::wstring& url,
+                                                 const FetchedSignal::Slot& slot, FetchedSignal::Connection& connection);
+
   // A vCard at hand read the same way (failures logged at error level).
   static std::unique_ptr<mdl::ContactInfo> ConvertToContactInfo(const std::string& document);
 

@@ -80,26 +80,15 @@ ContactInfo* IndividualContact::GetContactInfo(ContactInfoLevel) {
 
 void IndividualContact::StartFetch() {
   if (!GetAccount()) return;
-  try {
-    fetcher_ = std::make_unique<HttpVcardFetcher>(*GetAccount(), GetVcardUrl());
-    fetched_ = fetcher_->ConnectOnFetched([this](long status) { OnVcardFetched(status); });
-    fetcher_->Start();
-  } catch (const std::exception& e) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"Can't fetch the vCard: " << brisol::Utf8ToWide(e.what());
-    fetcher_.reset();
-  }
+  fetcher_ = HttpVcardFetcher::Begin(*GetAccount(), GetVcardUrl(), [this](long status) { OnVcardFetched(status); },
+                                     fetched_);
 }
 
 void IndividualContact::OnVcardFetched(long status) {
   // Kept until the handler ends: it reads the answer.
   const std::unique_ptr<HttpVcardFetcher> fetcher = std::move(fetcher_);
-  if (status != 200) return;
-  std::shared_ptr<ContactInfo> record;
-  try {
-    record = fetcher->ContactInfo();
-  } catch (const std::exception&) {
-    return;
-  }
+  std::shared_ptr<ContactInfo> record = fetcher ? fetcher->TakeRecord(status) : nullptr;
+  if (!record) return;
   SetContactInfo(record);
   if (IVcardCache* cache = CacheOf(GetAccount())) {
     cache->WriteVcard(identity_.GetAddress(), GetVcardUrl(), fetcher->GetResponse());

@@ -130,25 +130,13 @@ void ListContact::GetVcardContactInfo() {
   const std::wstring url = presentity_->GetVcard();
   if (url.empty()) return;
   BLOG_TRACE(brisol::log_channel::engine) << L"Fetching v-card for user " << listId_ << L" from server.";
-  try {
-    fetcher_ = std::make_unique<HttpVcardFetcher>(*GetAccount(), url);
-    fetched_ = fetcher_->ConnectOnFetched([this](long status) { OnVcardGetFinished(status); });
-    fetcher_->Start();
-  } catch (const std::exception& e) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"Can't fetch the vCard: " << brisol::Utf8ToWide(e.what());
-    fetcher_.reset();
-  }
+  fetcher_ = HttpVcardFetcher::Begin(*GetAccount(), url, [this](long status) { OnVcardGetFinished(status); }, fetched_);
 }
 
 void ListContact::OnVcardGetFinished(long status) {
   const std::unique_ptr<HttpVcardFetcher> fetcher = std::move(fetcher_);
-  if (status != 200) return;
-  std::shared_ptr<ContactInfo> record;
-  try {
-    record = fetcher->ContactInfo();
-  } catch (const std::exception&) {
-    return;
-  }
+  std::shared_ptr<ContactInfo> record = fetcher ? fetcher->TakeRecord(status) : nullptr;
+  if (!record) return;
   const std::wstring key = CacheKey();
   const std::wstring url = presentity_ ? presentity_->GetVcard() : GetVcardUrl();
   BLOG_TRACE(brisol::log_channel::engine) << L"Writing cached vCard for " << key << L" with url " << url;
