@@ -590,15 +590,6 @@ def server_state(layout, users):
     }
 
 
-def exchange_state():
-    """The calendar server: bob and carol have a meeting every other hour,
-    each in the hours the other is free. Nobody is asked who they are: the
-    program's default, the desktop login, has no Kerberos ticket here."""
-    return {"auth": {"scheme": "none"},
-            "mailboxes": {"bob@%s" % DOMAIN: {"everyOtherHour": {"subject": "Team meeting"}},
-                          "carol@%s" % DOMAIN: {"everyOtherHour": {"subject": "Customer call", "odd": True}}}}
-
-
 def db_text(value):
     """A value of a db_text row: its separator, its escape and line ends escaped."""
     return value.replace("\\", "\\\\").replace(":", "\\:").replace("\n", "\\n")
@@ -642,6 +633,15 @@ def presence_database(folder):
             out.write(columns + "\n" + rows)
 
 
+def exchange_state():
+    """The calendar server: bob and carol have a meeting every other hour,
+    each in the hours the other is free. Nobody is asked who they are: the
+    program's default, the desktop login, has no Kerberos ticket here."""
+    return {"auth": {"scheme": "none"},
+            "mailboxes": {"bob@%s" % DOMAIN: {"everyOtherHour": {"subject": "Team meeting"}},
+                          "carol@%s" % DOMAIN: {"everyOtherHour": {"subject": "Customer call", "odd": True}}}}
+
+
 def kamailio_config(layout, secret):
     folder = os.path.join(layout.root, "kamailio")
     run = os.path.join(folder, "run")
@@ -657,7 +657,7 @@ def kamailio_config(layout, secret):
     with open(os.path.join(KAMAILIO_TEMPLATES, "kamailio.cfg.in")) as template:
         config = substitute(template.read(), {
             "LISTEN": listen, "ENABLE_TLS": "yes", "RUN_DIR": run, "PASSWORD": secret,
-            "REQUEST_FIXUPS": DTMF_RELAY_FIXUP, "DB_URL": "text://" + db,
+            "DB_URL": "text://" + db,
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),

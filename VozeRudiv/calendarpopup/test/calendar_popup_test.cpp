@@ -284,9 +284,13 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
   EXPECT_EQ(closings, destroyed) << "the late answer reaches nothing";
 
+  // As a user's next click would, the second opens once the window manager
+  // has given the contacts' window back its activation: given while the
+  // pop-up is open, it would take the pop-up's and close it.
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return opener->IsActive(); }));
   Open();
   schedule.done(200, boost::make_shared<mdl::presence::PresenceDocument>());
-  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen(); }));
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen() && popup->IsActive(); }));
   testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(3, 3));
   testsupport::gui::PumpIdle();
   EXPECT_NE(nullptr, popup) << "moving over it keeps it";

@@ -127,8 +127,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // Started again, it keeps its users and certificates.
   const std::string password = sandbox.Password("alice");
   const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
-  const Outcome again = sandbox.Script("start");
-  ASSERT_EQ(again.status, 0) << again.output << sandbox.Logs();
+  const Outcome restarted = sandbox.Script("start");
+  ASSERT_EQ(restarted.status, 0) << restarted.output << sandbox.Logs();
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);

@@ -113,8 +113,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The fake server configures "alice" (password "pw") for kamailio and
-// activates her device; `userSettings` goes into her user settings,
-// `configuration` is the document's configuration-settings, if any.
+// activates her device; `userSettings` goes into her user settings and
+// `configuration` into the document's configuration-settings, if any.
 void ServeAlice(testsupport::FakeServer& server, const sipfixture::KamailioPeer& kamailio,
                 const std::string& userSettings = "", const std::string& configuration = "") {
   const std::string document =

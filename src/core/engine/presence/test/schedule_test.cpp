@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
@@ -265,6 +266,58 @@ TEST_F(PresenceManagerTest, WithoutAZoneServiceAZonesPresenceIsNotSavedAndItsCal
   ASSERT_TRUE(Wait(saved));
   EXPECT_EQ(*saved.status, 0);
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+// Presences unlike each other in every field the server gives back: what
+// a save posts, served back as the server's answer, reads into a presence
+// that writes the same bytes again. (A priority is written as true or
+// false and a count never read: neither can come back as it went.)
+TEST_F(PresenceManagerTest, WhatASavePostsComesBackFromTheServerByteForByte) {
+  std::vector<Presence> rows(3);
+  rows[0].name = L"D\u00e9jeuner \u00e0 l'\u00e9tage & <caf\u00e9> \u2615";
+  rows[0].activity = L"lunch";
+  rows[0].start = time_from_string("2024-02-05 11:30:00");
+  rows[0].end = time_from_string("2024-02-05 12:30:00");
+  rows[0].note = L"";
+  rows[1].name = L"Weekly sync";
+  rows[1].source = Presence::Calendar;
+  rows[1].modifiable = false;
+  rows[1].deleted = true;
+  rows[1].role = L"sales \"east\"";
+  rows[1].start = time_from_string("2024-12-31 23:00:00");
+  rows[1].note = L"line one\nline two";
+  rows[1].recurrence->frequency = Recurrence::Weekly;
+  rows[1].recurrence->until = time_from_string("2025-06-30 00:00:00");
+  rows[1].recurrence->byDay = (1u << 0) | (1u << 3) | (1u << 6);
+  rows[2].name = L"";
+  rows[2].modifiable = true;
+  rows[2].end = time_from_string("2024-02-29 00:00:00");
+  rows[2].recurrence->frequency = Recurrence::Yearly;
+  auto manager = std::make_unique<mdl::presence::PresenceManager>(account_);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    SCOPED_TRACE(n);
+    server_.Reset();
+    server_.Script("POST", kPresences, FakeAnswer(201));
+    auto document = boost::make_shared<PresenceDocument>();
+    document->presences.push_back(boost::make_shared<Presence>(rows[n]));
+    Result saved;
+    auto c1 = manager->SavePresence(L"bob@example.org", document, Into(saved));
+    ASSERT_TRUE(Wait(saved));
+    ASSERT_EQ(*saved.status, 201);
+    const std::string posted = server_.RequestsTo(kPresences).at(0).body;
+    server_.Script("GET", kPresences,
+                   FakeAnswer(200, "<presences><presence presenceId=\"p1\">" +
+                                       posted.substr(sizeof kDeclaration - 1 + std::string("<presence>").size()) +
+                                       "</presences>"));
+    Result read;
+    auto c2 = manager->GetPresences(L"bob@example.org", time_from_string("2024-01-01 00:00:00"),
+                                    time_from_string("2026-01-01 00:00:00"), Into(read), 0);
+    ASSERT_TRUE(Wait(read));
+    ASSERT_EQ(*read.status, 200);
+    ASSERT_EQ(read.document->presences.size(), 1u);
+    EXPECT_EQ(read.document->presences[0]->presenceId, L"p1");
+    EXPECT_EQ(mdl::presence::SerializePresenceDocument(read.document), posted);
+  }
 }
 
 }  // namespace

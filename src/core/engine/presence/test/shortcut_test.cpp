@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,77 @@ TEST_F(ShortcutManagerTest, AFailedFirstAnswerDecidesNothing) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return status.has_value(); }, 10s));
   EXPECT_EQ(*status, 200);
   EXPECT_EQ(manager_->GetVersion(), mdl::presence::ShortcutManager::SHORTCUT_VERSION_V1);
+}
+
+// Shortcuts unlike each other in every field the server keeps: what the
+// manager posts, served back as the server's list, reads into shortcuts
+// that write the same bytes again; and the same through the local store.
+boost::shared_ptr<Shortcut> Varied(const std::wstring& id, int durationType, long minutes, int mode,
+                                   const std::wstring& number, bool available) {
+  auto s = Make(id, L"Caf\u00e9 \u2615 \u00abPause\u00bb & <tea> \"now\"", mode, number);
+  s->SetActivityId(L"on-the-phone");
+  s->SetAvailable(available);
+  s->SetDurationType(durationType);
+  s->SetDurationMinutes(minutes);
+  s->SetOrder(static_cast<int>(minutes % 7));
+  s->SetImageId(L"ic_shortcut_" + id);
+  return s;
+}
+
+TEST_F(ShortcutManagerTest, WhatIsKeptOnTheServerOrLocallyComesBackByteForByte) {
+  const Shortcuts made = {Varied(L"r1", IShortcut::NoEndTime, 0, IShortcut::NoDiversion, L"", true),
+                          Varied(L"r2", IShortcut::UntilNextWorkingDay, 0, IShortcut::DiversionNumber,
+                                 L"+49 (30) 123-45 \u00e4", false),
+                          Varied(L"r3", IShortcut::Minutes, 1440, IShortcut::DiversionWithoutNumber, L"", true)};
+  server_.Script("GET", kAll, FakeAnswer(200, "<presenceShortcuts/>"));
+  for (const auto& s : made) {
+    server_.Script("POST", std::string(kAll) + "/" + brisol::WideToUtf8(s->GetId()), FakeAnswer(201));
+  }
+  Start();
+  ASSERT_EQ(manager_->GetVersion(), mdl::presence::ShortcutManager::SHORTCUT_VERSION_V2);
+  int created = 0;
+  std::vector<mdl::presence::IShortcutManager::ShortcutSignal::Connection> pending;
+  for (const auto& s : made) {
+    pending.push_back(manager_->CreateShortcut(s, [&](long status, const boost::shared_ptr<IShortcut>&) {
+      created += status == 201;
+    }));
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return created == 3; }, 10s));
+  std::map<std::wstring, std::string> posted;
+  std::string list = "<presenceShortcuts>";
+  for (const auto& s : made) {
+    const auto requests = server_.RequestsTo(std::string(kAll) + "/" + brisol::WideToUtf8(s->GetId()));
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    posted[s->GetId()] = body;
+    list += body.substr(body.find("?>") + 2);
+  }
+  server_.Script("GET", kAll, FakeAnswer(200, list + "</presenceShortcuts>"));
+  std::optional<long> listed;
+  auto got = manager_->GetShortcuts([&](long status, Shortcuts&) { listed = status; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return listed.has_value(); }, 10s));
+  ASSERT_EQ(*listed, 200);
+  ASSERT_EQ(manager_->GetCachedShortcuts().size(), made.size());
+  for (const auto& s : manager_->GetCachedShortcuts()) {
+    EXPECT_EQ(mdl::presence::ShortcutToXmlDocument(*s), posted.at(s->GetId()));
+  }
+
+  // The local store: what was saved there, a manager reads, and saves
+  // again unchanged.
+  settings_.values[mdl::presence::ShortcutManager::kStoreKey] =
+      brisol::Utf8ToWide(mdl::presence::ShortcutsToV1Xml(made));
+  const std::string stored = Stored();
+  server_.Script("GET", kAll, FakeAnswer(404));
+  auto local = mdl::presence::ShortcutManager::Create(&settings_, http_, api_, timers_);
+  local->Start();
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return local->GetVersion() == mdl::presence::ShortcutManager::SHORTCUT_VERSION_V1; }, 10s));
+  EXPECT_EQ(mdl::presence::ShortcutsToV1Xml(local->GetCachedShortcuts()), stored);
+  std::optional<long> updated;
+  auto kept = local->UpdateShortcut(made[1], [&](long status, const boost::shared_ptr<IShortcut>&) { updated = status; });
+  LocalAnswer();
+  EXPECT_EQ(updated, std::optional<long>(200));
+  EXPECT_EQ(Stored(), stored);
 }
 
 }  // namespace

@@ -326,19 +326,29 @@ TEST_F(DialogListTest, AGapInOneResourceAsksForTheFullStateAndSparesTheOthers) {
   EXPECT_EQ(Dialogs(kBob), 0u);
 }
 
+// A SIP stack that subscribes to presence lists and takes their
+// notifications, as the user agent sets it up.
+struct WireRig {
+  WireRig() {
+    rig.master->addSupportedMethod(resip::NOTIFY);
+    rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
+    rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "rlmi+xml"));
+    rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "pidf+xml"));
+    rig.dum.addClientSubscriptionHandler("presence", &presence);
+    rig.dum.process();
+  }
+  dumtest::DumRig rig;
+  mdl::PresenceListUac lists{rig.dum};
+  mdl::SubscriptionUac presence{L"presence", rig.dum};
+};
+
 // Over the wire: a notification after a gap brings a refresh of the list's
 // subscription, whose full state the list then takes.
 TEST(ListOnTheWire, AGapBringsARefreshWhoseFullStateTheListTakes) {
   using namespace std::chrono_literals;
-  dumtest::DumRig rig;
-  mdl::PresenceListUac lists(rig.dum);
-  mdl::SubscriptionUac presence(L"presence", rig.dum);
-  rig.master->addSupportedMethod(resip::NOTIFY);
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "rlmi+xml"));
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "pidf+xml"));
-  rig.dum.addClientSubscriptionHandler("presence", &presence);
-  rig.dum.process();
+  WireRig wire;
+  dumtest::DumRig& rig = wire.rig;
+  mdl::PresenceListUac& lists = wire.lists;
   sipfixture::SippPeer sipp("uas_presence_list.xml");
   const auto list = lists.CreatePresenceListSubscription(
       resip::Uri(resip::Data("sip:alice-list@" + sipp.Address() + ";transport=tcp")), rig.profile);
@@ -362,15 +372,9 @@ TEST(ListOnTheWire, AGapBringsARefreshWhoseFullStateTheListTakes) {
 // member.
 TEST(ListOnTheWire, TheFullStateOfTwoThousandMembersIsTakenInOneNotify) {
   using namespace std::chrono_literals;
-  dumtest::DumRig rig;
-  mdl::PresenceListUac lists(rig.dum);
-  mdl::SubscriptionUac presence(L"presence", rig.dum);
-  rig.master->addSupportedMethod(resip::NOTIFY);
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "rlmi+xml"));
-  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "pidf+xml"));
-  rig.dum.addClientSubscriptionHandler("presence", &presence);
-  rig.dum.process();
+  WireRig wire;
+  dumtest::DumRig& rig = wire.rig;
+  mdl::PresenceListUac& lists = wire.lists;
   sipfixture::RawRegistrar server;
   const std::string list = "sip:alice-list@127.0.0.1:" + std::to_string(server.Port());
   const auto subscription = lists.CreatePresenceListSubscription(resip::Uri(resip::Data(list + ";transport=tcp")),

@@ -197,6 +197,12 @@ TEST(PresenceAtKamailio, APublicationWithAnEarlierOnesEntityTagTakesItsPlace) {
 // call come, be answered and go.
 class Caller : public sipfixture::InertInviteHandler {
  public:
+  // Places the rig's calls.
+  explicit Caller(PresenceRig& r) {
+    r.rig.master->addSupportedMethod(resip::INVITE);
+    r.rig.master->addSupportedMethod(resip::BYE);
+    r.rig.dum.setInviteSessionHandler(this);
+  }
   void onConnected(resip::ClientInviteSessionHandle h, const resip::SipMessage&) override { call = h; }
   void onTerminated(resip::InviteSessionHandle, TerminatedReason, const resip::SipMessage*) override { ended = true; }
   resip::ClientInviteSessionHandle call;
@@ -207,10 +213,7 @@ TEST(PresenceAtKamailio, ACallsDialogStatesReachTheWatchersOfItsCallee) {
   sipfixture::KamailioPeer kamailio;
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   PresenceRig r(kamailio);
-  Caller caller;
-  r.rig.master->addSupportedMethod(resip::INVITE);
-  r.rig.master->addSupportedMethod(resip::BYE);
-  r.rig.dum.setInviteSessionHandler(&caller);
+  Caller caller(r);
   const auto watch = r.dialog.CreateDialogSubscription(PresenceRig::Aor("carol"), r.Profile("watcher"));
   int notifies = 0;
   std::vector<std::string> notes;
@@ -280,10 +283,7 @@ TEST(PresenceAtKamailio, ADialogListTellsTheStateOfAMembersCall) {
   sipfixture::KamailioPeer kamailio(options);
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   PresenceRig r(kamailio);
-  Caller caller;
-  r.rig.master->addSupportedMethod(resip::INVITE);
-  r.rig.master->addSupportedMethod(resip::BYE);
-  r.rig.dum.setInviteSessionHandler(&caller);
+  Caller caller(r);
   const auto list = r.dialogList.CreateDialogListSubscription(resip::Uri(resip::Data("sip:alice-list@127.0.0.1")),
                                                               r.Profile("alice"));
   boost::shared_ptr<mdl::Dialogs> carolsDialogs;
