@@ -232,13 +232,16 @@ class RoundTripRig : public accounttest::AccountRig {
     testsupport::RunLoopUntil(
         [this] { return account_->IsSignedIn() && !account_->GetContactListManager()->GetRemoteContacts().empty(); },
         30s);
-    // The list's first state is in once its dialog list is asked for: a
-    // search then goes out at once (the account's timers stand still here,
-    // so one that waited for a refresh would wait for ever).
-    testsupport::RunLoopUntil([this] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 30s);
   }
   mdl::IContactListManager* List() { return account_->GetContactListManager(); }
   std::string Events() const { return lists_.Events(); }
+  // The account's clock stands still: what it waits for briefly (a search
+  // that waits for the list's refresh is tried again in 200 ms) fires as it
+  // would, the long waits do not.
+  void FireShortTimers() {
+    const std::optional<std::uint64_t> due = timers_.NextDueIn();
+    if (due && *due <= 200) timers_.Advance(*due);
+  }
   std::string Why() const {
     std::string asked;
     for (const auto& request : server_.Requests()) asked += request.method + " " + request.path + "; ";
@@ -272,7 +275,12 @@ void BM_AKeystrokesServerRoundTrip(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     list->Search(i % 2 ? std::wstring() : std::wstring(kTyped[(i / 2) % std::size(kTyped)]));
     ++i;
-    if (!testsupport::RunLoopUntil([&] { return reports > before; }, 10s)) {
+    if (!testsupport::RunLoopUntil(
+            [&] {
+              rig.FireShortTimers();
+              return reports > before;
+            },
+            10s)) {
       const std::string events = rig.Events();
       state.SkipWithError(("no answer at " + std::to_string(i) + ": " + events.substr(events.size() > 600 ? events.size() - 600 : 0)).c_str());
       break;
