@@ -499,7 +499,10 @@ def user_document(layout, user, secret):
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<user-info><user-settings><display-name>%s</display-name><user-id>%s</user-id>"
             "<user-password>%s</user-password><locale><language>en</language></locale>"
-            "<exchange-settings><url>%s</url></exchange-settings></user-settings>"
+            # The contact list's calendars look two hours ahead: bob, who
+            # meets every other hour, is always busy now or soon.
+            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
+            "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
             "<configuration-settings><registration-expires>600</registration-expires>"
