@@ -22,7 +22,7 @@ namespace {
 using testsupport::FakeAnswer;
 
 // bob meets in every even hour of the day: whatever the time, a busy period
-// lies in the next hour's window, begun or to come.
+// lies in a window of two hours, begun or to come.
 constexpr char kCalendars[] = R"({"exchange": {"auth": {"scheme": "none"}, "mailboxes": {
   "bob@example.org": {"everyOtherHour": {"subject": "Meeting"}}, "carol@example.org": {"events": []}}}})";
 
@@ -40,7 +40,7 @@ class ContactListCalendar : public ::testing::Test {
     server_.SetState(kCalendars);
     rig_.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
         "<user-info><user-settings><user-id>alice</user-id><exchange-settings><url>" + server_.Url("") +
-        "</url></exchange-settings></user-settings><sip-server-settings><domain>example.org</domain>"
+        "</url><busy-threshold>7200</busy-threshold></exchange-settings></user-settings><sip-server-settings><domain>example.org</domain>"
         "</sip-server-settings><configuration-settings><contact-list-uri>sip:alice-contacts@example.org"
         "</contact-list-uri></configuration-settings></user-info>");
     rig_.tree.Start();
