@@ -102,19 +102,11 @@ void IndividualContact::OnVcardFetched(long status) {
 
 void IndividualContact::StartPictureRequest(const std::wstring& url) {
   if (!GetAccount()) return;
-  try {
-    picture_ = MakeServerRequest(*GetAccount(), url);
-    pictureCompleted_ = picture_->ConnectOnSuccess([this](long) { OnPicture(true); });
-    pictureFailed_ = picture_->ConnectOnFailure([this](int, long) { OnPicture(false); });
-    picture_->Get();
-  } catch (const std::exception& e) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"Can't fetch the picture: " << brisol::Utf8ToWide(e.what());
-    picture_.reset();
-  }
+  picture_ = ServerGet::Start(*GetAccount(), url, [this](bool loaded) { OnPicture(loaded); });
 }
 
 void IndividualContact::OnPicture(bool loaded) {
-  const std::unique_ptr<IHttpRequest> request = std::move(picture_);
+  const std::unique_ptr<ServerGet> request = std::move(picture_);
   const std::shared_ptr<ContactInfo>& record = Record();
   if (loaded && record) {
     record->image = request->GetResponse();

@@ -12,6 +12,7 @@ struct DialogInfo;
 class DialogSubscription;
 class HttpVcardFetcher;
 class IHttpRequest;
+class ServerGet;
 
 // One person addressed by a SIP name-address (the party of a call, a chat's
 // partner, a look-up's result). Its record comes from the server's vCard:
@@ -42,12 +43,10 @@ class IndividualContact : public Contact {
   void StartPictureRequest(const std::wstring& url);
   void OnPicture(bool loaded);
 
-  Signal<void(long)>::Connection pictureCompleted_;
-  Signal<void(int, long)>::Connection pictureFailed_;
   resip::NameAddr nameAddr_;
   Signal<void(long)>::Connection fetched_;
   std::unique_ptr<HttpVcardFetcher> fetcher_;
-  std::unique_ptr<IHttpRequest> picture_;
+  std::unique_ptr<ServerGet> picture_;
 };
 
 // An individual contact that watches the person's presence from its

@@ -13,6 +13,7 @@ namespace mdl {
 
 class HttpVcardFetcher;
 class IHttpRequest;
+class ServerGet;
 
 // An entry of a contact list, most often backed by a presentity of the
 // presence-list subscription. Its record comes in steps: the presence's own
@@ -64,8 +65,6 @@ class ListContact : public Contact {
   void OnPicture(bool loaded);
   void ForgetDialogs();
 
-  Signal<void(long)>::Connection pictureCompleted_;
-  Signal<void(int, long)>::Connection pictureFailed_;
   boost::shared_ptr<Presentity> presentity_;
   Signal<void(long, const std::wstring&)>::Connection presentityTerminated_;
   Signal<void(long, const std::wstring&)>::Connection dialogsTerminated_;
@@ -73,7 +72,7 @@ class ListContact : public Contact {
   Signal<void(long)>::Connection fetched_;
   boost::weak_ptr<Dialogs> dialogs_;
   std::unique_ptr<HttpVcardFetcher> fetcher_;
-  std::unique_ptr<IHttpRequest> picture_;
+  std::unique_ptr<ServerGet> picture_;
   std::wstring listId_;
   bool presentityLost_ = false;
   RecordState recordState_ = NoRecord;

@@ -1,5 +1,9 @@
 #include "engine/contact/server_request.h"
 
+#include <exception>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
 #include "engine/account/iuser_account.h"
 #include "engine/http/http_request.h"
@@ -36,6 +40,21 @@ std::unique_ptr<IHttpRequest> MakeServerRequest(IUserAccount& account, const std
   IEngine* engine = account.GetEngine();
   return std::make_unique<MemHttpRequest>(engine ? engine->GetHttpManagerImpl() : boost::shared_ptr<HttpManager>(),
                                           url);
+}
+
+std::unique_ptr<ServerGet> ServerGet::Start(IUserAccount& account, const std::wstring& url,
+                                            std::function<void(bool)> done) {
+  try {
+    auto get = std::unique_ptr<ServerGet>(new ServerGet());
+    get->request_ = MakeServerRequest(account, url);
+    get->completed_ = get->request_->ConnectOnSuccess([done](long) { done(true); });
+    get->failed_ = get->request_->ConnectOnFailure([done](int, long) { done(false); });
+    get->request_->Get();
+    return get;
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::engine) << L"Can't fetch " << url << L": " << brisol::Utf8ToWide(e.what());
+    return nullptr;
+  }
 }
 
 }  // namespace mdl
