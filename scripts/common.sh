@@ -13,13 +13,20 @@ configure_and_build() {
 }
 
 # The first of $1 consecutive ports free on loopback for both TCP and UDP
-# (the sandbox takes 30 from it, baresip those above).
+# (the sandbox takes 40 from it), below the kernel's ephemeral ports: no
+# connection's client end is given one of them, where one that closed would
+# hold its port a minute (TIME_WAIT) and keep a service from it.
 free_port_base() {
   python3 - "$1" <<'PY'
 import random, socket, sys
 count = int(sys.argv[1])
+try:
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+        low = int(ports.read().split()[0])
+except (OSError, ValueError, IndexError):
+    low = 32768
 for _ in range(200):
-    base = random.randrange(20000, 60000)
+    base = random.randrange(10000, max(10001, low - count))
     held = []
     try:
         for port in range(base, base + count):

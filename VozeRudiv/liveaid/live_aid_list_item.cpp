@@ -1,5 +1,6 @@
 #include "liveaid/live_aid_list_item.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <wx/intl.h>
@@ -51,6 +52,46 @@ std::wstring IconPicture(int icon) {
   }
 }
 
+// The height of a row of one line, in pixels at 96 DPI.
+constexpr int kLineHeight = 23;
+
+// `text` in lines no wider than `width` in `window`'s font: broken at
+// spaces, and inside a word only where the word alone is wider (a long
+// folder name).
+std::wstring WrapText(const wxWindow& window, const std::wstring& text, int width) {
+  const auto fits = [&](const std::wstring& line) { return window.GetTextExtent(line).GetWidth() <= width; };
+  std::wstring wrapped;
+  std::wstring::size_type paragraph = 0;
+  while (paragraph <= text.size()) {
+    const std::wstring::size_type end = std::min(text.find(L'\n', paragraph), text.size());
+    std::wstring line;
+    bool first = true;
+    for (std::wstring::size_type at = paragraph; at <= end;) {
+      const std::wstring::size_type space = std::min(text.find(L' ', at), end);
+      std::wstring word = text.substr(at, space - at);
+      const std::wstring joined = first ? word : line + L" " + word;
+      if (fits(joined)) {
+        line = joined;
+      } else {
+        if (!first) wrapped += line + L"\n";
+        while (word.size() > 1 && !fits(word)) {
+          std::wstring::size_type cut = 1;
+          while (cut + 1 < word.size() && fits(word.substr(0, cut + 1))) ++cut;
+          wrapped += word.substr(0, cut) + L"\n";
+          word.erase(0, cut);
+        }
+        line = word;
+      }
+      first = false;
+      at = space + 1;
+    }
+    wrapped += line;
+    if (end < text.size()) wrapped += L"\n";
+    paragraph = end + 1;
+  }
+  return wrapped;
+}
+
 }  // namespace
 
 LiveAidListItem::LiveAidListItem(ListWindow* owner, wxWindow* parent, mdl::ILiveAidItem* item, wxWindowID id,
@@ -92,6 +133,7 @@ void LiveAidListItem::OnChanged() {
   }
   icon_ = time_ = close_ = nullptr;
   pictures_.clear();
+  labels_.clear();
   content_ = new wxBoxSizer(wxHORIZONTAL);
   own->Add(content_, 0, wxEXPAND | wxLEFT, 0);
 
@@ -117,7 +159,7 @@ void LiveAidListItem::OnChanged() {
     content_->AddSpacer(5);
     time_ = time;
   }
-  content_->SetMinSize(-1, FromDIP(23));
+  content_->SetMinSize(-1, FromDIP(kLineHeight));
 
   bool edit = false;
   for (const auto& member : item_->GetMembers()) {
@@ -133,6 +175,7 @@ void LiveAidListItem::OnChanged() {
       label->SetBackgroundColour(header);
       label->SetForegroundColour(text);
       content_->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+      labels_.emplace_back(label, member->GetText());
     } else if (type == mdl::ILiveAidItemMember::TextType && acts) {
       auto* link = new LinkButton(this, member->GetText(), wxBORDER_NONE);
       link->SetName("LiveAidLink");
@@ -214,12 +257,59 @@ void LiveAidListItem::OnChanged() {
         if (item_ == notice) notice->Close();
       });
     });
-    content_->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    content_->Add(close, 0, wxALIGN_CENTER_VERTICAL);
+    content_->AddSpacer(5);
     close_ = close;
   }
+  FitToWidth(width_);
   Layout();
   Fit();
   if (GetParent()) GetParent()->Layout();
+}
+
+void LiveAidListItem::FitToWidth(int width) {
+  width_ = width;
+  if (labels_.empty() || !GetSizer()) return;
+  for (const auto& [label, text] : labels_) {
+    if (label->GetLabel().ToStdWstring() != text) label->SetLabel(text);
+  }
+  // No width yet: every text on one line.
+  int excess = width > 0 ? GetSizer()->CalcMin().GetWidth() - width : 0;
+  std::vector<std::pair<wxStaticText*, std::wstring>> widest = labels_;
+  std::stable_sort(widest.begin(), widest.end(), [](const auto& a, const auto& b) {
+    return a.first->GetBestSize().GetWidth() > b.first->GetBestSize().GetWidth();
+  });
+  bool wrapped = false;
+  for (const auto& [label, text] : widest) {
+    if (excess <= 0) break;
+    const int now = label->GetBestSize().GetWidth();
+    // Narrower than a few words it is no longer read as a text.
+    const int target = std::max(FromDIP(60), now - excess);
+    if (target >= now) continue;
+    label->SetLabel(WrapText(*label, text, target));
+    excess -= now - label->GetBestSize().GetWidth();
+    wrapped = true;
+  }
+  // A row of several lines has its picture, time, links and close button
+  // beside its first line, where they are on the screen even when the row
+  // is taller than the strip; a row of one line has them in its middle.
+  for (wxSizerItem* entry : content_->GetChildren()) {
+    wxWindow* window = entry->GetWindow();
+    if (!window || (entry->GetFlag() & wxEXPAND)) continue;
+    if (!wrapped) {
+      entry->SetFlag(wxALIGN_CENTER_VERTICAL);
+      entry->SetBorder(0);
+      continue;
+    }
+    const bool text = std::any_of(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == window; });
+    const int height = text ? window->GetTextExtent("Ag").GetHeight() : window->GetBestSize().GetHeight();
+    entry->SetFlag(wxALIGN_TOP | wxTOP);
+    entry->SetBorder(std::max(0, (FromDIP(kLineHeight) - height) / 2));
+  }
+  // Texts wrapped anew may leave the row as high as it was: no size event
+  // would lay it out again.
+  InvalidateBestSize();
+  Layout();
 }
 
 std::wstring LiveAidListItem::GetShownText() const {
@@ -231,7 +321,9 @@ std::wstring LiveAidListItem::GetShownText() const {
     if (auto* link = dynamic_cast<LinkButton*>(window)) {
       shown += L"[" + link->GetLabel().ToStdWstring() + L"]";
     } else if (auto* label = dynamic_cast<wxStaticText*>(window)) {
-      shown += label->GetLabel().ToStdWstring();
+      // As it reads, whatever lines it is wrapped into.
+      const auto text = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == label; });
+      shown += text != labels_.end() ? text->second : label->GetLabel().ToStdWstring();
     } else if (const auto picture = pictures_.find(window); picture != pictures_.end()) {
       shown += L"[" + picture->second + L"]";
     } else if (auto* field = dynamic_cast<TextEditControl*>(window)) {

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/datetime.h>
 
@@ -9,6 +11,7 @@
 #include "lists/list_item.h"
 
 class wxBoxSizer;
+class wxStaticText;
 
 namespace mdl {
 class ILiveAidItem;
@@ -46,6 +49,10 @@ class LiveAidListItem : public ListItem {
   // Logs where on the screen each link of the row is, so that the
   // program's own tests can click an action by its label.
   void LogActionSpots() const;
+  // Wraps the row's texts, the widest first, until the row is no wider
+  // than `width` (what its list shows of it), so that its close button and
+  // links stay on the screen; kept for the row's rebuilds.
+  void FitToWidth(int width);
 
  protected:
   void DoSetSelected(bool) override {}
@@ -63,6 +70,9 @@ class LiveAidListItem : public ListItem {
   wxWindow* close_ = nullptr;
   // The pictures of members by their resource names.
   std::map<wxWindow*, std::wstring> pictures_;
+  // The row's texts with what each says unwrapped.
+  std::vector<std::pair<wxStaticText*, std::wstring>> labels_;
+  int width_ = 0;
   Signal<void()>::Connection changed_;
   Signal<void()>::Connection terminated_;
 };

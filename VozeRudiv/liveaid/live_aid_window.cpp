@@ -15,6 +15,14 @@ namespace gui {
 
 using brisol::log_channel::gui;
 
+namespace {
+
+// Beside the rows.
+constexpr int kLeftMargin = 5;
+constexpr int kRightMargin = 15;
+
+}  // namespace
+
 LiveAidWindow::LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWindow* parent, wxWindowID id,
                              const wxPoint& pos, const wxSize& size, long style, const wxString& name)
     : ListWindow(parent, id, pos, size, style | wxVSCROLL, name), manager_(std::move(manager)) {
@@ -23,9 +31,9 @@ LiveAidWindow::LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWind
   // The rows' sizer inside a horizontal one with margins on both sides.
   SetSizer(nullptr, false);
   auto* outer = new wxBoxSizer(wxHORIZONTAL);
-  outer->AddSpacer(5);
+  outer->AddSpacer(kLeftMargin);
   outer->Add(sizer_, 1, wxEXPAND, 0);
-  outer->AddSpacer(15);
+  outer->AddSpacer(kRightMargin);
   SetSizer(outer, true);
   SetSortFunction([](ListItem* a, ListItem* b) { return LiveAidCompare(a, b); });
   Bind(wxEVT_SIZE, &LiveAidWindow::OnSizeEvent, this);
@@ -99,7 +107,9 @@ void LiveAidWindow::OnActivities(bool) {
 
 void LiveAidWindow::AddRow(mdl::ILiveAidItem* item) {
   wxWindowUpdateLocker frozen(this);
-  AddItem(new LiveAidListItem(this, this, item));
+  auto* row = new LiveAidListItem(this, this, item);
+  row->FitToWidth(RowWidth());
+  AddItem(row);
   LogSpotsLater();
 }
 
@@ -107,7 +117,11 @@ void LiveAidWindow::AddRows(const std::vector<mdl::ILiveAidItem*>& items) {
   if (items.empty()) return;
   wxWindowUpdateLocker frozen(this);
   Items rows;
-  for (mdl::ILiveAidItem* item : items) rows.push_back(new LiveAidListItem(this, this, item));
+  for (mdl::ILiveAidItem* item : items) {
+    auto* row = new LiveAidListItem(this, this, item);
+    row->FitToWidth(RowWidth());
+    rows.push_back(row);
+  }
   AddItems(rows);
 }
 
@@ -134,7 +148,14 @@ void LiveAidWindow::LogSpotsLater() {
   });
 }
 
+int LiveAidWindow::RowWidth() const { return GetClientSize().GetWidth() - kLeftMargin - kRightMargin; }
+
 void LiveAidWindow::OnSizeEvent(wxSizeEvent& event) {
+  // A row wider than the list would lose its close button off the edge.
+  if (const int width = RowWidth(); width != fittedWidth_) {
+    fittedWidth_ = width;
+    for (LiveAidListItem* row : GetRows()) row->FitToWidth(width);
+  }
   if (GetClientSize().GetWidth() > 0) {
     Refresh(true);
     Update();

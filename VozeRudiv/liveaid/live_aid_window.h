@@ -48,12 +48,15 @@ class LiveAidWindow : public ListWindow {
   // After the list changed: where the rows' actions now are.
   void LogSpotsLater();
   void OnSizeEvent(wxSizeEvent& event);
+  // What the list shows of a row's width: its width inside the margins.
+  int RowWidth() const;
 
   Signal<void(mdl::ILiveAidItem*)>::Connection created_;
   Signal<void(mdl::ILiveAidItem*)>::Connection terminated_;
   Signal<void(bool)>::Connection activities_;
   std::weak_ptr<mdl::ILiveAidManager> manager_;
   bool spotsPending_ = false;
+  int fittedWidth_ = 0;
 };
 
 }  // namespace gui

@@ -15,8 +15,8 @@ its own (a temporary state folder, free ports):
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
 Each figure is given for both and as the program's ratio to baresip's. The
-sandbox and both peers take 40 ports from VOZERUDIV_SANDBOX_PORT when that is
-set, else from the first 40 free ones after 20000.
+sandbox and both peers take 41 ports from VOZERUDIV_SANDBOX_PORT when that is
+set, else from the first 41 free ones after 20000.
 Usage: scripts/sandbox-benchmark.sh [--runs N] [--idle S] [--demo PATH]
 Python's standard library only.
 """
@@ -53,7 +53,7 @@ def free_range(count):
                 break
         if ok:
             return base
-    raise RuntimeError("no 40 free ports from 20000")
+    raise RuntimeError("no 41 free ports from 20000")
 
 
 def cpu_seconds(pid):
@@ -91,11 +91,11 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        # The user's own ports when set (40 from there), else free ones.
+        # The user's own ports when set (41 from there), else free ones.
         given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
         if given and not given.isdigit():
             sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
-        self.port = int(given) if given else free_range(40)
+        self.port = int(given) if given else free_range(41)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")

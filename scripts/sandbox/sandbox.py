@@ -238,13 +238,20 @@ class Layout:
     def pid_file(self, service):
         return os.path.join(self.run, service + ".pid")
 
-    def all_ports(self):
-        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET, self.lists]
-        for _, sip, rtp in PARTIES:
+    def signalling_ports(self):
+        """The ports of SIP and HTTPS (TCP, and UDP for baresip's SIP)."""
+        ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET,
+                 self.voicemail, self.lists]
+        for _, sip, _ in PARTIES:
             ports += [self.port + sip, self.port + sip + 1]
-            ports += range(self.port + rtp, self.port + rtp + 10)
-        ports += [self.voicemail] + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
         return ports
+
+    def media_ports(self):
+        """The RTP ports of the parties and the voicemail: UDP only."""
+        ports = []
+        for _, _, rtp in PARTIES:
+            ports += range(self.port + rtp, self.port + rtp + 10)
+        return ports + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
 
 
 # ---- processes -------------------------------------------------------------
@@ -357,9 +364,9 @@ def accepts(port):
         return False
 
 
-def port_free(port):
-    """Whether the port can be bound on 127.0.0.1, for TCP and UDP."""
-    for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+def port_free(port, kinds=(socket.SOCK_STREAM, socket.SOCK_DGRAM)):
+    """Whether the port can be bound on 127.0.0.1 for each of `kinds`."""
+    for kind in kinds:
         with socket.socket(socket.AF_INET, kind) as probe:
             probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             try:
@@ -367,6 +374,48 @@ def port_free(port):
             except OSError:
                 return False
     return True
+
+
+def only_closing(port):
+    """Whether nothing but connections that closed (TIME_WAIT) holds the TCP
+    port: the client end of a closed connection keeps its port a minute,
+    and refuses every bind meanwhile, SO_REUSEADDR or not."""
+    wanted = ":%04X" % port
+    states = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as rows:
+                next(rows)
+                states += [fields[3] for fields in map(str.split, rows)
+                           if len(fields) > 3 and fields[1].endswith(wanted)]
+        except (OSError, StopIteration):
+            pass
+    return bool(states) and all(state == "06" for state in states) and port_free(port, (socket.SOCK_DGRAM,))
+
+
+def refuse_taken(layout):
+    """Stops the start when a port a service binds cannot be had, saying
+    whether a program holds it or only closed connections do."""
+    taken = [port for port in layout.signalling_ports() if not port_free(port)]
+    taken += [port for port in layout.media_ports() if not port_free(port, (socket.SOCK_DGRAM,))]
+    if not taken:
+        return
+    closing = [port for port in taken if only_closing(port)]
+    held = [port for port in taken if port not in closing]
+
+    def ports(numbers):
+        return "port%s %s" % ("s" if len(numbers) > 1 else "", ", ".join(map(str, numbers)))
+
+    said = []
+    if held:
+        said.append("%s on 127.0.0.1 %s taken by another program; stop it, or move the whole sandbox with "
+                    "VOZERUDIV_SANDBOX_PORT=<first of 41 free ports>" % (ports(held), "are" if len(held) > 1 else "is"))
+    if closing:
+        said.append("%s on 127.0.0.1 %s held by connections that closed (TIME_WAIT), free again within a minute; "
+                    "start again then, or move the whole sandbox below the kernel's ephemeral ports "
+                    "(/proc/sys/net/ipv4/ip_local_port_range), where no connection gets its port"
+                    % (ports(closing), "are" if len(closing) > 1 else "is"))
+    raise SandboxError("; ".join(said))
 
 
 def wait_until(condition, process, what, log):
@@ -772,12 +821,7 @@ def start(layout):
     if any(now.values()):
         say("partly running; stopping what runs first")
         stop(layout, quiet=True)
-    taken = [port for port in layout.all_ports() if not port_free(port)]
-    if taken:
-        raise SandboxError("port%s %s on 127.0.0.1 %s taken by another program; stop it, or move the whole "
-                           "sandbox with VOZERUDIV_SANDBOX_PORT=<first of 30 free ports>"
-                           % ("s" if len(taken) > 1 else "", ", ".join(map(str, taken)),
-                              "are" if len(taken) > 1 else "is"))
+    refuse_taken(layout)
     users = load_users(layout)
     make_certificates(layout)
     bundle = trust_bundle(layout)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 
@@ -33,64 +34,37 @@ bool IsFree(std::uint16_t port, int type = SOCK_STREAM) {
   return ok;
 }
 
-std::uint16_t KernelPickedPort(int type = SOCK_STREAM) {
-  int fd = socket(AF_INET, type, 0);
-  if (fd < 0) throw std::runtime_error("FreeTcpPort: no socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(fd);
-    throw std::runtime_error("FreeTcpPort: bind failed");
-  }
-  close(fd);
-  return ntohs(addr.sin_port);
+// The lowest port the kernel hands out by itself (32768 unless set otherwise).
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low && low > 0 ? low : 32768;
 }
 
-std::uint16_t FreePorts(int count, int type) {
+// The first of `count` consecutive ports free for each of `types`, picked
+// at random below the ephemeral range.
+std::uint16_t FreePortsBelowEphemeral(int count, std::initializer_list<int> types) {
+  constexpr int kLowest = 10000;
+  const int highest = EphemeralLow() - count;
+  if (highest < kLowest) throw std::runtime_error("FreePorts: the ephemeral range leaves no room");
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> base(kLowest, highest);
   for (int attempt = 0; attempt < 200; ++attempt) {
-    const std::uint16_t first = KernelPickedPort(type);
-    if (first + count > 65535) continue;
+    const int first = base(random);
     bool all = true;
-    for (int i = 0; i < count && all; ++i) all = IsFree(static_cast<std::uint16_t>(first + i), type);
-    if (all) return first;
+    for (int i = 0; i < count && all; ++i) {
+      for (const int type : types) all = all && IsFree(static_cast<std::uint16_t>(first + i), type);
+    }
+    if (all) return static_cast<std::uint16_t>(first);
   }
   throw std::runtime_error("FreePorts: no free range found");
 }
 
-// The first port the kernel hands out to sockets bound to port 0 and to
-// outgoing connections.
-int FirstEphemeralPort() {
-  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-  int low = 32768;
-  range >> low;
-  return low;
-}
-
 }  // namespace
 
+std::uint16_t FreeStablePorts(int count) { return FreePortsBelowEphemeral(count, {SOCK_STREAM, SOCK_DGRAM}); }
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }
-std::uint16_t FreeTcpPorts(int count) { return FreePorts(count, SOCK_STREAM); }
-
-// Media ports are bound by the peer only when its first call starts, long
-// after they were picked: a kernel-picked port is by then often another
-// test's RTP socket or connection. Below the ephemeral range only a port
-// chosen like this one can take it.
-std::uint16_t FreeUdpPorts(int count) {
-  constexpr int kFirst = 10000;
-  const int last = FirstEphemeralPort() - count;
-  if (last <= kFirst) return FreePorts(count, SOCK_DGRAM);
-  static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(kFirst, last);
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int first = pick(random);
-    bool all = true;
-    for (int i = 0; i < count && all; ++i) all = IsFree(static_cast<std::uint16_t>(first + i), SOCK_DGRAM);
-    if (all) return static_cast<std::uint16_t>(first);
-  }
-  throw std::runtime_error("FreeUdpPorts: no free range found");
-}
+std::uint16_t FreeTcpPorts(int count) { return FreePortsBelowEphemeral(count, {SOCK_STREAM}); }
+std::uint16_t FreeUdpPorts(int count) { return FreePortsBelowEphemeral(count, {SOCK_DGRAM}); }
 
 }  // namespace testsupport

@@ -4,20 +4,31 @@
 
 namespace testsupport {
 
-// A TCP port on loopback that nothing listens on right now, for peers that
-// must be told their port before they start (kamailio, sipp). The kernel
-// picks it, so tests running in parallel get different ones; when a peer
-// can bind port 0 itself and report it, prefer that.
+// Every port here is picked at random below the kernel's ephemeral range,
+// where no connection's client end (nor a bind to port 0) is ever given
+// one. A port in that range does not stay free between the pick and the
+// peer's bind: any test's connection may be given it meanwhile, and one
+// that closed holds it a minute (TIME_WAIT), refusing every bind; a whole
+// suite's short connections leave thousands there. Tests running in
+// parallel rarely meet on a random pick; a peer that cannot bind must still
+// be started elsewhere. When a peer can bind port 0 itself and report it,
+// prefer that.
+
+// A TCP port on loopback that nothing uses right now, for peers that must
+// be told their port before they start (kamailio, sipp).
 std::uint16_t FreeTcpPort();
 
-// The first of `count` consecutive free ports (a peer that takes port and
-// port + 1, for instance).
+// The first of `count` consecutive free TCP ports (a peer that takes port
+// and port + 1, for instance).
 std::uint16_t FreeTcpPorts(int count);
 
-// The first of `count` consecutive UDP ports free on 127.0.0.1 right now,
-// for a peer that binds its media sockets itself. They are below the
-// kernel's ephemeral range, so only another caller of this can take one
-// before the peer binds it: a peer that cannot bind must be started again.
+// The first of `count` consecutive UDP ports free on 127.0.0.1 and ::1,
+// for a peer that binds its media sockets itself.
 std::uint16_t FreeUdpPorts(int count);
+
+// The first of `count` consecutive ports free for both TCP and UDP, for a
+// peer that takes both (the sandbox) or is stopped and started again on
+// them.
+std::uint16_t FreeStablePorts(int count);
 
 }  // namespace testsupport

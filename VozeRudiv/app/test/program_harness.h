@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -350,11 +352,26 @@ inline std::optional<std::string> TheTestsBus() {
 }
 
 // Keys and text as the user gives them, through xdotool on the test's X
-// server.
-inline bool Xdotool(const std::vector<std::string>& arguments) {
-  std::string command = "xdotool";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  return std::system(command.c_str()) == 0;
+// server. Bounded: xdotool's --sync waits for ever for what never comes (a
+// focus the window does not keep), which left a whole suite hanging with
+// nothing said; a command cut off says so and counts as failed.
+inline bool Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds bound = 30s) {
+  std::string shown = "xdotool";
+  for (const std::string& argument : arguments) shown += " '" + argument + "'";
+  // A focus set while the program moves it itself (a window of its own
+  // mapped or put away at that moment) is lost: it is set again.
+  const bool focus = arguments.size() >= 2 && arguments[0] == "windowfocus" && arguments[1] == "--sync";
+  const std::chrono::seconds each = focus ? std::min(bound, std::chrono::seconds(5)) : bound;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const int status = std::system(("timeout -k 5 " + std::to_string(each.count()) + " " + shown).c_str());
+    if (status == 0) return true;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 124) return false;
+    if (!focus || std::chrono::steady_clock::now() + each > deadline) {
+      std::fprintf(stderr, "%s: no end in %lld s, cut off\n", shown.c_str(), static_cast<long long>(bound.count()));
+      return false;
+    }
+  }
 }
 
 }  // namespace programtest

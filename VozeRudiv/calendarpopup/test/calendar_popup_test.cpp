@@ -293,7 +293,7 @@ TEST_F(CalendarPopupTest, EscapeOrAClickClosesItAndALateAnswerFindsNothing) {
   ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup && popup->IsShownOnScreen() && popup->IsActive(); }));
   testsupport::gui::MovePointerTo(popup->GetScreenRect().GetTopLeft() + wxPoint(3, 3));
   testsupport::gui::PumpIdle();
-  EXPECT_NE(nullptr, popup) << "moving over it keeps it";
+  ASSERT_NE(nullptr, popup) << "moving over it keeps it";
   // A release over one of its texts closes it as one over the pop-up does.
   wxWindow* text = popup->FindWindow("staticText");
   ASSERT_NE(nullptr, text);
@@ -549,6 +549,9 @@ TEST_F(CalendarOpenerTest, ANewOpeningOrAClickClosesThePopupAndWithdrawsItsQuery
   ASSERT_NE(nullptr, picture);
   testsupport::gui::ClickOn(*picture);
   EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return opener->GetPopup() == nullptr; }));
+  // Back on the contacts' window before the next opening, as in
+  // CalendarPopupTest.EscapeOrAClickClosesItAndALateAnswerFindsNothing.
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return opener_frame()->IsActive(); }));
 
   // Activating another window closes it while it still fetches.
   testsupport::gui::ClickOn(*button);

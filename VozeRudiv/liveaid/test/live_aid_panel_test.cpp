@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/stattext.h>
 
 #include "controls/abstract_panel.h"
 #include "gui/input.h"
@@ -212,6 +213,51 @@ TEST_F(LiveAidPanelTest, ClickingALinkReachesThePosterAndTheCloseButtonEndsTheNo
   ClickOn(*panel_->GetLiveAidWindow()->GetRows().front()->GetCloseButton());
   EXPECT_TRUE(PumpUntil([&] { return manager_->GetItems().empty(); }));
   EXPECT_TRUE(panel_->GetLiveAidWindow()->GetRows().empty());
+}
+
+// A notice longer than its row is wrapped: the whole text stays readable
+// and the close button stays on the row, at the panel's width, once the
+// window is made narrower and once it is wide again; the button closes the
+// notice.
+TEST_F(LiveAidPanelTest, ALongClosableNoticeIsWrappedAndKeepsItsCloseButtonOnTheRow) {
+  const std::wstring text =
+      L"Diagnostic logging has been disabled, but not all log files could be removed. Please check the folder "
+      L"/home/someone/.local/state/VozeRudiv/logs/previous-runs and remove them manually.";
+  auto& notice = Post(ILiveAidItem::MessageType, {text}, LiveAidItem::ExclamationIcon);
+  gui::LiveAidWindow* list = panel_->GetLiveAidWindow();
+  // At 320 the row is taller than the strip, which scrolls.
+  int step = 0;
+  for (const int width : {700, 420, 320, 700}) {
+    SCOPED_TRACE(testing::Message() << "window " << width << " wide");
+    frame_->SetSize(wxSize(width, 260));
+    frame_->Layout();
+    PumpIdle();
+    gui::LiveAidListItem* row = RowOf(notice);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->HasCloseButton());
+    EXPECT_EQ(row->GetShownText(), text);
+    // On the screen: the row inside the list's visible area, the button and
+    // every text of the row inside the row.
+    const wxRect visible(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
+    const wxRect shown = row->GetScreenRect();
+    EXPECT_TRUE(visible.Contains(wxRect(shown.x, visible.y, shown.width, 1)))
+        << "row " << shown.x << "+" << shown.width << ", list " << visible.x << "+" << visible.width;
+    const wxRect close = row->GetCloseButton()->GetScreenRect();
+    EXPECT_TRUE(shown.Contains(close)) << "close button " << close.x << "+" << close.width << ", row " << shown.x << "+"
+                                       << shown.width;
+    EXPECT_TRUE(visible.Contains(close)) << "close button at " << close.x << "," << close.y << ", list " << visible.x
+                                         << "," << visible.y << " " << visible.width << "x" << visible.height;
+    EXPECT_TRUE(row->GetCloseButton()->IsShownOnScreen());
+    for (wxWindow* child : row->GetChildren()) {
+      if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+        EXPECT_LE(label->GetScreenRect().GetRight(), close.x) << label->GetLabel();
+      }
+    }
+    testsupport::gui::SaveScreenshot(*frame_,
+                                     "live_aid_panel_long_notice_" + std::to_string(++step) + "_" + std::to_string(width));
+  }
+  ClickOn(*RowOf(notice)->GetCloseButton());
+  EXPECT_TRUE(PumpUntil([&] { return list->GetRows().empty(); }));
 }
 
 TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {

@@ -48,6 +48,7 @@ using namespace std::chrono_literals;
 using namespace sandboxtest;
 using namespace varko::remoting;
 using rpctest::OffTheLoop;
+using rpctest::WithoutTheLoop;
 
 const char kKey[] = "sandbox-outside-key";
 const char kTone[] = "sip:tone@127.0.0.1";
@@ -215,9 +216,11 @@ TEST_P(LibraryCallTest, PlacesHoldsResumesAndHangsUpACallAndHearsItsEventsInOrde
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !heard->Lines().empty(); }, 15s)) << sandbox.Logs();
   const std::string id = heard->Lines().front().substr(std::string("created ").size());
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("connected " + id); }, 15s)) << sandbox.Logs();
-  EXPECT_EQ(OffTheLoop([&] { return calls.getCallState(id); }), Connected);
+  // The calls and their states are answered without the GUI thread, as the
+  // client's last event told them.
+  EXPECT_EQ(WithoutTheLoop([&] { return calls.getCallState(id); }), Connected);
   std::vector<std::string> ids;
-  OffTheLoop([&] { calls.getCalls(ids); });
+  WithoutTheLoop([&] { calls.getCalls(ids); });
   EXPECT_EQ(ids, std::vector<std::string>{id});
   const std::string party = OffTheLoop([&] {
     std::string text;
@@ -228,6 +231,7 @@ TEST_P(LibraryCallTest, PlacesHoldsResumesAndHangsUpACallAndHearsItsEventsInOrde
 
   OffTheLoop([&] { calls.holdCall(id); });
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("onHold " + id); }, 15s)) << sandbox.Logs();
+  EXPECT_EQ(WithoutTheLoop([&] { return calls.getCallState(id); }), OnHold);
   OffTheLoop([&] { calls.resumeCall(id); });
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] {
@@ -238,6 +242,14 @@ TEST_P(LibraryCallTest, PlacesHoldsResumesAndHangsUpACallAndHearsItsEventsInOrde
       << sandbox.Logs();
   OffTheLoop([&] { calls.hangupCall(id); });
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("ended " + id); }, 15s)) << sandbox.Logs();
+  WithoutTheLoop([&] { calls.getCalls(ids); });
+  EXPECT_TRUE(ids.empty());
+  try {
+    WithoutTheLoop([&] { return calls.getCallState(id); });
+    FAIL() << "the state of a call that has gone was answered";
+  } catch (const apache::thrift::TApplicationException& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to locate the call channel with id: " + id);
+  }
 
   // Created first, ended last; every state's own event right after its change.
   const auto lines = heard->Lines();

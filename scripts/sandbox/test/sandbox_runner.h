@@ -85,16 +85,26 @@ class Sandbox {
   Sandbox() : state_(dir_.Path() / "state") {}
   ~Sandbox() { Script("stop"); }
 
-  // Starts it; a port another test took meanwhile makes it try elsewhere.
+  // Starts it, again on its ports when it ran before; a port another test
+  // took meanwhile makes it try elsewhere. The ports lie below the kernel's
+  // ephemeral range: in it, any test's short connection could leave a
+  // client end in TIME_WAIT on one of the ports the sandbox leaves to UDP
+  // (its RTP ports), and a second start found it "taken" for a minute.
   // `environment`: settings of the script's own (NAME=value ...).
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      port_ = testsupport::FreeTcpPorts(41);
+      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(41);
       run = Script("start", environment);
       if (run.status == 0) break;
     }
     return run;
+  }
+
+  // The first of its ports, for a test that holds some before the start.
+  int Port() {
+    if (port_ == 0) port_ = testsupport::FreeStablePorts(41);
+    return port_;
   }
 
   Outcome Script(const std::string& command, const std::string& environment = std::string()) const {

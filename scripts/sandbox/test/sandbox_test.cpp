@@ -1,7 +1,11 @@
 // The sandbox as its script runs it: started in a state folder of the test's
 // own on free ports, a sandbox user signs in to it with the demonstration
 // (over TCP and over TLS), and stop leaves none of its processes behind.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -127,8 +131,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   // Started again, it keeps its users and certificates.
   const std::string password = sandbox.Password("alice");
   const std::string ca = ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem");
-  const Outcome restarted = sandbox.Script("start");
-  ASSERT_EQ(restarted.status, 0) << restarted.output << sandbox.Logs();
+  const Outcome again = sandbox.Start();
+  ASSERT_EQ(again.status, 0) << again.output << sandbox.Logs();
   EXPECT_EQ(sandbox.Password("alice"), password);
   EXPECT_EQ(ReadFile(sandbox.Root() / "certs" / "sandbox-ca.pem"), ca);
   EXPECT_EQ(sandbox.Env()["VOZERUDIV_SANDBOX_PASSWORD"], password);
@@ -230,6 +234,81 @@ TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
     EXPECT_TRUE(RecordedGroups(sandbox.Root() / "other" / "VozeRudiv" / "sandbox" / "run").empty()) << c.what;
   }
   EXPECT_EQ(sandbox.Script("status").status, 0) << "the first sandbox runs on";
+}
+
+// The local end of a TCP connection from 127.0.0.1:`port` that its client
+// closed first: the port stays in TIME_WAIT for a minute, where no program
+// holds it.
+class ClosedConnection {
+ public:
+  explicit ClosedConnection(int port) {
+    const int listener = Socket(0);
+    ::listen(listener, 1);
+    sockaddr_in to{};
+    socklen_t size = sizeof to;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&to), &size);
+    const int client = Socket(port);
+    connected_ = ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    ::close(client);
+    ::close(accepted);
+    ::close(listener);
+  }
+  bool Connected() const { return connected_; }
+
+ private:
+  static int Socket(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    return fd;
+  }
+  bool connected_ = false;
+};
+
+// Whether the TCP port on 127.0.0.1 has an entry in `state` ("06": TIME_WAIT).
+bool InState(int port, const std::string& state) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::istringstream table(ReadFile("/proc/net/tcp"));
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, now;
+    if (fields >> slot >> address >> remote >> now && address == local && now == state) return true;
+  }
+  return false;
+}
+
+// Each port is asked for what its service binds there: an RTP port is UDP
+// alone, so a TCP socket on it keeps nothing from starting, and a port that
+// only closed connections hold is said to be free again soon, not taken by
+// a program.
+TEST(SandboxScript, AsksOfEachPortWhatItsServiceBinds) {
+  Sandbox sandbox;
+  const int first = sandbox.Port();
+  // A connection's client end on the echo party's first RTP port.
+  const ClosedConnection onMedia(first + 10);
+  ASSERT_TRUE(onMedia.Connected());
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return InState(first + 10, "06"); }));
+  const Outcome started = sandbox.Script("start");
+  EXPECT_EQ(started.status, 0) << started.output << sandbox.Logs();
+  EXPECT_EQ(sandbox.Script("stop").status, 0);
+
+  // One on the echo party's SIP port, which baresip binds for TCP.
+  const ClosedConnection onSip(first + 4);
+  ASSERT_TRUE(onSip.Connected());
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return InState(first + 4, "06"); }));
+  const Outcome refused = sandbox.Script("start");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("port " + std::to_string(first + 4) + " on 127.0.0.1 is held by connections that "
+                                "closed (TIME_WAIT), free again within a minute"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(refused.output.find("taken by another program"), std::string::npos) << refused.output;
+  EXPECT_TRUE(RecordedGroups(sandbox.Root() / "run").empty());
 }
 
 // The run script asks whether the server the program is set up for is the

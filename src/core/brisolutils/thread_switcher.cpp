@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -177,10 +179,18 @@ class Outcome {
     settled_ = true;
     ran_ = ran;
     error_ = std::move(error);
+    settledFlag_.store(true, std::memory_order_release);
     changed_.notify_all();
   }
 
   void Wait() {
+    // Most functions take the owner a few microseconds. Waking a sleeping thread costs more than
+    // that (tens of microseconds on a busy or virtual machine), so the caller keeps its processor a
+    // little while first, giving it up to anyone else runnable between looks.
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+    while (!settledFlag_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
+      std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return settled_; });
     // Taken over by the caller, so that the exception is released on its thread alone.
@@ -193,8 +203,11 @@ class Outcome {
   }
 
  private:
+  static constexpr std::chrono::microseconds kSpin{100};
+
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::atomic<bool> settledFlag_{false};
   bool settled_ = false;
   bool ran_ = false;
   std::exception_ptr error_;

@@ -206,11 +206,14 @@ Agent::~Agent() {
   }
   if (nua_) {
     // sofia did not finish: its thread may still use the root, so both are
-    // left to the process's end rather than freed under it. The root's
-    // source leaves the main loop, though: its events would call back into
-    // this agent once it is gone (the next engine's loop crashed on them).
+    // left to the process's end rather than freed under it. The root stays
+    // on the main loop, so that sofia ends its shutdown (and lets its
+    // sockets go), but what it still dispatches (the shutdown's end, a late
+    // answer) must reach nothing of this agent: the next engine's loop
+    // crashed on it.
+    target_->agent = nullptr;
+    static_cast<void>(target_.release());
     RESIP_LOG(Log::Crit, Log::Subsystem::STACK, "sofia did not shut down in time; leaving it");
-    g_source_destroy(su_glib_root_gsource(root_));
   } else {
     su_root_destroy(root_);
   }
@@ -327,7 +330,7 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     for (Listener& l : listeners_) l.hold.release();
     if (beforeBind_) beforeBind_();
 
-    nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(this),
+    nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(target_.get()),
                       NUTAG_URL(first),
                       TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
                       TAG_IF(tls, NUTAG_CERTIFICATE_DIR(certificates.c_str())),
@@ -485,7 +488,8 @@ std::string Agent::contactHost(const std::string& towards) const {
 
 void Agent::Callback(nua_event_t event, int status, const char* phrase, nua_t* /*nua*/, nua_magic_t* magic,
                      nua_handle_t* nh, nua_hmagic_t* hmagic, const sip_t* sip, tagi_t tags[]) {
-  Agent* self = static_cast<Agent*>(magic);
+  Agent* self = static_cast<CallbackTarget*>(magic)->agent;
+  if (self == nullptr) return;
   ++self->events_;
   if (event == nua_r_shutdown && status >= 200) self->shutdownDone_ = true;
   if (self->sink_) self->sink_->onSofiaEvent({event, status, phrase, nh, hmagic, sip, tags});

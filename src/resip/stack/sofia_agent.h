@@ -152,8 +152,17 @@ class Agent {
   bool MoveTakenPorts(bool tcp, bool tls);
   bool HoldAll(TransportType type, int port);
 
+  // What sofia's callback reaches: the agent, or nothing once the agent
+  // went before sofia finished its shutdown. The user agent is then left
+  // running (with this, to the process's end), and its late events must
+  // find no freed agent.
+  struct CallbackTarget {
+    Agent* agent;
+  };
+
   Security* security_;
   su_root_t* root_ = nullptr;
+  std::unique_ptr<CallbackTarget> target_ = std::make_unique<CallbackTarget>(CallbackTarget{this});
   nua_t* nua_ = nullptr;
   EventSink* sink_ = nullptr;
   std::vector<Listener> listeners_;

@@ -149,6 +149,17 @@ struct ServedEngine {
   std::unique_ptr<Stubs> client;
 };
 
+// The request of each round trip: getCalls, answered from the call snapshot,
+// or isSystemMicMuted, carried out on the GUI thread.
+void Request(benchmark::State& state, CallServiceClient& calls) {
+  if (state.range(0) == 1) {
+    for (auto _ : state) benchmark::DoNotOptimize(calls.isSystemMicMuted());
+    return;
+  }
+  std::vector<std::string> ids;
+  for (auto _ : state) calls.getCalls(ids);
+}
+
 void BM_RoundTrip_BareThrift(benchmark::State& state) {
   const std::uint16_t port = tcp_pnp::AllocatePort(20000, 30000);
   auto processor = std::make_shared<TMultiplexedProcessor>();
@@ -160,21 +171,19 @@ void BM_RoundTrip_BareThrift(benchmark::State& state) {
   while (!tcp_pnp::IsPortInUse(port)) std::this_thread::yield();
   {
     Stubs client(std::make_shared<transport::TSocket>("127.0.0.1", port));
-    std::vector<std::string> calls;
-    for (auto _ : state) client.calls->getCalls(calls);
+    Request(state, *client.calls);
   }
   server.stop();
   serving.join();
   tcp_pnp::ReleasePort(port);
 }
-BENCHMARK(BM_RoundTrip_BareThrift)->UseRealTime();
+BENCHMARK(BM_RoundTrip_BareThrift)->Arg(0)->Arg(1)->ArgNames({"gui"})->UseRealTime();
 
 void BM_RoundTrip_RpcServer(benchmark::State& state) {
   ServedEngine served;
-  std::vector<std::string> calls;
-  for (auto _ : state) served.client->calls->getCalls(calls);
+  Request(state, *served.client->calls);
 }
-BENCHMARK(BM_RoundTrip_RpcServer)->UseRealTime();
+BENCHMARK(BM_RoundTrip_RpcServer)->Arg(0)->Arg(1)->ArgNames({"gui"})->UseRealTime();
 
 // The client's side of an event channel: counts onSignedIn.
 class Counter : public EngineEventsNull {

@@ -17,6 +17,7 @@
 #include "engine/media/audio/isound_settings.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "rpc/events/rpc_log.h"
+#include "rpc/server/callsnapshot.h"
 #include "rpc/server/refusals.h"
 
 namespace api {
@@ -48,8 +49,8 @@ const char* StateOperation(CallState state) {
 }  // namespace
 
 CallServiceHandler::CallServiceHandler(std::uint32_t id, boost::shared_ptr<mdl::IUserAccount> account,
-                                       IThreadSwitcher& switcher)
-    : id_(id), account_(std::move(account)), threadSwitcher_(switcher) {}
+                                       IThreadSwitcher& switcher, std::shared_ptr<const CallSnapshot> snapshot)
+    : id_(id), account_(std::move(account)), threadSwitcher_(switcher), snapshot_(std::move(snapshot)) {}
 
 CallServiceHandler::~CallServiceHandler() { connections_.clear(); }
 
@@ -118,6 +119,10 @@ CallServiceHandler::ChannelPtr CallServiceHandler::channelFromId(const std::stri
   mdl::ILocalCallManager* calls = account_ ? account_->GetLocalCallManager() : nullptr;
   ChannelPtr channel = calls ? calls->GetChannel(brisol::Widen(callId)) : ChannelPtr();
   if (channel) return channel;
+  throwNoChannel(callId);
+}
+
+void CallServiceHandler::throwNoChannel(const std::string& callId) const {
   const std::string text = "Failed to locate the call channel with id: " + callId;
   BLOG_ERROR(RpcLog()) << L"CallServiceHandler::channelFromId() " << brisol::Utf8ToWide(text);
   throw apache::thrift::TException(text);
@@ -158,6 +163,11 @@ CallFailure CallServiceHandler::toCallFailure(std::int32_t statusCode) {
 
 void CallServiceHandler::getCalls(std::vector<std::string>& calls) {
   RPC_METHOD_SCOPE;
+  if (snapshot_) {
+    checkAdmitted();
+    calls = snapshot_->ids();
+    return;
+  }
   onGuiThread([&] {
     calls.clear();
     mdl::ILocalCallManager* manager = account_ ? account_->GetLocalCallManager() : nullptr;
@@ -168,6 +178,11 @@ void CallServiceHandler::getCalls(std::vector<std::string>& calls) {
 
 CallState CallServiceHandler::getCallState(const std::string& callId) {
   RPC_METHOD_SCOPE;
+  if (snapshot_) {
+    checkAdmitted();
+    if (const std::optional<CallState> state = snapshot_->state(callId)) return *state;
+    throwNoChannel(callId);
+  }
   CallState state = Failed;
   onGuiThread([&] { state = toCallState(*channelFromId(callId)); });
   return state;

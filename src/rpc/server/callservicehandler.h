@@ -23,14 +23,19 @@ class IUserAccount;
 
 namespace api {
 
+class CallSnapshot;
+
 // The CallService of one RPC client: every request runs on the GUI thread,
-// where the calls live, while the connection's thread waits for it; the call
+// where the calls live, while the connection's thread waits for it, except
+// getCalls and getCallState, answered from the server's CallSnapshot; the call
 // manager's and the microphone's changes go back to the client's event
 // channel as CallStateEvents and CallLifecycleEvents.
 class CallServiceHandler : public varko::remoting::CallServiceIf,
                            public std::enable_shared_from_this<CallServiceHandler> {
  public:
-  CallServiceHandler(std::uint32_t id, boost::shared_ptr<mdl::IUserAccount> account, IThreadSwitcher& switcher);
+  // Without a snapshot getCalls and getCallState run on the GUI thread too.
+  CallServiceHandler(std::uint32_t id, boost::shared_ptr<mdl::IUserAccount> account, IThreadSwitcher& switcher,
+                     std::shared_ptr<const CallSnapshot> snapshot = nullptr);
   ~CallServiceHandler() override;
 
   // Connects to the engine's signals; the slots reach the handler only while it lives.
@@ -70,6 +75,7 @@ class CallServiceHandler : public varko::remoting::CallServiceIf,
   // Runs the work on the GUI thread and waits for it.
   void onGuiThread(const std::function<void()>& work);
   ChannelPtr channelFromId(const std::string& callId) const;
+  [[noreturn]] void throwNoChannel(const std::string& callId) const;
   bool isEnabled() const;
 
   void onCallStateChanged(const ChannelPtr& channel);
@@ -81,6 +87,7 @@ class CallServiceHandler : public varko::remoting::CallServiceIf,
   const std::uint32_t id_;
   boost::shared_ptr<mdl::IUserAccount> account_;
   IThreadSwitcher& threadSwitcher_;
+  const std::shared_ptr<const CallSnapshot> snapshot_;
   // The engine's signal connections: dropping them disconnects.
   std::vector<boost::shared_ptr<void>> connections_;
 

@@ -6,7 +6,9 @@
 #include <thrift/processor/TMultiplexedProcessor.h>
 #include <thrift/transport/TSocket.h>
 
+#include "engine/account/iuser_account.h"
 #include "rpc/server/callservicehandler.h"
+#include "rpc/server/callsnapshot.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/peer_user.h"
 #include "rpc/events/rpc_log.h"
@@ -27,7 +29,11 @@ class Refusal : public apache::thrift::TProcessor {
 }  // namespace
 
 ProcessorFactory::ProcessorFactory(RpcServer& server, boost::shared_ptr<mdl::IUserAccount> account)
-    : server_(server), account_(std::move(account)) {}
+    : server_(server),
+      account_(std::move(account)),
+      snapshot_(std::make_shared<CallSnapshot>(account_ ? account_->GetLocalCallManager() : nullptr)) {}
+
+ProcessorFactory::~ProcessorFactory() = default;
 
 std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
     const apache::thrift::TConnectionInfo& connection) {
@@ -41,7 +47,7 @@ std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
   }
   const std::uint32_t id = ++count_;
   auto processor = std::make_shared<apache::thrift::TMultiplexedProcessor>();
-  auto callService = std::make_shared<CallServiceHandler>(id, account_, switcher_);
+  auto callService = std::make_shared<CallServiceHandler>(id, account_, switcher_, snapshot_);
   callService->connect();
   processor->registerProcessor("CallService", std::make_shared<varko::remoting::CallServiceProcessor>(callService));
   // Dropping a client shuts its socket: its connection thread then ends as for a client that left.

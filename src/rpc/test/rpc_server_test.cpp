@@ -98,7 +98,7 @@ class RpcServerTest : public ::testing::Test {
   void SetUp() override {
     server.setBusAddress(bus.Address());
     server.setAcceptedApiKeys({kOutsideKey});
-    // A port of the kernel's choice: tests in parallel never race for one of the range.
+    // A free port picked at random: tests in parallel rarely race for one of the range.
     server.startWithTcp(account, testsupport::FreeTcpPort());
     ASSERT_NE(server.getPort(), 0);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));

@@ -47,21 +47,58 @@ cleanup() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   [ -z "$wm_pid" ] || wait "$wm_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$scratch"
+  # What the program started (the web engine's processes) may still write
+  # in the scratch folder for a moment after it ended; the folder is removed
+  # once they are done, and a run whose tests passed never fails on it.
+  for _ in $(seq 50); do
+    rm -rf "$scratch" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ ! -e "$scratch" ] || echo "run_gui_test: $scratch is still written to; left behind" >&2
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# Xvfb picks a free display number itself and tells it on the descriptor.
+# The first line `pid` writes on the FIFO `fifo` (opened here as descriptor
+# 4), into $line: waited for while `pid` runs, up to `seconds` (a guard
+# against a server that hangs, far above any start: with every core busy a
+# start has taken over 20 s). The FIFO is opened for writing here too, so
+# neither side blocks in open() and a reader is always there for the write.
+read_line_of() {
+  local fifo="$1" pid="$2" seconds="$3"
+  local deadline=$((SECONDS + seconds))
+  line=
+  exec 4<>"$fifo"
+  while :; do
+    if read -r -t 1 -u 4 line && [ -n "$line" ]; then
+      exec 4<&-
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      why="it ended first"
+      break
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      why="nothing in $seconds s"
+      break
+    fi
+  done
+  exec 4<&-
+  return 1
+}
+
+# Xvfb picks a free display number itself and tells it on the descriptor
+# once it accepts clients.
 mkfifo "$scratch/display"
 Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -nolisten tcp -noreset \
   3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
-if ! read -r -t 20 display <"$scratch/display" || [ -z "$display" ]; then
-  echo "run_gui_test: Xvfb did not start:" >&2
+if ! read_line_of "$scratch/display" "$xvfb_pid" 120; then
+  echo "run_gui_test: Xvfb did not start ($why):" >&2
   cat "$scratch/xvfb.log" >&2
   exit 1
 fi
+display="$line"
 export DISPLAY=":$display"
 
 # The same look everywhere, X11 even on a Wayland desktop (keyboard state is
@@ -70,6 +107,8 @@ export DISPLAY=":$display"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export GTK_THEME=Adwaita GDK_BACKEND=x11 GDK_SCALE="$scale" GDK_DPI_SCALE="$text_scale"
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_IM_MODULE=gtk-im-context-simple
+# No shader cache: the web engine's processes wrote it as the run ended.
+export MESA_SHADER_CACHE_DISABLE=true
 unset WAYLAND_DISPLAY
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
@@ -85,8 +124,8 @@ if [ "$window_manager" = 1 ]; then
   openbox --sm-disable --startup "sh -c 'echo up >\"$scratch/wm\"'" \
     >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
-  if ! read -r -t 20 _ <"$scratch/wm"; then
-    echo "run_gui_test: openbox did not start:" >&2
+  if ! read_line_of "$scratch/wm" "$wm_pid" 120; then
+    echo "run_gui_test: openbox did not start ($why):" >&2
     cat "$scratch/openbox.log" >&2
     exit 1
   fi

@@ -1,6 +1,11 @@
 #include "resip/stack/sofia_agent.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
@@ -190,6 +195,83 @@ class RecordingLog : public resip::Log::ExternalLogger {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
+
+// A TCP peer on loopback that takes connections and never answers.
+class SilentPeer {
+ public:
+  SilentPeer() : port_(testsupport::FreeTcpPort()) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 4) == 0;
+  }
+  ~SilentPeer() {
+    Hang();
+    close(listener_);
+  }
+  bool Listening() const { return listening_; }
+  int Port() const { return port_; }
+  // Whether a connection came (taken here, and kept open without a word).
+  bool Connected() {
+    pollfd ready = {listener_, POLLIN, 0};
+    if (poll(&ready, 1, 0) == 1) connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return connection_ >= 0;
+  }
+  // Closes the connection: what sofia had pending on it fails at once.
+  void Hang() {
+    if (connection_ >= 0) close(connection_);
+    connection_ = -1;
+  }
+
+ private:
+  int port_;
+  int listener_ = -1;
+  int connection_ = -1;
+  bool listening_ = false;
+};
+
+// An agent ended while sofia still shuts down (a registration no registrar
+// answers) leaves sofia running on the main loop. What it dispatches later
+// (here: the registration failing once its connection closes, and the
+// shutdown's end) must not reach the agent's freed memory, which another
+// object already holds.
+TEST(SofiaAgentTest, WhatSofiaDispatchesAfterItsAgentEndedReachesNothing) {
+  SilentPeer registrar;
+  ASSERT_TRUE(registrar.Listening());
+  auto agent = std::make_unique<resip::sofia::Agent>(nullptr);
+  const int port = testsupport::FreeTcpPort();
+  agent->addTransport(resip::TCP, resip::V4, port, "127.0.0.1");
+  AnswerSink sink;
+  agent->start(&sink, nullptr);
+  const std::string target = "sip:127.0.0.1:" + std::to_string(registrar.Port()) + ";transport=tcp";
+  nua_handle_t* nh = nua_handle(agent->nua(), nullptr, SIPTAG_TO_STR("sip:alice@127.0.0.1"), TAG_END());
+  nua_register(nh, NUTAG_REGISTRAR(target.c_str()), SIPTAG_FROM_STR("sip:alice@127.0.0.1"), TAG_END());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return registrar.Connected(); }, std::chrono::milliseconds(10000)));
+  // The registration is still waiting: the shutdown waits for it, and the
+  // handle goes with the user agent left running.
+  {
+    RecordingLog log;
+    agent.reset();
+    EXPECT_EQ(log.Count("sofia did not shut down in time; leaving it"), 1);
+  }
+  // The freed agent's memory in other hands, as it soon is in a program.
+  std::vector<std::unique_ptr<char[]>> others;
+  for (int i = 0; i < 8; ++i) {
+    others.push_back(std::make_unique<char[]>(sizeof(resip::sofia::Agent)));
+    std::fill_n(others.back().get(), sizeof(resip::sofia::Agent), '\xff');
+  }
+  registrar.Hang();
+  // Until sofia's shutdown has ended: it lets its port go.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return resip::sofia::PortHold(resip::V4, port, "127.0.0.1").held(); },
+                                        std::chrono::milliseconds(20000)));
+  for (const auto& other : others) {
+    EXPECT_EQ(std::count(other.get(), other.get() + sizeof(resip::sofia::Agent), '\xff'),
+              static_cast<std::ptrdiff_t>(sizeof(resip::sofia::Agent)))
+        << "written to after the agent ended";
+  }
+}
 
 // Another program that takes the ports of the given transport types in
 // the moment between the stack letting them go and sofia binding them, on
