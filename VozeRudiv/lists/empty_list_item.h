@@ -14,6 +14,7 @@ namespace gui {
 class EmptyListItem : public ListItem {
  public:
   EmptyListItem(ListWindow* list, wxWindow* parent, const std::wstring& text);
+  EmptyListItem(IListItemHost* host, wxWindow* parent, const std::wstring& text);
 
   bool AcceptsFocus() const override { return false; }
   bool IsSelectable() const override { return false; }
@@ -25,6 +26,8 @@ class EmptyListItem : public ListItem {
   void DoSetExpanded(bool) override {}
 
  private:
+  void AddText(const std::wstring& text);
+
   wxStaticTextEx* text_;
 };
 

@@ -32,8 +32,17 @@ wxBEGIN_EVENT_TABLE(ListItem, wxWindowEx)
 wxEND_EVENT_TABLE()
 
 ListItem::ListItem(ListWindow* list, wxWindow* parent, int orientation, wxWindowID id, const wxPoint& pos,
+                   const wxSize& size, long style, const wxString& name)
+    : ListItem(static_cast<IListItemHost*>(list), parent, orientation, id, pos, size, style, name) {
+  list_ = list;
+}
+
+ListItem::ListItem(IListItemHost* host, wxWindow* parent, int orientation, wxWindowID id, const wxPoint& pos,
                    const wxSize& size, long, const wxString& name)
-    : wxWindowEx(parent, id, pos, size, wxWANTS_CHARS, name), sizer_(new wxBoxSizer(orientation)), list_(list) {
+    : wxWindowEx(parent, id, pos, size, wxWANTS_CHARS, name),
+      sizer_(new wxBoxSizer(orientation)),
+      list_(nullptr),
+      host_(host) {
   normalBackground_ = parent->GetBackgroundColour();
   SetBackgroundColour(normalBackground_);
   SetSizer(sizer_, true);
@@ -234,7 +243,7 @@ void ListItem::OnPaint(wxPaintEvent& event) {
       gc->SetBrush(*wxTRANSPARENT_BRUSH);
       gc->DrawRectangle(1, 1, w - 2, h - 2);
     }
-  } else if (HasSeparator() && (!list_ || list_->GetItemIndex(this) != 0)) {
+  } else if (HasSeparator() && (!host_ || !host_->IsFirstRow(*this))) {
     dc.SetBrush(backgroundBrush_);
     if (lightLinePen_.IsOk()) {
       dc.SetPen(lightLinePen_);
@@ -262,7 +271,7 @@ void ListItem::OnPaint(wxPaintEvent& event) {
 void ListItem::OnKeyDown(wxKeyEvent& event) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Key down: " << event.GetKeyCode();
   BLOG_TRACE(brisol::log_channel::gui) << L"(" << gui::LogPtr(this) << L")";
-  if (list_ && list_->HandleKeyEvent(event)) return;
+  if (host_ && host_->HandleKeyEvent(event)) return;
   event.Skip();
 }
 
@@ -270,7 +279,7 @@ void ListItem::OnChar(wxKeyEvent& event) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"OnChar: " << event.GetKeyCode();
   BLOG_TRACE(brisol::log_channel::gui) << L"(" << gui::LogPtr(this) << L")";
   const int key = event.GetKeyCode();
-  if ((key == WXK_RETURN || key == WXK_SPACE) && list_ && list_->HandleKeyEvent(event)) return;
+  if ((key == WXK_RETURN || key == WXK_SPACE) && host_ && host_->HandleKeyEvent(event)) return;
   if (key == WXK_TAB) {
     // Tab and Shift+Tab (Ctrl: to another window) go to the list as
     // navigation from this row.
@@ -287,7 +296,7 @@ void ListItem::OnChar(wxKeyEvent& event) {
     OnNavigationKey(nav);
     return;
   }
-  if (list_ && list_->HandleKeyEvent(event)) return;
+  if (host_ && host_->HandleKeyEvent(event)) return;
   event.Skip();
 }
 
@@ -334,7 +343,7 @@ void NavigateFrom(wxWindow* window, int flags) {
 
 void ListItem::OnLeftUp(wxMouseEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Click";
-  if (list_) list_->OnListItemLClick(this);
+  if (host_) host_->OnListItemLClick(this);
 }
 
 }  // namespace gui

@@ -17,7 +17,20 @@ class AsyncExec;
 
 namespace gui {
 
+class ListItem;
 class ListWindow;
+
+// What a row asks of the list that holds it: a list window of rows in a
+// sizer, or a virtual list that makes windows only for the rows in view.
+class IListItemHost {
+ public:
+  virtual ~IListItemHost() = default;
+  // Up, Down, Enter and space from a row; true when consumed.
+  virtual bool HandleKeyEvent(wxKeyEvent& event) = 0;
+  // The first row draws no separator line above itself.
+  virtual bool IsFirstRow(const ListItem& row) const = 0;
+  virtual void OnListItemLClick(ListItem* row) = 0;
+};
 
 // The base of every list row: selected, focused and expanded flags, the
 // selection and focus frames and separator lines it draws itself, the hover
@@ -30,6 +43,10 @@ class ListItem : public wxWindowEx, public IListRow {
   static constexpr int kHoverRecheckMs = 200;
 
   ListItem(ListWindow* list, wxWindow* parent, int orientation, wxWindowID id = wxID_ANY,
+           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+           const wxString& name = "listitem");
+  // A row of another kind of list (a virtual list); GetListWindow is null.
+  ListItem(IListItemHost* host, wxWindow* parent, int orientation, wxWindowID id = wxID_ANY,
            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
            const wxString& name = "listitem");
   ~ListItem() override;
@@ -73,6 +90,7 @@ class ListItem : public wxWindowEx, public IListRow {
   void OnChar(wxKeyEvent& event);
 
   ListWindow* GetListWindow() const { return list_; }
+  IListItemHost* GetListHost() const { return host_; }
 
  protected:
   virtual void DoSetSelected(bool selected) = 0;
@@ -104,6 +122,7 @@ class ListItem : public wxWindowEx, public IListRow {
   bool expanded_ = false;
   bool hovered_ = false;
   ListWindow* list_;
+  IListItemHost* host_;
   wxPen focusPen_;
   wxPen separatorPen_;
   wxPen lightLinePen_;

@@ -16,11 +16,6 @@
 
 namespace gui {
 
-namespace {
-
-// Focuses the first window after (or before) `window` among its siblings in
-// tab order that takes the keyboard focus, going up to the parent's siblings
-// when there is none.
 bool MoveFocusPast(wxWindow* window, bool forward) {
   for (wxWindow* w = window; w && w->GetParent() && !w->IsTopLevel(); w = w->GetParent()) {
     const wxWindowList& siblings = w->GetParent()->GetChildren();
@@ -38,6 +33,8 @@ bool MoveFocusPast(wxWindow* window, bool forward) {
   }
   return false;
 }
+
+namespace {
 
 list_model::Rows AsRows(const ListWindow::Items& items) { return list_model::Rows(items.begin(), items.end()); }
 

@@ -7,12 +7,13 @@
 #include <boost/signals2/signal.hpp>
 #include <wx/scrolwin.h>
 
+#include "lists/list_item.h"
+
 class wxBoxSizer;
 
 namespace gui {
 
 class EmptyListItem;
-class ListItem;
 
 // The scrolled window that holds list rows one under the other: rows kept in
 // display order (sorted by the derived list's comparison, else in order of
@@ -22,7 +23,7 @@ class ListItem;
 // stripes, a tab order equal to the display order, a placeholder row with a
 // text while empty, and a signal for each selection. Rows are created by the
 // list's owner with the list as parent and destroyed by the list.
-class ListWindow : public wxScrolledWindow {
+class ListWindow : public wxScrolledWindow, public IListItemHost {
  public:
   using Items = std::vector<ListItem*>;
   using SortFunction = std::function<bool(ListItem*, ListItem*)>;
@@ -57,7 +58,8 @@ class ListWindow : public wxScrolledWindow {
   // `scrollPosition(item, its unscrolled top, pixels per scroll unit)` gives.
   void FocusStepTo(ListItem& item, const std::function<int(const ListItem&, int, int)>& scrollPosition);
   // Up, Down, Enter and space from a row; true when consumed.
-  bool HandleKeyEvent(wxKeyEvent& event);
+  bool HandleKeyEvent(wxKeyEvent& event) override;
+  bool IsFirstRow(const ListItem& row) const override { return GetItemIndex(&row) == 0; }
   void ApplyTabOrderToItems();
   void CheckAndApplyZebraMode();
   void UpdateEmptyItem();
@@ -74,7 +76,7 @@ class ListWindow : public wxScrolledWindow {
 
   boost::signals2::connection ConnectSelectionChanged(const std::function<void(ListItem*)>& slot);
 
-  virtual void OnListItemLClick(ListItem* item);
+  void OnListItemLClick(ListItem* item) override;
 
   // While set, RefreshItem does nothing (around bulk changes).
   bool refreshSuppressed = false;
@@ -103,6 +105,12 @@ class ListWindow : public wxScrolledWindow {
   boost::signals2::signal<void(ListItem*)> selectionChanged_;
   bool zebra_ = false;
 };
+
+// Focuses the first window after (or before) `window` among its siblings in
+// tab order that takes the keyboard focus, going up to the parent's siblings
+// when there is none: how the keyboard leaves a list (GTK's panels do not
+// move on from a child that hands them the request itself).
+bool MoveFocusPast(wxWindow* window, bool forward);
 
 // The usual sizer placement of rows: full width, no border.
 class PlainListWindow : public ListWindow {

@@ -45,6 +45,8 @@ void StandardView::ConstructCallWindow() {
   tabs.calls.timers = Services().timers;
   tabs.ctiCalls = Services().ctiCalls;
   tabs.appState = viewServices_.appState;
+  tabs.history = HistoryServicesFor(Services(), this);
+  tabs.history.clearDialText = [this] { ClearDialText(); };
   tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
   SetDestroyOnClose(true);
   SetMinSize(wxSize(370, 500));

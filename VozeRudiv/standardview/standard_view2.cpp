@@ -26,6 +26,8 @@
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/mwi/imwi_manager.h"
+#include "history/event_log_panel.h"
+#include "history/history_panels.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -531,15 +533,18 @@ void StandardView2::RemoveCallsTab() {
 
 void StandardView2::AddLogTab() {
   if (logPanel_) return;
-  logPanel_ = new PlaceholderPage(tabControl_, _("The communication history is not part of this version yet."),
-                                  "CommHistoryPanel");
+  if (settings::IsLogApi2Enabled(*Services().settings, false)) {
+    commHistoryPanel_ = new CommHistoryPanel(tabControl_, MakeHistoryServices());
+    logPanel_ = commHistoryPanel_;
+  } else {
+    logPanel_ = new EventLogPanel(tabControl_, nullptr, MakeHistoryServices());
+  }
   logTab_ = tabControl_->AddTab({TabLog, L"tab_calllog", _("Log").ToStdWstring(), logPanel_});
 }
 
 void StandardView2::AddVoicemailTab() {
   if (voicemailPanel_) return;
-  voicemailPanel_ =
-      new PlaceholderPage(tabControl_, _("Voicemail is not part of this version yet."), "VoicemailPanel");
+  voicemailPanel_ = new VoicemailPanel(tabControl_, MakeHistoryServices());
   voicemailTab_ = tabControl_->AddTab({TabVoicemail, L"tab_voicemail", _("Voicemail").ToStdWstring(), voicemailPanel_});
 }
 
@@ -547,6 +552,13 @@ void StandardView2::AddAttendantTab() {
   if (tabControl_->GetTab(TabRazeverIdiravuri)) return;
   paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel");
   tabControl_->AddTab({TabRazeverIdiravuri, L"tab_pa", L"Razever Idiravuri", paWidgetPanel_});
+}
+
+HistoryServices StandardView2::MakeHistoryServices() {
+  HistoryServices services = HistoryServicesFor(Services(), this);
+  services.clearDialText = [this] { ClearDialText(); };
+  services.isAttendantView = [this] { return IsAttendantLayout(); };
+  return services;
 }
 
 wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString& name) {
@@ -823,12 +835,14 @@ void StandardView2::ShowLog() {
 void StandardView2::ShowMissedCalls() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Show Missed Calls";
   tabControl_->SelectTab(TabLog, true);
+  if (commHistoryPanel_) commHistoryPanel_->ShowMissedCalls();
   Layout();
 }
 
 void StandardView2::DoShowInbox() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Show Inbox";
   tabControl_->SelectTab(TabLog, true);
+  if (commHistoryPanel_) commHistoryPanel_->ShowInbox();
   Layout();
 }
 

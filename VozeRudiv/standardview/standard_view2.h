@@ -9,6 +9,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "frame/abstract_view.h"
+#include "history/history_services.h"
 #include "standardview/standard_view_services.h"
 
 class wxPanel;
@@ -31,6 +32,8 @@ class LiveAidSoundHandler;
 class StandardLiveAidHandler;
 class MenuKeyboardHelper;
 class PlaceholderPage;
+class CommHistoryPanel;
+class VoicemailPanel;
 
 // The program's main window for the standard, attendant and Razever
 // Idiravuri views: one frame switched by SetLayout. Top to bottom: the
@@ -127,6 +130,7 @@ class StandardView2 : public AbstractView {
   void DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void RemoveServerTabs();
   wxWindow* MakeWebPage(const std::wstring& address, const wxString& name);
+  HistoryServices MakeHistoryServices();
   // Contacts, or the attendant page in the Razever Idiravuri layout, where
   // there is no Contacts tab.
   int HomeTabId() const;
@@ -177,8 +181,11 @@ class StandardView2 : public AbstractView {
   IKwendTab* voicemailTab_ = nullptr;
   PlaceholderPage* contactListWindow_ = nullptr;
   CallListWindow* callListWindow_ = nullptr;
-  PlaceholderPage* logPanel_ = nullptr;
-  PlaceholderPage* voicemailPanel_ = nullptr;
+  // The communication history ("/configuration/logapi2"), else the event
+  // log.
+  wxWindow* logPanel_ = nullptr;
+  CommHistoryPanel* commHistoryPanel_ = nullptr;
+  VoicemailPanel* voicemailPanel_ = nullptr;
   wxWindow* rudoveWidgetPanel_ = nullptr;
   wxWindow* paWidgetPanel_ = nullptr;
   std::vector<int> widgetTabIds_;

@@ -11,6 +11,7 @@
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "frame/abstract_view.h"
+#include "history/history_tab_pages.h"
 #include "standardview/placeholder_tab_page.h"
 
 namespace gui {
@@ -21,13 +22,11 @@ StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* par
                                          _("The contact list is not part of this version yet."));
   callsPage_ = new CallsTabPage(view, this, services_.calls);
   commHistory_ = services_.settings && settings::IsLogApi2Enabled(*services_.settings, false);
-  const wxString noHistory = _("The communication history is not part of this version yet.");
   if (commHistory_) {
-    new PlaceholderTabPage(this, _("Log"), L"COMM_HIST_LOG_TAB", L"log_tab.png", noHistory);
-    new PlaceholderTabPage(this, _("Voicemail"), L"VOICEMAIL_TAB", L"voicemail_tab.png",
-                           _("Voicemail is not part of this version yet."));
+    new CommHistoryLogTabPage(this, services_.history);
+    new VoicemailTabPage(this, services_.history);
   } else {
-    new PlaceholderTabPage(this, _("Log"), L"LOG_TAB_PAGE", L"log_tab.png", noHistory);
+    new LogTabPage(this, services_.history);
   }
   mdl::ILocalCallManager* calls = services_.calls.localCalls;
   SetSelection(calls && calls->GetChannelCount() > 0 ? kCalls : kContacts);

@@ -6,6 +6,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "calllist/call_list_window.h"
+#include "history/history_services.h"
 #include "tabs/tab_control.h"
 
 namespace mdl {
@@ -27,6 +28,8 @@ struct StandardViewTabServices {
   CallListServices calls;
   mdl::ICTICallManager* ctiCalls = nullptr;
   mdl::IAppStateManager* appState = nullptr;
+  // The communication history, voicemail and event log pages.
+  HistoryServices history;
 };
 
 // The notebook of the plain standard view: Contacts (0), Calls (1), the log

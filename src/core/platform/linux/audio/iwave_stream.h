@@ -29,6 +29,10 @@ class IWaveStream {
 
   // Stops at once; a buffer stopped this way reports no completion.
   virtual int Reset() = 0;
+
+  // The frames of the buffer played so far, as far as the output can tell
+  // (what was heard, not what was handed over); -1 when it cannot. Any thread.
+  virtual std::int64_t PlayedFrames() const { return -1; }
 };
 
 }  // namespace wave

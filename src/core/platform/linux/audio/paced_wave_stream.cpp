@@ -69,6 +69,7 @@ void PacedWaveStream::Run(const uint8_t* data, std::size_t size, bool loop) {
       const std::size_t frames = std::size_t(std::min<uint64_t>(due - taken, (size - position) / frameBytes));
       consumer_(data + position, frames * frameBytes);
       taken += frames;
+      taken_.store(static_cast<std::int64_t>(taken));
       position += frames * frameBytes;
       if (position == size) {
         if (!loop) {

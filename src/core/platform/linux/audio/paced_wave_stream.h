@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@ class PacedWaveStream : public IWaveStream {
 
   int Write(const uint8_t* data, std::size_t size, bool loop) override;
   int Reset() override;
+  std::int64_t PlayedFrames() const override { return taken_.load(); }
 
  private:
   void Run(const uint8_t* data, std::size_t size, bool loop);
@@ -37,6 +39,8 @@ class PacedWaveStream : public IWaveStream {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool written_ = false;
+  // Frames handed to the consumer since the start.
+  std::atomic<std::int64_t> taken_{0};
   std::thread thread_;
 };
 

@@ -60,7 +60,10 @@ void PulseWaveStream::OperationUnref::operator()(pa_operation* operation) const 
 
 PulseWaveStream::PulseWaveStream(std::shared_ptr<PulseConnection> connection, const WaveFormat& format,
                                  std::function<void()> done)
-    : connection_(std::move(connection)), frameBytes_(format.blockAlign), done_(std::move(done)) {}
+    : connection_(std::move(connection)),
+      frameBytes_(format.blockAlign),
+      rate_(format.samplesPerSec),
+      done_(std::move(done)) {}
 
 int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& sink,
                           const WaveFormat& format, std::function<void()> done, std::chrono::milliseconds timeout,
@@ -97,7 +100,10 @@ int PulseWaveStream::Open(std::shared_ptr<PulseConnection> connection, const std
   attributes.prebuf = uint32_t(-1);
   attributes.minreq = uint32_t(-1);
   attributes.fragsize = uint32_t(-1);
-  const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+  // Timing kept up to date, so the position heard can be told (a paused
+  // voice message resumes where it was heard, not where it was handed over).
+  const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                    PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   if (pa_stream_connect_playback(handle, sink.empty() ? nullptr : sink.c_str(), &attributes, flags, nullptr,
                                  nullptr) < 0) {
     return pa_context_errno(connection->Context());
@@ -171,6 +177,16 @@ int PulseWaveStream::Reset() {
     }
   }
   return kWaveOk;
+}
+
+std::int64_t PulseWaveStream::PlayedFrames() const {
+  PulseConnection::Lock lock(*connection_);
+  if (!stream_ || !written_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) return 0;
+  pa_usec_t played = 0;
+  if (pa_stream_get_time(stream_.get(), &played) < 0) return 0;
+  const std::int64_t frames = static_cast<std::int64_t>(played * rate_ / PA_USEC_PER_SEC);
+  // Never beyond what was handed over.
+  return std::min<std::int64_t>(frames, static_cast<std::int64_t>(position_ / frameBytes_));
 }
 
 void PulseWaveStream::OnState(pa_stream* stream, void* self) {

@@ -29,6 +29,8 @@ class PulseWaveStream : public IWaveStream {
 
   int Write(const uint8_t* data, std::size_t size, bool loop) override;
   int Reset() override;
+  // From the server's timing of the stream (interpolated between its updates).
+  std::int64_t PlayedFrames() const override;
 
  private:
   struct StreamUnref {
@@ -51,6 +53,7 @@ class PulseWaveStream : public IWaveStream {
 
   const std::shared_ptr<PulseConnection> connection_;
   const std::size_t frameBytes_;
+  const std::uint32_t rate_;
   const std::function<void()> done_;
   std::unique_ptr<pa_stream, StreamUnref> stream_;
   std::unique_ptr<pa_operation, OperationUnref> drain_;

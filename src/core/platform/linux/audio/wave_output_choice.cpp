@@ -50,7 +50,7 @@ std::shared_ptr<IWaveOutput> CreateWaveOutput(const std::string& setting, const 
   }
   BLOG_WARNING(log_channel::audio) << L"No sound server answers (" << brisol::Utf8ToWide(whyNot)
                                    << L"); sounds play on the null output, without sound";
-  return std::make_shared<NullWaveOutput>();
+  return std::make_shared<NullWaveOutput>(true);
 }
 
 std::shared_ptr<IWaveOutput> DefaultWaveOutput() {

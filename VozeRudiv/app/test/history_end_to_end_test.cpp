@@ -1,0 +1,165 @@
+// The history in the program's own window against the sandbox: alice,
+// signed in, leaves herself a voice message (the test's microphone plays
+// 1 kHz), finds it on the Voicemail tab, plays it (what the program played
+// is the message, sample for sample, and the message holds the tone), and
+// it is marked played on the server. The program is another process: the
+// tab and the row's button are clicked where its screenshots show them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "brisolutils/text_conversions.h"
+#include "calls_fixture.h"
+#include "gui/screenshot.h"
+#include "media_harness.h"
+#include "program_harness.h"
+#include "pulse_daemon.h"
+#include "sandbox_runner.h"
+#include "sonvex/wave_file.h"
+
+namespace {
+
+using namespace callstest;
+
+
+// alice's program signed in at a sandbox of the test's own, her device
+// activated there; `logApi2`: the Log tab is the communication history,
+// else the call log.
+struct SandboxProgram {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
+    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
+    if (started.status != 0) throw std::runtime_error(started.output);
+    env = sandbox.Env();
+    GiveSound(session, sound);
+    session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
+    session.Store({{L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
+                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+    program.emplace(session, std::vector<std::string>{});
+  }
+  bool SignedIn() {
+    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
+  // A tab of the strip at the window's left, by its place from the top (1
+  // Contacts ... 4 Voicemail), where the screenshots show it.
+  bool ClickTab(int place) {
+    return Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", std::to_string(220 + 41 * (place - 1)),
+                    "click", "1"});
+  }
+  void Screenshot(const std::string& name) {
+    ASSERT_TRUE(window.FindOf(program->Pid()));
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sandboxtest::Sandbox sandbox;
+  std::map<std::string, std::string> env;
+  Session session{TheTestsBus(), true};
+  std::optional<Program> program;
+  X11Window window;
+};
+
+TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlayed) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  auto& window = r.window;
+  Program& program = *r.program;
+
+  // A call to the voicemail, three seconds of the microphone's tone.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "voicemail"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // What the message holds: three seconds spoken.
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << r.VoicemailLog();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
+  r.Screenshot("history-e2e-after-the-call");
+
+  // The Voicemail tab, fourth in the strip (where the screenshots show it,
+  // below the live aid strip): the message is listed.
+  ASSERT_TRUE(r.ClickTab(4));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle HistoryItems Added: 1"); }, 30s)) << session.Log();
+  std::this_thread::sleep_for(500ms);
+  r.Screenshot("history-e2e-voicemail-tab");
+
+  // The message's media button, at the right end of the first row: fetched,
+  // then played into the program's sound output.
+  ASSERT_TRUE(window.FindOf(program.Pid()));
+  const int buttonX = window.Area().width - 57;
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), std::to_string(buttonX), "270", "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Playing the media of entry 3"); }, 30s)) << session.Log();
+  std::this_thread::sleep_for(1s);
+  r.Screenshot("history-e2e-voicemail-playing");
+  const fs::path tones = session.Scratch() / "tones.wav";
+  // Two seconds of the message played out.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(tones) && fs::file_size(tones) > 44 + 2 * 8000 * 2; }, 30s));
+  sonvex::WaveData heard, left;
+  ASSERT_TRUE(sonvex::ReadWaveFile(tones.string(), heard));
+  ASSERT_TRUE(sonvex::ReadWaveFile((sandbox.Root() / "voicemail" / "alice" / "1.wav").string(), left));
+  // What the program played is the message as the voicemail recorded it,
+  // sample for sample from its start ...
+  ASSERT_EQ(heard.sampleRate, left.sampleRate);
+  ASSERT_LE(heard.samples.size(), left.samples.size());
+  EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), left.samples.begin()));
+  // ... and the message holds the microphone's tone once the call's sound
+  // flowed: most tenths of a second after the first sound are 1 kHz.
+  const std::size_t block = static_cast<std::size_t>(left.sampleRate) / 10;
+  int blocks = 0, toned = 0;
+  bool sounding = false;
+  for (std::size_t at = 0; at + block <= left.samples.size(); at += block) {
+    const double rms = mediatest::RmsOf(left.samples.data() + at, block);
+    sounding = sounding || rms > 32768 * 0.01;
+    if (!sounding) continue;
+    ++blocks;
+    if (mediatest::ToneSnrDb(left.samples.data() + at, block, 1000, left.sampleRate) > 0 && rms > 32768 * 0.01) ++toned;
+  }
+  EXPECT_GE(blocks, 10) << "a second of sound at least";
+  EXPECT_GE(toned, blocks * 8 / 10) << toned << " of " << blocks;
+  // Played: the server is told, and the lamp follows.
+  ASSERT_TRUE(WaitFor([&] {
+    return sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json").find("\"played\": true") !=
+           std::string::npos;
+  }, 30s)) << sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json");
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+}
+
+// bob calls alice, who lets it ring: the sandbox diverts it to her
+// voicemail, and her call log (the Log tab without the communication
+// history) lists bob's missed call with its time.
+TEST(HistoryThroughTheSandbox, ACallLeftRingingIsInTheCallLogAsMissed) {
+  constexpr int kNoAnswerSeconds = 3;
+  SandboxProgram r(false, "VOZERUDIV_SANDBOX_NO_ANSWER_S=" + std::to_string(kNoAnswerSeconds));
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(r.ClickTab(3));
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: "); }, 30s)) << r.session.Log();
+
+  const sandboxtest::Outcome call = r.sandbox.SignIn("bob", r.sandbox.Password("bob"), r.env["VOZERUDIV_SANDBOX_TRUST"],
+                                                     kNoAnswerSeconds + 4, "--call sip:alice@127.0.0.1");
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << call.output << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("No more calls"); }, 30s)) << r.session.Log();
+  // The Log tab is in front again; its next poll (10 s) lists the call.
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: 1"); }, 30s)) << r.session.Log();
+  std::this_thread::sleep_for(500ms);
+  r.Screenshot("history-e2e-call-log-missed");
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// 10 000 history entries in the Log list on a screen, beside a drawn list
+// (wxVListBox) of the same rows in the same run: the fill from the
+// manager's one update to the first paint, the longest stall of the GUI
+// loop, the frame time of scrolling to the end page by page, the memory
+// added and the windows made. Not a pass/fail test (the machine is
+// shared): the figures and their ratios to the drawn list are printed.
+// Run it on a display of its own:
+//   tests/support/gui/run_gui_test.sh -- build/VozeRudiv/history/benchmark/history_list_benchmark
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/dc.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/vlbox.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/pump.h"
+#include "history/comm_history_list_window.h"
+#include "history/media_player.h"
+#include "history_doubles.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+
+namespace {
+
+namespace ch = mdl::commhist;
+using Clock = std::chrono::steady_clock;
+constexpr int kEntries = 10000;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+long RssKb() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+int CountWindows(const wxWindow& window) {
+  int count = 1;
+  for (const wxWindow* child : window.GetChildren()) count += CountWindows(*child);
+  return count;
+}
+
+// The longest time the GUI loop did not run its 10 ms timeout.
+class StallMeter {
+ public:
+  StallMeter() { source_ = g_timeout_add(10, &StallMeter::Tick, this); }
+  ~StallMeter() { g_source_remove(source_); }
+  void Reset() {
+    last_ = Clock::now();
+    longest_ = {};
+  }
+  double LongestMs() const { return Ms(std::max(longest_, Clock::now() - last_)); }
+
+ private:
+  static gboolean Tick(gpointer self) {
+    auto* meter = static_cast<StallMeter*>(self);
+    const auto now = Clock::now();
+    meter->longest_ = std::max(meter->longest_, now - meter->last_);
+    meter->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_;
+  Clock::time_point last_ = Clock::now();
+  Clock::duration longest_{};
+};
+
+// The baseline: the same rows drawn, name above time, at the history row's
+// collapsed height.
+class DrawnList : public wxVListBox {
+ public:
+  DrawnList(wxWindow* parent, const ch::HistoryItems& items, int height)
+      : wxVListBox(parent, wxID_ANY), items_(items), height_(height) {}
+  void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
+    const ch::HistoryItem& item = *items_[n];
+    dc.DrawText(item.displayName, rect.x + 30, rect.y + 6);
+    dc.DrawText(std::to_wstring(item.itemId), rect.x + 50, rect.y + 26);
+  }
+  wxCoord OnMeasureItem(size_t) const override { return height_; }
+
+ private:
+  const ch::HistoryItems& items_;
+  int height_;
+};
+
+struct Figures {
+  double fillMs = 0;
+  double fillStallMs = 0;
+  double frameMeanMs = 0;
+  double frameMaxMs = 0;
+  double scrollStallMs = 0;
+  int frames = 0;
+  long rssKb = 0;
+  int windows = 0;
+};
+
+// Scrolls page by page to the end; `step` moves one page and answers
+// whether it moved.
+void MeasureScroll(wxWindow& list, StallMeter& stalls, const std::function<bool()>& step, Figures& f) {
+  stalls.Reset();
+  double total = 0;
+  while (true) {
+    const auto start = Clock::now();
+    const bool moved = step();
+    list.Update();
+    testsupport::gui::PumpIdle();
+    const double ms = Ms(Clock::now() - start);
+    if (!moved) break;
+    total += ms;
+    f.frameMaxMs = std::max(f.frameMaxMs, ms);
+    ++f.frames;
+  }
+  f.frameMeanMs = f.frames ? total / f.frames : 0;
+  f.scrollStallMs = stalls.LongestMs();
+}
+
+ch::HistoryItems Entries() {
+  ch::HistoryItems items;
+  const ch::ItemType kinds[] = {ch::INCOMING_CALL, ch::OUTGOING_CALL, ch::MISSED_CALL, ch::FAX, ch::RECORDING};
+  for (int i = 1; i <= kEntries; ++i) {
+    // One in ten a voicemail, which the Log leaves out: the rest are listed.
+    const ch::ItemType kind = i % 10 == 0 ? ch::VOICEMAIL : kinds[i % 5];
+    items.push_back(historytest::Entry(i, kind, L"Party " + std::to_wstring(i), std::to_wstring(1000 + i)));
+  }
+  return items;
+}
+
+void Print(const char* what, const Figures& f) {
+  std::printf("%-12s fill %8.1f ms  fill stall %8.1f ms  frame %6.2f ms mean %7.2f ms max (%d pages)  "
+              "scroll stall %7.1f ms  RSS +%6ld kB  windows %d\n",
+              what, f.fillMs, f.fillStallMs, f.frameMeanMs, f.frameMaxMs, f.frames, f.scrollStallMs, f.rssKb,
+              f.windows);
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+TEST(HistoryListBenchmark, TenThousandEntriesBesideADrawnList) {
+  testlook::TestLook look;
+  const ch::HistoryItems items = Entries();
+  testsupport::gui::PumpIdle();
+  StallMeter stalls;
+
+  Figures drawn;
+  {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "drawn", wxDefaultPosition, wxSize(460, 700));
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    ch::HistoryItems listed;
+    for (const auto& item : items)
+      if (item->itemType != ch::VOICEMAIL) listed.push_back(item);
+    std::reverse(listed.begin(), listed.end());
+    auto* list = new DrawnList(frame, listed, 62);
+    frame->GetSizer()->Add(list, 1, wxEXPAND);
+    frame->Show();
+    frame->Layout();
+    testsupport::gui::PumpIdle();
+    const long rss = RssKb();
+    stalls.Reset();
+    const auto start = Clock::now();
+    list->SetItemCount(listed.size());
+    list->Refresh();
+    list->Update();
+    testsupport::gui::PumpIdle();
+    drawn.fillMs = Ms(Clock::now() - start);
+    drawn.fillStallMs = stalls.LongestMs();
+    drawn.rssKb = RssKb() - rss;
+    drawn.windows = CountWindows(*list);
+    MeasureScroll(*list, stalls, [list] { return list->ScrollPages(1); }, drawn);
+    frame->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+
+  Figures virtualList;
+  {
+    testsupport::TempDir folder;
+    historytest::HistoryDouble history;
+    historytest::CacheDouble cache{folder.Path()};
+    doubles::LocalCallManagerDouble calls;
+    testsupport::ManualTimerSource timers;
+    historytest::MediaControlDouble::Log log;
+    auto player = boost::make_shared<gui::MediaPlayer>(std::make_unique<historytest::MediaControlDouble>(log), &cache,
+                                                       &history, &calls, timers);
+    gui::HistoryServices services;
+    services.history = &history;
+    services.cache = &cache;
+    services.timers = &timers;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "history", wxDefaultPosition, wxSize(460, 700));
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    auto* list = new gui::CommHistoryListWindow(frame, services, player);
+    frame->GetSizer()->Add(list, 1, wxEXPAND);
+    frame->Show();
+    frame->Layout();
+    list->OnActivated();
+    testsupport::gui::PumpIdle();
+    const long rss = RssKb();
+    stalls.Reset();
+    const auto start = Clock::now();
+    history.Answer(items);
+    list->Update();
+    testsupport::gui::PumpIdle();
+    virtualList.fillMs = Ms(Clock::now() - start);
+    virtualList.fillStallMs = stalls.LongestMs();
+    virtualList.rssKb = RssKb() - rss;
+    virtualList.windows = CountWindows(*list);
+    EXPECT_EQ(list->GetRowCount(), static_cast<std::size_t>(kEntries - kEntries / 10));
+    MeasureScroll(*list, stalls, [list] {
+      const std::int64_t before = list->GetScrollOffset();
+      list->ScrollToOffset(before + list->GetClientSize().y);
+      return list->GetScrollOffset() != before;
+    }, virtualList);
+    frame->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+
+  Print("drawn list", drawn);
+  Print("history list", virtualList);
+  std::printf("ratios (history / drawn): fill %.1f, fill stall %.1f, mean frame %.1f, max frame %.1f, "
+              "scroll stall %.1f, RSS %.1f\n",
+              Ratio(virtualList.fillMs, drawn.fillMs), Ratio(virtualList.fillStallMs, drawn.fillStallMs),
+              Ratio(virtualList.frameMeanMs, drawn.frameMeanMs), Ratio(virtualList.frameMaxMs, drawn.frameMaxMs),
+              Ratio(virtualList.scrollStallMs, drawn.scrollStallMs),
+              Ratio(static_cast<double>(virtualList.rssKb), static_cast<double>(std::max(drawn.rssKb, 1L))));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "history/history_services.h"
+
+#include "engine/account/iuser_account.h"
+#include "frame/abstract_view.h"
+#include "frame/frame_services.h"
+
+namespace gui {
+
+HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* view) {
+  HistoryServices services;
+  services.account = frame.account;
+  services.settings = frame.settings;
+  services.remoteSettingsManager = frame.remoteSettingsManager;
+  services.callManager = frame.callManager;
+  services.localCalls = frame.localCalls;
+  services.timers = frame.timers;
+  services.mainView = view;
+  if (mdl::IUserAccount* account = frame.account) {
+    services.history = account->GetCommHistoryManager();
+    services.eventLog = account->GetEventLogManager();
+    services.messageWaiting = account->GetMwiManager();
+    services.cache = account->GetVcardCache();
+    services.appState = account->GetAppStateManager();
+    if (!services.remoteSettingsManager) services.remoteSettingsManager = account->GetRemoteSettingsManager();
+  }
+  return services;
+}
+
+}  // namespace gui
