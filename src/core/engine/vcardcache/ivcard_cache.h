@@ -25,11 +25,11 @@ class IVcardCache {
   virtual void DropVcard(const std::wstring& contactId) = 0;
   // Written at once; false when the file could not be written whole.
   virtual bool WriteVoicemail(std::int64_t id, const std::string& data) = 0;
-  virtual bool HasVoicemail(std::int64_t id) = 0;
-  virtual std::wstring GetVoicemailPath(std::int64_t id) = 0;
+  virtual bool HasVoicemail(std::int64_t id) const = 0;
+  virtual std::wstring GetVoicemailPath(std::int64_t id) const = 0;
   virtual bool WriteFax(std::int64_t id, const std::string& data) = 0;
-  virtual bool HasFax(std::int64_t id) = 0;
-  virtual std::wstring GetFaxPath(std::int64_t id) = 0;
+  virtual bool HasFax(std::int64_t id) const = 0;
+  virtual std::wstring GetFaxPath(std::int64_t id) const = 0;
   // Deletes the files older than 14 days and forgets their contacts.
   virtual void FlushExpiredCache() = 0;
   // From now on FlushExpiredCache runs every hour; a second call does nothing.

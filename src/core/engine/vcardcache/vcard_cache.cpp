@@ -383,16 +383,16 @@ bool Exists(const std::wstring& path) {
 
 }  // namespace
 
-bool VcardCache::HasVoicemail(std::int64_t id) { return Exists(GetVoicemailPath(id)); }
+bool VcardCache::HasVoicemail(std::int64_t id) const { return Exists(GetVoicemailPath(id)); }
 
-bool VcardCache::HasFax(std::int64_t id) { return Exists(GetFaxPath(id)); }
+bool VcardCache::HasFax(std::int64_t id) const { return Exists(GetFaxPath(id)); }
 
-std::wstring VcardCache::GetVoicemailPath(std::int64_t id) {
+std::wstring VcardCache::GetVoicemailPath(std::int64_t id) const {
   const std::wstring folder = GetCacheDirectory();
   return folder.empty() ? std::wstring() : folder + L"/" + std::to_wstring(id) + L"_voicemail.wav";
 }
 
-std::wstring VcardCache::GetFaxPath(std::int64_t id) {
+std::wstring VcardCache::GetFaxPath(std::int64_t id) const {
   const std::wstring folder = GetCacheDirectory();
   return folder.empty() ? std::wstring() : folder + L"/" + std::to_wstring(id) + L"_fax.pdf";
 }

@@ -54,11 +54,11 @@ class VcardCache : public IVcardCache, private boost::noncopyable {
   void WriteImage(const std::wstring& contactId, const std::wstring& url, const std::string& data) override;
   void DropVcard(const std::wstring& contactId) override;
   bool WriteVoicemail(std::int64_t id, const std::string& data) override;
-  bool HasVoicemail(std::int64_t id) override;
-  std::wstring GetVoicemailPath(std::int64_t id) override;
+  bool HasVoicemail(std::int64_t id) const override;
+  std::wstring GetVoicemailPath(std::int64_t id) const override;
   bool WriteFax(std::int64_t id, const std::string& data) override;
-  bool HasFax(std::int64_t id) override;
-  std::wstring GetFaxPath(std::int64_t id) override;
+  bool HasFax(std::int64_t id) const override;
+  std::wstring GetFaxPath(std::int64_t id) const override;
   void FlushExpiredCache() override;
   void StartFlushTimer() override;
 
