@@ -42,6 +42,8 @@ test_tools=(
   python3-gi
   # The RPC tests' outside application runs on Thrift's Python library.
   python3-thrift
+  # The web server tests' WebSocket client.
+  python3-websockets
   kamailio kamailio-tls-modules kamailio-presence-modules sip-tester baresip-core
   # A real chat client at the far end of the messaging tests (linphone-daemon).
   linphone-cli

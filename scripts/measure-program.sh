@@ -37,9 +37,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sandbox takes 30 ports, the program's SIP the two after them.
+# The sandbox takes 40 ports, the program's SIP the two after them.
 sandbox_started=1
-start_own_sandbox "$scratch/sandbox" 32 || exit 1
+start_own_sandbox "$scratch/sandbox" 42 || exit 1
 # shellcheck source=/dev/null
 . "$scratch/sandbox/VozeRudiv/sandbox/sandbox.env"
 
@@ -73,7 +73,7 @@ export DISPLAY=":$display" GDK_BACKEND=x11 LANG=C.UTF-8 NO_AT_BRIDGE=1 GSETTINGS
 # The measurement follows the program through its log, which it writes only
 # while diagnostics are collected (Help > Diagnostics).
 printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
-printf '[server]\nsip-port=%d\n' $((sandbox_port + 30)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+printf '[server]\nsip-port=%d\n' $((sandbox_port + 40)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
 
 measure() {
   local logs="$XDG_STATE_HOME/VozeRudiv/logs"

@@ -32,6 +32,7 @@
 #include "app/rpc_start.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
+#include "app/web_server_options.h"
 #include "callmanager/call_manager.h"
 #include "callservices/answer_with_enter.h"
 #include "callservices/assert_handler.h"
@@ -58,6 +59,8 @@
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
 #include "frame/command_ids.h"
+#include "imframe/im_frame_manager.h"
+#include "smsframe/sms_frame_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
@@ -210,6 +213,7 @@ bool VozeRudivApp::OnInit() {
     return false;
   }
   StartCallServices();
+  StartMessageWindows();
   Waits(L"GUI managers");
 
   ShowMainWindow();
@@ -375,12 +379,11 @@ void VozeRudivApp::StartEngine() {
       BLOG_WARNING(brisol::log_channel::general) << L"No SIP port " << sipPort << L" (1 to 65534); taking "
                                                  << options.sipPort;
     }
-    // The local web server's settings, for when it joins the engine.
-    options.values["webserver.port"] = "51999";
-    options.values["webserver.host"] = "127.0.0.1";
-    options.values["webserver.tryNextPort"] = "true";
-    options.values["webserver.documentRoot"] =
-        brisol::WideToUtf8(resources_->GetUnpackedResourcesFolder()) + "/webapps";
+    // The local web server, on the loopback address; its pages lie in the
+    // unpacked resources.
+    options.webServer =
+        gui::WebServerSettings(*settings_, resources_->GetUnpackedResourcesFolder() + L"/webapps");
+    options.describeCallFailure = &gui::DescribeFailedCall;
     engine->StartWithOptions(options);
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
@@ -422,6 +425,33 @@ void VozeRudivApp::StartCallServices() {
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
 }
+
+void VozeRudivApp::StartMessageWindows() {
+  // Made anew each time this step runs; the old ones go, their windows stay.
+  imFrames_.reset();
+  smsFrames_.reset();
+  if (!account_ || !account_->GetImManager()) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No instant messages: the chat windows wait for an account";
+    return;
+  }
+  ChatServices chat;
+  chat.settings = settings_.get();
+  chat.alertHandler = alertHandler_;
+  chat.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
+  SmsServices sms;
+  sms.settings = settings_.get();
+  sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
+  sms.remoteSettings = chat.remoteSettings;
+  imFrames_ = std::make_unique<ImFrameManager>(account_->GetImManager(), std::move(chat));
+  smsFrames_ = std::make_unique<SmsFrameManager>(std::move(sms));
+}
+
+IImFrameManager* VozeRudivApp::GetImFrameManager() { return imFrames_.get(); }
+
+ISmsFrameManager* VozeRudivApp::GetSmsFrameManager() { return smsFrames_.get(); }
 
 void VozeRudivApp::StartTrayIcon() {
   TaskBarIconManager::Services services;
@@ -476,6 +506,8 @@ mdl::ILocalCallManager* VozeRudivApp::GetLocalCallManager() {
   return account_ ? account_->GetLocalCallManager() : nullptr;
 }
 
+mdl::ICTICallManager* VozeRudivApp::GetCTICallManager() { return account_ ? account_->GetCTICallManager() : nullptr; }
+
 boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return alertHandler_; }
 
 mdl::ICallManager* VozeRudivApp::GetCallManager() { return callManager_.get(); }
@@ -528,6 +560,12 @@ void VozeRudivApp::ShowMainWindow() {
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
   services.localCalls = GetLocalCallManager();
+  if (account_) {
+    services.callControl = account_->GetCallControlManager();
+    services.ctiCallControl = account_->GetCTICallControlManager();
+    services.ctiDevices = account_->GetCTIDeviceInfoManager();
+    services.ctiCalls = account_->GetCTICallManager();
+  }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
   // is pending is ignored there.
@@ -733,6 +771,9 @@ void VozeRudivApp::AskBeforeExit(const std::wstring& text) {
 
 void VozeRudivApp::CloseEveryWindow() {
   SetExitOnFrameDelete(false);
+  // First, without asking them: a chat window's close would save its place.
+  if (imFrames_) imFrames_->CloseAllImFrames();
+  if (smsFrames_) smsFrames_->CloseEverySmsFrame();
   if (frame_ != nullptr) {
     // Its own close saves its place; OnFrameClose forgets it.
     frame_->Close(true);
@@ -828,6 +869,13 @@ void VozeRudivApp::ExitCleanUp() {
   tray_.reset();
   notifier_.reset();
   callManager_.reset();
+  // The chat windows destroyed at the end are deleted here, before the
+  // account their conversations belong to.
+  if (imFrames_) imFrames_->CloseAllImFrames();
+  if (smsFrames_) smsFrames_->CloseEverySmsFrame();
+  DeletePendingObjects();
+  imFrames_.reset();
+  smsFrames_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

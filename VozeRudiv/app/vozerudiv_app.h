@@ -41,6 +41,8 @@ class AnswerWithEnter;
 class DtmfSender;
 class MuteStateResetter;
 class DesktopNotifier;
+class ImFrameManager;
+class SmsFrameManager;
 class IncomingCallNotices;
 class TaskBarIconManager;
 
@@ -81,11 +83,12 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IUserAccount* GetUserAccount() override;
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::ILocalCallManager* GetLocalCallManager() override;
-  mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
+  mdl::ICTICallManager* GetCTICallManager() override;
   mdl::ICallManager* GetCallManager() override;
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
-  ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
+  IImFrameManager* GetImFrameManager() override;
+  ISmsFrameManager* GetSmsFrameManager() override;
   InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
@@ -116,6 +119,8 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   void CreateAccount();
   // The call services that follow the account's calls.
   void StartCallServices();
+  // The chat and SMS windows' managers over the account's messages.
+  void StartMessageWindows();
   // Hides and destroys the main window without ending the program.
   void CloseMainWindow();
   // What OnExit does; also when start-up ends early.
@@ -175,6 +180,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  // Its windows outlive it; each holds its conversation until it goes.
+  std::unique_ptr<ImFrameManager> imFrames_;
+  std::unique_ptr<SmsFrameManager> smsFrames_;
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;

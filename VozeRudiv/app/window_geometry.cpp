@@ -61,4 +61,20 @@ void RestoreWindowGeometry(const mdl::ISettingsManager& store, const std::wstrin
   window->SetSize(primary.x + (primary.width - width) / 2, primary.y + (primary.height - height) / 2, width, height);
 }
 
+void RestoreWindowSize(const mdl::ISettingsManager& store, const std::wstring& view, wxTopLevelWindow* window) {
+  if (window == nullptr) return;
+  const int width = std::max(store.GetInt(Key(view, L"w"), 380), 100);
+  const int height = std::max(store.GetInt(Key(view, L"h"), 520), 100);
+  window->SetSize(width, height);
+}
+
+void PlaceWindowCascaded(wxTopLevelWindow* window, const wxWindow* reference, int& counter, int maximum) {
+  if (window == nullptr) return;
+  const int found = reference != nullptr ? wxDisplay::GetFromWindow(reference) : wxNOT_FOUND;
+  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+  const int offset = 50 + 30 * counter;
+  window->Move(area.x + offset, area.y + offset);
+  if (++counter > maximum) counter = 0;
+}
+
 }  // namespace gui::settings

@@ -95,7 +95,7 @@ void DialPadPanel::Press(int code) {
   if (cti_) {
     // Locked before the request goes: an answer given at once unlocks.
     DisableButtons();
-    dtmfConnection_ = cti_->ConnectOnSendDtmfCompleted(
+    dtmfConnection_ = cti_->ConnectOnSendDtmfStatus(
         [this](bool success, int status, const std::wstring& message) {
           OnSendDTMFRequestCompletion(success, status, message);
         });

@@ -29,8 +29,8 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
-#include "engine/callcontrol/icall_control_manager.h"
-#include "engine/cti/cti_device_info_manager.h"
+#include "engine/callcontrol/icti_call_control_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/feature/ifeature_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
@@ -870,8 +870,8 @@ void AbstractView::FillCTIv5CallWithMenu() {
   callWithEntries_.clear();
   const mdl::CTIDeviceInfo device = ServedCtiDevice();
   if (device.deviceId.empty()) return;
-  callWithMenu_->AppendCheckItem(cmd::kCallWithFirst, device.name, device.deviceId);
-  callWithEntries_.push_back({device.deviceId, device.name});
+  callWithMenu_->AppendCheckItem(cmd::kCallWithFirst, device.deviceName, device.deviceId);
+  callWithEntries_.push_back({device.deviceId, device.deviceName});
 }
 
 void AbstractView::UpdateCallAsMenu() {
@@ -932,14 +932,14 @@ void AbstractView::DoCTIv5UpdateCallWithMenu() {
   // one (stored by an earlier version) is read as this device.
   const mdl::CTIDeviceInfo chosen = ServedCtiDevice();
   if (!chosen.deviceId.empty() && settings::GetDeviceInfoDeviceId(store) != chosen.deviceId) {
-    BLOG_DEBUG(eventhandler) << L"System Selected device " << chosen.name << L" where device id is "
+    BLOG_DEBUG(eventhandler) << L"System Selected device " << chosen.deviceName << L" where device id is "
                              << chosen.deviceId << L" for CTI call control";
     settings::SetDeviceInfoDeviceId(store, chosen.deviceId);
     services_.ctiDevices->SetSelectedDeviceInfo(chosen);
   }
   if (services_.ctiCallControl && !chosen.deviceId.empty()) {
     const auto type = CallControlStatus::FromText(chosen.deviceType, true);
-    services_.ctiCallControl->SetDeviceType(CallControlStatus::ToText(type, true));
+    services_.ctiCallControl->SetSelectedDevice(CallControlStatus::ToText(type, true));
   }
   FillCTIv5CallWithMenu();
   callWithItem_->SetItemLabel(Tr("Call with"));
@@ -954,7 +954,7 @@ void AbstractView::DoCTIv5UpdateCallWithMenu() {
 
 void AbstractView::UpdateAnswerPlace(const std::wstring& answerPlace, const mdl::CTIDeviceInfo& device) {
   if (HasFeature(mdl::feature::kCtiv5)) {
-    BLOG_DEBUG(eventhandler) << L"User Selected device " << device.name << L" where device id is " << device.deviceId
+    BLOG_DEBUG(eventhandler) << L"User Selected device " << device.deviceName << L" where device id is " << device.deviceId
                              << L" for CTI call control";
     settings::SetDeviceInfoDeviceId(*services_.settings, device.deviceId);
     if (services_.ctiDevices) services_.ctiDevices->SetSelectedDeviceInfo(device);

@@ -39,7 +39,7 @@ void RunFullRefresh(const RefreshRequest& r) {
   // is dropped at once.
   if (r.shortcuts) r.shortcuts->GetShortcuts([](long, mdl::presence::Shortcuts&) {});
   if (r.callControlEnabled && !r.ctiv5 && r.callControl)
-    r.callControl->QueryRemoteCalls(r.server, r.domain, r.userId, r.ticket);
+    r.callControl->QueryDevices(r.server, r.domain, r.userId, r.ticket);
 }
 
 // Named: the class of the header holds the machine, and its members may

@@ -157,12 +157,12 @@ void CallControlStatusMenu::BuildCTIMenu() {
     if (type == DESKPHONE && !desktopShown && !desktopPlace) {
       desktopShown = true;
       AddEntry(Tr("Desktop phone"), Tr("Desktop phone"), L"device_deskphone_n.png",
-               {Entry::Source::RegisteredDevice, k, type, devices[k].deviceId})
+               {Entry::Source::RegisteredDevice, k, type, devices[k].id})
           ->Check(s_lastRegisteredDeviceType == DESKPHONE);
     } else if (type == MOBILE && !mobileShown && !mobilePlace) {
       mobileShown = true;
       AddEntry(Tr("Mobile phone"), Tr("Mobile phone"), L"device_mobile_n.png",
-               {Entry::Source::RegisteredDevice, k, type, devices[k].deviceId})
+               {Entry::Source::RegisteredDevice, k, type, devices[k].id})
           ->Check(s_lastRegisteredDeviceType == MOBILE);
     }
   }
@@ -180,7 +180,7 @@ void CallControlStatusMenu::BuildCTIv5Menu() {
     const CallControlStatusID type = FromCTIv5Text(device.deviceType);
     std::wstring picture;
     if (!GetCTIv5ItemIcon(type, device, thisDevice, picture)) return;
-    AddEntry(device.name, device.deviceId, picture, {Entry::Source::CtiDevice, i, type, device.deviceId})
+    AddEntry(device.deviceName, device.deviceId, picture, {Entry::Source::CtiDevice, i, type, device.deviceId})
         ->Check(selected == device.deviceId);
   }
 }
@@ -203,7 +203,7 @@ void CallControlStatusMenu::OnCTICallControlStatusSelected(const Entry& entry) {
   auto& store = *context_.settings;
   mdl::NextCallOptions* options = context_.callManager ? &context_.callManager->GetNextCallOptions() : nullptr;
   auto setDeviceType = [&](const std::wstring& type) {
-    if (context_.callControl) context_.callControl->SetDeviceType(type);
+    if (context_.callControl) context_.callControl->SetSelectedDevice(type);
   };
   if (entry.source == Entry::Source::RegisteredDevice) {
     s_lastRegisteredDeviceType = entry.type;
@@ -231,11 +231,11 @@ void CallControlStatusMenu::OnCTIv5CallControlStatusSelected(const Entry& entry)
     device = context_.ctiDevices->GetSelectedDeviceInfo();
   const CallControlStatusID type = FromCTIv5Text(device.deviceType);
   if (type == NONE) device = context_.ctiDevices->GetSelectedDeviceInfo();
-  BLOG_DEBUG(eventhandler) << L"User Selected device " << device.name << L" where device id is " << device.deviceId
+  BLOG_DEBUG(eventhandler) << L"User Selected device " << device.deviceName << L" where device id is " << device.deviceId
                            << L" for CTI call control";
   settings::SetDeviceInfoDeviceId(*context_.settings, device.deviceId);
   context_.ctiDevices->SetSelectedDeviceInfo(device);
-  if (context_.callControl) context_.callControl->SetDeviceType(ToCTIv5Text(FromCTIv5Text(device.deviceType)));
+  if (context_.callControl) context_.callControl->SetSelectedDevice(ToCTIv5Text(FromCTIv5Text(device.deviceType)));
   ctiV5CallControlStatusSelected_(type, device);
 }
 

@@ -7,7 +7,7 @@
 #include <boost/signals2/signal.hpp>
 #include <wx/menu.h>
 
-#include "engine/cti/cti_device_info_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "frame/call_control_status.h"
 
 namespace mdl {
@@ -28,7 +28,7 @@ struct CallControlMenuContext {
   boost::shared_ptr<const mdl::IRemoteSettings> remote;
   mdl::ICallManager* callManager = nullptr;
   mdl::callcontrol::ICallControlManager* callControl = nullptr;
-  mdl::CTIDeviceInfoManager* ctiDevices = nullptr;
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
 };
 
 // The pop-up with which the user picks the device that makes and answers

@@ -6,7 +6,7 @@
 class wxWindow;
 
 namespace mdl {
-class CTIDeviceInfoManager;
+class ICTIDeviceInfoManager;
 class IAppSettings;
 class ICallManager;
 class ICTICallManager;
@@ -61,7 +61,7 @@ struct FrameServices {
   mdl::diversion::IDiversionManager* diversion = nullptr;
   mdl::callcontrol::ICallControlManager* callControl = nullptr;
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
-  mdl::CTIDeviceInfoManager* ctiDevices = nullptr;
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   mdl::ICTICallManager* ctiCalls = nullptr;
   // Null: the program's GLib timers.
   mdl::ITimerSource* timers = nullptr;

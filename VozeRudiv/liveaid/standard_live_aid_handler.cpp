@@ -9,6 +9,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/queue/iqueue_manager.h"
@@ -63,6 +64,16 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
   networkDetailItem_ = make(mdl::ILiveAidItem::StateType, LiveAidItem::CloseByType);
   passwordExpiryItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
   passwordExpiryItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  deviceSelectionItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
+  deviceSelectionItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  deviceInfoItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
+  deviceInfoItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  if (services_.ctiDevices) {
+    deviceValidityConnection_ =
+        services_.ctiDevices->ConnectOnSelectedDeviceValidity([this](bool valid) { OnCheckCTIDeviceSelectionValidity(valid); });
+    deviceFetchConnection_ =
+        services_.ctiDevices->ConnectOnDeviceInfoFetchStatus([this](bool ok) { OnDeviceInfoFetchStatus(ok); });
+  }
   if (services_.account) {
     accountConnection_ =
         services_.account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { OnUserAccountEvent(event); });
@@ -102,6 +113,8 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
 StandardLiveAidHandler::~StandardLiveAidHandler() {
   dialogListConnection_.reset();
   presenceListConnection_.reset();
+  deviceFetchConnection_.reset();
+  deviceValidityConnection_.reset();
   publicationConnection_.reset();
   publicationMoreInfoConnection_.reset();
   queuesConnection_.reset();
@@ -441,6 +454,28 @@ void StandardLiveAidHandler::UpdateEmergencyWarning(bool signedIn, const mdl::IR
   }
   emergencyItem_->SetIcon(LiveAidItem::ExclamationIcon);
   emergencyItem_->Show();
+}
+
+void StandardLiveAidHandler::OnCheckCTIDeviceSelectionValidity(bool valid) {
+  BLOG_DEBUG(gui) << L"OnCheckCTIDeviceSelectionValidity";
+  UpdateDeviceNotice(*deviceSelectionItem_, valid,
+                     "The previously device selected for call management, is not available now. "
+                     "Please select another one.");
+}
+
+void StandardLiveAidHandler::OnDeviceInfoFetchStatus(bool ok) {
+  BLOG_DEBUG(gui) << L"OnDeviceInfoFetchStatus";
+  UpdateDeviceNotice(*deviceInfoItem_, ok, "Failed to fetch information about available devices for call management.");
+}
+
+void StandardLiveAidHandler::UpdateDeviceNotice(LiveAidItem& item, bool fine, const char* text) {
+  item.ClearMembers();
+  if (!services_.account || !services_.account->IsSignedIn() || fine) {
+    item.Hide();
+    return;
+  }
+  item.AddMember(NoticeText(text));
+  item.Show();
 }
 
 void StandardLiveAidHandler::OnMWIUpdated() {

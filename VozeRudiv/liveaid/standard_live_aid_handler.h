@@ -14,6 +14,7 @@
 
 namespace mdl {
 class IContactListManager;
+class ICTIDeviceInfoManager;
 class ILiveAidManager;
 class IMwiManager;
 class IQueueManager;
@@ -37,6 +38,8 @@ class ILiveAidHandler {
 struct StandardLiveAidServices {
   std::weak_ptr<mdl::ILiveAidManager> manager;
   mdl::IUserAccount* account = nullptr;
+  // The user's CTI devices: their fetch and the device chosen for call control.
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   // The user's own presence; the account's when not given.
   mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
   // The contact list; the account's when not given.
@@ -92,12 +95,19 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // once per queue, until the queue is active again (statistics come with
   // every caller, and each would otherwise post the same notice again).
   void OnQueuesChanged();
+  // The device saved for call control is offered (valid) or no longer; the
+  // device list was fetched (ok) or not. Either notice stays until the next
+  // report clears it, or the user closes it; signed out, none is shown.
+  void OnCheckCTIDeviceSelectionValidity(bool valid);
+  void OnDeviceInfoFetchStatus(bool ok);
 
   const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
   const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
   const mdl::LiveAidItem& GetMessagesItem() const { return *messagesItem_; }
   const mdl::LiveAidItem& GetEmergencyItem() const { return *emergencyItem_; }
   const mdl::LiveAidItem& GetPasswordExpiryItem() const { return *passwordExpiryItem_; }
+  const mdl::LiveAidItem& GetDeviceSelectionItem() const { return *deviceSelectionItem_; }
+  const mdl::LiveAidItem& GetDeviceInfoItem() const { return *deviceInfoItem_; }
 
   // The user's words for a sign-in failure with the account's own retry:
   // "The connection to 127.0.0.1:5060 was lost. Retrying in 20 s."; empty
@@ -112,6 +122,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   void UpdateEmergencyWarning(bool signedIn, const mdl::IRemoteSettings::EmergencyWarning& setting,
                               const std::wstring& location);
   void UpdateMessagesLiveAidItem();
+  void UpdateDeviceNotice(mdl::LiveAidItem& item, bool fine, const char* text);
   void AddMoreLink(mdl::LiveAidItem& item, const std::wstring& detail,
                    mdl::ILiveAidItemMember::ClickedSignal::Connection& connection);
   void OnResetPasswordButtonClick();
@@ -124,6 +135,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   std::unique_ptr<mdl::LiveAidItem> networkStateItem_;
   std::unique_ptr<mdl::LiveAidItem> networkDetailItem_;
   std::unique_ptr<mdl::LiveAidItem> passwordExpiryItem_;
+  std::unique_ptr<mdl::LiveAidItem> deviceSelectionItem_;
+  std::unique_ptr<mdl::LiveAidItem> deviceInfoItem_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection moreInfoConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection inboxConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection voiceConnection_;
@@ -132,6 +145,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   mdl::ILiveAidItemMember::ClickedSignal::Connection changePasswordConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection publicationMoreInfoConnection_;
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
+  Signal<void(bool)>::Connection deviceValidityConnection_;
+  Signal<void(bool)>::Connection deviceFetchConnection_;
   Signal<void(long)>::Connection publicationConnection_;
   Signal<void(long)>::Connection dialogListConnection_;
   Signal<void(long)>::Connection presenceListConnection_;

@@ -132,6 +132,7 @@ void StandardView2::Construct() {
   StandardLiveAidServices notices;
   notices.manager = mdl::LiveAidManager::GetShared();
   notices.account = Services().account;
+  notices.ctiDevices = Services().ctiDevices;
   notices.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> {
     return GetCurrentRemoteSettings();
   };

@@ -15,8 +15,8 @@ its own (a temporary state folder, free ports):
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
 Each figure is given for both and as the program's ratio to baresip's. The
-sandbox and both peers take 41 ports from VOZERUDIV_SANDBOX_PORT when that is
-set, else from the first 41 free ones after 20000.
+sandbox and both peers take 45 ports from VOZERUDIV_SANDBOX_PORT when that is
+set, else from the first 45 free ones after 20000.
 Usage: scripts/sandbox-benchmark.sh [--runs N] [--idle S] [--demo PATH]
 Python's standard library only.
 """
@@ -53,7 +53,7 @@ def free_range(count):
                 break
         if ok:
             return base
-    raise RuntimeError("no 41 free ports from 20000")
+    raise RuntimeError("no %d free ports from 20000" % count)
 
 
 def cpu_seconds(pid):
@@ -91,11 +91,13 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        # The user's own ports when set (41 from there), else free ones.
+        # The user's own ports when set (45 from there), else free ones: the
+        # sandbox takes 40, the demo and the far end the four after them, the
+        # sandbox's list server the one after those.
         given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
         if given and not given.isdigit():
             sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
-        self.port = int(given) if given else free_range(41)
+        self.port = int(given) if given else free_range(45)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")
@@ -121,7 +123,7 @@ class Bench:
         started = time.monotonic()
         process = subprocess.Popen([self.args.demo, "--sign-in", self.server(), "--user", "bob", "--password",
                                     self.users()["users"]["bob"]["password"], "--config",
-                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 32)] + extra,
+                                    os.path.join(home, "settings"), "--sip-port", str(self.port + 40)] + extra,
                                    env=env, stdout=open(log, "w"), stderr=subprocess.STDOUT)
         return process, started, log
 
@@ -154,8 +156,8 @@ class Bench:
         os.makedirs(folder)
         with open(os.path.join(self.root, "tone", "config")) as template:
             config = template.read()
-        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 38), config)
-        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 30, self.port + 31), config)
+        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 41), config)
+        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 42, self.port + 43), config)
         with open(os.path.join(folder, "config"), "w") as out:
             out.write(config)
         with open(os.path.join(folder, "accounts"), "w") as out:

@@ -18,6 +18,7 @@ SIP over TCP on 127.0.0.1; Python's standard library only.
 
 import argparse
 import hashlib
+import re
 import secrets
 import selectors
 import socket
@@ -183,6 +184,12 @@ class Party:
             return
         self.answer(connection, request, 200, "OK")
         kind = (request.header("Content-Type") or "text/plain").split(";", 1)[0].strip().lower()
+        if kind == "application/im-iscomposing+xml":
+            # The log shows the writer's typing as the writer's peer would.
+            state = re.search(rb"<state>\s*(\w+)\s*</state>", request.body)
+            say("%s from %s" % ("typing" if state and state.group(1) == b"active" else "stopped typing",
+                                uri_of(request.header("From") or "")))
+            return
         if kind != "text/plain":
             return
         text = request.body.decode("utf-8", "replace")

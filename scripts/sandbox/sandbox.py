@@ -23,6 +23,9 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     (20 unless set);
   - a chat party (chat_party.py beside this script) that kamailio hands
     every MESSAGE for "echo": it says back what it gets, typing first;
+  - alice's desk phone, a baresip registered as alice that the
+    configuration server controls (its CTI module): the program sees its
+    calls and acts on them through the server's call control;
   - the voicemail and the call queue (voicemail.py): a call to "voicemail",
     or one a user leaves unanswered for NO_ANSWER_S, records a message into
     the user's mailbox, the message-waiting lamp follows, and the
@@ -40,8 +43,11 @@ configuration of every service; logs/; the ids of the processes it started
 The ports are consecutive from VOZERUDIV_SANDBOX_PORT (15060 unless set):
 kamailio TCP +0, TLS +1, the configuration server +2, kamailio's own
 presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the chat
-party +8, the voicemail's +9, the parties' RTP ports +10..+19 and
-+20..+29, the voicemail's +30..+39, the list server +40.
+party +8, the voicemail's +9, the RTP ports of echo +10..+15, tone
++16..+21 and alice's desk phone +22..+27, the desk phone's SIP ports
++28/+29, the voicemail's RTP ports +30..+37, the configuration server's
+call-state notifier +38, the desk phone's control socket +39, the list
+server +44 (the benchmark's own peers take the four before it).
 
 Python's standard library only.
 """
@@ -90,7 +96,16 @@ USERS = [
     {"name": "alice", "display": "Alice Sandbox", "transport": "tls", "srtp": "prefer"},
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
-PARTIES = [("echo", 4, 10), ("tone", 6, 20)]
+PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
+# Each phone's RTP ports: three calls at once. The sandbox keeps to 40
+# ports: a wider span is often not free in one piece on a busy machine.
+RTP_PORTS = 6
+PHONE_CALLS = 3
+# alice's desk phone: the user it registers as, its SIP and RTP offsets, and
+# where its control socket and the server's call-state notifier listen.
+DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 38,
+        "device": "desk-1"}
+PORT_SPAN = 40
 # The time zones the server offers.
 TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
               for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
@@ -98,13 +113,13 @@ TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "
                                     ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
-SERVICES = ["kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "lists", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
-VOICEMAIL_SIP, VOICEMAIL_RTP = 9, 30
+VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 8
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
-LISTS_OFFSET = 40
+LISTS_OFFSET = 44
 # What the presence party publishes for bob, in turn: (activity, note).
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
@@ -197,8 +212,9 @@ class Layout:
         self.users_file = os.path.join(self.root, "users.json")
         self.env_file = os.path.join(self.root, "sandbox.env")
         text = os.environ.get("VOZERUDIV_SANDBOX_PORT") or str(DEFAULT_PORT)
-        if not text.isdigit() or not 1024 <= int(text) <= 65535 - 40:
-            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to 65495, not %r" % text)
+        if not text.isdigit() or not 1024 <= int(text) <= 65535 - PORT_SPAN:
+            raise SandboxError("VOZERUDIV_SANDBOX_PORT must be a port number from 1024 to %d, not %r"
+                               % (65535 - PORT_SPAN, text))
         self.port = int(text)
 
     @property
@@ -238,20 +254,26 @@ class Layout:
     def pid_file(self, service):
         return os.path.join(self.run, service + ".pid")
 
+    def phones(self):
+        """(name, SIP offset, RTP offset) of each baresip of the sandbox."""
+        return PARTIES + [(DESK["service"], DESK["sip"], DESK["rtp"])]
+
     def signalling_ports(self):
-        """The ports of SIP and HTTPS (TCP, and UDP for baresip's SIP)."""
+        """The ports of SIP, HTTPS and the desk phone's control (TCP, and UDP
+        for baresip's SIP)."""
         ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET,
-                 self.voicemail, self.lists]
-        for _, sip, _ in PARTIES:
+                 self.voicemail, self.port + DESK["notifier"], self.port + DESK["control"],
+                 self.lists]
+        for _, sip, _ in self.phones():
             ports += [self.port + sip, self.port + sip + 1]
         return ports
 
     def media_ports(self):
         """The RTP ports of the parties and the voicemail: UDP only."""
         ports = []
-        for _, _, rtp in PARTIES:
-            ports += range(self.port + rtp, self.port + rtp + 10)
-        return ports + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + 10))
+        for _, _, rtp in self.phones():
+            ports += range(self.port + rtp, self.port + rtp + RTP_PORTS)
+        return ports + list(range(self.port + VOICEMAIL_RTP, self.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS))
 
 
 # ---- processes -------------------------------------------------------------
@@ -409,7 +431,7 @@ def refuse_taken(layout):
     said = []
     if held:
         said.append("%s on 127.0.0.1 %s taken by another program; stop it, or move the whole sandbox with "
-                    "VOZERUDIV_SANDBOX_PORT=<first of 41 free ports>" % (ports(held), "are" if len(held) > 1 else "is"))
+                    "VOZERUDIV_SANDBOX_PORT=<first of 45 free ports>" % (ports(held), "are" if len(held) > 1 else "is"))
     if closing:
         said.append("%s on 127.0.0.1 %s held by connections that closed (TIME_WAIT), free again within a minute; "
                     "start again then, or move the whole sandbox below the kernel's ephemeral ports "
@@ -564,12 +586,13 @@ def user_document(layout, user, secret):
             "<codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
-            "<history-url>%s/api/calllog/%s/%s</history-url><brand-name>VozeRudiv sandbox</brand-name>%s"
+            "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], list_setting(layout, user["name"]),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
 
@@ -617,6 +640,7 @@ def server_state(layout, users):
         "configuration": {"users": configuration},
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
+        "cti": cti_state(layout, users),
         "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
         "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
         "phoneLabels": {"tickets": tickets,
@@ -639,7 +663,15 @@ def server_state(layout, users):
         },
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
+        "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
     }
+
+
+# What the SMS service answers for these numbers; every other number's SMS
+# is taken ("OK").
+SMS_ANSWERS = {"+4917000000001": "FAILED_TO_SEND", "+4917000000002": "NO_MOBILE_PHONE",
+               "+4917000000003": "INVALID_NUMBER", "+4917000000004": "NO_SMS_PROVIDER",
+               "+4917000000005": "MAX_LENGTH_EXCEEDED", "+4917000000009": 500}
 
 
 def db_text(value):
@@ -714,12 +746,32 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "AUTHENTICATED_ROUTES": cti_route(layout),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
+
+
+def cti_state(layout, users):
+    """The configuration server's CTI module: alice's desk phone, the call
+    state it reports to her subscriptions, the tickets it takes."""
+    alice = users["users"][DESK["user"]]
+    return {"sip": {"listen": layout.port + DESK["notifier"]},
+            "users": {"%s@%s" % (DESK["user"], DOMAIN): {
+                "tickets": [alice["ticket"], alice["rest-ticket"]],
+                "devices": [{"deviceId": DESK["device"], "deviceType": "DESKPHONE",
+                             "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
+                             "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]}}}
+
+
+def cti_route(layout):
+    """Authenticated SUBSCRIBEs of the "call" package go to the configuration
+    server's call-state notifier."""
+    return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") { record_route(); '
+            '$du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + DESK["notifier"]))
 
 
 def chat_fixup(layout):
@@ -744,7 +796,10 @@ def start_chat_party(layout, secret):
 
 def baresip_config(layout, name, sip_offset, rtp_offset, secret):
     """A party's folder: it registers at the sandbox's kamailio over TCP and
-    answers every call at once, with SRTP (SDES) when the caller offers it."""
+    answers every call at once, with SRTP (SDES) when the caller offers it.
+    The desk phone registers as its user instead and answers when told
+    (through its control socket)."""
+    desk = name == DESK["service"]
     folder = os.path.join(layout.root, name)
     os.makedirs(folder, exist_ok=True)
     echo = name == "echo"
@@ -757,7 +812,7 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         "net_interface\t%s" % DOMAIN,
         "net_prefer_ipv6\tno",
         "call_local_timeout\t120",
-        "call_max_calls\t8",
+        "call_max_calls\t%d" % PHONE_CALLS,
         # The echo hears through a bridge and says what it hears; the tone
         # party's loudspeaker is a bridge nobody reads from.
         "audio_player\taubridge,%s" % ("echo" if echo else "nobody"),
@@ -767,16 +822,21 @@ def baresip_config(layout, name, sip_offset, rtp_offset, secret):
         # The tone source works in stereo only; the bridge passes what it is given.
         "ausrc_channels\t%d" % (1 if echo else 2),
         "auplay_channels\t1",
-        "rtp_ports\t%d-%d" % (rtp, rtp + 9),
+        "rtp_ports\t%d-%d" % (rtp, rtp + RTP_PORTS - 1),
         "rtp_timeout\t0",
         "module_path\t" + BARESIP_MODULES,
         "module\tg711.so", "module\tg722.so", "module\topus.so", "module\tsrtp.so",
         "module\tausine.so", "module\taubridge.so", "module\taccount.so", "module\tmenu.so",
-        "module_app\tcontact.so", ""])
+        "module_app\tcontact.so"]
+        + (["module\tctrl_tcp.so", "ctrl_tcp_listen\t%s:%d" % (DOMAIN, layout.port + DESK["control"])] if desk else [])
+        + [""])
     write_private(os.path.join(folder, "config"), config)
+    # Every request through kamailio: the desk phone's calls, and the calls
+    # a party makes when a transfer sends it on.
+    proxy = "%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp)
     write_private(os.path.join(folder, "accounts"),
-                  "<sip:%s@%s:%d;transport=tcp>;auth_pass=%s;regint=600;answermode=auto;mediaenc=srtp\n"
-                  % (name, DOMAIN, layout.sip_tcp, secret))
+                  "<sip:%s@%s>;auth_pass=%s;regint=600;answermode=%s;mediaenc=srtp;outbound=\"sip:%s\"\n"
+                  % (DESK["user"] if desk else name, proxy, secret, "manual" if desk else "auto", proxy))
     with open(os.path.join(folder, "contacts"), "w"):
         pass
     return folder
@@ -852,7 +912,7 @@ def start_services(layout, users):
                     "--key", os.path.join(layout.certs, "server.key")], layout.root)
     wait_until(lambda: accepts(layout.http), server, "the configuration server", log)
 
-    for name, sip, rtp in PARTIES:
+    for name, sip, rtp in layout.phones():
         start_party(layout, name, sip, rtp, secret)
     start_chat_party(layout, secret)
 
@@ -860,7 +920,7 @@ def start_services(layout, users):
     voicemail = spawn(layout, "voicemail",
                       [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
                        "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
-                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + 9)],
+                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1)],
                       layout.root)
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
@@ -895,7 +955,7 @@ def start_party(layout, name, sip, rtp, secret):
     offset = os.path.getsize(log) if os.path.exists(log) else 0
     # The tone party's log keeps its SIP messages: the DTMF it was sent
     # and what it answered are there.
-    trace = ["-s"] if name == "tone" else []
+    trace = ["-s"] if name in ("tone", DESK["service"]) else []
     party = spawn(layout, name, ["baresip", "-f", folder, "-n", DOMAIN, "-4"] + trace, folder)
     wait_until(lambda: registered(log, offset), party, 'the party "%s"' % name, log)
 
@@ -945,7 +1005,7 @@ def watch(layout):
             continue
         seen = now
         print("kamailio started again; starting the parties again so they register", flush=True)
-        for name, sip, rtp in PARTIES:
+        for name, sip, rtp in layout.phones():
             try:
                 stop_service(layout, name)
                 start_party(layout, name, sip, rtp, secret)
@@ -1155,10 +1215,12 @@ def status(layout):
           % NO_ANSWER_S)
     print('               "queue" (waits; alice\'s queue statistics count it)')
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
     print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"
           % (layout.contact_list_uri(), DIRECTORY_SIZE))
+    print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
 

@@ -1,7 +1,5 @@
 #include "chat.h"
 
-#include <glib-unix.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "engine/im/iim_channel.h"
 #include "engine/im/iim_manager.h"
 #include "main_loop.h"
+#include "terminal_input.h"
 #include "resip/name_addr.h"
 
 namespace demo {
@@ -78,29 +77,6 @@ class TerminalChat {
   std::vector<mdl::IImChannel::NoticeSignal::Connection> connections_;
 };
 
-// Lines from standard input as the loop turns; `ended` once it is closed.
-struct Input {
-  std::string pending;
-  std::vector<std::string> lines;
-  bool ended = false;
-};
-
-gboolean OnInput(gint fd, GIOCondition, gpointer data) {
-  auto& input = *static_cast<Input*>(data);
-  char buffer[4096];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n <= 0) {
-    input.ended = true;
-    return G_SOURCE_REMOVE;
-  }
-  input.pending.append(buffer, static_cast<std::size_t>(n));
-  for (std::size_t end; (end = input.pending.find('\n')) != std::string::npos;) {
-    input.lines.push_back(input.pending.substr(0, end));
-    input.pending.erase(0, end + 1);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
 bool ChatOnTerminal(mdl::IUserAccount& account, const std::string& target, std::chrono::seconds limit,
@@ -128,8 +104,7 @@ bool ChatOnTerminal(mdl::IUserAccount& account, const std::string& target, std::
                     refused);
   std::cout << "chatting with " << target << "; type a line to send it, Ctrl+D to end" << std::endl;
 
-  Input input;
-  const guint watch = g_unix_fd_add(STDIN_FILENO, G_IO_IN, &OnInput, &input);
+  TerminalInput input;
   int sent = 0;
   RunUntil(
       [&] {
@@ -141,7 +116,6 @@ bool ChatOnTerminal(mdl::IUserAccount& account, const std::string& target, std::
         return interrupted || input.ended;
       },
       std::chrono::steady_clock::time_point::max());
-  if (!input.ended) g_source_remove(watch);
   // The answers to what was sent, and as many texts back.
   RunUntil([&] { return interrupted || (awaited == 0 && received >= sent); },
            std::chrono::steady_clock::now() + limit);

@@ -19,12 +19,14 @@
 #include "call_timing.h"
 #include "contacts_view.h"
 #include "chat.h"
+#include "cti_terminal.h"
 #include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
+#include "engine/webserver/http_server.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
 #include "platform/isecurity.h"
@@ -78,6 +80,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
   bool stay = false;
+  bool cti = false;
   bool presence = false;
   bool contacts = false;
   std::wstring query;
@@ -88,6 +91,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       allowHttp = true;
     } else if (name == "--stay") {
       stay = true;
+    } else if (name == "--cti") {
+      cti = true;
     } else if (name == "--presence") {
       presence = true;
     } else if (name == "--contacts") {
@@ -98,7 +103,7 @@ int SignInFromCommandLine(int argc, char** argv) {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
                 name == "--sip-port" || name == "--seconds" || name == "--call" || name == "--chat" ||
-                name == "--calendar") &&
+                name == "--calendar" || name == "--web-api") &&
                i + 1 < argc) {
       options[name] = argv[++i];
     } else {
@@ -109,18 +114,20 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | "
                  "--contacts [<query>]] "
-                 "[--allow-http]\n";
+                 "[--allow-http] [--web-api <port>]\n";
     return 2;
   }
   int seconds = 30;
   std::uint16_t sipPort = 5060;
+  int webPort = 0;
   try {
+    if (!options["--web-api"].empty()) webPort = std::stoi(options["--web-api"]);
     if (!options["--seconds"].empty()) seconds = std::stoi(options["--seconds"]);
     if (!options["--sip-port"].empty()) sipPort = static_cast<std::uint16_t>(std::stoi(options["--sip-port"]));
   } catch (const std::exception&) {
-    std::cerr << "--seconds and --sip-port take numbers\n";
+    std::cerr << "--seconds, --sip-port and --web-api take numbers\n";
     return 2;
   }
 
@@ -165,7 +172,19 @@ int SignInFromCommandLine(int argc, char** argv) {
       return voice;
     };
   }
+  if (webPort > 0) {
+    // The local web API, every event to its WebSocket clients: a script
+    // drives the demonstration's calls as it would the program's.
+    auto web = boost::make_shared<mdl::webserver::HttpServerSettings>();
+    web->port = webPort;
+    web->address = L"127.0.0.1";
+    web->notificationFilter = {"all"};
+    engineOptions.webServer = web;
+  }
   engine->StartWithOptions(engineOptions);
+  if (const auto web = engine->GetWebServer()) {
+    std::cout << "web API: http://127.0.0.1:" << web->GetPort() << "/api/query (docs/web-api.md)" << std::endl;
+  }
   const auto account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
   callingAccount = account.get();
   int last = -1;
@@ -200,6 +219,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = TimedCall(*account, callTarget, *firstSound, std::chrono::seconds(seconds), interrupted);
     } else if (!options["--chat"].empty()) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
+    } else if (cti) {
+      called = CtiOnTerminal(*account, interrupted);
     } else if (history) {
       called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (presence) {

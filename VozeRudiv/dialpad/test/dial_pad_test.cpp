@@ -14,7 +14,7 @@
 #include "controls/message_dialog.h"
 #include "dialpad/dial_pad_panel.h"
 #include "dialpad/dial_pad_view.h"
-#include "engine/cti/icti_call_channel.h"
+#include "support/doubles/cti_call_channel_double.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "gui/input.h"
@@ -36,24 +36,13 @@ using testsupport::gui::TypeText;
 
 // A call under the server's call control: its digits are requests whose
 // answers the test gives.
-struct CtiChannelDouble : LocalCallChannelDouble, mdl::ICTICallChannel {
-  using LocalCallChannelDouble::ConnectOnStateChanged;
-  std::shared_ptr<const mdl::CTICallInfo> GetCallInfo() const override { return {}; }
-  void RequestRecordingAction(const std::wstring&) override {}
-  NotifySignal::Connection ConnectOnRecordingFailure(const NotifySignal::Slot& s) override { return notify.Connect(s); }
-  NotifySignal::Connection ConnectOnStateChanged(const NotifySignal::Slot& s) override { return notify.Connect(s); }
-  NotifySignal::Connection ConnectOnTerminated(const NotifySignal::Slot& s) override { return notify.Connect(s); }
-  DtmfCompletedSignal::Connection ConnectOnSendDtmfCompleted(const DtmfCompletedSignal::Slot& s) override {
-    return dtmfCompleted.Connect(s);
-  }
+struct CtiChannelDouble : doubles::CtiCallChannelDouble {
   // A server that answers within the request.
   bool SendDtmf(int tone) override {
-    const bool sent = LocalCallChannelDouble::SendDtmf(tone);
-    if (answerAtOnce) dtmfCompleted(true, 200, L"OK");
+    const bool sent = doubles::CtiCallChannelDouble::SendDtmf(tone);
+    if (answerAtOnce) dtmfStatus(true, 200, L"OK");
     return sent;
   }
-  NotifySignal notify;
-  DtmfCompletedSignal dtmfCompleted;
   bool answerAtOnce = false;
 };
 
@@ -73,11 +62,15 @@ class DialPadTest : public ::testing::Test {
     PumpIdle();
   }
 
-  gui::DialPadView& Open(const boost::shared_ptr<LocalCallChannelDouble>& channel, bool ctiMode = false,
-                         bool follow = false, mdl::ISettingsManager* settings = nullptr) {
+  // A local call's double, or a CTI call's.
+  template <class Channel>
+  gui::DialPadView& Open(const boost::shared_ptr<Channel>& channel, bool ctiMode = false, bool follow = false,
+                         mdl::ISettingsManager* settings = nullptr) {
+    channel->SetState(State::StateConnected, L"Connected");
+    channel->SetRemote(L"Anna Berg", L"1234");
     channel_ = channel;
-    channel_->SetState(State::StateConnected, L"Connected");
-    channel_->SetRemote(L"Anna Berg", L"1234");
+    actions_ = &channel->actions;
+    move_ = [channel](State state, const std::wstring& text) { channel->Move(state, text); };
     view_ = new gui::DialPadView(nullptr, channel_, "Anna Berg", ctiMode, follow,
                                  {settings ? settings : &settings_, &clock_});
     closed_ = false;
@@ -101,7 +94,7 @@ class DialPadTest : public ::testing::Test {
   }
   std::vector<std::wstring> Sent() const {
     std::vector<std::wstring> sent;
-    for (const std::wstring& action : channel_->actions) {
+    for (const std::wstring& action : *actions_) {
       if (action.rfind(L"SendDtmf:", 0) == 0) sent.push_back(action.substr(9));
     }
     return sent;
@@ -120,7 +113,9 @@ class DialPadTest : public ::testing::Test {
   testlook::TestLook look_;
   StoredSettings settings_;
   testsupport::ManualTimerSource clock_;
-  boost::shared_ptr<LocalCallChannelDouble> channel_;
+  boost::shared_ptr<mdl::ILocalCallChannel> channel_;
+  std::vector<std::wstring>* actions_ = nullptr;
+  std::function<void(State, const std::wstring&)> move_;
   gui::DialPadView* view_ = nullptr;
   boost::signals2::scoped_connection closedConnection_;
   int closedCount_ = 0;
@@ -185,13 +180,13 @@ TEST_F(DialPadTest, AServerControlledCallLocksTheKeypadUntilTheServerAnswers) {
   PumpIdle();
   EXPECT_EQ(Sent(), std::vector<std::wstring>{L"5"}) << "a key while the server has not answered";
 
-  cti->dtmfCompleted(true, 200, L"OK");
+  cti->dtmfStatus(true, 200, L"OK");
   EXPECT_FALSE(Panel().IsBusy());
   EXPECT_TRUE(Button(7).IsEnabled());
 
   TypeText("5");
   ASSERT_TRUE(SentCount(2));
-  cti->dtmfCompleted(false, 500, L"Server Internal Error");
+  cti->dtmfStatus(false, 500, L"Server Internal Error");
   ASSERT_TRUE(PumpUntil([] { return OpenWarning() != nullptr; }));
   MessageDialog* warning = OpenWarning();
   EXPECT_NE(wxString(warning->GetTitle()).Find("Warning"), wxNOT_FOUND);
@@ -213,7 +208,7 @@ TEST_F(DialPadTest, AServerControlledCallLocksTheKeypadUntilTheServerAnswers) {
   OpenWarning()->Close();
   EXPECT_TRUE(PumpUntil([&] { return !Panel().IsBusy(); }));
   // A late answer after the time-out changes nothing.
-  cti->dtmfCompleted(true, 200, L"OK");
+  cti->dtmfStatus(true, 200, L"OK");
   EXPECT_EQ(OpenWarning(), nullptr);
 
   // An answer given at once leaves the keypad ready.
@@ -245,9 +240,9 @@ TEST_F(DialPadTest, TheUserClosingSavesItsPlaceAndTheEndOfAFollowedCallDoesNot) 
 
   StoredSettings followed;
   Open(false, true, &followed);
-  channel_->Move(State::StateOnHold, L"On Hold");
+  move_(State::StateOnHold, L"On Hold");
   EXPECT_FALSE(view_->IsClosed());
-  channel_->Move(State::StateTerminated, L"");
+  move_(State::StateTerminated, L"");
   EXPECT_EQ(closedCount_, 2);
   EXPECT_TRUE(view_->IsClosed());
   EXPECT_TRUE(followed.GetString(L"/view/keypad/x", L"").empty());

@@ -76,7 +76,7 @@ TEST_F(CallControlMenuTest, EveryPlaceIsChosenAsTheEntryTheUserSawHoweverManyThe
   // Calls are made on this device until the program can make them on
   // another: the stored fax reads as this device.
   EXPECT_EQ(calls.options.answerPlaceType, L"soft");
-  EXPECT_EQ(control.GetDeviceType(), L"soft");
+  EXPECT_EQ(control.GetSelectedDevice(), L"soft");
 }
 
 TEST_F(CallControlMenuTest, ClassicMenuShowsTheCurrentPlaceAndTheRegisteredDevicesWithoutAPlace) {
@@ -99,7 +99,7 @@ TEST_F(CallControlMenuTest, ClassicMenuShowsTheCurrentPlaceAndTheRegisteredDevic
   EXPECT_EQ(chosen, std::vector<Status>{gui::CallControlStatus::DESKPHONE});
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L"unset"), L"");
   EXPECT_EQ(calls.options.answerPlaceType, L"soft");
-  EXPECT_EQ(control.GetDeviceType(), L"desktop");
+  EXPECT_EQ(control.GetSelectedDevice(), L"desktop");
   gui::CallControlStatusMenu next(Context(Places({{"soft", "Softphone"}})));
   next.UpdateMenu();
   // The next call is made with the softphone's type, so its place is checked too.
@@ -136,7 +136,7 @@ TEST_F(CallControlMenuTest, CtiV5MenuListsTheDevicesWithTheirPicturesAndAChoiceS
   EXPECT_EQ(chosen, std::vector<std::wstring>{L"t"});
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"t");
   EXPECT_EQ(devices.selected.deviceId, L"t");
-  EXPECT_EQ(control.GetDeviceType(), L"tablet");
+  EXPECT_EQ(control.GetSelectedDevice(), L"tablet");
 }
 
 // The menu as it opens, with the program's pictures, for a person to look at.

@@ -124,7 +124,7 @@ TEST(ApplicationDataRefresher, AFullRefreshAsksWhatTheConfigurationAndSettingsCa
       {"plain", false, false, false, {}, {}},
       {"outbound caller id", true, false, false,
        {L"linestatus https://pbx example.com alice T1", L"lines https://pbx example.com alice T1"}, {}},
-      {"call control", false, false, true, {}, {L"remotecalls https://pbx example.com alice T1"}},
+      {"call control", false, false, true, {}, {L"devices https://pbx example.com alice T1"}},
       {"call control with CTI version 5", false, true, true, {}, {}},
   };
   for (const auto& row : rows) {

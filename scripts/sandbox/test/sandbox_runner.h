@@ -94,7 +94,7 @@ class Sandbox {
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(41);
+      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(45);
       run = Script("start", environment);
       if (run.status == 0) break;
     }
@@ -103,7 +103,7 @@ class Sandbox {
 
   // The first of its ports, for a test that holds some before the start.
   int Port() {
-    if (port_ == 0) port_ = testsupport::FreeStablePorts(41);
+    if (port_ == 0) port_ = testsupport::FreeStablePorts(45);
     return port_;
   }
 
@@ -132,12 +132,17 @@ class Sandbox {
   // `extra`: more of the demonstration's options, already quoted.
   Outcome SignIn(const std::string& user, const std::string& password, const std::string& trust, int seconds,
                  const std::string& extra = "") const {
+    return Shell(SignInCommand(user, password, trust, seconds, extra));
+  }
+  // The shell command of that sign-in, for a test that runs it itself.
+  std::string SignInCommand(const std::string& user, const std::string& password, const std::string& trust,
+                            int seconds, const std::string& extra = "") const {
     const fs::path home = dir_.Path() / ("demo-" + std::to_string(++demos_));
-    return Shell("XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
-                 Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
-                 " --password " + Quoted(password) + " --config " + Quoted((home / "settings").string()) +
-                 " --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds " +
-                 std::to_string(seconds) + (extra.empty() ? "" : " " + extra));
+    return "XDG_STATE_HOME=" + Quoted((home / "state").string()) + " SSL_CERT_FILE=" + Quoted(trust) + " " +
+           Quoted(VOZERUDIV_DEMO) + " --sign-in " + Env()["VOZERUDIV_SANDBOX_SERVER"] + " --user " + user +
+           " --password " + Quoted(password) + " --config " + Quoted((home / "settings").string()) +
+           " --sip-port " + std::to_string(testsupport::FreeTcpPorts(6)) + " --seconds " + std::to_string(seconds) +
+           (extra.empty() ? "" : " " + extra);
   }
 
   // The demonstration's command line for `user`, to run in the background.
@@ -172,7 +177,8 @@ class Sandbox {
 
   std::string Logs() const {
     std::string all;
-    for (const char* name : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "watch"}) {
+    for (const char* name :
+         {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"}) {
       all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
     }
     return all;

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "sandbox_runner.h"
 
@@ -30,7 +31,8 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
-  for (const char* service : {"kamailio", "configuration", "echo", "tone", "chat", "voicemail", "presence", "lists", "watch"}) {
+  for (const char* service :
+       {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -94,6 +96,17 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_NE(demo.output.find("(echo@127.0.0.1 is typing)"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("echo@127.0.0.1: hi echo"), std::string::npos) << demo.output;
   }
+  // SMS: the server takes every number but the ones it refuses, each in
+  // its own way, as the SMS window shows them.
+  const std::string ticket = sandbox.Secret("alice", "ticket");
+  for (const auto& [to, answer] : {std::pair<std::string, std::string>{"+4915100000000", "OK"},
+                                   {"+4917000000003", "INVALID_NUMBER"}, {"+4917000000005", "MAX_LENGTH_EXCEEDED"}}) {
+    const Outcome sent = Shell("curl -sS --cacert " + Quoted(trust) + " -H 'Content-Type: text/xml' --data-binary " +
+                               Quoted("<sms xmlns=\"urn:brisol:params:xml:ns:sms\"><message to=\"" + to +
+                                      "\">hi</message></sms>") +
+                               " " + Quoted(server + "/api/sms/send?t=" + ticket));
+    EXPECT_NE(sent.output.find(">" + answer + "</sms-response>"), std::string::npos) << to << ": " << sent.output;
+  }
   // bob's and carol's calendars: a meeting every other hour, in turns.
   std::string meetings;
   for (const char* colleague : {"bob", "carol"}) {
@@ -122,7 +135,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 9u);
+  ASSERT_EQ(groups.size(), 10u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
@@ -162,7 +175,7 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   for (std::string word; std::getline(words, word, '\0');) command += Quoted(word) + " ";
   const fs::path folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd");
   std::map<std::string, std::size_t> offsets;
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     offsets[party] = ReadFile(sandbox.Root() / "logs" / (std::string(party) + ".log")).size();
   }
 
@@ -184,11 +197,11 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
     out << restarted << " " << field << "\n";
   }
 
-  for (const char* party : {"echo", "tone"}) {
+  for (const char* party : {"echo", "tone", "desk"}) {
     ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return RegisteredSince(sandbox, party, offsets[party]); }))
         << party << " did not register again\n" << sandbox.Logs();
   }
-  std::cout << "both parties registered again "
+  std::cout << "the parties and the desk phone registered again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
             << " ms after kamailio was started again" << std::endl;
   const Outcome call = sandbox.SignIn("bob", sandbox.Password("bob"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20,

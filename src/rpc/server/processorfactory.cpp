@@ -10,7 +10,7 @@
 #include "rpc/server/callservicehandler.h"
 #include "rpc/server/callsnapshot.h"
 #include "rpc/server/enginehandler.h"
-#include "rpc/server/peer_user.h"
+#include "platform/loopback_peer.h"
 #include "rpc/events/rpc_log.h"
 
 namespace api {
@@ -39,7 +39,7 @@ std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
     const apache::thrift::TConnectionInfo& connection) {
   // The loopback answers every user of the machine: only this user's programs are served.
   auto* socket = dynamic_cast<apache::thrift::transport::TSocket*>(connection.transport.get());
-  const std::optional<uid_t> peer = socket ? LoopbackPeerUser(socket->getSocketFD()) : std::nullopt;
+  const std::optional<uid_t> peer = socket ? platform::LoopbackPeerUser(socket->getSocketFD()) : std::nullopt;
   if (!peer || *peer != geteuid()) {
     BLOG_ERROR(RpcLog()) << L"Refusing an RPC connection of another user";
     if (socket) ::shutdown(socket->getSocketFD(), SHUT_RDWR);

@@ -28,6 +28,7 @@ struct AppServicesDouble : mdl::IAppServices {
   mdl::ICallManager* GetCallManager() override { return nullptr; }
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
+  gui::IImFrameManager* GetImFrameManager() override { return nullptr; }
   gui::ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   gui::InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
   gui::AbstractView* GetMainView() override { return nullptr; }

@@ -18,7 +18,37 @@
 
 namespace doubles {
 
-struct LocalCallChannelDouble : mdl::ILocalCallChannel {
+// `Base` is ILocalCallChannel, or an interface that extends it (the CTI
+// call's): its own operations are then the deriving double's.
+template <class Base>
+struct LocalCallChannelDoubleOf : Base {
+  using typename Base::State;
+  using typename Base::Ptr;
+  using typename Base::OperationResult;
+  using typename Base::OutcomeSignal;
+  using typename Base::TerminatedSignal;
+  using typename Base::StoppedSignal;
+  using typename Base::StoppedSlot;
+  using typename Base::RecordingSignal;
+  using typename Base::TextSignal;
+  using typename Base::ChannelSignal;
+  using typename Base::LevelsSignal;
+  using typename Base::DurationSignal;
+  using typename Base::EncryptionSignal;
+  using typename Base::TransferCompletedSignal;
+  using typename Base::FlagSignal;
+  using Base::StateConnecting;
+  using Base::StateRinging;
+  using Base::StateConnected;
+  using Base::StateOnHold;
+  using Base::StateTransferring;
+  using Base::StateTerminated;
+  using Base::StateDisconnecting;
+  using Base::StateDisconnected;
+  using Base::OperationDone;
+  using Base::OperationPending;
+  using Base::OperationNotPossible;
+
   // The usual answers of a call in `state`, as the real channel gives them.
   void SetState(State s, const std::wstring& text) {
     state = s;
@@ -37,7 +67,7 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
     SetState(s, text);
     stateChanged(Self());
   }
-  Ptr Self() { return shared_from_this(); }
+  Ptr Self() { return boost::static_pointer_cast<typename Ptr::element_type>(this->shared_from_this()); }
   void SetRemote(const std::wstring& displayName, const std::wstring& number) {
     mdl::RemoteId id(number, number.find(L'@') == std::wstring::npos ? L"" : number, displayName, L"", false);
     contact = boost::make_shared<mdl::IContact>(boost::make_shared<mdl::Contact>(id));
@@ -263,6 +293,8 @@ struct LocalCallChannelDouble : mdl::ILocalCallChannel {
   ChannelSignal holdReminder;
   TextSignal incompatibleMedia;
 };
+
+using LocalCallChannelDouble = LocalCallChannelDoubleOf<mdl::ILocalCallChannel>;
 
 // The same channel marked as an intercom call.
 struct IntercomChannelDouble : LocalCallChannelDouble, mdl::IIntercomChannel {

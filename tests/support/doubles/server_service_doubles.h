@@ -9,9 +9,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/callcontrol/icall_control_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
+#include "support/doubles/call_control_doubles.h"
 #include "engine/callrouting/icall_routing_manager.h"
-#include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/diversion/idiversion_manager.h"
 #include "engine/diversion/idiversion_mapping_manager.h"
@@ -163,40 +163,63 @@ struct DiversionDouble : mdl::diversion::IDiversionManager {
   std::wstring number;
 };
 
-struct CallControlDouble : mdl::callcontrol::ICallControlManager {
-  void QueryRemoteCalls(const std::wstring& s, const std::wstring& d, const std::wstring& u,
-                        const std::wstring& t) override {
-    log.push_back(Request(L"remotecalls", s, d, u, t));
+struct CallControlDouble : NullCallControl {
+  void QueryDevices(const std::wstring& s, const std::wstring& d, const std::wstring& u,
+                    const std::wstring& t) override {
+    log.push_back(Request(L"devices", s, d, u, t));
   }
-  const std::vector<RegisteredDevice>& GetRegisteredDevices() const override { return devices; }
-  void SetDeviceType(const std::wstring& type) override {
-    deviceType.clear();
-    for (wchar_t c : type) deviceType.push_back(static_cast<wchar_t>(std::towlower(c)));
+  // Stored lower-cased, as the remote call control does.
+  void SetSelectedDevice(const std::wstring& type) override {
+    selectedDevice.clear();
+    for (wchar_t c : type) selectedDevice.push_back(static_cast<wchar_t>(std::towlower(c)));
   }
-  std::wstring GetDeviceType() const override { return deviceType; }
-  bool IsSupportedDeviceType(const std::wstring& answerPlace) const override {
-    return mdl::callcontrol::IsControllableAnswerPlace(answerPlace);
-  }
-  std::wstring GetCurrentDeviceId() const override { return currentDeviceId; }
   RequestLog log;
-  std::vector<RegisteredDevice> devices;
-  std::wstring deviceType = L"none";
-  std::wstring currentDeviceId = L"this-device";
 };
 
-struct CtiCallControlDouble : mdl::callcontrol::ICTICallControlManager {
-  void SetDeviceType(const std::wstring& type) override { deviceType = type; }
-  std::wstring deviceType;
-};
+struct CtiCallControlDouble : NullCallControl {};
 
 struct CtiCallManagerDouble : mdl::ICTICallManager {
+  ChannelPtr CreateCTICallChannel(std::shared_ptr<mdl::CTICallInfo>) override { return nullptr; }
+  ChannelPtr CreateCTICallChannel(const std::wstring&, mdl::Contact&, std::wstring, bool, bool) override {
+    return nullptr;
+  }
+  boost::signals2::connection ConnectOnCTICallCreated(const ChannelSignal::slot_type& s) override {
+    return created.connect(s);
+  }
+  boost::signals2::connection ConnectOnCTICallUpdated(const ChannelSignal::slot_type& s) override {
+    return updated.connect(s);
+  }
+  boost::signals2::connection ConnectOnCTICallTerminated(const ChannelSignal::slot_type& s) override {
+    return terminated.connect(s);
+  }
+  boost::signals2::connection ConnectOnCTICallsChanged(const ChangedSignal::slot_type& s) override {
+    return changed.connect(s);
+  }
   int GetCTICallsCount() const override { return count; }
+  std::vector<ChannelPtr> GetCTICalls() override { return {}; }
+  ChannelPtr GetCTICallChannel(const std::wstring&) override { return nullptr; }
+  void OnCTICallRemoved(const std::wstring&) override {}
+  void StopSubscription() override {}
+  void TerminateAll() override {}
+  boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel> GetAdHocCTIConfChannel() override { return nullptr; }
   int count = 0;
+  ChannelSignal created, updated, terminated;
+  ChangedSignal changed;
 };
 
-struct CtiDeviceInfoDouble : mdl::CTIDeviceInfoManager {
-  UpdatedSignal::Connection ConnectOnDeviceInfoUpdated(const UpdatedSignal::Slot& slot) override {
+struct CtiDeviceInfoDouble : mdl::ICTIDeviceInfoManager {
+  void FetchDeviceInfoList() override { ++fetches; }
+  NotifySignal::Connection ConnectOnDeviceInfoUpdated(const NotifySignal::Slot& slot) override {
     return updated.Connect(slot);
+  }
+  FlagSignal::Connection ConnectOnDeviceInfoFetchStatus(const FlagSignal::Slot& slot) override {
+    return fetchStatus.Connect(slot);
+  }
+  FlagSignal::Connection ConnectOnSelectedDeviceValidity(const FlagSignal::Slot& slot) override {
+    return validity.Connect(slot);
+  }
+  NotifySignal::Connection ConnectOnSelectedDeviceUnavailable(const NotifySignal::Slot& slot) override {
+    return unavailable.Connect(slot);
   }
   mdl::CTIDeviceInfo GetSelectedDeviceInfo() const override { return selected; }
   void SetSelectedDeviceInfo(const mdl::CTIDeviceInfo& device) override { selected = device; }
@@ -211,10 +234,21 @@ struct CtiDeviceInfoDouble : mdl::CTIDeviceInfoManager {
     }
     return false;
   }
+  const mdl::CTIDeviceInfo& GetDeviceInfoForId(const std::wstring& id) override {
+    GetCTIDeviceInfoByDeviceId(id, selected);
+    return selected;
+  }
+  std::wstring GetDeviceDisplayName(const std::wstring& id) const override {
+    mdl::CTIDeviceInfo found;
+    return GetCTIDeviceInfoByDeviceId(id, found) ? found.deviceName : std::wstring();
+  }
+  bool IsOtherDevice(const std::wstring& id) const override { return id != selected.deviceId; }
   void Add(const mdl::CTIDeviceInfo& device) { list.push_back(boost::make_shared<mdl::CTIDeviceInfo>(device)); }
-  UpdatedSignal updated;
+  NotifySignal updated, unavailable;
+  FlagSignal fetchStatus, validity;
   mdl::CTIDeviceInfo selected;
   DeviceList list;
+  int fetches = 0;
 };
 
 struct QueueManagerDouble : mdl::IQueueManager {

@@ -28,7 +28,6 @@ class IServiceManager;
 
 namespace mdl {
 
-class CTIDeviceInfoManager;
 class IAlertHandler;
 class IAppInformation;
 class IAppStateManager;
@@ -36,6 +35,7 @@ class ICommHistoryManager;
 class IContactListManager;
 class IContactLookup;
 class ICTICallManager;
+class ICTIDeviceInfoManager;
 class IEngine;
 class IEventLogManager;
 class IImManager;
@@ -134,7 +134,7 @@ class IUserAccount : public IStoppable {
   virtual callcontrol::ICTICallControlManager* GetCTICallControlManager() = 0;
   virtual callcontrol::ICallControlManager* GetCallControlManager() = 0;
   virtual callrouting::ICallRoutingManager* GetCallRoutingManager() = 0;
-  virtual CTIDeviceInfoManager* GetCTIDeviceInfoManager() = 0;
+  virtual ICTIDeviceInfoManager* GetCTIDeviceInfoManager() = 0;
   virtual boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() = 0;
   // Empty when the engine runs no local web server.
   virtual boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() = 0;

@@ -1,48 +1,92 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
-#include "brisolutils/signal.h"
+#include "engine/cti/icti_device_info_manager.h"
 
 namespace mdl {
 
-// One CTI device of the user.
-struct CTIDeviceInfo {
-  std::wstring deviceId;
-  // "VOZERUDIV", "DESKPHONE", "MOBILE", "TABLET", "DECT", "PBX",
-  // "THIRD_PARTY" or another text.
-  std::wstring deviceType;
-  std::wstring name;
-  // "TYPE_1", "TYPE_2" or another text.
-  std::wstring subType;
+class IHttpRequest;
+class IOneShotTimer;
+class ITimerSource;
+class IUserAccount;
 
-  // The picture-name suffix of the sub type.
-  std::wstring GetSubTypeIconSuffix() const {
-    if (subType == L"TYPE_1") return L"_02";
-    if (subType == L"TYPE_2") return L"_03";
-    return L"_01";
-  }
-  bool operator==(const CTIDeviceInfo&) const = default;
-};
+// The list of {"deviceId", "deviceType", "deviceName", "deviceIcon"}
+// objects the server sends, read as the device manager reads it: `own` is
+// this client's record (a "VOZERUDIV" device with its id renames it and is
+// not listed), `selected` the record of the device chosen for call control
+// (a listed device with its id refreshes it), `configuredId` the device id
+// of the configuration (without one every "VOZERUDIV" device is dropped).
+// Throws brisol::JsonInputException for a text that is no such list.
+ICTIDeviceInfoManager::DeviceList ParseDeviceInfoListJson(const std::wstring& text, const std::wstring& configuredId,
+                                                           CTIDeviceInfo& own, CTIDeviceInfo& selected);
 
-// The user's CTI devices and the one chosen for call control. GUI thread.
-class CTIDeviceInfoManager {
+// The user's CTI devices from the server's
+// "/api/device/info/v1/shortlist/<domain>/<user>" (ticket "CALLS"). One
+// fetch at a time: a new one drops the one under way. Once a fetch has
+// ended, well or not, the list starts with this client's own record. Its
+// failures go to the fetch-status signal, never to the caller. GUI thread;
+// the list is also guarded for readers elsewhere.
+class CTIDeviceInfoManager : public ICTIDeviceInfoManager {
  public:
-  typedef Signal<void()> UpdatedSignal;
-  typedef std::vector<boost::shared_ptr<CTIDeviceInfo>> DeviceList;
+  // The account and the timers outlive the manager; the timers release a
+  // request after its completion has returned.
+  explicit CTIDeviceInfoManager(IUserAccount& account);
+  CTIDeviceInfoManager(IUserAccount& account, ITimerSource& timers);
+  ~CTIDeviceInfoManager() override;
 
-  virtual ~CTIDeviceInfoManager() = default;
-  // The list fetched anew.
-  virtual UpdatedSignal::Connection ConnectOnDeviceInfoUpdated(const UpdatedSignal::Slot& slot) = 0;
-  virtual CTIDeviceInfo GetSelectedDeviceInfo() const = 0;
-  virtual void SetSelectedDeviceInfo(const CTIDeviceInfo& device) = 0;
-  // In the server's order; empty before the first answer.
-  virtual DeviceList GetCTIDeviceInfoList() const = 0;
-  // False for an empty id or one the list does not hold.
-  virtual bool GetCTIDeviceInfoByDeviceId(const std::wstring& id, CTIDeviceInfo& out) const = 0;
+  void FetchDeviceInfoList() override;
+  DeviceList GetCTIDeviceInfoList() const override;
+  bool GetCTIDeviceInfoByDeviceId(const std::wstring& id, CTIDeviceInfo& out) const override;
+  const CTIDeviceInfo& GetDeviceInfoForId(const std::wstring& id) override;
+  std::wstring GetDeviceDisplayName(const std::wstring& id) const override;
+  CTIDeviceInfo GetSelectedDeviceInfo() const override { return own_; }
+  void SetSelectedDeviceInfo(const CTIDeviceInfo& device) override;
+  bool IsOtherDevice(const std::wstring& id) const override;
+
+  FlagSignal::Connection ConnectOnDeviceInfoFetchStatus(const FlagSignal::Slot& slot) override {
+    return fetchStatus_.Connect(slot);
+  }
+  FlagSignal::Connection ConnectOnSelectedDeviceValidity(const FlagSignal::Slot& slot) override {
+    return selectionValidity_.Connect(slot);
+  }
+  NotifySignal::Connection ConnectOnSelectedDeviceUnavailable(const NotifySignal::Slot& slot) override {
+    return selectionUnavailable_.Connect(slot);
+  }
+  NotifySignal::Connection ConnectOnDeviceInfoUpdated(const NotifySignal::Slot& slot) override {
+    return listUpdated_.Connect(slot);
+  }
+
+ private:
+  void InitVozerudivDeviceInfo();
+  void OnDeviceInfoRequestSucceeded();
+  void OnDeviceInfoRequestFailed();
+  void ParseDeviceInfoListJSON(const std::wstring& text);
+  void CheckSelectedDevice();
+  void SetCTIDeviceInfoList(DeviceList list);
+  // Ends the pending request: it is released once its completion returned.
+  void RetireRequest();
+  std::wstring ConfiguredDeviceId() const;
+
+  IUserAccount& account_;
+  ITimerSource& timers_;
+  boost::shared_ptr<IHttpRequest> request_;
+  boost::shared_ptr<IHttpRequest> retired_;
+  std::unique_ptr<IOneShotTimer> release_;
+  mutable std::mutex listMutex_;
+  DeviceList list_;
+  CTIDeviceInfo own_;
+  CTIDeviceInfo selected_;
+  FlagSignal fetchStatus_;
+  FlagSignal selectionValidity_;
+  NotifySignal selectionUnavailable_;
+  NotifySignal listUpdated_;
+  Signal<void(long)>::Connection succeededConnection_;
+  Signal<void(int, long)>::Connection failedConnection_;
 };
 
 }  // namespace mdl

@@ -173,6 +173,11 @@ void HttpRequestBase::SetTimeout(long seconds) {
   handle_->setOpt(curlpp::options::Timeout(seconds));
 }
 
+void HttpRequestBase::SetFollowRedirects(bool follow) {
+  EnsureNotStarted("SetFollowRedirects");
+  handle_->setOpt(curlpp::options::FollowLocation(follow));
+}
+
 void HttpRequestBase::SetAuthentication(Authentication how) {
   EnsureNotStarted("SetAuthentication");
   switch (how) {

@@ -78,6 +78,7 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   void AddHeader(const std::wstring& line) override;
   std::list<std::wstring> GetHeaders() override;
   void SetTimeout(long seconds) override;
+  void SetFollowRedirects(bool follow) override;
   // Before a verb; throws HttpRequestException afterwards.
   void SetAuthentication(Authentication how);
   long GetCertificateProblem() const override { return certificateProblem_; }

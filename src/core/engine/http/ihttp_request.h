@@ -77,6 +77,9 @@ class IHttpRequest {
   virtual std::list<std::wstring> GetHeaders() = 0;
   // The limit of the whole exchange; 120 s unless set.
   virtual void SetTimeout(long seconds) = 0;
+  // Redirects are followed unless this turns them off (before a verb): a
+  // request whose target was checked must not be sent on elsewhere.
+  virtual void SetFollowRedirects(bool follow) = 0;
   // Once failed for the server's certificate (curl's code 60): why the
   // certificate check refused it, as OpenSSL's X509_V_ERR_ code; -1
   // otherwise.

@@ -79,7 +79,9 @@ std::wstring MyCallsManager::UserAddress() const {
 }
 
 std::wstring MyCallsManager::OwnDeviceId() const {
-  return parts_.callControl ? parts_.callControl->GetCurrentDeviceId() : std::wstring();
+  // This client's device as the server knows it: the configuration's device id.
+  const boost::shared_ptr<IRemoteSettings> remote = parts_.account.GetRemoteSettings();
+  return remote ? remote->GetDeviceId() : std::wstring();
 }
 
 void MyCallsManager::Add(const IHttpCallChannel::Ptr& call, const wchar_t* where) {
@@ -150,7 +152,7 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
   const std::wstring fromPlace = remoteCall->GetFromAnswerPlace();
   const std::wstring toPlace = remoteCall->GetToAnswerPlace();
   const callcontrol::ICallControlManager* control = parts_.callControl;
-  if (!control || (!control->IsSupportedDeviceType(fromPlace) && !control->IsSupportedDeviceType(toPlace))) {
+  if (!control || (!control->IsCallControlSupported(fromPlace) && !control->IsCallControlSupported(toPlace))) {
     MYCALLS_TRACE << L"MyCallsManager::OnRemoteCallCreated: Cannot control any of these answer places: " << fromPlace
                   << L", " << toPlace;
     return;

@@ -28,8 +28,8 @@ struct MyCallsManagerParts {
   // The dialog-list subscription; outlives the manager.
   IRemoteCallManager& remoteCalls;
   IHttpCallFactory& httpCalls;
-  // The server's call control: which answer places it controls, and this
-  // client's device. Null: no device can be controlled.
+  // The server's call control: which answer places it controls. Null: no
+  // device can be controlled.
   callcontrol::ICallControlManager* callControl = nullptr;
 };
 

@@ -90,8 +90,7 @@ const std::wstring* UCARecordingManager::Property(const std::wstring& key) const
 
 bool UCARecordingManager::IsActionAllowed(const std::wstring& name) const {
   if (ctiCall_) {
-    const auto info = ctiCall_->GetCallInfo();
-    return info && info->HasAction(name + L"_REC");
+    return ctiCall_->GetCTICallInfo().HasAction(name + L"_REC");
   }
   if (remoteCall_) return Contains(Property(L"external-recording-allowed-actions"), name.c_str());
   return false;
@@ -99,8 +98,7 @@ bool UCARecordingManager::IsActionAllowed(const std::wstring& name) const {
 
 bool UCARecordingManager::IsPaused() const {
   if (ctiCall_) {
-    const auto info = ctiCall_->GetCallInfo();
-    return info && info->recordingPaused.value_or(false);
+    return ctiCall_->GetCTICallInfo().recordingPaused.value_or(false);
   }
   return Contains(Property(L"external-recording-is-paused"), L"true");
 }
@@ -114,8 +112,7 @@ bool UCARecordingManager::IsSaved() const {
 
 bool UCARecordingManager::HasDuration() const {
   if (ctiCall_) {
-    const auto info = ctiCall_->GetCallInfo();
-    return info && info->recordingDuration.has_value();
+    return ctiCall_->GetCTICallInfo().recordingDuration.has_value();
   }
   return Property(L"external-recording-duration") != nullptr;
 }
@@ -124,8 +121,7 @@ bool UCARecordingManager::HasDuration() const {
 // as none, like one that is no number.
 unsigned int UCARecordingManager::GetDuration() const {
   if (ctiCall_) {
-    const auto info = ctiCall_->GetCallInfo();
-    const std::int32_t value = info ? info->recordingDuration.value_or(0) : 0;
+    const std::int32_t value = ctiCall_->GetCTICallInfo().recordingDuration.value_or(0);
     return value > 0 ? static_cast<unsigned>(value) : 0;
   }
   const std::wstring* text = remoteCall_ ? Property(L"external-recording-duration") : nullptr;
@@ -203,7 +199,7 @@ void UCARecordingManager::PerformAction(UC_RECORDING_ACTIONS action) {
   const std::wstring upper = Upper(word);
   if (ctiCall_) {
     if (IsActionAllowed(upper)) {
-      ctiCall_->RequestRecordingAction(word);
+      ctiCall_->RecordingAction(word);
     } else {
       Refresh();
     }
@@ -270,9 +266,9 @@ void UCARecordingManager::AttachCTICall(const ICTICallChannel::Ptr& call) {
   ctiRecordingFailureConnection_.reset();
   ctiCall_ = call;
   if (!call) return;
-  ctiStateConnection_ = call->ConnectOnStateChanged([this] { Refresh(); });
-  ctiTerminatedConnection_ = call->ConnectOnTerminated([this] { Detach(); });
-  ctiRecordingFailureConnection_ = call->ConnectOnRecordingFailure([this] { OnRecordingFailure(); });
+  ctiStateConnection_ = call->ConnectOnStateChanged([this](ILocalCallChannel::Ptr) { Refresh(); });
+  ctiTerminatedConnection_ = call->ConnectOnTerminated([this](ICallControl&, int, int) { Detach(); });
+  ctiRecordingFailureConnection_ = call->ConnectOnRecordingActionFailed([this] { OnRecordingFailure(); });
   Refresh();
 }
 

@@ -100,8 +100,8 @@ class UCARecordingManager {
   IRemoteCallChannel::NotifySignal::Connection remoteEndedConnection_;
   IRemoteCallChannel::NotifySignal::Connection remoteUpdatedConnection_;
   ICTICallChannel::Ptr ctiCall_;
-  ICTICallChannel::NotifySignal::Connection ctiTerminatedConnection_;
-  ICTICallChannel::NotifySignal::Connection ctiStateConnection_;
+  ICallControl::TerminatedSignal::Connection ctiTerminatedConnection_;
+  ILocalCallChannel::ChannelSignal::Connection ctiStateConnection_;
   ICTICallChannel::NotifySignal::Connection ctiRecordingFailureConnection_;
   NotifySignal onUpdated_;
   NotifySignal onFailure_;

@@ -19,7 +19,22 @@
 #include "engine/root/engine_options.h"
 #include "engine/root/resip_logger.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "brisolutils/notification_centre.h"
+#include "engine/rest/account_service_events.h"
+#include "engine/rest/inotification_channel.h"
 #include "engine/rest/system_services.h"
+#include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_service.h"
+#include "engine/webquery/contact_handler.h"
+#include "engine/webquery/log_handler.h"
+#include "engine/webquery/page_event_relay.h"
+#include "engine/webquery/query_request_handler.h"
+#include "engine/webquery/query_router.h"
+#include "engine/webquery/remote_call_handler.h"
+#include "engine/webserver/audio_handler.h"
+#include "engine/webserver/http_server.h"
+#include "engine/webserver/notification_channel.h"
+#include "engine/webserver/proxy_handler.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/sip/user_agent.h"
 #include "sip_manager/session_factory.h"
@@ -35,17 +50,30 @@ namespace {
 // drains whatever work is waiting.
 constexpr int kPumpIntervalMs = 250;
 
+// The audio events go to the notification channels, the local web server
+// among them once it runs.
+class BroadcastChannel : public sdk::rest::INotificationChannel {
+ public:
+  void Notify(const std::string& eventName, const std::string& json) override {
+    notifchannel::NotificationChannelManager::Instance()->Broadcast(eventName, json);
+  }
+};
+
 }  // namespace
 
 Engine::Engine(boost::shared_ptr<ISettingsManager> settings)
     : settings_(std::move(settings)),
       audioManager_(std::make_unique<AudioManager>(boost::weak_ptr<ISettingsManager>(settings_))),
-      // No web API takes its events yet: they go nowhere.
-      systemServices_(boost::make_shared<sdk::rest::SystemServices>(*this)) {}
+      systemServices_(boost::make_shared<sdk::rest::SystemServices>(*this, std::make_shared<BroadcastChannel>())) {}
 
 ISoundSettings* Engine::GetSoundSettings() { return audioManager_.get(); }
 
 Engine::~Engine() {
+  // The web server first: its workers end before what they serve goes.
+  webServer_.reset();
+  callServices_.clear();
+  accountEvents_.clear();
+  pageEvents_.reset();
   // The timer goes first, so nothing drives the dialogs of a user agent on
   // its way out; the SIP layer forgets the log glue before it goes.
   version_.reset();
@@ -101,6 +129,49 @@ void Engine::StartWithOptions(const EngineOptions& options) {
   }
   pump_ = std::make_unique<AsyncExec>([this] { userAgent_->Process(); }, kPumpIntervalMs, false);
   systemServices_->ConnectAudioEvents();
+  describeCallFailure_ = options.describeCallFailure;
+  if (options.webServer && options.webServer->port > 0) StartWebServer(*options.webServer);
+}
+
+void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
+  auto server = boost::make_shared<webserver::HttpServer>(settings);
+  if (server->Start() == 0) {
+    BLOG_ERROR(brisol::log_channel::engine) << L"The local web server found no free port from " << settings.port;
+    return;
+  }
+  webServer_ = server;
+  proxyHandler_ = std::make_unique<sdk::rest::ApiRequestProxyHandler>(
+      webServer_, httpManager_, webserver::ProxyTargetPolicy(settings.proxyHosts));
+  webServer_->AddHandler(L"/api/httpproxy/request", proxyHandler_.get());
+  audioHandler_ = std::make_unique<sdk::rest::AudioServiceHandler>(systemServices_, webServer_);
+  webServer_->AddHandler(L"/api/system/audio/*", audioHandler_.get());
+  queryRouter_ = std::make_unique<QueryRouter>();
+  callHandler_ = std::make_unique<CallHandler>([this] { return QueryAccount(); });
+  logHandler_ = std::make_unique<LogHandler>();
+  queryRouter_->Add(L"callAPI", callHandler_.get());
+  queryRouter_->Add(L"logAPI", logHandler_.get());
+  // The activities of the configuration; the actions on a contact wait for
+  // the windows.
+  contactHandler_ = std::make_unique<ContactHandler>(
+      [this]() -> const IRemoteSettings* {
+        IUserAccount* account = QueryAccount();
+        return account ? account->GetRemoteSettings().get() : nullptr;
+      },
+      nullptr);
+  queryRouter_->Add(L"contactAPI", contactHandler_.get());
+  remoteCalls_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>([this]() -> IMyCallsManager* {
+    IUserAccount* account = QueryAccount();
+    return account ? account->GetMyCallsManager() : nullptr;
+  });
+  remoteCallHandler_ = std::make_unique<sdk::rest::RemoteCallHandler>(*remoteCalls_);
+  queryRouter_->Add(L"remoteCallAPI", remoteCallHandler_.get());
+  queryEndpoint_ = std::make_unique<QueryRequestHandler>(*queryRouter_, webServer_);
+  webServer_->AddHandler(L"/api/query", queryEndpoint_.get());
+  pageEvents_ = std::make_unique<PageEventRelay>(NotificationCentre::Instance());
+}
+
+IUserAccount* Engine::QueryAccount() const {
+  return ownedAccounts_.empty() ? nullptr : ownedAccounts_.front().get();
 }
 
 std::string Engine::GetLocalIp() const {
@@ -133,6 +204,19 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
                                                  std::move(parts));
   ownedAccounts_.push_back(account);
   AddUserAccount(account);
+  if (webServer_ && account->GetLocalCallManager()) {
+    // The server's clients hear the account's calls from its creation on.
+    auto events = std::make_unique<sdk::CallService>(*account->GetLocalCallManager(), describeCallFailure_,
+                                                     NotificationCentre::Instance());
+    events->EnableNotification(true);
+    callServices_.push_back(std::move(events));
+  }
+  if (webServer_) {
+    // ...and its queues' and its calls on other devices.
+    auto events = std::make_unique<sdk::rest::AccountServiceEvents>(*account);
+    events->ConnectEvents();
+    accountEvents_.push_back(std::move(events));
+  }
   return account;
 }
 

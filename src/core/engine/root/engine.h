@@ -34,9 +34,33 @@ class IApiAccess;
 
 }  // namespace mdl
 
+namespace sdk {
+class CallService;
+struct FailureText;
+}  // namespace sdk
+
 namespace sdk::rest {
+class AccountServiceEvents;
+class ApiRequestProxyHandler;
+class AudioServiceHandler;
+class MyCallsRemoteCallSource;
+class RemoteCallHandler;
 class SystemServices;
-}
+}  // namespace sdk::rest
+
+namespace mdl {
+class CallHandler;
+class ContactHandler;
+class LogHandler;
+class PageEventRelay;
+class QueryRequestHandler;
+class QueryRouter;
+class ILocalCallChannel;
+namespace webserver {
+class HttpServer;
+struct HttpServerSettings;
+}  // namespace webserver
+}  // namespace mdl
 
 namespace mdl {
 
@@ -45,8 +69,10 @@ namespace mdl {
 // (certificate store, HTTP manager, SIP user agent and the timer that drives
 // its dialogs on the GUI thread, power and network monitors, version, the
 // SIP layer's log glue) and files the accounts so that incoming SIP requests
-// find theirs. It owns the audio manager from construction on; the local web
-// server joins the start sequence once it exists. Started once; stopped only by its destructor.
+// find theirs. It owns the audio manager from construction on, and, when the
+// options ask for it, the local web server with its handlers (the HTTP
+// proxy, the audio requests, the page queries) and the call events of its
+// accounts. Started once; stopped only by its destructor.
 // GUI thread.
 class Engine : public IEngine, public IUserProfileSelector, public IUserAccountLookup, private boost::noncopyable {
  public:
@@ -84,6 +110,9 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   // The sound devices and audio state for the web API; its audio events
   // are connected as the engine starts.
   boost::shared_ptr<sdk::rest::SystemServices> GetSystemServices() const { return systemServices_; }
+  // The local web server; null when the options asked for none or no port
+  // could be bound.
+  boost::shared_ptr<webserver::HttpServer> GetWebServer() const { return webServer_; }
 
   // The account of this run, on the engine's monitors, settings and user
   // agent; the engine keeps it and files it under its id. Needs a started
@@ -116,6 +145,11 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   // and call legs.
   std::function<std::shared_ptr<LocalCallManager>(IUserAccount&)> CallManagerMaker(
       const boost::shared_ptr<IAlertHandler>& alertHandler);
+  // Binds the server and registers its handlers; logs and goes on without
+  // one when no port can be bound.
+  void StartWebServer(const webserver::HttpServerSettings& settings);
+  // The account the page queries act for: the first the engine made.
+  IUserAccount* QueryAccount() const;
 
   std::unique_ptr<ResipLogger> resipLogger_;
   UserAccounts accounts_;
@@ -142,6 +176,21 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   boost::shared_ptr<EngineVersion> version_;
   // The accounts the engine made; they go before the user agent.
   std::vector<boost::shared_ptr<UserAccount>> ownedAccounts_;
+  // The local web server and what it serves; they go before the accounts.
+  std::function<sdk::FailureText(const boost::shared_ptr<ILocalCallChannel>&)> describeCallFailure_;
+  std::unique_ptr<QueryRouter> queryRouter_;
+  std::unique_ptr<CallHandler> callHandler_;
+  std::unique_ptr<LogHandler> logHandler_;
+  std::unique_ptr<ContactHandler> contactHandler_;
+  std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
+  std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
+  std::unique_ptr<QueryRequestHandler> queryEndpoint_;
+  std::unique_ptr<sdk::rest::ApiRequestProxyHandler> proxyHandler_;
+  std::unique_ptr<sdk::rest::AudioServiceHandler> audioHandler_;
+  std::unique_ptr<PageEventRelay> pageEvents_;
+  std::vector<std::unique_ptr<sdk::CallService>> callServices_;
+  std::vector<std::unique_ptr<sdk::rest::AccountServiceEvents>> accountEvents_;
+  boost::shared_ptr<webserver::HttpServer> webServer_;
 };
 
 }  // namespace mdl

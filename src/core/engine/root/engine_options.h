@@ -12,17 +12,25 @@
 
 class IPowerMonitor;
 
+namespace sdk {
+struct FailureText;
+}
+
 namespace mdl {
 
 class HttpManager;
+class ILocalCallChannel;
 class VoiceEngine;
+
+namespace webserver {
+struct HttpServerSettings;
+}
 
 namespace network {
 class INetworkMonitor;
 }
 
-// How the engine starts. The local web server's settings join these once
-// the server exists.
+// How the engine starts.
 struct EngineOptions {
   // Whether TLS and HTTPS servers are checked against the trusted certificates.
   bool validateCertificates = true;
@@ -42,6 +50,11 @@ struct EngineOptions {
   // on the sound server; calls then need no sound card of the machine (a
   // terminal or a test with devices of its own).
   std::function<std::shared_ptr<VoiceEngine>()> voiceEngine;
+  // The local web server; none when unset or its port is 0 or less.
+  boost::shared_ptr<webserver::HttpServerSettings> webServer;
+  // What the user is told about a failed call, for the pages' call events
+  // (the application's own texts and tone); empty: "Unknown".
+  std::function<sdk::FailureText(const boost::shared_ptr<ILocalCallChannel>&)> describeCallFailure;
 };
 
 }  // namespace mdl

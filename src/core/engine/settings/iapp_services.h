@@ -9,6 +9,7 @@ namespace gui {
 class AbstractView;
 class ICallDiversionDialogManager;
 class ICallerIdDialogManager;
+class IImFrameManager;
 class InfoMessageManager;
 class ISmsFrameManager;
 }  // namespace gui
@@ -59,7 +60,8 @@ class IAppServices : private boost::noncopyable {
   virtual boost::shared_ptr<IAlertHandler> GetAlertHandler() = 0;
   // The configuration document now in force.
   virtual IRemoteSettings* GetRemoteSettings() = 0;
-  // The application's window managers.
+  // The application's window managers; null before the sign-in made them.
+  virtual gui::IImFrameManager* GetImFrameManager() = 0;
   virtual gui::ISmsFrameManager* GetSmsFrameManager() = 0;
   virtual gui::InfoMessageManager* GetInfoMessageManager() = 0;
   // The main window; null while there is none.

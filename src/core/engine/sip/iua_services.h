@@ -13,6 +13,7 @@ namespace mdl {
 
 class AppConfigDataUac;
 class IAdHocConferenceUac;
+class ICTICallUac;
 class IDialogListUac;
 class IDialogUac;
 class IPresenceListUac;
@@ -46,6 +47,8 @@ class IUAServices {
   virtual AppConfigDataUac* GetAppConfigDataUac() = 0;
   // The factory of the account's "conference" subscriptions.
   virtual IAdHocConferenceUac* GetAdHocConferenceUac() = 0;
+  // The factory of the account's "call" subscriptions (its CTI calls).
+  virtual ICTICallUac* GetCTICallUac() { return nullptr; }
   // The factories of presence and dialog subscriptions, single and as
   // lists, and of the user's publications.
   virtual IPresenceUac* GetPresenceUac() { return nullptr; }

@@ -8,6 +8,7 @@
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "engine/publication/publish_uac.h"
 #include "engine/subscription/app_config_data_uac.h"
+#include "engine/subscription/cti_call_uac.h"
 #include "engine/subscription/dialog_uac.h"
 #include "engine/subscription/list_uacs.h"
 #include "engine/subscription/presence_uac.h"
@@ -89,6 +90,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   referUac_ = std::make_unique<ReferUac>();
   appConfigDataUac_ = std::make_unique<AppConfigDataUac>(*dum_);
   adHocConferenceUac_ = std::make_unique<AdHocConferenceUac>(*dum_);
+  ctiCallUac_ = std::make_unique<CTICallUac>(*dum_);
   presenceUac_ = std::make_unique<PresenceUac>(*dum_);
   presenceListUac_ = std::make_unique<PresenceListUac>(*dum_);
   dialogUac_ = std::make_unique<DialogUac>(*dum_);
@@ -115,6 +117,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   dum_->addClientSubscriptionHandler("refer", referUac_.get());
   dum_->addClientSubscriptionHandler("app-config-data", appConfigDataUac_.get());
   dum_->addClientSubscriptionHandler("conference", adHocConferenceUac_.get());
+  dum_->addClientSubscriptionHandler("call", ctiCallUac_.get());
   // The lists' dialogs reach the handler of their package: the callbacks
   // depend only on the dialog set's subscription.
   dum_->addClientSubscriptionHandler("presence", presenceUac_.get());
@@ -145,6 +148,8 @@ IDialogUac* UserAgent::GetDialogUac() { return dialogUac_.get(); }
 IDialogListUac* UserAgent::GetDialogListUac() { return dialogListUac_.get(); }
 IPublishUac* UserAgent::GetPublishUac() { return publishUac_.get(); }
 
+ICTICallUac* UserAgent::GetCTICallUac() { return ctiCallUac_.get(); }
+
 IMwiUac* UserAgent::GetMwiUac() { return mwiUac_.get(); }
 
 IQueueUac* UserAgent::GetQueueUac() { return queueUac_.get(); }
@@ -170,6 +175,7 @@ UserAgent::~UserAgent() {
   queueUac_.reset();
   mwiUac_.reset();
   messageUa_.reset();
+  ctiCallUac_.reset();
   adHocConferenceUac_.reset();
   appConfigDataUac_.reset();
   referUac_.reset();

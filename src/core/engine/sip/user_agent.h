@@ -20,6 +20,7 @@ namespace mdl {
 
 class AdHocConferenceUac;
 class AppConfigDataUac;
+class CTICallUac;
 class CertSecurity;
 class DialogListUac;
 class DialogUac;
@@ -76,6 +77,7 @@ class UserAgent : public IUAServices {
   resip::SharedPtr<resip::MasterProfile> GetMasterProfile() override { return masterProfile_; }
   AppConfigDataUac* GetAppConfigDataUac() override { return appConfigDataUac_.get(); }
   IAdHocConferenceUac* GetAdHocConferenceUac() override;
+  ICTICallUac* GetCTICallUac() override;
   IPresenceUac* GetPresenceUac() override;
   IPresenceListUac* GetPresenceListUac() override;
   IDialogUac* GetDialogUac() override;
@@ -103,6 +105,7 @@ class UserAgent : public IUAServices {
   std::unique_ptr<ReferUac> referUac_;
   std::unique_ptr<AppConfigDataUac> appConfigDataUac_;
   std::unique_ptr<AdHocConferenceUac> adHocConferenceUac_;
+  std::unique_ptr<CTICallUac> ctiCallUac_;
   std::unique_ptr<PresenceUac> presenceUac_;
   std::unique_ptr<PresenceListUac> presenceListUac_;
   std::unique_ptr<DialogUac> dialogUac_;

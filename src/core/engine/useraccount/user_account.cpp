@@ -25,7 +25,11 @@
 #include "engine/http/ihttp_manager.h"
 #include "engine/iengine.h"
 #include "engine/im/im_manager.h"
+#include "engine/callcontrol/call_control_manager.h"
+#include "engine/callcontrol/cti_call_control_manager.h"
 #include "engine/callrouting/call_routing_manager.h"
+#include "engine/cti/cti_call_manager.h"
+#include "engine/cti/cti_device_info_manager.h"
 #include "engine/commhistory/comm_history_manager.h"
 #include "engine/eventlog/event_log_manager.h"
 #include "engine/mwi/mwi_manager.h"
@@ -215,6 +219,9 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
   diversionMappingManager_ = diversion::DiversionMappingManager::Create(engine_.GetHttpManager());
   callRoutingManager_ = callrouting::CallRoutingManager::Create(engine_.GetHttpManager());
+  ctiCallControlManager_ = callcontrol::CTICallControlManager::Create(engine_.GetHttpManager(), *this);
+  callControlManager_ = callcontrol::CallControlManager::Create(engine_.GetHttpManager());
+  ctiDeviceInfoManager_ = std::make_unique<CTIDeviceInfoManager>(*this, timers_);
   remoteSettingsManager_ =
       std::make_unique<RemoteSettingsManager>(*this, *ticketManager_, *phoneLabelManager_, parts_.remoteSettings);
 
@@ -240,6 +247,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
     timeZones = timeZoneManager_;
   }
   imManager_ = std::make_unique<ImManager>(*this, timers_);
+  AddCtiServices();
 
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
@@ -281,6 +289,26 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 }
 
 ILocalCallManager* UserAccount::GetLocalCallManager() { return callManager_.get(); }
+
+void UserAccount::AddCtiServices() {
+  // The slots of the parts take services the account does not own; these
+  // two live as long as the account.
+  const auto unowned = [](IService& service) { return std::shared_ptr<IService>(&service, [](IService*) {}); };
+  std::shared_ptr<IService>& calls = parts_.services[static_cast<std::size_t>(AccountService::CtiCalls)];
+  if (!calls) {
+    ctiCallManager_ = std::make_shared<CTICallManager>(*this, timers_);
+    calls = ctiCallManager_;
+  }
+  std::shared_ptr<IService>& control = parts_.services[static_cast<std::size_t>(AccountService::CallControl)];
+  if (!control) control = unowned(*callControlManager_);
+  if (!parts_.terminateCtiCalls && ctiCallManager_) parts_.terminateCtiCalls = [this] { ctiCallManager_->TerminateAll(); };
+  if (!parts_.refreshDeviceList) parts_.refreshDeviceList = [this] { ctiDeviceInfoManager_->FetchDeviceInfoList(); };
+}
+
+ICTICallManager* UserAccount::GetCTICallManager() { return ctiCallManager_.get(); }
+callcontrol::ICTICallControlManager* UserAccount::GetCTICallControlManager() { return ctiCallControlManager_.get(); }
+callcontrol::ICallControlManager* UserAccount::GetCallControlManager() { return callControlManager_.get(); }
+ICTIDeviceInfoManager* UserAccount::GetCTIDeviceInfoManager() { return ctiDeviceInfoManager_.get(); }
 
 void UserAccount::MakePresenceServices() {
   auto& services = parts_.services;

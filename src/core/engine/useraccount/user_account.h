@@ -40,6 +40,8 @@ class event_base;
 namespace mdl {
 
 class AppConfigDataWatch;
+class CTICallManager;
+class CTIDeviceInfoManager;
 class CommHistoryManager;
 class ContactListManager;
 class EventLogManager;
@@ -62,6 +64,10 @@ enum class AppConfigChange;
 namespace contact {
 class ContactManager;
 }
+namespace callcontrol {
+class CallControlManager;
+class CTICallControlManager;
+}  // namespace callcontrol
 namespace labels {
 class PhoneLabelManager;
 }
@@ -106,7 +112,7 @@ class UserAccount : public IUserAccount,
   IEngine* GetEngine() override { return &engine_; }
   ILocalCallManager* GetLocalCallManager() override;
   IMyCallsManager* GetMyCallsManager() override { return nullptr; }
-  ICTICallManager* GetCTICallManager() override { return nullptr; }
+  ICTICallManager* GetCTICallManager() override;
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override;
   IImManager* GetImManager() override;
@@ -133,10 +139,10 @@ class UserAccount : public IUserAccount,
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override;
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
-  callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
-  callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
+  callcontrol::ICTICallControlManager* GetCTICallControlManager() override;
+  callcontrol::ICallControlManager* GetCallControlManager() override;
   callrouting::ICallRoutingManager* GetCallRoutingManager() override;
-  CTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
+  ICTIDeviceInfoManager* GetCTIDeviceInfoManager() override;
   boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
   boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
   boost::shared_ptr<orvelapi::IApiRequestQueue> GetApiRequestQueue() override;
@@ -201,6 +207,8 @@ class UserAccount : public IUserAccount,
   void PostSignOut(SignOutReason reason, const std::wstring& code, const std::wstring& host,
                    const std::wstring& text);
   void LoadCredentials();
+  // The CTI call manager and the call control join the account's services.
+  void AddCtiServices();
   // The presence services the parts leave to the account.
   void MakePresenceServices();
   // The vCard cache, and the contact services the parts leave to the account.
@@ -244,6 +252,11 @@ class UserAccount : public IUserAccount,
   // The server's tables of activity diversions and outbound lines.
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
+  // The server's control of the user's calls and devices (CTI).
+  boost::shared_ptr<callcontrol::CTICallControlManager> ctiCallControlManager_;
+  boost::shared_ptr<callcontrol::CallControlManager> callControlManager_;
+  std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
+  std::shared_ptr<CTICallManager> ctiCallManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // The user's own presence, the presence schedule and the presence
   // shortcuts, in the account's service container (unless the parts give

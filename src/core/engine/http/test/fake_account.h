@@ -136,7 +136,7 @@ class FakeAccount : public mdl::IUserAccount {
   mdl::callcontrol::ICTICallControlManager* GetCTICallControlManager() override { return nullptr; }
   mdl::callcontrol::ICallControlManager* GetCallControlManager() override { return nullptr; }
   mdl::callrouting::ICallRoutingManager* GetCallRoutingManager() override { return nullptr; }
-  mdl::CTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
+  mdl::ICTIDeviceInfoManager* GetCTIDeviceInfoManager() override { return nullptr; }
   boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
   boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
   boost::shared_ptr<mdl::orvelapi::IApiRequestQueue> GetApiRequestQueue() override { return nullptr; }

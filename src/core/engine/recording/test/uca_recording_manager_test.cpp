@@ -12,6 +12,8 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "support/doubles/cti_call_channel_double.h"
+
 #include "../../http/test/fake_account.h"
 #include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
@@ -348,34 +350,15 @@ TEST(UcaRecording, ShowsAResumeOrSaveForThreeSeconds) {
 
 // A CTI call: its record says what is allowed ("…_REC"), the call carries
 // the request, and its refusal is the manager's failure.
-struct CtiCall : mdl::ICTICallChannel {
-  std::shared_ptr<const mdl::CTICallInfo> GetCallInfo() const override { return info; }
-  void RequestRecordingAction(const std::wstring& action) override { asked.push_back(action); }
-  NotifySignal::Connection ConnectOnRecordingFailure(const NotifySignal::Slot& slot) override {
-    return recordingFailed.Connect(slot);
-  }
-  NotifySignal::Connection ConnectOnStateChanged(const NotifySignal::Slot& slot) override {
-    return stateChanged.Connect(slot);
-  }
-  NotifySignal::Connection ConnectOnTerminated(const NotifySignal::Slot& slot) override {
-    return terminated.Connect(slot);
-  }
-  DtmfCompletedSignal::Connection ConnectOnSendDtmfCompleted(const DtmfCompletedSignal::Slot& slot) override {
-    return dtmfCompleted.Connect(slot);
-  }
-  DtmfCompletedSignal dtmfCompleted;
-  std::shared_ptr<mdl::CTICallInfo> info = std::make_shared<mdl::CTICallInfo>();
-  std::vector<std::wstring> asked;
-  NotifySignal recordingFailed, stateChanged, terminated;
-};
+using CtiCall = doubles::CtiCallChannelDouble;
 
 TEST(UcaRecording, ACtiCallActsThroughTheCall) {
   Rig rig;
   rig.Attach({{kAllowed, L"RESUME"}});
   auto cti = boost::make_shared<CtiCall>();
-  cti->info->actions[L"PAUSE_REC"] = {};
-  cti->info->actions[L"DISCARD"] = {};
-  cti->info->recordingPaused = true;
+  cti->info.actions[L"PAUSE_REC"] = {};
+  cti->info.actions[L"DISCARD"] = {};
+  cti->info.recordingPaused = true;
   rig.manager->AttachCTICall(cti);
   EXPECT_EQ(rig.manager->GetCTICall(), cti);
   EXPECT_TRUE(rig.manager->CanPause());
@@ -389,11 +372,11 @@ TEST(UcaRecording, ACtiCallActsThroughTheCall) {
   EXPECT_EQ(rig.updates, updates);
   rig.manager->PerformAction(mdl::UC_RECORDING_PAUSE);
   rig.manager->PerformAction(mdl::UC_RECORDING_SAVE);
-  EXPECT_EQ(cti->asked, std::vector<std::wstring>{L"pause"});
-  cti->recordingFailed();
+  EXPECT_EQ(cti->actions, std::vector<std::wstring>{L"RecordingAction:pause"});
+  cti->recordingActionFailed();
   EXPECT_EQ(rig.failures, 1);
   EXPECT_TRUE(rig.manager->IsFailed());
-  cti->stateChanged();
+  cti->stateChanged(cti);
   EXPECT_FALSE(rig.manager->IsFailed());
 }
 
@@ -415,7 +398,7 @@ TEST(UcaRecording, TheEndOfTheCallDetachesIt) {
   EXPECT_EQ(rig.failures, 0);
 
   rig.manager->AttachCTICall(cti);
-  cti->terminated();
+  cti->NotifyTerminated();
   EXPECT_FALSE(rig.manager->GetCTICall());
 }
 

@@ -19,6 +19,7 @@
 #include "engine/media/test/memory_settings.h"
 #include "engine/root/engine_options.h"
 #include "engine/sip/iua_services.h"
+#include "engine/webserver/http_server.h"
 #include "engine/sip/registration_manager.h"
 #include "kamailio_peer.h"
 #include "platform/ipower_monitor.h"
@@ -35,6 +36,7 @@
 #include "support/scoped_env.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
+#include "web_test_support.h"
 
 namespace {
 
@@ -330,6 +332,35 @@ TEST(EngineAudioTest, TheEngineOwnsTheAudioManagerOfTheUsersDevices) {
   settings->SetString(L"/Audio/Speaker/RingerDevice", L"Headphones");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(sound->GetSoundDeviceNames().ringer, L"Headphones");
+}
+
+TEST_F(EngineTest, StartsTheLocalWebServerWhenTheOptionsAskForIt) {
+  auto settings = boost::make_shared<mdl::webserver::HttpServerSettings>(webtest::LoopbackSettings());
+  options_.webServer = settings;
+  engine_->StartWithOptions(options_);
+  ASSERT_NE(engine_->GetWebServer(), nullptr);
+  const std::string base = "http://127.0.0.1:" + std::to_string(engine_->GetWebServer()->GetPort());
+  // The page queries, the proxy and the audio requests are served.
+  const webtest::Reply log = webtest::Curl({"-H", "Content-Type: application/json", "--data",
+                                            R"({"eventType": "logAPI", "event": {"message": "from a script"}})",
+                                            base + "/api/query"});
+  EXPECT_EQ(log.status, 200) << log.head;
+  const webtest::Reply calls = webtest::Curl({"-H", "Content-Type: application/json", "--data",
+                                              R"({"eventType": "callAPI", "requestType": "Get", "event": {}})",
+                                              base + "/api/query"});
+  EXPECT_EQ(calls.body, "{}\n");
+  EXPECT_EQ(webtest::Curl({"-H", "Content-Type: application/json", "--data",
+                           R"({"url": "http://169.254.169.254/", "method": "GET"})", base + "/api/httpproxy/request"})
+                .status,
+            403);
+  EXPECT_EQ(webtest::Curl({base + "/api/system/audio/other"}).status, 404);
+}
+
+TEST_F(EngineTest, RunsNoWebServerWithoutAPort) {
+  auto settings = boost::make_shared<mdl::webserver::HttpServerSettings>();
+  options_.webServer = settings;
+  engine_->StartWithOptions(options_);
+  EXPECT_EQ(engine_->GetWebServer(), nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ sc::result NetworkDisconnected::react(const EvDisconnectedNetworkEntry&) {
     // A call outlives a short loss; the registration and the connections
     // are made anew once the network is back.
     account.KeepCallsThroughNetworkLoss();
+    account.TerminateCtiCalls();
     machine.DoCleanupOnDisconnected();
   }
   return discard_event();
@@ -89,12 +90,13 @@ StoppingServices::StoppingServices(my_context ctx) : my_base(ctx) {
                                                << (reason ? static_cast<int>(*reason) : 0);
   if (!reason) return;
   IUserAccountFsmHost& account = outermost_context().account;
+  // The server's calls are followed no longer: their channels go now.
+  account.TerminateCtiCalls();
   switch (*reason) {
     case ReasonServiceNodeRestart:
     case ReasonFlowFailed:
       BLOG_TRACE(brisol::log_channel::useraccount)
           << L"UserAccountFSM::StoppingServices::StoppingServices, FlowFailed|ServiceNodeRestart. Doing ForceStop.";
-      account.TerminateCtiCalls();
       account.GetChildServiceManager().ForceStop();
       post_event(EvServicesStopped());
       break;

@@ -495,7 +495,7 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
   };
   const Row rows[] = {
       {"user sign-out", submit(EvSignOut(SignOutUserLogout)), "NotSignedIn", {3, 4}, 4,
-       {"HangUpAllCalls", "main.Stop", "StopRegistration"}, {"child.ForceStop"}},
+       {"HangUpAllCalls", "TerminateCtiCalls", "main.Stop", "StopRegistration"}, {"child.ForceStop"}},
       {"server sign-out", submit(EvSignOut(SignOutPasswordExpired)), "Idle", {3, 4}, 3,
        {"HangUpAllCalls", "main.Stop", "StopRegistration"}, {}},
       {"settings change", submit(EvSettingsChanged()), "GettingConfiguration", {3, 5}, 6,
@@ -515,20 +515,21 @@ TEST_F(UserAccountFsmTest, LeavingRegistered) {
       {"service node restart", submit(EvServiceNodeRestart()), "RegisteredStable", {3, 2}, 1,
        {"child.ForceStop", "child.Start"}, {"StopRegistration", "StartRegistration", "GetConfig"}},
       {"suspend", submit(EvSuspend()), "Suspended", {3}, 5,
-       {"HangUpAllCalls", "main.Stop", "RemoveRegistration", "CloseConnections", "TerminateAndClearFlow"},
+       {"HangUpAllCalls", "TerminateCtiCalls", "main.Stop", "RemoveRegistration", "CloseConnections", "TerminateAndClearFlow"},
        {"StopRegistration"}},
       {"network lost",
        [](FakeFsmHost& host, UserAccountFsm& fsm) {
          host.network = network::NoRoute;
          fsm.ProcessEvent(EvNetworkDisconnected(network::NoRoute));
        },
-       "NetworkDisconnected", {13, 3}, 6, {"child.ForceStop", "RemoveRegistration", "KeepCallsThroughNetworkLoss"},
+       "NetworkDisconnected", {13, 3}, 6,
+       {"child.ForceStop", "RemoveRegistration", "KeepCallsThroughNetworkLoss", "TerminateCtiCalls"},
        {"StopRegistration", "HangUpAllCalls", "EndCallsKeptThroughNetworkLoss"}},
       {"connection lost while the server is reachable", submit(EvNetworkDisconnected(network::NotConnected)),
        "GettingConfiguration", {3, 5}, 1, {"child.ForceStop", "RemoveRegistration", "GetConfig"},
        {"StopRegistration"}},
       {"stop", submit(EvStopAccount()), "Stopped", {3, 4}, 6,
-       {"HangUpAllCalls", "main.Stop", "StopRegistration", "ScheduleOnStopped"}, {}},
+       {"HangUpAllCalls", "TerminateCtiCalls", "main.Stop", "StopRegistration", "ScheduleOnStopped"}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

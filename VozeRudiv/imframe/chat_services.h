@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <boost/shared_ptr.hpp>
+
+#include "brisolutils/signal.h"
+
+class wxWindow;
+
+namespace mdl {
+class Contact;
+class IAlertHandler;
+class IRemoteSettings;
+class ISettingsManager;
+class ITimerSource;
+}  // namespace mdl
+
+namespace gui {
+
+// What the chat window reads of the peer's presence: whether the peer is
+// signed in (open), idle, and whether its client takes part in
+// collaboration. GUI thread.
+class IChatPresence {
+ public:
+  typedef Signal<void()> ChangedSignal;
+
+  virtual ~IChatPresence() = default;
+  virtual bool IsOpen() const = 0;
+  virtual bool IsIdle() const = 0;
+  virtual bool SupportsCollaboration() const = 0;
+  virtual ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) = 0;
+};
+
+// What the chat windows and their manager reach outside their conversation.
+// Any of them may be missing: the window then leaves out what needs it.
+struct ChatServices {
+  // Window sizes, the notification settings, the account the chats belong to.
+  mdl::ISettingsManager* settings = nullptr;
+  // The message sound.
+  boost::shared_ptr<mdl::IAlertHandler> alertHandler;
+  // The configuration in force: the user's own name, collaboration.
+  std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
+  // The window the chat windows open beside (the main window).
+  std::function<wxWindow*()> referenceWindow;
+  // The peer's presence; null while the program knows none for the contact
+  // (the window then neither blocks the input nor calls the peer away).
+  std::function<std::shared_ptr<IChatPresence>(const boost::shared_ptr<mdl::Contact>&)> presence;
+  // Where the time-stamp notes' waits come from; null: the GUI loop.
+  mdl::ITimerSource* timers = nullptr;
+};
+
+}  // namespace gui

@@ -1,0 +1,41 @@
+#include "smsframe/sms_numbers.h"
+
+#include <algorithm>
+
+#include <wx/intl.h>
+
+#include "brisolutils/text_validators.h"
+#include "engine/contact/contact.h"
+
+namespace gui {
+
+SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const std::wstring& previous) {
+  SmsNumberChoices choices;
+  const std::wstring name = contact.GetDisplayName();
+  const auto add = [&](const std::wstring& text, const std::wstring& written) {
+    const std::wstring number = brisol::StripNonDialCharacters(written);
+    if (number.empty()) return false;
+    const bool known = std::any_of(choices.items.begin(), choices.items.end(),
+                                   [&](const SmsNumberChoice& item) { return item.number == number; });
+    if (known) return false;
+    choices.items.push_back({text, number});
+    return true;
+  };
+  const std::wstring own = contact.GetRemoteId().GetPhoneNumber();
+  // Named as a record's entry is: in a group the rows tell who is who.
+  if (!own.empty()) add(name.empty() || name == own ? own : name + L" " + own, own);
+  if (choices.items.empty()) {
+    wxString text = name.empty() ? _("No number available") : _("%1% has no number");
+    text.Replace("%1%", name);
+    choices.items.push_back({text.ToStdWstring(), std::wstring()});
+  }
+  const auto found = std::find_if(choices.items.begin(), choices.items.end(), [&](const SmsNumberChoice& item) {
+    return !previous.empty() && item.number == previous;
+  });
+  if (found != choices.items.end()) {
+    choices.selected = static_cast<std::size_t>(found - choices.items.begin());
+  }
+  return choices;
+}
+
+}  // namespace gui

@@ -1,0 +1,110 @@
+// alice's desk phone in the sandbox, from the demonstration's terminal
+// (vozerudiv-demo --cti): a call placed from it to "tone", held, resumed and
+// transferred to "echo"; a call from bob answered on it. Each command is
+// typed once the terminal shows what it waits for.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "sandbox_runner.h"
+#include "support/glib_loop.h"
+#include "support/spawned_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+
+// The demonstration with its input from a pipe the test writes to and its
+// output in a file the test reads.
+class Terminal {
+ public:
+  Terminal(const testsupport::TempDir& dir, const std::string& command, const std::string& name)
+      : fifo_((dir.Path() / (name + ".in")).string()), log_(dir.Path() / (name + ".log")) {
+    mkfifo(fifo_.c_str(), 0600);
+    process_ = std::make_unique<testsupport::SpawnedProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", "exec env " + command + " < " + Quoted(fifo_)}, log_.string());
+    // Read and write: the open neither waits for the reader nor ends its input.
+    input_ = ::open(fifo_.c_str(), O_RDWR);
+  }
+  ~Terminal() {
+    if (input_ >= 0) ::close(input_);
+  }
+
+  void Type(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Waits until the output holds `text` after what was seen before.
+  bool Await(const std::string& text, std::chrono::milliseconds limit = 20s) {
+    const bool seen = testsupport::RunLoopUntil(
+        [&] {
+          const std::string output = Output();
+          const std::size_t at = output.find(text, seen_);
+          if (at == std::string::npos) return false;
+          seen_ = at + text.size();
+          return true;
+        },
+        limit);
+    return seen;
+  }
+  std::string Output() const { return ReadFile(log_); }
+
+ private:
+  const std::string fifo_;
+  const fs::path log_;
+  std::unique_ptr<testsupport::SpawnedProcess> process_;
+  int input_ = -1;
+  std::size_t seen_ = 0;
+};
+
+TEST(SandboxDeskPhone, PlacesHoldsTransfersAndAnswersFromTheTerminal) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const std::string trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"];
+  testsupport::TempDir dir;
+  Terminal alice(dir, sandbox.SignInCommand("alice", sandbox.Password("alice"), trust, 30, "--cti"), "alice");
+  ASSERT_TRUE(alice.Await("commands:")) << alice.Output() << sandbox.Logs();
+  EXPECT_NE(alice.Output().find("device desk-1: Alice's desk phone (DESKPHONE)"), std::string::npos)
+      << alice.Output();
+
+  alice.Type("call tone");
+  ASSERT_TRUE(alice.Await("tone: Connected")) << alice.Output() << sandbox.Logs();
+  alice.Type("hold");
+  ASSERT_TRUE(alice.Await("tone: On Hold")) << alice.Output() << sandbox.Logs();
+  alice.Type("resume");
+  ASSERT_TRUE(alice.Await("tone: Connected")) << alice.Output();
+  alice.Type("dtmf 5");
+  alice.Type("transfer echo");
+  ASSERT_TRUE(alice.Await(" ended")) << alice.Output() << sandbox.Logs();
+  // On the wire: the desk phone held tone and sent it on to echo.
+  const std::string tone = ReadFile(sandbox.Root() / "logs" / "tone.log");
+  EXPECT_NE(tone.find("a=sendonly"), std::string::npos);
+  EXPECT_NE(tone.find("REFER sip:tone"), std::string::npos);
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        return ReadFile(sandbox.Root() / "logs" / "echo.log").find("Call established: sip:tone@") != std::string::npos;
+      },
+      10s))
+      << sandbox.Logs();
+
+  // bob calls alice: it rings on the desk phone and is answered there.
+  Terminal bob(dir, sandbox.SignInCommand("bob", sandbox.Password("bob"), trust, 30, "--call sip:alice@127.0.0.1"),
+               "bob");
+  ASSERT_TRUE(alice.Await("bob: Ringing (answer, hangup)")) << alice.Output() << bob.Output() << sandbox.Logs();
+  alice.Type("answer");
+  ASSERT_TRUE(alice.Await("bob: Connected")) << alice.Output() << sandbox.Logs();
+  EXPECT_TRUE(bob.Await("call timing:")) << bob.Output();
+  ASSERT_TRUE(alice.Await(" ended")) << alice.Output();
+  alice.Type("quit");
+  EXPECT_TRUE(alice.Await("account: signed out")) << alice.Output();
+}
+
+}  // namespace

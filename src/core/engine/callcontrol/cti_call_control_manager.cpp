@@ -1,0 +1,343 @@
+#include "engine/callcontrol/cti_call_control_manager.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_mask.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/account/iuser_account.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/http/ihttp_request.h"
+#include "engine/json_object_text.h"
+#include "engine/orvelapi/api_request_queue.h"
+
+namespace mdl::callcontrol {
+
+namespace {
+
+constexpr wchar_t kJson[] = L"application/json";
+constexpr wchar_t kJsonUtf8[] = L"application/json; charset=utf-8";
+constexpr wchar_t kCtiWhere[] = L"CTICallControlManager::";
+constexpr wchar_t kPendingCallId[] = L"-1";
+
+std::wstring ControlPath(const std::wstring& server, const wchar_t* action, const std::wstring& domain,
+                     const std::wstring& userId) {
+  return server + L"/api/call/control/v1/" + action + L"/" + UrlPart(domain) + L"/" + UrlPart(userId) + L"/";
+}
+
+std::wstring TicketQuery(const std::wstring& ticket) { return L"?t=" + UrlPart(ticket); }
+
+// A destination led by "+" has that sign written "%2b" in a request body,
+// as the server reads it there; elsewhere the text goes unchanged.
+std::wstring BodyDestination(const std::wstring& destination) {
+  return !destination.empty() && destination[0] == L'+' ? L"%2b" + destination.substr(1) : destination;
+}
+
+std::string Body(const std::vector<std::pair<std::string, std::wstring>>& members) {
+  return WriteJsonStringObject(members);
+}
+
+}  // namespace
+
+boost::shared_ptr<CTICallControlManager> CTICallControlManager::Create(
+    const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account) {
+  return boost::shared_ptr<CTICallControlManager>(new CTICallControlManager(httpManager, account));
+}
+
+CTICallControlManager::CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account)
+    : account_(account), queue_(orvelapi::ApiRequestQueue::Create(httpManager)) {}
+
+CTICallControlManager::~CTICallControlManager() = default;
+
+bool CTICallControlManager::SelectedDeviceControls(const wchar_t* refusal) const {
+  if (IsCallControlSupported(GetSelectedDevice())) return true;
+  BLOG_ERROR(brisol::log_channel::engine) << refusal;
+  return false;
+}
+
+void CTICallControlManager::Send(Request request) {
+  Operation& operation = operations_[request.kind];
+  orvelapi::IApiRequest& sent = operation.Start(
+      *queue_, request.url, request.accept,
+      [this, kind = request.kind](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
+        OnCompleted(kind, httpCode, transferCode, http);
+      });
+  if (request.isDelete) {
+    sent.Delete();
+  } else {
+    sent.SetBody(request.contentType, request.body);
+    sent.Post();
+  }
+  // DTMF tells only its outcome.
+  if (request.kind != SendDtmfKind) operation.Pending();
+}
+
+void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferCode,
+                                        const boost::shared_ptr<IHttpRequest>& http) {
+  bool success = transferCode == 0 && httpCode == 200;
+  if (transferCode == 0 && kind == MakeCallKind) success = httpCode >= 200 && httpCode <= 299;
+  if (transferCode == 0 && kind == AddToConferenceKind) success = httpCode >= 200 && httpCode <= 298;
+  if (transferCode == 0 && kind == PickupCallKind) success = httpCode == 200 || httpCode == 202;
+  if (success) {
+    if (kind == AddToConferenceKind) {
+      BLOG_INFO(brisol::log_channel::engine)
+          << L"OnHttpAddConfRequestSuccess: \n"
+          << brisol::MaskCredentials(brisol::Utf8ToWide(http ? http->GetResponse() : std::string()));
+    } else if (kind == MoveCallKind) {
+      BLOG_INFO(brisol::log_channel::engine) << L"Move call successfull";
+    } else if (kind == SendDtmfKind) {
+      BLOG_INFO(brisol::log_channel::engine) << L"DTMF digit Send successfull";
+    }
+  } else if (kind == MoveCallKind) {
+    BLOG_INFO(brisol::log_channel::engine) << L"Move call failed with response code: " << httpCode;
+  } else if (kind == SendDtmfKind) {
+    BLOG_ERROR(brisol::log_channel::engine) << L"DTMF digit Send failed with error code " << httpCode;
+  } else if (kind == HangupCallKind) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Error Response code : " << httpCode;
+    if (httpCode == 404 && http) RemoveCallNamedIn(http->GetUrl());
+  }
+  operations_[kind].Finish(success, httpCode, transferCode, http, kCtiWhere);
+}
+
+void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {
+  ICTICallManager* calls = account_.GetCTICallManager();
+  if (!calls) return;
+  const std::wstring text = brisol::Utf8ToWide(url);
+  for (const ICTICallManager::ChannelPtr& call : calls->GetCTICalls()) {
+    if (!call) continue;
+    const std::wstring id = call->GetCTICallId();
+    if (text.find(L"/" + UrlPart(id) + L"?") != std::wstring::npos) {
+      calls->OnCTICallRemoved(id);
+      return;
+    }
+  }
+}
+
+void CTICallControlManager::MakeCall(const std::wstring& server, const std::wstring& domain,
+                                     const std::wstring& userId, const std::wstring& deviceId,
+                                     const std::wstring& ticket, const MakeCallExtension& extension) {
+  if (!SelectedDeviceControls(L"The selected device doesn't support call control. Not making call. This indicates a "
+                              L"programming error, the device doesn't support CTI")) {
+    return;
+  }
+  std::vector<std::pair<std::string, std::wstring>> members{{"destination", BodyDestination(extension.destination)}};
+  if (!extension.type.empty()) members.emplace_back("type", extension.type);
+  Send({MakeCallKind, ControlPath(server, L"make", domain, userId) + UrlPart(deviceId) + TicketQuery(ticket), kJson,
+        Body(members), kJsonUtf8});
+}
+
+void CTICallControlManager::AnswerCall(const std::wstring& server, const std::wstring& domain,
+                                       const std::wstring& userId, const std::wstring& callId,
+                                       const std::wstring& answerDeviceId, const std::wstring& ticket) {
+  Send({AnswerCallKind,
+        ControlPath(server, L"answer", domain, userId) + UrlPart(callId) + L"/" + UrlPart(answerDeviceId) +
+            TicketQuery(ticket),
+        kJson, Body({}), kJsonUtf8});
+}
+
+void CTICallControlManager::HangupCall(const std::wstring& server, const std::wstring& domain,
+                                       const std::wstring& userId, const std::wstring& ticket,
+                                       const std::wstring& callId) {
+  if (callId == kPendingCallId) {
+    // The server has not reported the call yet: there is nothing to ask it.
+    if (ICTICallManager* calls = account_.GetCTICallManager()) calls->OnCTICallRemoved(callId);
+    return;
+  }
+  Request request{HangupCallKind, ControlPath(server, L"delete", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                  kJson, std::string(), nullptr};
+  request.isDelete = true;
+  Send(std::move(request));
+}
+
+void CTICallControlManager::ParkCall(const std::wstring& server, const std::wstring& domain,
+                                     const std::wstring& userId, const std::wstring& ticket,
+                                     const std::wstring& callId, const std::wstring& stateToken) {
+  Send({ParkCallKind, ControlPath(server, L"park", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
+        Body({{"stateToken", stateToken}}), kJsonUtf8});
+}
+
+void CTICallControlManager::PickupCall(const std::wstring& server, const std::wstring& domain,
+                                       const std::wstring& userId, const std::wstring& deviceId,
+                                       const std::wstring& ticket, const PickupCallExtension& extension) {
+  Send({PickupCallKind, ControlPath(server, L"pickup", domain, userId) + UrlPart(deviceId) + TicketQuery(ticket), kJson,
+        Body({{"callId", extension.callId},
+              {"toTag", extension.toTag},
+              {"fromTag", extension.fromTag},
+              {"earlyOnly", extension.earlyOnly ? L"true" : L"false"}}),
+        kJsonUtf8});
+}
+
+void CTICallControlManager::TransferCall(const std::wstring& server, const std::wstring& domain,
+                                         const std::wstring& userId, const std::wstring& ticket,
+                                         const std::wstring& callId, const TransferCallExtension& extension) {
+  if (!SelectedDeviceControls(L"The selected device doesn't support Transfer call control. This indicates a "
+                              L"programming error, the device doesnt support CTI")) {
+    return;
+  }
+  Send({SingleStepTransferKind,
+        ControlPath(server, L"singlesteptransfer", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
+        Body({{"stateToken", extension.stateToken},
+              {"destination", BodyDestination(extension.destination)},
+              {"type", extension.type},
+              {"blind", extension.blind ? L"true" : L"false"}}),
+        kJsonUtf8});
+}
+
+void CTICallControlManager::TransferCall(const std::wstring& server, const std::wstring& domain,
+                                         const std::wstring& userId, const std::wstring& ticket,
+                                         const std::wstring& callId, const std::wstring& targetCallId) {
+  if (!SelectedDeviceControls(L"The selected device doesn't support transfer call control. This indicates a "
+                              L"programming error, the device doesnt support CTI")) {
+    return;
+  }
+  Send({ConsultativeTransferKind, ControlPath(server, L"transfer", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+        kJson, Body({{"targetCallId", targetCallId}}), kJsonUtf8});
+}
+
+void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstring& domain,
+                                     const std::wstring& userId, const std::wstring& ticket,
+                                     const std::wstring& callId, const std::wstring& stateToken) {
+  if (GetResumeCallStatus() == RequestStatus::Pending) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Resume call is in progress, hence holdcall is not invoked";
+    return;
+  }
+  if (GetHoldCallStatus() == RequestStatus::Pending) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Local hold is progress, hence ignoring now";
+    return;
+  }
+  Send({HoldCallKind, ControlPath(server, L"hold", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
+        Body({{"stateToken", stateToken}}), kJsonUtf8});
+}
+
+void CTICallControlManager::ResumeCall(const std::wstring& server, const std::wstring& domain,
+                                       const std::wstring& userId, const std::wstring& ticket,
+                                       const std::wstring& callId, const std::wstring& stateToken) {
+  if (GetHoldCallStatus() == RequestStatus::Pending) {
+    BLOG_INFO(brisol::log_channel::engine) << L"Hold call is in progress, hence resumecall is not invoked";
+    return;
+  }
+  Send({ResumeCallKind, ControlPath(server, L"resume", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
+        Body({{"stateToken", stateToken}}), kJsonUtf8});
+}
+
+void CTICallControlManager::MoveCall(const std::wstring& server, const std::wstring& domain,
+                                     const std::wstring& userId, const std::wstring& ticket,
+                                     const std::wstring& callId, const RegisteredDevice& device) {
+  Send({MoveCallKind,
+        ControlPath(server, L"move", domain, userId) + UrlPart(callId) + L"/" + UrlPart(device.id) + TicketQuery(ticket),
+        kJsonUtf8, Body({}), kJsonUtf8});
+}
+
+void CTICallControlManager::AddCallToAdhocConf(const std::wstring& server, const std::wstring& domain,
+                                               const std::wstring& userId, const std::wstring& ticket,
+                                               const std::wstring& callId,
+                                               const AdhocConfCallExtension& extension) {
+  if (operations_[AddToConferenceKind].Status() == RequestStatus::Pending) {
+    BLOG_INFO(brisol::log_channel::engine)
+        << L"Previous add call to adhoc request is still in progress. Hence ignoring this request";
+    return;
+  }
+  Send({AddToConferenceKind,
+        ControlPath(server, L"addtoconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
+        Body({{"targetCallId", extension.targetCallId}}), kJsonUtf8});
+}
+
+void CTICallControlManager::RemoveCallFromAdhocConf(const std::wstring& server, const std::wstring& domain,
+                                                    const std::wstring& userId, const std::wstring& ticket,
+                                                    const std::wstring& callId, const std::wstring& participantId,
+                                                    const std::wstring&) {
+  Send({RemoveFromConferenceKind,
+        ControlPath(server, L"removefromconference", domain, userId) + UrlPart(callId) + L"/" + UrlPart(participantId) +
+            TicketQuery(ticket),
+        kJsonUtf8, Body({}), kJsonUtf8});
+}
+
+void CTICallControlManager::LeaveAdhocConf(const std::wstring& server, const std::wstring& domain,
+                                           const std::wstring& userId, const std::wstring& ticket,
+                                           const std::wstring& callId, const std::wstring&) {
+  Send({LeaveConferenceKind,
+        ControlPath(server, L"leaveconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
+        Body({}), kJsonUtf8});
+}
+
+void CTICallControlManager::StartRecording(const std::wstring& server, const std::wstring& domain,
+                                           const std::wstring& userId, const std::wstring& ticket,
+                                           const std::wstring& callId, const std::wstring& stateToken) {
+  StartStopRecording(true, server, domain, userId, ticket, callId, stateToken);
+}
+
+void CTICallControlManager::StopRecording(const std::wstring& server, const std::wstring& domain,
+                                          const std::wstring& userId, const std::wstring& ticket,
+                                          const std::wstring& callId, const std::wstring& stateToken) {
+  StartStopRecording(false, server, domain, userId, ticket, callId, stateToken);
+}
+
+void CTICallControlManager::StartStopRecording(bool start, const std::wstring& server, const std::wstring& domain,
+                                               const std::wstring& userId, const std::wstring& ticket,
+                                               const std::wstring& callId, const std::wstring& stateToken) {
+  recording_ = start;
+  Send({RecordingKind,
+        server + L"/api/call/recording/v1/" + (start ? L"start" : L"stop") + L"/" + UrlPart(domain) + L"/" +
+            UrlPart(userId) + L"/" + UrlPart(callId) + TicketQuery(ticket),
+        kJson, Body({{"stateToken", stateToken}}), kJson});
+}
+
+void CTICallControlManager::RecordingAction(const std::wstring& server, const std::wstring& domain,
+                                            const std::wstring& userId, const std::wstring& ticket,
+                                            const std::wstring& callId, const std::wstring& stateToken,
+                                            const std::wstring& action) {
+  Send({RecordingActionKind,
+        server + L"/api/call/recording/v1/" + UrlPart(action) + L"/" + UrlPart(domain) + L"/" + UrlPart(userId) +
+            L"/" + UrlPart(callId) + TicketQuery(ticket),
+        kJson, Body({{"stateToken", stateToken}}), kJson});
+}
+
+void CTICallControlManager::SendDTMF(const std::wstring& server, const std::wstring& domain,
+                                     const std::wstring& userId, const std::wstring& ticket,
+                                     const std::wstring& callId, SendDTMFExtension extension) {
+  Send({SendDtmfKind, ControlPath(server, L"senddtmf", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
+        Body({{"stateToken", extension.stateToken}, {"digits", extension.digits}}), kJsonUtf8});
+}
+
+#define CTI_OPERATION(Name, kind)                                                                              \
+  ICallControlManager::StatusSignal::Connection CTICallControlManager::ConnectOn##Name##StatusChanged(         \
+      const StatusSignal::Slot& slot) {                                                                         \
+    return operations_[kind].Connect(slot);                                                                     \
+  }
+#define CTI_STATUS(Name, kind) \
+  RequestStatus CTICallControlManager::Get##Name##Status() const { return operations_[kind].Status(); }
+
+CTI_OPERATION(MakeCall, MakeCallKind)
+CTI_STATUS(MakeCall, MakeCallKind)
+CTI_OPERATION(AnswerCall, AnswerCallKind)
+CTI_STATUS(AnswerCall, AnswerCallKind)
+CTI_OPERATION(HangupCall, HangupCallKind)
+CTI_STATUS(HangupCall, HangupCallKind)
+CTI_OPERATION(ParkCall, ParkCallKind)
+CTI_STATUS(ParkCall, ParkCallKind)
+CTI_OPERATION(ResumeParkedCall, PickupCallKind)
+CTI_STATUS(ResumeParkedCall, PickupCallKind)
+CTI_OPERATION(TransferCall, SingleStepTransferKind)
+CTI_STATUS(TransferCall, SingleStepTransferKind)
+CTI_OPERATION(MoveCall, MoveCallKind)
+CTI_STATUS(MoveCall, MoveCallKind)
+CTI_OPERATION(HoldCall, HoldCallKind)
+CTI_STATUS(HoldCall, HoldCallKind)
+CTI_OPERATION(ResumeCall, ResumeCallKind)
+CTI_STATUS(ResumeCall, ResumeCallKind)
+CTI_OPERATION(AddCallToAdhocConf, AddToConferenceKind)
+CTI_OPERATION(RemoveCallFromAdhocConf, RemoveFromConferenceKind)
+CTI_OPERATION(LeaveAdhocConf, LeaveConferenceKind)
+CTI_OPERATION(Recording, RecordingKind)
+CTI_STATUS(Recording, RecordingKind)
+CTI_OPERATION(RecordingAction, RecordingActionKind)
+CTI_STATUS(RecordingAction, RecordingActionKind)
+CTI_OPERATION(SendDTMF, SendDtmfKind)
+
+#undef CTI_OPERATION
+#undef CTI_STATUS
+
+}  // namespace mdl::callcontrol

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "engine/callcontrol/call_control_support.h"
+#include "engine/callcontrol/icti_call_control_manager.h"
+
+namespace mdl {
+class IHttpManager;
+class IUserAccount;
+}  // namespace mdl
+
+namespace mdl::callcontrol {
+
+// The CTI call control over the server's REST interface, through a request
+// queue of its own; each request as ICTICallControlManager describes it.
+// Values from outside go into the URL percent-encoded. The account's CTI
+// call manager hears of the calls a hang-up finds gone: the pending
+// outgoing call ("-1", without a request) and a call the server answers 404
+// for. Destroying the service drops its requests. GUI thread.
+class CTICallControlManager : public ICTICallControlManager {
+ public:
+  // The account outlives the service.
+  static boost::shared_ptr<CTICallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                         IUserAccount& account);
+  ~CTICallControlManager() override;
+
+  void SetSelectedDevice(const std::wstring& deviceType) override { selectedDevice_ = deviceType; }
+  std::wstring GetSelectedDevice() const override { return selectedDevice_; }
+
+  // The remote call control's device list and parked calls: none here.
+  StatusSignal::Connection ConnectOnQueryDevicesStatusChanged(const StatusSignal::Slot&) override { return {}; }
+  DevicesSignal::Connection ConnectOnRegisteredDevicesChanged(const DevicesSignal::Slot&) override { return {}; }
+  RequestStatus GetQueryDevicesStatus() const override { return RequestStatus::Idle; }
+  void QueryDevices(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {}
+  const RegisteredDevices& GetRegisteredDevices() const override { return devices_; }
+
+  StatusSignal::Connection ConnectOnMakeCallStatusChanged(const StatusSignal::Slot& slot) override;
+  CallDetailsSignal::Connection ConnectOnCallDetailsUpdated(const CallDetailsSignal::Slot& slot) override {
+    return callDetailsSignal_.Connect(slot);
+  }
+  RequestStatus GetMakeCallStatus() const override;
+  void MakeCall(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                const std::wstring&, const std::map<std::wstring, bool>&) override {}
+  std::wstring GetLastCallId() const override { return callDetails_.first; }
+  std::wstring GetLastCallDetail(const std::wstring& callId) const override {
+    return callId == callDetails_.first ? callDetails_.second : std::wstring();
+  }
+
+  StatusSignal::Connection ConnectOnHangupCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetHangupCallStatus() const override;
+  void HangupCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                  const std::wstring& ticket, const std::wstring& callId) override;
+
+  StatusSignal::Connection ConnectOnParkCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetParkCallStatus() const override;
+  void ParkCall(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                const std::wstring&) override {}
+
+  StatusSignal::Connection ConnectOnResumeParkedCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetResumeParkedCallStatus() const override;
+  void ResumeParkedCall(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                        const RegisteredDevice&, const std::wstring&) override {}
+
+  StatusSignal::Connection ConnectOnQueryParkedCallsStatusChanged(const StatusSignal::Slot& slot) override {
+    return queryParkedCallsSignal_.Connect(slot);
+  }
+  ParkedCallsSignal::Connection ConnectOnParkedCallsChanged(const ParkedCallsSignal::Slot& slot) override {
+    return parkedCallsSignal_.Connect(slot);
+  }
+  RequestStatus GetQueryParkedCallsStatus() const override { return RequestStatus::Idle; }
+  std::vector<std::wstring> GetParkedCallsOfUser(const std::wstring&) const override { return {}; }
+  void QueryParkedCalls(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {
+  }
+
+  StatusSignal::Connection ConnectOnTransferCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetTransferCallStatus() const override;
+  // The consultative transfer of `callId` to the call `targetCallId`.
+  void TransferCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                    const std::wstring& ticket, const std::wstring& callId,
+                    const std::wstring& targetCallId) override;
+
+  StatusSignal::Connection ConnectOnMoveCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetMoveCallStatus() const override;
+  void MoveCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                const std::wstring& ticket, const std::wstring& callId, const RegisteredDevice& device) override;
+
+  StatusSignal::Connection ConnectOnHoldCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetHoldCallStatus() const override;
+  void HoldCall(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                const std::wstring&) override {}
+
+  StatusSignal::Connection ConnectOnResumeCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetResumeCallStatus() const override;
+  void ResumeCall(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                  const std::wstring&) override {}
+
+  void MakeCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                const std::wstring& deviceId, const std::wstring& ticket, const MakeCallExtension& extension) override;
+  StatusSignal::Connection ConnectOnAnswerCallStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetAnswerCallStatus() const override;
+  void AnswerCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                  const std::wstring& callId, const std::wstring& answerDeviceId, const std::wstring& ticket) override;
+  void ParkCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken) override;
+  void PickupCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                  const std::wstring& deviceId, const std::wstring& ticket,
+                  const PickupCallExtension& extension) override;
+  void TransferCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                    const std::wstring& ticket, const std::wstring& callId,
+                    const TransferCallExtension& extension) override;
+  void HoldCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken) override;
+  void ResumeCall(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                  const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken) override;
+  StatusSignal::Connection ConnectOnAddCallToAdhocConfStatusChanged(const StatusSignal::Slot& slot) override;
+  void AddCallToAdhocConf(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                          const std::wstring& ticket, const std::wstring& callId,
+                          const AdhocConfCallExtension& extension) override;
+  StatusSignal::Connection ConnectOnRemoveCallFromAdhocConfStatusChanged(const StatusSignal::Slot& slot) override;
+  void RemoveCallFromAdhocConf(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                               const std::wstring& ticket, const std::wstring& callId,
+                               const std::wstring& participantId, const std::wstring& stateToken) override;
+  StatusSignal::Connection ConnectOnLeaveAdhocConfStatusChanged(const StatusSignal::Slot& slot) override;
+  void LeaveAdhocConf(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                      const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken) override;
+  StatusSignal::Connection ConnectOnRecordingStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetRecordingStatus() const override;
+  bool IsRecordingStarted() const override { return recording_; }
+  void StartRecording(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                      const std::wstring& ticket, const std::wstring& callId,
+                      const std::wstring& stateToken) override;
+  void StopRecording(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                     const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken) override;
+  StatusSignal::Connection ConnectOnRecordingActionStatusChanged(const StatusSignal::Slot& slot) override;
+  RequestStatus GetRecordingActionStatus() const override;
+  void RecordingAction(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                       const std::wstring& ticket, const std::wstring& callId, const std::wstring& stateToken,
+                       const std::wstring& action) override;
+  StatusSignal::Connection ConnectOnSendDTMFStatusChanged(const StatusSignal::Slot& slot) override;
+  void SendDTMF(const std::wstring& server, const std::wstring& domain, const std::wstring& userId,
+                const std::wstring& ticket, const std::wstring& callId, SendDTMFExtension extension) override;
+  void StartStopRecording(bool start, const std::wstring& server, const std::wstring& domain,
+                          const std::wstring& userId, const std::wstring& ticket, const std::wstring& callId,
+                          const std::wstring& stateToken) override;
+
+ private:
+  enum Kind : std::size_t {
+    MakeCallKind,
+    AnswerCallKind,
+    HangupCallKind,
+    ParkCallKind,
+    PickupCallKind,
+    SingleStepTransferKind,
+    ConsultativeTransferKind,
+    HoldCallKind,
+    ResumeCallKind,
+    MoveCallKind,
+    AddToConferenceKind,
+    RemoveFromConferenceKind,
+    LeaveConferenceKind,
+    RecordingKind,
+    RecordingActionKind,
+    SendDtmfKind,
+    KindCount
+  };
+  // The request's method, Accept value and body (empty for none).
+  struct Request {
+    Kind kind;
+    std::wstring url;
+    const wchar_t* accept;
+    std::string body;
+    const wchar_t* contentType;
+    bool isDelete = false;
+  };
+
+  CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account);
+  void Send(Request request);
+  void OnCompleted(Kind kind, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http);
+  // The calls of the CTI call manager whose id stands as a path segment
+  // before the query of `url`: the first is removed.
+  void RemoveCallNamedIn(const std::string& url);
+  bool SelectedDeviceControls(const wchar_t* refusal) const;
+
+  IUserAccount& account_;
+  boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;
+  std::array<Operation, KindCount> operations_;
+  StatusSignal queryParkedCallsSignal_;
+  ParkedCallsSignal parkedCallsSignal_;
+  CallDetailsSignal callDetailsSignal_;
+  CallDetails callDetails_;
+  RegisteredDevices devices_;
+  std::wstring selectedDevice_ = kDeviceNone;
+  bool recording_ = false;
+};
+
+}  // namespace mdl::callcontrol

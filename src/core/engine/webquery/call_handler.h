@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/webquery/javascript_query_result.h"
+
+namespace mdl {
+
+class IUserAccount;
+
+// "callAPI": the user's calls on this device. "Get" describes one call
+// ("callId") or all ({"calls": [...]}, {} without calls); "Post" places a
+// call to "remoteParty" (percent-decoded; "bypassDiversion" "true" adds
+// the server's diversion bypass); "Put" acts on "callId" ("action" hold,
+// resume, terminate, answer, park, transfer, attendedtransfer,
+// transfertoVoicemail); "Delete" hangs "callId" up. What the call then does
+// is told by the call events, not by the answer. GUI thread.
+class CallHandler : public IQueryHandler {
+ public:
+  // The signed-in account, or null; asked at every query.
+  explicit CallHandler(std::function<IUserAccount*()> account);
+
+  JavascriptQueryResult handleRequest(const boost::property_tree::wptree& query) override;
+
+  // One call's JSON object, as "Get" answers it.
+  static boost::property_tree::wptree channelToJson(const ILocalCallChannel::Ptr& channel);
+
+ private:
+  std::vector<ILocalCallChannel::Ptr> getCalls() const;
+  ILocalCallChannel::Ptr findCall(const std::wstring& id) const;
+  void doCallCreate(const std::wstring& dialText, bool bypassDiversion);
+  void transferCall(const std::wstring& id, const std::wstring& target, bool toVoicemail, bool bypassDiversion);
+  void doAttendedTransferCall(const std::wstring& id, const std::wstring& toId);
+  JavascriptQueryResult Put(const boost::property_tree::wptree& event);
+
+  std::function<IUserAccount*()> account_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,200 @@
+#include "engine/webquery/call_service.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include "brisolutils/inotification_centre.h"
+#include "brisolutils/log.h"
+#include "brisolutils/notification_base.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/icontact.h"
+#include "engine/contact/remote_id.h"
+#include "engine/rest/account_service_events.h"
+
+namespace sdk {
+
+namespace {
+
+brisol::LogChannel s_callEventsLog(L"restapi");
+
+using CallTree = boost::property_tree::wptree;
+using mdl::ILocalCallChannel;
+
+std::wstring Flag(bool value) { return value ? L"true" : L"false"; }
+
+// Whole seconds from 1970 on the channel's clock; 0 before the call connects.
+std::int64_t StartSeconds(const ILocalCallChannel& channel) {
+  const boost::posix_time::ptime start = channel.GetStartTime();
+  if (start.is_special()) return 0;
+  return (start - boost::posix_time::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
+}
+
+}  // namespace
+
+std::int32_t PageCallState(const ILocalCallChannel& channel) {
+  const std::int32_t state = channel.GetState();
+  if (state < ILocalCallChannel::StateFailed) return state;
+  if (state > ILocalCallChannel::StateFailed) return state + 2;
+  mdl::CallFailureInfo failure;
+  if (channel.GetFailureInfo(failure)) {
+    if (failure.statusCode == 486) return 4;
+    if (failure.statusCode == 603) return 5;
+  }
+  return 6;
+}
+
+CallTree CallToJson(const ILocalCallChannel::Ptr& channel) {
+  const boost::shared_ptr<mdl::IContact> contact = channel->GetContact();
+  CallTree tree;
+  tree.put(L"callId", channel->GetId());
+  tree.put(L"x-brisol-cti-call-id", std::wstring());
+  tree.put(L"remotePartyDisplayName", contact ? contact->GetDisplayName() : std::wstring());
+  tree.put(L"remotePartyDisplayNumber", contact ? contact->GetPhoneNumber() : std::wstring());
+  tree.put(L"remotePartyId", contact ? contact->GetAddress() : std::wstring());
+  tree.put(L"remoteCallId", std::wstring());
+  tree.put(L"originalCallId", std::wstring());
+  tree.put(L"diversionReason", std::wstring());
+  mdl::RemoteId transferredBy;
+  if (contact && contact->GetSecondaryRemoteId(transferredBy)) {
+    CallTree party;
+    if (transferredBy.IsAnonymous()) {
+      party.put(L"name", L"Anonymous");
+    } else {
+      party.put(L"name", transferredBy.ToString());
+      party.put(L"phoneNumber", transferredBy.GetPhoneNumber());
+      party.put(L"aor", transferredBy.GetAddress());
+    }
+    tree.add_child(L"transferredBy", party);
+  }
+  tree.put(L"incoming", Flag(channel->IsIncoming()));
+  tree.put(L"metadata", std::wstring());
+  tree.put(L"startTime", std::to_wstring(StartSeconds(*channel)));
+  tree.put(L"statusEnum", std::to_wstring(PageCallState(*channel)));
+  tree.put(L"parkAllowed", Flag(false));
+  return tree;
+}
+
+CallService::CallService(mdl::ILocalCallManager& calls, FailureDescriber describeFailure,
+                         boost::shared_ptr<mdl::INotificationCentre> centre)
+    : calls_(calls), describeFailure_(std::move(describeFailure)), centre_(std::move(centre)) {
+  createdConnection_ = calls_.ConnectOnChannelAdded([this](ILocalCallChannel::Ptr c) { onCallCreated(c); });
+  terminatedConnection_ = calls_.ConnectOnChannelRemoved([this](ILocalCallChannel::Ptr c) { onCallTerminated(c); });
+}
+
+CallService::~CallService() = default;
+
+void CallService::EnableNotification(bool enabled) {
+  BLOG_INFO(s_callEventsLog) << L"CallService notification is " << (enabled ? L"enabled" : L"disabled");
+  notificationEnabled_ = enabled;
+}
+
+void CallService::Post(const CallTree& tree) {
+  if (!notificationEnabled_ || !centre_) return;
+  const std::wstring text = rest::AccountServiceEvents::ToJson(tree);
+  BLOG_DEBUG(s_callEventsLog) << L"JavascriptNotify " << tree.get<std::wstring>(L"eventType", L"") << L":\r\n" << text;
+  centre_->Post(boost::make_shared<mdl::NotificationBase>(rest::kJavascriptEvent, text));
+}
+
+void CallService::SendCallStatus(const ILocalCallChannel::Ptr& channel, const std::wstring& status,
+                                 const std::wstring& failReason) {
+  CallTree tree = CallToJson(channel);
+  tree.put(L"eventType", L"callStatus");
+  tree.put(L"status", status);
+  tree.put(L"failReason", failReason);
+  Post(tree);
+}
+
+void CallService::onCallCreated(const ILocalCallChannel::Ptr& channel) {
+  const std::wstring id = channel->GetId();
+  BLOG_DEBUG(s_callEventsLog) << L"CallService::onCallCreated(channel: " << id << L")";
+  followed_[id] = channel;
+  stateConnections_[id] = channel->ConnectOnStateChanged([this](ILocalCallChannel::Ptr c) { onStateChanged(c); });
+  SendCallStatus(channel, L"created", std::wstring());
+}
+
+bool CallService::IsStateUnchanged(const ILocalCallChannel::Ptr& channel) {
+  const boost::shared_ptr<mdl::IContact> contact = channel->GetContact();
+  Snapshot now{contact ? contact->GetDisplayName() : std::wstring(),
+               contact ? contact->GetPhoneNumber() : std::wstring(), channel->GetStateText()};
+  const auto found = lastStates_.find(channel->GetId());
+  const bool known = found != lastStates_.end();
+  const Snapshot before = known ? found->second : Snapshot();
+  lastStates_[channel->GetId()] = now;
+  if (!known) return false;
+  return before.state == now.state && (before.name == now.name || before.number == now.number);
+}
+
+void CallService::onStateChanged(const ILocalCallChannel::Ptr& channel) {
+  const std::wstring id = channel->GetId();
+  BLOG_DEBUG(s_callEventsLog) << L"CallService::onStateChanged(channel: " << id << L", state: " << PageCallState(*channel)
+                    << L")";
+  if (IsStateUnchanged(channel)) return;
+  const ILocalCallChannel::State state = channel->GetState();
+  std::wstring failReason;
+  std::wstring message;
+  if (state == ILocalCallChannel::StateFailed) {
+    failReason = L"Unknown";
+    if (describeFailure_) {
+      const FailureText failure = describeFailure_(channel);
+      if (failure.valid) {
+        failReason = failure.reason;
+        message = failure.message;
+      }
+    }
+  }
+  if (state == ILocalCallChannel::StateTransferring || state == ILocalCallChannel::StateBlindTransferring) {
+    // Only the call that transferred last is followed.
+    transferConnection_ = channel->ConnectOnTransferCompleted(
+        [this](ILocalCallChannel::Ptr c, long code, const std::wstring& to) { OnTransferCompleted(c, code, to); });
+  }
+  if (followed_.count(id) == 0) return;
+  SendCallStatus(channel, channel->GetStateText(), failReason);
+  if (state == ILocalCallChannel::StateFailed) {
+    CallTree tree;
+    tree.put(L"eventType", L"callFailed");
+    tree.put(L"callId", id);
+    tree.put(L"message", message);
+    tree.put(L"reason", failReason);
+    Post(tree);
+  }
+}
+
+void CallService::onCallTerminated(const ILocalCallChannel::Ptr& channel) {
+  const std::wstring id = channel->GetId();
+  BLOG_DEBUG(s_callEventsLog) << L"CallService::onCallTerminated(channel: " << id << L")";
+  if (followed_.count(id)) {
+    SendCallStatus(channel, L"finalterminated", std::wstring());
+    followed_.erase(id);
+  }
+  stateConnections_.erase(id);
+  lastStates_.erase(id);
+}
+
+void CallService::OnTransferCompleted(const ILocalCallChannel::Ptr& channel, long code,
+                                      const std::wstring& destination) {
+  const std::wstring id = channel->GetId();
+  BLOG_DEBUG(s_callEventsLog) << L"Handle Transfer Completed for call " << id << L". ResponseCode=" << code
+                    << L". Destination=" << destination;
+  if (code < 400 || followed_.count(id) == 0) return;
+  CallTree tree;
+  tree.put(L"eventType", L"transferFailed");
+  tree.put(L"callId", id);
+  tree.put(L"failedResponseCode", std::to_wstring(code));
+  tree.put(L"destinationName", destination);
+  Post(tree);
+}
+
+void CallService::SendOngoingCalls() {
+  for (const auto& [id, channel] : followed_) {
+    SendCallStatus(channel, L"created", std::wstring());
+    for (const ILocalCallChannel::Ptr& live : calls_.GetChannels()) {
+      if (live->GetId() == id) {
+        SendCallStatus(live, live->GetStateText(), std::wstring());
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace sdk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/webquery/javascript_query_result.h"
+
+namespace mdl {
+class IMyCallsManager;
+}
+
+namespace sdk::rest {
+
+// One of the user's calls on another device, as the remote-call queries
+// describe it.
+struct RemoteCallView {
+  std::wstring callId;
+  std::wstring fromDisplayName;
+  std::wstring fromNumber;
+  bool fromInternal = false;
+  std::wstring toDisplayName;
+  std::wstring toNumber;
+  bool toInternal = false;
+  bool isLocalCall = false;
+  bool isOwnDevice = false;
+  std::wstring fromAnswerPlace;
+  std::wstring toAnswerPlace;
+  bool canPickup = false;
+  std::wstring info;
+};
+
+// Where the user's calls on other devices come from, and how one is picked
+// up on this device. GUI thread.
+class IRemoteCallSource {
+ public:
+  virtual ~IRemoteCallSource() = default;
+  // In the manager's order; throws when the calls cannot be read.
+  virtual std::vector<RemoteCallView> GetRemoteCalls() = 0;
+  // Picks up the call at that place of the list just read; throws when
+  // it cannot.
+  virtual void Pickup(std::size_t index) = 0;
+};
+
+// The calls of the account's dialog list: the parties and answer places
+// it reports. The internal flags, the device flags and the information
+// text stay empty, and a pickup throws: the dialog list does not carry
+// what they need.
+class MyCallsRemoteCallSource : public IRemoteCallSource {
+ public:
+  explicit MyCallsRemoteCallSource(std::function<mdl::IMyCallsManager*()> calls);
+  std::vector<RemoteCallView> GetRemoteCalls() override;
+  void Pickup(std::size_t index) override;
+
+ private:
+  std::function<mdl::IMyCallsManager*()> calls_;
+};
+
+// "remoteCallAPI": "Get" lists the user's calls on other devices
+// ({"remoteCalls": [...]}, {} without any); "Put" with "event"."callId"
+// picks the first call of that id up on this device. Every value is a
+// string, the flags "true" or "false".
+class RemoteCallHandler : public mdl::IQueryHandler {
+ public:
+  explicit RemoteCallHandler(IRemoteCallSource& source);
+
+  mdl::JavascriptQueryResult handleRequest(const boost::property_tree::wptree& query) override;
+
+ private:
+  IRemoteCallSource& source_;
+};
+
+}  // namespace sdk::rest

@@ -1,0 +1,498 @@
+// The page queries over the local web server's query endpoint, with curl,
+// and the call events as pages and WebSocket clients receive them.
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "brisolutils/json_input.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "brisolutils/test/log_capture.h"
+#include "support/doubles/account_double.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "engine/rest/account_service_events.h"
+#include "engine/webquery/call_handler.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/remote_settings/test/document_text.h"
+#include "engine/webquery/call_service.h"
+#include "engine/webquery/contact_handler.h"
+#include "engine/webquery/log_handler.h"
+#include "engine/webquery/page_event_relay.h"
+#include "engine/webquery/query_request_handler.h"
+#include "engine/webquery/query_router.h"
+#include "engine/webquery/remote_call_handler.h"
+#include "support/glib_loop.h"
+#include "web_test_support.h"
+
+namespace {
+
+using namespace webtest;
+using doubles::LocalCallChannelDouble;
+using mdl::ILocalCallChannel;
+
+struct Call : LocalCallChannelDouble {
+  boost::posix_time::ptime GetStartTime() const override { return start; }
+  boost::posix_time::ptime start;
+};
+
+boost::shared_ptr<Call> MakeCall(const std::wstring& id, const std::wstring& name, const std::wstring& number,
+                                 ILocalCallChannel::State state, const std::wstring& text, bool incoming) {
+  auto call = boost::make_shared<Call>();
+  call->id = id;
+  call->incoming = incoming;
+  call->SetRemote(name, number);
+  call->SetState(state, text);
+  return call;
+}
+
+struct Account : doubles::AccountDouble {
+  explicit Account(mdl::ISettingsManager& settings) : doubles::AccountDouble(settings) {}
+  mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
+  doubles::LocalCallManagerDouble calls;
+};
+
+class WebQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = StartedServer(LoopbackSettings());
+    ASSERT_NE(server->GetPort(), 0);
+    router.Add(L"callAPI", &calls);
+    router.Add(L"logAPI", &logs);
+    router.Add(L"remoteCallAPI", &remoteCalls);
+    router.Add(L"contactAPI", &contacts);
+    endpoint = std::make_unique<mdl::QueryRequestHandler>(router, server);
+    server->AddHandler(L"/api/query", endpoint.get());
+    account.signedIn = true;
+  }
+
+  Reply Query(const std::string& document, const std::string& type = "application/json") {
+    return Curl({"-H", "Content-Type: " + type, "--data-binary", document,
+                 "http://127.0.0.1:" + std::to_string(server->GetPort()) + "/api/query"});
+  }
+  Reply Calls(const std::string& requestType, const std::string& event) {
+    return Query("{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event + "}");
+  }
+
+  httptest::FakeSettings settings;
+  Account account{settings};
+  mdl::CallHandler calls{[this]() -> mdl::IUserAccount* { return &account; }};
+  mdl::LogHandler logs;
+  struct RemoteCalls : sdk::rest::IRemoteCallSource {
+    std::vector<sdk::rest::RemoteCallView> GetRemoteCalls() override {
+      if (failing) throw std::runtime_error("no list");
+      return calls;
+    }
+    void Pickup(std::size_t index) override { pickedUp.push_back(index); }
+    std::vector<sdk::rest::RemoteCallView> calls;
+    std::vector<std::size_t> pickedUp;
+    bool failing = false;
+  } remoteSource;
+  sdk::rest::RemoteCallHandler remoteCalls{remoteSource};
+  mdl::RemoteSettings configuration{rstest::UserSettings(
+      "<activities><activity id=\"dnd\" available=\"0\">Do not disturb</activity>"
+      "<activity id=\"free\" available=\"1\">Free</activity><activity id=\"away\">Away</activity></activities>")};
+  mdl::ContactHandler contacts{[this]() -> const mdl::IRemoteSettings* { return &configuration; },
+                               [](const std::wstring& text) { return L"[" + text + L"]"; }};
+  mdl::QueryRouter router;
+  boost::shared_ptr<mdl::webserver::HttpServer> server;
+  std::unique_ptr<mdl::QueryRequestHandler> endpoint;
+};
+
+std::string Failure(int code, const std::string& message) {
+  return "{\n    \"errorCode\": \"" + std::to_string(code) + "\",\n    \"message\": \"" + message + "\"\n}\n";
+}
+
+TEST_F(WebQueryTest, DispatchAnswersEveryQueryOnce) {
+  struct Row {
+    const char* name;
+    std::string document;
+    int status;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {"no JSON", "x{", 400, Failure(1, "Got json parse exception for doc: x{")},
+      {"no eventType", "{\"requestType\": \"Get\"}", 400, Failure(1, "Could not handle json document")},
+      {"an API nobody serves", "{\"eventType\": \"dialPadAPI\"}", 404, Failure(1, "Dont know how to handle: dialPadAPI")},
+      {"no requestType", "{\"eventType\": \"callAPI\", \"event\": {}}", 400, Failure(1, "Invalid Query")},
+      {"no event", "{\"eventType\": \"callAPI\", \"requestType\": \"Get\"}", 400, Failure(1, "Invalid Query")},
+      {"another request type", "{\"eventType\": \"callAPI\", \"requestType\": \"get\", \"event\": {}}", 400,
+       Failure(1, "Invalid Query")},
+  };
+  for (const Row& row : rows) {
+    const Reply reply = Query(row.document);
+    EXPECT_EQ(reply.status, row.status) << row.name;
+    EXPECT_EQ(reply.body, row.body) << row.name;
+  }
+  EXPECT_EQ(Query("{\"eventType\": \"logAPI\", \"event\": {}}", "text/plain").status, 415);
+}
+
+TEST_F(WebQueryTest, GetDescribesTheCalls) {
+  EXPECT_EQ(Calls("Get", "{}").body, "{}\n");
+  auto first = MakeCall(L"3", L"Ann \"A\" O'Neil", L"sip:ann@example.org", ILocalCallChannel::StateConnected,
+                        L"connected", true);
+  first->start = boost::posix_time::ptime(boost::gregorian::date(2026, 12, 19), boost::posix_time::hours(9));
+  auto second =
+      MakeCall(L"5", L"B\u00e9a", L"sip:bea@example.org", ILocalCallChannel::StateRinging, L"ringing", false);
+  account.calls.known = {first, second};
+  const std::string callFive =
+      "{\n"
+      "    \"callId\": \"5\",\n"
+      "    \"remotePartyDisplayName\": \"B\xc3\xa9" "a\",\n"
+      "    \"remotePartyId\": \"sip:bea@example.org\",\n"
+      "    \"remoteCallId\": \"\",\n"
+      "    \"incoming\": \"false\",\n"
+      "    \"startTime\": \"not-a-date-time\",\n"
+      "    \"statusEnum\": \"3\"\n"
+      "}\n";
+  const Reply one = Calls("Get", "{\"callId\": \"5\"}");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_EQ(one.body, callFive);
+  const Reply all = Calls("Get", "{}");
+  EXPECT_EQ(all.body,
+            "{\n"
+            "    \"calls\": [\n"
+            "        {\n"
+            "            \"callId\": \"3\",\n"
+            "            \"remotePartyDisplayName\": \"Ann \\\"A\\\" O'Neil\",\n"
+            "            \"remotePartyId\": \"sip:ann@example.org\",\n"
+            "            \"remoteCallId\": \"\",\n"
+            "            \"incoming\": \"true\",\n"
+            "            \"startTime\": \"2026-Dec-19 09:00:00\",\n"
+            "            \"statusEnum\": \"5\"\n"
+            "        },\n"
+            "        {\n"
+            "            \"callId\": \"5\",\n"
+            "            \"remotePartyDisplayName\": \"B\xc3\xa9" "a\",\n"
+            "            \"remotePartyId\": \"sip:bea@example.org\",\n"
+            "            \"remoteCallId\": \"\",\n"
+            "            \"incoming\": \"false\",\n"
+            "            \"startTime\": \"not-a-date-time\",\n"
+            "            \"statusEnum\": \"3\"\n"
+            "        }\n"
+            "    ]\n"
+            "}\n");
+  const Reply missing = Calls("Get", "{\"callId\": \"7\"}");
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.body, Failure(2, "Not Found"));
+}
+
+TEST_F(WebQueryTest, PutAndDeleteActOnTheNamedCall) {
+  struct Row {
+    const char* name;
+    std::string requestType;
+    std::string event;
+    std::string answer;  // empty: a success
+    std::wstring callThree;
+    std::wstring callFive;
+  };
+  const std::vector<Row> rows = {
+      {"hold", "Put", R"({"callId": "3", "action": "hold"})", "", L"HoldClick", L""},
+      {"resume", "Put", R"({"callId": "3", "action": "resume"})", "", L"UnholdClick", L""},
+      {"terminate", "Put", R"({"callId": "3", "action": "terminate"})", "", L"HangupClick", L""},
+      {"answer", "Put", R"({"callId": "5", "action": "answer"})", "", L"", L"AnswerClickWithText:"},
+      {"park", "Put", R"({"callId": "3", "action": "park"})", "", L"ParkClick", L""},
+      {"transfer, a plus sign encoded", "Put",
+       R"({"callId": "3", "action": "transfer", "remoteParty": "sip:%2B4930@example.org"})", "",
+       L"TransferTo:+4930@example.org:00010", L""},
+      {"transfer with bypass", "Put",
+       R"({"callId": "3", "action": "transfer", "remoteParty": "sip:a+b@example.org", "bypassDiversion": "true"})",
+       "", L"TransferTo:a+b@example.org:10010", L""},
+      {"bypass only when it is \"true\"", "Put",
+       R"({"callId": "3", "action": "transfer", "remoteParty": "sip:c@example.org", "bypassDiversion": "TRUE"})", "",
+       L"TransferTo:c@example.org:00010", L""},
+      {"to voicemail", "Put",
+       R"({"callId": "3", "action": "transfertoVoicemail", "remoteParty": "sip:d@example.org"})", "",
+       L"TransferTo:d@example.org:01010", L""},
+      {"attended: the second call goes to the first one's party", "Put",
+       R"({"callId": "3", "action": "attendedtransfer", "toCallId": "5"})", "", L"", L"TransferToCall"},
+      {"transfer without a target", "Put", R"({"callId": "3", "action": "transfer"})",
+       Failure(1, "remoteParty param is required when transferring"), L"", L""},
+      {"attended without the second call", "Put", R"({"callId": "3", "action": "attendedtransfer"})",
+       Failure(1, "toCallId param is required when transferring"), L"", L""},
+      {"an unknown action", "Put", R"({"callId": "3", "action": "Hold"})", Failure(1, "Action not supported"), L"",
+       L""},
+      {"an unknown call", "Put", R"({"callId": "", "action": "hold"})",
+       Failure(1, "Call with specified callid not found"), L"", L""},
+      {"no action", "Put", R"({"callId": "3"})", Failure(1, "callID or action parameter not provided"), L"", L""},
+      {"hang up", "Delete", R"({"callId": "5"})", "", L"", L"HangupClick"},
+      {"hang up no call", "Delete", R"({"callId": "9"})", "", L"", L""},
+      {"hang up without an id", "Delete", R"({})", Failure(1, "Missing Parameter 'callId'"), L"", L""},
+      {"hang up an empty id", "Delete", R"({"callId": ""})", Failure(1, "Parameter 'callId' should not be empty."),
+       L"", L""},
+  };
+  for (const Row& row : rows) {
+    auto three = MakeCall(L"3", L"Ann", L"sip:ann@example.org", ILocalCallChannel::StateConnected, L"connected", true);
+    auto five = MakeCall(L"5", L"Bea", L"sip:bea@example.org", ILocalCallChannel::StateRinging, L"ringing", true);
+    account.calls.known = {three, five};
+    const Reply reply = Calls(row.requestType, row.event);
+    EXPECT_EQ(reply.status, row.answer.empty() ? 200 : 400) << row.name;
+    EXPECT_EQ(reply.body, row.answer) << row.name;
+    EXPECT_EQ(three->actions, row.callThree.empty() ? std::vector<std::wstring>{}
+                                                    : std::vector<std::wstring>{row.callThree})
+        << row.name;
+    EXPECT_EQ(five->actions, row.callFive.empty() ? std::vector<std::wstring>{}
+                                                  : std::vector<std::wstring>{row.callFive})
+        << row.name;
+  }
+}
+
+TEST_F(WebQueryTest, PostPlacesACall) {
+  struct Row {
+    const char* name;
+    std::string event;
+    bool signedIn;
+    std::string answer;
+    std::vector<std::string> dialled;
+  };
+  const std::vector<Row> rows = {
+      {"a plus sign encoded", R"({"remoteParty": "sip:%2B4930@example.org"})", true, "",
+       {"<sip:+4930@example.org>"}},
+      {"with bypass", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "true"})", true, "",
+       {"<sip:a@example.org;diversion-bypass=true>"}},
+      {"bypass only when \"true\"", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "false"})", true, "",
+       {"<sip:a@example.org>"}},
+      {"signed out", R"({"remoteParty": "sip:a@example.org"})", false, "", {}},
+      {"no address at all", R"({"remoteParty": "sip:"})", true, "", {}},
+      {"no party", R"({})", true, Failure(1, "Missing Parameter 'remoteParty'"), {}},
+      {"an empty party", R"({"remoteParty": ""})", true, Failure(1, "Parameter 'remoteParty' should not be empty."), {}},
+  };
+  for (const Row& row : rows) {
+    account.calls.outgoing.clear();
+    account.signedIn = row.signedIn;
+    const Reply reply = Calls("Post", row.event);
+    EXPECT_EQ(reply.body, row.answer) << row.name;
+    EXPECT_EQ(account.calls.outgoing, row.dialled) << row.name;
+  }
+}
+
+TEST_F(WebQueryTest, PageLinesGoToTheProgramsLog) {
+  struct Row {
+    std::string event;
+    std::string channel;
+    // As the log files number it: 0 error, 1 warning, 2 info, 3 trace, 4 debug.
+    std::string severity;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {R"({"message": "x"})", "RazeverIdiravuri", "[4]", "x"},
+      {R"({"module": "Rudove", "level": 0, "message": "m0"})", "Rudove", "[0]", "m0"},
+      {R"({"module": "Other", "message": "hello"})", "Unknown", "[4]", "ModuleName:Other hello"},
+      {R"({"module": "razeveridiravuri", "message": "case"})", "Unknown", "[4]", "ModuleName:razeveridiravuri case"},
+      {R"({"level": "3", "message": "t"})", "RazeverIdiravuri", "[3]", "t"},
+      {R"({"level": "2x", "message": "d"})", "RazeverIdiravuri", "[4]", "d"},
+      {R"({"level": "-1", "message": "n"})", "RazeverIdiravuri", "[4]", "n"},
+      {R"({"level": 1, "message": "w", "context": "page.js:init", "file": "page.js", "line": " 42 "})",
+       "RazeverIdiravuri", "[1]", "w"},
+  };
+  for (const Row& row : rows) {
+    testsupport::LogCapture capture;
+    const Reply reply = Query("{\"eventType\": \"logAPI\", \"event\": " + row.event + "}");
+    EXPECT_EQ(reply.status, 200) << row.event;
+    std::string found;
+    for (const std::string& line : capture.Lines()) {
+      if (line.find(row.message) != std::string::npos && line.find(row.channel) != std::string::npos) found = line;
+    }
+    EXPECT_NE(found, "") << row.event;
+    EXPECT_NE(found.find(row.severity), std::string::npos) << found;
+  }
+  EXPECT_EQ(Query("{\"eventType\": \"logAPI\"}").body, Failure(1, "Invalid Query"));
+}
+
+TEST_F(WebQueryTest, ContactQueriesDescribeActivities) {
+  struct Row {
+    std::string event;
+    int status;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {R"({"action": "activity", "id": "free"})", 200,
+       "{\n    \"name\": \"Free\",\n    \"availability\": \"1\",\n    \"tooltip\": \"[Available]\"\n}\n"},
+      {R"({"action": "activity", "id": "dnd"})", 200,
+       "{\n    \"name\": \"Do not disturb\",\n    \"availability\": \"0\",\n"
+       "    \"tooltip\": \"[Please don't disturb]\"\n}\n"},
+      {R"({"action": "activity", "id": "away"})", 200,
+       "{\n    \"name\": \"Away\",\n    \"availability\": \"-1\",\n    \"tooltip\": \"\"\n}\n"},
+      {R"({"action": "activity", "id": "gone"})", 400, Failure(2, "Provided id doesn't exist")},
+      {R"({"action": "activity"})", 400, Failure(1, "Parameter id is missing")},
+      {R"({"action": "chat"})", 400, Failure(1, "Parameter contact is missing")},
+      {R"({"action": "chat", "contact": "ann@example.org"})", 400, Failure(1, "Action not supported: chat")},
+      {R"({"contact": "ann@example.org"})", 400, Failure(1, "Invalid Query")},
+  };
+  for (const Row& row : rows) {
+    const Reply reply = Query("{\"eventType\": \"contactAPI\", \"event\": " + row.event + "}");
+    EXPECT_EQ(reply.status, row.status) << row.event;
+    EXPECT_EQ(reply.body, row.body) << row.event;
+  }
+}
+
+TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {
+  const auto remote = [&](const std::string& requestType, const std::string& rest) {
+    return Query("{\"eventType\": \"remoteCallAPI\", \"requestType\": \"" + requestType + "\"" + rest + "}");
+  };
+  EXPECT_EQ(remote("Get", "").body, "{}\n");
+  sdk::rest::RemoteCallView desk;
+  desk.callId = L"d1";
+  desk.fromDisplayName = L"Ann";
+  desk.fromNumber = L"100";
+  desk.toDisplayName = L"Q/\u20ac";
+  desk.toNumber = L"200";
+  desk.isOwnDevice = true;
+  desk.fromAnswerPlace = L"desktop";
+  desk.canPickup = true;
+  sdk::rest::RemoteCallView twin = desk;
+  twin.canPickup = false;
+  remoteSource.calls = {desk, twin};
+  const Reply listed = remote("Get", "");
+  EXPECT_EQ(listed.status, 200);
+  const std::string first =
+      "        {\n"
+      "            \"callId\": \"d1\",\n"
+      "            \"fromDisplayName\": \"Ann\",\n"
+      "            \"fromNumber\": \"100\",\n"
+      "            \"fromInternal\": \"false\",\n"
+      "            \"toDisplayName\": \"Q\\/\\u20AC\",\n"
+      "            \"toNumber\": \"200\",\n"
+      "            \"toInternal\": \"false\",\n"
+      "            \"isLocalCall\": \"false\",\n"
+      "            \"isOwnDevice\": \"true\",\n"
+      "            \"fromAnswerPlace\": \"desktop\",\n"
+      "            \"toAnswerPlace\": \"\",\n"
+      "            \"pickupState\": \"true\",\n"
+      "            \"info\": \"\"\n"
+      "        }";
+  const std::string head = "{\n    \"remoteCalls\": [\n" + first + ",\n";
+  EXPECT_EQ(listed.body.substr(0, head.size()), head) << listed.body;
+  EXPECT_NE(listed.body.find("\"pickupState\": \"false\""), std::string::npos) << "the second call";
+  struct Row {
+    const char* name;
+    std::string requestType;
+    std::string rest;
+    std::string answer;
+    std::vector<std::size_t> pickedUp;
+  };
+  const std::vector<Row> rows = {
+      {"the first of two with that id", "Put", R"(, "event": {"callId": "d1"})", "", {0}},
+      {"an id nobody has", "Put", R"(, "event": {"callId": "x"})", Failure(3, "Didnt find call with specified call id"),
+       {}},
+      {"no id", "Put", R"(, "event": {})", Failure(2, "Invalid Query: callId param is required"), {}},
+      {"no event", "Put", "", Failure(2, "Invalid Query: callId param is required"), {}},
+      {"a request type in lower case", "get", "", Failure(1, "Invalid Query: unknown request type"), {}},
+  };
+  for (const Row& row : rows) {
+    remoteSource.pickedUp.clear();
+    EXPECT_EQ(remote(row.requestType, row.rest).body, row.answer) << row.name;
+    EXPECT_EQ(remoteSource.pickedUp, row.pickedUp) << row.name;
+  }
+  EXPECT_EQ(Query(R"({"eventType": "remoteCallAPI"})").body, Failure(1, "Invalid Query"));
+  remoteSource.failing = true;
+  EXPECT_EQ(remote("Get", "").body, Failure(1, "Internal error"));
+}
+
+// The events of the calls, as the notification centre carries them.
+class CallEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    connection = centre->Connect([this](const boost::shared_ptr<mdl::NotificationBase>& notification) {
+      if (notification->GetName() != sdk::rest::kJavascriptEvent) return;
+      const boost::any data = notification->GetData();
+      events.push_back(*boost::any_cast<std::wstring>(&data));
+    });
+  }
+
+  // "eventType status statusEnum failReason" of each event, or the other
+  // events' members in order.
+  std::vector<std::wstring> Summary() const {
+    std::vector<std::wstring> lines;
+    for (const std::wstring& text : events) {
+      const auto tree = brisol::ReadJsonTree(text);
+      std::wstring line = tree.get<std::wstring>(L"eventType");
+      for (const wchar_t* key : {L"status", L"statusEnum", L"failReason", L"reason", L"message", L"failedResponseCode"}) {
+        if (auto value = tree.get_optional<std::wstring>(key)) line += L" " + *value;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  boost::shared_ptr<mdl::INotificationCentre> centre = mdl::NotificationCentre::Instance();
+  boost::signals2::scoped_connection connection;
+  std::vector<std::wstring> events;
+  doubles::LocalCallManagerDouble calls;
+};
+
+TEST_F(CallEventsTest, CallsAreFollowedFromCreationToEnd) {
+  sdk::CallService service(calls, [](const ILocalCallChannel::Ptr& channel) {
+    mdl::CallFailureInfo failure;
+    sdk::FailureText text;
+    if (channel->GetFailureInfo(failure) && failure.statusCode == 486) text = {true, L"Busy", L"The user is busy"};
+    return text;
+  }, centre);
+  auto quiet = MakeCall(L"1", L"Ann", L"sip:ann@example.org", ILocalCallChannel::StateCalling, L"calling", false);
+  calls.added(quiet);
+  quiet->Move(ILocalCallChannel::StateConnected, L"connected");
+  EXPECT_TRUE(events.empty()) << "nothing goes out while sending is off";
+  service.EnableNotification(true);
+  calls.known = {quiet};
+  service.SendOngoingCalls();
+  auto busy = MakeCall(L"2", L"Bea", L"sip:bea@example.org", ILocalCallChannel::StateCalling, L"calling", false);
+  calls.known = {quiet, busy};
+  calls.added(busy);
+  busy->hasFailure = true;
+  busy->failure.statusCode = 486;
+  busy->Move(ILocalCallChannel::StateFailed, L"failed");
+  busy->Move(ILocalCallChannel::StateFailed, L"failed");  // the same again: not repeated
+  auto unknown = MakeCall(L"3", L"Cy", L"sip:cy@example.org", ILocalCallChannel::StateCalling, L"calling", false);
+  calls.added(unknown);
+  unknown->Move(ILocalCallChannel::StateFailed, L"failed");
+  quiet->Move(ILocalCallChannel::StateTransferring, L"transferring");
+  quiet->transferCompleted(quiet, 202, L"sip:x@example.org");
+  quiet->transferCompleted(quiet, 486, L"sip:x@example.org");
+  calls.removed(busy);
+  EXPECT_EQ(Summary(), (std::vector<std::wstring>{
+                           L"callStatus created 7 ",
+                           L"callStatus connected 7 ",
+                           L"callStatus created 1 ",
+                           L"callStatus failed 4 Busy",
+                           L"callFailed Busy The user is busy",
+                           L"callStatus created 1 ",
+                           L"callStatus failed 6 Unknown",
+                           L"callFailed Unknown ",
+                           L"callStatus transferring 16 ",
+                           L"transferFailed 486",
+                           L"callStatus finalterminated 4 ",
+                       }));
+  const auto first = brisol::ReadJsonTree(events.front());
+  EXPECT_EQ(first.get<std::wstring>(L"remotePartyDisplayName"), L"Ann");
+  EXPECT_EQ(first.get<std::wstring>(L"remotePartyId"), L"sip:ann@example.org");
+  EXPECT_EQ(first.get<std::wstring>(L"startTime"), L"0");
+  EXPECT_EQ(first.get<std::wstring>(L"incoming"), L"false");
+}
+
+TEST_F(CallEventsTest, WebSocketClientsGetThePagesEvents) {
+  mdl::PageEventRelay relay(centre);
+  mdl::webserver::HttpServerSettings settings = LoopbackSettings();
+  settings.notificationFilter = {"callStatus"};
+  const auto server = StartedServer(settings);
+  auto listener = std::async(std::launch::async, [&] {
+    return WsClient({"listen", std::to_string(server->GetPort()), "3", "20"});
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server->GetWebSocketCount() == 3; }, std::chrono::seconds(30)));
+  sdk::CallService service(calls, nullptr, centre);
+  service.EnableNotification(true);
+  for (int n = 0; n < 20; ++n) {
+    // Events the filter leaves out go nowhere.
+    centre->Post(boost::make_shared<mdl::NotificationBase>(sdk::rest::kJavascriptEvent,
+                                                           std::wstring(L"{\"eventType\": \"queueEvent\"}")));
+    centre->Post(boost::make_shared<mdl::NotificationBase>(
+        sdk::rest::kJavascriptEvent, L"{\"eventType\": \"callStatus\", \"n\": \"" + std::to_wstring(n) + L"\"}"));
+  }
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return listener.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(listener.get(), "ready\nin order 3 of 3\n");
+}
+
+}  // namespace

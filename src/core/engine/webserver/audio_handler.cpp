@@ -1,0 +1,48 @@
+#include "engine/webserver/audio_handler.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/regex.hpp>
+#include <boost/shared_ptr.hpp>
+#include <civetweb.h>
+
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/thread_switcher.h"
+#include "engine/rest/account_service_events.h"
+#include "engine/rest/system_services.h"
+
+namespace sdk::rest {
+
+AudioServiceHandler::AudioServiceHandler(boost::weak_ptr<SystemServices> services,
+                                         boost::weak_ptr<mdl::webserver::IHttpServer> server)
+    : services_(std::move(services)), server_(std::move(server)) {}
+
+bool AudioServiceHandler::HandleGet(mg_connection* connection) {
+  static const boost::regex devicesPath(".*/api/system/audio/devices[/]?");
+  static const boost::regex infoPath(".*/api/system/audio/info[/]?");
+  const boost::shared_ptr<mdl::webserver::IHttpServer> server = server_.lock();
+  const mg_request_info* info = mg_get_request_info(connection);
+  if (!server || !info || !info->local_uri) return false;
+  const std::string uri = info->local_uri;
+  const bool devices = boost::regex_match(uri, devicesPath);
+  if (!devices && !boost::regex_match(uri, infoPath)) return false;
+  std::string text;
+  try {
+    ExecuteAndWait(server->GetThreadSwitcher(), [&] {
+      const boost::shared_ptr<SystemServices> services = services_.lock();
+      if (!services) throw std::runtime_error("no system services");
+      boost::property_tree::wptree tree;
+      if (devices) {
+        services->GetAudioDevices(tree);
+      } else {
+        services->GetAudioInfo(tree);
+      }
+      text = brisol::WideToUtf8(AccountServiceEvents::ToJson(tree));
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+  server->SendResponse(connection, 200, mdl::webserver::ContentType::ApplicationJson, text);
+  return true;
+}
+
+}  // namespace sdk::rest

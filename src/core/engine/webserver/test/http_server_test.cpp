@@ -1,0 +1,383 @@
+// The local web server against real clients on loopback: curl, raw sockets
+// and the Python WebSocket client.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <civetweb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "brisolutils/thread_switcher.h"
+#include "engine/webserver/notification_channel.h"
+#include "support/glib_loop.h"
+#include "support/spawned_process.h"
+#include "web_test_support.h"
+
+namespace {
+
+using namespace webtest;
+using mdl::webserver::ContentType;
+using mdl::webserver::HttpServer;
+using mdl::webserver::IHttpServer;
+
+// Answers GET with a small document and POST with the body it read.
+class EchoHandler : public mdl::webserver::IRequestHandler {
+ public:
+  explicit EchoHandler(IHttpServer& server) : server_(server) {}
+  bool HandleGet(mg_connection* connection) override {
+    server_.SendResponse(connection, 200, ContentType::ApplicationJson, "{\"ok\": \"true\"}");
+    return true;
+  }
+  bool HandlePost(mg_connection* connection) override {
+    const mdl::webserver::RequestBody body = mdl::webserver::ReadRequestBody(connection);
+    if (body.status != 0) {
+      server_.SendResponse(connection, body.status);
+    } else {
+      server_.SendResponse(connection, 200, ContentType::TextPlain, body.bytes);
+    }
+    return true;
+  }
+
+ private:
+  IHttpServer& server_;
+};
+
+// Writes the replies whose bytes the tests compare.
+class ReplyHandler : public mdl::webserver::IRequestHandler {
+ public:
+  explicit ReplyHandler(IHttpServer& server) : server_(server) {}
+  bool HandleGet(mg_connection* connection) override {
+    const std::string uri = mg_get_request_info(connection)->local_uri;
+    if (uri == "/reply/503") server_.SendResponse(connection, 503, ContentType::ApplicationJson, "{}");
+    if (uri == "/reply/none") server_.SendResponse(connection, 200, ContentType::None, "dropped");
+    if (uri == "/reply/empty") server_.SendResponse(connection, 400);
+    return true;
+  }
+
+ private:
+  IHttpServer& server_;
+};
+
+// Waits for the GUI thread, as the handlers of queries do; tells when it
+// has begun to.
+class WaitingHandler : public mdl::webserver::IRequestHandler {
+ public:
+  explicit WaitingHandler(IHttpServer& server) : server_(server) {}
+  bool HandlePost(mg_connection* connection) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      entered = true;
+    }
+    changed.notify_all();
+    try {
+      ExecuteAndWait(server_.GetThreadSwitcher(), [] {});
+      server_.SendResponse(connection, 200);
+    } catch (const std::exception&) {
+      server_.SendResponse(connection, 503);
+    }
+    return true;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+
+ private:
+  IHttpServer& server_;
+};
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = StartedServer(LoopbackSettings());
+    port = server->GetPort();
+    ASSERT_NE(port, 0);
+    echo = std::make_unique<EchoHandler>(*server);
+    replies = std::make_unique<ReplyHandler>(*server);
+    server->AddHandler(L"/echo", echo.get());
+    server->AddHandler(L"/reply/*", replies.get());
+  }
+
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  // Every WebSocket client that the test expects is attached.
+  bool Attached(std::size_t count) {
+    return testsupport::RunLoopUntil([&] { return server->GetWebSocketCount() == count; }, std::chrono::seconds(30));
+  }
+
+  void BroadcastNumbered(int count, std::size_t padding = 0, int first = 0) {
+    const std::string pad(padding, 'p');
+    for (int n = first; n < first + count; ++n) {
+      mdl::notifchannel::NotificationChannelManager::Instance()->Broadcast(
+          "testEvent", "{\"eventType\": \"testEvent\", \"n\": \"" + std::to_string(n) + "\", \"pad\": \"" + pad + "\"}");
+    }
+  }
+
+  boost::shared_ptr<HttpServer> server;
+  std::uint16_t port = 0;
+  std::unique_ptr<EchoHandler> echo;
+  std::unique_ptr<ReplyHandler> replies;
+};
+
+TEST_F(HttpServerTest, RefusesOtherHostsAndOriginsBeforeAnyHandler) {
+  const std::string own = "127.0.0.1:" + std::to_string(port);
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"own host", {}, 200},
+      {"localhost", {"-H", "Host: localhost:" + std::to_string(port)}, 200},
+      {"a name that rebinds to loopback", {"-H", "Host: attacker.example:" + std::to_string(port)}, 403},
+      {"own address on another port", {"-H", "Host: 127.0.0.1:1"}, 403},
+      {"no Host", {"-H", "Host:"}, 403},
+      {"own origin", {"-H", "Origin: http://" + own}, 200},
+      {"configured origin", {"-H", "Origin: http://widgets.example:8443"}, 200},
+      {"another site", {"-H", "Origin: http://attacker.example"}, 403},
+      {"an opaque origin", {"-H", "Origin: null"}, 403},
+      {"a POST from another site", {"-H", "Origin: http://attacker.example", "--data", "x"}, 403},
+      {"a POST of a local program", {"--data", "x"}, 200},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments = row.arguments;
+    arguments.push_back(Url("/echo"));
+    const Reply reply = Curl(arguments);
+    EXPECT_EQ(reply.status, row.status) << row.name << "\n" << reply.head;
+  }
+}
+
+TEST_F(HttpServerTest, RefusesOtherUsersOfTheMachine) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups curl -s -i --max-time 20 " +
+                              Quote(Url("/echo"));
+  EXPECT_EQ(ParseReply(OffTheLoop([&] { return Shell(command); })).status, 403);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200);
+}
+
+TEST_F(HttpServerTest, ListensOnTheLoopbackAddressWhateverTheSettingsSay) {
+  mdl::webserver::HttpServerSettings settings = LoopbackSettings();
+  settings.address = L"0.0.0.0";
+  const auto open = StartedServer(settings);
+  ASSERT_NE(open->GetPort(), 0);
+  const std::string listening = Shell("ss -Hltn 'sport = :" + std::to_string(open->GetPort()) + "'");
+  EXPECT_NE(listening.find("127.0.0.1:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+  EXPECT_EQ(listening.find("0.0.0.0:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+  EXPECT_EQ(listening.find("*:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+}
+
+TEST_F(HttpServerTest, WebSocketUpgradeOnlyFromAllowedOrigins) {
+  const std::string own = "http://127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(OffTheLoop([&] { return WsClient({"origin", std::to_string(port), own}); }), "open\n");
+  EXPECT_EQ(OffTheLoop([&] { return WsClient({"origin", std::to_string(port), "http://widgets.example:8443"}); }),
+            "open\n");
+  EXPECT_EQ(OffTheLoop([&] { return WsClient({"origin", std::to_string(port), "http://attacker.example"}); }),
+            "refused 403\n");
+  EXPECT_EQ(server->GetWebSocketCount(), 0u);
+}
+
+TEST_F(HttpServerTest, RepliesCarryOnlyTheirStatusTypeAndLength) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  EXPECT_EQ(RawExchange(port, "GET /reply/503 HTTP/1.1\r\n" + host),
+            "HTTP/1.1 503 \r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(RawExchange(port, "GET /reply/none HTTP/1.1\r\n" + host), "HTTP/1.1 200 OK\r\n\r\n");
+  EXPECT_EQ(RawExchange(port, "GET /reply/empty HTTP/1.1\r\n" + host), "HTTP/1.1 400 Bad Request\r\n\r\n");
+}
+
+TEST_F(HttpServerTest, RequestBodiesAreBounded) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Row {
+    const char* name;
+    std::string headers;
+    std::string body;
+    int status;
+    std::string echoed;
+  };
+  const std::vector<Row> rows = {
+      {"a small body", "Content-Length: 5\r\n", "hello", 200, "hello"},
+      {"no length", "", "", 200, ""},
+      {"a chunked body", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n", 200, "hello"},
+      {"past the bound", "Content-Length: 1048577\r\n", "", 413, ""},
+      {"a length too large to hold", "Content-Length: 99999999999999999999999\r\n", "", 413, ""},
+      {"a negative length", "Content-Length: -5\r\n", "", 400, ""},
+      {"a length that is no number", "Content-Length: 12abc\r\n", "", 400, ""},
+  };
+  for (const Row& row : rows) {
+    const Reply reply = ParseReply(RawExchange(port, "POST /echo HTTP/1.1\r\n" + host + row.headers + "\r\n" + row.body));
+    // civetweb refuses some lengths itself before the handler; either way
+    // the worker lives and the request is refused.
+    if (row.status == 400 && reply.status != 400) {
+      EXPECT_GE(reply.status, 400) << row.name << "\n" << reply.head;
+    } else {
+      EXPECT_EQ(reply.status, row.status) << row.name << "\n" << reply.head;
+    }
+    if (row.status == 200) EXPECT_EQ(reply.body, row.echoed) << row.name;
+  }
+  // A body just past the bound, sent in full.
+  const std::string big(mdl::webserver::kMaxRequestBody + 1, 'b');
+  const Reply reply = ParseReply(
+      RawExchange(port, "POST /echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" +
+                            [&] {
+                              char size[32];
+                              std::snprintf(size, sizeof size, "%zx\r\n", big.size());
+                              return std::string(size);
+                            }() + big + "\r\n0\r\n\r\n"));
+  EXPECT_EQ(reply.status, 413);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200) << "the server still answers";
+}
+
+TEST_F(HttpServerTest, TakenPortMovesToTheNextAndAStartedServerKeepsItsPort) {
+  // This server holds `port`: a second one starting there moves on.
+  mdl::webserver::HttpServerSettings settings = LoopbackSettings();
+  settings.port = port;
+  const auto second = StartedServer(settings);
+  EXPECT_GT(second->GetPort(), port);
+  EXPECT_EQ(second->Start(), second->GetPort());
+  settings.tryNextPort = false;
+  const auto third = StartedServer(settings);
+  EXPECT_EQ(third->GetPort(), 0);
+  third->AddHandler(L"/echo", echo.get());  // does nothing while not running
+  second->Stop();
+  EXPECT_EQ(second->GetPort(), 0);
+}
+
+TEST_F(HttpServerTest, StoppingEndsARequestThatWaitsForTheGuiThread) {
+  WaitingHandler waiting(*server);
+  server->AddHandler(L"/wait", &waiting);
+  auto reply = std::async(std::launch::async, [&] {
+    return ParseReply(Shell("curl -s -i --max-time 20 --data x " + Quote(Url("/wait"))));
+  });
+  {
+    // This thread does not turn its loop: the request waits for it.
+    std::unique_lock<std::mutex> lock(waiting.mutex);
+    ASSERT_TRUE(waiting.changed.wait_for(lock, std::chrono::seconds(20), [&] { return waiting.entered; }));
+  }
+  // Returns although the request waits for this thread; the request ends
+  // (with 503, or closed when civetweb stops writing first).
+  server->Stop();
+  const int status = reply.get().status;
+  EXPECT_TRUE(status == 503 || status == 0) << status;
+  // Started again, it serves again.
+  ASSERT_NE(server->Start(), 0);
+  server->AddHandler(L"/echo", echo.get());
+  EXPECT_EQ(Curl({"http://127.0.0.1:" + std::to_string(server->GetPort()) + "/echo"}).status, 200);
+}
+
+TEST_F(HttpServerTest, AnswersPingFramesAndJsonPings) {
+  const std::string output = OffTheLoop([&] { return WsClient({"ping", std::to_string(port)}); });
+  EXPECT_EQ(output,
+            "pong abc\n"
+            "reply {\"event\": \"pong\", \"seq\": \"7\"}\n"
+            "reply {\"event\": \"pong\", \"seq\": \"8\"}\n");
+}
+
+TEST_F(HttpServerTest, MessagesPastTheBoundCloseTheConnection) {
+  EXPECT_EQ(OffTheLoop([&] { return WsClient({"big", std::to_string(port), "1000"}); }), "open\n");
+  EXPECT_EQ(OffTheLoop([&] { return WsClient({"big", std::to_string(port), "100000"}); }), "closed\n");
+}
+
+TEST_F(HttpServerTest, EventsReachEveryClientInOrder) {
+  for (const int clients : {1, 10, 100}) {
+    auto output = std::async(std::launch::async, [&] {
+      return WsClient({"listen", std::to_string(port), std::to_string(clients), "50"});
+    });
+    ASSERT_TRUE(Attached(static_cast<std::size_t>(clients))) << clients;
+    BroadcastNumbered(50);
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return output.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60)));
+    const std::string n = std::to_string(clients);
+    EXPECT_EQ(output.get(), "ready\nin order " + n + " of " + n + "\n");
+    ASSERT_TRUE(Attached(0));
+  }
+}
+
+TEST_F(HttpServerTest, FilterChoosesTheEventsThatGoOut) {
+  struct Row {
+    std::unordered_set<std::string> filter;
+    const char* type;
+    bool accepted;
+  };
+  const std::vector<Row> rows = {
+      {{}, "searchResult", true},          {{}, "httpResponse", false},
+      {{"all"}, "httpResponse", true},     {{"httpResponse"}, "httpResponse", true},
+      {{"httpResponse"}, "searchResult", false},
+  };
+  for (const Row& row : rows) {
+    server->SetNotificationFilter(row.filter);
+    EXPECT_EQ(server->Accepts(row.type), row.accepted) << row.type;
+    EXPECT_EQ(server->GetNotificationFilter(), row.filter);
+  }
+}
+
+// A client that stops reading: its queue fills while the sender never
+// waits, it is dropped past the bound, and a client beside it gets every
+// event.
+TEST_F(HttpServerTest, ClientThatStopsReadingIsDroppedAndHoldsUpNobody) {
+  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string upgrade = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  send(stalled, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+  ASSERT_TRUE(Attached(1));
+  const int events = 1500;
+  testsupport::SpawnedProcess listener(
+      {"/usr/bin/python3", WS_CLIENT_SCRIPT, "follow", std::to_string(port), std::to_string(events)});
+  ASSERT_EQ(listener.ReadLine(std::chrono::seconds(30)).value_or("none"), "ready");
+  ASSERT_TRUE(Attached(2));
+  // 16 KiB each, a hundred at a time as fast as the reading client takes
+  // them: far past what the stalled client's queue and socket hold.
+  for (int batch = 0; batch < events / 100; ++batch) {
+    BroadcastNumbered(100, 16 * 1024, batch * 100);
+    ASSERT_EQ(listener.ReadLine(std::chrono::seconds(30)).value_or("none"), "got " + std::to_string(batch * 100 + 100));
+  }
+  EXPECT_EQ(listener.ReadLine(std::chrono::seconds(30)).value_or("none"), "in order");
+  EXPECT_TRUE(Attached(0)) << "the stalled client is dropped";
+  close(stalled);
+}
+
+// The registry of channels, with channels of the test's own.
+class RecordingChannel : public mdl::notifchannel::INotificationChannel {
+ public:
+  explicit RecordingChannel(std::string accepted) : accepted_(std::move(accepted)) {}
+  bool Accepts(const std::string& type) override { return accepted_.empty() || type == accepted_; }
+  void Notify(const std::string& message) override { messages.push_back(message); }
+  std::vector<std::string> messages;
+
+ private:
+  std::string accepted_;
+};
+
+TEST(NotificationChannelManagerTest, DeliversToLiveAcceptingChannelsAsSent) {
+  mdl::notifchannel::NotificationChannelManager manager;
+  manager.Broadcast("x", "before any channel");
+  auto all = boost::make_shared<RecordingChannel>("");
+  auto some = boost::make_shared<RecordingChannel>("wanted");
+  auto gone = boost::make_shared<RecordingChannel>("");
+  manager.AddChannel(all);
+  manager.AddChannel(some);
+  manager.AddChannel(some);
+  manager.AddChannel(gone);
+  gone.reset();
+  const std::string bytes = "{\"eventType\": \"wanted\", \"text\": \"\xc3\xa9\\u00e9\"}";
+  manager.Broadcast("wanted", bytes);
+  manager.Broadcast("other", "o");
+  EXPECT_EQ(all->messages, (std::vector<std::string>{bytes, "o"}));
+  EXPECT_EQ(some->messages, (std::vector<std::string>{bytes, bytes})) << "registered twice, told twice";
+  manager.RemoveChannel(boost::weak_ptr<mdl::notifchannel::INotificationChannel>(some));
+  manager.Broadcast("wanted", "after");
+  EXPECT_EQ(some->messages.size(), 2u);
+  EXPECT_EQ(all->messages.back(), "after");
+}
+
+}  // namespace

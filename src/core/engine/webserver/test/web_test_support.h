@@ -1,0 +1,117 @@
+#pragma once
+// What the web server's tests share: a server on a free loopback port, and
+// real clients (curl, a raw socket, the Python WebSocket client) run off
+// the GUI thread while the test turns its loop.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "engine/webserver/http_server.h"
+#include "off_the_loop.h"
+#include "support/free_port.h"
+
+namespace webtest {
+
+using rpctest::OffTheLoop;
+
+inline std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// The command's standard output (the command is run by the shell).
+inline std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+struct Reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+};
+
+inline Reply ParseReply(const std::string& raw) {
+  Reply reply;
+  const std::size_t end = raw.find("\r\n\r\n");
+  reply.head = raw.substr(0, end);
+  if (end != std::string::npos) reply.body = raw.substr(end + 4);
+  if (raw.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::atoi(raw.c_str() + 9);
+  return reply;
+}
+
+// curl with these arguments (each quoted), its reply with the head.
+inline Reply Curl(const std::vector<std::string>& arguments) {
+  std::string command = "curl -s -i --max-time 20";
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  return ParseReply(OffTheLoop([&] { return Shell(command); }));
+}
+
+// The bytes as sent, and everything the server wrote until it closed.
+inline std::string RawExchange(std::uint16_t port, const std::string& request) {
+  return OffTheLoop([&] {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      // All is sent: a server that waits for a body it was promised sees the end.
+      shutdown(fd, SHUT_WR);
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return answer;
+  });
+}
+
+inline std::string WsClient(const std::vector<std::string>& arguments) {
+  std::string command = std::string("/usr/bin/python3 ") + Quote(WS_CLIENT_SCRIPT);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  return Shell(command + " 2>&1");
+}
+
+inline mdl::webserver::HttpServerSettings LoopbackSettings() {
+  mdl::webserver::HttpServerSettings settings;
+  settings.port = testsupport::FreeTcpPort();
+  settings.address = L"127.0.0.1";
+  settings.allowedOrigins = {"http://widgets.example:8443"};
+  settings.notificationFilter = {"all"};
+  return settings;
+}
+
+// Started, without an announcement on a session bus.
+inline boost::shared_ptr<mdl::webserver::HttpServer> StartedServer(const mdl::webserver::HttpServerSettings& settings) {
+  auto server = boost::make_shared<mdl::webserver::HttpServer>(settings);
+  server->SetDiscoveryFactory(nullptr);
+  server->Start();
+  return server;
+}
+
+}  // namespace webtest
