@@ -97,7 +97,7 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
-# Each phone's RTP ports: three calls at once. The sandbox keeps to 40
+# Each phone's RTP ports: three calls at once. The sandbox keeps to 45
 # ports: a wider span is often not free in one piece on a busy machine.
 RTP_PORTS = 6
 PHONE_CALLS = 3
@@ -105,7 +105,9 @@ PHONE_CALLS = 3
 # where its control socket and the server's call-state notifier listen.
 DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 38,
         "device": "desk-1"}
-PORT_SPAN = 40
+# The offsets from the first port the sandbox may use: its own services, the
+# benchmark's peers (+40..+43) and the list server (+44).
+PORT_SPAN = 45
 # The time zones the server offers.
 TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
               for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
