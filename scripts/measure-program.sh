@@ -37,9 +37,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sandbox takes 40 ports, the program's SIP the two after them.
+# The sandbox takes 45 ports; the program's SIP takes +40 and +41, which
+# only the sandbox's benchmark peers would use.
 sandbox_started=1
-start_own_sandbox "$scratch/sandbox" 42 || exit 1
+start_own_sandbox "$scratch/sandbox" 45 || exit 1
 # shellcheck source=/dev/null
 . "$scratch/sandbox/VozeRudiv/sandbox/sandbox.env"
 

@@ -42,7 +42,7 @@ trap cleanup EXIT
 # The sandbox takes 30 ports; baresip's RTP the next two, the program's SIP
 # the two after, baresip's SIP the ninth.
 sandbox_started=1
-start_own_sandbox "$scratch/sandbox" 40 || exit 1
+start_own_sandbox "$scratch/sandbox" 45 || exit 1
 base="$sandbox_port"
 sandbox_dir="$scratch/sandbox/VozeRudiv/sandbox"
 # shellcheck source=/dev/null

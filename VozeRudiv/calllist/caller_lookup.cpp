@@ -47,7 +47,7 @@ CallerLookup::Results CallerLookup::GetLocalName(const std::wstring& number) con
   Results found;
   const auto cached = cache_.find(number);
   if (cached != cache_.end()) {
-    found.emplace(cached->second.key, cached->second);
+    found.emplace(cached->second.entryId, cached->second);
   }
   return found;
 }

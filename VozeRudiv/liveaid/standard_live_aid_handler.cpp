@@ -8,6 +8,7 @@
 #include "brisolutils/log_channels.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/sign_out_reason.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/mwi/imwi_manager.h"
@@ -83,6 +84,14 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
   if (presence) {
     publicationConnection_ = presence->ConnectOnPublicationTerminated([this](long code) { OnPublicationTerminated(code); });
   }
+  contactList_ = services_.contactList;
+  if (!contactList_ && services_.account) contactList_ = services_.account->GetContactListManager();
+  if (contactList_) {
+    presenceListConnection_ =
+        contactList_->ConnectOnPresenceListTerminated([this](long code) { OnPresenceListTerminated(code); });
+    dialogListConnection_ =
+        contactList_->ConnectOnDialogListTerminated([this](long code) { OnDialogListTerminated(code); });
+  }
   if (mdl::IMwiManager* mwi = services_.messageWaiting) {
     const auto count = [mwi](void (mdl::IMwiManager::*get)(std::int32_t&, std::int32_t&) const) {
       return [mwi, get]() -> unsigned {
@@ -102,6 +111,8 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
 }
 
 StandardLiveAidHandler::~StandardLiveAidHandler() {
+  dialogListConnection_.reset();
+  presenceListConnection_.reset();
   deviceFetchConnection_.reset();
   deviceValidityConnection_.reset();
   publicationConnection_.reset();
@@ -360,6 +371,30 @@ void StandardLiveAidHandler::OnPublicationTerminated(long code) {
   item->SetIcon(LiveAidItem::ExclamationIcon);
   item->AddMember(NoticeText("An error occured when contacting the server") + L" ");
   AddMoreLink(*item, NoticeFormat("Publish: The request failed: %1%", code), publicationMoreInfoConnection_);
+  LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
+}
+
+void StandardLiveAidHandler::OnDialogListTerminated(long code) {
+  BLOG_DEBUG(gui) << L"Handling OnDialogListTerminated, responseCode=" << code;
+  if (code <= 0) return;
+  auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
+  item->SetIcon(LiveAidItem::ExclamationIcon);
+  item->AddMember(NoticeText("Failed to read incall information. Retrying...") + L" ");
+  AddMoreLink(*item, NoticeFormat("Line state: The request failed: %1%", code), moreInfoConnection_);
+  LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
+  if (contactList_) contactList_->RestartDialogListSubscription();
+}
+
+void StandardLiveAidHandler::OnPresenceListTerminated(long code) {
+  BLOG_DEBUG(gui) << L"Handling OnPresenceListTerminated, responseCode=" << code;
+  // A dialog the server lost: the account restarts its services at once.
+  if (code == 481 || code == 504) return;
+  auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
+  item->SetIcon(LiveAidItem::ExclamationIcon);
+  item->AddMember(NoticeText("Failed to read your contact list. Retrying...") + L" ");
+  const std::wstring detail = code > 0 ? NoticeFormat("PresenceList Subscription failed: %1%", code)
+                                       : NoticeFormat("PresenceList Subscription failed: %1%", NoticeText("no notify"));
+  AddMoreLink(*item, detail, moreInfoConnection_);
   LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
 }
 

@@ -13,6 +13,7 @@
 #include "liveaid/ilive_aid_item_member.h"
 
 namespace mdl {
+class IContactListManager;
 class ICTIDeviceInfoManager;
 class ILiveAidManager;
 class IMwiManager;
@@ -41,6 +42,8 @@ struct StandardLiveAidServices {
   mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   // The user's own presence; the account's when not given.
   mdl::presence::IPersonalPresenceManager* personalPresence = nullptr;
+  // The contact list; the account's when not given.
+  mdl::IContactListManager* contactList = nullptr;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   // The three views the message notice leads to.
   std::function<void()> goToInbox;
@@ -84,6 +87,10 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // This device's presence publication ended with that status code (0 or
   // below: none known).
   void OnPublicationTerminated(long code);
+  // The contact list's dialog-list (the line states) and presence-list
+  // subscriptions ended with that code (0 or below: none known).
+  void OnDialogListTerminated(long code);
+  void OnPresenceListTerminated(long code);
   // Posts a notice for each queue that logged the user out for inactivity:
   // once per queue, until the queue is active again (statistics come with
   // every caller, and each would otherwise post the same notice again).
@@ -141,6 +148,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   Signal<void(bool)>::Connection deviceValidityConnection_;
   Signal<void(bool)>::Connection deviceFetchConnection_;
   Signal<void(long)>::Connection publicationConnection_;
+  Signal<void(long)>::Connection dialogListConnection_;
+  Signal<void(long)>::Connection presenceListConnection_;
+  mdl::IContactListManager* contactList_ = nullptr;
   Signal<void()>::Connection mwiChangedConnection_;
   Signal<void()>::Connection mwiTerminatedConnection_;
   Signal<void()>::Connection queuesConnection_;

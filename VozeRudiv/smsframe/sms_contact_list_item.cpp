@@ -107,7 +107,7 @@ void SmsContactListItem::CreateControls() {
   line->Add(remove_, 0, wxTOP | wxRIGHT | wxALIGN_CENTER_VERTICAL, 2);
   GetSizer()->Add(line, 0, wxEXPAND);
   Bind(wxEVT_SIZE, &SmsContactListItem::OnSize, this);
-  if (contact_) contactChanged_ = contact_->ConnectChanged([this] { OnContactChanged(); });
+  if (contact_) contactChanged_ = contact_->ConnectOnChanged([this] { OnContactChanged(); });
 }
 
 void SmsContactListItem::FillNumbers() {
@@ -237,7 +237,7 @@ void SmsContactListItem::OnRemoveClicked() {
 
 void SmsContactListItem::OnContactChanged() {
   // The record that came late (the vCard): once is enough.
-  if (contact_->GetContactInfo(mdl::Contact::FullInfo) == nullptr) return;
+  if (contact_->GetContactInfo(mdl::Contact::Full) == nullptr) return;
   FillNumbers();
   contactChanged_.reset();
 }

@@ -15,8 +15,8 @@ its own (a temporary state folder, free ports):
     (VmRSS at the end, VmHWM) while registered, for --idle seconds (60).
 
 Each figure is given for both and as the program's ratio to baresip's. The
-sandbox and both peers take 40 ports from VOZERUDIV_SANDBOX_PORT when that is
-set, else from the first 40 free ones after 20000.
+sandbox and both peers take 45 ports from VOZERUDIV_SANDBOX_PORT when that is
+set, else from the first 45 free ones after 20000.
 Usage: scripts/sandbox-benchmark.sh [--runs N] [--idle S] [--demo PATH]
 Python's standard library only.
 """
@@ -91,12 +91,13 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.dir = tempfile.mkdtemp(prefix="vozerudiv-bench-")
-        # The user's own ports when set (44 from there), else free ones: the
-        # sandbox takes 40, the demo and the far end the four after them.
+        # The user's own ports when set (45 from there), else free ones: the
+        # sandbox takes 40, the demo and the far end the four after them, the
+        # sandbox's list server the one after those.
         given = os.environ.get("VOZERUDIV_SANDBOX_PORT")
         if given and not given.isdigit():
             sys.exit("benchmark: VOZERUDIV_SANDBOX_PORT must be a port number, not %r" % given)
-        self.port = int(given) if given else free_range(44)
+        self.port = int(given) if given else free_range(45)
         self.env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.dir, "state"),
                         VOZERUDIV_SANDBOX_PORT=str(self.port))
         self.root = os.path.join(self.dir, "state", "VozeRudiv", "sandbox")

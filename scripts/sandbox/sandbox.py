@@ -12,6 +12,12 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     and dialog state, and resource lists): alice's presence list, at
     sip:alice-list@127.0.0.1, holds bob, carol, echo and tone, and a call
     to or from a party lights its busy lamp (its dialog state);
+  - a resource list server (tests/fixtures/sip/list_server) that is
+    alice's contact list: bob, carol, echo and tone with their presence
+    and busy lamps (taken from kamailio), the list's dialog list, and the
+    search of a company directory of a few hundred made-up people, whose
+    vCards and pictures the configuration server serves beside alice's
+    personal contacts and buddy list;
   - a presence party that changes bob's presence now and then (available,
     busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
     (20 unless set);
@@ -40,7 +46,8 @@ presence requests +3, the parties' SIP ports +4/+5 and +6/+7, the chat
 party +8, the voicemail's +9, the RTP ports of echo +10..+15, tone
 +16..+21 and alice's desk phone +22..+27, the desk phone's SIP ports
 +28/+29, the voicemail's RTP ports +30..+37, the configuration server's
-call-state notifier +38, the desk phone's control socket +39.
+call-state notifier +38, the desk phone's control socket +39, the list
+server +44 (the benchmark's own peers take the four before it).
 
 Python's standard library only.
 """
@@ -61,6 +68,7 @@ import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
+LIST_SERVER = os.path.join(REPO, "tests", "fixtures", "sip", "list_server", "list_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
 KAMAILIO_DB_SCHEMA = "/usr/share/kamailio/dbtext/kamailio"
@@ -73,6 +81,9 @@ RLS_SERVICES_DOCUMENT = 8
 # at sip:alice-list@127.0.0.1.
 ALICE_LIST = [("bob", "Bob Sandbox"), ("carol", "Carol"), ("echo", "Echo"), ("tone", "Tone")]
 ALICE_LIST_URI = "sip:alice-list@127.0.0.1"
+# The company directory the contact list's search finds, the list's
+# entries first; its vCards and pictures come from the configuration server.
+DIRECTORY_SIZE = 300
 BARESIP_MODULES = "/usr/lib/baresip/modules"
 DEFAULT_PORT = 15060
 DOMAIN = "127.0.0.1"
@@ -86,7 +97,7 @@ USERS = [
     {"name": "bob", "display": "Bob Sandbox", "transport": "tcp", "srtp": "off"},
 ]
 PARTIES = [("echo", 4, 10), ("tone", 6, 16)]
-# Each phone's RTP ports: three calls at once. The sandbox keeps to 40
+# Each phone's RTP ports: three calls at once. The sandbox keeps to 45
 # ports: a wider span is often not free in one piece on a busy machine.
 RTP_PORTS = 6
 PHONE_CALLS = 3
@@ -94,7 +105,9 @@ PHONE_CALLS = 3
 # where its control socket and the server's call-state notifier listen.
 DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 38,
         "device": "desk-1"}
-PORT_SPAN = 40
+# The offsets from the first port the sandbox may use: its own services, the
+# benchmark's peers (+40..+43) and the list server (+44).
+PORT_SPAN = 45
 # The time zones the server offers.
 TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "city": tzid.split("/")[-1]}
               for tzid, country in [("Europe/Berlin", "Germany"), ("Europe/Stockholm", "Sweden"),
@@ -102,12 +115,13 @@ TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "
                                     ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
-SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"]
+SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
 VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 8
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
+LISTS_OFFSET = 44
 # What the presence party publishes for bob, in turn: (activity, note).
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
@@ -222,6 +236,13 @@ class Layout:
         return self.port + 3
 
     @property
+    def lists(self):
+        return self.port + LISTS_OFFSET
+
+    def contact_list_uri(self):
+        return "sip:alice-contacts@%s:%d;transport=tcp" % (DOMAIN, self.lists)
+
+    @property
     def voicemail(self):
         return self.port + VOICEMAIL_SIP
 
@@ -243,7 +264,8 @@ class Layout:
         """The ports of SIP, HTTPS and the desk phone's control (TCP, and UDP
         for baresip's SIP)."""
         ports = [self.sip_tcp, self.sip_tls, self.http, self.sip_internal, self.port + CHAT_OFFSET,
-                 self.voicemail, self.port + DESK["notifier"], self.port + DESK["control"]]
+                 self.voicemail, self.port + DESK["notifier"], self.port + DESK["control"],
+                 self.lists]
         for _, sip, _ in self.phones():
             ports += [self.port + sip, self.port + sip + 1]
         return ports
@@ -411,7 +433,7 @@ def refuse_taken(layout):
     said = []
     if held:
         said.append("%s on 127.0.0.1 %s taken by another program; stop it, or move the whole sandbox with "
-                    "VOZERUDIV_SANDBOX_PORT=<first of 40 free ports>" % (ports(held), "are" if len(held) > 1 else "is"))
+                    "VOZERUDIV_SANDBOX_PORT=<first of 45 free ports>" % (ports(held), "are" if len(held) > 1 else "is"))
     if closing:
         said.append("%s on 127.0.0.1 %s held by connections that closed (TIME_WAIT), free again within a minute; "
                     "start again then, or move the whole sandbox below the kernel's ephemeral ports "
@@ -550,7 +572,10 @@ def user_document(layout, user, secret):
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<user-info><user-settings><display-name>%s</display-name><user-id>%s</user-id>"
             "<user-password>%s</user-password><locale><language>en</language></locale>"
-            "<exchange-settings><url>%s</url></exchange-settings></user-settings>"
+            # The contact list's calendars look two hours ahead: bob, who
+            # meets every other hour, is always busy now or soon.
+            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
+            "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
             "<configuration-settings><registration-expires>600</registration-expires>"
@@ -569,15 +594,30 @@ def user_document(layout, user, secret):
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(user["name"]),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
 
-def list_setting(user):
-    """The presence list a user's configuration names, if the user has one."""
+
+def list_setting(layout, user):
+    """The contact list a user's configuration names, if the user has one:
+    alice's is the list server's (kamailio's own list, at ALICE_LIST_URI,
+    has the same people without the search)."""
     if user != "alice":
         return ""
-    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(ALICE_LIST_URI)
+    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(layout.contact_list_uri())
+
+
+def directory_named():
+    """The directory's first people: the users and the parties."""
+    return [[user["name"], user["display"]] for user in USERS] + [[name, display] for name, display in ALICE_LIST
+                                                                   if name not in [u["name"] for u in USERS]]
+
+
+def list_server_config(layout):
+    return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
+            "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
+            "limit": 50}
 
 
 def server_state(layout, users):
@@ -607,6 +647,22 @@ def server_state(layout, users):
         "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
+        # The directory's vCards and pictures, alice's personal contacts and
+        # buddy list.
+        "contacts": {
+            "baseUrl": layout.server_url(),
+            "directory": {"size": DIRECTORY_SIZE, "domain": DOMAIN, "named": directory_named()},
+            "personal": {"%s/alice" % DOMAIN: {
+                "c1": {"firstname": "Dagny", "lastname": "Engdahl", "company": "Engdahl Bygg",
+                       "showInDefaultContactList": "true",
+                       "phoneNumbers": [{"phoneNumber": "+46 70 555 01 01", "type": "MOBILE",
+                                         "preferredNumber": "true"}]},
+                "c2": {"firstname": "Ivar", "lastname": "Moberg", "email": "ivar@moberg.example",
+                       "showInDefaultContactList": "false",
+                       "phoneNumbers": [{"phoneNumber": "+46 8 555 02 02", "type": "WORK"}]}}},
+            "buddies": {"%s/alice" % DOMAIN: [name for name, _ in ALICE_LIST]},
+            "nextCid": 3,
+        },
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
         "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
@@ -874,9 +930,24 @@ def start_services(layout, users):
     party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
     wait_until(lambda: said(log, "bob is "), party, "the presence party", log)
 
+    start_list_server(layout)
+
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
+
+
+def start_list_server(layout):
+    """Starts the list server, which subscribes to kamailio's presence of
+    the list's entries, and waits until it takes connections."""
+    config = os.path.join(layout.root, "lists.json")
+    write_private(config, json.dumps(list_server_config(layout), indent=2) + "\n")
+    log = os.path.join(layout.logs, "lists.log")
+    events = os.path.join(layout.logs, "lists-events.log")
+    lists = spawn(layout, "lists", [sys.executable, "-u", "-B", LIST_SERVER, "--port", str(layout.lists), "--config",
+                                    config, "--events", events, "--presence",
+                                    "%s:%d" % (DOMAIN, layout.sip_internal)], layout.root)
+    wait_until(lambda: accepts(layout.lists), lists, "the list server", log)
 
 
 def start_party(layout, name, sip, rtp, secret):
@@ -943,17 +1014,26 @@ def watch(layout):
                 print('the party "%s" registered again' % name, flush=True)
             except SandboxError as error:
                 print('the party "%s" could not start again: %s' % (name, error), flush=True)
+        # The list server's subscriptions to the entries went with kamailio.
+        try:
+            stop_service(layout, "lists")
+            start_list_server(layout)
+            print("the list server started again", flush=True)
+        except SandboxError as error:
+            print("the list server could not start again: %s" % error, flush=True)
 
 
 # ---- the presence party ----------------------------------------------------
 
-def presence_document(user, activity, note):
+def presence_document(user, activity, note, mailbox=None):
     """A presence document as the program publishes one: open, with the
-    activity and the note on the person."""
+    activity, the note and the Exchange mailbox (if any) on the person."""
     entity = "sip:%s@%s" % (user, DOMAIN)
     person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
     if note:
         person += "<dm:note>%s</dm:note>" % xml_text(note)
+    if mailbox:
+        person += "<vx:exchange>%s</vx:exchange>" % xml_text(mailbox)
     return ('<?xml version="1.0" encoding="UTF-8"?>'
             '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
             'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
@@ -1077,7 +1157,8 @@ def presence_party(layout):
     while not ending:
         activity, note = BOB_STATES[turn % len(BOB_STATES)]
         try:
-            status = publisher.publish(presence_document("bob", activity, note))
+            # bob's calendar is the sandbox's Exchange mailbox of his name.
+            status = publisher.publish(presence_document("bob", activity, note, "bob@%s" % DOMAIN))
             print("bob is %s%s (%d)" % (activity, ", \"%s\"" % note if note else "", status), flush=True)
         except OSError as error:
             print("bob's presence could not be published: %s" % error, flush=True)
@@ -1139,6 +1220,8 @@ def status(layout):
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
+    print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"
+          % (layout.contact_list_uri(), DIRECTORY_SIZE))
     print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1

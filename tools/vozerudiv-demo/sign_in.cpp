@@ -17,6 +17,7 @@
 #include "brisolutils/text_conversions.h"
 #include "calendar.h"
 #include "call_timing.h"
+#include "contacts_view.h"
 #include "chat.h"
 #include "cti_terminal.h"
 #include "history.h"
@@ -81,6 +82,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool stay = false;
   bool cti = false;
   bool presence = false;
+  bool contacts = false;
+  std::wstring query;
   bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -92,6 +95,10 @@ int SignInFromCommandLine(int argc, char** argv) {
       cti = true;
     } else if (name == "--presence") {
       presence = true;
+    } else if (name == "--contacts") {
+      contacts = true;
+      // An optional query: the next argument unless it is an option.
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) query = brisol::Utf8ToWide(argv[++i]);
     } else if (name == "--history") {
       history = true;
     } else if ((name == "--sign-in" || name == "--user" || name == "--password" || name == "--config" ||
@@ -107,7 +114,8 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti] "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | "
+                 "--contacts [<query>]] "
                  "[--allow-http] [--web-api <port>]\n";
     return 2;
   }
@@ -222,6 +230,9 @@ int SignInFromCommandLine(int argc, char** argv) {
       if (called) RunUntil([&] { return interrupted; }, deadline);
       watch.Stop();
       RunUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    } else if (contacts) {
+      ContactsView view(*account, [](const std::string& line) { std::cout << line << std::endl; });
+      called = view.Show(query, deadline, interrupted);
     } else if (!options["--calendar"].empty()) {
       called = ShowFreeBusyToday(*account, options["--calendar"], std::chrono::seconds(seconds), interrupted);
     } else if (stay) {

@@ -5,7 +5,8 @@ namespace demo {
 // vozerudiv-demo --sign-in <server address> [--user <name> --password <pw>]
 //                [--config <folder>] [--sip-port <port>] [--seconds <n>]
 //                [--stay | --call <target> | --chat <target> | --history |
-//                 --calendar <mailbox> | --presence] [--allow-http]
+//                 --calendar <mailbox> | --presence | --contacts [<query>]]
+//                [--allow-http]
 // Signs in to the server as the program does (configuration, device
 // activation, registration), says so, signs out again and stops. With
 // --stay it keeps the account signed in (and signing in again when the
@@ -18,12 +19,15 @@ namespace demo {
 // free/busy of today (see calendar.h). With --presence it watches the
 // presence list the configuration names and says each colleague's presence
 // and busy lamp as they change, until the seconds run out (see
-// presence_watch.h). Ctrl+C at any time signs out and stops. The settings
-// are the user's own unless --config names a folder; the credentials given
-// are kept in memory only. Returns 0 once signed in and out, 1 when the
-// sign-in (or the call: answered and heard; or the presence watch: a list
-// to watch) did not succeed within the seconds (30 unless given or Ctrl+C
-// came first), 2 for a command line it cannot read.
+// presence_watch.h). With --contacts it says the contact list with each
+// entry's presence, busy lamp and vCard, or with a query the search's
+// result (see contacts_view.h). Ctrl+C at any time signs out and stops. The
+// settings are the user's own unless --config names a folder; the
+// credentials given are kept in memory only. Returns 0 once signed in and
+// out, 1 when the sign-in (or the call: answered and heard; or the presence
+// watch: a list to watch; or the contacts: a list) did not succeed within
+// the seconds (30 unless given or Ctrl+C came first), 2 for a command line
+// it cannot read.
 int SignInFromCommandLine(int argc, char** argv);
 
 // vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]

@@ -19,7 +19,9 @@ struct SearchDouble : mdl::IContactSearch {
   }
   void Find(const std::wstring& query, const std::wstring& name) {
     Results results;
-    results[L"key-" + name] = mdl::ContactInfo{name, L"key-" + name};
+    mdl::ContactInfo& found = results[L"key-" + name];
+    found.displayName = name;
+    found.entryId = L"key-" + name;
     updated(query, 1, results);
   }
   void FindNothing(const std::wstring& query) { updated(query, 0, {}); }

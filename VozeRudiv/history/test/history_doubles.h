@@ -180,6 +180,14 @@ class CacheDouble : public mdl::IVcardCache {
   bool WriteFax(std::int64_t id, const std::string& data) override { return Write(Fax(id), data); }
   bool HasFax(std::int64_t id) const override { return boost::filesystem::exists(Fax(id)); }
   std::wstring GetFaxPath(std::int64_t id) const override { return brisol::Utf8ToWide(Fax(id).string()); }
+  // No cards: the history's windows keep none.
+  std::string ReadVcard(const std::wstring&, const std::wstring&) override { return std::string(); }
+  void WriteVcard(const std::wstring&, const std::wstring&, const std::string&) override {}
+  std::string ReadImage(const std::wstring&, const std::wstring&) override { return std::string(); }
+  void WriteImage(const std::wstring&, const std::wstring&, const std::string&) override {}
+  void DropVcard(const std::wstring&) override {}
+  void FlushExpiredCache() override {}
+  void StartFlushTimer() override {}
 
  private:
   boost::filesystem::path Voicemail(std::int64_t id) const { return folder_ / (std::to_string(id) + "_voicemail.wav"); }

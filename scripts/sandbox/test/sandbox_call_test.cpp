@@ -229,8 +229,12 @@ TEST(SandboxPresence, AliceSeesBobsChangesAndTheLampsOfHisCall) {
     }
     return states.size();
   };
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return bobsStates() >= 3; }, 30s)) << ReadFile(said) << sandbox.Logs();
-  EXPECT_TRUE(saw("presence: bob@127.0.0.1 open, busy, \"in a meeting\"")) << ReadFile(said);
+  // Her list is the list server's, which passes on what kamailio tells it:
+  // a state that lasted a second may be passed over for the next one, so
+  // she sees the states go round until each has been seen.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return bobsStates() >= 3 && saw("presence: bob@127.0.0.1 open, busy, \"in a meeting\""); }, 30s))
+      << ReadFile(said) << sandbox.Logs();
 
   const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
   const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());

@@ -94,7 +94,7 @@ class Sandbox {
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(40);
+      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(45);
       run = Script("start", environment);
       if (run.status == 0) break;
     }
@@ -103,7 +103,7 @@ class Sandbox {
 
   // The first of its ports, for a test that holds some before the start.
   int Port() {
-    if (port_ == 0) port_ = testsupport::FreeStablePorts(40);
+    if (port_ == 0) port_ = testsupport::FreeStablePorts(45);
     return port_;
   }
 

@@ -32,7 +32,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   const Outcome status = sandbox.Script("status");
   EXPECT_EQ(status.status, 0) << status.output;
   for (const char* service :
-       {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"}) {
+       {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"}) {
     EXPECT_NE(status.output.find(std::string(service) + " "), std::string::npos) << status.output;
   }
   EXPECT_EQ(status.output.find("stopped"), std::string::npos) << status.output;
@@ -68,6 +68,23 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
     EXPECT_EQ(demo.status, call.status) << call.target << ":\n" << demo.output << sandbox.Logs();
     EXPECT_NE(demo.output.find(call.said), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find("account: signed out"), std::string::npos) << demo.output;
+  }
+  // alice's contact list: the list's people with their presence, lamps,
+  // cards and (bob's, who meets every other hour) calendar, and the
+  // directory's search.
+  struct {
+    const char* query;
+    const char* said;
+    const char* more;
+  } const lists[] = {{"", "contact: Bob Sandbox <bob@127.0.0.1>: ", ", busy "},
+                     {"anna", "search: \"anna\" found ", "search: "}};
+  for (const auto& list : lists) {
+    const std::string option = *list.query ? std::string("--contacts ") + list.query : "--contacts";
+    const Outcome demo = sandbox.SignIn("alice", sandbox.Password("alice"), trust, 30, option);
+    EXPECT_EQ(demo.status, 0) << option << ":\n" << demo.output << sandbox.Logs();
+    EXPECT_NE(demo.output.find(list.said), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find(list.more), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("Brisol Systems"), std::string::npos) << demo.output;
   }
   // The chat party says back what alice (over TLS) and bob (over TCP) write to "echo".
   testsupport::TempDir typed;
@@ -118,7 +135,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 9u);
+  ASSERT_EQ(groups.size(), 10u);
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();

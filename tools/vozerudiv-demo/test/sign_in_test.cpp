@@ -251,9 +251,10 @@ TEST(DemoSignIn, SaysThePresenceOfTheListItsConfigurationNames) {
     if (*c.configuration) {
       // carol has published nothing: the list says nothing of her.
       EXPECT_EQ(Joined(lines).find("carol@127.0.0.1"), std::string::npos) << Joined(lines);
-      // Both lists, presence and dialog, ended at the server.
+      // Both lists, presence and dialog, ended at the server, and so did the
+      // account's own contact list.
       const auto [started, ended] = DialogsOf(kamailio.Log(), "SUBSCRIBE sip:alice-list@127.0.0.1 ");
-      EXPECT_EQ(started.size(), 2u) << kamailio.Log();
+      EXPECT_GE(started.size(), 3u) << kamailio.Log();
       EXPECT_EQ(ended, started) << kamailio.Log();
     }
   }

@@ -13,8 +13,8 @@ IContact::~IContact() {
 void IContact::SetContact(const boost::shared_ptr<Contact>& contact) {
   const boost::shared_ptr<Contact> previous = contact_;
   contact_ = contact;
-  changedConnection_ = contact_->ConnectChanged([this] { changed_(); });
-  stateConnection_ = contact_->ConnectStateChanged([this] { stateChanged_(); });
+  changedConnection_ = contact_->ConnectOnChanged([this] { changed_(); });
+  stateConnection_ = contact_->ConnectOnDialogsChanged([this] { stateChanged_(); });
   if (previous && previous != contact_) swapNotice_ = std::make_unique<AsyncExec>([this] { OnSwapped(); }, 0, true);
 }
 
@@ -31,14 +31,14 @@ IContact::ChangedSignal::Connection IContact::ConnectStateChanged(const boost::f
   return stateChanged_.Connect(slot);
 }
 
-ContactInfo* IContact::GetContactInfo() { return contact_->GetContactInfo(Contact::FullInfo); }
+ContactInfo* IContact::GetContactInfo() { return contact_->GetContactInfo(Contact::Full); }
 std::wstring IContact::GetAddress() const { return contact_->GetAddress(); }
 std::wstring IContact::GetDisplayName() const { return contact_->GetDisplayName(); }
 std::wstring IContact::GetNumberOrAddress() const { return contact_->GetNumberOrAddress(); }
 std::wstring IContact::GetPhoneNumber() const { return contact_->GetPhoneNumber(); }
 RemoteId IContact::GetRemoteId() const { return contact_->GetRemoteId(); }
 bool IContact::GetSecondaryRemoteId(RemoteId& out) const { return contact_->GetSecondaryRemoteId(out); }
-std::wstring IContact::GetVCardUrl() const { return contact_->GetVCardUrl(); }
+std::wstring IContact::GetVCardUrl() const { return contact_->GetVcardUrl(); }
 bool IContact::IsRemoteIdAsserted() const { return contact_->GetRemoteId().IsAsserted(); }
 
 }  // namespace mdl

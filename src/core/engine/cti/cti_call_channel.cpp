@@ -540,7 +540,7 @@ void CTICallChannel::ApplyRemoteParty(const CTICallInfo& info) {
 void CTICallChannel::SetContact(const RemoteId& identity) {
   const auto contact = boost::make_shared<Contact>(identity);
   contact_ = boost::make_shared<IContact>(contact);
-  contact->GetContactInfo(Contact::FullInfo);
+  contact->GetContactInfo(Contact::Full);
 }
 
 void CTICallChannel::ApplyStartTime(const CTICallInfo& info) {

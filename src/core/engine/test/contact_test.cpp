@@ -12,7 +12,7 @@ class TestContact : public mdl::Contact {
  public:
   using mdl::Contact::Contact;
   using mdl::Contact::EmitChanged;
-  using mdl::Contact::EmitStateChanged;
+  using mdl::Contact::EmitDialogsChanged;
   using mdl::Contact::SetContactInfo;
   using mdl::Contact::SetSecondaryRemoteId;
 };
@@ -92,7 +92,7 @@ TEST(IContact, ForwardsChangesAndNotifiesOnceShortlyAfterASwap) {
   const auto state = handle.ConnectStateChanged([&events] { events.push_back("state"); });
 
   first->EmitChanged();
-  first->EmitStateChanged();
+  first->EmitDialogsChanged();
   EXPECT_EQ(events, (std::vector<std::string>{"changed", "state"}));
   events.clear();
 

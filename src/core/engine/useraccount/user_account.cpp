@@ -16,6 +16,8 @@
 #include "brisolutils/uuid.h"
 #include "engine/account/security_manager.h"
 #include "engine/call/local_call_manager.h"
+#include "engine/contactlistmanager/contact_list_manager.h"
+#include "engine/contactmanager/contact_manager.h"
 #include "engine/account/server_sign_out.h"
 #include "engine/account/sip_identity.h"
 #include "engine/account/user_ticket_manager.h"
@@ -55,6 +57,7 @@
 #include "engine/useraccount/iuser_account_fsm_host.h"
 #include "engine/useraccount/network_loss_call_keeper.h"
 #include "engine/useraccount/user_account_fsm_events.h"
+#include "engine/vcardcache/vcard_cache.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -226,7 +229,8 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   notificationConnection_ = std::make_unique<boost::signals2::scoped_connection>(NotificationCentre::Instance()->Connect(
       [this](const boost::shared_ptr<NotificationBase>& notification) { OnNotificationCentreEvent(notification); }));
 
-  vcardCache_ = std::make_unique<VcardCache>(*settings_);
+  MakePresenceServices();
+  MakeContactServices();
   MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::MessageWaiting)], mwiManager_, *this);
   MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::Queues)], queueManager_, *this);
   MakeUnlessGiven(parts_.services[static_cast<std::size_t>(AccountService::EventLog)], eventLogManager_, *this);
@@ -245,7 +249,6 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   imManager_ = std::make_unique<ImManager>(*this, timers_);
   AddCtiServices();
 
-  MakePresenceServices();
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
   for (const std::shared_ptr<IService>& service : parts_.services) {
@@ -331,13 +334,34 @@ IQueueManager* UserAccount::GetQueueManager() { return queueManager_.get(); }
 
 IEventLogManager* UserAccount::GetEventLogManager() { return eventLogManager_.get(); }
 
-IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
-
 ICommHistoryManager* UserAccount::GetCommHistoryManager() { return commHistoryManager_.get(); }
 IImManager* UserAccount::GetImManager() { return imManager_.get(); }
 
 ISmsManager* UserAccount::GetSmsManager() { return smsManager_.get(); }
 
+void UserAccount::MakeContactServices() {
+  vcardCache_ = std::make_unique<VcardCache>(*this, timers_);
+  // Files of people long gone from the lists go within the hour, whoever
+  // made the account.
+  vcardCache_->StartFlushTimer();
+  auto& services = parts_.services;
+  const auto slot = [&services](AccountService service) -> std::shared_ptr<IService>& {
+    return services[static_cast<std::size_t>(service)];
+  };
+  if (!slot(AccountService::ContactList)) {
+    contactList_ = std::make_shared<ContactListManager>(*this, timers_);
+    slot(AccountService::ContactList) = contactList_;
+  }
+  if (!slot(AccountService::Contacts)) {
+    contactManager_ = contact::ContactManager::Create(engine_.GetHttpManagerImpl(), apiAccess_, timers_);
+    const boost::shared_ptr<contact::ContactManager> shared = contactManager_;
+    slot(AccountService::Contacts) = std::shared_ptr<IService>(shared.get(), [shared](IService*) {});
+  }
+}
+
+IContactListManager* UserAccount::GetContactListManager() { return contactList_.get(); }
+IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
+contact::IContactManager* UserAccount::GetContactManager() { return contactManager_.get(); }
 timezone::ITimeZoneManager* UserAccount::GetTimeZoneManager() { return timeZoneManager_.get(); }
 
 UserAccount::~UserAccount() {

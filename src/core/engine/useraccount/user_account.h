@@ -43,6 +43,7 @@ class AppConfigDataWatch;
 class CTICallManager;
 class CTIDeviceInfoManager;
 class CommHistoryManager;
+class ContactListManager;
 class EventLogManager;
 class MwiManager;
 class QueueManager;
@@ -60,6 +61,9 @@ class SecurityManager;
 class UserTicketManager;
 enum class AppConfigChange;
 
+namespace contact {
+class ContactManager;
+}
 namespace callcontrol {
 class CallControlManager;
 class CTICallControlManager;
@@ -110,7 +114,7 @@ class UserAccount : public IUserAccount,
   IMyCallsManager* GetMyCallsManager() override { return nullptr; }
   ICTICallManager* GetCTICallManager() override;
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
-  IContactListManager* GetContactListManager() override { return nullptr; }
+  IContactListManager* GetContactListManager() override;
   IImManager* GetImManager() override;
   IContactLookup* GetContactLookup() override { return nullptr; }
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
@@ -128,7 +132,7 @@ class UserAccount : public IUserAccount,
   IVcardCache* GetVcardCache() override;
   ICommHistoryManager* GetCommHistoryManager() override;
   IUserTicketManager* GetUserTicketManager() override;
-  contact::IContactManager* GetContactManager() override { return nullptr; }
+  contact::IContactManager* GetContactManager() override;
   presence::IPresenceManager* GetPresenceManager() override;
   presence::IShortcutManager* GetShortcutManager() override;
   diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
@@ -207,6 +211,8 @@ class UserAccount : public IUserAccount,
   void AddCtiServices();
   // The presence services the parts leave to the account.
   void MakePresenceServices();
+  // The vCard cache, and the contact services the parts leave to the account.
+  void MakeContactServices();
   void OnServerSettingsChanged();
   void OnApplicationConfigurationUpdated(AppConfigChange change);
   // Closes the registration's connection and forgets it.
@@ -258,10 +264,12 @@ class UserAccount : public IUserAccount,
   std::shared_ptr<presence::PersonalPresenceManager> personalPresence_;
   std::shared_ptr<presence::PresenceManager> presenceSchedule_;
   boost::shared_ptr<presence::ShortcutManager> shortcuts_;
-  // The message-waiting, queue, event-log and history services, made here
-  // unless the parts bring services of their own; the cache their media
-  // go to.
+  // Outlives the contacts and the history that read it.
   std::unique_ptr<VcardCache> vcardCache_;
+  std::shared_ptr<ContactListManager> contactList_;
+  boost::shared_ptr<contact::ContactManager> contactManager_;
+  // The message-waiting, queue, event-log and history services, made here
+  // unless the parts bring services of their own.
   std::shared_ptr<MwiManager> mwiManager_;
   std::shared_ptr<QueueManager> queueManager_;
   std::shared_ptr<EventLogManager> eventLogManager_;

@@ -357,7 +357,8 @@ TEST(CommHistoryManagerTest, MediaDownloadsStoreWhatTheServerSentOrReportTheFail
     testsupport::TempDir home;
     data.folder = brisol::Utf8ToWide((home.Path() / (c.writable ? "data" : "file")).string());
     if (!c.writable) std::ofstream((home.Path() / "file").string()) << "a file where the folder should be";
-    mdl::VcardCache cache(data);
+    httptest::FakeAccount owner(r.rest.engine, data);
+    mdl::VcardCache cache(owner, r.timers);
     r.rest.account.cache = &cache;
     const std::string file = c.url.substr(c.url.rfind('/') + 1);
     r.server.SetState(R"({"commLog": {"tickets": ["TICKET2"], "media": {)" +

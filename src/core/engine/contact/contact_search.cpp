@@ -1,0 +1,63 @@
+#include "engine/contact/contact_search.h"
+
+#include <exception>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/account/iuser_account.h"
+#include "engine/contact/contact_store.h"
+#include "engine/settings/isettings_manager.h"
+
+namespace mdl {
+
+ContactSearch::ContactSearch(IUserAccount& account, const std::wstring& query) : account_(account), query_(query) {
+  if (ISettingsManager* settings = account_.GetSettingsManager()) {
+    try {
+      store_ = CreateContactStore(*settings, query_);
+    } catch (const std::exception& e) {
+      BLOG_ERROR(brisol::log_channel::engine) << L"No desktop contact store: " << brisol::Utf8ToWide(e.what());
+    }
+  }
+}
+
+ContactSearch::~ContactSearch() {
+  // No answer may reach a search that is going.
+  lookup_.reset();
+}
+
+void ContactSearch::SearchByName(const std::wstring& text) { Search(text, true); }
+
+void ContactSearch::SearchByNumber(const std::wstring& text) { Search(text, false); }
+
+void ContactSearch::Search(const std::wstring& text, bool byName) {
+  if (!store_ || !store_->IsEnabled()) return;
+  ISettingsManager* settings = account_.GetSettingsManager();
+  store_->SetExtendedSearch(settings && settings->GetInt(L"/general/contactstore-extendedsearch", 0) == 1);
+  const auto slot = [this](const std::vector<::Contact>& records, const std::wstring& query) {
+    OnResult(records, query);
+  };
+  lookup_ = byName ? store_->Lookup(text, slot) : store_->ReverseLookup(text, slot);
+}
+
+void ContactSearch::OnResult(const std::vector<::Contact>& records, const std::wstring& query) {
+  Results results;
+  unsigned int count = 0;
+  for (const ::Contact& record : records) {
+    if (record.entryId.empty()) continue;
+    results.try_emplace(record.entryId, record);
+    ++count;
+  }
+  result_(query, count, results);
+}
+
+bool ContactSearch::IsInstalled() { return store_ && store_->IsInstalled(); }
+
+std::wstring ContactSearch::GetName() { return store_ ? store_->GetName() : std::wstring(); }
+
+bool ContactSearch::IsEnabled() { return store_ && store_->IsEnabled(); }
+
+bool ContactSearch::SetEnabled(bool enabled) { return store_ && store_->SetEnabled(enabled); }
+
+bool ContactSearch::SupportsExtendedSearch() { return store_ && store_->SupportsExtendedSearch(); }
+
+}  // namespace mdl

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/noncopyable.hpp>
+
+#include "brisolutils/signal.h"
+#include "engine/contact/contact_info.h"
+
+class Contact;
+class ContactStore;
+
+namespace mdl {
+
+class IUserAccount;
+
+// Look-ups in the user's desktop contact store, reported as records keyed
+// by their entry id. Each look-up supersedes the one before: only the
+// latest reports. Without a store, or with the integration off, a look-up
+// does nothing. GUI thread.
+class ContactSearch : private boost::noncopyable {
+ public:
+  typedef std::map<std::wstring, ContactInfo> Results;
+  // query, number of records with an entry id, the records (the first of
+  // each id).
+  typedef Signal<void(const std::wstring&, unsigned int, const Results&)> ResultSignal;
+  // query, message, code.
+  typedef Signal<void(const std::wstring&, const std::wstring&, int)> FailureSignal;
+
+  // `query` goes to the store's maker; the account's settings decide the
+  // extended search.
+  ContactSearch(IUserAccount& account, const std::wstring& query);
+  virtual ~ContactSearch();
+
+  virtual void SearchByName(const std::wstring& text);
+  virtual void SearchByNumber(const std::wstring& text);
+  virtual bool IsInstalled();
+  virtual std::wstring GetName();
+  virtual bool IsEnabled();
+  virtual bool SetEnabled(bool enabled);
+  virtual bool SupportsExtendedSearch();
+
+  ResultSignal::Connection ConnectOnSearchResult(const ResultSignal::Slot& slot) { return result_.Connect(slot); }
+  // Nothing here raises it: the store answers a failed look-up with no
+  // records. For callers that tell failures apart.
+  FailureSignal::Connection ConnectOnSearchFailed(const FailureSignal::Slot& slot) { return failure_.Connect(slot); }
+
+ private:
+  void Search(const std::wstring& text, bool byName);
+  void OnResult(const std::vector<::Contact>& records, const std::wstring& query);
+
+  ResultSignal result_;
+  FailureSignal failure_;
+  IUserAccount& account_;
+  const std::wstring query_;
+  std::unique_ptr<ContactStore> store_;
+  boost::shared_ptr<boost::signals2::scoped_connection> lookup_;
+};
+
+}  // namespace mdl

@@ -1,0 +1,598 @@
+#include "engine/contactlistmanager/contact_list_manager.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <exception>
+#include <stdexcept>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
+#include "engine/account/iuser_account.h"
+#include "engine/contact/address_helpers.h"
+#include "engine/contact/contact_search.h"
+#include "engine/contact/direct_entry_list_contact.h"
+#include "engine/contact/list_contact.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/contactlistmanager/contact_list_log.h"
+#include "engine/contactlistmanager/list_subscription_holders.h"
+#include "engine/exchange/contact_list_calendar_poller.h"
+#include "engine/iengine.h"
+#include "engine/iservice_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
+#include "engine/sip/iua_services.h"
+#include "engine/subscription/ipresence_list_subscription.h"
+#include "engine/subscription/presentity.h"
+#include "resip/data.h"
+#include "resip/name_addr.h"
+#include "resip/parse_exception.h"
+
+namespace mdl {
+
+brisol::LogChannel contactListChannel(L"contactlistmgr");
+
+namespace {
+
+constexpr unsigned kSearchRetryMs = 200;
+constexpr std::int32_t kRefreshRetryLimit = 50;
+constexpr unsigned kWatchdogMs = 10000;
+constexpr unsigned kSavedQueryMs = 1000;
+constexpr unsigned kListRetryFirstMs = 30000;
+constexpr unsigned kListRetryLastMs = 600000;
+
+std::wstring Text(const resip::Uri& uri) { return brisol::Utf8ToWide(resip::Data::from(uri).str()); }
+
+// A listener's exception is logged; the operation goes on.
+template <class F>
+void Guarded(F emit) {
+  try {
+    emit();
+  } catch (...) {
+    BLOG_ERROR(contactListChannel) << L"A CATCH_ALL exception occurred: "
+                                   << brisol::Utf8ToWide(boost::current_exception_diagnostic_information());
+  }
+}
+
+// Trimmed (the locale's white space) first, then without double quotes.
+std::wstring SearchText(const std::wstring& query) {
+  std::size_t begin = 0;
+  std::size_t end = query.size();
+  while (begin < end && std::iswspace(query[begin])) ++begin;
+  while (end > begin && std::iswspace(query[end - 1])) --end;
+  std::wstring text;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (query[i] != L'"') text += query[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+ContactListManager::ContactListManager(IUserAccount& account) : ContactListManager(account, GlibTimerSource()) {}
+
+ContactListManager::ContactListManager(IUserAccount& account, ITimerSource& timers)
+    : account_(account), timers_(timers), listRetryMs_(kListRetryFirstMs) {
+  IEngine* engine = account_.GetEngine();
+  if (IUAServices* agent = engine ? engine->GetUserAgent() : nullptr) {
+    presenceListUac_ = agent->GetPresenceListUac();
+    dialogListUac_ = agent->GetDialogListUac();
+  }
+  contactSearch_ = std::make_unique<ContactSearch>(account_, L"");
+  searchResultConnection_ = contactSearch_->ConnectOnSearchResult(
+      [this](const std::wstring& query, unsigned int count, const std::map<std::wstring, ContactInfo>& results) {
+        OnLocalSearchResult(query, count, results);
+      });
+  searchFailureConnection_ = contactSearch_->ConnectOnSearchFailed(
+      [this](const std::wstring& query, const std::wstring& error, int code) { OnLocalFailure(query, error, code); });
+  calendarPoller_ = std::make_unique<ContactListCalendarPoller>(
+      account_, [this] { return CalendarContacts(); },
+      [this](long status) { Guarded([this, status] { exchangeCredentialsError_(status); }); }, timers_);
+}
+
+std::vector<CalendarPolledContact> ContactListManager::CalendarContacts() const {
+  std::vector<CalendarPolledContact> contacts;
+  contacts.reserve(remoteContacts_.size());
+  for (const auto& [uri, contact] : remoteContacts_) {
+    CalendarPolledContact polled;
+    std::wstring mailbox;
+    const boost::shared_ptr<Presentity> presentity = contact->GetPresentity();
+    if (presentity && presentity->GetTrimmedPersonText(mailbox)) polled.mailbox = mailbox;
+    const boost::weak_ptr<RemoteListContact> weak = contact;
+    polled.setCalendarState = [weak](int state) {
+      if (const boost::shared_ptr<RemoteListContact> held = weak.lock()) held->SetCalendarState(state);
+    };
+    contacts.push_back(std::move(polled));
+  }
+  return contacts;
+}
+
+ContactListManager::~ContactListManager() {
+  calendarPoller_.reset();
+  listRetryTimer_.reset();
+  savedQueryTimer_.reset();
+  watchdogTimer_.reset();
+  searchTimer_.reset();
+  dialogList_.reset();
+  presenceList_.reset();
+}
+
+// ---- connections -----------------------------------------------------------------------------
+
+#define CONNECT(Name, SignalType, member) \
+  ContactListManager::SignalType::Connection ContactListManager::Name(const SignalType::Slot& slot) { \
+    return member.Connect(slot);                                                                   \
+  }
+CONNECT(ConnectOnRemoteContactsChanged, RemoteContactsChangedSignal, remoteContactsChanged_)
+CONNECT(ConnectOnRemoteContactsRemoved, CodeSignal, remoteContactsRemoved_)
+CONNECT(ConnectOnRemoteContactSearchStarted, TextSignal, remoteContactSearchStarted_)
+CONNECT(ConnectOnLocalContactsAdded, LocalContactsAddedSignal, localContactsAdded_)
+CONNECT(ConnectOnLocalContactsTerminated, LocalContactsTerminatedSignal, localContactsTerminated_)
+CONNECT(ConnectOnLocalContactSearchStarted, TextSignal, localContactSearchStarted_)
+CONNECT(ConnectOnLocalSearchFailed, LocalSearchFailedSignal, localSearchFailed_)
+CONNECT(ConnectOnLocalContactListUpdated, LocalContactListUpdatedSignal, localContactListUpdated_)
+CONNECT(ConnectOnDirectEntryAdded, DirectEntrySignal, directEntryAdded_)
+CONNECT(ConnectOnDirectEntryRemoved, DirectEntrySignal, directEntryRemoved_)
+CONNECT(ConnectOnSearchStarted, SearchStartedSignal, searchStarted_)
+CONNECT(ConnectOnPresenceListTerminated, CodeSignal, presenceListTerminated_)
+CONNECT(ConnectOnDialogListTerminated, CodeSignal, dialogListTerminated_)
+CONNECT(ConnectOnHighlightSettingChanged, HighlightSignal, highlightSettingChanged_)
+CONNECT(ConnectOnExchangeCredentialsError, CodeSignal, exchangeCredentialsError_)
+#undef CONNECT
+
+// ---- getters -----------------------------------------------------------------------------------
+
+std::wstring ContactListManager::GetSearchFilter() {
+  return presenceList_ ? presenceList_->GetSubscription()->GetSearchFilter() : currentQuery_;
+}
+
+RemoteListContacts ContactListManager::GetRemoteContacts() {
+  RemoteListContacts contacts;
+  contacts.reserve(remoteContacts_.size());
+  for (const auto& [uri, contact] : remoteContacts_) contacts.push_back(contact);
+  return contacts;
+}
+
+ListContacts ContactListManager::GetLocalContacts() {
+  ListContacts contacts;
+  contacts.reserve(localContacts_.size());
+  for (const auto& [key, contact] : localContacts_) contacts.push_back(contact);
+  return contacts;
+}
+
+std::wstring ContactListManager::GetLocalStoreName() {
+  return contactSearch_ ? contactSearch_->GetName() : std::wstring();
+}
+
+std::optional<resip::Uri> ContactListManager::GetDialogListUri() const { return dialogListUri_; }
+
+// ---- service life -------------------------------------------------------------------------------
+
+void ContactListManager::Start() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::Start isRunning=" << (IsStarted() ? 1 : 0);
+  Network::ServiceManager::Start();
+}
+
+void ContactListManager::DoStart() {
+  resip::Uri uri;
+  try {
+    uri = account_.GetAddressOfRecord().uri();
+  } catch (const std::exception& e) {
+    BLOG_ERROR(contactListChannel) << L"ContactListManager::Start, no address of record: "
+                                   << brisol::Utf8ToWide(e.what());
+  }
+  uri.user() = "myContacts";
+  uri.param(resip::p_transport) = "TCP";
+  const boost::shared_ptr<IRemoteSettings> settings = account_.GetRemoteSettings();
+  const std::wstring configured = settings ? settings->GetContactListUri() : std::wstring();
+  if (IRemoteSettingsManager* manager = account_.GetRemoteSettingsManager()) {
+    remoteSettingsConnection_ = manager->ConnectSettingsChanged(
+        [this](const IRemoteSettings& before, const IRemoteSettings& after, RemoteSettingsAction*) {
+          OnRemoteSettingsUpdated(before, after);
+        });
+  }
+  if (!configured.empty()) {
+    try {
+      uri = resip::Uri(resip::Data(brisol::WideToUtf8(configured)));
+    } catch (const resip::ParseException&) {
+      BLOG_WARNING(contactListChannel) << L"ContactListManager::Start, contact-list-uri is no SIP URI: " << configured;
+    }
+  }
+  listUri_ = uri;
+  refreshRetryCount_ = 0;
+  watchdogTimer_.reset();
+  savedQueryTimer_.reset();
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::Start, using uri " << Text(listUri_);
+
+  if (presenceListUac_) {
+    presenceList_ =
+        std::make_unique<PresenceListSubscriptionHolder>(*presenceListUac_, this, listUri_, account_.GetUserProfile());
+    AddStoppable(boost::static_pointer_cast<IStoppable>(presenceList_->GetSubscription()));
+  } else {
+    BLOG_ERROR(contactListChannel) << L"ContactListManager::Start, no presence lists in this user agent";
+  }
+
+  if (!savedQuery_.empty()) {
+    BLOG_TRACE(contactListChannel) << L"We need to search for saved query: " << savedQuery_;
+    savedQueryTimer_ = timers_.StartOneShot(kSavedQueryMs, [this] {
+      BLOG_TRACE(contactListChannel) << L"Search for saved query: " << savedQuery_;
+      const std::wstring query = savedQuery_;
+      Search(query);
+    });
+  }
+}
+
+void ContactListManager::DoStop() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop Begin";
+  StopDialogListSubscription(true);
+  RemoveRemoteContacts(0);
+  RemoveLocalContacts();
+  remoteSettingsConnection_.reset();
+  presenceList_.reset();
+  currentQuery_.clear();
+  RemoveDirectEntryContact();
+  searchTimer_.reset();
+  watchdogTimer_.reset();
+  savedQueryTimer_.reset();
+  searchQueue_.clear();
+  refreshRetryCount_ = 0;
+  listRetryTimer_.reset();
+  calendarPoller_->Stop();
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop End";
+}
+
+void ContactListManager::DoForceStop() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::DoForceStop";
+  DoStop();
+}
+
+void ContactListManager::RestartService() {
+  BLOG_INFO(contactListChannel) << L"Restart current service";
+  savedQuery_ = currentQuery_;
+  if (!searchQueue_.empty()) {
+    savedQuery_ = searchQueue_.back();
+    searchQueue_.clear();
+  }
+  if (Network::IServiceManager* tree = account_.GetServiceManager()) {
+    tree->RestartService(*this);
+  } else {
+    BLOG_ERROR(contactListChannel) << L"Restart current service: the account has no service tree";
+  }
+}
+
+void ContactListManager::OnRemoteSettingsUpdated(const IRemoteSettings& before, const IRemoteSettings& after) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnRemoteSettingsUpdated";
+  if (before.GetContactListUri() == after.GetContactListUri()) return;
+  if (Network::IServiceManager* tree = account_.GetServiceManager()) tree->RestartService(*this);
+}
+
+void ContactListManager::SetHighlight(bool on) {
+  if (on == highlight_) return;
+  highlight_ = on;
+  Guarded([this, on] { highlightSettingChanged_(GetRemoteContacts(), on); });
+  const std::wstring query = currentQuery_;
+  Search(query);
+}
+
+// ---- list subscriptions -----------------------------------------------------------------------
+
+void ContactListManager::StartDialogListSubscription(const resip::Uri& uri) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::StartDialogListSubscription for uri: " << Text(uri);
+  if (!dialogListUac_) return;
+  dialogList_ = std::make_unique<DialogListSubscriptionHolder>(*dialogListUac_, this, uri, account_.GetUserProfile());
+  dialogListUri_ = uri;
+}
+
+void ContactListManager::StopDialogListSubscription(bool force) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::StopDialogListSubscription isForce=" << (force ? 1 : 0);
+  if (dialogList_) {
+    if (const boost::shared_ptr<IDialogListSubscription> subscription = dialogList_->GetSubscription()) {
+      if (force) {
+        subscription->ForceStop();
+      } else {
+        subscription->Stop();
+      }
+    }
+  }
+  dialogList_.reset();
+  dialogListUri_.reset();
+}
+
+void ContactListManager::RestartDialogListSubscription() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::RestartDialogListSubscription";
+  resip::Uri related;
+  const bool known = presenceList_ && presenceList_->GetSubscription()->GetRelatedUri(related);
+  StopDialogListSubscription(false);
+  if (known) StartDialogListSubscription(related);
+}
+
+void ContactListManager::OnPresenceListUpdated() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListUpdated";
+  calendarPoller_->OnPresenceListUpdated();
+  resip::Uri related;
+  if (!presenceList_ || !presenceList_->GetSubscription()->GetRelatedUri(related)) {
+    StopDialogListSubscription(false);
+  } else if (!dialogList_) {
+    StartDialogListSubscription(related);
+  } else if (!dialogListUri_ || !(related == *dialogListUri_)) {
+    StopDialogListSubscription(false);
+    StartDialogListSubscription(related);
+  }
+}
+
+void ContactListManager::OnPresenceListTerminated(long code) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListTerminated responseCode=" << code;
+  const bool force = code == 0 || code == 481 || code == 504;
+  StopDialogListSubscription(force);
+  calendarPoller_->Stop();
+  if (force) {
+    account_.NotifyServiceNodeRestart();
+  } else {
+    BLOG_INFO(contactListChannel) << L"The contact list is asked for again in " << listRetryMs_ / 1000 << L" s";
+    listRetryTimer_ = timers_.StartOneShot(listRetryMs_, [this] { RestartService(); });
+    listRetryMs_ = std::min(listRetryMs_ * 2, kListRetryLastMs);
+  }
+  // The user is told: a list that ended shows only the last known state.
+  Guarded([this, code] { presenceListTerminated_(code); });
+}
+
+void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const PresentityMap& removed) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresentitiesChanged";
+  if (!savedQuery_.empty()) {
+    BLOG_TRACE(contactListChannel) << L"Ignore PresentitiesChanged as we're waiting to perform a search on saved query";
+    if (savedQueryTimer_) {
+      BLOG_TRACE(contactListChannel) << L"Perform search on saved query: " << savedQuery_;
+      savedQueryTimer_.reset();
+      const std::wstring query = savedQuery_;
+      Search(query);
+    }
+    return;
+  }
+  watchdogTimer_.reset();
+  listRetryMs_ = kListRetryFirstMs;
+  RemoteListContacts addedContacts;
+  RemoteListContacts removedContacts;
+  for (const auto& [uri, presentity] : added) {
+    const auto contact = boost::make_shared<RemoteListContact>(&account_, uri, presentity);
+    auto [place, inserted] = remoteContacts_.emplace(uri, contact);
+    if (!inserted) {
+      // An entry held already (its old presentity ended): the new one,
+      // with the live presence, takes its place, and the GUI is told both.
+      removedContacts.push_back(place->second);
+      place->second = contact;
+    }
+    addedContacts.push_back(contact);
+    const auto source = dialogSources_.find(uri);
+    if (source != dialogSources_.end()) contact->SetDialogs(source->second);
+  }
+  for (const auto& [uri, presentity] : removed) {
+    const auto found = remoteContacts_.find(uri);
+    if (found == remoteContacts_.end()) continue;
+    removedContacts.push_back(found->second);
+    remoteContacts_.erase(found);
+  }
+  Guarded([&] { remoteContactsChanged_(addedContacts, removedContacts); });
+}
+
+void ContactListManager::RemoveRemoteContacts(long code) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::RemoveRemoteContacts responseCode=" << code;
+  Guarded([this, code] { remoteContactsRemoved_(code); });
+  RemoteListContacts removed;
+  for (const auto& [uri, contact] : remoteContacts_) {
+    contact->OnPresentityTerminated();
+    removed.push_back(contact);
+  }
+  remoteContacts_.clear();
+  dialogSources_.clear();
+  if (!removed.empty()) Guarded([&] { remoteContactsChanged_(RemoteListContacts(), removed); });
+}
+
+void ContactListManager::OnDialogsAdded(const DialogsMap& added) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogsAdded";
+  for (const auto& [uri, dialogs] : added) {
+    dialogSources_.emplace(uri, dialogs);
+    const auto contact = remoteContacts_.find(uri);
+    if (contact != remoteContacts_.end()) contact->second->SetDialogs(dialogs);
+  }
+}
+
+void ContactListManager::OnDialogsTerminated(const DialogsMap& terminated) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogsTerminated";
+  for (const auto& [uri, dialogs] : terminated) dialogSources_.erase(uri);
+}
+
+void ContactListManager::OnDialogListTerminated(long code) {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogListTerminated responseCode=" << code;
+  dialogListTerminated_(code);
+  dialogSources_.clear();
+}
+
+void ContactListManager::OnDialogListUpdated() {
+  BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogListUpdated";
+}
+
+// ---- searches -----------------------------------------------------------------------------------
+
+bool ContactListManager::IsRefreshPending() const {
+  return presenceList_ && presenceList_->GetSubscription()->IsRefreshRequestPending();
+}
+
+void ContactListManager::ArmSearchTimer() {
+  searchTimer_ = timers_.StartOneShot(kSearchRetryMs, [this] { DoSearchForNextQuery(); });
+}
+
+void ContactListManager::Search(const std::wstring& query) {
+  BLOG_DEBUG(contactListChannel) << L"Searching: " << query;
+  savedQuery_.clear();
+  savedQueryTimer_.reset();
+  if (!IsStarted()) {
+    BLOG_DEBUG(contactListChannel) << L"Not running";
+    return;
+  }
+  const bool pending = IsRefreshPending();
+  BLOG_DEBUG(contactListChannel) << L"We have " << searchQueue_.size() << L" outstanding search requests and "
+                                 << L" IsRefreshRequestPending is: " << (pending ? 1 : 0);
+  const bool busy = pending || !searchQueue_.empty();
+  searchQueue_.push_back(query);
+  if (busy) {
+    ArmSearchTimer();
+  } else {
+    DoSearchForNextQuery();
+  }
+}
+
+void ContactListManager::DoSearchForNextQuery() {
+  if (searchQueue_.empty()) {
+    BLOG_DEBUG(contactListChannel) << L"No more buffered searches to perform";
+    return;
+  }
+  const bool pending = IsRefreshPending();
+  BLOG_DEBUG(contactListChannel) << L"Attempting to initiate search: We have " << searchQueue_.size()
+                                 << L" outstanding search requests and " << L" IsRefreshRequestPending is: "
+                                 << (pending ? 1 : 0);
+  if (pending) {
+    ++refreshRetryCount_;
+    BLOG_DEBUG(contactListChannel) << L"We still have a refresh pending! number of retry: " << refreshRetryCount_;
+    if (refreshRetryCount_ > kRefreshRetryLimit) {
+      BLOG_DEBUG(contactListChannel) << L"Something is wrong, restarting service";
+      RestartService();
+      return;
+    }
+    ArmSearchTimer();
+    return;
+  }
+  watchdogTimer_.reset();
+  refreshRetryCount_ = 0;
+  BLOG_DEBUG(contactListChannel) << L"Buffered request count is now " << searchQueue_.size();
+  while (!searchQueue_.empty()) {
+    currentQuery_ = searchQueue_.front();
+    searchQueue_.pop_front();
+  }
+  BLOG_INFO(contactListChannel) << L"Starting search for: " << currentQuery_;
+  const std::wstring text = SearchText(currentQuery_);
+  localSearchText_ = text;
+
+  resip::NameAddr address;
+  bool addressed = !text.empty();
+  if (addressed) {
+    try {
+      MakeDialUri(account_, text, address);
+    } catch (const resip::BaseException&) {
+      addressed = false;
+    }
+  }
+  if (!addressed) {
+    RemoveLocalContacts();
+    RemoveDirectEntryContact();
+    if (presenceList_) SendSearchRequest(std::wstring(), false);
+    return;
+  }
+
+  const resip::Uri& uri = address.uri();
+  if (uri.exists(resip::p_user) && uri.param(resip::p_user) == "phone") {
+    localSearchText_.clear();
+    RemoveLocalContacts();
+    try {
+      if (directEntry_) {
+        directEntry_->SetNameAddr(address);
+        directEntry_->SetQuery(text);
+      } else {
+        directEntry_ = boost::make_shared<DirectEntryListContact>(&account_, RemoteId(address, false));
+        directEntry_->SetQuery(text);
+        const boost::shared_ptr<DirectEntryListContact> added = directEntry_;
+        Guarded([this, &added] { directEntryAdded_(added); });
+      }
+    } catch (const std::invalid_argument& e) {
+      BLOG_WARNING(contactListChannel) << L"No direct entry for " << text << L": " << brisol::Utf8ToWide(e.what());
+    }
+  } else {
+    if (contactSearch_ && contactSearch_->IsEnabled()) {
+      localContactSearchStarted_(text);
+      contactSearch_->SearchByName(text);
+    }
+    RemoveDirectEntryContact();
+  }
+  if (presenceList_) SendSearchRequest(text, highlight_);
+  Guarded([this] { searchStarted_(); });
+}
+
+void ContactListManager::SendSearchRequest(const std::wstring& text, bool highlight) {
+  BLOG_INFO(contactListChannel) << L"Sending search request for: " << text;
+  remoteContactSearchStarted_(text);
+  const boost::shared_ptr<IPresenceListSubscription> subscription = presenceList_->GetSubscription();
+  subscription->SetSearchFilter(text, highlight);
+  // Watched only when a refresh went out: the same text again sends
+  // nothing, and would otherwise restart the manager 10 s later.
+  if (subscription->IsRefreshRequestPending()) {
+    watchdogTimer_ = timers_.StartOneShot(kWatchdogMs, [this] { RestartService(); });
+  }
+}
+
+void ContactListManager::OnLocalSearchResult(const std::wstring& query, unsigned int count,
+                                             const std::map<std::wstring, ContactInfo>& results) {
+  if (query != localSearchText_) return;
+  CommitLocalChanges(results, count);
+  localSearchText_.clear();
+}
+
+void ContactListManager::CommitLocalChanges(const std::map<std::wstring, ContactInfo>& results, unsigned int count) {
+  ListContacts removed;
+  for (auto it = localContacts_.begin(); it != localContacts_.end();) {
+    if (results.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->OnPresentityTerminated();
+    removed.push_back(it->second);
+    it = localContacts_.erase(it);
+  }
+  ListContacts added;
+  for (const auto& [key, record] : results) {
+    if (record.displayName.empty() && record.company.empty()) continue;
+    // One the list holds already stays as it is: its address is not made
+    // again (a keystroke that narrows the search keeps most of them).
+    if (localContacts_.count(key)) continue;
+    resip::NameAddr address;
+    try {
+      MakeDialUri(account_, record.GetPreferredNumber(), address);
+    } catch (const resip::BaseException&) {
+      continue;
+    }
+    const std::wstring name = record.displayName.empty() ? record.company : record.displayName;
+    const auto contact = boost::make_shared<LocalListContact>(&account_, RemoteId(address.uri(), name), record, key);
+    localContacts_.emplace(key, contact);
+    added.push_back(contact);
+  }
+  Guarded([&] { localContactListUpdated_(added, count, removed); });
+}
+
+void ContactListManager::OnLocalFailure(const std::wstring& query, const std::wstring& error, int code) {
+  RemoveLocalContacts();
+  if (query != localSearchText_) return;
+  Guarded([&] { localSearchFailed_(query, error, code); });
+  localSearchText_.clear();
+}
+
+void ContactListManager::RemoveLocalContacts() {
+  ListContacts removed;
+  for (const auto& [key, contact] : localContacts_) {
+    contact->OnPresentityTerminated();
+    removed.push_back(contact);
+  }
+  localContacts_.clear();
+  Guarded([&] { localContactListUpdated_(ListContacts(), 0, removed); });
+}
+
+void ContactListManager::RemoveDirectEntryContact() {
+  if (!directEntry_) return;
+  const boost::shared_ptr<DirectEntryListContact> entry = directEntry_;
+  entry->OnPresentityTerminated();
+  Guarded([this, &entry] { directEntryRemoved_(entry); });
+  directEntry_.reset();
+}
+
+}  // namespace mdl

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "engine/contact/contact_info.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/service_manager.h"
+#include "engine/subscription/idialog_list_subscription.h"
+#include "engine/subscription/ipresence_list_subscription.h"
+#include "resip/uri.h"
+
+namespace boost {
+namespace signals2 {
+class scoped_connection;
+}
+}  // namespace boost
+
+namespace mdl {
+
+class ContactListCalendarPoller;
+struct CalendarPolledContact;
+class ContactSearch;
+class DialogListSubscriptionHolder;
+class Dialogs;
+class IDialogListUac;
+class IOneShotTimer;
+class IPresenceListUac;
+class IRemoteSettings;
+class ITimerSource;
+class IUserAccount;
+class PresenceListSubscriptionHolder;
+struct RemoteSettingsAction;
+
+// The contact list of one account: the server's list from the presence-list
+// subscription to "contact-list-uri" (else "myContacts" at the user's own
+// host), each entry's call state from the dialog-list subscription the list
+// names as related, the desktop store's matches of the search text and the
+// typed number. Searches go one at a time through the list subscription:
+// the newest waiting text wins, one that gets no answer for 10 s (or finds
+// the subscription refreshing for 10 s) restarts the manager, which
+// searches for it again 1 s after its new start. A child of the account's
+// service tree; GUI thread.
+//
+// A presence list the server refuses (any code but those of a lost dialog,
+// which restart the account's service node) is subscribed to again by a
+// restart 30 s later, then at doubling intervals up to 10 min, until a list
+// arrives: the user is told each time, and the list never stays dead.
+//
+// The calendar states of the remote contacts whose presence names an
+// Exchange mailbox (its "exchange" text) come from a
+// ContactListCalendarPoller, asked 1.5 s after each list update and then
+// every period while the list runs.
+class ContactListManager : public IContactListManager, public Network::ServiceManager {
+ public:
+  // The search, watchdog and saved-query timers run on `timers`.
+  ContactListManager(IUserAccount& account, ITimerSource& timers);
+  explicit ContactListManager(IUserAccount& account);
+  ~ContactListManager() override;
+
+  RemoteContactsChangedSignal::Connection ConnectOnRemoteContactsChanged(
+      const RemoteContactsChangedSignal::Slot& slot) override;
+  CodeSignal::Connection ConnectOnRemoteContactsRemoved(const CodeSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) override;
+  LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(const LocalContactsAddedSignal::Slot& slot) override;
+  LocalContactsTerminatedSignal::Connection ConnectOnLocalContactsTerminated(
+      const LocalContactsTerminatedSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnLocalContactSearchStarted(const TextSignal::Slot& slot) override;
+  LocalSearchFailedSignal::Connection ConnectOnLocalSearchFailed(const LocalSearchFailedSignal::Slot& slot) override;
+  LocalContactListUpdatedSignal::Connection ConnectOnLocalContactListUpdated(
+      const LocalContactListUpdatedSignal::Slot& slot) override;
+  DirectEntrySignal::Connection ConnectOnDirectEntryAdded(const DirectEntrySignal::Slot& slot) override;
+  DirectEntrySignal::Connection ConnectOnDirectEntryRemoved(const DirectEntrySignal::Slot& slot) override;
+  SearchStartedSignal::Connection ConnectOnSearchStarted(const SearchStartedSignal::Slot& slot) override;
+  CodeSignal::Connection ConnectOnPresenceListTerminated(const CodeSignal::Slot& slot) override;
+  CodeSignal::Connection ConnectOnDialogListTerminated(const CodeSignal::Slot& slot) override;
+  HighlightSignal::Connection ConnectOnHighlightSettingChanged(const HighlightSignal::Slot& slot) override;
+  CodeSignal::Connection ConnectOnExchangeCredentialsError(const CodeSignal::Slot& slot) override;
+
+  void Search(const std::wstring& query) override;
+  std::wstring GetCurrentQuery() override { return currentQuery_; }
+  std::wstring GetLocalSearchText() override { return localSearchText_; }
+  std::wstring GetSearchFilter() override;
+  RemoteListContacts GetRemoteContacts() override;
+  ListContacts GetLocalContacts() override;
+  boost::shared_ptr<DirectEntryListContact> GetDirectEntryContact() override { return directEntry_; }
+  std::wstring GetLocalStoreName() override;
+  void SetHighlight(bool on) override;
+  bool GetHighlight() override { return highlight_; }
+  void RestartDialogListSubscription() override;
+
+  void Start() override;
+  // Stops and starts the manager again through the account's service tree;
+  // the newest query is searched for again after the new start.
+  virtual void RestartService();
+
+  // The list subscriptions' reports.
+  void OnPresentitiesChanged(const PresentityMap& added, const PresentityMap& removed);
+  void OnPresenceListTerminated(long code);
+  void OnPresenceListUpdated();
+  void OnDialogsAdded(const DialogsMap& added);
+  void OnDialogsTerminated(const DialogsMap& terminated);
+  void OnDialogListTerminated(long code);
+  void OnDialogListUpdated();
+
+  // The list subscription's URI of the last start.
+  const resip::Uri& GetListUri() const { return listUri_; }
+  std::optional<resip::Uri> GetDialogListUri() const;
+  ContactListCalendarPoller& GetCalendarPoller() { return *calendarPoller_; }
+
+ protected:
+  void DoStart() override;
+  void DoStop() override;
+  void DoForceStop() override;
+
+ private:
+  void StartDialogListSubscription(const resip::Uri& uri);
+  void StopDialogListSubscription(bool force);
+  void RemoveRemoteContacts(long code);
+  void DoSearchForNextQuery();
+  void SendSearchRequest(const std::wstring& text, bool highlight);
+  void OnLocalSearchResult(const std::wstring& query, unsigned int count, const std::map<std::wstring, ContactInfo>& results);
+  void CommitLocalChanges(const std::map<std::wstring, ContactInfo>& results, unsigned int count);
+  void OnLocalFailure(const std::wstring& query, const std::wstring& error, int code);
+  void RemoveLocalContacts();
+  void RemoveDirectEntryContact();
+  void OnRemoteSettingsUpdated(const IRemoteSettings& before, const IRemoteSettings& after);
+  bool IsRefreshPending() const;
+  void ArmSearchTimer();
+  // The remote contacts in URI order, as the calendar polling sees them.
+  std::vector<CalendarPolledContact> CalendarContacts() const;
+
+  RemoteContactsChangedSignal remoteContactsChanged_;
+  CodeSignal remoteContactsRemoved_;
+  TextSignal remoteContactSearchStarted_;
+  LocalContactsAddedSignal localContactsAdded_;
+  LocalContactsTerminatedSignal localContactsTerminated_;
+  LocalContactListUpdatedSignal localContactListUpdated_;
+  LocalSearchFailedSignal localSearchFailed_;
+  TextSignal localContactSearchStarted_;
+  DirectEntrySignal directEntryAdded_;
+  DirectEntrySignal directEntryRemoved_;
+  SearchStartedSignal searchStarted_;
+  HighlightSignal highlightSettingChanged_;
+  CodeSignal exchangeCredentialsError_;
+  CodeSignal presenceListTerminated_;
+  CodeSignal dialogListTerminated_;
+
+  boost::shared_ptr<boost::signals2::scoped_connection> searchResultConnection_;
+  boost::shared_ptr<boost::signals2::scoped_connection> searchFailureConnection_;
+  std::map<resip::Uri, boost::shared_ptr<RemoteListContact>> remoteContacts_;
+  std::map<std::wstring, boost::shared_ptr<ListContact>> localContacts_;
+  boost::shared_ptr<DirectEntryListContact> directEntry_;
+  std::unique_ptr<ContactSearch> contactSearch_;
+  std::wstring currentQuery_;
+  std::wstring localSearchText_;
+  std::wstring savedQuery_;
+  IUserAccount& account_;
+  ITimerSource& timers_;
+  IPresenceListUac* presenceListUac_ = nullptr;
+  IDialogListUac* dialogListUac_ = nullptr;
+  std::unique_ptr<PresenceListSubscriptionHolder> presenceList_;
+  std::unique_ptr<DialogListSubscriptionHolder> dialogList_;
+  std::optional<resip::Uri> dialogListUri_;
+  std::map<resip::Uri, boost::weak_ptr<Dialogs>> dialogSources_;
+  boost::shared_ptr<boost::signals2::scoped_connection> remoteSettingsConnection_;
+  bool highlight_ = false;
+  std::int32_t refreshRetryCount_ = 0;
+  std::list<std::wstring> searchQueue_;
+  std::unique_ptr<IOneShotTimer> searchTimer_;
+  std::unique_ptr<IOneShotTimer> watchdogTimer_;
+  std::unique_ptr<IOneShotTimer> savedQueryTimer_;
+  // A list the server refused is asked for again, at growing intervals.
+  std::unique_ptr<IOneShotTimer> listRetryTimer_;
+  unsigned listRetryMs_;
+  resip::Uri listUri_;
+  std::unique_ptr<ContactListCalendarPoller> calendarPoller_;
+};
+
+}  // namespace mdl

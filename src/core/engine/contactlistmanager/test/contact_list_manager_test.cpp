@@ -1,0 +1,357 @@
+// The contact list manager: its service life, what the list subscriptions'
+// reports make of the remote contacts, and the searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/contact/direct_entry_list_contact.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/contact/test/fake_contact_store.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/subscription/dialogs.h"
+#include "list_rig.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using listtest::ListRig;
+
+std::vector<std::string> Users(const mdl::RemoteListContacts& contacts) {
+  std::vector<std::string> users;
+  for (const auto& c : contacts) users.push_back(brisol::WideToUtf8(c->GetEntryAddress()));
+  return users;
+}
+
+std::size_t Count(const std::vector<std::string>& log, const std::string& prefix) {
+  return std::count_if(log.begin(), log.end(), [&prefix](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+class ContactListTest : public ::testing::Test, protected ListRig {
+ protected:
+  ContactListTest() {
+    changed_ = manager.ConnectOnRemoteContactsChanged(
+        [this](const mdl::RemoteListContacts& added, const mdl::RemoteListContacts& removed) {
+          added_.push_back(Users(added));
+          removed_.push_back(Users(removed));
+        });
+  }
+  // Running, with the list's first state in and its refresh answered.
+  void Run() {
+    tree.Start();
+    Notify(0, {{"bob", "Bob Sandbox"}, {"carol", "Carol"}});
+    Take();
+  }
+  bool Restarted(std::size_t presenceLists) {
+    return testsupport::RunLoopUntil([&] { return uacs.presenceLists.size() == presenceLists && manager.IsStarted(); });
+  }
+
+  std::vector<std::vector<std::string>> added_;
+  std::vector<std::vector<std::string>> removed_;
+  mdl::IContactListManager::RemoteContactsChangedSignal::Connection changed_;
+};
+
+TEST_F(ContactListTest, TheListComesFromTheConfiguredUriElseFromMyContactsAtTheUsersHost) {
+  struct Case {
+    const char* configured;
+    const char* subscribed;
+  };
+  const Case cases[] = {
+      {"<contact-list-uri>sip:alice-contacts@example.org</contact-list-uri>", "sip:alice-contacts@example.org"},
+      {"<contact-list-uri>not a uri at all</contact-list-uri>", "sip:myContacts@example.org;transport=TCP"},
+      {"", "sip:myContacts@example.org;transport=TCP"},
+  };
+  for (const Case& c : cases) {
+    account.Configure("example.org", "https://pbx.example.org", c.configured);
+    manager.Start();
+    EXPECT_EQ(Take().at(0), std::string("subscribe presence ") + c.subscribed) << c.configured;
+    manager.ForceStop();
+    Take();
+  }
+}
+
+TEST_F(ContactListTest, ANewContactListUriRestartsTheManagerOtherSettingsDoNot) {
+  Run();
+  const mdl::RemoteSettings before(
+      "<user-info><configuration-settings><contact-list-uri>sip:a@x</contact-list-uri><brand-name>A</brand-name>"
+      "</configuration-settings></user-info>");
+  const mdl::RemoteSettings otherBrand(
+      "<user-info><configuration-settings><contact-list-uri>sip:a@x</contact-list-uri><brand-name>B</brand-name>"
+      "</configuration-settings></user-info>");
+  const mdl::RemoteSettings otherList(
+      "<user-info><configuration-settings><contact-list-uri>sip:b@x</contact-list-uri></configuration-settings>"
+      "</user-info>");
+  remoteSettings.changed(before, otherBrand, nullptr);
+  EXPECT_TRUE(Take().empty());
+  account.Configure("example.org", "https://pbx.example.org", "<contact-list-uri>sip:b@x</contact-list-uri>");
+  remoteSettings.changed(before, otherList, nullptr);
+  ASSERT_TRUE(Restarted(2));
+  EXPECT_EQ(Count(Take(), "subscribe presence sip:b@x"), 1u);
+}
+
+TEST_F(ContactListTest, TheListsReportsMakeTheRemoteContacts) {
+  Run();
+  EXPECT_EQ(added_.back(), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  EXPECT_EQ(manager.GetRemoteContacts().at(0)->GetDisplayName(), L"Bob Sandbox");
+
+  // A full state without carol and with dave.
+  Notify(1, {{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
+  EXPECT_EQ(added_.back(), std::vector<std::string>{"dave@example.org"});
+  EXPECT_EQ(removed_.back(), std::vector<std::string>{"carol@example.org"});
+  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+
+  // Stopped: every contact goes, the GUI is told.
+  int removals = 0;
+  const auto removedAll = manager.ConnectOnRemoteContactsRemoved([&removals](long code) {
+    EXPECT_EQ(code, 0);
+    ++removals;
+  });
+  manager.Stop();
+  EXPECT_EQ(removals, 1);
+  EXPECT_EQ(removed_.back(), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+  EXPECT_TRUE(manager.GetRemoteContacts().empty());
+}
+
+TEST_F(ContactListTest, TheDialogListIsTheOneTheListNamesAsRelated) {
+  tree.Start();
+  Take();
+  Notify(0, {{"bob", "Bob"}}, "");
+  EXPECT_EQ(Count(Take(), "subscribe dialog"), 0u);
+  Notify(1, {{"bob", "Bob"}}, "sip:alice-dialogs@example.org");
+  EXPECT_EQ(Take(), std::vector<std::string>{"subscribe dialog sip:alice-dialogs@example.org"});
+  Notify(2, {{"bob", "Bob"}}, "sip:alice-dialogs@example.org");
+  EXPECT_TRUE(Take().empty());  // the same: left alone
+  Notify(3, {{"bob", "Bob"}}, "sip:other-dialogs@example.org");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"stop", "subscribe dialog sip:other-dialogs@example.org"}));
+
+  // A dialog state reported before its entry exists reaches the entry made later.
+  const auto dialogNotify = [](const std::string& user, int version, const char* state) {
+    const std::string uri = "sip:" + user + "@example.org";
+    return subscriptiontest::ListNotify(
+        subscriptiontest::Rlmi(version, true, {{uri, "", {{"d-" + user, "active", user + "@d"}}}}),
+        {{"<" + user + "@d>", "application/dialog-info+xml",
+          subscriptiontest::DialogInfoDocument(uri, version, true, {{"d1", state}})}});
+  };
+  uacs.DialogList()->Feed(dialogNotify("carol", 0, "confirmed"));
+  Notify(4, {{"bob", "Bob"}, {"carol", "Carol"}}, "sip:other-dialogs@example.org");
+  const auto contacts = manager.GetRemoteContacts();
+  EXPECT_FALSE(contacts.at(0)->HasActiveDialogs());
+  EXPECT_TRUE(contacts.at(1)->HasActiveDialogs());
+
+  // The dialog list ends: the GUI is told, and the sources are forgotten.
+  std::vector<long> codes;
+  const auto ended = manager.ConnectOnDialogListTerminated([&codes](long code) { codes.push_back(code); });
+  uacs.DialogList()->End(503);
+  EXPECT_EQ(codes, std::vector<long>{503});
+  manager.RestartDialogListSubscription();
+  EXPECT_EQ(Count(Take(), "subscribe dialog sip:other-dialogs@example.org"), 1u);
+
+  // No related URI any more: the dialog list goes.
+  Notify(5, {{"bob", "Bob"}}, "");
+  EXPECT_EQ(Count(Take(), "stop"), 1u);
+  EXPECT_EQ(manager.GetDialogListUri(), std::nullopt);
+}
+
+TEST_F(ContactListTest, AListThatEndsIsToldAndAskedForAgain) {
+  Run();
+  std::vector<long> codes;
+  const auto ended = manager.ConnectOnPresenceListTerminated([&codes](long code) { codes.push_back(code); });
+  // The server lost the dialog: the account's service node restarts.
+  List().End(481);
+  EXPECT_EQ(account.serviceNodeRestarts, 1);
+  EXPECT_EQ(uacs.DialogList(), nullptr);  // forced to stop and gone
+  EXPECT_EQ(Users(manager.GetRemoteContacts()).size(), 2u);  // the last known state stays
+
+  // Refused: the dialog list stops politely, and the list is asked for
+  // again after 30 s, then after 60 s.
+  Notify(1, {{"bob", "Bob"}});
+  List().End(403);
+  EXPECT_EQ(account.serviceNodeRestarts, 1);
+  EXPECT_EQ(codes, (std::vector<long>{481, 403}));
+  timers.Advance(29999);
+  EXPECT_EQ(uacs.presenceLists.size(), 1u);
+  timers.Advance(1);
+  ASSERT_TRUE(Restarted(2));
+  List().End(403);
+  timers.Advance(59999);
+  EXPECT_EQ(uacs.presenceLists.size(), 2u);
+  timers.Advance(1);
+  ASSERT_TRUE(Restarted(3));
+}
+
+TEST_F(ContactListTest, TheNewestQueryWaitsForTheListsRefresh) {
+  Run();
+  List().played->pending = true;  // a refresh on its way
+  for (const wchar_t* query : {L"a", L"an", L"ann"}) manager.Search(query);
+  EXPECT_TRUE(Take().empty());
+  timers.Advance(200);
+  EXPECT_TRUE(Take().empty());  // still refreshing
+  List().played->pending = false;
+  timers.Advance(200);
+  const auto sent = Take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find("query=\"ann\""), std::string::npos) << sent[0];
+  EXPECT_EQ(sent[1], "refresh");
+  EXPECT_EQ(manager.GetCurrentQuery(), L"ann");
+  EXPECT_EQ(manager.GetSearchFilter(), L"ann");
+}
+
+TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
+  Run();
+  contacttest::ScopedContactStore desktop;
+  // The manager made its search before the store: a new manager sees it.
+  mdl::ContactListManager withStore(account, timers);
+  tree.AddService(withStore);
+  withStore.Start();
+  Notify(0, {});
+  listtest::PlayedPresenceList* list = uacs.PresenceList();
+  Take();
+
+  std::vector<std::string> events;
+  const auto started = withStore.ConnectOnSearchStarted([&events] { events.push_back("search"); });
+  const auto local = withStore.ConnectOnLocalContactSearchStarted(
+      [&events](const std::wstring& text) { events.push_back("local " + brisol::WideToUtf8(text)); });
+  const auto entry = withStore.ConnectOnDirectEntryAdded(
+      [&events](const boost::shared_ptr<mdl::DirectEntryListContact>& c) {
+        events.push_back("entry " + brisol::WideToUtf8(c->GetPhoneNumber()));
+      });
+  struct Case {
+    const wchar_t* query;
+    std::vector<std::string> events;
+    const char* filter;  // a part of the body sent, "" for none
+  };
+  const Case cases[] = {
+      {L"   ", {}, "no filter"},
+      {L"\"\"", {}, "no filter"},
+      // Trimmed first: the blank between the quotes stays, but names no
+      // address, so it clears the filter as nothing would.
+      {L"\" \"", {}, "no filter"},
+      {L"anna", {"local anna", "search"}, "query=\"anna\""},
+      // A number is the direct entry: no local search.
+      {L"+46 10 555", {"entry +4610555", "search"}, "query=\"+46 10 555\""},
+      {L"+46 10 556", {"search"}, "query=\"+46 10 556\""},
+  };
+  for (const Case& c : cases) {
+    events.clear();
+    list->played->pending = false;
+    withStore.Search(c.query);
+    EXPECT_EQ(events, c.events) << brisol::WideToUtf8(c.query);
+    const auto sent = Take();
+    if (*c.filter) {
+      ASSERT_FALSE(sent.empty()) << brisol::WideToUtf8(c.query);
+      EXPECT_NE(sent[0].find(c.filter), std::string::npos) << sent[0];
+    }
+  }
+  EXPECT_EQ(withStore.GetDirectEntryContact()->GetPhoneNumber(), L"+4610556");
+  EXPECT_EQ(withStore.GetLocalStoreName(), L"Test contacts");
+  withStore.ForceStop();
+}
+
+TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
+  contacttest::ScopedContactStore desktop;
+  mdl::ContactListManager withStore(account, timers);
+  tree.AddService(withStore);
+  withStore.Start();
+  Notify(0, {});
+  std::vector<std::string> updates;
+  const auto updated = withStore.ConnectOnLocalContactListUpdated(
+      [&updates](const mdl::ListContacts& added, unsigned count, const mdl::ListContacts& removed) {
+        std::string text = std::to_string(count) + ":";
+        for (const auto& c : added) text += " +" + brisol::WideToUtf8(c->GetDisplayName());
+        for (const auto& c : removed) text += " -" + brisol::WideToUtf8(c->GetDisplayName());
+        updates.push_back(text);
+      });
+  using contacttest::FakeContactStore;
+  withStore.Search(L"an");
+  uacs.PresenceList()->played->pending = false;
+  withStore.Search(L"ann");
+  auto& store = desktop.store;
+  ASSERT_EQ(store.lookups.size(), 2u);
+  store.Answer(1, {FakeContactStore::Record(L"2", L"Anna Berg", L"+4611"),
+                   FakeContactStore::Record(L"3", L"", L"+4612", L"Annex AB"),
+                   FakeContactStore::Record(L"4", L"", L"+4613")});  // no name, no company: left out
+  EXPECT_EQ(updates.back(), "3: +Anna Berg +Annex AB");
+  EXPECT_EQ(withStore.GetLocalContacts().size(), 2u);
+  EXPECT_EQ(withStore.GetLocalSearchText(), L"");
+
+  updates.clear();
+  uacs.PresenceList()->played->pending = false;
+  withStore.Search(L"anni");
+  store.Answer(2, {FakeContactStore::Record(L"3", L"", L"+4612", L"Annex AB"),
+                   FakeContactStore::Record(L"5", L"Annika", L"+4614")});
+  EXPECT_EQ(updates, std::vector<std::string>{"2: +Annika -Anna Berg"});
+
+  // The store off: no local search, the local contacts stay.
+  store.enabled = false;
+  updates.clear();
+  uacs.PresenceList()->played->pending = false;
+  withStore.Search(L"bo");
+  EXPECT_EQ(store.lookups.size(), 3u);
+  EXPECT_TRUE(updates.empty());
+  EXPECT_EQ(withStore.GetLocalContacts().size(), 2u);
+  withStore.ForceStop();
+}
+
+TEST_F(ContactListTest, ASearchWithoutAnAnswerRestartsTheManagerWhichSearchesAgain) {
+  Run();
+  manager.Search(L"bob");
+  EXPECT_EQ(Count(Take(), "refresh"), 1u);
+  // The same text again sends nothing, and is not watched.
+  List().Feed(subscriptiontest::ListNotify(subscriptiontest::Rlmi(1, true, {}), {}));
+  manager.Search(L"bob");
+  EXPECT_EQ(Count(Take(), "refresh"), 0u);
+  timers.Advance(10000);
+  EXPECT_EQ(uacs.presenceLists.size(), 1u);
+
+  // A search the server never answers: restarted after 10 s.
+  manager.Search(L"carol");
+  timers.Advance(9999);
+  EXPECT_EQ(uacs.presenceLists.size(), 1u);
+  timers.Advance(1);
+  ASSERT_TRUE(Restarted(2));
+  EXPECT_EQ(manager.GetCurrentQuery(), L"");
+  // The new list's first report runs the saved search at once (and is not applied).
+  Take();
+  Notify(0, {{"bob", "Bob"}});
+  EXPECT_TRUE(manager.GetRemoteContacts().empty());
+  EXPECT_NE(Take().at(0).find("query=\"carol\""), std::string::npos);
+  EXPECT_EQ(manager.GetCurrentQuery(), L"carol");
+}
+
+TEST_F(ContactListTest, AListThatKeepsRefreshingRestartsAfterFiftyPolls) {
+  Run();
+  List().played->pending = true;
+  manager.Search(L"first");
+  manager.Search(L"newest");
+  timers.Advance(50 * 200);
+  EXPECT_EQ(uacs.presenceLists.size(), 1u);
+  timers.Advance(200);
+  ASSERT_TRUE(Restarted(2));
+  // One second after the new start the newest query is searched for.
+  Take();
+  timers.Advance(1000);
+  EXPECT_EQ(manager.GetCurrentQuery(), L"newest");
+}
+
+TEST_F(ContactListTest, TheHighlightSearchesAgainOnlyWhenItChanges) {
+  Run();
+  std::vector<bool> told;
+  const auto highlight = manager.ConnectOnHighlightSettingChanged(
+      [&told](const mdl::RemoteListContacts& all, bool on) {
+        EXPECT_EQ(all.size(), 2u);
+        told.push_back(on);
+      });
+  manager.SetHighlight(false);
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(Take().empty());
+  manager.SetHighlight(true);
+  EXPECT_EQ(told, std::vector<bool>{true});
+  EXPECT_EQ(Count(Take(), "refresh"), 1u);  // the current query, empty, searched again
+  manager.Stop();
+  EXPECT_TRUE(manager.GetHighlight());
+}
+
+}  // namespace

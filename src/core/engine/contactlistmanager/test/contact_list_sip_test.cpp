@@ -1,0 +1,190 @@
+// The contact list of a signed-in account against real peers: kamailio as
+// registrar, proxy and presence server (its list service for a list of its
+// own), the resource list server of the fixtures (the contact list with the
+// related dialog list, its search, the entries' presence and call state
+// from kamailio) and the fake server's vCards and pictures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/contactlistmanager/contact_list_manager.h"
+#include "engine/publication/ipublication_usage.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/subscription/presentity.h"
+#include "engine/subscription/test/presence_rig.h"
+#include "engine/useraccount/test/account_rig.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "kamailio_peer.h"
+#include "list_server_peer.h"
+#include "resip/contents.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using subscriptiontest::PresenceRig;
+using testsupport::JsonString;
+
+std::vector<std::string> Addresses(const mdl::RemoteListContacts& contacts) {
+  std::vector<std::string> addresses;
+  for (const auto& c : contacts) addresses.push_back(brisol::WideToUtf8(c->GetEntryAddress()));
+  return addresses;
+}
+
+class ContactListSipTest : public ::testing::Test, public accounttest::AccountRig {
+ protected:
+  ContactListSipTest() {
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
+    batch.SetString(L"/server/user-name", L"alice");
+    batch.SetString(L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+  }
+
+  static sipfixture::KamailioPeer::Options KamailioOptions() {
+    sipfixture::KamailioPeer::Options options;
+    options.resourceLists = {{"alice@127.0.0.1", "sip:alice-list@127.0.0.1", {{"sip:bob@127.0.0.1", "Bob Sandbox"},
+                                                                             {"sip:carol@127.0.0.1", "Carol"}}}};
+    return options;
+  }
+
+  // alice's configuration names `listUri` as her contact list; the fake
+  // server has the directory's vCards and pictures.
+  void Serve(const std::string& listUri) {
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio_.TcpPort()) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri><set-presence-url>" +
+        server_.Url("/api/presence") + "</set-presence-url></configuration-settings></user-info>";
+    server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
+                     R"(}, "contacts": {"directory": {"size": 300, "domain": "127.0.0.1", "named": [["bob", "Bob Sandbox"],
+                     ["carol", "Carol"]]}}})");
+  }
+
+  std::string ListServerConfiguration() const {
+    return R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob Sandbox"],
+        ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
+        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
+  }
+
+  // Signed in, its contact list running and showing `entries`.
+  boost::shared_ptr<mdl::UserAccount> SignIn(const std::vector<std::string>& entries) {
+    auto account = MakeAccount(mdl::UserAccountParts(), nullptr, true);
+    account->SignIn();
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 20s)) << kamailio_.Log();
+    mdl::IContactListManager* list = account->GetContactListManager();
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Addresses(list->GetRemoteContacts()) == entries; }, 20s))
+        << ::testing::PrintToString(Addresses(list->GetRemoteContacts())) << kamailio_.Log();
+    return account;
+  }
+  static std::wstring Activity(const boost::shared_ptr<mdl::RemoteListContact>& contact) {
+    return contact->GetPresentity() ? contact->GetPresentity()->GetActivity() : L"none";
+  }
+  bool SignOut(mdl::UserAccount& account) {
+    bool out = false;
+    const auto connection = account.ConnectOnEvent([&out](const mdl::UserAccountEventPtr& e) {
+      if (e->kind == mdl::UserAccountEvent::SignedOut) out = true;
+    });
+    account.SignOut(mdl::SignOutUserLogout);
+    return testsupport::RunLoopUntil([&out] { return out; }, 20s);
+  }
+
+  testsupport::FakeServer server_{dir_.Path()};
+  sipfixture::KamailioPeer kamailio_{KamailioOptions()};
+  PresenceRig colleagues_{kamailio_};
+};
+
+// kamailio's own list service: the entries that have presence, and their
+// presence, without a dialog list (its lists name none as related, and
+// their entries no names).
+TEST_F(ContactListSipTest, KamailiosListGivesTheEntriesAndTheirPresence) {
+  Serve("sip:alice-list@127.0.0.1");
+  const auto bobsPresence = PresenceRig::Document("bob", L"busy", L"in a meeting");
+  const auto publication = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
+                                                                 colleagues_.Profile("bob"), *bobsPresence,
+                                                                 L"presence", 600, std::nullopt);
+  const auto account = SignIn({"bob@127.0.0.1"});
+  mdl::IContactListManager* list = account->GetContactListManager();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Activity(list->GetRemoteContacts().at(0)) == L"busy"; }, 20s))
+      << kamailio_.Log();
+  EXPECT_FALSE(dynamic_cast<mdl::ContactListManager*>(list)->GetDialogListUri());
+
+  publication->Update(*PresenceRig::Document("bob", L"away", L"back at 3"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Activity(list->GetRemoteContacts().at(0)) == L"away"; }, 20s));
+  ASSERT_TRUE(SignOut(*account));
+  EXPECT_TRUE(list->GetRemoteContacts().empty());
+}
+
+// The server's contact list: presence and busy lamps from kamailio through
+// the list server, the list's search, and the entries' vCards.
+TEST_F(ContactListSipTest, TheContactListShowsPresenceBusyLampsSearchesAndCards) {
+  sipfixture::ListServerPeer lists(ListServerConfiguration(), kamailio_.InternalPort());
+  Serve(lists.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *PresenceRig::Document("bob", L"available", L""), L"presence", 600, std::nullopt);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return lists.HasEvent("backend presence bob notify"); }, 20s))
+      << lists.Events();
+  const auto account = SignIn({"bob@127.0.0.1", "carol@127.0.0.1"});
+  mdl::IContactListManager* list = account->GetContactListManager();
+  auto bob = list->GetRemoteContacts().at(0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Activity(bob) == L"available"; }, 20s)) << lists.Events();
+
+  // Bob's call, as kamailio tells of it: his busy lamp.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return lists.HasEvent("subscribe dialog alice-contacts"); }, 20s))
+      << lists.Events();
+  const auto call = resip::Contents::createContents(
+      resip::Mime("application", "dialog-info+xml"),
+      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
+                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
+                  "<state>confirmed</state></dialog></dialog-info>"));
+  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
+                                                          colleagues_.Profile("bob"), *call, L"dialog", 600,
+                                                          std::nullopt);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return bob->HasActiveDialogs(); }, 20s)) << lists.Events();
+  EXPECT_FALSE(list->GetRemoteContacts().at(1)->HasActiveDialogs());
+
+  // The card behind the entry: fetched once, its picture too.
+  int changes = 0;
+  const auto changed = bob->ConnectOnChanged([&changes] { ++changes; });
+  EXPECT_EQ(bob->GetContactInfo(mdl::Contact::Full), nullptr);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes > 0; }, 20s));
+  const mdl::ContactInfo* card = bob->GetContactInfo(mdl::Contact::Full);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->displayName, L"Bob Sandbox");
+  EXPECT_EQ(card->company, L"Brisol Systems");
+  EXPECT_EQ(card->image.substr(1, 3), "PNG");
+
+  // A search: the server's directory answers through the list.
+  std::vector<std::wstring> searched;
+  const auto started = list->ConnectOnRemoteContactSearchStarted([&](const std::wstring& text) { searched.push_back(text); });
+  list->Search(L"anna");
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        const auto found = list->GetRemoteContacts();
+        return !found.empty() && std::all_of(found.begin(), found.end(), [](const auto& c) {
+          return brisol::WideToUtf8(c->GetDisplayName()).find("nna") != std::string::npos;
+        });
+      },
+      20s))
+      << ::testing::PrintToString(Addresses(list->GetRemoteContacts())) << lists.Events();
+  EXPECT_TRUE(lists.HasEvent("subscribe presence alice-contacts anna")) << lists.Events();
+  EXPECT_EQ(searched, std::vector<std::wstring>{L"anna"});
+
+  // The search cleared: the list again.
+  list->Search(L"");
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return Addresses(list->GetRemoteContacts()) == std::vector<std::string>{"bob@127.0.0.1", "carol@127.0.0.1"}; },
+      20s))
+      << lists.Events();
+  ASSERT_TRUE(SignOut(*account));
+}
+
+}  // namespace
