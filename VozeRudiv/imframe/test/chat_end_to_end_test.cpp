@@ -146,10 +146,10 @@ class ChatEndToEndTest : public ::testing::Test {
 // beyond the basic plane and a long text arrive as written, the long one
 // wrapped in the window.
 //
-// Disabled, as the next one: with two engines in one test texts and typing
-// notices get lost now and then, even once both have settled (after a
-// conversation was closed on both sides the next text may not arrive at
-// all). The windows' part of it is covered with the chat party and linphone.
+// Disabled: now and then alice's account unregisters and registers again
+// right after the first text (not for its "/server" settings), and bob's
+// typing notice that reaches her meanwhile is lost. The windows' part of
+// it is covered with the chat party and linphone.
 TEST_F(ChatEndToEndTest, DISABLED_TwoUsersChatWithTypingNoticesBothWays) {
   SignInBob();
   const std::string aliceAor = alice_.Aor();
@@ -207,7 +207,7 @@ TEST_F(ChatEndToEndTest, DISABLED_TwoUsersChatWithTypingNoticesBothWays) {
 
 // Closing the window ends the conversation: bob's next text opens a new
 // window for it, and alice's next chat with bob starts empty.
-TEST_F(ChatEndToEndTest, DISABLED_AChatClosedOnOneSideGoesOnInANewWindow) {
+TEST_F(ChatEndToEndTest, AChatClosedOnOneSideGoesOnInANewWindow) {
   SignInBob();
   const std::string aliceAor = alice_.Aor();
   gui::ImFrame& alice = AliceOpens(bob_.Aor());
