@@ -17,14 +17,12 @@ namespace demo {
 
 namespace {
 
-std::string Utf8(const std::wstring& text) { return brisol::WideToUtf8(text); }
-
 // What a contact's presence says: its activity, else open or offline.
 std::string PresenceOf(mdl::Contact& contact) {
   const boost::shared_ptr<mdl::Presentity> presentity = contact.GetPresentity();
   if (!presentity || !presentity->HasDocument()) return "no presence";
   const std::wstring activity = presentity->GetActivity();
-  if (!activity.empty()) return Utf8(activity);
+  if (!activity.empty()) return brisol::WideToUtf8(activity);
   return presentity->IsOpen() ? "open" : "offline";
 }
 
@@ -35,7 +33,7 @@ std::string CardOf(mdl::Contact& contact) {
   for (const std::wstring& part : {card->company, card->department, card->GetPreferredNumber()}) {
     if (part.empty()) continue;
     if (!text.empty()) text += ", ";
-    text += Utf8(part);
+    text += brisol::WideToUtf8(part);
   }
   if (!card->image.empty()) text += (text.empty() ? "" : ", ") + std::string("picture");
   return text.empty() ? "an empty card" : text;
@@ -60,7 +58,7 @@ std::string CalendarOf(mdl::Contact& contact) {
 }
 
 std::string Line(mdl::ListContact& contact, const std::wstring& address) {
-  return "contact: " + Utf8(contact.GetDisplayName()) + " <" + Utf8(address) + ">: " + PresenceOf(contact) +
+  return "contact: " + brisol::WideToUtf8(contact.GetDisplayName()) + " <" + brisol::WideToUtf8(address) + ">: " + PresenceOf(contact) +
          ", lamp " + (contact.HasActiveDialogs() ? "on" : "off") + CalendarOf(contact) + "; " + CardOf(contact);
 }
 
@@ -85,7 +83,7 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
     const int before = reports;
     list->Search(query);
     if (!RunUntil([&] { return interrupted || reports > before; }, deadline) || interrupted) {
-      say_("search: no answer for \"" + Utf8(query) + "\"");
+      say_("search: no answer for \"" + brisol::WideToUtf8(query) + "\"");
       return false;
     }
   }
@@ -113,12 +111,12 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
         return true;
       },
       cards);
-  if (!query.empty()) say_("search: \"" + Utf8(query) + "\" found " + std::to_string(contacts.size()));
+  if (!query.empty()) say_("search: \"" + brisol::WideToUtf8(query) + "\" found " + std::to_string(contacts.size()));
   for (const auto& contact : contacts) say_(Line(*contact, contact->GetEntryAddress()));
   for (const auto& local : list->GetLocalContacts()) {
-    say_("local: " + Utf8(local->GetDisplayName()) + " " + Utf8(local->GetNumberOrAddress()));
+    say_("local: " + brisol::WideToUtf8(local->GetDisplayName()) + " " + brisol::WideToUtf8(local->GetNumberOrAddress()));
   }
-  if (const auto direct = list->GetDirectEntryContact()) say_("direct: " + Utf8(direct->GetNumberOrAddress()));
+  if (const auto direct = list->GetDirectEntryContact()) say_("direct: " + brisol::WideToUtf8(direct->GetNumberOrAddress()));
   return true;
 }
 

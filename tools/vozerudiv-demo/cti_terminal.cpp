@@ -27,13 +27,12 @@ using mdl::callcontrol::OperationResult;
 using mdl::callcontrol::RequestStatus;
 using Channel = mdl::ICTICallManager::ChannelPtr;
 
-std::string Utf8(const std::wstring& text) { return brisol::WideToUtf8(text); }
 
 // "c1001 tone@127.0.0.1: Connected, 0:12 (hold, transfer, dtmf)".
 std::string Describe(const Channel& call) {
-  std::string line = Utf8(call->GetCTICallId()) + " " + Utf8(call->GetContact()->GetNumberOrAddress()) + ": ";
+  std::string line = brisol::WideToUtf8(call->GetCTICallId()) + " " + brisol::WideToUtf8(call->GetContact()->GetNumberOrAddress()) + ": ";
   const std::wstring state = call->GetStateText();
-  line += state.empty() ? "..." : Utf8(state);
+  line += state.empty() ? "..." : brisol::WideToUtf8(state);
   if (call->GetCTICallInfo().IsActiveOrHeld()) {
     const long seconds = call->GetDuration().total_seconds();
     std::ostringstream clock;
@@ -59,7 +58,7 @@ class Refusals {
       return [what](RequestStatus status, const OperationResult& result) {
         if (status != RequestStatus::Completed || result.httpCode == 200) return;
         std::cout << what << " refused: " << result.httpCode
-                  << (result.description.empty() ? "" : " " + Utf8(result.description)) << std::endl;
+                  << (result.description.empty() ? "" : " " + brisol::WideToUtf8(result.description)) << std::endl;
       };
     };
     connections_.push_back(control.ConnectOnMakeCallStatusChanged(watch("call")));
@@ -99,8 +98,8 @@ bool CtiOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   devices->FetchDeviceInfoList();
   RunUntil([&] { return listed || interrupted; }, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   for (const auto& device : devices->GetCTIDeviceInfoList()) {
-    std::cout << "device " << Utf8(device->deviceId) << ": " << Utf8(device->deviceName) << " ("
-              << Utf8(device->deviceType) << ")" << std::endl;
+    std::cout << "device " << brisol::WideToUtf8(device->deviceId) << ": " << brisol::WideToUtf8(device->deviceName) << " ("
+              << brisol::WideToUtf8(device->deviceType) << ")" << std::endl;
     if (desk.empty() && device->deviceType == mdl::callcontrol::kDeviceDeskphone) desk = device->deviceId;
   }
   if (desk.empty()) {
@@ -121,11 +120,11 @@ bool CtiOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   connections.emplace_back(calls->ConnectOnCTICallUpdated(follow("")));
   connections.emplace_back(calls->ConnectOnCTICallTerminated([&](Channel call) {
     if (!call || call->GetCTICallId() == L"-1") return;
-    std::cout << Utf8(call->GetCTICallId()) << " ended" << std::endl;
+    std::cout << brisol::WideToUtf8(call->GetCTICallId()) << " ended" << std::endl;
     if (call == current) current.reset();
   }));
   Refusals refusals(*control);
-  std::cout << "desk phone " << Utf8(desk) << "; commands: call <number|sip:address>, answer, hold, resume, "
+  std::cout << "desk phone " << brisol::WideToUtf8(desk) << "; commands: call <number|sip:address>, answer, hold, resume, "
             << "transfer <number|sip:address>, dtmf <digits>, hangup, calls, devices, quit" << std::endl;
 
   std::string digits;
@@ -165,7 +164,7 @@ bool CtiOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
             for (const Channel& call : calls->GetCTICalls()) std::cout << Describe(call) << std::endl;
           } else if (command == "devices") {
             for (const auto& device : devices->GetCTIDeviceInfoList()) {
-              std::cout << Utf8(device->deviceId) << ": " << Utf8(device->deviceName) << std::endl;
+              std::cout << brisol::WideToUtf8(device->deviceId) << ": " << brisol::WideToUtf8(device->deviceName) << std::endl;
             }
           } else if (!current) {
             std::cout << "no call" << std::endl;
@@ -182,7 +181,7 @@ bool CtiOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
             digits = argument;
             dtmfCall = current;
             dtmfConnection = current->ConnectOnSendDtmfStatus([&](bool ok, int code, const std::wstring& words) {
-              if (!ok) std::cout << "digit refused: " << code << " " << Utf8(words) << std::endl;
+              if (!ok) std::cout << "digit refused: " << code << " " << brisol::WideToUtf8(words) << std::endl;
               SendNextDigit();
             });
             SendNextDigit();
