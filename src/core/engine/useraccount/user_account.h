@@ -46,6 +46,9 @@ class CommHistoryManager;
 class ContactListManager;
 class EventLogManager;
 class MwiManager;
+class MyCallsManager;
+class RemoteCallManager;
+class IHttpCallFactory;
 class QueueManager;
 class VcardCache;
 class ImManager;
@@ -111,7 +114,7 @@ class UserAccount : public IUserAccount,
 
   IEngine* GetEngine() override { return &engine_; }
   ILocalCallManager* GetLocalCallManager() override;
-  IMyCallsManager* GetMyCallsManager() override { return nullptr; }
+  IMyCallsManager* GetMyCallsManager() override;
   ICTICallManager* GetCTICallManager() override;
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override;
@@ -209,6 +212,8 @@ class UserAccount : public IUserAccount,
   void LoadCredentials();
   // The CTI call manager and the call control join the account's services.
   void AddCtiServices();
+  // The user's calls on all devices, unless the parts bring their own.
+  void MakeMyCallsServices();
   // The presence services the parts leave to the account.
   void MakePresenceServices();
   // The vCard cache, and the contact services the parts leave to the account.
@@ -257,6 +262,11 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<callcontrol::CallControlManager> callControlManager_;
   std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
   std::shared_ptr<CTICallManager> ctiCallManager_;
+  // The dialog state of the user's calls on every device, and the manager
+  // that pairs them with the calls the server places.
+  std::unique_ptr<RemoteCallManager> remoteCallManager_;
+  std::unique_ptr<IHttpCallFactory> httpCallFactory_;
+  std::shared_ptr<MyCallsManager> myCallsManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // The user's own presence, the presence schedule and the presence
   // shortcuts, in the account's service container (unless the parts give
