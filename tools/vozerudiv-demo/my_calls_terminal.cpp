@@ -11,6 +11,7 @@
 #include "engine/call/imy_calls_manager.h"
 #include "engine/callrouting/icall_routing_manager.h"
 #include "engine/contact/remote_id.h"
+#include "engine/diversion/idiversion_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/account/iuser_ticket_manager.h"
@@ -106,7 +107,26 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
           if (line) std::cout << "line in use: " << Line(*line) << std::endl;
         }));
   }
-  std::cout << "commands: calls, pickup, lines, line <n>, quit" << std::endl;
+  // Where the server diverts the user's calls.
+  mdl::diversion::IDiversionManager* diversion = account.GetDiversionManager();
+  std::vector<boost::signals2::scoped_connection> diversionConnections;
+  if (diversion) {
+    const auto report = [](const char* what) {
+      return [what](mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result) {
+        if (status == mdl::diversion::RequestStatus::Completed && result.httpResponseCode != 200) {
+          std::cout << what << " failed: " << (result.errorCode ? result.errorCode : result.httpResponseCode)
+                    << std::endl;
+        }
+      };
+    };
+    diversionConnections.emplace_back(diversion->ConnectOnRequestStatusChanged(report("diversion")));
+    diversionConnections.emplace_back(diversion->ConnectOnSetDiversionRequestStatusChanged(report("divert")));
+    diversionConnections.emplace_back(diversion->ConnectOnDiversionNumberChanged([](std::wstring number) {
+      std::cout << (number.empty() ? std::string("calls are not diverted") : "calls divert to " + brisol::WideToUtf8(number))
+                << std::endl;
+    }));
+  }
+  std::cout << "commands: calls, pickup, lines, line <n>, diversion, divert <number>|off, quit" << std::endl;
 
   TerminalInput input;
   bool quit = false;
@@ -133,6 +153,14 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
               std::cout << "picking up " << brisol::WideToUtf8(target->GetCallId()) << std::endl;
               target->PickUp();
             }
+          } else if ((command == "diversion" || command == "divert") && !diversion) {
+            std::cout << "this account has no diversion" << std::endl;
+          } else if (command == "diversion") {
+            diversion->QueryDiversion(server, domain, user, ticket);
+            if (diversion->GetDiversionNumber().empty()) std::cout << "asking the server" << std::endl;
+          } else if (command == "divert" && !argument.empty()) {
+            diversion->SetDiversion(server, domain, user, ticket,
+                                    argument == "off" ? std::wstring() : brisol::Utf8ToWide(argument), false);
           } else if ((command == "lines" || command == "line") && !routing) {
             std::cout << "this account has no outbound lines" << std::endl;
           } else if (command == "lines") {

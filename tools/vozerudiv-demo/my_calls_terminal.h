@@ -13,7 +13,8 @@ namespace demo {
 // commands act on them: "calls", "pickup" (the latest call that can be
 // taken over, through an INVITE with Replaces), "lines" (the outbound lines
 // and the one in use, from the server), "line <n>" (use the n-th line),
-// "quit". Ends with "quit", Ctrl+D or Ctrl+C; false without the manager.
+// "diversion" (the number the server diverts calls to), "divert <number>",
+// "divert off", "quit". Ends with "quit", Ctrl+D or Ctrl+C; false without the manager.
 bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted);
 
 }  // namespace demo

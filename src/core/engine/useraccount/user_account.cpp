@@ -35,6 +35,7 @@
 #include "engine/mwi/mwi_manager.h"
 #include "engine/queue/queue_manager.h"
 #include "engine/vcardcache/vcard_cache.h"
+#include "engine/diversion/diversion_manager.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/mycalls/my_calls_manager.h"
 #include "engine/mycalls/remote_call_manager.h"
@@ -219,6 +220,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 
   ticketManager_ = std::make_unique<UserTicketManager>(engine_.GetHttpManagerImpl(), *settings_);
   phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
+  diversionManager_ = diversion::DiversionManager::Create(engine_.GetHttpManager());
   diversionMappingManager_ = diversion::DiversionMappingManager::Create(engine_.GetHttpManager());
   callRoutingManager_ = callrouting::CallRoutingManager::Create(engine_.GetHttpManager());
   ctiCallControlManager_ = callcontrol::CTICallControlManager::Create(engine_.GetHttpManager(), *this);
@@ -712,6 +714,7 @@ boost::shared_ptr<IRemoteSettings> UserAccount::GetRemoteSettings() {
 IAppStateManager* UserAccount::GetAppStateManager() { return appStateManager_.get(); }
 ISecurityManager* UserAccount::GetSecurityManager() { return securityManager_.get(); }
 IRemoteSettingsManager* UserAccount::GetRemoteSettingsManager() { return remoteSettingsManager_.get(); }
+diversion::IDiversionManager* UserAccount::GetDiversionManager() { return diversionManager_.get(); }
 diversion::IDiversionMappingManager* UserAccount::GetDiversionMappingManager() {
   return diversionMappingManager_.get();
 }

@@ -138,7 +138,7 @@ class UserAccount : public IUserAccount,
   contact::IContactManager* GetContactManager() override;
   presence::IPresenceManager* GetPresenceManager() override;
   presence::IShortcutManager* GetShortcutManager() override;
-  diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
+  diversion::IDiversionManager* GetDiversionManager() override;
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override;
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
@@ -254,7 +254,9 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<SecurityManager> securityManager_;
   std::unique_ptr<UserTicketManager> ticketManager_;
   boost::shared_ptr<labels::PhoneLabelManager> phoneLabelManager_;
-  // The server's tables of activity diversions and outbound lines.
+  // The server's diversion number, its tables of activity diversions and
+  // of outbound lines.
+  boost::shared_ptr<diversion::IDiversionManager> diversionManager_;
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
   // The server's control of the user's calls and devices (CTI).
