@@ -673,7 +673,18 @@ def server_state(layout, users):
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
         "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
+        # alice's outbound lines (the office line in use), her diversion
+        # (none until she sets one) and her activities' diversions.
+        "userLines": {"tickets": sorted(owners), "users": {"%s/alice" % DOMAIN: ALICE_LINES},
+                      "current": {"%s/alice" % DOMAIN: "1"}},
+        "diversion": {"tickets": sorted(owners), "users": {}},
+        "diversionMappings": {"tickets": sorted(owners), "users": {}},
     }
+
+
+ALICE_LINES = [{"groupId": "0", "type": "ANONYMOUS", "number": "", "name": "Anonymous"},
+               {"groupId": "1", "type": "OFFICE_FIXED", "number": "+49 30 5550 100", "name": "Office"},
+               {"groupId": "2", "type": "OFFICE_MOBILE", "number": "+49 170 5550 101", "name": "Office mobile"}]
 
 
 # What the SMS service answers for these numbers; every other number's SMS

@@ -90,41 +90,50 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
         }
       };
     };
-    routingConnections.emplace_back(routing->ConnectOnQueryCallRoutingStatusChanged(report("lines")));
+    // Each answer is printed as the server gave it, whether or not it
+    // changed what the account knew.
+    routingConnections.emplace_back(routing->ConnectOnQueryCallRoutingStatusChanged(
+        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+          report("lines")(status, result);
+          if (status != RequestStatus::Completed || result.httpResponseCode != 200) return;
+          int n = 1;
+          for (const auto& line : routing->GetCallRoutingTargets()) std::cout << "line " << n++ << ": " << Line(*line) << std::endl;
+        }));
+    routingConnections.emplace_back(routing->ConnectOnGetCallRoutingStatusChanged(
+        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+          report("line in use")(status, result);
+          if (status != RequestStatus::Completed || result.httpResponseCode != 200) return;
+          if (const auto line = routing->GetCurrentCallRouting()) std::cout << "line in use: " << Line(*line) << std::endl;
+        }));
     routingConnections.emplace_back(routing->ConnectOnSetCallRoutingStatusChanged(
-        [&, routing](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
           report("line")(status, result);
           if (status == RequestStatus::Completed && result.httpResponseCode == 200) {
             routing->GetCallRouting(server, domain, user, ticket);
           }
-        }));
-    routingConnections.emplace_back(routing->ConnectOnCallRoutingTargetsChanged([](mdl::callrouting::CallRoutingTargets lines) {
-      int n = 1;
-      for (const auto& line : lines) std::cout << "line " << n++ << ": " << Line(*line) << std::endl;
-    }));
-    routingConnections.emplace_back(routing->ConnectOnCurrentCallRoutingChanged(
-        [](boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> line) {
-          if (line) std::cout << "line in use: " << Line(*line) << std::endl;
         }));
   }
   // Where the server diverts the user's calls.
   mdl::diversion::IDiversionManager* diversion = account.GetDiversionManager();
   std::vector<boost::signals2::scoped_connection> diversionConnections;
   if (diversion) {
-    const auto report = [](const char* what) {
-      return [what](mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result) {
-        if (status == mdl::diversion::RequestStatus::Completed && result.httpResponseCode != 200) {
+    // Each answer says the number then in force.
+    const auto report = [diversion](const char* what) {
+      return [what, diversion](mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result) {
+        if (status != mdl::diversion::RequestStatus::Completed) return;
+        if (result.httpResponseCode != 200) {
           std::cout << what << " failed: " << (result.errorCode ? result.errorCode : result.httpResponseCode)
                     << std::endl;
+          return;
         }
+        const std::wstring number = diversion->GetDiversionNumber();
+        std::cout << (number.empty() ? std::string("calls are not diverted")
+                                     : "calls divert to " + brisol::WideToUtf8(number))
+                  << std::endl;
       };
     };
     diversionConnections.emplace_back(diversion->ConnectOnRequestStatusChanged(report("diversion")));
     diversionConnections.emplace_back(diversion->ConnectOnSetDiversionRequestStatusChanged(report("divert")));
-    diversionConnections.emplace_back(diversion->ConnectOnDiversionNumberChanged([](std::wstring number) {
-      std::cout << (number.empty() ? std::string("calls are not diverted") : "calls divert to " + brisol::WideToUtf8(number))
-                << std::endl;
-    }));
   }
   std::cout << "commands: calls, pickup, lines, line <n>, diversion, divert <number>|off, quit" << std::endl;
 
@@ -157,7 +166,6 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
             std::cout << "this account has no diversion" << std::endl;
           } else if (command == "diversion") {
             diversion->QueryDiversion(server, domain, user, ticket);
-            if (diversion->GetDiversionNumber().empty()) std::cout << "asking the server" << std::endl;
           } else if (command == "divert" && !argument.empty()) {
             diversion->SetDiversion(server, domain, user, ticket,
                                     argument == "off" ? std::wstring() : brisol::Utf8ToWide(argument), false);
