@@ -1,5 +1,6 @@
 #include "my_calls_terminal.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -79,7 +80,7 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   const std::wstring domain = remote ? remote->GetDomain(L"") : L"";
   const std::wstring user = remote ? remote->GetUserId(L"") : L"";
   const std::wstring ticket = tickets ? tickets->GetTicket(mdl::TicketCalls) : L"";
-  std::vector<boost::signals2::scoped_connection> routingConnections;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> routingConnections;
   if (routing) {
     const auto report = [](const char* what) {
       return [what](RequestStatus status, const mdl::callrouting::OperationResult& result) {
@@ -115,7 +116,7 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   }
   // Where the server diverts the user's calls.
   mdl::diversion::IDiversionManager* diversion = account.GetDiversionManager();
-  std::vector<boost::signals2::scoped_connection> diversionConnections;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> diversionConnections;
   if (diversion) {
     // Each answer says the number then in force.
     const auto report = [diversion](const char* what) {
