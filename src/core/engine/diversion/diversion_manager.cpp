@@ -15,7 +15,7 @@ namespace mdl::diversion {
 
 namespace {
 
-constexpr wchar_t kXmlType[] = L"application/xml; charset=utf-8";
+constexpr wchar_t kDiversionXmlType[] = L"application/xml; charset=utf-8";
 
 class XmlDiversionNumber final : public SaxToken {
  public:
@@ -87,7 +87,7 @@ boost::shared_ptr<orvelapi::IApiRequest> DiversionManager::Start(const std::wstr
     Completed(httpCode, transferCode, http && httpCode == 200 ? http->GetResponse() : std::string(), *statusOfKind,
               *signalOfKind);
   });
-  request->AddHeader(L"Accept", kXmlType);
+  request->AddHeader(L"Accept", kDiversionXmlType);
   return request;
 }
 
@@ -112,7 +112,7 @@ void DiversionManager::SetDiversion(const std::wstring& server, const std::wstri
     setRequest_ = Start(base + L"?phoneNumber=" + brisol::UrlEscape(number, true) + L"&t=" + t +
                             L"&activityScoped=" + (activityScoped ? L"true" : L"false"),
                         setStatus_, setStatusSignal_);
-    setRequest_->SetBody(kXmlType, std::string());
+    setRequest_->SetBody(kDiversionXmlType, std::string());
     setRequest_->Post();
   }
   setStatus_ = RequestStatus::Sent;

@@ -3,6 +3,7 @@
 // are refused or not a number.
 #include "engine/diversion/diversion_manager.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 using mdl::diversion::RequestStatus;
 using testsupport::FakeAnswer;
 
-const char kPath[] = "/api/diversion/example.org/alice";
+const char kDiversionPath[] = "/api/diversion/example.org/alice";
 
 class DiversionManagerTest : public ::testing::Test {
  protected:
@@ -67,7 +68,7 @@ TEST_F(DiversionManagerTest, AQueryReadsTheNumberAndSaysSoOnce) {
   EXPECT_EQ((std::vector<std::pair<RequestStatus, int>>{{RequestStatus::Sent, 0}, {RequestStatus::Completed, 200}}),
             queries_);
   EXPECT_EQ(L"+4930123", manager_->GetDiversionNumber());
-  const auto requests = server_.RequestsTo(kPath);
+  const auto requests = server_.RequestsTo(kDiversionPath);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ("GET", requests[0].method);
   EXPECT_EQ("t=t%2B1", requests[0].query);
@@ -78,7 +79,7 @@ TEST_F(DiversionManagerTest, AQueryReadsTheNumberAndSaysSoOnce) {
 
 TEST_F(DiversionManagerTest, SetAndClearRoundTripWithTheServer) {
   Set(L"+4711", true);
-  auto requests = server_.RequestsTo(kPath);
+  auto requests = server_.RequestsTo(kDiversionPath);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ("POST", requests[0].method);
   // The plus sign is escaped: as it stands a query reads it as a space.
@@ -93,11 +94,11 @@ TEST_F(DiversionManagerTest, SetAndClearRoundTripWithTheServer) {
   EXPECT_EQ(std::vector<std::wstring>{L"+4711"}, numbers_);
 
   Set(L"", false);
-  requests = server_.RequestsTo(kPath);
+  requests = server_.RequestsTo(kDiversionPath);
   ASSERT_EQ(3u, requests.size());
   EXPECT_EQ("DELETE", requests[2].method);
   EXPECT_EQ("t=t%2B1", requests[2].query);
-  EXPECT_EQ("", requests[2].Header("Content-Type"));
+  EXPECT_EQ(std::nullopt, requests[2].Header("Content-Type"));
   EXPECT_EQ(L"", manager_->GetDiversionNumber());
   EXPECT_EQ((std::vector<std::wstring>{L"+4711", L""}), numbers_);
   Query();
@@ -107,7 +108,7 @@ TEST_F(DiversionManagerTest, SetAndClearRoundTripWithTheServer) {
 // A number the user types cannot add to the request or change its ticket.
 TEST_F(DiversionManagerTest, ANumberStaysOneParameter) {
   Set(L"12&t=other#x", false);
-  const auto requests = server_.RequestsTo(kPath);
+  const auto requests = server_.RequestsTo(kDiversionPath);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ("phoneNumber=12%26t%3Dother%23x&t=t%2B1&activityScoped=false", requests[0].query);
   EXPECT_EQ(L"12&t=other#x", manager_->GetDiversionNumber());
@@ -121,7 +122,7 @@ TEST_F(DiversionManagerTest, AnswersThatAreRefusedOrNotANumber) {
     std::wstring number;
   };
   const std::vector<Row> rows = {
-      {"refused keeps the number", FakeAnswer(403), 403, L"+4930123"},
+      {"refused keeps the number", FakeAnswer(500), 500, L"+4930123"},
       {"201 is no answer", FakeAnswer(201, "<diversion-number>9</diversion-number>"), 201, L"+4930123"},
       {"the number between line breaks", FakeAnswer(200, "<diversion-number>\n +49 30 1 \n</diversion-number>"), 200,
        L"+49 30 1"},
@@ -134,7 +135,7 @@ TEST_F(DiversionManagerTest, AnswersThatAreRefusedOrNotANumber) {
     manager_ = mdl::diversion::DiversionManager::Create(http_);
     Connect();
     // A rule of each row's own: the number first, then the row's answer.
-    server_.Script("GET", kPath, {FakeAnswer(200, "<diversion-number>+4930123</diversion-number>"), row.answer});
+    server_.Script("GET", kDiversionPath, {FakeAnswer(200, "<diversion-number>+4930123</diversion-number>"), row.answer});
     Query();
     ASSERT_EQ(L"+4930123", manager_->GetDiversionNumber());
     Query();

@@ -20,6 +20,7 @@
 #include "engine/activation/activation_data.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
+#include "engine/contact/remote_id.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "kamailio_peer.h"
@@ -76,8 +77,10 @@ class RemoteCallsTest : public ::testing::Test, public accounttest::AccountRig {
       seen_.push_back("ended");
       EXPECT_TRUE(calls_->GetRemoteCalls().empty());
     });
-    // The subscription is up once its first NOTIFY is in.
-    ASSERT_TRUE(Pump([&] { return kamailio_.Log().find("REQ NOTIFY") != std::string::npos; })) << kamailio_.Log();
+    // The subscription is up once the presence server sent its first NOTIFY.
+    ASSERT_TRUE(Pump([&] {
+      return kamailio_.Log().find("on behalf of sip:alice@127.0.0.1 for event dialog") != std::string::npos;
+    })) << kamailio_.Log();
   }
 
   void TearDown() override {
