@@ -130,7 +130,18 @@ void RemoteCallChannel::AddDialog(const DialogInfo& dialog) {
 
 void RemoteCallChannel::UpdateDialog(const DialogInfo& dialog) {
   const auto found = dialogs_.find(dialog.id);
-  if (found != dialogs_.end()) found->second = dialog;
+  if (found != dialogs_.end()) {
+    // A dialog's tags and its parties' targets never change: a server that
+    // says them only while the call rings (kamailio) leaves them out later,
+    // and the call could no longer be picked up.
+    DialogInfo merged = dialog;
+    const DialogInfo& known = found->second;
+    if (!merged.localTag) merged.localTag = known.localTag;
+    if (!merged.remoteTag) merged.remoteTag = known.remoteTag;
+    if (!merged.local.target) merged.local.target = known.local.target;
+    if (!merged.remote.target) merged.remote.target = known.remote.target;
+    found->second = std::move(merged);
+  }
   Update();
 }
 

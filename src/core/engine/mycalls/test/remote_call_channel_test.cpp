@@ -223,6 +223,22 @@ TEST(RemoteCallChannel, DialogIntake) {
   EXPECT_EQ(rig.seen, (std::vector<std::string>{"updated", "updated", "updated", "updated", "updated", "updated", "ended"}));
 }
 
+// kamailio tells a dialog's tags and targets only while it rings.
+TEST(RemoteCallChannel, AnUpdateWithoutTagsOrTargetsKeepsThoseKnown) {
+  Rig rig;
+  const auto channel = rig.Make(Dialog(L"d1", DialogInfo::early, true));
+  DialogInfo confirmed = Dialog(L"d1", DialogInfo::confirmed, true);
+  confirmed.localTag.reset();
+  confirmed.remoteTag.reset();
+  confirmed.remote.target.reset();
+  channel->UpdateDialog(confirmed);
+  EXPECT_EQ(channel->GetStateText(), L"Connected");
+  ASSERT_TRUE(channel->CanPickUp());
+  EXPECT_FALSE(channel->IsPickupEarlyOnly());
+  EXPECT_EQ(channel->GetCallingPartyTag(), L"bob-tag");
+  EXPECT_EQ(Text(channel->GetPickupRecord()->target), "sip:bob@10.0.0.2:5060");
+}
+
 TEST(RemoteCallChannel, IdsAndLocalCalls) {
   {
     Rig rig;
