@@ -220,7 +220,7 @@ TEST_F(ChatEndToEndTest, AChatClosedOnOneSideGoesOnInANewWindow) {
   Enter();
   ASSERT_TRUE(Pump([&] { return Contains(bobWindows_->History(aliceAor), L"two"); }));
   EXPECT_EQ(bobWindows_->History(aliceAor), L"\nalice Example: \ntwo");
-  EXPECT_FALSE(Contains(alice.GetHistoryText().ToStdWstring(), L"Couldn't deliver message"));
+  EXPECT_FALSE(Contains(alice.GetHistoryText().ToStdWstring(), L"Couldn't deliver message")) << alice.GetHistoryText();
 
   alice.Close();
   ASSERT_TRUE(Pump([&] { return aliceWindows_->Window(bob_.Aor()) == nullptr; }));
