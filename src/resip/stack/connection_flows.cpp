@@ -34,8 +34,8 @@ struct Flow {
   int fd;
   ino_t inode;
   sockaddr_storage peer;
-  // The thread that made or accepted it (the agent's); none for one found
-  // by a search.
+  // The thread that made or accepted it (the agent's); for one found by a
+  // search, that of the agent it was looked up for, if any.
   bool threaded = false;
   pthread_t thread{};
 };
@@ -210,6 +210,11 @@ unsigned long KeyOf(const sockaddr* peer, socklen_t length, const void* agent) {
   // another agent's.
   Flow flow{};
   if (!Find(wanted, flow, true)) return 0;
+  // The agent a message came to over it is the one it belongs to.
+  if (thread) {
+    flow.threaded = true;
+    flow.thread = *thread;
+  }
   for (auto it = g_flows.begin(); it != g_flows.end();) {
     it = it->second.fd == flow.fd ? g_flows.erase(it) : std::next(it);
   }
