@@ -3,19 +3,14 @@
 #include <memory>
 #include <optional>
 
-#include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "engine/http/ihttp_request.h"
+#include "engine/diversion/diversion_requests.h"
 #include "engine/orvelapi/api_request_queue.h"
-#include "sip_manager/xml/sax_reader.h"
 #include "sip_manager/xml/sax_token.h"
-#include "sip_manager/xml/xml_exceptions.h"
 
 namespace mdl::diversion {
 
 namespace {
-
-constexpr wchar_t kDiversionXmlType[] = L"application/xml; charset=utf-8";
 
 class XmlDiversionNumber final : public SaxToken {
  public:
@@ -47,18 +42,7 @@ std::wstring DiversionUrl(const std::wstring& server, const std::wstring& domain
 
 std::wstring ParseDiversionDocument(const std::string& body, bool* readable) {
   std::wstring number;
-  bool ok = true;
-  SaxTokenHandler handler(std::make_unique<XmlDiversionDocument>(number));
-  try {
-    if (const std::optional<std::string> error = XMLSAX::Parse(body, handler)) {
-      BLOG_ERROR(brisol::log_channel::engine) << L"Got SAXParseException: " << brisol::Utf8ToWide(*error)
-                                              << L"\nWhen parsing:\n" << brisol::Utf8ToWide(body);
-      ok = false;
-    }
-  } catch (const XMLSAX::InternalException& e) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"Can't configure SAX parser: " << brisol::Utf8ToWide(e.what());
-    ok = false;
-  }
+  const bool ok = ReadXmlAnswer(body, std::make_unique<XmlDiversionDocument>(number));
   if (readable) *readable = ok;
   return ok ? number : std::wstring();
 }
@@ -78,17 +62,12 @@ DiversionManager::~DiversionManager() {
 
 boost::shared_ptr<orvelapi::IApiRequest> DiversionManager::Start(const std::wstring& url, RequestStatus& status,
                                                                  StatusSignal& signal) {
-  const boost::shared_ptr<orvelapi::IApiRequest> request = queue_->CreateRequest(url);
   RequestStatus* statusOfKind = &status;
   StatusSignal* signalOfKind = &signal;
-  request->ConnectCompleted([this, statusOfKind, signalOfKind](const orvelapi::ApiRequestPtr&, long httpCode,
-                                                               long transferCode,
-                                                               const boost::shared_ptr<IHttpRequest>& http) {
-    Completed(httpCode, transferCode, http && httpCode == 200 ? http->GetResponse() : std::string(), *statusOfKind,
-              *signalOfKind);
-  });
-  request->AddHeader(L"Accept", kDiversionXmlType);
-  return request;
+  return MakeXmlRequest(*queue_, url,
+                        [this, statusOfKind, signalOfKind](long httpCode, long transferCode, const std::string& body) {
+                          Completed(httpCode, transferCode, body, *statusOfKind, *signalOfKind);
+                        });
 }
 
 void DiversionManager::QueryDiversion(const std::wstring& server, const std::wstring& domain,
