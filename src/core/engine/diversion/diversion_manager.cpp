@@ -1,7 +1,6 @@
 #include "engine/diversion/diversion_manager.h"
 
 #include <memory>
-#include <optional>
 
 #include "brisolutils/text_conversions.h"
 #include "engine/diversion/diversion_requests.h"

@@ -1,7 +1,6 @@
 #include "engine/diversion/diversion_mapping_manager.h"
 
 #include <memory>
-#include <optional>
 
 #include <boost/make_shared.hpp>
 
