@@ -161,11 +161,12 @@ onreply_route[ECHO_ANSWER] {
 }"""
 
 # The voicemail and the queue are voicemail.py's: calls to them and the
-# message-summary and queue-statistics subscriptions go there. A call to a
+# message-summary and queue-statistics subscriptions go there (the
+# subscriptions among the authenticated routes, ahead of kamailio's own
+# presence server, which would take the message summaries). A call to a
 # sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
 # the user's mailbox.
-VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
-        (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)")) {
+VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue") {
         record_route();
         $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
         t_relay();
@@ -176,6 +177,12 @@ VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
         t_set_fr(%d000, 2000);
         t_on_failure("NO_ANSWER");
     }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
+VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)") {
+        record_route();
+        $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+        t_relay();
+        exit;
+    }"""
 VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
     if (t_is_canceled()) exit;
     if (!t_check_status("408|480")) exit;
@@ -748,7 +755,8 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
-            "AUTHENTICATED_ROUTES": cti_route(layout),
+            "AUTHENTICATED_ROUTES": "\n".join([
+                cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})

@@ -17,10 +17,10 @@ struct PersonalPresenceDouble : mdl::presence::IPersonalPresenceManager {
   }
   void SetNote(const std::wstring&) override {}
   void SetPresence(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  Activity GetActivity() const override { return {}; }
-  mdl::presence::Availability GetAvailability() const override { return mdl::presence::kAvailabilityNotGiven; }
+  Activity GetActivity() const override { return activity; }
+  mdl::presence::Availability GetAvailability() const override { return availability; }
   std::wstring GetRole() const override { return role; }
-  std::wstring GetNote() const override { return {}; }
+  std::wstring GetNote() const override { return note; }
   std::wstring GetVcard() const override { return {}; }
   bool IsActivityExpired() const override { return false; }
   const std::wstring& GetActivityExpiration() const override { return expiration; }
@@ -49,6 +49,9 @@ struct PersonalPresenceDouble : mdl::presence::IPersonalPresenceManager {
   NoticeSignal presenceChanged;
   std::wstring role;
   std::wstring expiration;
+  Activity activity;
+  mdl::presence::Availability availability = mdl::presence::kAvailabilityNotGiven;
+  std::wstring note;
   Roles roles;
   int setRoleCalls = 0;
 };
