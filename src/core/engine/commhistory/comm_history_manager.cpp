@@ -129,6 +129,9 @@ void CommHistoryManager::DoStart() {
 
 void CommHistoryManager::DoStop() {
   if (!started_) return;
+  // The parties' subscriptions end with the service, also for the entries
+  // a view still holds.
+  for (const HistoryItemPtr& item : complete_) item->subscribingContact.reset();
   contacts_.reset();
   request_.reset();
   queue_.reset();

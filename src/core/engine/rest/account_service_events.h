@@ -6,7 +6,6 @@
 #include <boost/noncopyable.hpp>
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/shared_ptr.hpp>
-
 #include <boost/signals2/connection.hpp>
 
 #include "brisolutils/signal.h"

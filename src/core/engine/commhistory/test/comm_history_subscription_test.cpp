@@ -61,7 +61,7 @@ struct Rig {
 // Entries of a party with an address watch that party, all of them through
 // one contact, whose presence is what bob published; an entry of a number
 // or of nobody watches nothing. Another party in a later listing is not
-// the one watched before.
+// the one watched before, and a stop ends the watching.
 TEST(CommHistorySubscriptionTest, EntriesOfAnAddressWatchItsPresence) {
   Rig r;
   const auto document = PresenceRig::Document("bob", L"away", L"back at 3");
@@ -101,6 +101,12 @@ TEST(CommHistorySubscriptionTest, EntriesOfAnAddressWatchItsPresence) {
   const auto carol = r.manager.CreateSubscription(r.manager.GetHistoryItem(1));
   ASSERT_TRUE(carol);
   EXPECT_EQ(carol->GetNameAddr().uri().getAor(), resip::Data("carol@127.0.0.1"));
+
+  // Stopping ends the watching, also of an entry a view still holds.
+  const HistoryItemPtr shown = r.manager.GetHistoryItem(1);
+  r.manager.Stop();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !r.manager.IsRunning(); }, 10s));
+  EXPECT_FALSE(shown->subscribingContact);
 }
 
 }  // namespace comm_history_subscription_test
