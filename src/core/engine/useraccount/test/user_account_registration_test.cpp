@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "account_rig.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/iservice.h"
@@ -20,6 +22,7 @@
 #include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/test/presence_rig.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/rest/account_service_events.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
@@ -204,9 +207,23 @@ TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemo
   subscriptiontest::PresenceRig colleague(kamailio);
   const auto watch =
       colleague.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), colleague.Profile("bob"));
+  // The embedded pages hear the own presence the server tells.
+  std::vector<std::wstring> pageEvents;
+  const boost::signals2::scoped_connection pages =
+      mdl::NotificationCentre::Instance()->Connect([&](const boost::shared_ptr<mdl::NotificationBase>& n) {
+        if (n->GetName() != sdk::rest::kJavascriptEvent) return;
+        const boost::any data = n->GetData();
+        const auto* text = boost::any_cast<std::wstring>(&data);
+        if (text && text->find(L"\"eventType\": \"presence\"") != std::wstring::npos) pageEvents.push_back(*text);
+      });
+  sdk::rest::AccountServiceEvents feed(*account);
+  feed.ConnectEvents();
   account->SignIn();
   ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s)) << kamailio.Log();
   EXPECT_TRUE(watch->IsIntercomCapable());
+  ASSERT_TRUE(Pump([&] { return !pageEvents.empty(); }, 10s)) << kamailio.Log();
+  EXPECT_NE(pageEvents.back().find(L"\"user\": \"alice@127.0.0.1\""), std::wstring::npos)
+      << brisol::WideToUtf8(pageEvents.back());
 
   account->SignOut(mdl::SignOutUserLogout);
   ASSERT_TRUE(Pump([&] { return !events.empty() && events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))
