@@ -19,6 +19,7 @@
 #include "engine/activation/activation_data.h"
 #include "engine/iservice.h"
 #include "engine/presence/ipersonal_presence_manager.h"
+#include "engine/publication/ipublication_usage.h"
 #include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/test/presence_rig.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -221,9 +222,22 @@ TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemo
   account->SignIn();
   ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s)) << kamailio.Log();
   EXPECT_TRUE(watch->IsIntercomCapable());
+  // Another device of alice's tells she is away: the server's next
+  // document of her reaches the pages.
+  const auto away = subscriptiontest::PresenceRig::Document("alice", L"away", L"back at 3", L"other");
+  const auto other = colleague.publish.CreatePublication(resip::NameAddr(subscriptiontest::PresenceRig::Aor("alice")),
+                                                         colleague.Profile("alice"), *away, L"presence", 600,
+                                                         std::nullopt);
   ASSERT_TRUE(Pump([&] { return !pageEvents.empty(); }, 10s)) << kamailio.Log();
-  EXPECT_NE(pageEvents.back().find(L"\"user\": \"alice@127.0.0.1\""), std::wstring::npos)
+  EXPECT_NE(pageEvents.back().find(L"\"user\": \"alice@127.0.0.1\",\n    \"activity\": \"away\""),
+            std::wstring::npos)
       << brisol::WideToUtf8(pageEvents.back());
+  EXPECT_NE(pageEvents.back().find(L"\"note\": \"back at 3\""), std::wstring::npos)
+      << brisol::WideToUtf8(pageEvents.back());
+  int removed = 0;
+  const auto removal = other->ConnectOnStopped([&](mdl::IStoppable&) { ++removed; });
+  other->Stop();
+  ASSERT_TRUE(Pump([&] { return removed > 0; }, 10s)) << kamailio.Log();
 
   account->SignOut(mdl::SignOutUserLogout);
   ASSERT_TRUE(Pump([&] { return !events.empty() && events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))
