@@ -83,6 +83,15 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
   if (!presence && services_.account) presence = services_.account->GetPersonalPresenceManager();
   if (presence) {
     publicationConnection_ = presence->ConnectOnPublicationTerminated([this](long code) { OnPublicationTerminated(code); });
+    OwnPresenceServices own = services_.ownPresence;
+    own.manager = services_.manager;
+    own.presence = presence;
+    mdl::IUserAccount* account = services_.account;
+    if (!own.signedIn) own.signedIn = [account] { return account && account->IsSignedIn(); };
+    if (!own.remoteSettings) own.remoteSettings = services_.remoteSettings;
+    if (!own.shortcuts && account) own.shortcuts = account->GetShortcutManager();
+    if (!own.diversion && account) own.diversion = account->GetDiversionManager();
+    presenceItem_ = std::make_unique<PresenceLiveAidItem>(std::move(own));
   }
   contactList_ = services_.contactList;
   if (!contactList_ && services_.account) contactList_ = services_.account->GetContactListManager();
@@ -111,6 +120,7 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
 }
 
 StandardLiveAidHandler::~StandardLiveAidHandler() {
+  presenceItem_.reset();
   dialogListConnection_.reset();
   presenceListConnection_.reset();
   deviceFetchConnection_.reset();
@@ -134,6 +144,10 @@ void StandardLiveAidHandler::OnUserAccountEvent(const mdl::UserAccountEventPtr& 
   const bool signedIn = event->kind == UserAccountEvent::SignedIn;
   UpdatePasswordExpireWarningInfo(signedIn);
   UpdateNetworkStateLiveAidItem(event);
+  if (presenceItem_) {
+    presenceItem_->HandleSignedIn(signedIn);
+    presenceItem_->Refresh();
+  }
   const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
   UpdateEmergencyWarning(signedIn, settings ? settings->GetEmergencyWarning() : mdl::IRemoteSettings::EmergencyWarning{false, L""},
                          services_.account ? services_.account->GetLocation() : std::wstring(L"Unknown"));

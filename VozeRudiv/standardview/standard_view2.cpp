@@ -155,6 +155,8 @@ void StandardView2::Construct() {
   notices.openInBrowser = Services().openInBrowser;
   notices.signOut = Services().signOut;
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
+  notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
+  notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
   liveAidHandler_ = std::make_unique<StandardLiveAidHandler>(std::move(notices));
   soundNotices_ = std::make_unique<LiveAidSoundHandler>(mdl::LiveAidManager::GetShared());
   soundNotices_->Init(viewServices_.sound, Services().localCalls);

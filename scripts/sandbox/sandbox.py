@@ -565,6 +565,15 @@ def a1(user, secret):
     return hashlib.md5(("%s:%s:%s" % (user, DOMAIN, secret)).encode()).hexdigest()
 
 
+# The activities a user chooses from, and the presence features: a change
+# goes to the server's presence resource, which publishes it at kamailio.
+USER_PRESENCE_SETTINGS = (
+    "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity>"
+    "<activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"away\" available=\"0\">Away</activity>"
+    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>"
+    "<features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature></features>")
+
+
 def user_document(layout, user, secret):
     """The configuration document of one sandbox user."""
     port = layout.sip_tls if user["transport"] == "tls" else layout.sip_tcp
@@ -575,6 +584,7 @@ def user_document(layout, user, secret):
             # The contact list's calendars look two hours ahead: bob, who
             # meets every other hour, is always busy now or soon.
             "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
+            + USER_PRESENCE_SETTINGS +
             "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
@@ -666,6 +676,9 @@ def server_state(layout, users):
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
         "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
+        "presence": {"tickets": sorted(owners),
+                     "publish": {"host": DOMAIN, "port": layout.sip_tcp,
+                                 "secrets": {user["name"]: secret for user in USERS}}},
     }
 
 

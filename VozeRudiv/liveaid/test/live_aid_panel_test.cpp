@@ -271,6 +271,12 @@ TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
   EXPECT_EQ(field->GetValue(), "stored");
   field->SetValue("typed");
   EXPECT_EQ(edit.GetText(), L"typed") << "the live text while the field exists";
+  EXPECT_TRUE(edits.empty()) << "a key is no edit yet";
+  wxKeyEvent enter(wxEVT_KEY_UP);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(field);
+  field->ProcessWindowEvent(enter);
+  ASSERT_EQ(edits.size(), 1u) << "Enter commits the text";
   EXPECT_EQ(edits.back(), L"typed");
   notice.SetIcon(LiveAidItem::ExclamationIcon);
   notice.Show();
