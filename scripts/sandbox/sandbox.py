@@ -583,8 +583,7 @@ def user_document(layout, user, secret):
             "<user-password>%s</user-password><locale><language>en</language></locale>"
             # The contact list's calendars look two hours ahead: bob, who
             # meets every other hour, is always busy now or soon.
-            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
-            + USER_PRESENCE_SETTINGS +
+            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>%s"
             "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
@@ -603,7 +602,7 @@ def user_document(layout, user, secret):
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
+            % (user["display"], user["name"], a1(user["name"], secret), url, USER_PRESENCE_SETTINGS, DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
