@@ -7,11 +7,14 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "calleriddialog/caller_id_text.h"
+#include "engine/callrouting/icall_routing_manager.h"
 #include "engine/date_time_text.h"
 #include "engine/diversion/idiversion_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/presence/ishortcut_manager.h"
 #include "engine/remote_settings/feature_names.h"
+#include "frame/placeholder_domain.h"
 #include "liveaid/live_aid_item.h"
 
 namespace gui {
@@ -56,13 +59,118 @@ PresenceLiveAidItem::PresenceLiveAidItem(OwnPresenceServices services) : service
     });
     presenceSetDone_ = services_.presence->ConnectOnPresenceSetDone([this](long code) { OnPresenceSetDone(code); });
   }
+  if (auto* routing = services_.callRouting) {
+    using mdl::callrouting::OperationResult;
+    using mdl::callrouting::RequestStatus;
+    const auto status = [this](const char* what) {
+      return [this, what](RequestStatus status, const OperationResult& result) { OnCallRoutingStatus(what, status, result); };
+    };
+    routingConnections_.push_back(routing->ConnectOnSetCallRoutingStatusChanged(status("Set")));
+    routingConnections_.push_back(routing->ConnectOnGetCallRoutingStatusChanged(status("Get")));
+    routingConnections_.push_back(routing->ConnectOnQueryCallRoutingStatusChanged(status("Query")));
+    routingConnections_.push_back(routing->ConnectOnCurrentCallRoutingChanged([this](const auto&) {
+      BLOG_TRACE(gui) << L"Handle Outbound Call Routing Updated";
+      Refresh();
+    }));
+  }
   HandleSignedIn(SignedIn());
   UpdateLiveAidItem(SignedIn());
+}
+
+std::wstring PresenceLiveAidItem::Domain() const {
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  return remote ? remote->GetDomain(kPlaceholderDomain) : std::wstring(kPlaceholderDomain);
+}
+
+std::wstring PresenceLiveAidItem::UserId() const {
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  return remote ? remote->GetUserId(L"unknown") : std::wstring(L"unknown");
+}
+
+void PresenceLiveAidItem::AddCallerIdMember() {
+  auto* routing = services_.callRouting;
+  const auto current = routing ? routing->GetCurrentCallRouting() : nullptr;
+  const std::wstring text = Tr("Caller ID") + L": " + (current ? GetCallerIdText(current) : Tr("Fetching..."));
+  if (routing && services_.serverAddress && services_.callsTicket) {
+    // Asked again at each rebuild until the server has told it; the list
+    // too, for the menu.
+    if (!current) routing->GetCallRouting(services_.serverAddress(), Domain(), UserId(), services_.callsTicket());
+    if (routing->GetCallRoutingTargets().empty() &&
+        routing->GetQueryCallRoutingStatus() != mdl::callrouting::RequestStatus::Sent) {
+      routing->QueryCallRouting(services_.serverAddress(), Domain(), UserId(), services_.callsTicket());
+    }
+  }
+  auto& member = item_->AddMember(text);
+  member.SetToolTip(TrFormat("Click here to change caller id.\nCurrent caller id is %1%.", text));
+  memberConnections_.push_back(member.ConnectOnMenuContent([this] { return GetCallerIdMenuContent(); }));
+  memberConnections_.push_back(member.ConnectOnMenuSelected(
+      [this](int index, const std::wstring& chosen) { OnCallerIdMenuSelected(index, chosen); }));
+}
+
+std::vector<MenuContent> PresenceLiveAidItem::GetCallerIdMenuContent() {
+  std::vector<MenuContent> entries;
+  const auto targets = services_.callRouting ? services_.callRouting->GetCallRoutingTargets()
+                                             : mdl::callrouting::CallRoutingTargets();
+  if (targets.size() > kMaxCallerIdsInMenu) {
+    if (services_.showCallerIds) services_.showCallerIds();
+    return entries;
+  }
+  if (targets.empty()) {
+    MenuContent none;
+    none.text = Tr("No caller ids");
+    none.enabled = false;
+    entries.push_back(none);
+    return entries;
+  }
+  int id = 1;
+  for (const auto& target : targets) {
+    MenuContent entry;
+    entry.text = GetCallerIdText(target);
+    entry.checkable = true;
+    entry.checked = target && target->IsActive();
+    entry.tag = id++;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+void PresenceLiveAidItem::OnCallerIdMenuSelected(int index, const std::wstring& text) {
+  auto* routing = services_.callRouting;
+  if (!routing || !services_.serverAddress || !services_.callsTicket) return;
+  const auto& targets = routing->GetCallRoutingTargets();
+  // The list may have changed while the menu was open: only a line that is
+  // still the one chosen is set.
+  if (index < 0 || static_cast<std::size_t>(index) >= targets.size()) return;
+  const auto& target = targets[static_cast<std::size_t>(index)];
+  if (!target || (!text.empty() && GetCallerIdText(target) != text)) return;
+  routing->SetCallRouting(services_.serverAddress(), Domain(), UserId(), services_.callsTicket(), target);
+}
+
+void PresenceLiveAidItem::OnCallRoutingStatus(const char* what, mdl::callrouting::RequestStatus status,
+                                              const mdl::callrouting::OperationResult& result) {
+  BLOG_TRACE(gui) << L"Handle " << what << L" CallRouting Status Changed. Status=" << static_cast<int>(status)
+                  << L" httpresponsecode=" << result.httpResponseCode;
+  if (!HasFeature(mdl::feature::kOutboundCallerId) || status != mdl::callrouting::RequestStatus::Completed) return;
+  const bool failed = result.httpResponseCode >= 400 || result.errorCode != 0;
+  const std::string kind(what);
+  if (!failed) {
+    if (kind == "Set") Refresh();
+    return;
+  }
+  const std::wstring code = std::to_wstring(result.httpResponseCode != 0 ? result.httpResponseCode : result.errorCode);
+  if (kind == "Set") {
+    ShowFailureNotice(Tr("Failed to set caller id..."), L"Setting caller id failed: " + code);
+  } else if (kind == "Get") {
+    ShowFailureNotice(Tr("Failed to retrieve current caller id..."), L"Querying current caller id failed: " + code);
+  } else {
+    ShowFailureNotice(Tr("Failed to retrieve available caller ids..."), L"Querying available caller ids failed: " + code);
+  }
 }
 
 PresenceLiveAidItem::~PresenceLiveAidItem() {
   BLOG_TRACE(gui) << L"PresenceLiveAidItem destructor";
   memberConnections_.clear();
+  routingConnections_.clear();
   presenceSetDone_.reset();
   presenceChanged_.reset();
 }
@@ -125,6 +233,7 @@ void PresenceLiveAidItem::UpdateLiveAidItem(bool signedIn) {
   };
 
   item_->AddMember(remote ? remote->GetDisplayName() : std::wstring());
+  if (remote && remote->IsFeatureEnabled(mdl::feature::kOutboundCallerId)) AddCallerIdMember();
   // A presence without an activity of the configuration still offers the
   // menu to set one.
   withMenu(item_->AddMember(name.empty() ? Tr("Set your presence") : name).SetToolTip(tip));

@@ -16,6 +16,11 @@
 namespace mdl {
 class ILiveAidManager;
 class LiveAidItem;
+namespace callrouting {
+class ICallRoutingManager;
+struct OperationResult;
+enum class RequestStatus : int;
+}  // namespace callrouting
 namespace diversion {
 class IDiversionManager;
 }
@@ -45,6 +50,13 @@ struct OwnPresenceServices {
   std::function<void()> showCustomActivity;
   std::function<void()> showFuturePresence;
   std::function<void()> showActivityDiversions;
+  // The caller ids (with the feature "outboundCallerId"): the account's
+  // lines, the server ("/server/address") and ticket their requests take,
+  // and the dialog for more lines than the menu holds.
+  mdl::callrouting::ICallRoutingManager* callRouting = nullptr;
+  std::function<std::wstring()> serverAddress;
+  std::function<std::wstring()> callsTicket;
+  std::function<void()> showCallerIds;
 };
 
 // The permanent notice of the user's own presence in the live aid list:
@@ -61,6 +73,8 @@ class PresenceLiveAidItem {
   static constexpr int kNoEndTimeId = 2147483644;
   static constexpr int kFuturePresenceId = 2147483643;
   static constexpr int kActivityDiversionId = 2147483642;
+  // More caller ids than this are chosen in their dialog.
+  static constexpr std::size_t kMaxCallerIdsInMenu = 20;
 
   explicit PresenceLiveAidItem(OwnPresenceServices services);
   ~PresenceLiveAidItem();
@@ -76,6 +90,8 @@ class PresenceLiveAidItem {
   void OnPresenceMenuSelected(int index, const std::wstring& text);
   // Reads the sign-in state again and rebuilds.
   void Refresh();
+  std::vector<MenuContent> GetCallerIdMenuContent();
+  void OnCallerIdMenuSelected(int index, const std::wstring& text);
 
   const mdl::LiveAidItem& GetItem() const { return *item_; }
   // The tool tip of the activity and end-time members at `now` (local).
@@ -96,11 +112,18 @@ class PresenceLiveAidItem {
   void ShowFailureNotice(const std::wstring& text, const std::wstring& detail);
   bool SignedIn() const;
   bool HasFeature(const wchar_t* name) const;
+  void AddCallerIdMember();
+  void OnCallRoutingStatus(const char* what, mdl::callrouting::RequestStatus status,
+                           const mdl::callrouting::OperationResult& result);
+  // The requests' domain and user of the configuration.
+  std::wstring Domain() const;
+  std::wstring UserId() const;
 
   OwnPresenceServices services_;
   std::unique_ptr<mdl::LiveAidItem> item_;
   Signal<void()>::Connection presenceChanged_;
   Signal<void(long)>::Connection presenceSetDone_;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> routingConnections_;
   // The slots bound to the members at the last rebuild (the members keep
   // copies too: they end with the members).
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> memberConnections_;

@@ -7,6 +7,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "engine/account/iuser_account.h"
+#include "engine/account/iuser_ticket_manager.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
@@ -91,6 +92,16 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
     if (!own.remoteSettings) own.remoteSettings = services_.remoteSettings;
     if (!own.shortcuts && account) own.shortcuts = account->GetShortcutManager();
     if (!own.diversion && account) own.diversion = account->GetDiversionManager();
+    if (!own.callRouting && account) own.callRouting = account->GetCallRoutingManager();
+    if (!own.serverAddress && account && account->GetSettingsManager()) {
+      own.serverAddress = [account] { return account->GetSettingsManager()->GetString(L"/server/address", L""); };
+    }
+    if (!own.callsTicket && account) {
+      own.callsTicket = [account] {
+        auto* tickets = account->GetUserTicketManager();
+        return tickets ? tickets->GetTicket(mdl::TicketCalls) : std::wstring();
+      };
+    }
     presenceItem_ = std::make_unique<PresenceLiveAidItem>(std::move(own));
   }
   contactList_ = services_.contactList;

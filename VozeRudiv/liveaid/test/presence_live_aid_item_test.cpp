@@ -10,6 +10,8 @@
 
 #include "controls/abstract_panel.h"
 #include "brisolutils/text_conversions.h"
+#include "calleriddialog/caller_id_text.h"
+#include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/date_time_text.h"
 #include "engine/presence/shortcut.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -23,6 +25,7 @@
 #include "liveaid/live_aid_window.h"
 #include "liveaid/presence_live_aid_item.h"
 #include "support/doubles/presence_doubles.h"
+#include "support/doubles/server_service_doubles.h"
 #include "test_look.h"
 
 namespace {
@@ -93,6 +96,11 @@ class PresenceNoticeTest : public ::testing::Test {
     services.shortcuts = &shortcuts_;
     services.showShortcuts = [this] { ++shortcutDialogs_; };
     services.showActivityDiversions = [this] { ++diversionDialogs_; };
+    services.diversion = &diversion_;
+    services.callRouting = &routing_;
+    services.serverAddress = [] { return std::wstring(L"https://pbx.example"); };
+    services.callsTicket = [] { return std::wstring(L"T-calls"); };
+    services.showCallerIds = [this] { ++callerIdDialogs_; };
     notice_ = std::make_unique<PresenceLiveAidItem>(std::move(services));
   }
   gui::LiveAidListItem* Row() const {
@@ -149,6 +157,9 @@ class PresenceNoticeTest : public ::testing::Test {
   boost::shared_ptr<mdl::RemoteSettings> settings_;
   doubles::PersonalPresenceDouble presence_;
   EndTimeShortcuts shortcuts_;
+  doubles::DiversionDouble diversion_;
+  doubles::CallRoutingDouble routing_;
+  int callerIdDialogs_ = 0;
   bool signedIn_ = true;
   int shortcutDialogs_ = 0;
   int diversionDialogs_ = 0;
@@ -326,6 +337,77 @@ TEST_F(PresenceNoticeTest, ARefusedChangeIsToldWithItsCode) {
   EXPECT_TRUE(failure->IsClosable());
   PumpIdle();
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "own_presence_refused")));
+}
+
+boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> Line(int n, bool active = false) {
+  auto line = boost::make_shared<mdl::callrouting::OutboundCallRoutingEntry>();
+  line->SetNumber(L"+4681234" + std::to_wstring(100 + n));
+  line->SetGroupId(L"g" + std::to_wstring(n));
+  line->SetActive(active);
+  return line;
+}
+
+// With the server's caller ids the notice shows the one in use (fetching
+// it, and the list for the menu, until the server has told it); the menu
+// lists up to 20 with the one in use checked, more open their dialog.
+TEST_F(PresenceNoticeTest, TheCallerIdInUseIsShownAndChosenFromItsMenu) {
+  Make(Feature("outboundCallerId"));
+  const auto& members = notice_->GetItem().GetMembers();
+  ASSERT_EQ(members.size(), 5u);
+  EXPECT_EQ(members[1]->GetText(), L"Caller ID: Fetching...");
+  EXPECT_EQ(members[1]->GetToolTip(), L"Click here to change caller id.\nCurrent caller id is Caller ID: Fetching...");
+  EXPECT_EQ(routing_.log, (doubles::RequestLog{L"linestatus https://pbx.example domain.invalid alice T-calls",
+                                                L"lines https://pbx.example domain.invalid alice T-calls"}));
+  EXPECT_EQ(Texts(notice_->GetCallerIdMenuContent()), std::vector<std::wstring>{L"No caller ids (off)"});
+
+  struct Case {
+    int lines;
+    std::size_t entries;
+    int dialogs;
+  } cases[] = {{2, 2, 0}, {20, 20, 0}, {21, 0, 1}};
+  for (const auto& c : cases) {
+    mdl::callrouting::CallRoutingTargets lines;
+    for (int i = 0; i < c.lines; ++i) lines.push_back(Line(i, i == 1));
+    routing_.CompleteQuery(200, lines);
+    const auto entries = notice_->GetCallerIdMenuContent();
+    EXPECT_EQ(entries.size(), c.entries) << c.lines;
+    EXPECT_EQ(callerIdDialogs_, c.dialogs) << c.lines;
+    if (c.entries > 1) {
+      EXPECT_TRUE(entries[1].checkable && entries[1].checked);
+      EXPECT_FALSE(entries[0].checked);
+      EXPECT_EQ(entries[0].text, gui::GetCallerIdText(lines[0]));
+    }
+  }
+
+  routing_.current = Line(1, true);
+  routing_.currentChanged(routing_.current);
+  EXPECT_EQ(notice_->GetItem().GetMembers()[1]->GetText(), L"Caller ID: " + gui::GetCallerIdText(routing_.current));
+  routing_.log.clear();
+  notice_->OnCallerIdMenuSelected(3, gui::GetCallerIdText(routing_.targets[3]));
+  EXPECT_EQ(routing_.log, doubles::RequestLog{L"setline https://pbx.example domain.invalid alice T-calls g3"});
+  notice_->OnCallerIdMenuSelected(30, L"");
+  notice_->OnCallerIdMenuSelected(2, L"a line no longer there");
+  EXPECT_EQ(routing_.log.size(), 1u) << "a choice outside the list, or of a line since gone, sets nothing";
+
+  const auto before = manager_->GetShown().size();
+  routing_.CompleteSet(403);
+  ASSERT_EQ(manager_->GetShown().size(), before + 1);
+  EXPECT_EQ(manager_->GetShown().back()->GetText(), L"Failed to set caller id...[more...]");
+  routing_.CompleteSet(200);
+  EXPECT_EQ(manager_->GetShown().size(), before + 1) << "a change the server took only refreshes";
+}
+
+// An active diversion adds its button, which opens the same menu.
+TEST_F(PresenceNoticeTest, AnActiveDiversionShowsItsButton) {
+  diversion_.number = L"+46701234567";
+  Make();
+  const auto& members = notice_->GetItem().GetMembers();
+  ASSERT_EQ(members.size(), 5u);
+  EXPECT_EQ(members[2]->GetImage(), L"diversion_small_dark.png");
+  EXPECT_EQ(members[2]->GetToolTip(), L"Click here to change activity diversion.\nCurrent divert is to +46701234567.");
+  EXPECT_EQ(members[2]->GetActionType(), mdl::ILiveAidItemMember::MenuActionType);
+  PumpIdle();
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "own_presence_diverted")));
 }
 
 TEST(PresenceNoticeTexts, DurationsAndPictures) {
