@@ -1,7 +1,6 @@
 #include "liveaid/presence_live_aid_item.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/format.hpp>
 #include <wx/datetime.h>
 #include <wx/intl.h>
 
@@ -16,6 +15,7 @@
 #include "engine/remote_settings/feature_names.h"
 #include "frame/placeholder_domain.h"
 #include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_text.h"
 
 namespace gui {
 
@@ -24,27 +24,10 @@ using mdl::LiveAidItem;
 
 namespace {
 
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
-
-// A translated format filled afterwards; a translation with other
-// placeholders leaves the untranslated text filled.
-template <typename... Args>
-std::wstring TrFormat(const char* text, const Args&... args) {
-  try {
-    boost::wformat format(Tr(text));
-    (format % ... % args);
-    return format.str();
-  } catch (const boost::io::format_error&) {
-    boost::wformat format(wxString(text).ToStdWstring());
-    (format % ... % args);
-    return format.str();
-  }
-}
-
 // The translated unit word or letter of a count: the singular below 2.
 std::wstring Unit(long count, const char* one, const char* many, const char* letter, bool longForm) {
-  if (!longForm) return std::to_wstring(count) + Tr(letter);
-  return std::to_wstring(count) + L" " + Tr(count < 2 ? one : many);
+  if (!longForm) return std::to_wstring(count) + NoticeText(letter);
+  return std::to_wstring(count) + L" " + NoticeText(count < 2 ? one : many);
 }
 
 }  // namespace
@@ -90,7 +73,8 @@ std::wstring PresenceLiveAidItem::UserId() const {
 void PresenceLiveAidItem::AddCallerIdMember() {
   auto* routing = services_.callRouting;
   const auto current = routing ? routing->GetCurrentCallRouting() : nullptr;
-  const std::wstring text = Tr("Caller ID") + L": " + (current ? GetCallerIdText(current) : Tr("Fetching..."));
+  const std::wstring text =
+      NoticeText("Caller ID") + L": " + (current ? GetCallerIdText(current) : NoticeText("Fetching..."));
   if (routing && services_.serverAddress && services_.callsTicket) {
     // Asked again at each rebuild until the server has told it; the list
     // too, for the menu.
@@ -101,7 +85,7 @@ void PresenceLiveAidItem::AddCallerIdMember() {
     }
   }
   auto& member = item_->AddMember(text);
-  member.SetToolTip(TrFormat("Click here to change caller id.\nCurrent caller id is %1%.", text));
+  member.SetToolTip(NoticeFormat("Click here to change caller id.\nCurrent caller id is %1%.", text));
   memberConnections_.push_back(member.ConnectOnMenuContent([this] { return GetCallerIdMenuContent(); }));
   memberConnections_.push_back(member.ConnectOnMenuSelected(
       [this](int index, const std::wstring& chosen) { OnCallerIdMenuSelected(index, chosen); }));
@@ -117,7 +101,7 @@ std::vector<MenuContent> PresenceLiveAidItem::GetCallerIdMenuContent() {
   }
   if (targets.empty()) {
     MenuContent none;
-    none.text = Tr("No caller ids");
+    none.text = NoticeText("No caller ids");
     none.enabled = false;
     entries.push_back(none);
     return entries;
@@ -159,11 +143,11 @@ void PresenceLiveAidItem::OnCallRoutingStatus(const char* what, mdl::callrouting
   }
   const std::wstring code = std::to_wstring(result.httpResponseCode != 0 ? result.httpResponseCode : result.errorCode);
   if (kind == "Set") {
-    ShowFailureNotice(Tr("Failed to set caller id..."), L"Setting caller id failed: " + code);
+    ShowFailureNotice(NoticeText("Failed to set caller id..."), L"Setting caller id failed: " + code);
   } else if (kind == "Get") {
-    ShowFailureNotice(Tr("Failed to retrieve current caller id..."), L"Querying current caller id failed: " + code);
+    ShowFailureNotice(NoticeText("Failed to retrieve current caller id..."), L"Querying current caller id failed: " + code);
   } else {
-    ShowFailureNotice(Tr("Failed to retrieve available caller ids..."), L"Querying available caller ids failed: " + code);
+    ShowFailureNotice(NoticeText("Failed to retrieve available caller ids..."), L"Querying available caller ids failed: " + code);
   }
 }
 
@@ -191,9 +175,9 @@ void PresenceLiveAidItem::HandleSignedIn(bool signedIn) {
 std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime& nowLocal) const {
   const auto activity = services_.presence ? services_.presence->GetActivity() : mdl::presence::IPersonalPresenceManager::Activity();
   const std::wstring end = activity.expiration.value_or(std::wstring());
-  if (end.empty()) return Tr("Click here to change presence and when it ends.\nCurrent presence has no end time.");
+  if (end.empty()) return NoticeText("Click here to change presence and when it ends.\nCurrent presence has no end time.");
   if (services_.presence->IsActivityExpired()) {
-    return Tr("Click here to change presence and when it ends.\nCurrent presence has expired.");
+    return NoticeText("Click here to change presence and when it ends.\nCurrent presence has expired.");
   }
   boost::posix_time::ptime local;
   if (!mdl::ParseIsoDateTimeToLocal(end, local)) return std::wstring();
@@ -205,7 +189,7 @@ std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime
   } else {
     when = (shown.FormatDate() + " " + shown.Format("%H:%M")).ToStdWstring();
   }
-  return TrFormat("Click here to change presence and when it ends.\nCurrent presence ends at %1%.", when);
+  return NoticeFormat("Click here to change presence and when it ends.\nCurrent presence ends at %1%.", when);
 }
 
 void PresenceLiveAidItem::UpdateLiveAidItem(bool signedIn) {
@@ -236,11 +220,11 @@ void PresenceLiveAidItem::UpdateLiveAidItem(bool signedIn) {
   if (remote && remote->IsFeatureEnabled(mdl::feature::kOutboundCallerId)) AddCallerIdMember();
   // A presence without an activity of the configuration still offers the
   // menu to set one.
-  withMenu(item_->AddMember(name.empty() ? Tr("Set your presence") : name).SetToolTip(tip));
+  withMenu(item_->AddMember(name.empty() ? NoticeText("Set your presence") : name).SetToolTip(tip));
   const std::wstring divert = services_.diversion ? services_.diversion->GetDiversionNumber() : std::wstring();
   if (!divert.empty()) {
     auto& button = item_->AddButton(dark ? L"diversion_small_light.png" : L"diversion_small_dark.png");
-    button.SetToolTip(TrFormat("Click here to change activity diversion.\nCurrent divert is to %1%.", divert));
+    button.SetToolTip(NoticeFormat("Click here to change activity diversion.\nCurrent divert is to %1%.", divert));
     withMenu(button);
   }
   if (!end.empty()) {
@@ -253,9 +237,9 @@ void PresenceLiveAidItem::UpdateLiveAidItem(bool signedIn) {
   }
   item_->AddMember(L" ");
   auto& note = item_->AddEditField(services_.presence->GetNote());
-  note.SetToolTip(Tr("Click here to edit the note"))
-      .SetFocusedToolTip(Tr("Edit note, leave field to save it"))
-      .SetHintText(Tr("<Enter note>"));
+  note.SetToolTip(NoticeText("Click here to edit the note"))
+      .SetFocusedToolTip(NoticeText("Edit note, leave field to save it"))
+      .SetHintText(NoticeText("<Enter note>"));
   memberConnections_.push_back(note.ConnectOnEdited([this](const std::wstring& text) { OnNoteEdited(text); }));
   item_->UpdateTimeStamp();
   item_->Show();
@@ -263,14 +247,14 @@ void PresenceLiveAidItem::UpdateLiveAidItem(bool signedIn) {
 
 void PresenceLiveAidItem::OnNoteEdited(const std::wstring& note) {
   BLOG_TRACE(gui) << L"Handle Note Edited: " << note;
-  if (note == Tr("<Enter note>") || !services_.presence) return;
+  if (note == NoticeText("<Enter note>") || !services_.presence) return;
   services_.presence->SetNote(note);
 }
 
 void PresenceLiveAidItem::OnPresenceSetDone(long code) {
   BLOG_TRACE(gui) << L"Handle Presence done. ResponseCode=" << code;
   if (code == 0) return;
-  ShowFailureNotice(Tr("Failed to set presence"), TrFormat("Cannot set presence. Code=%1%", code));
+  ShowFailureNotice(NoticeText("Failed to set presence"), NoticeFormat("Cannot set presence. Code=%1%", code));
 }
 
 void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std::wstring& detail) {
@@ -289,7 +273,7 @@ std::wstring PresenceLiveAidItem::GetActivityIconName(int availability) {
 
 std::wstring PresenceLiveAidItem::FormatMinutes(long n, bool longForm) {
   if (n < 0) n = 0;
-  std::wstring text = Tr("~");
+  std::wstring text = NoticeText("~");
   const auto add = [&](long count, const char* one, const char* many, const char* letter) {
     text += Unit(count, one, many, letter, longForm);
   };
@@ -316,10 +300,10 @@ std::wstring PresenceLiveAidItem::FormatMinutes(long n, bool longForm) {
 bool PresenceLiveAidItem::GetDurationText(int durationType, long minutes, std::wstring& text, bool longForm) {
   switch (durationType) {
     case 0:
-      text = Tr("No end time");
+      text = NoticeText("No end time");
       return true;
     case 1:
-      text = Tr("Until next workday");
+      text = NoticeText("Until next workday");
       return true;
     case 2:
       text = FormatMinutes(minutes, longForm);
@@ -354,7 +338,7 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
   int next = 1;
   const auto command = [&](const char* text, int id, bool enabled) {
     MenuContent entry;
-    entry.text = Tr(text);
+    entry.text = NoticeText(text);
     entry.tag = id;
     entry.enabled = enabled;
     entries.push_back(entry);

@@ -16,33 +16,13 @@
 #include "engine/queue/iqueue_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_text.h"
 
 namespace gui {
 
 using brisol::log_channel::gui;
 using mdl::LiveAidItem;
 using mdl::UserAccountEvent;
-
-namespace {
-
-std::wstring NoticeText(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
-
-// A translated format filled afterwards; a translation with other
-// placeholders leaves the untranslated text filled.
-template <typename... Args>
-std::wstring NoticeFormat(const char* text, const Args&... args) {
-  try {
-    boost::wformat format(NoticeText(text));
-    (format % ... % args);
-    return format.str();
-  } catch (const boost::io::format_error&) {
-    boost::wformat format(wxString(text).ToStdWstring());
-    (format % ... % args);
-    return format.str();
-  }
-}
-
-}  // namespace
 
 // The working values of one network-state update.
 struct StandardLiveAidHandler::Texts {
