@@ -8,6 +8,7 @@
 #include "brisolutils/log_channels.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
+#include "engine/settings/isettings_manager.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/cti/icti_device_info_manager.h"

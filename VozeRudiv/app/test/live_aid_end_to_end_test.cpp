@@ -8,8 +8,11 @@
 #include <csignal>
 #include <regex>
 
-#include "calls_fixture.h"
+// Before the X11 headers of the fixture, whose None clashes with the
+// stack's names.
 #include "engine/subscription/test/presence_rig.h"
+
+#include "calls_fixture.h"
 #include "sipp_peer.h"
 
 namespace {

@@ -355,7 +355,7 @@ TEST_F(PresenceNoticeTest, TheCallerIdInUseIsShownAndChosenFromItsMenu) {
   const auto& members = notice_->GetItem().GetMembers();
   ASSERT_EQ(members.size(), 5u);
   EXPECT_EQ(members[1]->GetText(), L"Caller ID: Fetching...");
-  EXPECT_EQ(members[1]->GetToolTip(), L"Click here to change caller id.\nCurrent caller id is Caller ID: Fetching...");
+  EXPECT_EQ(members[1]->GetToolTip(), L"Click here to change caller id.\nCurrent caller id is Caller ID: Fetching....");
   EXPECT_EQ(routing_.log, (doubles::RequestLog{L"linestatus https://pbx.example domain.invalid alice T-calls",
                                                 L"lines https://pbx.example domain.invalid alice T-calls"}));
   EXPECT_EQ(Texts(notice_->GetCallerIdMenuContent()), std::vector<std::wstring>{L"No caller ids (off)"});
