@@ -10,9 +10,11 @@
 
 // Before the X11 headers of the fixture, whose None clashes with the
 // stack's names.
+#include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/test/presence_rig.h"
 
 #include "calls_fixture.h"
+#include "glib_loop.h"
 #include "sipp_peer.h"
 
 namespace {
@@ -143,6 +145,10 @@ class OwnPresenceEndToEnd : public LiveAidEndToEnd {
   }
   // Everything bob was told of alice's presence, joined.
   std::string Watched() const { return watched; }
+  // Waits while bob's stack runs (on this thread's loop).
+  static bool Pumping(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return testsupport::RunLoopUntil(done, timeout);
+  }
   // The menu entry `downs` places down (separators and entries that are
   // off are skipped), taken with Return: the link opens the menu.
   void ChooseFromMenu(const std::string& link, int downs) {
@@ -164,19 +170,20 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   });
   // No activity yet: the notice offers to set one. Its menu: Edit
   // shortcuts... (off: no dialog), Available, Busy, ...
-  ASSERT_TRUE(WaitFor([&] { return SpotOf("Set your presence").has_value(); }, 30s)) << session.Log();
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Set your presence").has_value() && watch->IsOpen(); }, 30s))
+      << session.Log() << kamailio.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
   ChooseFromMenu("Set your presence", 2);
-  ASSERT_TRUE(WaitFor([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   // The server's notice of the change comes back to alice's own notice.
-  ASSERT_TRUE(WaitFor([&] { return SpotOf("Busy").has_value(); }, 30s)) << session.Log();
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Busy").has_value(); }, 30s)) << session.Log();
 
   ClickLink("<Enter note>");
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "in a meeting"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
-  ASSERT_TRUE(WaitFor([&] { return Watched().find("<dm:note>in a meeting</dm:note>") != std::string::npos; }, 30s))
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<dm:note>in a meeting</dm:note>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   EXPECT_NE(Watched().rfind("<vx:activity>busy</vx:activity>"), std::string::npos) << "the note keeps the activity";
   std::this_thread::sleep_for(300ms);
