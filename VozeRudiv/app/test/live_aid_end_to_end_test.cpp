@@ -168,13 +168,19 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
     const resip::Data text = body->getBodyData();
     watched += std::string(text.data(), text.size());
   });
-  // No activity yet: the notice offers to set one. Its menu: Edit
-  // shortcuts... (off: no dialog), Available, Busy, ...
-  ASSERT_TRUE(Pumping([&] { return SpotOf("Set your presence").has_value() && watch->IsOpen(); }, 30s))
+  // The activity link reads "Set your presence" until the server has told
+  // one. Its menu: Edit shortcuts... (off: no dialog), Available, Busy, ...
+  std::string activity;
+  ASSERT_TRUE(Pumping(
+      [&] {
+        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
+        return !activity.empty() && watch->IsOpen();
+      },
+      30s))
       << session.Log() << kamailio.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
-  ChooseFromMenu("Set your presence", 2);
+  ChooseFromMenu(activity, 2);
   ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   // The server's notice of the change comes back to alice's own notice.
