@@ -46,7 +46,9 @@ PresenceLiveAidItem::PresenceLiveAidItem(OwnPresenceServices services) : service
     using mdl::callrouting::OperationResult;
     using mdl::callrouting::RequestStatus;
     const auto status = [this](const char* what) {
-      return [this, what](RequestStatus status, const OperationResult& result) { OnCallRoutingStatus(what, status, result); };
+      return [this, what](RequestStatus status, const OperationResult& result) {
+        OnCallRoutingStatus(what, status, result);
+      };
     };
     routingConnections_.push_back(routing->ConnectOnSetCallRoutingStatusChanged(status("Set")));
     routingConnections_.push_back(routing->ConnectOnGetCallRoutingStatusChanged(status("Get")));
@@ -145,9 +147,11 @@ void PresenceLiveAidItem::OnCallRoutingStatus(const char* what, mdl::callrouting
   if (kind == "Set") {
     ShowFailureNotice(NoticeText("Failed to set caller id..."), L"Setting caller id failed: " + code);
   } else if (kind == "Get") {
-    ShowFailureNotice(NoticeText("Failed to retrieve current caller id..."), L"Querying current caller id failed: " + code);
+    ShowFailureNotice(NoticeText("Failed to retrieve current caller id..."),
+                      L"Querying current caller id failed: " + code);
   } else {
-    ShowFailureNotice(NoticeText("Failed to retrieve available caller ids..."), L"Querying available caller ids failed: " + code);
+    ShowFailureNotice(NoticeText("Failed to retrieve available caller ids..."),
+                      L"Querying available caller ids failed: " + code);
   }
 }
 
@@ -157,6 +161,10 @@ PresenceLiveAidItem::~PresenceLiveAidItem() {
   routingConnections_.clear();
   presenceSetDone_.reset();
   presenceChanged_.reset();
+}
+
+mdl::presence::IPersonalPresenceManager::Activity PresenceLiveAidItem::CurrentActivity() const {
+  return services_.presence ? services_.presence->GetActivity() : mdl::presence::IPersonalPresenceManager::Activity();
 }
 
 bool PresenceLiveAidItem::SignedIn() const { return services_.signedIn && services_.signedIn(); }
@@ -173,9 +181,11 @@ void PresenceLiveAidItem::HandleSignedIn(bool signedIn) {
 }
 
 std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime& nowLocal) const {
-  const auto activity = services_.presence ? services_.presence->GetActivity() : mdl::presence::IPersonalPresenceManager::Activity();
+  const auto activity = CurrentActivity();
   const std::wstring end = activity.expiration.value_or(std::wstring());
-  if (end.empty()) return NoticeText("Click here to change presence and when it ends.\nCurrent presence has no end time.");
+  if (end.empty()) {
+    return NoticeText("Click here to change presence and when it ends.\nCurrent presence has no end time.");
+  }
   if (services_.presence->IsActivityExpired()) {
     return NoticeText("Click here to change presence and when it ends.\nCurrent presence has expired.");
   }
@@ -258,7 +268,8 @@ void PresenceLiveAidItem::OnPresenceSetDone(long code) {
 }
 
 void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std::wstring& detail) {
-  auto notice = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
+  auto notice =
+      std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
   notice->AddMember(text);
   notice->SetIcon(LiveAidItem::ExclamationIcon);
   if (!detail.empty()) notice->SetMoreInfoUrl(detail);
@@ -333,7 +344,8 @@ std::wstring PresenceLiveAidItem::GetImageFileName(const std::wstring& imageId, 
 std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
   std::vector<MenuContent> entries;
   const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
-  const mdl::IRemoteSettings::Activities activities = remote ? remote->GetActivities() : mdl::IRemoteSettings::Activities();
+  const mdl::IRemoteSettings::Activities activities =
+      remote ? remote->GetActivities() : mdl::IRemoteSettings::Activities();
   const bool untilNextWorkingDay = remote && remote->IsFeatureEnabled(mdl::feature::kPresenceUntilNextWorkingDay);
   int next = 1;
   const auto command = [&](const char* text, int id, bool enabled) {
@@ -381,7 +393,7 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
   }
   separator();
   command("Custom activity...", kCustomActivityId, static_cast<bool>(services_.showCustomActivity));
-  const auto current = services_.presence ? services_.presence->GetActivity() : mdl::presence::IPersonalPresenceManager::Activity();
+  const auto current = CurrentActivity();
   command("No end time", kNoEndTimeId, !current.expiration.value_or(std::wstring()).empty());
   if (services_.presenceApi && services_.presenceApi()) {
     command("Future presence...", kFuturePresenceId, static_cast<bool>(services_.showFuturePresence));

@@ -10,6 +10,7 @@
 
 #include "brisolutils/signal.h"
 #include "controls/menu_content.h"
+#include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "liveaid/ilive_aid_item_member.h"
 
@@ -25,9 +26,8 @@ namespace diversion {
 class IDiversionManager;
 }
 namespace presence {
-class IPersonalPresenceManager;
 class IShortcutManager;
-}  // namespace presence
+}
 }  // namespace mdl
 
 namespace gui {
@@ -111,6 +111,7 @@ class PresenceLiveAidItem {
   void ApplyActivity(const std::wstring& activityId);
   void ShowFailureNotice(const std::wstring& text, const std::wstring& detail);
   bool SignedIn() const;
+  mdl::presence::IPersonalPresenceManager::Activity CurrentActivity() const;
   bool HasFeature(const wchar_t* name) const;
   void AddCallerIdMember();
   void OnCallRoutingStatus(const char* what, mdl::callrouting::RequestStatus status,

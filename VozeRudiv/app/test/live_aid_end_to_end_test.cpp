@@ -162,7 +162,8 @@ class OwnPresenceEndToEnd : public LiveAidEndToEnd {
 };
 
 TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) {
-  const auto watch = bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
+  const auto watch =
+      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
   const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
     if (!body) return;
     const resip::Data text = body->getBodyData();

@@ -62,7 +62,9 @@ boost::shared_ptr<mdl::presence::IShortcut> MakeShortcut(const std::wstring& id,
 }
 
 struct EndTimeShortcuts : doubles::ShortcutManagerDouble {
-  pt::ptime GetEndTime(long minutes) const override { return pt::ptime(boost::gregorian::date(2026, 12, 19), pt::minutes(minutes)); }
+  pt::ptime GetEndTime(long minutes) const override {
+    return pt::ptime(boost::gregorian::date(2026, 12, 19), pt::minutes(minutes));
+  }
 };
 
 class PresenceNoticeTest : public ::testing::Test {
@@ -247,11 +249,12 @@ TEST_F(PresenceNoticeTest, TheMenuListsShortcutsActivitiesAndCommands) {
     std::vector<std::wstring> texts;
   } cases[] = {
       {"", L"",
-       {L"Coffee : Away, ~1h 30m", L"Old : No end time (off)", L"Edit shortcuts...", L"-", L"Available", L"Busy", L"Away", L"-",
-        L"Custom activity... (off)", L"No end time (off)"}},
+       {L"Coffee : Away, ~1h 30m", L"Old : No end time (off)", L"Edit shortcuts...", L"-", L"Available", L"Busy",
+        L"Away", L"-", L"Custom activity... (off)", L"No end time (off)"}},
       {Feature("presenceUntilNextWorkingDay") + Feature("activityDiversion"), L"2026-12-19T10:00:00Z",
-       {L"Coffee : Away, ~1h 30m", L"Tomorrow : Busy, Until next workday", L"Old : No end time (off)", L"Edit shortcuts...", L"-",
-        L"Available", L"Busy", L"Away", L"-", L"Custom activity... (off)", L"No end time", L"Activity diversion..."}},
+       {L"Coffee : Away, ~1h 30m", L"Tomorrow : Busy, Until next workday", L"Old : No end time (off)",
+        L"Edit shortcuts...", L"-", L"Available", L"Busy", L"Away", L"-", L"Custom activity... (off)", L"No end time",
+        L"Activity diversion..."}},
   };
   for (const auto& c : cases) {
     presence_.activity.expiration = c.end;
@@ -260,7 +263,8 @@ TEST_F(PresenceNoticeTest, TheMenuListsShortcutsActivitiesAndCommands) {
     EXPECT_EQ(Texts(entries), c.texts) << c.features;
     EXPECT_EQ(entries.front().bitmapName, L"coffee_shortcut_small.png");
     EXPECT_EQ(entries.front().tag, 1);
-    const auto busy = std::find_if(entries.begin(), entries.end(), [](const gui::MenuContent& e) { return e.text == L"Busy"; });
+    const auto busy =
+        std::find_if(entries.begin(), entries.end(), [](const gui::MenuContent& e) { return e.text == L"Busy"; });
     ASSERT_NE(busy, entries.end());
     EXPECT_EQ(busy->bitmapName, L"status_red.png");
     EXPECT_EQ(busy->data, L"busy");
