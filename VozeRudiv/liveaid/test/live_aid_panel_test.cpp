@@ -20,6 +20,7 @@
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_sound_handler.h"
 #include "liveaid/live_aid_window.h"
+#include "panel_frame.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/sound_settings_double.h"
 #include "test_look.h"
@@ -36,15 +37,10 @@ class LiveAidPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testlook::LoadPictures(look_, VOZERUDIV_IMAGES);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "live aid", wxPoint(0, 0), wxSize(700, 260));
-    content_ = new gui::AbstractPanel(frame_, nullptr, wxVERTICAL, 0);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(content_, 1, wxEXPAND);
-    frame_->SetSizer(sizer);
-    panel_ = new gui::LiveAidPanel(manager_, content_, nullptr, wxHORIZONTAL);
-    frame_->Show();
-    testsupport::gui::ShowAndActivate(*frame_);
-    frame_->Layout();
+    const liveaidtest::PanelFrame stage(manager_, "live aid", wxSize(700, 260));
+    frame_ = stage.frame;
+    content_ = stage.content;
+    panel_ = stage.panel;
   }
   void TearDown() override {
     notices_.clear();

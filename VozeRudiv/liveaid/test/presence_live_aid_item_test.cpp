@@ -8,7 +8,6 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
-#include "controls/abstract_panel.h"
 #include "brisolutils/text_conversions.h"
 #include "calleriddialog/caller_id_text.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
@@ -24,6 +23,7 @@
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_window.h"
 #include "liveaid/presence_live_aid_item.h"
+#include "panel_frame.h"
 #include "support/doubles/presence_doubles.h"
 #include "support/doubles/server_service_doubles.h"
 #include "test_look.h"
@@ -71,15 +71,9 @@ class PresenceNoticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testlook::LoadPictures(look_, VOZERUDIV_IMAGES);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "own presence", wxPoint(0, 0), wxSize(700, 120));
-    content_ = new gui::AbstractPanel(frame_, nullptr, wxVERTICAL, 0);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(content_, 1, wxEXPAND);
-    frame_->SetSizer(sizer);
-    panel_ = new gui::LiveAidPanel(manager_, content_, nullptr, wxHORIZONTAL);
-    frame_->Show();
-    testsupport::gui::ShowAndActivate(*frame_);
-    frame_->Layout();
+    const liveaidtest::PanelFrame stage(manager_, "own presence", wxSize(700, 120));
+    frame_ = stage.frame;
+    panel_ = stage.panel;
     presence_.activity.id = L"busy";
     presence_.note = L"in a meeting";
   }
@@ -167,7 +161,6 @@ class PresenceNoticeTest : public ::testing::Test {
   int diversionDialogs_ = 0;
   std::unique_ptr<PresenceLiveAidItem> notice_;
   wxFrame* frame_ = nullptr;
-  gui::AbstractPanel* content_ = nullptr;
   gui::LiveAidPanel* panel_ = nullptr;
 };
 
