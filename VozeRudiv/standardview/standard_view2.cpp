@@ -38,6 +38,8 @@
 #include "engine/remote_settings/remote_settings.h"
 #include "settings/iapp_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "engine/settings/iapp_services.h"
+#include "serversettings/dialog_managers.h"
 #include "kwendtabs/kwend_tab_control.h"
 #include "liveaid/live_aid_manager.h"
 #include "liveaid/live_aid_panel.h"
@@ -155,6 +157,12 @@ void StandardView2::Construct() {
   notices.openInBrowser = Services().openInBrowser;
   notices.signOut = Services().signOut;
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
+  notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
+  notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
+  notices.ownPresence.showCallerIds = [] {
+    mdl::IAppServices* app = GetAppServices();
+    if (ICallerIdDialogManager* dialogs = app ? app->GetCallerIdDialogManager() : nullptr) dialogs->ShowDialog();
+  };
   liveAidHandler_ = std::make_unique<StandardLiveAidHandler>(std::move(notices));
   soundNotices_ = std::make_unique<LiveAidSoundHandler>(mdl::LiveAidManager::GetShared());
   soundNotices_->Init(viewServices_.sound, Services().localCalls);
