@@ -519,6 +519,10 @@ void StandardView2::AddCallsTab() {
     calls.localCalls = Services().localCalls;
     calls.conference = calls.localCalls ? calls.localCalls->GetAdHocConfChannel().get() : nullptr;
     calls.timers = Services().timers;
+    calls.ctiCalls = Services().ctiCalls;
+    if (mdl::ISettingsManager* settings = Services().settings) {
+      calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
+    }
     callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                                          "CallListWindow");
   }
