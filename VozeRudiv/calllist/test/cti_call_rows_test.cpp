@@ -16,6 +16,8 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
 #include "localcalllistitem/call_row_services.h"
 #include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "program_pictures.h"
@@ -59,6 +61,7 @@ class CtiCallRowsTest : public ::testing::Test {
     frame_->Destroy();
     PumpIdle();
     gui::SetCallRowServices(nullptr);
+    mdl::LiveAidManager::Get().DropAdopted();
   }
 
   void MakeList() {
@@ -170,6 +173,15 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   moveTo.SetSelection(1);
   ClickOn(Find("MoveToButton"));
   ASSERT_TRUE(AwaitPath("move/example.org/alice/c1/mobile-1")) << ::testing::PrintToString(Paths());
+  const std::string held = Call("c1", "HELD", Offered({"RESUME", "HANGUP"}) + kOnDesk);
+  Report({held.substr(0, held.size() - 1) + R"(, "event": "MOVE_INITIATED"})"});
+  ASSERT_FALSE(mdl::LiveAidManager::Get().GetShown().empty());
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetText(), L"Move call started");
+  Report({held.substr(0, held.size() - 1) + R"(, "event": "MOVE_FAILED"})"});
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetText(), L"Move call failed");
+  EXPECT_EQ(Row()->GetFeedbackText()->GetLabel(), "Move call failed");
+  EXPECT_TRUE(Row()->GetFeedbackText()->IsShownOnScreen());
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-move-failed");
 
   // The server reports the call gone: its row and heading leave.
   Report({});
