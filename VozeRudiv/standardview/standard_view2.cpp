@@ -206,6 +206,10 @@ void StandardView2::Construct() {
   audio.sound = viewServices_.sound;
   audio.settings = Services().settings;
   audio.account = Services().account;
+  audio.ctiDevices = Services().ctiDevices;
+  audio.ctiCallControl = Services().ctiCallControl;
+  audio.callManager = Services().callManager;
+  audio.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); };
   audioControlPanel_ = new AudioControlPanel(brandingBar_, false, audio);
   Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
   brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
