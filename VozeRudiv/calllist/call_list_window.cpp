@@ -15,6 +15,7 @@
 #include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/icontact.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "frame/abstract_view.h"
@@ -218,6 +219,17 @@ bool CallListWindow::IsLocalCall(const mdl::ICTICallChannel& channel) const {
   for (const std::wstring& id : {channel.GetCTICallId(), channel.GetDeviceCallId(), channel.GetRemoteDeviceCallId()}) {
     if (!id.empty() && services_.localCalls->IsLocalCallId(id)) return true;
   }
+  // A call to the user rings on the desk phone and here at once; the
+  // server's report names no call id of this device's, so the caller tells.
+  // It is shown once, as this device's call, until that call has ended.
+  if (channel.IsIncoming() && channel.IsRinging() && channel.GetContact()) {
+    const std::wstring caller = channel.GetContact()->GetNumberOrAddress();
+    for (const auto& ringing : services_.localCalls->GetRingingChannels()) {
+      if (ringing && ringing->GetContact() && !caller.empty() && ringing->GetContact()->GetNumberOrAddress() == caller) {
+        return true;
+      }
+    }
+  }
   return false;
 }
 
@@ -260,8 +272,9 @@ void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& c
 }
 
 int CallListWindow::CountMonitoredCalls() const {
-  // The manager counts a ringing call of the desk phone only once it is
-  // answered; its row is a call all the same.
+  // What the list shows: the manager counts a ringing call of the desk
+  // phone only once it is answered, and counts calls the list refused (this
+  // device's own), beside which "no calls" must still show.
   int rows = 0;
   for (ListItem* row : GetItems()) {
     auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
@@ -270,8 +283,7 @@ int CallListWindow::CountMonitoredCalls() const {
       ++rows;
     }
   }
-  const int reported = services_.ctiCalls != nullptr ? services_.ctiCalls->GetCTICallsCount() : 0;
-  return std::max({0, reported, rows});
+  return rows;
 }
 
 void CallListWindow::OnCTICallCreated(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
@@ -281,6 +293,9 @@ void CallListWindow::OnCTICallCreated(const boost::shared_ptr<mdl::ICTICallChann
 
 void CallListWindow::OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle CTI Call Updated : " << (channel ? channel->GetCTICallId() : L"");
+  // The manager announces a call ringing on the desk phone only by its
+  // updates (and lists it only once answered): its row comes from here.
+  if (channel && channel->IsIncoming() && channel->IsRinging()) AddCTICall(channel);
   OnCTICallStateChanged(channel);
 }
 

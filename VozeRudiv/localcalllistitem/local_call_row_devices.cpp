@@ -7,6 +7,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include <wx/choice.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -19,16 +20,18 @@
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/settings/isettings_manager.h"
-#include "frame/translate.h"
 #include "liveaid/live_aid_item.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
 
 namespace gui {
 
-namespace {
+// Named, not anonymous: the row's sources are built as one unit.
+namespace devicechoice {
 
 using State = mdl::ILocalCallChannel::State;
+
+std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 constexpr unsigned kMoveStartedNoticeMs = 5000;
 constexpr wchar_t kCallControlDeviceKey[] = L"/advanced-call-options/device-info-device-id";
@@ -52,7 +55,8 @@ void Refill(wxChoice& choice, Entries& shown, const Entries& wanted, const std::
   choice.SetSelection(keep);
 }
 
-}  // namespace
+}  // namespace devicechoice
+
 
 boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
   return GetKind() == kMonitoredKind ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(channel_) : nullptr;
@@ -70,14 +74,14 @@ void LocalCallListItem::BuildDeviceChoices() {
     sizer->Add(label, 0, wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
     ForwardClicks(label);
   };
-  addLine(answerWithSizer_, Tr("Answer call with: "));
+  addLine(answerWithSizer_, devicechoice::Translated("Answer call with: "));
   answerWithChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                    wxDefaultValidator, "AnswerWithChoice");
   answerWithSizer_->Add(answerWithChoice_, 1, wxLEFT | wxRIGHT, 5);
   answerWithChoice_->Bind(wxEVT_CHOICE, &LocalCallListItem::OnAnswerWithChoice, this);
   detailsSizer_->Show(answerWithSizer_, false, true);
 
-  addLine(moveToSizer_, Tr("Move this call to: "));
+  addLine(moveToSizer_, devicechoice::Translated("Move this call to: "));
   moveToChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                                "MoveToChoice");
   moveToSizer_->Add(moveToChoice_, 1, wxLEFT | wxRIGHT, 5);
@@ -85,7 +89,7 @@ void LocalCallListItem::BuildDeviceChoices() {
                                        wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "MoveToButton");
   moveToButton_->SetBitmapName(L"move_to");
   SetButtonImages(moveToButton_, LoadBitmaps(L"move_to"));
-  moveToButton_->SetToolTip(Tr("Move Call"));
+  moveToButton_->SetToolTip(devicechoice::Translated("Move Call"));
   moveToSizer_->Add(moveToButton_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnMoveToBtn, this, IdMoveTo);
   detailsSizer_->Show(moveToSizer_, false, true);
@@ -104,7 +108,7 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
   for (const std::wstring& id : call.GetAnswerDeviceIds()) {
     mdl::CTIDeviceInfo device;
     if (devices != nullptr && devices->GetCTIDeviceInfoByDeviceId(id, device)) {
-      wanted.push_back({id, device.deviceType, DeviceLabel(device)});
+      wanted.push_back({id, device.deviceType, devicechoice::DeviceLabel(device)});
     } else if (devices == nullptr || devices->GetCTIDeviceInfoList().empty()) {
       // No device list yet: the server's id still answers the call.
       wanted.push_back({id, L"", id});
@@ -119,7 +123,7 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
   if (!offered(keep)) {
     answerWithDevice_.clear();
     const auto* settings = GetCallRowServices().settings;
-    keep = settings != nullptr ? settings->GetString(kCallControlDeviceKey, L"") : std::wstring();
+    keep = settings != nullptr ? settings->GetString(devicechoice::kCallControlDeviceKey, L"") : std::wstring();
   }
   if (!offered(keep)) {
     const auto other = std::find_if(wanted.begin(), wanted.end(), [devices](const DeviceEntry& e) {
@@ -127,9 +131,9 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
     });
     keep = other != wanted.end() ? other->id : std::wstring();
   }
-  Refill(*answerWithChoice_, answerWithEntries_, wanted, keep);
+  devicechoice::Refill(*answerWithChoice_, answerWithEntries_, wanted, keep);
   BLOG_DEBUG(brisol::log_channel::gui) << L"Number of answer device: " << wanted.size();
-  const bool ringing = call.GetState() == State::StateRinging && call.IsIncoming();
+  const bool ringing = call.GetState() == devicechoice::State::StateRinging && call.IsIncoming();
   detailsSizer_->Show(answerWithSizer_, ringing && !wanted.empty() && IsExpanded(), true);
 }
 
@@ -141,20 +145,20 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
   std::vector<DeviceEntry> wanted;
   if (list.size() >= 2) {
     for (const auto& device : list) {
-      if (device && device->deviceId != current) wanted.push_back({device->deviceId, device->deviceType, DeviceLabel(*device)});
+      if (device && device->deviceId != current) wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device)});
     }
   }
   const std::wstring chosen = moveToChoice_->GetSelection() >= 0 &&
                                       static_cast<std::size_t>(moveToChoice_->GetSelection()) < moveToEntries_.size()
                                   ? moveToEntries_[moveToChoice_->GetSelection()].id
                                   : std::wstring();
-  Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
   const int state = call.GetState();
-  const bool running = (state >= State::StateConnected && state <= State::StateResuming) ||
-                       (state >= State::StateRemoteHold && state <= State::StateBlindTransferring);
+  const bool running = (state >= devicechoice::State::StateConnected && state <= devicechoice::State::StateResuming) ||
+                       (state >= devicechoice::State::StateRemoteHold && state <= devicechoice::State::StateBlindTransferring);
   const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
   detailsSizer_->Show(moveToSizer_, shown, true);
-  moveToButton_->Enable(shown && state != State::StateTransferring && state != State::StateBlindTransferring);
+  moveToButton_->Enable(shown && state != devicechoice::State::StateTransferring && state != devicechoice::State::StateBlindTransferring);
 }
 
 std::wstring LocalCallListItem::GetAnswerDevice() const {
@@ -181,14 +185,14 @@ void LocalCallListItem::OnCtiMoveEvent(const std::wstring& event) {
   // The server's words, exactly.
   if (event == L"MOVE_INITIATED") {
     auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
-    notice->AddMember(Tr("Move call started"));
-    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::CustomLifetime, kMoveStartedNoticeMs);
+    notice->AddMember(devicechoice::Translated("Move call started"));
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::CustomLifetime, devicechoice::kMoveStartedNoticeMs);
   } else if (event == L"MOVE_FAILED") {
     auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
     notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
-    notice->AddMember(Tr("Move call failed"));
+    notice->AddMember(devicechoice::Translated("Move call failed"));
     mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
-    OnFeedbackChanged(FeedbackWarning, Tr("Move call failed"));
+    OnFeedbackChanged(FeedbackWarning, devicechoice::Translated("Move call failed"));
     if (const auto alerts = GetCallRowServices().alertHandler) {
       alerts->RequestUserAttention();
       alerts->PlayConnectErrorTone(false);

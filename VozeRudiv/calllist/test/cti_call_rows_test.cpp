@@ -159,7 +159,8 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   EXPECT_FALSE(answerWith.IsShownOnScreen());
   auto& moveTo = Find<wxChoice>("MoveToChoice");
   ASSERT_TRUE(moveTo.IsShownOnScreen());
-  std::vector<wxString> targets(moveTo.GetStrings().begin(), moveTo.GetStrings().end());
+  const wxArrayString offered = moveTo.GetStrings();
+  const std::vector<wxString> targets(offered.begin(), offered.end());
   EXPECT_EQ(targets, (std::vector<wxString>{"VOZERUDIV [My Vozerudiv]", "MOBILE [Mobile]"}))
       << "every device but the desk phone the call is on";
   EXPECT_TRUE(Find("HoldButton").IsEnabled());
