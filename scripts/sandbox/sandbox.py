@@ -565,6 +565,15 @@ def a1(user, secret):
     return hashlib.md5(("%s:%s:%s" % (user, DOMAIN, secret)).encode()).hexdigest()
 
 
+def cti_features(user):
+    """The user with the desk phone has the server's call control of its
+    current kind: the program fetches the user's devices and places calls on
+    them."""
+    if user["name"] != DESK["user"]:
+        return ""
+    return "<features><feature><name>ctiv5</name><enabled>true</enabled></feature></features>"
+
+
 def user_document(layout, user, secret):
     """The configuration document of one sandbox user."""
     port = layout.sip_tls if user["transport"] == "tls" else layout.sip_tcp
@@ -574,7 +583,7 @@ def user_document(layout, user, secret):
             "<user-password>%s</user-password><locale><language>en</language></locale>"
             # The contact list's calendars look two hours ahead: bob, who
             # meets every other hour, is always busy now or soon.
-            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
+            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>%s"
             "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
@@ -593,7 +602,7 @@ def user_document(layout, user, secret):
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
+            % (user["display"], user["name"], a1(user["name"], secret), url, cti_features(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
