@@ -108,6 +108,9 @@ void QueueInfoItem::UpdateGUI() {
   itemSizer_->Show(closedSizer_, queue_.nightMode, true);
   itemSizer_->Show(lineSizer_, queue_.nightMode, true);
   button_->SetValue(queue_.active);
+  // Without the server's log-in address a click could do nothing.
+  const auto remote = services_.account != nullptr ? services_.account->GetRemoteSettings() : nullptr;
+  button_->Enable(remote && !remote->GetAcdLoginUrl().empty());
   toolTip += Tr(queue_.active ? "You are currently logged in" : "You are currently logged out") + L"\n";
   if (queue_.nightMode) toolTip += Tr("Currently closed") + L"\n";
   std::wstring figures = L"[" + std::to_wstring(queue_.length) + L" " + std::to_wstring(queue_.freeAgents) + L"/" +

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -21,42 +22,85 @@ namespace {
 
 using namespace callstest;
 
-TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndIsListed) {
-  testsupport::PulseDaemon sound{kSoundDevices};
-  ASSERT_TRUE(sound.Started()) << sound.WhyNot();
-  sandboxtest::Sandbox sandbox;
-  const sandboxtest::Outcome started = sandbox.Start();
-  ASSERT_EQ(started.status, 0) << started.output;
-  auto env = sandbox.Env();
-  Session session{TheTestsBus(), true};
-  GiveSound(session, sound);
-  session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
-  session.Store({{L"/server/device-activation-info",
-                  mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
-                                                brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
-                 {L"/general/enable-call-control", L"1"},
-                 {L"/advanced-call-options/device-info-device-id", L"desk-1"}});
-  Program program(session, {});
-  X11Window window;
-  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("User shown: "); }, 30s)) << session.Log() << sandbox.Logs();
-  const auto screenshot = [&](const std::string& name) {
+// alice's program signed in at a sandbox of the test's own, call control
+// on and the desk phone chosen, in the view named.
+struct DeskPhoneProgram {
+  explicit DeskPhoneProgram(const std::wstring& view) {
+    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
+    const sandboxtest::Outcome started = sandbox.Start();
+    if (started.status != 0) throw std::runtime_error(started.output);
+    auto env = sandbox.Env();
+    GiveSound(session, sound);
+    session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
+    session.Store({{L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
+                   {L"/general/enable-call-control", L"1"},
+                   {L"/general/view", view},
+                   {L"/advanced-call-options/device-info-device-id", L"desk-1"}});
+    program.emplace(session, std::vector<std::string>{});
+  }
+  bool SignedIn() {
+    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  // Types into the dial field and presses Return.
+  bool Dial(const std::string& text) {
+    return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
+           Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
+  }
+  void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
     testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
-  };
+  }
 
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
-  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "tone"}));
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sandboxtest::Sandbox sandbox;
+  Session session{TheTestsBus(), true};
+  std::optional<Program> program;
+  X11Window window;
+};
+
+TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndIsListed) {
+  DeskPhoneProgram r(L"Standard2");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.Dial("tone"));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Create CTI Call from device desk-1"); }, 20s)) << session.Log();
   EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
   // The desk phone calls tone, which answers; the server reports the call.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
       << session.Log() << sandbox.Logs();
   std::this_thread::sleep_for(1s);
-  screenshot("sandbox-desk-phone-call-in-calls-tab");
+  r.Screenshot("sandbox-desk-phone-call-in-calls-tab");
 
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s))
+      << session.Log() << sandbox.Logs();
+}
+
+}  // namespace
+
+namespace {
+
+// The attendant's view: the desk phone calls the queue, where the call
+// waits; the call stands in the calls pane and the queue under "Groups"
+// counts it.
+TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaitsIn) {
+  DeskPhoneProgram r(L"Attendant");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.Dial("queue"));
+  const auto waiting = [&] {
+    return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log").find("a caller waits in the queue") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(waiting, 30s)) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 20s)) << session.Log();
+  std::this_thread::sleep_for(2s);
+  r.Screenshot("sandbox-attendant-view-queue");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s))
       << session.Log() << sandbox.Logs();

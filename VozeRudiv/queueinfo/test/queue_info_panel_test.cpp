@@ -151,6 +151,12 @@ TEST_F(QueueInfoPanelTest, EachQueueShowsItsFiguresAndTheLongestWaitCountsUp) {
   now_ += seconds(2);
   timers_.Advance(gui::QueueInfoItem::kRefreshMs);
   EXPECT_EQ(Labels()[0], "Sales [2 1/3  00:01:07]");
+  EXPECT_TRUE(items[0]->GetButton()->IsEnabled());
+
+  // A configuration without the log-in address: the figures only.
+  account_.remoteSettings = boost::make_shared<mdl::RemoteSettings>("<user-info></user-info>");
+  timers_.Advance(gui::QueueInfoItem::kRefreshMs);
+  EXPECT_FALSE(items[0]->GetButton()->IsEnabled());
 
   // A queue left out loses its button; the others keep theirs.
   gui::QueueInfoItem* support = items[1];
