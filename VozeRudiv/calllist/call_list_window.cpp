@@ -225,9 +225,8 @@ bool CallListWindow::IsLocalCall(const mdl::ICTICallChannel& channel) const {
   if (channel.IsIncoming() && channel.IsRinging() && channel.GetContact()) {
     const std::wstring caller = channel.GetContact()->GetNumberOrAddress();
     for (const auto& ringing : services_.localCalls->GetRingingChannels()) {
-      if (ringing && ringing->GetContact() && !caller.empty() && ringing->GetContact()->GetNumberOrAddress() == caller) {
-        return true;
-      }
+      const auto party = ringing ? ringing->GetContact() : nullptr;
+      if (party && !caller.empty() && party->GetNumberOrAddress() == caller) return true;
     }
   }
   return false;

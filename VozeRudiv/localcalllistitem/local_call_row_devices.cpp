@@ -57,7 +57,6 @@ void Refill(wxChoice& choice, Entries& shown, const Entries& wanted, const std::
 
 }  // namespace devicechoice
 
-
 boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
   return GetKind() == kMonitoredKind ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(channel_) : nullptr;
 }
@@ -145,7 +144,9 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
   std::vector<DeviceEntry> wanted;
   if (list.size() >= 2) {
     for (const auto& device : list) {
-      if (device && device->deviceId != current) wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device)});
+      if (device && device->deviceId != current) {
+        wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device)});
+      }
     }
   }
   const std::wstring chosen = moveToChoice_->GetSelection() >= 0 &&
@@ -153,12 +154,13 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   ? moveToEntries_[moveToChoice_->GetSelection()].id
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  using S = devicechoice::State;
   const int state = call.GetState();
-  const bool running = (state >= devicechoice::State::StateConnected && state <= devicechoice::State::StateResuming) ||
-                       (state >= devicechoice::State::StateRemoteHold && state <= devicechoice::State::StateBlindTransferring);
+  const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
+                       (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
   const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
   detailsSizer_->Show(moveToSizer_, shown, true);
-  moveToButton_->Enable(shown && state != devicechoice::State::StateTransferring && state != devicechoice::State::StateBlindTransferring);
+  moveToButton_->Enable(shown && state != S::StateTransferring && state != S::StateBlindTransferring);
 }
 
 std::wstring LocalCallListItem::GetAnswerDevice() const {
@@ -186,7 +188,8 @@ void LocalCallListItem::OnCtiMoveEvent(const std::wstring& event) {
   if (event == L"MOVE_INITIATED") {
     auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
     notice->AddMember(devicechoice::Translated("Move call started"));
-    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::CustomLifetime, devicechoice::kMoveStartedNoticeMs);
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::CustomLifetime,
+                                     devicechoice::kMoveStartedNoticeMs);
   } else if (event == L"MOVE_FAILED") {
     auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
     notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);

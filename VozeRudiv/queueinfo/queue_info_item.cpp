@@ -123,7 +123,8 @@ void QueueInfoItem::UpdateGUI() {
     boost::posix_time::time_duration wait = serverTime - since;
     // A caller who waits since a moment the clocks put ahead has waited 0.
     if (wait.is_negative()) wait = boost::posix_time::seconds(0);
-    const std::wstring shown = (boost::wformat(L" %02d:%02d:%02d") % wait.hours() % wait.minutes() % wait.seconds()).str();
+    const std::wstring shown =
+        (boost::wformat(L" %02d:%02d:%02d") % wait.hours() % wait.minutes() % wait.seconds()).str();
     figures += L" " + shown;
     toolTip += Filled("Longest wait time: %1%\n", shown);
   }
@@ -150,8 +151,9 @@ void QueueInfoItem::OnStatusBtn(wxCommandEvent&) {
     BLOG_DEBUG(gui) << L"Displaying warning message for last attendant to confirm if they are sure to logout of queue "
                     << queue_.id;
     auto* question = new MessageDialog(
-        this, Tr("Warning"), Tr("You are the only remaining attendant in this group. Are you sure you want to log out?"),
-        wxYES | wxNO, "wxART_WARNING");
+        this, Tr("Warning"),
+        Tr("You are the only remaining attendant in this group. Are you sure you want to log out?"), wxYES | wxNO,
+        "wxART_WARNING");
     const std::wstring id = queue_.id;
     // The question outlives nothing of the item: it is the item's child.
     question->okSignal.connect([this, id] {

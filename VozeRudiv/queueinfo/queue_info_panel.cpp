@@ -70,15 +70,17 @@ void QueueInfoPanel::OnQueuesUpdated() {
   }
   bool added = false;
   for (const auto& queue : queues) {
-    const bool known = std::any_of(items_.begin(), items_.end(), [&queue](QueueInfoItem* i) { return i->GetId() == queue.id; });
-    if (known) continue;
+    if (std::any_of(items_.begin(), items_.end(), [&queue](QueueInfoItem* i) { return i->GetId() == queue.id; })) {
+      continue;
+    }
     auto* item = new QueueInfoItem(this, services_, queue, offset_);
     items_.push_back(item);
     itemsSizer_->Add(item, 0, wxRIGHT | wxTOP, 3);
     added = true;
   }
   for (QueueInfoItem* item : items_) {
-    const auto found = std::find_if(queues.begin(), queues.end(), [item](const mdl::QueueInfo& q) { return q.id == item->GetId(); });
+    const auto found =
+        std::find_if(queues.begin(), queues.end(), [item](const mdl::QueueInfo& q) { return q.id == item->GetId(); });
     if (found != queues.end()) item->OnUpdated(*found, offset_);
   }
   topLine_->Show(!items_.empty());
