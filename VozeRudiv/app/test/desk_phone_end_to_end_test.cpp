@@ -49,6 +49,11 @@ struct DeskPhoneProgram {
     return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
            Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
   }
+  // The Call menu's hang-up key ends the selected call, on the desk phone.
+  bool HangUp() {
+    return Xdotool({"key", "ctrl+h"}) &&
+           WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s);
+  }
   void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
     testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
@@ -74,15 +79,8 @@ TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndI
       << session.Log() << sandbox.Logs();
   std::this_thread::sleep_for(1s);
   r.Screenshot("sandbox-desk-phone-call-in-calls-tab");
-
-  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s))
-      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
-
-}  // namespace
-
-namespace {
 
 // The attendant's view: the desk phone calls the queue, where the call
 // waits; the call stands in the calls pane and the queue under "Groups"
@@ -101,9 +99,7 @@ TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaits
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 20s)) << session.Log();
   std::this_thread::sleep_for(2s);
   r.Screenshot("sandbox-attendant-view-queue");
-  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s))
-      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "localcalllistitem/call_row_services.h"
 #include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "program_pictures.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/glib_loop.h"
 
@@ -39,7 +40,9 @@ constexpr char kDevices[] = R"([
 
 struct LocalCalls : doubles::LocalCallManagerDouble {
   bool IsLocalCallId(const std::wstring& id) const override { return id == localId; }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetRingingChannels() const override { return ringing; }
   std::wstring localId;
+  std::vector<mdl::ILocalCallChannel::Ptr> ringing;
 };
 
 class CtiCallRowsTest : public ::testing::Test {
@@ -207,6 +210,26 @@ TEST_F(CtiCallRowsTest, ACallOfThisDeviceOrWithoutCallControlHasNoMonitoredRow) 
   localCalls_.localId.clear();
   Report({active});
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
+}
+
+// A call to the user rings on the desk phone and here at once: while it
+// rings here it is this device's call, and the desk phone's gets no row.
+TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
+  MakeList();
+  auto here = boost::make_shared<doubles::LocalCallChannelDouble>();
+  here->SetRemote(L"Carol", L"200");
+  here->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+  localCalls_.ringing = {here};
+  Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  // Another caller rings on the desk phone only.
+  const std::string other = Call("c4", "RINGING", Offered({"ANSWER"}) + kOnDesk);
+  std::string dave = other;
+  dave.replace(dave.find("carol@example.org"), 17, "dave@example.org");
+  dave.replace(dave.find(R"("Carol")"), 7, R"("Dave")");
+  dave.replace(dave.find(R"("200")"), 5, R"("201")");
+  Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk), dave});
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Dave"}));
 }
 
 }  // namespace
