@@ -572,13 +572,23 @@ def a1(user, secret):
     return hashlib.md5(("%s:%s:%s" % (user, DOMAIN, secret)).encode()).hexdigest()
 
 
-# The activities a user chooses from, and the presence features: a change
-# goes to the server's presence resource, which publishes it at kamailio.
-USER_PRESENCE_SETTINGS = (
+# The activities a user chooses from: a change goes to the server's
+# presence resource, which publishes it at kamailio.
+USER_ACTIVITIES = (
     "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity>"
     "<activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"away\" available=\"0\">Away</activity>"
-    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>"
-    "<features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature></features>")
+    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>")
+
+
+def user_settings(user):
+    """The activities and the features: every user may set a presence until
+    the next working day; the user with the desk phone has the server's call
+    control of its current kind (the program fetches the user's devices and
+    places calls on them)."""
+    features = "<feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature>"
+    if user["name"] == DESK["user"]:
+        features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
+    return USER_ACTIVITIES + "<features>" + features + "</features>"
 
 
 def user_document(layout, user, secret):
@@ -609,7 +619,7 @@ def user_document(layout, user, secret):
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), url, USER_PRESENCE_SETTINGS, DOMAIN, port, user["transport"], DOMAIN,
+            % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
