@@ -1,5 +1,6 @@
 #pragma once
-// The real engine without its windows, signed in as bob to a started
+// The real engine without its windows, signed in (as bob unless the test
+// says otherwise) to a started
 // sandbox, its media engine sending a tone: what the tests that drive the
 // program through one of its interfaces (RPC, web API, a network loss) all
 // start from.
@@ -34,7 +35,7 @@ namespace sandboxtest {
 class SandboxProgram {
  public:
   // Starts the sandbox, then the engine (with what `configure` adds to its
-  // options) and bob's account made of `parts`, and waits for the sign-in.
+  // options) and the user's account made of `parts`, and waits for the sign-in.
   ::testing::AssertionResult Start(const std::function<void(mdl::EngineOptions&)>& configure = {},
                                    mdl::UserAccountParts parts = {}) {
     using namespace std::chrono_literals;
@@ -46,8 +47,8 @@ class SandboxProgram {
     {
       mdl::SettingsBatch batch(*settings, false);
       batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
-      batch.SetString(L"/server/user-name", L"bob");
-      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
+      batch.SetString(L"/server/user-name", brisol::Utf8ToWide(user));
+      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password(user)));
     }
     voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
     voice->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
@@ -62,12 +63,12 @@ class SandboxProgram {
     if (beforeSignIn) beforeSignIn();
     account->SignIn();
     if (!testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) {
-      return ::testing::AssertionFailure() << "bob did not sign in: " << sandbox.Logs();
+      return ::testing::AssertionFailure() << user << " did not sign in: " << sandbox.Logs();
     }
     return ::testing::AssertionSuccess();
   }
 
-  // Ends bob's calls and stops his account.
+  // Ends the user's calls and stops the account.
   void Stop() {
     using namespace std::chrono_literals;
     if (!account) return;
@@ -78,6 +79,7 @@ class SandboxProgram {
     testsupport::RunLoopUntil([&] { return stopped; }, 10s);
   }
 
+  std::string user = "bob";
   // Runs between the account's making and its sign-in (to hear its events).
   std::function<void()> beforeSignIn;
   Sandbox sandbox;

@@ -27,10 +27,13 @@ using namespace sandboxtest;
 
 class SandboxWebApiTest : public ::testing::Test {
  protected:
+  virtual const char* User() const { return "bob"; }
+
   void SetUp() override {
+    program.user = User();
     ASSERT_TRUE(program.Start([](mdl::EngineOptions& options) {
       auto web = boost::make_shared<mdl::webserver::HttpServerSettings>(webtest::LoopbackSettings());
-      web->notificationFilter = {"callStatus"};
+      web->notificationFilter = {"callStatus", "searchResult"};
       options.webServer = web;
     }));
     ASSERT_NE(engine->GetWebServer(), nullptr);
@@ -39,10 +42,21 @@ class SandboxWebApiTest : public ::testing::Test {
   void TearDown() override { program.Stop(); }
 
   webtest::Reply Query(const std::string& requestType, const std::string& event) {
-    return webtest::Curl({"-H", "Content-Type: application/json", "--data",
-                          "{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event +
-                              "}",
+    return Post("{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event + "}");
+  }
+  webtest::Reply Post(const std::string& document) {
+    return webtest::Curl({"-H", "Content-Type: application/json", "--data", document,
                           "http://127.0.0.1:" + std::to_string(engine->GetWebServer()->GetPort()) + "/api/query"});
+  }
+  // The WebSocket client's lines, until one begins with `wanted`.
+  bool Hear(testsupport::SpawnedProcess& listener, std::vector<std::string>& heard, const std::string& wanted) {
+    using namespace std::chrono_literals;
+    return testsupport::RunLoopUntil(
+        [&] {
+          if (auto line = listener.ReadLine(5ms)) heard.push_back(*line);
+          return !heard.empty() && heard.back().rfind(wanted, 0) == 0;
+        },
+        30s);
   }
 
   mdl::ILocalCallChannel::Ptr OnlyCall() {
@@ -62,14 +76,7 @@ TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsT
       {"/usr/bin/python3", WS_CLIENT_SCRIPT, "calls", std::to_string(engine->GetWebServer()->GetPort())},
       (home.Path() / "ws-client.log").string());
   std::vector<std::string> heard;
-  const auto hear = [&](const std::string& wanted) {
-    return testsupport::RunLoopUntil(
-        [&] {
-          if (auto line = listener.ReadLine(5ms)) heard.push_back(*line);
-          return !heard.empty() && heard.back().rfind(wanted, 0) == 0;
-        },
-        30s);
-  };
+  const auto hear = [&](const std::string& wanted) { return Hear(listener, heard, wanted); };
   ASSERT_TRUE(hear("ready")) << ReadFile(home.Path() / "ws-client.log");
 
   EXPECT_EQ(Query("Post", R"({"remoteParty": "sip:tone@127.0.0.1"})").status, 200);
@@ -97,6 +104,29 @@ TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsT
     at = std::find_if(at, heard.end(), [&](const std::string& line) { return line.rfind(milestone, 0) == 0; });
     ASSERT_NE(at, heard.end()) << milestone << " in " << ::testing::PrintToString(heard);
   }
+}
+
+// alice has a contact list on the server (bob, carol, echo and tone).
+class SandboxWebApiContactsTest : public SandboxWebApiTest {
+ protected:
+  const char* User() const override { return "alice"; }
+};
+
+TEST_F(SandboxWebApiContactsTest, AScriptSearchesTheContactListAndAWebSocketClientHearsTheResults) {
+  testsupport::SpawnedProcess listener(
+      {"/usr/bin/python3", WS_CLIENT_SCRIPT, "contacts", std::to_string(engine->GetWebServer()->GetPort())},
+      (home.Path() / "ws-client.log").string());
+  std::vector<std::string> heard;
+  ASSERT_TRUE(Hear(listener, heard, "ready")) << ReadFile(home.Path() / "ws-client.log");
+  // The list's first answer, then the search for bob, and the same text
+  // again, which the program answers from what it holds.
+  for (int round = 0; round < 2; ++round) {
+    const webtest::Reply reply = Post(R"({"eventType": "contactSearchAPI", "event": {"query": "bob"}})");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.body, "");
+  }
+  ASSERT_TRUE(Hear(listener, heard, "searchResult bob ")) << ::testing::PrintToString(heard) << sandbox.Logs();
+  EXPECT_NE(heard.back().find("Bob Sandbox"), std::string::npos) << heard.back();
 }
 
 }  // namespace
