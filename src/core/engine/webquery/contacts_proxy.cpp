@@ -70,7 +70,8 @@ Json::Value ContactToJson(IUserAccount* account, const boost::shared_ptr<Contact
   const RemoteId& identity = contact->GetRemoteId();
   element["@id"] = Utf8(identity.GetAddress());
   element["displayName"] = Utf8(contact->GetDisplayName());
-  element["preferredNumber"] = Utf8(identity.GetNumberOrAddress());
+  // The contact's own identity: a list entry's presence may name a number to call.
+  element["preferredNumber"] = Utf8(contact->GetNumberOrAddress());
   const boost::shared_ptr<Dialogs> dialogs = contact->GetDialogs().lock();
   element["incall"] = dialogs && !dialogs->GetDialogs().empty();
   if (const boost::shared_ptr<Presentity> presentity = contact->GetPresentity()) {

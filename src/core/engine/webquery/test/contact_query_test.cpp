@@ -246,7 +246,8 @@ TEST_F(ContactQueryTest, ResultsReachThePagesWithTheirPresence) {
                          "</vx:collaboration>");
   // An activity the configuration does not know, no future-presence right.
   const auto bea = Entry("sip:bea@example.org", L"Bea", "<r:activities><vx:activity>gone</vx:activity></r:activities>"
-                                                        "<vx:futurePresenceAccess>NONE</vx:futurePresenceAccess>");
+                                                        "<vx:futurePresenceAccess>NONE</vx:futurePresenceAccess>"
+                                                        "<vx:preferred-uri>tel:+4930123</vx:preferred-uri>");
   account.list.currentQuery = L"ann";
   account.list.Answer({ann, bea}, {ann, bea});
 
@@ -275,6 +276,10 @@ TEST_F(ContactQueryTest, ResultsReachThePagesWithTheirPresence) {
   EXPECT_EQ(presence["collaboration"]["capability"], Json::Value("FULL_COLLABORATION"));
   EXPECT_FALSE(presence.isMember("capabilities"));
 
+  // The entry stays the list's; the number to call is the presence's.
+  EXPECT_EQ(event["contacts"]["contact"][1]["@id"].asString(), "bea@example.org");
+  EXPECT_EQ(event["contacts"]["contact"][1]["preferredNumber"].asString(), "+4930123");
+  EXPECT_EQ(first["preferredNumber"].asString(), "ann@example.org");
   const Json::Value& second = event["contacts"]["contact"][1]["presence"];
   EXPECT_FALSE(second["activity"].isMember("name"));
   EXPECT_EQ(second["available"], Json::Value(1));
