@@ -30,6 +30,8 @@
 #include "imframe/presentity_chat_presence.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
+#include "resip/contents.h"
+#include "resip/mime.h"
 #include "support/desktop_uri_handler.h"
 #include "support/doubles/recording_alert_handler.h"
 #include "support/manual_timer_source.h"
@@ -334,7 +336,8 @@ TEST_F(ChatWindowTest, TheProgramFollowsThePresenceOfTheListedPeer) {
   manager_ = std::make_unique<gui::ImFrameManager>(&im_, services_);
 
   gui::ImFrame& frame = Open("\"Anna Berg\" <sip:anna@example.org;transport=tcp>");
-  EXPECT_EQ(frame.GetTitle(), "Anna Berg");
+  // Listed, but no document from the server yet.
+  EXPECT_EQ(frame.GetTitle(), "Anna Berg [Not available]");
   presentity->Update(PeerPresence(ChatService("closed")).get());
   ASSERT_TRUE(PumpUntil([&] { return frame.GetTitle() == "Anna Berg [Not available]"; })) << frame.GetTitle();
   EXPECT_FALSE(frame.GetInputField().IsEnabled());
@@ -345,6 +348,7 @@ TEST_F(ChatWindowTest, TheProgramFollowsThePresenceOfTheListedPeer) {
   testsupport::gui::SaveScreenshot(frame, "chat-window-peer-idle");
   presentity->Update(PeerPresence(ChatService("open") + PeerDevice("active")).get());
   ASSERT_TRUE(PumpUntil([&] { return frame.GetTitle() == "Anna Berg"; })) << frame.GetTitle();
+  ClickOn(frame.GetInputField());
   SendLine("back?");
   EXPECT_EQ(Channel().sent.size(), 1u);
   frame.Destroy();
