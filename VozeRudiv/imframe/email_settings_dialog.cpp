@@ -100,8 +100,9 @@ bool EnsureEmailClientChosen(wxWindow* parent, mdl::ISettingsManager& settings) 
 }
 
 std::wstring EmailAddressSeparator(const mdl::ISettingsManager& settings) {
-  const wxString stored = settings.GetString(kEmailClientKey, std::wstring());
-  return stored.Contains(OutlookEntry()) ? L";" : L",";
+  // Matched as the dialog matches it, whatever the case.
+  const wxString stored = wxString(settings.GetString(kEmailClientKey, std::wstring())).Lower();
+  return stored.Contains(OutlookEntry().Lower()) ? L";" : L",";
 }
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include "chat_doubles.h"
 #include "gui/input.h"
@@ -25,7 +26,11 @@ const wchar_t* const kKey = L"/general/e-mail-client";
 // modal loop; `shown` tells whether one came up at all.
 void WhenTheDialogShows(bool& shown, std::function<void(gui::EmailSettingsDialogFrame&)> act) {
   wxTheApp->CallAfter([&shown, act] {
-    auto* dialog = dynamic_cast<gui::EmailSettingsDialogFrame*>(wxWindow::FindWindowByName("dialog"));
+    gui::EmailSettingsDialogFrame* dialog = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* candidate = dynamic_cast<gui::EmailSettingsDialogFrame*>(window);
+      if (candidate && candidate->IsModal()) dialog = candidate;
+    }
     shown = dialog != nullptr && PumpUntil([&] { return dialog->IsShownOnScreen(); });
     if (shown) act(*dialog);
   });
