@@ -31,7 +31,7 @@ void WhenTheDialogShows(bool& shown, std::function<void(gui::EmailSettingsDialog
       auto* candidate = dynamic_cast<gui::EmailSettingsDialogFrame*>(window);
       if (candidate && candidate->IsModal()) dialog = candidate;
     }
-    shown = dialog != nullptr && PumpUntil([&] { return dialog->IsShownOnScreen(); });
+    shown = dialog != nullptr && PumpUntil([&] { return dialog->IsShownOnScreen() && dialog->IsActive(); });
     if (shown) act(*dialog);
   });
 }
@@ -102,7 +102,7 @@ TEST_P(EmailSettingsStoredTest, TheDialogShowsTheStoredChoice) {
   ASSERT_NE(choice, nullptr);
   bool driven = false;
   dialog.CallAfter([&] {
-    driven = PumpUntil([&] { return dialog.IsShownOnScreen(); });
+    driven = PumpUntil([&] { return dialog.IsShownOnScreen() && dialog.IsActive(); });
     EXPECT_EQ(choice->GetStringSelection(), c.selection);
     ClickOn(OkButton(dialog));
   });
