@@ -298,8 +298,6 @@ TEST_F(AudioPanelTest, MuteMicrophoneMutesTheSoundServersSource) {
   PumpIdle();
 }
 
-}  // namespace
-
 // With call control on, the first button shows the device the server makes
 // and answers calls with, and its menu changes it: the CTI call control is
 // told, the choice is stored, and the button shows the new device.
@@ -358,3 +356,5 @@ TEST_F(AudioPanelTest, WithoutCallControlTheDeviceButtonStaysOff) {
   gui::AudioControlPanel& audio = Build();
   EXPECT_FALSE(audio.GetCallControlButton()->IsEnabled());
 }
+
+}  // namespace

@@ -92,7 +92,9 @@ class SmsWindowTest : public ::testing::Test, protected chattest::AliceRig {
       answers += "\"" + brisol::WideToUtf8(c.number) + "\": " + c.answer;
     }
     server_.SetState(R"({"sms": {"tickets": ["T-alice"], "answers": {)" + answers + "}}}");
-    if (withSms) ASSERT_TRUE(Pump([&] { return alice_.account->GetSmsManager()->IsRunning(); }));
+    if (withSms) {
+      ASSERT_TRUE(Pump([&] { return alice_.account->GetSmsManager()->IsRunning(); }));
+    }
     gui::SmsServices services;
     services.settings = alice_.settings_.get();
     services.smsManager = [this] { return alice_.account->GetSmsManager(); };

@@ -8,13 +8,13 @@ namespace mdl {
 // server lists it.
 struct CTIDeviceInfo {
   // The server's id of the device; every look-up is by it (exact text).
-  std::wstring deviceId;
+  std::wstring deviceId{};
   // "VOZERUDIV", "DESKPHONE", "MOBILE", "TABLET", "DECT", "PBX",
   // "THIRD_PARTY" or another text.
-  std::wstring deviceType;
-  std::wstring deviceName;
+  std::wstring deviceType{};
+  std::wstring deviceName{};
   // "TYPE_1", "TYPE_2" or another text.
-  std::wstring deviceIcon;
+  std::wstring deviceIcon{};
 
   // The picture-name suffix of the icon variant.
   std::wstring GetSubTypeIconSuffix() const {

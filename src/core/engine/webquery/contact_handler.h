@@ -37,13 +37,13 @@ class ContactHandler : public IQueryHandler {
  public:
   struct Parts {
     // The configuration now in force, or null.
-    std::function<const IRemoteSettings*()> settings;
+    std::function<const IRemoteSettings*()> settings{};
     // The program's catalogue for the tooltips (the text itself when empty).
-    std::function<std::wstring(const std::wstring&)> translate;
+    std::function<std::wstring(const std::wstring&)> translate{};
     // The signed-in account, or null.
-    std::function<IUserAccount*()> account;
+    std::function<IUserAccount*()> account{};
     // Opens the mail program on a "mailto:" link; the desktop's by default.
-    std::function<bool(const std::wstring&)> openMail;
+    std::function<bool(const std::wstring&)> openMail{};
     IContactActions* actions = nullptr;
   };
 

@@ -32,7 +32,9 @@ class SmsTest : public ::testing::Test, protected chattest::AliceRig {
     sms_ = alice_.account->GetSmsManager();
     ASSERT_NE(sms_, nullptr);
     // The account may start its services again once it is registered.
-    if (withSmsUrl) ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sms_->IsRunning(); }, 10s));
+    if (withSmsUrl) {
+      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sms_->IsRunning(); }, 10s));
+    }
   }
 
   Outcome SendAndWait(const std::wstring& to, const std::wstring& text) {

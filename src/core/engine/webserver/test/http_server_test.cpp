@@ -214,7 +214,9 @@ TEST_F(HttpServerTest, RequestBodiesAreBounded) {
     } else {
       EXPECT_EQ(reply.status, row.status) << row.name << "\n" << reply.head;
     }
-    if (row.status == 200) EXPECT_EQ(reply.body, row.echoed) << row.name;
+    if (row.status == 200) {
+      EXPECT_EQ(reply.body, row.echoed) << row.name;
+    }
   }
   // A body just past the bound, sent in full.
   const std::string big(mdl::webserver::kMaxRequestBody + 1, 'b');
