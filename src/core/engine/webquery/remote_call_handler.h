@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/webquery/javascript_query_result.h"
-
 #include <boost/weak_ptr.hpp>
+
+#include "engine/webquery/javascript_query_result.h"
 
 namespace mdl {
 class IMyCallsManager;
