@@ -415,7 +415,7 @@ TEST_F(WebQueryTest, TheAccountsRemoteCallsArePickedUpThroughTheirChannels) {
     const std::size_t at = listed.find("\"callId\": \"" + id + "\"");
     if (at == std::string::npos) return std::string("missing");
     const auto value = [&](const std::string& name) {
-      const std::size_t from = listed.find("\"" + name + "\": \"", at) + name.size() + 6;
+      const std::size_t from = listed.find("\"" + name + "\": \"", at) + name.size() + 5;
       return listed.substr(from, listed.find('"', from) - from);
     };
     return value("isLocalCall") + " " + value("pickupState");
