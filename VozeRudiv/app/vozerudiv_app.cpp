@@ -40,6 +40,7 @@
 #include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
+#include "externalapps/external_application_launcher.h"
 #include "app/window_geometry.h"
 #include "controls/message_dialog.h"
 #include "controls/program_look.h"
@@ -424,6 +425,9 @@ void VozeRudivApp::StartCallServices() {
   incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+  // The old launcher lets go of the calls before the new one takes them.
+  externalApplications_.reset();
+  externalApplications_ = std::make_unique<mdl::ExternalApplicationLauncher>(*settings_, calls);
 }
 
 void VozeRudivApp::StartMessageWindows() {
@@ -866,6 +870,7 @@ void VozeRudivApp::ExitCleanUp() {
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  externalApplications_.reset();
   tray_.reset();
   notifier_.reset();
   callManager_.reset();
