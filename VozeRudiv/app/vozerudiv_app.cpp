@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <chrono>
+
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -40,6 +42,7 @@
 #include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
+#include "crashreport/crash_report.h"
 #include "externalapps/external_application_launcher.h"
 #include "app/window_geometry.h"
 #include "controls/message_dialog.h"
@@ -247,6 +250,15 @@ void VozeRudivApp::OpenSettings() {
 }
 
 void VozeRudivApp::StartLogging() {
+  // Reports now carry the branding's name and the version; those of it
+  // beyond two weeks, or beyond the ten newest, go.
+  try {
+    const std::string name = brisol::WideToUtf8(branding_->GetAsciiApplicationName());
+    crashreport::Install(crashreport::DefaultFolder(), name, settings_->GetClientVersion());
+    crashreport::Prune(crashreport::DefaultFolder(), name, std::chrono::system_clock::now());
+  } catch (const std::exception& e) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No crash reports: " << brisol::Utf8ToWide(e.what());
+  }
   logFolder_ = (platform::StateFolder() / "logs").wstring();
   logging_ = brisol::Logging::Instance();
   // Log files only while the user collects diagnostics (Help > Diagnostics).
