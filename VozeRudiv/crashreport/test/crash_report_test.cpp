@@ -26,7 +26,7 @@ namespace fs = boost::filesystem;
 
 // Named in the report's stack: exported, not inlined.
 extern "C" __attribute__((noinline)) void CrashReportTestFault() {
-  volatile int* nowhere = nullptr;
+  int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 
