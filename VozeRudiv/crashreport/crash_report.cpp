@@ -43,7 +43,6 @@ struct Prepared {
 Prepared g_prepared;
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_handling{false};
-std::terminate_handler g_previousTerminate = nullptr;
 
 void CopyBounded(char* target, std::size_t size, const std::string& text) {
   const std::size_t length = std::min(text.size(), size - 1);
@@ -282,7 +281,7 @@ void Install(const fs::path& folder, const std::string& programName, const std::
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (const int signal : kSignals) sigaction(signal, &action, nullptr);
-  g_previousTerminate = std::set_terminate(&OnTerminate);
+  std::set_terminate(&OnTerminate);
 }
 
 fs::path DefaultFolder() { return platform::StateFolder() / "crashes"; }
