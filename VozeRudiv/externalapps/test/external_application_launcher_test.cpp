@@ -1,5 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -43,7 +45,10 @@ class FakeDesktop {
         dataHome_("XDG_DATA_HOME", (temp_.Path() / "home-data").string()),
         configHome_("XDG_CONFIG_HOME", (temp_.Path() / "home-config").string()),
         configDirs_("XDG_CONFIG_DIRS", (temp_.Path() / "etc").string()),
-        desktop_("XDG_CURRENT_DESKTOP", std::nullopt) {
+        desktop_("XDG_CURRENT_DESKTOP", std::nullopt),
+        // GIO announces each launch on the session bus; its bus thread,
+        // still busy when the test program ends, can abort the exit.
+        bus_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp_.Path() / "no-bus").string()) {
     const fs::path applications = temp_.Path() / "share" / "applications";
     fs::create_directories(applications);
     fs::create_directories(Records());
@@ -80,6 +85,11 @@ class FakeDesktop {
     return launches;
   }
 
+  void RemoveFiles() {
+    boost::system::error_code ignored;
+    fs::remove_all(temp_.Path(), ignored);
+  }
+
   void Forget() {
     fs::remove_all(Records());
     fs::create_directories(Records());
@@ -87,13 +97,26 @@ class FakeDesktop {
 
  private:
   testsupport::TempDir temp_;
-  testsupport::ScopedEnv dataDirs_, dataHome_, configHome_, configDirs_, desktop_;
+  testsupport::ScopedEnv dataDirs_, dataHome_, configHome_, configDirs_, desktop_, bus_;
 };
 
+// Never destroyed: GIO's threads still run while the process ends, and the
+// environment must not change under them. Its files go after the last test.
 FakeDesktop& Desktop() {
-  static FakeDesktop desktop;
-  return desktop;
+  static FakeDesktop* desktop = new FakeDesktop;
+  return *desktop;
 }
+
+class RemoveDesktopFiles : public testing::Environment {
+ public:
+  void TearDown() override {
+    // GIO reaps its launched children through the main context: let it,
+    // before the process ends with its threads still at work.
+    testsupport::RunLoopFor(std::chrono::milliseconds(200));
+    Desktop().RemoveFiles();
+  }
+};
+const testing::Environment* const kRemoveDesktopFiles = testing::AddGlobalTestEnvironment(new RemoveDesktopFiles);
 // Before main: GIO must not see the real folders first.
 const FakeDesktop& kDesktopFirst = Desktop();
 
@@ -181,3 +204,14 @@ TEST_F(LauncherTest, SavesOnlyWhenAsked) {
 }
 
 }  // namespace
+
+// GIO leaves threads of its own (file monitors, child watches, the bus) at
+// work when the tests end; a normal exit runs the process's teardown under
+// them, which now and then aborts inside GLib after every test passed. The
+// result is known by then: end without that teardown.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  ::_exit(result);
+}
