@@ -26,7 +26,7 @@ const wchar_t kSettingKey[] = L"/general/external-launch-parameter";
 std::wstring Translate(const std::wstring& text) { return wxGetTranslation(text).ToStdWstring(); }
 
 void PostFailureNotice(const std::wstring& text) {
-  auto item = std::make_unique<LiveAidItem>(1, LiveAidItem::CloseByType);
+  auto item = std::make_unique<LiveAidItem>(LiveAidItem::MessageType, LiveAidItem::CloseByType);
   item->SetIcon(LiveAidItem::ExclamationIcon);
   item->AddMember(text);
   LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::LongLifetime, 0);
