@@ -65,6 +65,9 @@
 #include "frame/about_dialog.h"
 #include "frame/command_ids.h"
 #include "imframe/im_frame_manager.h"
+#include "imframe/presentity_chat_presence.h"
+#include "engine/contact/list_contact.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "smsframe/sms_frame_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
@@ -458,6 +461,12 @@ void VozeRudivApp::StartMessageWindows() {
     return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
   };
   chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
+  // The peer's presence from the account's contact list, looked up when the
+  // window opens.
+  chat.presence = [this](const boost::shared_ptr<mdl::Contact>& peer) {
+    mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
+    return FindChatPresence(peer, list ? list->GetLocalContacts() : mdl::ListContacts());
+  };
   SmsServices sms;
   sms.settings = settings_.get();
   sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };

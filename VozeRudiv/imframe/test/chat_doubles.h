@@ -11,12 +11,22 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/remote_id.h"
+#include "engine/media/test/memory_settings.h"
+#include "engine/settings/settings_batch.h"
 #include "engine/im/iim_channel.h"
 #include "engine/im/iim_manager.h"
 #include "imframe/chat_services.h"
 #include "resip/name_addr.h"
 
 namespace chatdoubles {
+
+// Settings that keep what a batch writes (the windows save their choices so).
+struct StoredSettings : mediatest::MemorySettings {
+  void Commit(mdl::SettingsBatch& batch) override {
+    for (const auto& [key, value] : batch.TakeEntries()) SetString(key, value);
+  }
+  bool Has(const std::wstring& key) const { return GetString(key, L"-") != L"-"; }
+};
 
 // What a conversation was asked to do; it outlives the conversation.
 struct ChannelRecord {

@@ -27,6 +27,11 @@
 #include "gui/screenshot.h"
 #include "imframe/im_frame.h"
 #include "imframe/im_frame_manager.h"
+#include "imframe/presentity_chat_presence.h"
+#include "engine/contact/list_contact.h"
+#include "engine/subscription/presentity.h"
+#include "resip/contents.h"
+#include "resip/mime.h"
 #include "support/desktop_uri_handler.h"
 #include "support/doubles/recording_alert_handler.h"
 #include "support/manual_timer_source.h"
@@ -48,13 +53,7 @@ using testsupport::gui::TypeText;
 const char* const kAnna = "\"Anna Berg\" <sip:anna@example.org>";
 const wchar_t* const kAnnaKey = L"sip:anna@example.org";
 
-// Settings that keep what a batch writes (the window saves its place so).
-struct StoredSettings : mediatest::MemorySettings {
-  void Commit(mdl::SettingsBatch& batch) override {
-    for (const auto& [key, value] : batch.TakeEntries()) SetString(key, value);
-  }
-  bool Has(const std::wstring& key) const { return GetString(key, L"-") != L"-"; }
-};
+using chatdoubles::StoredSettings;
 
 std::string Configuration(bool collaboration) {
   return std::string("<user-info><user-settings><user-id>alice</user-id><display-name>Alice Example</display-name>") +
@@ -301,6 +300,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChatPresenceTest,
                                                         "Anna Berg [Not available]", false},
                                            PresenceCase{"Idle", true, true, "Anna Berg [Idle]", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The documents the peer's presence server sends.
+std::unique_ptr<resip::Contents> PeerPresence(const std::string& inside) {
+  const std::string document =
+      "<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+      "xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" "
+      "xmlns:caps=\"urn:ietf:params:xml:ns:pidf:caps\" entity=\"sip:anna@example.org\">" +
+      inside + "</presence>";
+  return resip::Contents::createContents(resip::Mime("application", "pidf+xml"), resip::Data(document));
+}
+
+std::string ChatService(const char* basic) {
+  return std::string("<tuple id=\"im\"><status><basic>") + basic +
+         "</basic></status><dm:deviceID>pc</dm:deviceID><caps:servcaps><caps:methods><caps:supported>"
+         "<caps:MESSAGE/></caps:supported></caps:methods></caps:servcaps></tuple>";
+}
+
+std::string PeerDevice(const char* input) {
+  return std::string("<dm:device id=\"pc\"><dm:deviceID>pc</dm:deviceID><rpid:user-input>") + input +
+         "</rpid:user-input></dm:device>";
+}
+
+// The program finds the peer's presence in the contact list's entry at the
+// peer's address, whatever parameters the chat's address carries, and the
+// window follows the server's documents; a peer the list does not hold
+// leaves the window unblocked and its title plain.
+TEST_F(ChatWindowTest, TheProgramFollowsThePresenceOfTheListedPeer) {
+  const auto presentity = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data("sip:anna@example.org")));
+  std::vector<boost::shared_ptr<mdl::ListContact>> listed{boost::make_shared<mdl::ListContact>(
+      nullptr, mdl::RemoteId(resip::NameAddr(resip::Data(kAnna)), false), presentity, L"sip:anna@example.org")};
+  services_.presence = [&listed](const boost::shared_ptr<mdl::Contact>& peer) {
+    return gui::FindChatPresence(peer, listed);
+  };
+  manager_ = std::make_unique<gui::ImFrameManager>(&im_, services_);
+
+  gui::ImFrame& frame = Open("\"Anna Berg\" <sip:anna@example.org;transport=tcp>");
+  // Listed, but no document from the server yet.
+  EXPECT_EQ(frame.GetTitle(), "Anna Berg [Not available]");
+  presentity->Update(PeerPresence(ChatService("closed")).get());
+  ASSERT_TRUE(PumpUntil([&] { return frame.GetTitle() == "Anna Berg [Not available]"; })) << frame.GetTitle();
+  EXPECT_FALSE(frame.GetInputField().IsEnabled());
+  EXPECT_FALSE(frame.GetSendButton().IsEnabled());
+  presentity->Update(PeerPresence(ChatService("open") + PeerDevice("idle")).get());
+  ASSERT_TRUE(PumpUntil([&] { return frame.GetTitle() == "Anna Berg [Idle]"; })) << frame.GetTitle();
+  EXPECT_TRUE(frame.GetInputField().IsEnabled());
+  testsupport::gui::SaveScreenshot(frame, "chat-window-peer-idle");
+  presentity->Update(PeerPresence(ChatService("open") + PeerDevice("active")).get());
+  ASSERT_TRUE(PumpUntil([&] { return frame.GetTitle() == "Anna Berg"; })) << frame.GetTitle();
+  ClickOn(frame.GetInputField());
+  SendLine("back?");
+  EXPECT_EQ(Channel().sent.size(), 1u);
+  frame.Destroy();
+  PumpIdle();
+
+  gui::ImFrame& stranger = Open("\"Carl Dahl\" <sip:carl@example.org>");
+  presentity->Update(PeerPresence(ChatService("closed")).get());
+  PumpIdle();
+  EXPECT_EQ(stranger.GetTitle(), "Carl Dahl");
+  EXPECT_TRUE(stranger.GetInputField().IsEnabled());
+}
 
 // Where the user's configuration has collaboration and the peer's client
 // takes no part in it, the window says so; without the peer's presence it
