@@ -22,10 +22,14 @@
 #include "brisolutils/logging.h"
 #include "brisolutils/timer_source.h"
 #include "calllist/call_list_window.h"
+#include "contactlist/contact_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/mwi/imwi_manager.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "app/igui_services.h"
+#include "imframe/iim_frame_manager.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
 #include "engine/call/call_by_address.h"
@@ -163,6 +167,10 @@ void StandardView2::Construct() {
   dial.dialButton = true;
   // The tabs are no tab pages: the button enables for what Return dials.
   dial.dialable = [this](const std::wstring& text) {
+    if (contactListWindow_ && tabControl_ && tabControl_->GetSelectedTabId() == TabContacts &&
+        contactListWindow_->CanDialFromSearch(text)) {
+      return true;
+    }
     return !mdl::CallAddressFromText(text, GetCurrentRemoteSettings()->GetDomain(L"")).empty();
   };
   dialControlPanel_ = new DialControlPanel(content, dial);
@@ -310,8 +318,6 @@ void StandardView2::SetLayout(ViewLayout layout) {
     paWidgetPanel_ = nullptr;
     AddCallsTab();
     layout_ = layout;
-    // Until the contact list exists its tab is empty: the window opens on
-    // the calls.
     tabControl_->SelectTab(HomeTabId(), true);
     if (tabControl_->GetSelectedTabId() != TabCalls) callListWindow_->Hide();
     DropAttendantPane();
@@ -493,8 +499,7 @@ int StandardView2::HomeTabId() const {
       // The calls are in their own pane beside the tabs.
       return TabContacts;
     default:
-      // The Contacts tab is empty until the contact list exists.
-      return TabCalls;
+      return TabContacts;
   }
 }
 
@@ -505,8 +510,21 @@ void StandardView2::AddContactsTab() {
                            L"not been added to tabcontrol!)";
     return;
   }
-  contactListWindow_ =
-      new PlaceholderPage(tabControl_, _("The contact list is not part of this version yet."), "ContactListWindow");
+  ContactListServices contacts;
+  contacts.account = Services().account;
+  contacts.contacts = contacts.account ? contacts.account->GetContactListManager() : nullptr;
+  contacts.settings = Services().settings;
+  contacts.callManager = Services().callManager;
+  contacts.appState = viewServices_.appState;
+  contacts.timers = Services().timers;
+  contacts.mainView = this;
+  contacts.remoteSettings = [this] { return GetCurrentRemoteSettings(); };
+  contacts.openChat = [](mdl::Contact& contact) {
+    if (IGuiServices* gui = GetGuiServices()) {
+      if (IImFrameManager* chats = gui->GetImFrameManager()) chats->OpenImFrame(contact);
+    }
+  };
+  contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }
 
@@ -731,22 +749,30 @@ void StandardView2::OnTabChanged(wxCommandEvent& event) {
 
 void StandardView2::OnDial(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle Dial";
-  if (Dial(event.GetString().ToStdWstring())) dialControlPanel_->ClearText();
+  // On the Contacts tab the button calls what the search found: the typed
+  // entry, or the only contact left.
+  if (contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && contactListWindow_->DialFromSearch()) {
+    dialControlPanel_->ClearText();
+  } else if (Dial(event.GetString().ToStdWstring())) {
+    dialControlPanel_->ClearText();
+  }
   event.Skip();
 }
 
 void StandardView2::OnStartSearch(wxCommandEvent& event) {
-  // No contact store to search yet.
   BLOG_DEBUG(eventhandler) << L"Handle starting Search";
+  mdl::IUserAccount* account = Services().account;
+  if (mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr) {
+    contacts->Search(event.GetString().ToStdWstring());
+  }
   event.Skip();
 }
 
 void StandardView2::OnTextKeyDown() {
   BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
-  FocusContactListItem();
-  // The search's results would show in the contact list, which does not
-  // exist yet: the home tab stays.
+  // The search's results show in the contact list.
   tabControl_->SelectTab(HomeTabId(), true);
+  FocusContactListItem();
   Layout();
 }
 

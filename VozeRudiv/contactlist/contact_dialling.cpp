@@ -1,0 +1,65 @@
+#include "contactlist/contact_dialling.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
+#include "contactlist/contact_list_services.h"
+#include "engine/call/call_by_address.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/contact/direct_entry_list_contact.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/iapp_state_manager.h"
+#include "frame/abstract_view.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
+
+namespace gui::contact_dialling {
+
+bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out) {
+  try {
+    resip::NameAddr target;
+    if (!number.empty()) {
+      const std::wstring host = brisol::Utf8ToWide(contact.GetRemoteId().GetNameAddr().uri().host().c_str());
+      const std::wstring address = mdl::CallAddressFromText(number, host);
+      if (address.empty()) return false;
+      target = resip::NameAddr(resip::Data(brisol::WideToUtf8(address)));
+    } else if (const auto* entry = dynamic_cast<const mdl::DirectEntryListContact*>(&contact)) {
+      target = entry->GetNameAddr();
+    } else if (dynamic_cast<const mdl::RemoteListContact*>(&contact)) {
+      // The entry's own identity is the list's; the presence names the
+      // address to call.
+      target = contact.mdl::Contact::GetRemoteId().GetNameAddr();
+    } else {
+      target = contact.GetRemoteId().GetNameAddr();
+    }
+    if (target.uri().host().empty()) return false;
+    std::wstring name = contact.GetDisplayName();
+    name.erase(std::remove(name.begin(), name.end(), L'"'), name.end());
+    if (!name.empty()) target.displayName() = resip::Data(brisol::WideToUtf8(name));
+    out = target;
+    return true;
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"No address to call for " << contact.GetDisplayName() << L": "
+                                         << e.what();
+    return false;
+  }
+}
+
+bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target) {
+  mdl::IAppStateManager* transfers = services.appState;
+  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
+  if (!call) return false;
+  const mdl::RemoteId party(target, false);
+  bool handed = false;
+  if (AbstractView* view = services.mainView) {
+    handed = MenuKeyboardHelper::TransferBlind(*view, *call, party, false, false);
+  } else {
+    handed = call->TransferTo(party, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible;
+  }
+  if (handed) transfers->SetTransferInProgress();
+  return handed;
+}
+
+}  // namespace gui::contact_dialling
