@@ -17,12 +17,29 @@
 
 namespace gui::contact_dialling {
 
+namespace {
+
+// A card's number as it is written for people ("+46 10 100 00 00",
+// "(555) 123-4567") as the digits to dial; anything else as it is.
+std::wstring Dialable(const std::wstring& number) {
+  std::wstring digits;
+  for (wchar_t c : number) {
+    if (c == L' ' || c == L'-' || c == L'(' || c == L')' || c == L'.' || c == L'/' || c == 0xa0) continue;
+    digits += c;
+  }
+  const bool phone = !digits.empty() && std::all_of(digits.begin() + (digits[0] == L'+' ? 1 : 0), digits.end(),
+                                                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  return phone ? digits : number;
+}
+
+}  // namespace
+
 bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out) {
   try {
     resip::NameAddr target;
     if (!number.empty()) {
       const std::wstring host = brisol::Utf8ToWide(contact.GetRemoteId().GetNameAddr().uri().host().c_str());
-      const std::wstring address = mdl::CallAddressFromText(number, host);
+      const std::wstring address = mdl::CallAddressFromText(Dialable(number), host);
       if (address.empty()) return false;
       target = resip::NameAddr(resip::Data(brisol::WideToUtf8(address)));
     } else if (const auto* entry = dynamic_cast<const mdl::DirectEntryListContact*>(&contact)) {

@@ -317,7 +317,8 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   calls_.targets.clear();
   ClickOn(*card->GetNumberLinks().front());
   ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
-  EXPECT_NE(calls_.targets.front().find("@127.0.0.1"), std::string::npos) << calls_.targets.front();
+  // The card's first number, as written for people, dialled as digits.
+  EXPECT_EQ(calls_.targets.front(), "+46101000000@127.0.0.1");
 
   // A second click closes the card.
   ClickOn(*RowOf("Bob Sandbox")->GetNameText());
