@@ -28,8 +28,7 @@
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
-#include "app/igui_services.h"
-#include "imframe/iim_frame_manager.h"
+#include "engine/account/iuser_account.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
 #include "engine/call/call_by_address.h"
@@ -519,11 +518,7 @@ void StandardView2::AddContactsTab() {
   contacts.timers = Services().timers;
   contacts.mainView = this;
   contacts.remoteSettings = [this] { return GetCurrentRemoteSettings(); };
-  contacts.openChat = [](mdl::Contact& contact) {
-    if (IGuiServices* gui = GetGuiServices()) {
-      if (IImFrameManager* chats = gui->GetImFrameManager()) chats->OpenImFrame(contact);
-    }
-  };
+  contacts.openChat = viewServices_.openChat;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }
