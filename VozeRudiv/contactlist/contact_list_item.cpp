@@ -146,6 +146,12 @@ void ContactListItem::ComposeAvatar() {
   avatar_->SetBitmap(LoadBitmapWithAlpha(wxBitmap(photo_), avatarBackground_, badge_));
 }
 
+bool ContactListItem::SetBackgroundColour(const wxColour& colour) {
+  const bool changed = ListItem::SetBackgroundColour(colour);
+  if (colour != avatarBackground_) ComposeAvatar();
+  return changed;
+}
+
 void ContactListItem::UpdatePresence() {
   if (!row_ || !row_->contact) return;
   mdl::ListContact& contact = *row_->contact;
@@ -160,6 +166,12 @@ void ContactListItem::UpdatePresence() {
   } else if (known) {
     badge_ = info.activity ? GetPresenceBadgeKind(*info.activity) : kBadgeNone;
     statusIcon_ = info.iconName.empty() ? L"empty_18x18.png" : info.iconName;
+  } else if (presentity && (presentity->GetActivity() == L"available" || presentity->GetActivity() == L"busy")) {
+    // A configuration without activities still tells the two plain states
+    // apart.
+    const bool available = presentity->GetActivity() == L"available";
+    badge_ = available ? kBadgeAvailable : kBadgeBusy;
+    statusIcon_ = available ? L"status_green.png" : L"status_red.png";
   } else {
     badge_ = kBadgeNone;
     statusIcon_ = L"empty_18x18.png";
@@ -179,6 +191,7 @@ void ContactListItem::UpdatePresence() {
   } else if (presentity) {
     text = presentity->GetActivity();
   }
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
   activity_->SetLabel(text);
   note_->SetLabel(presentity ? presentity->GetNote() : std::wstring());
   note_->Show(!note_->GetLabel().empty());

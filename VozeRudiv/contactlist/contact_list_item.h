@@ -57,6 +57,10 @@ class ContactListItem : public ListItem {
   int GetBadge() const { return badge_; }
   bool AreButtonsShown() const;
 
+  // The avatar's corners take the row's colour (zebra shade, hover,
+  // selection).
+  bool SetBackgroundColour(const wxColour& colour) override;
+
   void DialContact();
   void ChatWithContact();
   void TransferToContact();
