@@ -257,12 +257,16 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
   });
   rows_.push_back(row);
   if (preferred) SetPreferred(rows_.size() - 1);
+  GrowToFit();
+}
+
+void PersonalContactFrame::GrowToFit() {
   numbers_->Layout();
-  Layout();
   const wxSize best = GetSizer()->ComputeFittingWindowSize(this);
   if (GetSize().GetHeight() < best.GetHeight() || GetSize().GetWidth() < best.GetWidth()) {
     SetSize(wxSize(std::max(GetSize().GetWidth(), best.GetWidth()), std::max(GetSize().GetHeight(), best.GetHeight())));
   }
+  Layout();
 }
 
 void PersonalContactFrame::SetPreferred(std::size_t row) {
@@ -475,7 +479,7 @@ void PersonalContactFrame::ShowMessage(pc::Message message) {
       EnableControls(false);
     }
   }
-  Layout();
+  GrowToFit();
   Refresh();
 }
 

@@ -109,6 +109,8 @@ class PersonalContactFrame : public wxFrame {
   void BuildControls();
   void AddNumberRow(std::size_t label, const std::wstring& number, bool preferred);
   void SetPreferred(std::size_t row);
+  // The window grows to show the bar and every number row.
+  void GrowToFit();
   void EnableControls(bool enable);
   void OnLabels(long status, const std::vector<boost::shared_ptr<mdl::labels::IPhoneLabel>>& labels);
   void OnRead(long status, const boost::shared_ptr<mdl::contact::ContactDocument>& document);

@@ -218,7 +218,8 @@ TEST_F(PersonalContactFrameTest, RefusalsAreShownOnTheFailureBar) {
   Session session(server_);
   Frame* frame = Open(session);
   Type(*frame->GetField(Frame::FirstName), "Dana");
-  server_.SetState(R"({"contacts": {"tickets": ["other"]}, "phoneLabels": {"tickets": ["other"]}})");
+  // The server fails the creation; then it refuses the labels.
+  server_.SetState(R"({"contacts": {"tickets": ["T+1"], "refuse": [500]}, "phoneLabels": {"tickets": ["other"]}})");
   ClickOn(*frame->GetOkButton());
   ASSERT_TRUE(PumpUntil([&] { return frame->GetMessageText() == "Failed to save contact information."; }, 10s));
   EXPECT_EQ(frame->GetField(Frame::FirstName)->GetValue(), "Dana");
