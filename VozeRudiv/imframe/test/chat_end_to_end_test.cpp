@@ -145,12 +145,7 @@ class ChatEndToEndTest : public ::testing::Test {
 // minimized with alice's first text; each sees the other typing; text
 // beyond the basic plane and a long text arrive as written, the long one
 // wrapped in the window.
-//
-// Disabled: now and then alice's account unregisters and registers again
-// right after the first text (not for its "/server" settings), and bob's
-// typing notice that reaches her meanwhile is lost. The windows' part of
-// it is covered with the chat party and linphone.
-TEST_F(ChatEndToEndTest, DISABLED_TwoUsersChatWithTypingNoticesBothWays) {
+TEST_F(ChatEndToEndTest, TwoUsersChatWithTypingNoticesBothWays) {
   SignInBob();
   const std::string aliceAor = alice_.Aor();
   const std::string bobAor = bob_.Aor();
@@ -220,7 +215,7 @@ TEST_F(ChatEndToEndTest, AChatClosedOnOneSideGoesOnInANewWindow) {
   Enter();
   ASSERT_TRUE(Pump([&] { return Contains(bobWindows_->History(aliceAor), L"two"); }));
   EXPECT_EQ(bobWindows_->History(aliceAor), L"\nalice Example: \ntwo");
-  EXPECT_FALSE(Contains(alice.GetHistoryText().ToStdWstring(), L"Couldn't deliver message"));
+  EXPECT_FALSE(Contains(alice.GetHistoryText().ToStdWstring(), L"Couldn't deliver message")) << alice.GetHistoryText();
 
   alice.Close();
   ASSERT_TRUE(Pump([&] { return aliceWindows_->Window(bob_.Aor()) == nullptr; }));

@@ -59,10 +59,12 @@ std::unique_ptr<SipMessage> MessageOf(const SavedEvent& saved) {
   if (!msg) return nullptr;
   try {
     auto message = std::make_unique<SipMessage>(sofia::fromSofia(msg));
-    // The connection it came over, for the usages that depend on it.
+    // The connection it came over (one of its own agent's), for the usages
+    // that depend on it.
     if (const su_addrinfo_t* ai = msg_addrinfo(msg); ai && ai->ai_addr && !message->getSource().presentationFormat().empty()) {
       Tuple source = message->getSource();
-      source.mFlowKey = flows::KeyOf(reinterpret_cast<const sockaddr*>(ai->ai_addr), static_cast<socklen_t>(ai->ai_addrlen));
+      source.mFlowKey = flows::KeyOf(reinterpret_cast<const sockaddr*>(ai->ai_addr), static_cast<socklen_t>(ai->ai_addrlen),
+                                     saved.nua());
       message->setSource(source);
     }
     return message;
@@ -103,7 +105,7 @@ namespace {
 thread_local std::uint64_t s_eventsTaken = 0;
 }
 
-SavedEvent::SavedEvent(nua_t* nua) {
+SavedEvent::SavedEvent(nua_t* nua) : nua_(nua) {
   saved_[0] = nullptr;
   if (nua_save_event(nua, saved_) && saved_[0]) ++s_eventsTaken;
 }

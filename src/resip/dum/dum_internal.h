@@ -88,8 +88,11 @@ class SavedEvent {
   SavedEvent& operator=(const SavedEvent&) = delete;
   const nua_saved_event_t* get() const { return saved_; }
   msg_t* message() const;
+  // The user agent it came to.
+  nua_t* nua() const { return nua_; }
 
  private:
+  nua_t* nua_;
   nua_saved_event_t saved_[1];
 };
 

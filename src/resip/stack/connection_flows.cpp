@@ -5,6 +5,7 @@
 #include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +34,44 @@ struct Flow {
   int fd;
   ino_t inode;
   sockaddr_storage peer;
+  // The thread that made or accepted it (the agent's); for one found by a
+  // search, that of the agent it was looked up for, if any.
+  bool threaded = false;
+  pthread_t thread{};
 };
 
 std::mutex g_mutex;
 std::map<unsigned long, Flow> g_flows;
 unsigned long g_lastKey = 0;
+// The threads of the agents named so far.
+std::map<const void*, pthread_t> g_agents;
+// A start in progress, and the thread it was seen on.
+std::mutex g_startMutex;
+bool g_starting = false;
+bool g_startSeen = false;
+pthread_t g_startCaller{};
+pthread_t g_startThread{};
+
+// The thread of `agent`, when it is known (under g_mutex).
+const pthread_t* AgentThread(const void* agent) {
+  if (!agent) return nullptr;
+  const auto it = g_agents.find(agent);
+  return it == g_agents.end() ? nullptr : &it->second;
+}
+
+// Whether `flow` counts for the agent of `thread` (every flow does for an
+// agent of unknown thread).
+bool Belongs(const Flow& flow, const pthread_t* thread) {
+  return !thread || (flow.threaded && pthread_equal(flow.thread, *thread));
+}
+
+// Whether `fd` is a connection already named (under g_mutex).
+bool Known(int fd, ino_t inode) {
+  for (const auto& [key, flow] : g_flows) {
+    if (flow.fd == fd && flow.inode == inode) return true;
+  }
+  return false;
+}
 
 // The address in a form comparable across families: an IPv4-mapped IPv6
 // address (a dual-stack socket's view of an IPv4 peer) as plain IPv4.
@@ -113,8 +147,9 @@ bool ShutDown(const Flow& flow) {
 // peer only after what it sent last.
 bool Usable(int state) { return state == TCP_ESTABLISHED || state == TCP_CLOSE_WAIT; }
 
-// Looks through this process's sockets for a connection with `peer`.
-bool Find(const sockaddr_storage& peer, Flow& found) {
+// Looks through this process's sockets for a connection with `peer`;
+// `unnamed` (under g_mutex): only among those not named yet.
+bool Find(const sockaddr_storage& peer, Flow& found, bool unnamed) {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return false;
   bool any = false;
@@ -132,6 +167,7 @@ bool Find(const sockaddr_storage& peer, Flow& found) {
     socklen_t length = sizeof address;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
     if (!SameAddress(Normal(reinterpret_cast<sockaddr*>(&address), length), peer)) continue;
+    if (unnamed && Known(fd, st.st_ino)) continue;
     const int state = StateOf(fd, st.st_ino);
     if (!Usable(state) || (any && bestState == TCP_ESTABLISHED)) continue;
     found = {fd, st.st_ino, peer};
@@ -148,7 +184,9 @@ void Register(int fd, const sockaddr* peer, socklen_t length) {
   if (fd < 0 || !peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
-  const Flow flow{fd, st.st_ino, Normal(peer, length)};
+  Flow flow{fd, st.st_ino, Normal(peer, length)};
+  flow.threaded = true;
+  flow.thread = pthread_self();
   sofia::ForgetStream(fd);
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto it = g_flows.begin(); it != g_flows.end();) {
@@ -157,18 +195,26 @@ void Register(int fd, const sockaddr* peer, socklen_t length) {
   g_flows.emplace(++g_lastKey, flow);
 }
 
-unsigned long KeyOf(const sockaddr* peer, socklen_t length) {
+unsigned long KeyOf(const sockaddr* peer, socklen_t length, const void* agent) {
   if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return 0;
   const sockaddr_storage wanted = Normal(peer, length);
   std::lock_guard<std::mutex> lock(g_mutex);
+  const pthread_t* thread = AgentThread(agent);
   // A message came from `peer`, so a connection with it is up: the newest
   // one named (an older one with the same address is a registrar's
   // connection sofia has since opened anew).
   for (auto it = g_flows.rbegin(); it != g_flows.rend(); ++it) {
-    if (SameAddress(it->second.peer, wanted)) return it->first;
+    if (SameAddress(it->second.peer, wanted) && Belongs(it->second, thread)) return it->first;
   }
+  // One never named, then: a named one was looked at already, and is
+  // another agent's.
   Flow flow{};
-  if (!Find(wanted, flow)) return 0;
+  if (!Find(wanted, flow, true)) return 0;
+  // The agent a message came to over it is the one it belongs to.
+  if (thread) {
+    flow.threaded = true;
+    flow.thread = *thread;
+  }
   for (auto it = g_flows.begin(); it != g_flows.end();) {
     it = it->second.fd == flow.fd ? g_flows.erase(it) : std::next(it);
   }
@@ -203,15 +249,20 @@ bool Close(unsigned long key) {
 bool CloseWith(const sockaddr* peer, socklen_t length) {
   if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return false;
   Flow flow{};
-  return Find(Normal(peer, length), flow) && ShutDown(flow);
+  return Find(Normal(peer, length), flow, false) && ShutDown(flow);
 }
 
-unsigned CloseIdle(unsigned idleMs, unsigned max) {
+unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  const pthread_t* thread = AgentThread(agent);
   std::vector<std::pair<long long, const Flow*>> idle;
   for (auto it = g_flows.begin(); it != g_flows.end();) {
     if (StateOf(it->second.fd, it->second.inode) < 0) {
       it = g_flows.erase(it);  // the socket is gone
+      continue;
+    }
+    if (!Belongs(it->second, thread)) {
+      ++it;
       continue;
     }
     const long long ms = IdleMs(it->second.fd, it->second.inode);
@@ -223,6 +274,49 @@ unsigned CloseIdle(unsigned idleMs, unsigned max) {
   unsigned closed = 0;
   for (const auto& [ms, flow] : idle) closed += ShutDown(*flow) ? 1 : 0;
   return closed;
+}
+
+AgentStart::AgentStart() {
+  g_startMutex.lock();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_starting = true;
+  g_startSeen = false;
+  g_startCaller = pthread_self();
+}
+
+AgentStart::~AgentStart() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_starting = false;
+    g_startSeen = false;
+  }
+  g_startMutex.unlock();
+}
+
+bool AgentStart::name(const void* agent) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_startSeen) return false;
+  g_agents[agent] = g_startThread;
+  return true;
+}
+
+void ForgetAgent(const void* agent) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_agents.erase(agent);
+}
+
+void NoteSofiaSocket() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_starting || g_startSeen) return;
+  // The caller waits for the agent's thread; agents already running make
+  // connections meanwhile on their own threads.
+  const pthread_t self = pthread_self();
+  if (pthread_equal(self, g_startCaller)) return;
+  for (const auto& [agent, thread] : g_agents) {
+    if (pthread_equal(thread, self)) return;
+  }
+  g_startThread = self;
+  g_startSeen = true;
 }
 
 }  // namespace flows
@@ -282,7 +376,10 @@ Function CLibrary(const char* name) {
 extern "C" int socket(int domain, int type, int protocol) noexcept {
   using Socket = int (*)(int, int, int);
   static const Socket real = resip::flows::CLibrary<Socket>("socket");
-  if (resip::flows::CalledFromSofia(__builtin_return_address(0))) type |= SOCK_CLOEXEC;
+  if (resip::flows::CalledFromSofia(__builtin_return_address(0))) {
+    type |= SOCK_CLOEXEC;
+    resip::flows::NoteSofiaSocket();
+  }
   return real(domain, type, protocol);
 }
 

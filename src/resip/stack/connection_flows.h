@@ -3,6 +3,12 @@
 // sofia: sofia hands the layer no connection handle, so a connection is
 // found by its socket (the one of this process whose peer sent the
 // message) and named by a key of its own. Internal to the SIP layer.
+//
+// Several user agents may share the process (the tests run two users on
+// engines of their own, both connected to one registrar). sofia makes and
+// accepts every connection of one agent on that agent's own thread, so a
+// connection belongs to the agent whose thread made it: a look-up or a
+// clean-up for one agent never picks or closes another's.
 
 #include <sys/socket.h>
 
@@ -15,7 +21,26 @@ namespace flows {
 // are small positive numbers, never reused. A connection registered is
 // found without a system call (the newest one with `peer` when there are
 // several); the process's sockets are searched only for one never seen.
-unsigned long KeyOf(const sockaddr* peer, socklen_t length);
+// With `agent` (a user agent named by AgentStart) only that agent's
+// connections count.
+unsigned long KeyOf(const sockaddr* peer, socklen_t length, const void* agent = nullptr);
+
+// Learns the thread of a user agent sofia starts while this lives: the one
+// sofia makes its first sockets on, from the start called on this thread.
+// One start at a time in the process.
+class AgentStart {
+ public:
+  AgentStart();
+  ~AgentStart();
+  AgentStart(const AgentStart&) = delete;
+  AgentStart& operator=(const AgentStart&) = delete;
+  // Names the agent just started `agent` (false when its thread was not
+  // seen: the agent's look-ups then take any connection).
+  bool name(const void* agent);
+};
+
+// The agent is gone: its name is free.
+void ForgetAgent(const void* agent);
 
 // Names the connection of socket `fd` with `peer` as sofia makes it (it
 // connects, or the layer's accept() takes it), so that KeyOf finds it
@@ -44,8 +69,11 @@ bool CloseWith(const sockaddr* peer, socklen_t length);
 // Shuts down the known connections (those KeyOf has named) that carried no
 // data either way for more than `idleMs`, the longest idle first and at
 // most `max` of them (0: no limit). Returns how many it shut down. Safe on
-// any thread.
-unsigned CloseIdle(unsigned idleMs, unsigned max);
+// any thread. With `agent`, only that agent's connections.
+unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent = nullptr);
+
+// sofia is making a socket on the calling thread (the agent's thread).
+void NoteSofiaSocket();
 
 }  // namespace flows
 }  // namespace resip

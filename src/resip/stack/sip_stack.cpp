@@ -72,8 +72,8 @@ void SipStack::sendTo(const KeepAliveMessage& /*message*/, const Tuple& target, 
 
 namespace {
 
-// The connection with the address of `flow`, for a tuple without a key.
-unsigned long KeyByAddress(const Tuple& flow) {
+// `agent`'s connection with the address of `flow`, for a tuple without a key.
+unsigned long KeyByAddress(const Tuple& flow, const void* agent) {
   const std::string host = flow.presentationFormat().str();
   sockaddr_storage address{};
   if (flow.isV6()) {
@@ -81,19 +81,19 @@ unsigned long KeyByAddress(const Tuple& flow) {
     v6.sin6_family = AF_INET6;
     v6.sin6_port = htons(static_cast<std::uint16_t>(flow.getPort()));
     if (inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) != 1) return 0;
-    return flows::KeyOf(reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+    return flows::KeyOf(reinterpret_cast<sockaddr*>(&v6), sizeof v6, agent);
   }
   auto& v4 = reinterpret_cast<sockaddr_in&>(address);
   v4.sin_family = AF_INET;
   v4.sin_port = htons(static_cast<std::uint16_t>(flow.getPort()));
   if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) != 1) return 0;
-  return flows::KeyOf(reinterpret_cast<sockaddr*>(&v4), sizeof v4);
+  return flows::KeyOf(reinterpret_cast<sockaddr*>(&v4), sizeof v4, agent);
 }
 
 }  // namespace
 
 void SipStack::terminateFlow(const Tuple& flow) {
-  const unsigned long key = flow.mFlowKey ? flow.mFlowKey : KeyByAddress(flow);
+  const unsigned long key = flow.mFlowKey ? flow.mFlowKey : KeyByAddress(flow, agent_->nua());
   const bool closed = key && flows::Close(key);
   RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
             "terminate flow " << flow << (closed ? ": closed" : ": no such connection"));
@@ -106,8 +106,9 @@ void SipStack::post(std::unique_ptr<Message> message) {
 void ConnectionManager::gc(unsigned thresholdMs, unsigned maxToRemove) {
   stack_.agent().retireConnections();
   // sofia sees each one end as a broken connection and opens a new one
-  // for the next request.
-  const unsigned closed = flows::CloseIdle(thresholdMs, maxToRemove);
+  // for the next request. Only this stack's: another user agent in the
+  // process keeps its own.
+  const unsigned closed = flows::CloseIdle(thresholdMs, maxToRemove, stack_.agent().nua());
   RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
             "closed " << closed << " connection(s) idle for more than " << thresholdMs << " ms");
 }

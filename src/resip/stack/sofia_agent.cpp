@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "resip/sofia_message.h"
+#include "resip/stack/connection_flows.h"
 #include "resip/stack/dns_util.h"
 #include "resip/stack/log.h"
 #include "resip/stack/security.h"
@@ -213,6 +214,7 @@ Agent::~Agent() {
     // crashed on it.
     target_->agent = nullptr;
     static_cast<void>(target_.release());
+    flows::ForgetAgent(nua_);
     RESIP_LOG(Log::Crit, Log::Subsystem::STACK, "sofia did not shut down in time; leaving it");
   } else {
     su_root_destroy(root_);
@@ -330,6 +332,9 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
     for (Listener& l : listeners_) l.hold.release();
     if (beforeBind_) beforeBind_();
 
+    // The thread sofia runs this agent on tells its connections from those
+    // of other agents in the process.
+    flows::AgentStart start;
     nua_ = nua_create(root_, &Agent::Callback, static_cast<nua_magic_t*>(target_.get()),
                       NUTAG_URL(first),
                       TAG_IF(second != nullptr, NUTAG_SIPS_URL(second)),
@@ -348,6 +353,9 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
                       NTATAG_SIPFLAGS(sofia::kReceiveFlags),
                       TAG_NEXT(params));
     if (nua_) {
+      if (!start.name(nua_)) {
+        RESIP_LOG(Log::Warning, Log::Subsystem::STACK, "the stack's thread was not seen: its connections are not told apart");
+      }
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
       inbound_.listenOn({portOf(TCP), portOf(TLS)}, {portOf(TLS)});
       inbound_.watch(startTimer_ ? startTimer_ : InboundConnections::StartGlibTimer);
@@ -426,6 +434,7 @@ void Agent::beginShutdown() {
 
 void Agent::destroy() {
   if (!nua_ || !shutdownDone_) return;
+  flows::ForgetAgent(nua_);
   nua_destroy(nua_);
   nua_ = nullptr;
 }

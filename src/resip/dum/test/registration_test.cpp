@@ -382,6 +382,36 @@ TEST_F(RegistrationFlowTest, IdleConnectionsAreClosedAndTheNextRequestOpensANewO
   EXPECT_TRUE(handler.failures.empty());
 }
 
+// Two user agents in one process (the engine tests' two users) registered
+// at one registrar, over connections with the same peer address: each
+// keeps its own. One closing its idle connections leaves the other's
+// registration alone.
+TEST_F(RegistrationFlowTest, AnotherStackInTheProcessClosesOnlyItsOwnConnections) {
+  dumtest::DumRig bob;
+  RecordingHandler bobHandler;
+  bob.dum.setClientRegistrationHandler(&bobHandler);
+  bob.profile->setDigestCredential("", "bob", "secret");
+  bob.dum.send(bob.dum.makeRegistration(
+      resip::NameAddr(resip::Data("<sip:bob@127.0.0.1:" + std::to_string(kamailio->TcpPort()) + ";transport=tcp>")),
+      bob.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !bobHandler.successes.empty() || !bobHandler.failures.empty(); }, 10s));
+  ASSERT_EQ(bobHandler.successes.size(), 1u) << kamailio->Log();
+  const resip::Tuple bobFlow = bobHandler.successes.front().getSource();
+  EXPECT_NE(bobFlow.mFlowKey, 0u);
+  EXPECT_NE(bobFlow.mFlowKey, flow.mFlowKey);
+
+  testsupport::RunLoopFor(50ms);
+  bob.tcp->getConnectionManager().gc(1, 0);
+  EXPECT_FALSE(resip::flows::IsOpen(bobFlow.mFlowKey));
+  EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return bobHandler.flowsTerminated == 1; }, 10s));
+  testsupport::RunLoopFor(1500ms);  // the flow check's next round
+  EXPECT_EQ(handler.flowsTerminated, 0);
+  EXPECT_TRUE(listener.keys.empty());
+  EXPECT_TRUE(handler.last.isValid());
+  EXPECT_TRUE(resip::flows::IsOpen(flow.mFlowKey));
+}
+
 // A registrar whose 2xx says it supports outbound must answer keep-alives;
 // others (sipp never answers) keep their flow however long they stay silent.
 struct KeepAliveCase {
