@@ -211,8 +211,14 @@ void ContactListItem::UpdateButtons() {
   buttons_->Show(IsHovered() || IsSelected() || list_.IsTransferWaiting());
   buttons_->Layout();
   buttons_->Fit();
-  // Enter on the focused row: the transfer while a call waits, else a call.
-  SetLinkedWindow(list_.IsTransferWaiting() ? transfer_ : dial_);
+  wxWindow* action = list_.IsTransferWaiting() ? transfer_ : dial_;
+  SetLinkedWindow(action);
+  if (IsFocused() && defaultItem_ != action) SetDefaultItem(action);
+}
+
+wxWindow* ContactListItem::SetDefaultItem(wxWindow* window) {
+  defaultItem_ = window;
+  return ListItem::SetDefaultItem(window);
 }
 
 bool ContactListItem::AreButtonsShown() const { return buttons_->IsShown(); }

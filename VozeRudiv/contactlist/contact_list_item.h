@@ -60,6 +60,10 @@ class ContactListItem : public ListItem {
   // The avatar's corners take the row's colour (zebra shade, hover,
   // selection).
   bool SetBackgroundColour(const wxColour& colour) override;
+  // Enter on the focused row presses it: the dial button, or "Transfer to
+  // here" while a call waits for a target.
+  wxWindow* SetDefaultItem(wxWindow* window) override;
+  wxWindow* GetDefaultItem() const override { return defaultItem_; }
 
   void DialContact();
   void ChatWithContact();
@@ -100,6 +104,7 @@ class ContactListItem : public ListItem {
   std::wstring statusIcon_;
   int badge_ = 0;
   bool leftDownOnChild_ = false;
+  wxWindow* defaultItem_ = nullptr;
 };
 
 }  // namespace gui

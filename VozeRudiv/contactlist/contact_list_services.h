@@ -19,6 +19,7 @@ class IUserAccount;
 namespace gui {
 
 class AbstractView;
+struct FrameServices;
 
 // What the contact list reaches outside itself. Inside the program the
 // main window fills it from the signed-in account; a test brings its own.
@@ -40,5 +41,10 @@ struct ContactListServices {
   // Opens the chat with the contact; empty: no chat button.
   std::function<void(mdl::Contact&)> openChat;
 };
+
+// The services of the main window's signed-in account; `view` is the main
+// view (its remote settings, its transfers), which may be null. The
+// transfers' state and the chat are the caller's to add.
+ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractView* view);
 
 }  // namespace gui

@@ -509,15 +509,8 @@ void StandardView2::AddContactsTab() {
                            L"not been added to tabcontrol!)";
     return;
   }
-  ContactListServices contacts;
-  contacts.account = Services().account;
-  contacts.contacts = contacts.account ? contacts.account->GetContactListManager() : nullptr;
-  contacts.settings = Services().settings;
-  contacts.callManager = Services().callManager;
+  ContactListServices contacts = ContactListServicesFor(Services(), this);
   contacts.appState = viewServices_.appState;
-  contacts.timers = Services().timers;
-  contacts.mainView = this;
-  contacts.remoteSettings = [this] { return GetCurrentRemoteSettings(); };
   contacts.openChat = viewServices_.openChat;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});

@@ -128,9 +128,7 @@ std::wstring Name(int i) {
 // The baseline: name above activity, at the contact row's height.
 class DrawnList : public wxVListBox {
  public:
-  DrawnList(wxWindow* parent, int rows, int height) : wxVListBox(parent, wxID_ANY), height_(height) {
-    (void)rows;
-  }
+  DrawnList(wxWindow* parent, int height) : wxVListBox(parent, wxID_ANY), height_(height) {}
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
     dc.DrawText(Name(static_cast<int>(n)), rect.x + 70, rect.y + 8);
     dc.DrawText(n % 2 ? L"busy" : L"available", rect.x + 90, rect.y + 28);
@@ -147,30 +145,8 @@ TEST(ContactListBenchmark, TwoThousandContactsBesideADrawnList) {
   testsupport::gui::PumpIdle();
   StallMeter stalls;
 
-  Figures drawn;
-  {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "drawn", wxDefaultPosition, wxSize(460, 700));
-    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    auto* list = new DrawnList(frame, kContacts, 62);
-    frame->GetSizer()->Add(list, 1, wxEXPAND);
-    frame->Show();
-    frame->Layout();
-    testsupport::gui::PumpIdle();
-    const long rss = RssKb();
-    stalls.Reset();
-    const auto start = Clock::now();
-    list->SetItemCount(kContacts);
-    list->Refresh();
-    list->Update();
-    testsupport::gui::PumpIdle();
-    drawn.fillMs = Ms(Clock::now() - start);
-    drawn.fillStallMs = stalls.LongestMs();
-    drawn.rssKb = RssKb() - rss;
-    drawn.windows = CountWindows(*list);
-    MeasureScroll(*list, stalls, [list] { return list->ScrollPages(1); }, drawn);
-    frame->Destroy();
-    testsupport::gui::PumpIdle();
-  }
+  const Figures drawn =
+      MeasureDrawnList([](wxWindow* frame) { return new DrawnList(frame, 62); }, kContacts, stalls);
 
   Figures contacts;
   std::vector<boost::shared_ptr<mdl::Presentity>> presence;

@@ -285,6 +285,14 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   ClickOn(*bob->GetChatButton());
   ASSERT_TRUE(PumpUntil([&] { return !chats_.empty(); }));
   EXPECT_EQ(chats_, std::vector<std::string>{"Bob Sandbox"});
+  // Enter on the focused row calls too.
+  calls_.targets.clear();
+  const auto carolKey = gui::ContactListWindow::KeyOf(list_->GetShownContacts().at(1).get());
+  list_->FocusRow(carolKey);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->HasFocus(); }));
+  testsupport::gui::PressKey(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
+  EXPECT_EQ(calls_.targets, std::vector<std::string>{"carol@127.0.0.1"});
 
   // A call waits for its transfer target: every row offers itself.
   auto waiting = boost::make_shared<CallChannel>();

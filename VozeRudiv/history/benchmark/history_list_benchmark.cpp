@@ -73,34 +73,12 @@ TEST(HistoryListBenchmark, TenThousandEntriesBesideADrawnList) {
   testsupport::gui::PumpIdle();
   StallMeter stalls;
 
-  Figures drawn;
-  {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "drawn", wxDefaultPosition, wxSize(460, 700));
-    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    ch::HistoryItems listed;
-    for (const auto& item : items)
-      if (item->itemType != ch::VOICEMAIL) listed.push_back(item);
-    std::reverse(listed.begin(), listed.end());
-    auto* list = new DrawnList(frame, listed, 62);
-    frame->GetSizer()->Add(list, 1, wxEXPAND);
-    frame->Show();
-    frame->Layout();
-    testsupport::gui::PumpIdle();
-    const long rss = RssKb();
-    stalls.Reset();
-    const auto start = Clock::now();
-    list->SetItemCount(listed.size());
-    list->Refresh();
-    list->Update();
-    testsupport::gui::PumpIdle();
-    drawn.fillMs = Ms(Clock::now() - start);
-    drawn.fillStallMs = stalls.LongestMs();
-    drawn.rssKb = RssKb() - rss;
-    drawn.windows = CountWindows(*list);
-    MeasureScroll(*list, stalls, [list] { return list->ScrollPages(1); }, drawn);
-    frame->Destroy();
-    testsupport::gui::PumpIdle();
-  }
+  ch::HistoryItems listed;
+  for (const auto& item : items)
+    if (item->itemType != ch::VOICEMAIL) listed.push_back(item);
+  std::reverse(listed.begin(), listed.end());
+  const Figures drawn = MeasureDrawnList([&listed](wxWindow* frame) { return new DrawnList(frame, listed, 62); },
+                                         listed.size(), stalls);
 
   Figures virtualList;
   {

@@ -6,6 +6,9 @@
 
 #include <glib.h>
 #include <unistd.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/vlbox.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -87,6 +90,36 @@ inline void MeasureScroll(wxWindow& list, StallMeter& stalls, const std::functio
   }
   f.frameMeanMs = f.frames ? total / f.frames : 0;
   f.scrollStallMs = stalls.LongestMs();
+}
+
+// The baseline: a drawn list of `rows` rows (the benchmark's own
+// wxVListBox, made in the frame given) filled, measured and scrolled to the
+// end page by page.
+inline Figures MeasureDrawnList(const std::function<wxVListBox*(wxWindow*)>& make, std::size_t rows,
+                                StallMeter& stalls) {
+  Figures drawn;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "drawn", wxDefaultPosition, wxSize(460, 700));
+  frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+  wxVListBox* list = make(frame);
+  frame->GetSizer()->Add(list, 1, wxEXPAND);
+  frame->Show();
+  frame->Layout();
+  testsupport::gui::PumpIdle();
+  const long rss = RssKb();
+  stalls.Reset();
+  const auto start = Clock::now();
+  list->SetItemCount(rows);
+  list->Refresh();
+  list->Update();
+  testsupport::gui::PumpIdle();
+  drawn.fillMs = Ms(Clock::now() - start);
+  drawn.fillStallMs = stalls.LongestMs();
+  drawn.rssKb = RssKb() - rss;
+  drawn.windows = CountWindows(*list);
+  MeasureScroll(*list, stalls, [list] { return list->ScrollPages(1); }, drawn);
+  frame->Destroy();
+  testsupport::gui::PumpIdle();
+  return drawn;
 }
 
 inline void Print(const char* what, const Figures& f) {

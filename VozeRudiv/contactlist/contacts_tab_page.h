@@ -1,0 +1,27 @@
+#pragma once
+
+#include "contactlist/contact_list_services.h"
+#include "tabs/tab_page.h"
+
+namespace gui {
+
+class ContactListWindow;
+
+// The Contacts tab of the plain standard view: the contact list, searched
+// by what the dial field holds; its dial button calls the typed entry or
+// the only contact the search left.
+class ContactsTabPage : public TabPage {
+ public:
+  ContactsTabPage(TabControl* parent, ContactListServices services);
+
+  ContactListWindow* GetContactListWindow() const { return list_; }
+
+  void OnSearch(const std::wstring& text) override;
+  bool OnDialButton(const std::wstring& text) override;
+  bool OnDialButtonUpdate(const std::wstring& text) override;
+
+ private:
+  ContactListWindow* list_;
+};
+
+}  // namespace gui
