@@ -106,7 +106,14 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
 
 void ContactListItem::ShowRow(const ContactRow* row) {
   row_ = row;
-  if (!row_ || !row_->contact) return;
+  if (!row_ || !row_->contact) {
+    // The card lets its contact go with the row.
+    if (card_) {
+      card_->ShowContact(nullptr);
+      card_->Hide();
+    }
+    return;
+  }
   wxWindowUpdateLocker freeze(this);
   UpdateName();
   UpdatePhoto();

@@ -132,6 +132,10 @@ void ContactListWindow::BindRow(ListItem& window, Key key) {
   static_cast<ContactListItem&>(window).ShowRow(row);
 }
 
+void ContactListWindow::UnbindRow(ListItem& window, Key) {
+  if (auto* row = dynamic_cast<ContactListItem*>(&window)) row->ShowRow(nullptr);
+}
+
 void ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept) {
   const Key key = KeyOf(contact.get());
   kept.insert(key);
@@ -157,6 +161,9 @@ void ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (it->second->group == group && !kept.count(it->first)) {
       pendingRefresh_.erase(it->first);
+      // Its window (in view, or keeping the focus) must not read the model
+      // that goes, until the list takes the window back.
+      if (auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(it->first))) window->ShowRow(nullptr);
       it = rows_.erase(it);
     } else {
       ++it;

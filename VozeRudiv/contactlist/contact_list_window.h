@@ -95,6 +95,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
  private:
   ListItem* CreateRow(VirtualListWindow& list, int kind) override;
   void BindRow(ListItem& row, Key key) override;
+  void UnbindRow(ListItem& row, Key key) override;
 
   void OnRemoteContactsChanged();
   void OnLocalContactsChanged();

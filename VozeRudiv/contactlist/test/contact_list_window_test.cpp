@@ -340,6 +340,10 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   Serve(lists_.ListUri("alice-contacts"));
   SignInAndShow();
   mdl::IContactListManager* contacts = account_->GetContactListManager();
+  // bob's row open and under the pointer while the search takes it away:
+  // its window lets the row go with it.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
 
   contacts->Search(L"anna");
   ASSERT_TRUE(WaitMoving(
