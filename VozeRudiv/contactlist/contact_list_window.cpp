@@ -136,13 +136,13 @@ void ContactListWindow::UnbindRow(ListItem& window, Key) {
   if (auto* row = dynamic_cast<ContactListItem*>(&window)) row->ShowRow(nullptr);
 }
 
-void ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept) {
+bool ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept) {
   const Key key = KeyOf(contact.get());
   kept.insert(key);
   auto& slot = rows_[key];
   if (slot) {
     slot->group = group;
-    return;
+    return false;
   }
   slot = std::make_unique<ContactRow>();
   slot->group = group;
@@ -155,9 +155,11 @@ void ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact
   if (const auto presentity = contact->GetPresentity()) {
     slot->connections.push_back(presentity->ConnectOnChanged([this, key] { OnPresenceChanged(key); }));
   }
+  return true;
 }
 
-void ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
+std::size_t ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
+  std::size_t dropped = 0;
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (it->second->group == group && !kept.count(it->first)) {
       pendingRefresh_.erase(it->first);
@@ -165,10 +167,12 @@ void ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
       // that goes, until the list takes the window back.
       if (auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(it->first))) window->ShowRow(nullptr);
       it = rows_.erase(it);
+      ++dropped;
     } else {
       ++it;
     }
   }
+  return dropped;
 }
 
 void ContactListWindow::OnRemoteContactsChanged() {
@@ -179,15 +183,17 @@ void ContactListWindow::OnRemoteContactsChanged() {
   const auto shown = rules::ShownServerContacts(contacts->GetRemoteContacts(), rules::MaxFavourites(setting));
   BLOG_DEBUG(eventhandler) << L"Handle Remote Contacts changed: " << shown.size() << L" shown";
   std::set<Key> kept;
-  for (const auto& contact : shown) Adopt(contact, rules::kServerContact, kept);
-  DropRowsNotIn(rules::kServerContact, kept);
+  std::size_t changes = 0;
+  for (const auto& contact : shown) changes += Adopt(contact, rules::kServerContact, kept) ? 1 : 0;
+  changes += DropRowsNotIn(rules::kServerContact, kept);
   const std::wstring query = contacts->GetSearchFilter();
   server_.caption = rules::ServerHeadingCaption(query);
   server_.searching = false;
   server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
   server_.shown = !shown.empty() || (services_.account && services_.account->IsSignedIn());
   ApplyOrder();
-  if (!kept.empty()) ScrollToOffset(0);
+  // New matches or favourites are read from the top.
+  if (changes != 0) ScrollToOffset(0);
 }
 
 void ContactListWindow::OnLocalContactsChanged() {

@@ -103,9 +103,10 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void OnDirectEntryRemoved();
   void OnServerSearchStarted(const std::wstring& query);
   void OnLocalSearchStarted(const std::wstring& query);
-  // Makes or keeps the contact's row in the group.
-  void Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept);
-  void DropRowsNotIn(int group, const std::set<Key>& kept);
+  // Makes or keeps the contact's row in the group; true for a new row.
+  bool Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept);
+  // The rows of the group not kept go; answers how many went.
+  std::size_t DropRowsNotIn(int group, const std::set<Key>& kept);
   void OnContactChanged(Key key);
   void OnPresenceChanged(Key key);
   void OnRefreshTimer();
