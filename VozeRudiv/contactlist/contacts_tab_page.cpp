@@ -23,11 +23,6 @@ void ContactsTabPage::OnSearch(const std::wstring& text) {
   if (mdl::IContactListManager* contacts = list_->Services().contacts) contacts->Search(text);
 }
 
-bool ContactsTabPage::OnDialButton(const std::wstring& text) {
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Dial " << text;
-  return list_->DialFromSearch();
-}
-
 bool ContactsTabPage::OnDialButtonUpdate(const std::wstring& text) {
   const bool enabled = list_->CanDialFromSearch(text) || brisol::IsPhoneNumber(text);
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update DialButton: enabled " << enabled;

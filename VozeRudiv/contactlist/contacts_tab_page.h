@@ -8,8 +8,8 @@ namespace gui {
 class ContactListWindow;
 
 // The Contacts tab of the plain standard view: the contact list, searched
-// by what the dial field holds; its dial button calls the typed entry or
-// the only contact the search left.
+// by what the dial field holds. The view calls what is typed; the page
+// enables the dial button for a typed entry or a single match.
 class ContactsTabPage : public TabPage {
  public:
   ContactsTabPage(TabControl* parent, ContactListServices services);
@@ -17,7 +17,6 @@ class ContactsTabPage : public TabPage {
   ContactListWindow* GetContactListWindow() const { return list_; }
 
   void OnSearch(const std::wstring& text) override;
-  bool OnDialButton(const std::wstring& text) override;
   bool OnDialButtonUpdate(const std::wstring& text) override;
 
  private:

@@ -737,11 +737,16 @@ void StandardView2::OnTabChanged(wxCommandEvent& event) {
 
 void StandardView2::OnDial(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle Dial";
-  // On the Contacts tab the button calls what the search found: the typed
-  // entry, or the only contact left.
-  if (contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && contactListWindow_->DialFromSearch()) {
+  // On the Contacts tab a text that is no number calls the only contact
+  // its search left; a number (the typed entry) is called as typed.
+  const std::wstring text = event.GetString().ToStdWstring();
+  mdl::IUserAccount* account = Services().account;
+  mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr;
+  const bool typedEntry = contacts && contacts->GetDirectEntryContact();
+  if (contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && !typedEntry &&
+      contactListWindow_->DialFromSearch()) {
     dialControlPanel_->ClearText();
-  } else if (Dial(event.GetString().ToStdWstring())) {
+  } else if (Dial(text)) {
     dialControlPanel_->ClearText();
   }
   event.Skip();
