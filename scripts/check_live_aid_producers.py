@@ -31,6 +31,16 @@ def sources(root):
             yield path
 
 
+def hands_shared_manager(path, texts, depth=3):
+    """Whoever makes the class of `path` hands it the application's manager:
+    takes it from GetShared(), or is itself made so (a handler that passes
+    its own manager on to a notice it owns), up to `depth` makers deep."""
+    classes = set(CLASS.findall(texts[path]))
+    makers = [p for p, t in texts.items() if p != path and any(re.search(rf"\b{c}\b", t) for c in classes)]
+    return bool(makers) and all("LiveAidManager::GetShared()" in texts[p] or
+                                (depth > 0 and hands_shared_manager(p, texts, depth - 1)) for p in makers)
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__)
@@ -54,9 +64,7 @@ def main(argv):
             continue
         # The notices go to a manager the producer was given: whoever makes
         # the producer must hand it the application's.
-        classes = set(CLASS.findall(text))
-        makers = [p for p, t in texts.items() if p != path and any(re.search(rf"\b{c}\b", t) for c in classes)]
-        if not makers or not all("LiveAidManager::GetShared()" in texts[p] for p in makers):
+        if not hands_shared_manager(path, texts):
             unseen.append(f"{name}: its notices go to {', '.join(sorted(set(given)))}, which is not shown to be "
                           "the application's manager")
     print(f"{producers} producers of live aid notices; shown by {', '.join(str(p.relative_to(root)) for p in panel_views) or 'no view'}")

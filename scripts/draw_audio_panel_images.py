@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the audio panel's pictures (microphone, speaker and headset levels,
-the unknown call-control device, the volume slider's thumb) into the
+the call-control devices, the volume slider's thumb) into the
 resource folder, in both themes: "light" marks for a dark branding, "dark"
 marks for a light one. Plain shapes, anti-aliased; run again after changing
 one. The files are committed."""
@@ -9,6 +9,10 @@ import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The devices look as they do in the device menu, at the button's size.
+import draw_menu_images as menu  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "VozeRudiv", "resources", "images")
 SIZE = 24
@@ -132,6 +136,10 @@ def draw(shape, theme, state, size=SIZE):
     return png(rows, size)
 
 
+DEVICES = {"desktop": menu.desktop, "deskphone": menu.deskphone, "mobile": menu.mobile, "tablet": menu.tablet,
+           "dec": menu.cordless, "pbx": menu.pbx, "3rdparty": menu.third_party}
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as out:
         out.write(data)
@@ -143,6 +151,11 @@ def main():
             write(f"mute_mic_small_{theme}_{state}.png", draw(lambda dx, dy: microphone(dx, dy, False), theme, state))
             write(f"unmute_mic_small_{theme}_{state}.png", draw(lambda dx, dy: microphone(dx, dy, True), theme, state))
             write(f"device_large_unknown_01_{theme}_{state}.png", draw(unknown_device, theme, state))
+            write(f"device_large_call_handle_01_{theme}_{state}.png", draw(menu.handset, theme, state))
+            for stem, shape in DEVICES.items():
+                for kind in (1, 2, 3):
+                    write(f"device_large_{stem}_0{kind}_{theme}_{state}.png",
+                          draw(menu.with_badge(shape, kind), theme, state))
         for level, word in enumerate(LEVELS):
             for state in "nopf":
                 write(f"speaker_level_{word}_{theme}_{state}.png",

@@ -210,7 +210,7 @@ def png(pixels, size):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
-def draw(shape, size, disabled=False):
+def draw(shape, size, disabled=False, ink=INK):
     scale = UNIT / size
     rows = []
     for y in range(size):
@@ -223,7 +223,7 @@ def draw(shape, size, disabled=False):
                     dy = (y + (sy + 0.5) / 4 - size / 2) * scale
                     cover += bool(shape(dx, dy))
             alpha = cover / 16 * (0.4 if disabled else 1)
-            row += list(INK) + [round(alpha * 255)] if alpha > 0 else [0, 0, 0, 0]
+            row += list(ink) + [round(alpha * 255)] if alpha > 0 else [0, 0, 0, 0]
         rows.append(row)
     return png(rows, size)
 

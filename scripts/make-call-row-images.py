@@ -41,6 +41,7 @@ BUTTONS = {
     "pause": (GREY, "pause"), "play": (GREY, "play"),
     "record": ((200, 30, 30), "dot"), "stop": (GREY, "square"),
     "transfer": (BLUE, "arrow"), "transfer_advanced": (BLUE, "arrow"),
+    "move_to": (BLUE, "move"),
     "dropdown": (BLUE, "down"), "transfer_small": (BLUE, "arrow"),
     "plus": (GREY, "plus"), "park": (GREY, "p"),
     "dialpad": (GREY, "grid"), "mute_ring": (GREY, "bell_struck"),
@@ -198,6 +199,12 @@ def symbol(kind, x, y):
         return polyline(x, y, [(-0.35, -0.35), (0.35, 0.35)], 0.1) or polyline(x, y, [(-0.35, 0.35), (0.35, -0.35)], 0.1)
     if kind == "arrow":
         return (abs(y) < 0.12 and -0.52 < x < 0.2) or (0.15 < x < 0.56 and abs(y) < 0.56 - x)
+    if kind == "move":
+        # An arrow into a device: the call goes to another phone.
+        device = rounded_box(x, y, 0.1, -0.5, 0.52, 0.5, 0.08) and not rounded_box(x, y, 0.2, -0.38, 0.42, 0.24, 0.02)
+        shaft = abs(y) < 0.09 and -0.55 < x < -0.12
+        head = -0.2 < x < 0.06 and abs(y) < (0.06 - x) * 1.1
+        return device or shaft or head
     if kind == "launch":
         box = rounded_box(x, y, -0.5, -0.3, 0.3, 0.5, 0.06) and not rounded_box(x, y, -0.38, -0.18, 0.18, 0.38, 0.02)
         shaft = polyline(x, y, [(-0.1, 0.1), (0.3, -0.3)], 0.08)

@@ -49,6 +49,7 @@
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
 #include "engine/mwi/imwi_manager.h"
+#include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/engine_version.h"
@@ -463,8 +464,14 @@ void VozeRudivApp::StartTrayIcon() {
     const auto remote = account_ ? account_->GetRemoteSettings() : nullptr;
     return remote ? remote->GetActivities() : mdl::IRemoteSettings::Activities();
   };
-  // Choosing an activity waits for the personal presence manager's
-  // activities; until then the tray's Activity entry stays disabled.
+  services.currentActivity = [this] {
+    auto* presence = account_ ? account_->GetPersonalPresenceManager() : nullptr;
+    return presence ? presence->GetActivity().id : std::wstring();
+  };
+  services.setActivity = [this](const std::wstring& id) {
+    auto* presence = account_ ? account_->GetPersonalPresenceManager() : nullptr;
+    if (presence) presence->SetActivity(id, mdl::presence::kAvailabilityNotGiven, false, boost::posix_time::ptime(), false);
+  };
   services.loadIcon = [this](const std::wstring& name) {
     return resources_->GetIcon(name, wxBITMAP_TYPE_ICO, wxDefaultCoord, wxDefaultCoord);
   };

@@ -11,7 +11,13 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/volume_slider.h"
+#include "app/settings_operations.h"
 #include "engine/account/iuser_account.h"
+#include "engine/callcontrol/icti_call_control_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "frame/call_control_status.h"
+#include "frame/call_control_status_menu.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
@@ -94,6 +100,7 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
     }
   }
 
+  Bind(wxEVT_BUTTON, &AudioControlPanel::OnCallControlStatusBtn, this, kCallControlButtonId);
   Bind(wxEVT_BUTTON, &AudioControlPanel::OnMainMuteBtn, this, kMuteButtonId);
   Bind(wxEVT_BUTTON, &AudioControlPanel::OnMainAudioSpeakerBtn, this, kSpeakerButtonId);
   Bind(wxEVT_SCROLL_THUMBTRACK, &AudioControlPanel::OnScrollThumbTrack, this);
@@ -105,6 +112,12 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
   }
 
   RefreshAudioState();
+  if (services_.ctiDevices != nullptr) {
+    devicesConnection_ = services_.ctiDevices->ConnectOnDeviceInfoUpdated([this] { UpdateCallControlState(); });
+    deviceGoneConnection_ =
+        services_.ctiDevices->ConnectOnSelectedDeviceUnavailable([this] { UpdateCallControlState(); });
+  }
+  UpdateCallControlState();
   if (services_.account != nullptr) {
     OnNetworkManagerStateChange(services_.account->GetLastEvent());
     accountConnection_ = services_.account->ConnectOnEvent(
@@ -113,6 +126,8 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
 }
 
 AudioControlPanel::~AudioControlPanel() {
+  devicesConnection_.reset();
+  deviceGoneConnection_.reset();
   accountConnection_.reset();
   micMuteConnection_.reset();
   speakerVolumeConnection_.reset();
@@ -159,7 +174,102 @@ void AudioControlPanel::ShowCallControlButton(bool show) {
   Layout();
 }
 
-void AudioControlPanel::OnCallWithUpdate() { callWithChanged_(); }
+void AudioControlPanel::OnCallWithUpdate() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Call With";
+  UpdateCallControlState();
+  callWithChanged_();
+}
+
+bool AudioControlPanel::IsCallControlEnabled() const {
+  return services_.settings != nullptr && settings::IsCallControlEnabled(*services_.settings);
+}
+
+void AudioControlPanel::UpdateCallControlState() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control State for CTIv5";
+  if (services_.ctiDevices == nullptr || services_.settings == nullptr ||
+      services_.ctiDevices->GetCTIDeviceInfoList().empty()) {
+    return;
+  }
+  mdl::CTIDeviceInfo device;
+  if (!services_.ctiDevices->GetCTIDeviceInfoByDeviceId(settings::GetDeviceInfoDeviceId(*services_.settings), device)) {
+    device = services_.ctiDevices->GetSelectedDeviceInfo();
+  }
+  const auto status = CallControlStatus::FromCTIv5Text(device.deviceType);
+  if (services_.ctiCallControl != nullptr) {
+    services_.ctiCallControl->SetSelectedDevice(IsCallControlEnabled() ? CallControlStatus::ToCTIv5Text(status)
+                                                                       : std::wstring(L"VOZERUDIV"));
+  }
+  UpdateCallControlButtonState(status, device);
+}
+
+void AudioControlPanel::UpdateCallControlButtonState(int status, const mdl::CTIDeviceInfo& device) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control Button";
+  using namespace CallControlStatus;
+  const wchar_t* stem = nullptr;
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  const bool thisClient = remote && device.deviceId == remote->GetDeviceId();
+  switch (status) {
+    case VOZERUDIV: stem = thisClient ? L"device_large_call_handle" : L"device_large_desktop"; break;
+    case DESKPHONE: stem = L"device_large_deskphone"; break;
+    case MOBILE: stem = L"device_large_mobile"; break;
+    case TABLET: stem = L"device_large_tablet"; break;
+    case DECT: stem = L"device_large_dec"; break;
+    case PBX: stem = L"device_large_pbx"; break;
+    case THIRD_PARTY: stem = L"device_large_3rdparty"; break;
+    default: break;
+  }
+  const std::wstring theme = ControlLook().IsBrandingDark() ? L"_light" : L"_dark";
+  const std::wstring variant = stem && !thisClient ? device.GetSubTypeIconSuffix() : std::wstring(L"_01");
+  Apply(*callControlButton_, stem ? LoadSet(stem + variant + theme, true) : unknownDeviceImages_);
+  const bool usable = stem != nullptr && IsCallControlEnabled() && services_.ctiDevices != nullptr;
+  callControlButton_->Enable(usable);
+  shownDevice_ = stem ? device : mdl::CTIDeviceInfo();
+  const std::wstring name =
+      services_.ctiDevices ? services_.ctiDevices->GetDeviceDisplayName(device.deviceId) : std::wstring();
+  callControlButton_->SetToolTip(name.empty() ? Tr("Call With / Call Control") : Tr("Call Using ") + name);
+  callControlButton_->Refresh();
+  Layout();
+}
+
+void AudioControlPanel::OnCallControlStatusBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"CallControl Status";
+  ShowCallControlMenu();
+}
+
+void AudioControlPanel::ShowCallControlMenu() {
+  if (services_.settings == nullptr || services_.ctiDevices == nullptr) return;
+  CallControlMenuContext context;
+  context.settings = services_.settings;
+  context.remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  context.callManager = services_.callManager;
+  context.callControl = services_.ctiCallControl;
+  context.ctiDevices = services_.ctiDevices;
+  CallControlStatusMenu menu(context);
+  // The server's device list chooses, whatever generation of call control
+  // the configuration names: it is the list the calls are placed with.
+  menu.UpdateMenuForDevices();
+  auto chosen = menu.ConnectOnCTIv5CallControlStatusSelected(
+      [this](CallControlStatusMenu::Status status, const mdl::CTIDeviceInfo& device) {
+        OnCTIv5CallControlStatusSelected(status, device);
+      });
+  // The chosen entry's handler runs before PopupMenu returns.
+  PopupMenu(&menu, callControlButton_->GetPosition().x,
+            callControlButton_->GetPosition().y + callControlButton_->GetSize().GetHeight());
+  chosen.disconnect();
+  callControlButton_->Refresh();
+}
+
+void AudioControlPanel::OnCTIv5CallControlStatusSelected(int status, const mdl::CTIDeviceInfo& device) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle OnCTIv5CallControlStatusSelected ";
+  if (device.deviceId == shownDevice_.deviceId) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Updating call control selected device : " << device.deviceId;
+  if (services_.ctiCallControl != nullptr) {
+    services_.ctiCallControl->SetSelectedDevice(CallControlStatus::ToCTIv5Text(
+        static_cast<CallControlStatus::CallControlStatusID>(status)));
+  }
+  UpdateCallControlButtonState(status, device);
+  callWithChanged_();
+}
 
 void AudioControlPanel::OnMainMuteBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Toggle MicMute";

@@ -1,22 +1,32 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+
+#include <boost/shared_ptr.hpp>
 
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include "brisolutils/signal.h"
 #include "engine/account/user_account_event.h"
+#include "engine/cti/cti_device_info.h"
 
 class wxBitmapButtonEx;
 class wxScrollEvent;
 class wxStaticBitmap;
 
 namespace mdl {
+class ICallManager;
+class ICTIDeviceInfoManager;
+class IRemoteSettings;
 class ISettingsManager;
 class ISoundSettings;
 class IUserAccount;
+namespace callcontrol {
+class ICTICallControlManager;
+}  // namespace callcontrol
 }  // namespace mdl
 
 namespace gui {
@@ -34,6 +44,13 @@ struct AudioControlServices {
   // The branding's picture at the panel's end, by file name; shown only when
   // the branding ships it.
   std::wstring brandingImage = L"powered_by_panel.png";
+  // The device the server makes and answers calls with while call control
+  // is on: the user's devices, and the CTI call control told of the choice.
+  // Null: the button stays disabled.
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
+  mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
+  mdl::ICallManager* callManager = nullptr;
+  std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
 };
 
 // The strip of audio controls of the main windows: the call-control device
@@ -76,6 +93,11 @@ class AudioControlPanel : public wxPanel {
   bool IsShownHeadset() const { return shownHeadset_; }
   bool IsDragging() const { return dragging_; }
   bool IsSignedIn() const { return signedIn_; }
+  // The device the button shows; empty before a choice is known.
+  const mdl::CTIDeviceInfo& GetShownDevice() const { return shownDevice_; }
+  // Opens the device menu at the button; what is chosen there applies once
+  // the menu is closed (as a click does).
+  void ShowCallControlMenu();
 
  private:
   struct ImageSet {
@@ -100,6 +122,14 @@ class AudioControlPanel : public wxPanel {
   void UpdateSpeakerButton();
   void OnNetworkManagerStateChange(const mdl::UserAccountEventPtr& event);
 
+  // The call-control device choice: the button opens the device menu; the
+  // button shows the chosen device.
+  void OnCallControlStatusBtn(wxCommandEvent& event);
+  void OnCTIv5CallControlStatusSelected(int status, const mdl::CTIDeviceInfo& device);
+  void UpdateCallControlState();
+  void UpdateCallControlButtonState(int status, const mdl::CTIDeviceInfo& device);
+  bool IsCallControlEnabled() const;
+
   AudioControlServices services_;
   wxBitmapButtonEx* callControlButton_ = nullptr;
   wxBitmapButtonEx* muteButton_ = nullptr;
@@ -118,12 +148,15 @@ class AudioControlPanel : public wxPanel {
   bool shownHeadset_ = false;
   bool dragging_ = false;
   bool signedIn_ = false;
+  mdl::CTIDeviceInfo shownDevice_;
   Signal<void()> callWithChanged_;
   // Connections last: they end first, so no signal reaches a panel in
   // destruction.
   Signal<void(int)>::Connection speakerVolumeConnection_;
   Signal<void(bool)>::Connection micMuteConnection_;
   Signal<void()>::Connection accountConnection_;
+  Signal<void()>::Connection devicesConnection_;
+  Signal<void()>::Connection deviceGoneConnection_;
 };
 
 }  // namespace gui

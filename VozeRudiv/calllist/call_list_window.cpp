@@ -1,14 +1,23 @@
 #include "calllist/call_list_window.h"
 
+#include <algorithm>
+#include <set>
+
 #include <wx/translation.h>
 #include <wx/wupdlock.h>
+
+#include <boost/make_shared.hpp>
 
 #include "brisolutils/log.h"
 #include "brisolutils/timer_source.h"
 #include "calllist/call_rows.h"
 #include "calllist/caller_lookup.h"
+#include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/icontact.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
 #include "frame/abstract_view.h"
 
 namespace gui {
@@ -46,6 +55,7 @@ CallListWindow::CallListWindow(AbstractView* mainView, CallListServices services
 CallListWindow::~CallListWindow() {
   // Nothing of the engine may reach the list while its rows go.
   firstPopulation_.reset();
+  ctiRepopulation_.reset();
   lookup_.reset();
   callConnections_.clear();
   connections_.clear();
@@ -70,6 +80,16 @@ void CallListWindow::UpdateCallList() {
     if (state != mdl::ILocalCallChannel::StateTerminated && state != mdl::ILocalCallChannel::StateIdle) {
       AddAdHocConfCall(Unowned(services_.conference));
     }
+  }
+  if (services_.ctiCalls != nullptr) {
+    using Channel = boost::shared_ptr<mdl::ICTICallChannel>;
+    const auto keep = [this](boost::signals2::connection connection) {
+      connections_.push_back(boost::make_shared<boost::signals2::scoped_connection>(connection));
+    };
+    keep(services_.ctiCalls->ConnectOnCTICallCreated([this](const Channel& c) { OnCTICallCreated(c); }));
+    keep(services_.ctiCalls->ConnectOnCTICallUpdated([this](const Channel& c) { OnCTICallUpdated(c); }));
+    keep(services_.ctiCalls->ConnectOnCTICallTerminated([this](const Channel& c) { OnCTICallTerminated(c); }));
+    RepopulateCTIRemoteCalls();
   }
   if (services_.localCalls != nullptr) {
     connections_.push_back(services_.localCalls->ConnectOnChannelAdded(
@@ -138,6 +158,9 @@ void CallListWindow::OnLocalCallTerminated(const mdl::ILocalCallChannel::Ptr& ch
     --noOfLocalCalls_;
   }
   DropLocalHeadingIfEmpty();
+  // A call of another device refused while it was this device's call gets
+  // its row now.
+  if (services_.ctiCalls != nullptr) ScheduleCTIRepopulation();
   BLOG_INFO(brisol::log_channel::gui) << L"Done with channel " << channel->GetId();
 }
 
@@ -180,10 +203,160 @@ void CallListWindow::RemoveItem(ListItem* item) {
   if (item == localConfCallListHeading_) localConfCallListHeading_ = nullptr;
   if (item == localCallListHeading_) localCallListHeading_ = nullptr;
   if (item == noCallsHeading_) noCallsHeading_ = nullptr;
+  if (item == monitoredCallListHeading_) monitoredCallListHeading_ = nullptr;
   ListWindow::RemoveItem(item);
   if (countChanged) {
     UpdateNoCallsHeading();
   }
+}
+
+bool CallListWindow::IsCallControlEnabled() const {
+  return services_.callControlEnabled && services_.callControlEnabled();
+}
+
+bool CallListWindow::IsLocalCall(const mdl::ICTICallChannel& channel) const {
+  if (services_.localCalls == nullptr) return false;
+  for (const std::wstring& id : {channel.GetCTICallId(), channel.GetDeviceCallId(), channel.GetRemoteDeviceCallId()}) {
+    if (!id.empty() && services_.localCalls->IsLocalCallId(id)) return true;
+  }
+  // A call to the user rings on the desk phone and here at once; the
+  // server's report names no call id of this device's, so the caller tells.
+  // It is shown once, as this device's call, until that call has ended.
+  if (channel.IsIncoming() && channel.IsRinging() && channel.GetContact()) {
+    const std::wstring caller = channel.GetContact()->GetNumberOrAddress();
+    for (const auto& ringing : services_.localCalls->GetRingingChannels()) {
+      const auto party = ringing ? ringing->GetContact() : nullptr;
+      if (party && !caller.empty() && party->GetNumberOrAddress() == caller) return true;
+    }
+  }
+  return false;
+}
+
+void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
+  if (!channel) return;
+  const std::wstring callId = channel->GetCTICallId();
+  if (!IsCallControlEnabled()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"CTI is not enabled";
+    return;
+  }
+  if (IsLocalCall(*channel)) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not adding call with callid: " << callId
+                                        << L", because callId is a known call";
+    return;
+  }
+  if (channel->GetState() == mdl::ILocalCallChannel::StateTerminated) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not adding call with callid: " << callId << L", because it's terminated";
+    return;
+  }
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    if (monitored != nullptr && monitored->GetChannel() == channel) return;  // it has its row
+  }
+  BLOG_INFO(brisol::log_channel::gui) << L"Adding call with callid: " << callId;
+  wxWindowUpdateLocker freeze(this);
+  Items batch;
+  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL, "LocalCallListItem");
+  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
+  if (monitoredCallListHeading_ == nullptr) {
+    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
+    batch.push_back(monitoredCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+  batch.push_back(row);
+  AddItems(batch);
+  SelectItem(row);
+  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
+      [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
+}
+
+int CallListWindow::CountMonitoredCalls() const {
+  // What the list shows: the manager counts a ringing call of the desk
+  // phone only once it is answered, and counts calls the list refused (this
+  // device's own), beside which "no calls" must still show.
+  int rows = 0;
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    if (monitored != nullptr && monitored->GetChannel() &&
+        monitored->GetChannel()->GetState() != mdl::ILocalCallChannel::StateTerminated) {
+      ++rows;
+    }
+  }
+  return rows;
+}
+
+void CallListWindow::OnCTICallCreated(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle CTI Call Created : " << (channel ? channel->GetCTICallId() : L"");
+  AddCTICall(channel);
+}
+
+void CallListWindow::OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle CTI Call Updated : " << (channel ? channel->GetCTICallId() : L"");
+  // The manager announces a call ringing on the desk phone only by its
+  // updates (and lists it only once answered): its row comes from here.
+  if (channel && channel->IsIncoming() && channel->IsRinging()) AddCTICall(channel);
+  OnCTICallStateChanged(channel);
+}
+
+void CallListWindow::OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle CTI Call Terminated: " << (channel ? channel->GetCTICallId() : L"");
+  OnCTICallStateChanged(channel);
+}
+
+void CallListWindow::OnCTICallStateChanged(const mdl::ILocalCallChannel::Ptr& channel) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle CTI Call State Changed: " << (channel ? channel->GetId() : L"");
+  UpdateRemoteCallItems();
+  noOfMonitoredCalls_ = CountMonitoredCalls();
+  if (noOfMonitoredCalls_ == 0 && monitoredCallListHeading_ != nullptr) {
+    RemoveItem(monitoredCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+  ScheduleCTIRepopulation();
+}
+
+void CallListWindow::ScheduleCTIRepopulation() {
+  ctiRepopulation_ = timers_.StartOneShot(kRepopulationMs, [this] {
+    auto running = std::move(ctiRepopulation_);
+    RepopulateCTIRemoteCalls();
+  });
+}
+
+void CallListWindow::RepopulateCTIRemoteCalls() {
+  if (services_.ctiCalls == nullptr) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"Repopulate CTI RemoteCalls";
+  wxWindowUpdateLocker freeze(this);
+  std::set<std::wstring> kept;
+  std::vector<ListItem*> stale;
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    if (monitored == nullptr) continue;
+    const auto own = boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel());
+    const std::wstring callId = own ? own->GetCTICallId() : std::wstring();
+    const auto reported = own ? services_.ctiCalls->GetCTICallChannel(callId) : nullptr;
+    const bool ended = !reported || reported->GetState() == mdl::ILocalCallChannel::StateTerminated;
+    if (!ended && reported == own && kept.insert(callId).second) continue;
+    stale.push_back(row);
+  }
+  for (ListItem* row : stale) {
+    if (auto* monitored = dynamic_cast<LocalCallListItem*>(row); monitored && monitored->GetChannel()) {
+      callConnections_.erase(monitored->GetChannel()->GetId());
+    }
+    RemoveItem(row);
+  }
+  bool added = false;
+  for (const auto& call : services_.ctiCalls->GetCTICalls()) {
+    if (!call || kept.count(call->GetCTICallId()) != 0) continue;
+    const std::size_t before = GetItems().size();
+    OnCTICallCreated(call);
+    added = added || GetItems().size() != before;
+  }
+  noOfMonitoredCalls_ = CountMonitoredCalls();
+  if (monitoredCallListHeading_ != nullptr && noOfMonitoredCalls_ == 0) {
+    RemoveItem(monitoredCallListHeading_);
+  }
+  UpdateNoCallsHeading();
+  const bool anyCalls = services_.localCalls != nullptr && services_.localCalls->GetChannelCount() > 0;
+  if (added && (IsCallControlEnabled() || anyCalls) && mainView_ != nullptr) mainView_->ShowCalls();
 }
 
 void CallListWindow::AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {

@@ -14,6 +14,8 @@
 #include "lists/list_window.h"
 
 namespace mdl {
+class ICTICallChannel;
+class ICTICallManager;
 class IContactSearch;
 class ILocalCallManager;
 class IOneShotTimer;
@@ -37,6 +39,11 @@ struct CallListServices {
   // The SIP ad-hoc conference.
   mdl::adhocconf::IAdHocConfChannel* conference = nullptr;
   mdl::IContactSearch* contactSearch = nullptr;
+  // The calls of the user's other devices that the server controls.
+  mdl::ICTICallManager* ctiCalls = nullptr;
+  // Whether the user lets the program show and control those calls; empty:
+  // never.
+  std::function<bool()> callControlEnabled;
   // Null: the program's timers.
   mdl::ITimerSource* timers = nullptr;
 };
@@ -60,6 +67,8 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
     kRemote = 7,
   };
   static constexpr unsigned kFirstPopulationMs = 10;
+  // A burst of changes of the server's calls leads to one pass over them.
+  static constexpr unsigned kRepopulationMs = 10;
 
   CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id = wxID_ANY,
                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
@@ -71,6 +80,10 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;
 
   void AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel);
+  // A call of another device, under "Monitored calls"; refused (and only
+  // logged) without call control, when the call is one of this device's or
+  // when it has ended.
+  void AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
   void AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
   void FocusFirstItem();
   void OnMenuCallOperation(const MenuCallOperation& operation);
@@ -90,6 +103,7 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* GetNoCallsHeading() const { return noCallsHeading_; }
   CallListHeadingItem* GetLocalCallsHeading() const { return localCallListHeading_; }
   CallListHeadingItem* GetConferenceHeading() const { return localConfCallListHeading_; }
+  CallListHeadingItem* GetMonitoredCallsHeading() const { return monitoredCallListHeading_; }
   bool IsPopulated() const { return populated_; }
   CallerLookup& GetCallerLookup() { return *lookup_; }
 
@@ -98,6 +112,17 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   void OnLocalCallCreated(const mdl::ILocalCallChannel::Ptr& channel);
   void OnLocalCallTerminated(const mdl::ILocalCallChannel::Ptr& channel);
   void OnCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
+  void OnCTICallCreated(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  void OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  void OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  void OnCTICallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
+  void ScheduleCTIRepopulation();
+  // Drops the monitored rows that no longer stand for a call the server
+  // reports and offers every reported call that has no row.
+  void RepopulateCTIRemoteCalls();
+  bool IsCallControlEnabled() const;
+  int CountMonitoredCalls() const;
+  bool IsLocalCall(const mdl::ICTICallChannel& channel) const;
   void OnAdHocConfCreated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
   void OnAdHocConfTerminated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
   void UpdateNoCallsHeading();
@@ -117,10 +142,12 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* localConfCallListHeading_ = nullptr;
   CallListHeadingItem* localCallListHeading_ = nullptr;
   CallListHeadingItem* noCallsHeading_ = nullptr;
+  CallListHeadingItem* monitoredCallListHeading_ = nullptr;
   CallListItem* localConfCallListItem_ = nullptr;
   bool populated_ = false;
   std::unique_ptr<CallerLookup> lookup_;
   std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;
+  std::unique_ptr<mdl::IOneShotTimer> ctiRepopulation_;
   // A local row's status subscription by its channel's id; a call counts
   // while it has an entry here.
   std::map<std::wstring, mdl::ILocalCallChannel::ChannelSignal::Connection> callConnections_;

@@ -10,6 +10,11 @@
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/contact.h"
+#include "engine/contact/remote_id.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "liveaid/live_aid_item.h"
@@ -29,6 +34,16 @@ CallManager::Services CallManager::ApplicationServices() {
     IUserAccount* account = app ? app->GetUserAccount() : nullptr;
     return account ? account->GetRemoteSettings() : nullptr;
   };
+  services.ctiCalls = []() -> ICTICallManager* {
+    IAppServices* app = gui::GetAppServices();
+    IUserAccount* account = app ? app->GetUserAccount() : nullptr;
+    return account ? account->GetCTICallManager() : nullptr;
+  };
+  services.ctiDevices = []() -> ICTIDeviceInfoManager* {
+    IAppServices* app = gui::GetAppServices();
+    IUserAccount* account = app ? app->GetUserAccount() : nullptr;
+    return account ? account->GetCTIDeviceInfoManager() : nullptr;
+  };
   return services;
 }
 
@@ -36,12 +51,43 @@ CallManager::CallManager(Services services) : services_(std::move(services)) {}
 
 CallManager::~CallManager() = default;
 
-bool CallManager::IsCallingWithOtherDevice() const {
-  // The server's call control, which would place a call on another device
-  // of the user's, is not part of the program: a call that a choice of
-  // another device (one an earlier version stored) would send there is made
-  // here instead, so the user can always call.
-  return false;
+bool CallManager::IsCallingWithOtherDevice() const { return !GetCallControlDevice().empty(); }
+
+std::wstring CallManager::GetCallControlDevice(std::wstring* deviceType) const {
+  if (!services_.settings || !gui::settings::IsCallControlEnabled(*services_.settings)) return {};
+  ICTIDeviceInfoManager* devices = services_.ctiDevices ? services_.ctiDevices() : nullptr;
+  ICTICallManager* calls = services_.ctiCalls ? services_.ctiCalls() : nullptr;
+  if (!devices || !calls) return {};
+  const std::wstring chosen = gui::settings::GetDeviceInfoDeviceId(*services_.settings);
+  CTIDeviceInfo device;
+  // A device the server no longer lists is no choice: the call is made here.
+  if (chosen.empty() || !devices->IsOtherDevice(chosen) || !devices->GetCTIDeviceInfoByDeviceId(chosen, device)) {
+    return {};
+  }
+  if (deviceType) *deviceType = device.deviceType;
+  return device.deviceId;
+}
+
+boost::shared_ptr<ILocalCallChannel> CallManager::CreateOnOtherDevice(const resip::NameAddr& target,
+                                                                      const std::wstring& device,
+                                                                      const std::wstring& deviceType) {
+  BLOG_INFO(brisol::log_channel::general) << L"Create CTI Call from device " << device;
+  ICTICallManager* calls = services_.ctiCalls();
+  try {
+    const RemoteId party(target, false);
+    Contact contact(party);
+    const auto channel = calls->CreateCTICallChannel(party.GetAddress(), contact, deviceType,
+                                                     options_.bypassDiversionRules, options_.intrudeOngoingCall);
+    if (!channel) {
+      ReportNotPlaced(L"The call could not be set up on the other device");
+      return nullptr;
+    }
+    channel->MakeCall(device);
+    return channel;
+  } catch (const std::invalid_argument& e) {
+    ReportNotPlaced(brisol::Utf8ToWide(e.what()));
+    return nullptr;
+  }
 }
 
 bool CallManager::ChoiceNamesOtherDevice() const {
@@ -80,13 +126,17 @@ void CallManager::ReportNotPlaced(const std::wstring& why) {
 
 boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& target) {
   BLOG_INFO(brisol::log_channel::general) << L"Create Call";
-  if (ChoiceNamesOtherDevice()) {
-    BLOG_INFO(brisol::log_channel::general) << L"Calls on another device are not available: the call is made here";
-  }
   boost::shared_ptr<ILocalCallChannel> call;
-  BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
+  std::wstring deviceType;
+  const std::wstring device = GetCallControlDevice(&deviceType);
   ILocalCallManager* calls = services_.localCalls ? services_.localCalls() : nullptr;
-  if (calls) {
+  if (!device.empty()) {
+    call = CreateOnOtherDevice(target, device, deviceType);
+  } else if (calls) {
+    if (ChoiceNamesOtherDevice()) {
+      BLOG_INFO(brisol::log_channel::general) << L"The chosen device cannot take the call: the call is made here";
+    }
+    BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
     call = calls->CreateOutgoing(AddCallWithParameters(target), true);
   } else {
     ReportNotPlaced(L"No account to call with");

@@ -14,15 +14,17 @@ class NameAddr;
 
 namespace mdl {
 
+class ICTICallManager;
+class ICTIDeviceInfoManager;
 class ILocalCallManager;
 class IRemoteSettings;
 class ISettingsManager;
 class LiveAidItem;
 
 // The GUI's one way to place a call from a dial action: a call of this
-// device through the local call manager. Calls on the user's other devices
-// (set up by the server's call control) are not part of the program yet, so
-// a call-with choice of another device still calls from here. It owns the
+// device through the local call manager, or, while call control is on and
+// the user chose another of their devices, a call the server places from
+// that device. It owns the
 // next call's options the menus and rows read and write. GUI thread.
 class CallManager : public ICallManager {
  public:
@@ -32,6 +34,10 @@ class CallManager : public ICallManager {
     std::function<ILocalCallManager*()> localCalls;
     ISettingsManager* settings = nullptr;
     std::function<boost::shared_ptr<IRemoteSettings>()> remoteSettings;
+    // The server's call control: calls placed from another of the user's
+    // devices. Empty or null: every call is made here.
+    std::function<ICTICallManager*()> ctiCalls;
+    std::function<ICTIDeviceInfoManager*()> ctiDevices;
   };
 
   // The program's: the application's settings and signed-in account.
@@ -56,6 +62,12 @@ class CallManager : public ICallManager {
   // The call-with choice (the answer place, or the CTI version 5 device)
   // names a device other than this one.
   bool ChoiceNamesOtherDevice() const;
+  // The user's device the server places the next call from, when call
+  // control is on and the choice names one of the user's other devices;
+  // empty otherwise.
+  std::wstring GetCallControlDevice(std::wstring* deviceType = nullptr) const;
+  boost::shared_ptr<ILocalCallChannel> CreateOnOtherDevice(const resip::NameAddr& target, const std::wstring& device,
+                                                           const std::wstring& deviceType);
 
   Services services_;
   NextCallOptions options_;

@@ -102,7 +102,14 @@ CallControlStatusMenu::CallControlStatusMenu(CallControlMenuContext context)
   Bind(wxEVT_MENU, &CallControlStatusMenu::OnMenuSelected, this);
 }
 
-bool CallControlStatusMenu::IsCtiv5() const { return context_.remote && context_.remote->IsCtiv5Enabled(); }
+bool CallControlStatusMenu::IsCtiv5() const {
+  return devicesOnly_ || (context_.remote && context_.remote->IsCtiv5Enabled());
+}
+
+void CallControlStatusMenu::UpdateMenuForDevices() {
+  devicesOnly_ = true;
+  UpdateMenu();
+}
 
 void CallControlStatusMenu::UpdateMenu() {
   while (GetMenuItemCount() > 0) Destroy(FindItemByPosition(GetMenuItemCount() - 1));

@@ -46,6 +46,9 @@ class CallControlStatusMenu : public wxMenu {
   explicit CallControlStatusMenu(CallControlMenuContext context);
 
   void UpdateMenu();
+  // The user's CTI devices, whatever the configuration's generation of call
+  // control: the choice of the audio panel's device button.
+  void UpdateMenuForDevices();
   boost::signals2::connection ConnectOnCallControlStatusSelected(const std::function<void(Status)>& slot) {
     return callControlStatusSelected_.connect(slot);
   }
@@ -76,6 +79,7 @@ class CallControlStatusMenu : public wxMenu {
   void OnCTIv5CallControlStatusSelected(const Entry& entry);
 
   CallControlMenuContext context_;
+  bool devicesOnly_ = false;
   std::vector<std::pair<int, Entry>> entries_;
   boost::signals2::signal<void(Status)> callControlStatusSelected_;
   boost::signals2::signal<void(Status, mdl::CTIDeviceInfo)> ctiV5CallControlStatusSelected_;

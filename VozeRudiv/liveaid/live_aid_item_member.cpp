@@ -27,7 +27,7 @@ void LiveAidItemMember::DropControls() {
   controlClick_.disconnect();
   controlMenuSelect_.disconnect();
   controlMenuContent_.disconnect();
-  if (field_ && *fieldAlive_) field_->Unbind(wxEVT_TEXT, &LiveAidItemMember::OnFieldText, this);
+  controlEdit_.reset();
 }
 
 template <typename Control>
@@ -53,17 +53,13 @@ void LiveAidItemMember::AttachEditControl(gui::TextEditControl* field) {
   fieldAlive_ = std::make_shared<bool>(field != nullptr);
   if (!field) return;
   field->ChangeValue(text_);
-  field->Bind(wxEVT_TEXT, &LiveAidItemMember::OnFieldText, this);
+  // A note or name is sent when the user is done with it, not at each key.
+  controlEdit_ = field->ConnectTextChanged([this](const std::wstring& text) { OnEdited(text); });
   // From the field's end on the member answers with its stored text again.
   field->Bind(wxEVT_DESTROY, [alive = fieldAlive_](wxWindowDestroyEvent& event) {
     *alive = false;
     event.Skip();
   });
-}
-
-void LiveAidItemMember::OnFieldText(wxCommandEvent& event) {
-  event.Skip();
-  OnEdited(event.GetString().ToStdWstring());
 }
 
 ILiveAidItemMember& LiveAidItemMember::SetToolTip(const std::wstring& text) {

@@ -68,7 +68,6 @@ class LiveAidItemMember : public ILiveAidItemMember, private boost::noncopyable 
   template <typename Control>
   void Attach(Control* control);
   void HideItemAfterClick();
-  void OnFieldText(wxCommandEvent& event);
   void DropControls();
 
   ILiveAidItem* item_;
@@ -88,6 +87,8 @@ class LiveAidItemMember : public ILiveAidItemMember, private boost::noncopyable 
   boost::signals2::scoped_connection controlMenuSelect_;
   boost::signals2::scoped_connection controlMenuContent_;
   gui::TextEditControl* field_ = nullptr;
+  // The field's committed text (Enter, or leaving it), not every key.
+  boost::shared_ptr<boost::signals2::scoped_connection> controlEdit_;
   // The field goes with its row; the member must know when.
   std::shared_ptr<bool> fieldAlive_;
   ClickedSignal clicked_;

@@ -345,12 +345,19 @@ wxWindow* LiveAidListItem::FindLink(const std::wstring& label) const {
 void LiveAidListItem::LogActionSpots() const {
   if (!content_ || !IsShownOnScreen()) return;
   for (wxSizerItem* entry : content_->GetChildren()) {
-    auto* link = dynamic_cast<LinkButton*>(entry->GetWindow());
-    if (!link) continue;
-    const wxRect area = link->GetScreenRect();
+    // A link by its label, an edit field by its hint.
+    wxWindow* spot = entry->GetWindow();
+    std::wstring label;
+    if (auto* link = dynamic_cast<LinkButton*>(spot)) {
+      label = link->GetLabel().ToStdWstring();
+    } else if (auto* field = dynamic_cast<TextEditControl*>(spot)) {
+      label = field->GetHintText().ToStdWstring();
+    } else {
+      continue;
+    }
+    const wxRect area = spot->GetScreenRect();
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
-    BLOG_DEBUG(gui) << L"Live aid action \"" << link->GetLabel().ToStdWstring() << L"\" at " << centre.x << L","
-                    << centre.y;
+    BLOG_DEBUG(gui) << L"Live aid action \"" << label << L"\" at " << centre.x << L"," << centre.y;
   }
 }
 

@@ -7,6 +7,8 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "engine/account/iuser_account.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/settings/isettings_manager.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
@@ -15,33 +17,13 @@
 #include "engine/queue/iqueue_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_text.h"
 
 namespace gui {
 
 using brisol::log_channel::gui;
 using mdl::LiveAidItem;
 using mdl::UserAccountEvent;
-
-namespace {
-
-std::wstring NoticeText(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
-
-// A translated format filled afterwards; a translation with other
-// placeholders leaves the untranslated text filled.
-template <typename... Args>
-std::wstring NoticeFormat(const char* text, const Args&... args) {
-  try {
-    boost::wformat format(NoticeText(text));
-    (format % ... % args);
-    return format.str();
-  } catch (const boost::io::format_error&) {
-    boost::wformat format(wxString(text).ToStdWstring());
-    (format % ... % args);
-    return format.str();
-  }
-}
-
-}  // namespace
 
 // The working values of one network-state update.
 struct StandardLiveAidHandler::Texts {
@@ -83,6 +65,25 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
   if (!presence && services_.account) presence = services_.account->GetPersonalPresenceManager();
   if (presence) {
     publicationConnection_ = presence->ConnectOnPublicationTerminated([this](long code) { OnPublicationTerminated(code); });
+    OwnPresenceServices own = services_.ownPresence;
+    own.manager = services_.manager;
+    own.presence = presence;
+    mdl::IUserAccount* account = services_.account;
+    if (!own.signedIn) own.signedIn = [account] { return account && account->IsSignedIn(); };
+    if (!own.remoteSettings) own.remoteSettings = services_.remoteSettings;
+    if (!own.shortcuts && account) own.shortcuts = account->GetShortcutManager();
+    if (!own.diversion && account) own.diversion = account->GetDiversionManager();
+    if (!own.callRouting && account) own.callRouting = account->GetCallRoutingManager();
+    if (!own.serverAddress && account && account->GetSettingsManager()) {
+      own.serverAddress = [account] { return account->GetSettingsManager()->GetString(L"/server/address", L""); };
+    }
+    if (!own.callsTicket && account) {
+      own.callsTicket = [account] {
+        auto* tickets = account->GetUserTicketManager();
+        return tickets ? tickets->GetTicket(mdl::TicketCalls) : std::wstring();
+      };
+    }
+    presenceItem_ = std::make_unique<PresenceLiveAidItem>(std::move(own));
   }
   contactList_ = services_.contactList;
   if (!contactList_ && services_.account) contactList_ = services_.account->GetContactListManager();
@@ -111,6 +112,7 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
 }
 
 StandardLiveAidHandler::~StandardLiveAidHandler() {
+  presenceItem_.reset();
   dialogListConnection_.reset();
   presenceListConnection_.reset();
   deviceFetchConnection_.reset();
@@ -134,6 +136,10 @@ void StandardLiveAidHandler::OnUserAccountEvent(const mdl::UserAccountEventPtr& 
   const bool signedIn = event->kind == UserAccountEvent::SignedIn;
   UpdatePasswordExpireWarningInfo(signedIn);
   UpdateNetworkStateLiveAidItem(event);
+  if (presenceItem_) {
+    presenceItem_->HandleSignedIn(signedIn);
+    presenceItem_->Refresh();
+  }
   const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
   UpdateEmergencyWarning(signedIn, settings ? settings->GetEmergencyWarning() : mdl::IRemoteSettings::EmergencyWarning{false, L""},
                          services_.account ? services_.account->GetLocation() : std::wstring(L"Unknown"));

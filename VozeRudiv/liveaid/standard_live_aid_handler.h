@@ -11,6 +11,7 @@
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "liveaid/ilive_aid_item_member.h"
+#include "liveaid/presence_live_aid_item.h"
 
 namespace mdl {
 class IContactListManager;
@@ -70,6 +71,9 @@ struct StandardLiveAidServices {
   std::function<void()> showUserProfile;
   // Shows a longer detail text to the user.
   std::function<void(const std::wstring&)> showDetail;
+  // The own presence notice's dialogs and settings; its managers, sign-in
+  // state and configuration are filled from the account when not given.
+  OwnPresenceServices ownPresence;
 };
 
 // Turns the account's sign-in life, the message counts and the password
@@ -108,6 +112,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   const mdl::LiveAidItem& GetPasswordExpiryItem() const { return *passwordExpiryItem_; }
   const mdl::LiveAidItem& GetDeviceSelectionItem() const { return *deviceSelectionItem_; }
   const mdl::LiveAidItem& GetDeviceInfoItem() const { return *deviceInfoItem_; }
+  // Null without a personal presence manager.
+  PresenceLiveAidItem* GetPresenceItem() const { return presenceItem_.get(); }
 
   // The user's words for a sign-in failure with the account's own retry:
   // "The connection to 127.0.0.1:5060 was lost. Retrying in 20 s."; empty
@@ -137,6 +143,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   std::unique_ptr<mdl::LiveAidItem> passwordExpiryItem_;
   std::unique_ptr<mdl::LiveAidItem> deviceSelectionItem_;
   std::unique_ptr<mdl::LiveAidItem> deviceInfoItem_;
+  std::unique_ptr<PresenceLiveAidItem> presenceItem_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection moreInfoConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection inboxConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection voiceConnection_;

@@ -41,7 +41,10 @@ CallRowServices GetCallRowServices() {
     services.mainWindow = app->GetMainView();
     services.callManager = app->GetCallManager();
     services.remoteSettings = app->GetRemoteSettings();
-    if (mdl::IUserAccount* account = app->GetUserAccount()) services.appStateManager = account->GetAppStateManager();
+    if (mdl::IUserAccount* account = app->GetUserAccount()) {
+      services.appStateManager = account->GetAppStateManager();
+      services.ctiDevices = account->GetCTIDeviceInfoManager();
+    }
   }
   if (!services.timers) services.timers = &mdl::GlibTimerSource();
   return services;

@@ -8,6 +8,7 @@ namespace mdl {
 class IAlertHandler;
 class IAppStateManager;
 class ICallManager;
+class ICTIDeviceInfoManager;
 class ILocalCallManager;
 class IRemoteSettings;
 class ITimerSource;
@@ -35,6 +36,9 @@ struct CallRowServices {
   mdl::ITimerSource* timers = nullptr;
   // The signed-in user's own name and address (the conference row).
   mdl::IRemoteSettings* remoteSettings = nullptr;
+  // The user's devices: where a call of the server's may be answered or
+  // moved to.
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
 };
 
 // Asks the row's list to remove the row on a later turn of the loop: a row

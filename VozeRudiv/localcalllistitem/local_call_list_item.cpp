@@ -179,6 +179,7 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   IdentifyCaller();
   BuildHeader();
   BuildDetails();
+  BuildDeviceChoices();
   GetSizer()->Show(detailsSizer_, false);
   GetSizer()->AddSpacer(10);
   UpdateLockImage(mdl::NotNegotiated);
@@ -850,6 +851,7 @@ void LocalCallListItem::UpdateGUI() {
     transfer->Enable(call.CanTransfer());
     topRightSizer_->Show(transferToHereSizer_, false, true);
   }
+  UpdateDeviceChoices();
   headerSizer_->Layout();
   Layout();
   Refresh();
@@ -1029,7 +1031,7 @@ void LocalCallListItem::HandleMenuTransferStart(bool bypassDiversion, bool toVoi
 }
 
 void LocalCallListItem::AnswerCall() {
-  if (channel_) channel_->AnswerClickWithText(L"");
+  if (channel_) channel_->AnswerClickWithText(GetAnswerDevice());
 }
 
 void LocalCallListItem::OnAnswerBtn(wxCommandEvent&) {

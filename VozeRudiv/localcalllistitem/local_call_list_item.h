@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/shared_ptr.hpp>
@@ -21,6 +22,7 @@ class wxBitmapButtonEx;
 class wxBitmapDropdownButton;
 class wxBitmapGauge;
 class wxBoxSizer;
+class wxChoice;
 class wxStaticBitmap;
 class wxStaticText;
 class wxCommandEvent;
@@ -38,6 +40,7 @@ class DialPadView;
 }
 
 namespace mdl {
+class ICTICallChannel;
 class ILocalCallChannel;
 class IOneShotTimer;
 class LiveAidItem;
@@ -77,6 +80,7 @@ class LocalCallListItem : public CallListItem {
     IdPark = 7899,
     IdConference = 7999,
     IdTransfer = 8099,
+    IdMoveTo = 8199,
     IdSilence = 9199,
     IdLaunch = 9299,
   };
@@ -106,6 +110,8 @@ class LocalCallListItem : public CallListItem {
   void HandleMenuTransferStart(bool bypassDiversion, bool toVoicemail);
   // Cancels this call's transfer (the notice's "Cancel", the menu).
   void TransferCancelClick();
+  // Answers the ringing call; a call of the server's on the device chosen
+  // under "Answer call with: " (or the one device it may be answered on).
   void AnswerCall();
   // The row's context menu: Answer, Hold or Resume, Hang up.
   void FillContextMenu(wxMenu& menu);
@@ -223,6 +229,20 @@ class LocalCallListItem : public CallListItem {
   void OnContextMenu(wxContextMenuEvent& event);
   void OnConferenceBtn(wxCommandEvent& event);
 
+  // The choices of a call of the server's: the device a ringing call is
+  // answered on, and the device a running one moves to
+  // (local_call_row_devices.cpp).
+  boost::shared_ptr<mdl::ICTICallChannel> CtiCall() const;
+  void BuildDeviceChoices();
+  void UpdateDeviceChoices();
+  void UpdateAnswerWithChoice(const mdl::ICTICallChannel& call);
+  void UpdateMoveToChoice(const mdl::ICTICallChannel& call);
+  std::wstring GetAnswerDevice() const;
+  void OnAnswerWithChoice(wxCommandEvent& event);
+  void OnMoveToBtn(wxCommandEvent& event);
+  // The server's word on a move of the call.
+  void OnCtiMoveEvent(const std::wstring& event);
+
   boost::shared_ptr<mdl::ILocalCallChannel> channel_;
   int callState_ = 0;
   std::wstring rowId_;
@@ -278,6 +298,24 @@ class LocalCallListItem : public CallListItem {
   wxBitmapButtonEx* hangupButton_ = nullptr;
   wxBitmapButtonEx* transferToHereButton_ = nullptr;
   std::array<wxBitmapButtonEx*, 4> ucButtons_{};
+
+  // One device a choice offers, in the order of its entries.
+  struct DeviceEntry {
+    std::wstring id;
+    std::wstring type;
+    std::wstring label;
+    bool operator==(const DeviceEntry&) const = default;
+  };
+  wxBoxSizer* answerWithSizer_ = nullptr;
+  wxChoice* answerWithChoice_ = nullptr;
+  std::vector<DeviceEntry> answerWithEntries_;
+  // The device the user chose to answer on; empty: none chosen.
+  std::wstring answerWithDevice_;
+  wxBoxSizer* moveToSizer_ = nullptr;
+  wxChoice* moveToChoice_ = nullptr;
+  wxBitmapButtonEx* moveToButton_ = nullptr;
+  std::vector<DeviceEntry> moveToEntries_;
+  Connection moveStatusConnection_;
 
   Bitmaps holdBitmaps_;
   Bitmaps resumeBitmaps_;

@@ -4,12 +4,14 @@
 
 #include <wx/translation.h>
 
+#include "app/service_locator.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
 #include "engine/iapp_state_manager.h"
+#include "engine/settings/iapp_services.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/abstract_view.h"
 #include "frame/frame_services.h"
@@ -56,6 +58,15 @@ bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAp
   try {
     auto* waiting = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
     if (waiting) return TransferTyped(view, services, *waiting, *transfers, address, why);
+    // The user chose another of their devices: the server places the call
+    // there.
+    mdl::IAppServices* app = GetAppServices();
+    mdl::ICallManager* manager = services.callManager ? services.callManager : app ? app->GetCallManager() : nullptr;
+    if (manager && manager->IsCallingWithOtherDevice()) {
+      if (manager->Create(mdl::TransferTargetAt(address).GetNameAddr())) return true;
+      why = _("The call could not be placed now.").ToStdWstring();
+      return false;
+    }
     if (mdl::CallAddress(*calls, address)) return true;
     why = _("The call could not be placed now.").ToStdWstring();
   } catch (const std::invalid_argument&) {

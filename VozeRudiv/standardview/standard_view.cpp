@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 #include <wx/sizer.h>
 
+#include "app/settings_operations.h"
 #include "brisolutils/log.h"
 #include "controls/abstract_panel.h"
 #include "dialcontrolpanel/dial_control_panel.h"
@@ -43,6 +44,10 @@ void StandardView::ConstructCallWindow() {
   tabs.settings = Services().settings;
   tabs.calls.localCalls = Services().localCalls;
   tabs.calls.timers = Services().timers;
+  tabs.calls.ctiCalls = Services().ctiCalls;
+  if (mdl::ISettingsManager* settings = Services().settings) {
+    tabs.calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
+  }
   tabs.ctiCalls = Services().ctiCalls;
   tabs.appState = viewServices_.appState;
   tabs.history = HistoryServicesFor(Services(), this);

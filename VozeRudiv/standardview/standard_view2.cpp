@@ -16,6 +16,7 @@
 #include <wx/wupdlock.h>
 
 #include "app/settings_operations.h"
+#include "queueinfo/queue_info_panel.h"
 #include "audiocontrolpanel/audio_control_panel.h"
 #include "app/style_colour.h"
 #include "brisolutils/log.h"
@@ -41,6 +42,8 @@
 #include "engine/remote_settings/remote_settings.h"
 #include "settings/iapp_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "engine/settings/iapp_services.h"
+#include "serversettings/dialog_managers.h"
 #include "kwendtabs/kwend_tab_control.h"
 #include "liveaid/live_aid_manager.h"
 #include "liveaid/live_aid_panel.h"
@@ -58,6 +61,7 @@ using brisol::log_channel::eventhandler;
 namespace {
 
 const wchar_t kSashKey[] = L"/view/Attendant/sash";
+const wchar_t kShowQueueKey[] = L"/general/show-queue-in-standard";
 // The position of the layouts' own menu in the menu bar.
 constexpr size_t kLayoutMenuPosition = 4;
 
@@ -128,6 +132,12 @@ void StandardView2::Construct() {
   sizer->Add(callRequest_, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(10)));
   callRequest_->Hide();
 
+  // The agent's queues; in the attendant layout they stand under the calls.
+  queueInfoPanel_ = new QueueInfoPanel(content, QueueServices(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxTAB_TRAVERSAL, "QueueInfoPanel");
+  sizer->Add(queueInfoPanel_, 0, wxEXPAND);
+  OnShowQueueSettingsChanged();
+
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
   mdl::LiveAidManager::Get().SetMoreInfoPresenter(
@@ -158,6 +168,12 @@ void StandardView2::Construct() {
   notices.openInBrowser = Services().openInBrowser;
   notices.signOut = Services().signOut;
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
+  notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
+  notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
+  notices.ownPresence.showCallerIds = [] {
+    mdl::IAppServices* app = GetAppServices();
+    if (ICallerIdDialogManager* dialogs = app ? app->GetCallerIdDialogManager() : nullptr) dialogs->ShowDialog();
+  };
   liveAidHandler_ = std::make_unique<StandardLiveAidHandler>(std::move(notices));
   soundNotices_ = std::make_unique<LiveAidSoundHandler>(mdl::LiveAidManager::GetShared());
   soundNotices_->Init(viewServices_.sound, Services().localCalls);
@@ -205,6 +221,10 @@ void StandardView2::Construct() {
   audio.sound = viewServices_.sound;
   audio.settings = Services().settings;
   audio.account = Services().account;
+  audio.ctiDevices = Services().ctiDevices;
+  audio.ctiCallControl = Services().ctiCallControl;
+  audio.callManager = Services().callManager;
+  audio.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); };
   audioControlPanel_ = new AudioControlPanel(brandingBar_, false, audio);
   Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
   brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
@@ -324,6 +344,7 @@ void StandardView2::SetLayout(ViewLayout layout) {
 
   InitKeyBindings();
   layout_ = layout;
+  OnShowQueueSettingsChanged();
   UpdateCallWithMenu();
   UpdateViewMenuChecks();
   GetContentPanel()->Layout();
@@ -355,16 +376,45 @@ void StandardView2::BuildAttendantPane() {
   label->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
   groups->GetSizer()->Add(label, 1, wxEXPAND | wxALL, FromDIP(5));
   rightPane_->GetSizer()->Add(groups, 0, wxEXPAND);
+  attendantQueueInfoPanel_ = new QueueInfoPanel(rightPane_, QueueServices(), 10000, wxDefaultPosition, wxDefaultSize,
+                                                wxTAB_TRAVERSAL, "QueueInfoPanel");
+  attendantQueueInfoPanel_->SetBackgroundColour(*wxWHITE);
+  attendantQueueInfoPanel_->SetMinSize(FromDIP(wxSize(100, 100)));
+  attendantQueueInfoPanel_->SetScrollRate(5, 5);
+  rightPane_->GetSizer()->Add(attendantQueueInfoPanel_, 0, wxEXPAND | wxRIGHT, FromDIP(6));
   rightPane_->GetSizer()->AddSpacer(FromDIP(15));
   rightPane_->Layout();
   SetSashPosition(sash);
 }
 
 void StandardView2::DropAttendantPane() {
+  attendantQueueInfoPanel_ = nullptr;
   if (!splitter_->IsSplit()) return;
   splitter_->Unsplit(rightPane_);
   rightPane_->Destroy();
   rightPane_ = nullptr;
+}
+
+QueueInfoServices StandardView2::QueueServices() {
+  QueueInfoServices queues;
+  queues.queues = Services().queues;
+  queues.account = Services().account;
+  queues.timers = Services().timers;
+  queues.attendantLayout = [this] { return layout_ == LayoutRazeverIdiravuri; };
+  queues.relayout = [this] {
+    if (rightPane_) rightPane_->Layout();
+    Layout();
+  };
+  return queues;
+}
+
+void StandardView2::OnShowQueueSettingsChanged() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Queue Settings changed";
+  if (!queueInfoPanel_) return;
+  const bool shown = layout_ != LayoutAttendant && layout_ != LayoutRazeverIdiravuri && Services().settings &&
+                     Services().settings->GetBool(kShowQueueKey, false);
+  queueInfoPanel_->GetContainingSizer()->Show(queueInfoPanel_, shown);
+  GetContentPanel()->Layout();
 }
 
 void StandardView2::SetSashPosition(int position) {
@@ -525,6 +575,10 @@ void StandardView2::AddCallsTab() {
     calls.localCalls = Services().localCalls;
     calls.conference = calls.localCalls ? calls.localCalls->GetAdHocConfChannel().get() : nullptr;
     calls.timers = Services().timers;
+    calls.ctiCalls = Services().ctiCalls;
+    if (mdl::ISettingsManager* settings = Services().settings) {
+      calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
+    }
     callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                                          "CallListWindow");
   }

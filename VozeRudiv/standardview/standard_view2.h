@@ -43,6 +43,9 @@ class VoicemailPanel;
 // right pane), and the branding bar. The first call brings the Calls tab
 // forward and the end of the last one brings back the tab shown before.
 // GUI thread.
+class QueueInfoPanel;
+struct QueueInfoServices;
+
 class StandardView2 : public AbstractView {
  public:
   enum ViewLayout { LayoutNone = 0, LayoutStandard = 1, LayoutAttendant = 2, LayoutRazeverIdiravuri = 3 };
@@ -138,6 +141,8 @@ class StandardView2 : public AbstractView {
   int HomeTabId() const;
 
   void BuildAttendantPane();
+  QueueInfoServices QueueServices();
+  void OnShowQueueSettingsChanged();
   void DropAttendantPane();
   // The attendant or the Razever Idiravuri menu, at position 4 of the bar.
   void InsertLayoutMenu(bool attendant);
@@ -177,6 +182,10 @@ class StandardView2 : public AbstractView {
   wxSplitterWindow* splitter_ = nullptr;
   wxPanel* leftPane_ = nullptr;
   wxPanel* rightPane_ = nullptr;
+  // The agent's queues over the tabs (by "/general/show-queue-in-standard",
+  // plain layout only) and under the calls in the attendant layout.
+  QueueInfoPanel* queueInfoPanel_ = nullptr;
+  QueueInfoPanel* attendantQueueInfoPanel_ = nullptr;
   wxPanel* brandingBar_ = nullptr;
   KwendTabControl* tabControl_ = nullptr;
   IKwendTab* logTab_ = nullptr;

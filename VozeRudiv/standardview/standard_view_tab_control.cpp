@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "calllist/calls_tab_page.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "frame/abstract_view.h"
@@ -37,6 +38,17 @@ StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* par
       BLOG_TRACE(brisol::log_channel::general) << L"Done with channel " << (channel ? channel->GetId() : L"");
     }));
   }
+  if (services_.ctiCalls) {
+    // A call of the desk phone brings the calls forward as a call here does.
+    using Channel = boost::shared_ptr<mdl::ICTICallChannel>;
+    const auto keep = [this](boost::signals2::connection connection) {
+      ctiConnections_.emplace_back(connection);
+    };
+    keep(services_.ctiCalls->ConnectOnCTICallCreated([this](const Channel&) {
+      if (services_.settings && settings::IsCallControlEnabled(*services_.settings)) OnCallCreated();
+    }));
+    keep(services_.ctiCalls->ConnectOnCTICallTerminated([this](const Channel&) { RestoreTabAfterCalls(); }));
+  }
   if (services_.appState) {
     connections_.push_back(services_.appState->ConnectOnTransferProgress([this] { Select(kCalls); }));
   }
@@ -47,7 +59,10 @@ StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* par
   }
 }
 
-StandardViewTabControl::~StandardViewTabControl() { connections_.clear(); }
+StandardViewTabControl::~StandardViewTabControl() {
+  connections_.clear();
+  ctiConnections_.clear();
+}
 
 void StandardViewTabControl::Select(Index index) {
   if (static_cast<size_t>(index) < GetPageCount() && GetSelection() != index) SetSelection(index);

@@ -64,6 +64,7 @@ class StandardViewTabControl : public TabControl {
   bool switchedToCalls_ = false;
   int rememberedTab_ = kContacts;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
+  std::vector<boost::signals2::scoped_connection> ctiConnections_;
 };
 
 }  // namespace gui

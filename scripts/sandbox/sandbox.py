@@ -68,6 +68,9 @@ import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
+# The SIP publication of a presence, shared with the configuration server.
+sys.path.insert(0, os.path.dirname(FAKE_SERVER))
+from sip_publisher import Publisher  # noqa: E402
 LIST_SERVER = os.path.join(REPO, "tests", "fixtures", "sip", "list_server", "list_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
@@ -126,9 +129,6 @@ LISTS_OFFSET = 44
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
 PRESENCE_PERIOD_S = 20
-# Each publication lasts this long; the next change refreshes it.
-PRESENCE_EXPIRES_S = 3600
-SIP_TIMEOUT_S = 5
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -161,11 +161,12 @@ onreply_route[ECHO_ANSWER] {
 }"""
 
 # The voicemail and the queue are voicemail.py's: calls to them and the
-# message-summary and queue-statistics subscriptions go there. A call to a
+# message-summary and queue-statistics subscriptions go there (the
+# subscriptions among the authenticated routes, ahead of kamailio's own
+# presence server, which would take the message summaries). A call to a
 # sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
 # the user's mailbox.
-VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
-        (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)")) {
+VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue") {
         record_route();
         $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
         t_relay();
@@ -176,6 +177,12 @@ VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue" ||
         t_set_fr(%d000, 2000);
         t_on_failure("NO_ANSWER");
     }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
+VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)") {
+        record_route();
+        $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+        t_relay();
+        exit;
+    }"""
 VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
     if (t_is_canceled()) exit;
     if (!t_check_status("408|480")) exit;
@@ -565,6 +572,25 @@ def a1(user, secret):
     return hashlib.md5(("%s:%s:%s" % (user, DOMAIN, secret)).encode()).hexdigest()
 
 
+# The activities a user chooses from: a change goes to the server's
+# presence resource, which publishes it at kamailio.
+USER_ACTIVITIES = (
+    "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity>"
+    "<activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"away\" available=\"0\">Away</activity>"
+    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>")
+
+
+def user_settings(user):
+    """The activities and the features: every user may set a presence until
+    the next working day; the user with the desk phone has the server's call
+    control of its current kind (the program fetches the user's devices and
+    places calls on them)."""
+    features = "<feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature>"
+    if user["name"] == DESK["user"]:
+        features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
+    return USER_ACTIVITIES + "<features>" + features + "</features>"
+
+
 def user_document(layout, user, secret):
     """The configuration document of one sandbox user."""
     port = layout.sip_tls if user["transport"] == "tls" else layout.sip_tcp
@@ -574,7 +600,7 @@ def user_document(layout, user, secret):
             "<user-password>%s</user-password><locale><language>en</language></locale>"
             # The contact list's calendars look two hours ahead: bob, who
             # meets every other hour, is always busy now or soon.
-            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>"
+            "<exchange-settings><url>%s</url><busy-threshold>7200</busy-threshold></exchange-settings>%s"
             "</user-settings>"
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
@@ -593,7 +619,7 @@ def user_document(layout, user, secret):
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
-            % (user["display"], user["name"], a1(user["name"], secret), url, DOMAIN, port, user["transport"], DOMAIN,
+            % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
@@ -666,6 +692,9 @@ def server_state(layout, users):
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
         "sms": {"tickets": tickets, "answers": SMS_ANSWERS},
+        "presence": {"tickets": sorted(owners),
+                     "publish": {"host": DOMAIN, "port": layout.sip_tcp,
+                                 "secrets": {user["name"]: secret for user in USERS}}},
     }
 
 
@@ -748,7 +777,8 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
-            "AUTHENTICATED_ROUTES": cti_route(layout),
+            "AUTHENTICATED_ROUTES": "\n".join([
+                cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
@@ -1041,108 +1071,6 @@ def presence_document(user, activity, note, mailbox=None):
             '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), person))
 
 
-def read_response(connection):
-    """One SIP response from a TCP connection: (status, headers by lower-case
-    name, the last value of each)."""
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = connection.recv(4096)
-        if not chunk:
-            raise OSError("the connection closed")
-        data += chunk
-    head, _, rest = data.partition(b"\r\n\r\n")
-    lines = head.decode(errors="replace").split("\r\n")
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(":")
-        headers[name.strip().lower()] = value.strip()
-    length = int(headers.get("content-length", headers.get("l", "0")) or 0)
-    while len(rest) < length:
-        chunk = connection.recv(4096)
-        if not chunk:
-            break
-        rest += chunk
-    parts = lines[0].split(" ", 2)
-    return int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0, headers
-
-
-def digest_answer(challenge, user, secret, method, uri):
-    """The Authorization value for a Digest challenge (MD5, qop auth or none)."""
-    fields = dict((k.strip(), v.strip().strip('"')) for k, _, v in
-                  (part.partition("=") for part in challenge.split(" ", 1)[1].split(",")))
-    realm, nonce = fields.get("realm", DOMAIN), fields.get("nonce", "")
-    ha1 = hashlib.md5(("%s:%s:%s" % (user, realm, secret)).encode()).hexdigest()
-    ha2 = hashlib.md5(("%s:%s" % (method, uri)).encode()).hexdigest()
-    answer = 'Digest username="%s", realm="%s", nonce="%s", uri="%s", algorithm=MD5' % (user, realm, nonce, uri)
-    if "auth" in fields.get("qop", "").split(","):
-        cnonce = secrets.token_hex(8)
-        response = hashlib.md5(("%s:%s:00000001:%s:auth:%s" % (ha1, nonce, cnonce, ha2)).encode()).hexdigest()
-        answer += ', qop=auth, nc=00000001, cnonce="%s"' % cnonce
-    else:
-        response = hashlib.md5(("%s:%s:%s" % (ha1, nonce, ha2)).encode()).hexdigest()
-    if "opaque" in fields:
-        answer += ', opaque="%s"' % fields["opaque"]
-    return answer + ', response="%s"' % response
-
-
-class Publisher:
-    """Publishes one user's presence at the sandbox's kamailio over TCP,
-    answering its challenge, and keeps the entity tag for the next change."""
-
-    def __init__(self, layout, user, secret):
-        self.layout, self.user, self.secret = layout, user, secret
-        self.call_id = "%s@%s" % (secrets.token_hex(8), DOMAIN)
-        self.tag = secrets.token_hex(4)
-        self.cseq = 0
-        self.etag = None
-
-    def request(self, connection, body, expires, authorization):
-        self.cseq += 1
-        uri = "sip:%s@%s" % (self.user, DOMAIN)
-        local = connection.getsockname()
-        lines = ["PUBLISH %s SIP/2.0" % uri,
-                 "Via: SIP/2.0/TCP %s:%d;branch=z9hG4bK%s;rport" % (local[0], local[1], secrets.token_hex(8)),
-                 "Max-Forwards: 70",
-                 "From: <%s>;tag=%s" % (uri, self.tag),
-                 "To: <%s>" % uri,
-                 "Call-ID: " + self.call_id,
-                 "CSeq: %d PUBLISH" % self.cseq,
-                 "Event: presence",
-                 "Expires: %d" % expires]
-        if self.etag:
-            lines.append("SIP-If-Match: " + self.etag)
-        if authorization:
-            lines.append("Proxy-Authorization: " + authorization)
-        payload = body.encode() if body else b""
-        if payload:
-            lines.append("Content-Type: application/pidf+xml")
-        lines.append("Content-Length: %d" % len(payload))
-        connection.sendall(("\r\n".join(lines) + "\r\n\r\n").encode() + payload)
-        return read_response(connection)
-
-    def publish(self, body, expires=PRESENCE_EXPIRES_S):
-        """The final status of one publication (a removal without a body)."""
-        with socket.create_connection((DOMAIN, self.layout.sip_tcp), timeout=SIP_TIMEOUT_S) as connection:
-            authorization = None
-            for _ in range(4):
-                status, headers = self.request(connection, body, expires, authorization)
-                while 100 <= status < 200:
-                    status, headers = read_response(connection)
-                if status in (401, 407) and authorization is None:
-                    challenge = headers.get("proxy-authenticate") or headers.get("www-authenticate", "")
-                    authorization = digest_answer(challenge, self.user, self.secret, "PUBLISH",
-                                                  "sip:%s@%s" % (self.user, DOMAIN))
-                    continue
-                if status == 412 and self.etag and body:
-                    # kamailio no longer knows the entity: a new one.
-                    self.etag = None
-                    continue
-                if 200 <= status < 300:
-                    self.etag = headers.get("sip-etag") if expires else None
-                return status
-            return status
-
-
 def presence_party(layout):
     """The sandbox's presence party: bob's presence changes every period,
     through BOB_STATES in turn; a kamailio that is away is tried again at
@@ -1150,7 +1078,7 @@ def presence_party(layout):
     secret = load_users(layout)["sip-secret"]
     text = os.environ.get("VOZERUDIV_SANDBOX_PRESENCE_SECONDS") or str(PRESENCE_PERIOD_S)
     period = float(text) if text.replace(".", "", 1).isdigit() and float(text) > 0 else PRESENCE_PERIOD_S
-    publisher = Publisher(layout, "bob", secret)
+    publisher = Publisher(DOMAIN, layout.sip_tcp, "bob", DOMAIN, secret)
     ending = []
     signal.signal(signal.SIGTERM, lambda *_: ending.append(True))
     turn = 0

@@ -1,9 +1,11 @@
 #include "history.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
@@ -11,9 +13,11 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/commhistory/icomm_history_manager.h"
+#include "engine/contact/individual_contact.h"
 #include "engine/eventlog/ievent_log_manager.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/subscription/presentity.h"
 #include "engine/vcardcache/ivcard_cache.h"
 #include "main_loop.h"
 
@@ -107,6 +111,37 @@ void DownloadNewestMedia(mdl::IUserAccount& account, mdl::ICommHistoryManager& h
   }
 }
 
+// The parties of the entries, watched as the history rows watch them: each
+// with an address once, with what its presence says when it comes.
+void WatchParties(mdl::ICommHistoryManager& history, std::chrono::steady_clock::time_point deadline,
+                  const bool& interrupted) {
+  std::vector<boost::shared_ptr<mdl::SubscribingIndividualContact>> parties;
+  for (const auto& item : history.GetHistoryItems()) {
+    const auto party = history.CreateSubscription(item);
+    if (party && std::find(parties.begin(), parties.end(), party) == parties.end()) parties.push_back(party);
+  }
+  std::cout << "parties watched: " << parties.size() << std::endl;
+  if (parties.empty()) return;
+  const auto told = [&parties] {
+    return std::all_of(parties.begin(), parties.end(), [](const auto& party) {
+      const auto presentity = party->GetPresentity();
+      return !presentity || presentity->HasDocument();
+    });
+  };
+  RunUntil([&] { return told() || interrupted; }, deadline);
+  for (const auto& party : parties) {
+    const auto presentity = party->GetPresentity();
+    std::cout << "  " << party->GetNameAddr().uri().getAor().c_str() << ": ";
+    if (!presentity || !presentity->HasDocument()) {
+      std::cout << "no presence" << std::endl;
+      continue;
+    }
+    const std::wstring activity = presentity->GetActivity();
+    std::cout << (presentity->IsOpen() ? "online" : "offline") << (activity.empty() ? "" : ", " + Text(activity))
+              << std::endl;
+  }
+}
+
 }  // namespace
 
 bool ShowHistory(mdl::IUserAccount& account, std::chrono::seconds limit, const bool& interrupted) {
@@ -146,6 +181,9 @@ bool ShowHistory(mdl::IUserAccount& account, std::chrono::seconds limit, const b
       PrintHistory(*history);
       listed = true;
       DownloadNewestMedia(account, *history, deadline(), interrupted);
+      // A party that publishes nothing is told within seconds or not at all.
+      WatchParties(*history, std::min(deadline(), std::chrono::steady_clock::now() + std::chrono::seconds(3)),
+                   interrupted);
     } else {
       std::cout << "history: not listed" << (failure > 0 ? " (status " + std::to_string(failure) + ")" : "")
                 << std::endl;

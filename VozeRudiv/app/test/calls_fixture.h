@@ -59,7 +59,8 @@ class CallsEndToEnd : public ::testing::Test {
     // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "</user-password><display-name>Alice Example</display-name>" +
+        userSettings + "</user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" +
         std::to_string(kamailio.TcpPort()) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
@@ -149,6 +150,8 @@ class CallsEndToEnd : public ::testing::Test {
   notifyfixture::NotificationServer notifications{session.Scratch()};
   std::optional<Program> program;
   X11Window window;
+  // More of the configuration's user settings (activities, features).
+  std::string userSettings;
   // Settings the program starts with besides the fixture's own.
   std::vector<std::pair<std::wstring, std::wstring>> extraSettings;
 };

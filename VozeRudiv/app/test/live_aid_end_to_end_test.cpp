@@ -8,7 +8,13 @@
 #include <csignal>
 #include <regex>
 
+// Before the X11 headers of the fixture, whose None clashes with the
+// stack's names.
+#include "engine/subscription/presentity_subscription.h"
+#include "engine/subscription/test/presence_rig.h"
+
 #include "calls_fixture.h"
+#include "glib_loop.h"
 #include "sipp_peer.h"
 
 namespace {
@@ -110,6 +116,85 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
   })) << session.Log().substr(before);
   std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-registered-again");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// alice's own presence notice in the program: a choice in its menu and a
+// note typed into it reach the server's presence resource, which publishes
+// them at kamailio, and bob, watching alice there, sees them.
+class OwnPresenceEndToEnd : public LiveAidEndToEnd {
+ protected:
+  OwnPresenceEndToEnd() {
+    userSettings =
+        "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity>"
+        "<activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"away\" available=\"0\">Away"
+        "</activity></activities><features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled>"
+        "</feature></features>";
+  }
+  void SetUp() override {
+    LiveAidEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    server.SetState(R"({"presence": {"publish": {"host": "127.0.0.1", "port": )" +
+                    std::to_string(kamailio.TcpPort()) + R"(, "secrets": {"alice": ")" +
+                    sipfixture::KamailioPeer::Password() + R"("}}}})");
+  }
+  // Everything bob was told of alice's presence, joined.
+  std::string Watched() const { return watched; }
+  // Waits while bob's stack runs (on this thread's loop).
+  static bool Pumping(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return testsupport::RunLoopUntil(done, timeout);
+  }
+  // The menu entry `downs` places down (separators and entries that are
+  // off are skipped), taken with Return: the link opens the menu.
+  void ChooseFromMenu(const std::string& link, int downs) {
+    ClickLink(link);
+    for (int i = 0; i < downs; ++i) ASSERT_TRUE(Xdotool({"key", "Down"}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+  }
+
+  subscriptiontest::PresenceRig bob{kamailio};
+  std::string watched;
+};
+
+TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) {
+  const auto watch =
+      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
+  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
+    if (!body) return;
+    const resip::Data text = body->getBodyData();
+    watched += std::string(text.data(), text.size());
+  });
+  // The activity link reads "Set your presence" until the server has told
+  // one. Its menu: Edit shortcuts... (off: no dialog), Available, Busy, ...
+  std::string activity;
+  ASSERT_TRUE(Pumping(
+      [&] {
+        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
+        return !activity.empty() && watch->IsOpen();
+      },
+      30s))
+      << session.Log() << kamailio.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("own-presence-e2e-signed-in");
+  ChooseFromMenu(activity, 2);
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  // The server's notice of the change comes back to alice's own notice.
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Busy").has_value(); }, 30s)) << session.Log();
+
+  ClickLink("<Enter note>");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "in a meeting"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<dm:note>in a meeting</dm:note>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  EXPECT_NE(Watched().rfind("<vx:activity>busy</vx:activity>"), std::string::npos) << "the note keeps the activity";
+  std::this_thread::sleep_for(300ms);
+  Screenshot("own-presence-e2e-busy");
 }
 
 }  // namespace

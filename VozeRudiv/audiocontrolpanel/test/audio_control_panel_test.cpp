@@ -14,6 +14,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "../../../src/core/engine/media/test/daemon_sound_system.h"
@@ -29,6 +31,8 @@
 #include "platform/mixer_exception.h"
 #include "pulse_daemon.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/call_control_doubles.h"
+#include "support/doubles/server_service_doubles.h"
 #include "support/doubles/sound_settings_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -295,3 +299,62 @@ TEST_F(AudioPanelTest, MuteMicrophoneMutesTheSoundServersSource) {
 }
 
 }  // namespace
+
+// With call control on, the first button shows the device the server makes
+// and answers calls with, and its menu changes it: the CTI call control is
+// told, the choice is stored, and the button shows the new device.
+TEST_F(AudioPanelTest, TheDeviceButtonShowsAndChangesTheCallControlDevice) {
+  doubles::CtiDeviceInfoDouble devices;
+  doubles::CtiCallControlDouble control;
+  devices.Add({L"own-1", L"VOZERUDIV", L"This computer", L""});
+  devices.Add({L"desk-1", L"DESKPHONE", L"Desk phone", L"TYPE_1"});
+  devices.Add({L"mobile-1", L"MOBILE", L"Mobile", L""});
+  devices.selected = *devices.list[0];
+  services.ctiDevices = &devices;
+  services.ctiCallControl = &control;
+  settings.SetString(L"/general/enable-call-control", L"1");
+  gui::AudioControlPanel& audio = Build();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  auto* button = audio.GetCallControlButton();
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_EQ(audio.GetShownDevice().deviceId, L"own-1") << "nothing chosen: this computer";
+  EXPECT_EQ(button->GetToolTipText(), "Call Using This computer");
+
+  int changes = 0;
+  auto changed = audio.ConnectOnCallWithChanged([&] { ++changes; });
+  std::vector<wxString> entries;
+  wxTimer choose;
+  choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const wxPoint at = button->GetScreenPosition();
+    testsupport::gui::SaveScreenArea(at.x - 10, at.y, 260, 140, "audio-panel-device-menu");
+    // The header, then the devices in the list's order: the desk phone is
+    // the second entry that can act.
+    testsupport::gui::PressKey(WXK_DOWN);
+    testsupport::gui::PressKey(WXK_DOWN);
+    testsupport::gui::PressKey(WXK_RETURN);
+  });
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (!event.GetMenu() || !entries.empty()) return;
+    for (wxMenuItem* item : event.GetMenu()->GetMenuItems()) entries.push_back(item->GetItemLabelText());
+    choose.StartOnce(300);
+  });
+  ClickOn(*button);
+  ASSERT_TRUE(PumpUntil([&] { return changes == 1; })) << ::testing::PrintToString(entries);
+  EXPECT_EQ(entries, (std::vector<wxString>{"Make/Answer calls with", "This computer", "Desk phone", "Mobile"}));
+  EXPECT_EQ(control.selectedDevice, L"DESKPHONE");
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/device-info-device-id", L""), L"desk-1");
+  EXPECT_EQ(audio.GetShownDevice().deviceId, L"desk-1");
+  EXPECT_EQ(button->GetToolTipText(), "Call Using Desk phone");
+  EXPECT_TRUE(Shows(button->GetBitmapLabel(), L"device_large_deskphone_02_light_n.png"))
+      << "the desk phone's own picture variant";
+  testsupport::gui::SaveScreenshot(*frame, "audio-panel-desk-phone-chosen");
+}
+
+TEST_F(AudioPanelTest, WithoutCallControlTheDeviceButtonStaysOff) {
+  doubles::CtiDeviceInfoDouble devices;
+  devices.Add({L"own-1", L"VOZERUDIV", L"This computer", L""});
+  devices.selected = *devices.list[0];
+  services.ctiDevices = &devices;
+  gui::AudioControlPanel& audio = Build();
+  EXPECT_FALSE(audio.GetCallControlButton()->IsEnabled());
+}

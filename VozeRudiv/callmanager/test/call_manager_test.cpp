@@ -8,12 +8,15 @@
 
 #include "../../../src/core/engine/media/test/memory_settings.h"
 #include "callmanager/call_manager.h"
+#include "engine/cti/test/cti_rig.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "resip/name_addr.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/server_service_doubles.h"
+#include "support/glib_loop.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ struct Rig {
   mediatest::MemorySettings settings;
   boost::shared_ptr<mdl::IRemoteSettings> remote = boost::make_shared<mdl::RemoteSettings>(Configuration(false, ""));
   int created = 0;
-  mdl::CallManager manager{{[this] { return &calls; }, &settings, [this] { return remote; }}};
+  mdl::CallManager manager{{[this] { return &calls; }, &settings, [this] { return remote; }, {}, {}}};
   mdl::ICallManager::CallCreatedSignal::Connection connection = manager.ConnectCallCreated([this] { ++created; });
 
   std::size_t FailureNotices() const {
@@ -119,7 +122,7 @@ TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
 
 TEST(CallManager, WithoutAnAccountADialIsReportedNotLost) {
   mediatest::MemorySettings settings;
-  mdl::CallManager manager({[] { return nullptr; }, &settings, [] { return nullptr; }});
+  mdl::CallManager manager({[] { return nullptr; }, &settings, [] { return nullptr; }, {}, {}});
   int created = 0;
   auto connection = manager.ConnectCallCreated([&] { ++created; });
   const auto before = mdl::LiveAidManager::Get().GetShown().size();
@@ -132,6 +135,41 @@ TEST(CallManager, WithoutAnAccountADialIsReportedNotLost) {
   EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().size(), before + 1);
   EXPECT_TRUE(manager.GetAnswerPlaces().empty());
   mdl::LiveAidManager::Get().DropAdopted();
+}
+
+}  // namespace
+
+namespace {
+
+// With call control on and another of the user's devices chosen, a dial is
+// placed by the server from that device (the real CTI call manager and call
+// control against the fake server); a device the list no longer holds is
+// no choice, and the call is made here.
+TEST(CallManager, WithCallControlADialIsPlacedFromTheChosenDevice) {
+  ctitest::Rig cti;
+  doubles::CtiDeviceInfoDouble devices;
+  devices.Add({L"own-1", L"VOZERUDIV", L"This computer", L""});
+  devices.Add({L"desk-1", L"DESKPHONE", L"Desk phone", L""});
+  devices.selected = *devices.list[0];
+  Rig rig;
+  mdl::CallManager manager{{[&] { return &rig.calls; }, &rig.settings, [&] { return rig.remote; },
+                            [&] { return &cti.manager; }, [&] { return &devices; }}};
+  rig.settings.SetString(L"/advanced-call-options/device-info-device-id", L"desk-1");
+  EXPECT_FALSE(manager.IsCallingWithOtherDevice()) << "call control off";
+
+  rig.settings.SetString(L"/general/enable-call-control", L"1");
+  EXPECT_TRUE(manager.IsCallingWithOtherDevice());
+  const auto call = manager.Create(Target());
+  ASSERT_TRUE(call);
+  EXPECT_TRUE(rig.calls.targets.empty()) << "nothing is called from here";
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !cti.Requests().empty(); }));
+  EXPECT_EQ(cti.Requests()[0].rfind("make desk-1", 0), 0u) << cti.Requests()[0];
+  EXPECT_NE(cti.Requests()[0].find("2001"), std::string::npos) << cti.Requests()[0];
+
+  rig.settings.SetString(L"/advanced-call-options/device-info-device-id", L"gone-1");
+  EXPECT_FALSE(manager.IsCallingWithOtherDevice());
+  manager.Create(Target());
+  EXPECT_EQ(rig.calls.targets.size(), 1u);
 }
 
 }  // namespace

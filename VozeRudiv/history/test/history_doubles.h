@@ -54,6 +54,9 @@ class HistoryDouble : public mdl::ICommHistoryManager {
     return nullptr;
   }
   bool IsDownloading(std::int64_t id) override { return downloading.count(id) != 0; }
+  boost::shared_ptr<mdl::SubscribingIndividualContact> CreateSubscription(const ch::HistoryItemPtr& item) override {
+    return item->subscribingContact;
+  }
   ItemDataSignal::Connection ConnectOnItemDataDownloaded(const ItemDataSignal::Slot& slot) override {
     return data.Connect(slot);
   }

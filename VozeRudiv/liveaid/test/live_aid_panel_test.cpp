@@ -20,6 +20,7 @@
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_sound_handler.h"
 #include "liveaid/live_aid_window.h"
+#include "panel_frame.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/sound_settings_double.h"
 #include "test_look.h"
@@ -36,15 +37,10 @@ class LiveAidPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testlook::LoadPictures(look_, VOZERUDIV_IMAGES);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "live aid", wxPoint(0, 0), wxSize(700, 260));
-    content_ = new gui::AbstractPanel(frame_, nullptr, wxVERTICAL, 0);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(content_, 1, wxEXPAND);
-    frame_->SetSizer(sizer);
-    panel_ = new gui::LiveAidPanel(manager_, content_, nullptr, wxHORIZONTAL);
-    frame_->Show();
-    testsupport::gui::ShowAndActivate(*frame_);
-    frame_->Layout();
+    const liveaidtest::PanelFrame stage(manager_, "live aid", wxSize(700, 260));
+    frame_ = stage.frame;
+    content_ = stage.content;
+    panel_ = stage.panel;
   }
   void TearDown() override {
     notices_.clear();
@@ -271,6 +267,12 @@ TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
   EXPECT_EQ(field->GetValue(), "stored");
   field->SetValue("typed");
   EXPECT_EQ(edit.GetText(), L"typed") << "the live text while the field exists";
+  EXPECT_TRUE(edits.empty()) << "a key is no edit yet";
+  wxKeyEvent enter(wxEVT_KEY_UP);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(field);
+  field->ProcessWindowEvent(enter);
+  ASSERT_EQ(edits.size(), 1u) << "Enter commits the text";
   EXPECT_EQ(edits.back(), L"typed");
   notice.SetIcon(LiveAidItem::ExclamationIcon);
   notice.Show();

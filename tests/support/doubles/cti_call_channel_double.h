@@ -38,6 +38,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   }
   std::wstring GetDeviceType() const override { return {}; }
   std::wstring GetSelectedDevice() const override { return {}; }
+  std::wstring GetCurrentDeviceId() const override { return currentDevice; }
   void SetCTICallInfo(std::shared_ptr<mdl::CTICallInfo> i) override { info = *i; }
   void UpdateCTICallInfo(std::shared_ptr<mdl::CTICallInfo> i) override { info = *i; }
   const mdl::CTICallInfo& GetCTICallInfo() const override { return info; }
@@ -83,6 +84,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   }
 
   std::wstring ctiCallId = L"c1";
+  std::wstring currentDevice;
   mdl::CTICallInfo info;
   CallStateSignal callState;
   NotifySignal recordingActionFailed;

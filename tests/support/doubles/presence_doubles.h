@@ -7,22 +7,24 @@
 namespace doubles {
 
 struct PersonalPresenceDouble : mdl::presence::IPersonalPresenceManager {
-  void SetActivity(const std::wstring&, mdl::presence::Availability, bool, const boost::posix_time::ptime&,
-                   bool) override {}
+  void SetActivity(const std::wstring& id, mdl::presence::Availability availability, bool untilNextWorkingDay,
+                   const boost::posix_time::ptime& end, bool forcePremappedDiversion) override {
+    activitiesSet.push_back({id, availability, untilNextWorkingDay, end, forcePremappedDiversion});
+  }
   void SetActivityWithExpiration(const std::wstring&, const std::wstring&) override {}
   void SetActivityUntilNextWorkingDay(const std::wstring&, bool) override {}
   void SetRole(const std::wstring& roleId) override {
     role = roleId;
     ++setRoleCalls;
   }
-  void SetNote(const std::wstring&) override {}
+  void SetNote(const std::wstring& text) override { notesSet.push_back(text); }
   void SetPresence(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {}
-  Activity GetActivity() const override { return {}; }
-  mdl::presence::Availability GetAvailability() const override { return mdl::presence::kAvailabilityNotGiven; }
+  Activity GetActivity() const override { return activity; }
+  mdl::presence::Availability GetAvailability() const override { return availability; }
   std::wstring GetRole() const override { return role; }
-  std::wstring GetNote() const override { return {}; }
+  std::wstring GetNote() const override { return note; }
   std::wstring GetVcard() const override { return {}; }
-  bool IsActivityExpired() const override { return false; }
+  bool IsActivityExpired() const override { return expired; }
   const std::wstring& GetActivityExpiration() const override { return expiration; }
   Roles GetRoles() const override { return roles; }
   Activities GetActivities() const override { return {}; }
@@ -49,8 +51,22 @@ struct PersonalPresenceDouble : mdl::presence::IPersonalPresenceManager {
   NoticeSignal presenceChanged;
   std::wstring role;
   std::wstring expiration;
+  mdl::presence::Availability availability = mdl::presence::kAvailabilityNotGiven;
   Roles roles;
   int setRoleCalls = 0;
+  // What the user's presence is, and the changes asked for.
+  struct ActivitySet {
+    std::wstring id;
+    mdl::presence::Availability availability;
+    bool untilNextWorkingDay;
+    boost::posix_time::ptime end;
+    bool forcePremappedDiversion;
+  };
+  Activity activity;
+  std::wstring note;
+  bool expired = false;
+  std::vector<ActivitySet> activitiesSet;
+  std::vector<std::wstring> notesSet;
 };
 
 struct ShortcutManagerDouble : mdl::presence::IShortcutManager {

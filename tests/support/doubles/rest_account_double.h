@@ -41,8 +41,15 @@ struct RestAccountDouble {
         "<configuration-settings>" + configuration + "</configuration-settings></user-info>");
   }
 
+  // With the SIP user agent a test sets (none by default).
+  struct Engine : httptest::FakeEngine {
+    using httptest::FakeEngine::FakeEngine;
+    mdl::IUAServices* GetUserAgent() override { return userAgent; }
+    mdl::IUAServices* userAgent = nullptr;
+  };
+
   boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
-  httptest::FakeEngine engine{http};
+  Engine engine{http};
   httptest::FakeSettings settings;
   TicketsDouble tickets;
   Account account{engine, settings, tickets};

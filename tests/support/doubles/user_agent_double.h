@@ -26,8 +26,12 @@ struct UserAgentDouble : mdl::IUAServices {
   mdl::IAdHocConferenceUac* GetAdHocConferenceUac() override { return nullptr; }
   mdl::IMwiUac* GetMwiUac() override { return mwi; }
   mdl::IQueueUac* GetQueueUac() override { return queues; }
+  mdl::IPresenceUac* GetPresenceUac() override { return presence; }
+  mdl::IDialogUac* GetDialogUac() override { return dialogs; }
 
   resip::DialogUsageManager& dum;
+  mdl::IPresenceUac* presence = nullptr;
+  mdl::IDialogUac* dialogs = nullptr;
   mdl::IMwiUac* mwi = nullptr;
   mdl::IQueueUac* queues = nullptr;
 };

@@ -6,9 +6,12 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/text_validators.h"
 #include "brisolutils/url_builder.h"
 #include "engine/account/iuser_account.h"
 #include "engine/commhistory/comm_history_request.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/subscribe_cache.h"
 #include "engine/iengine.h"
 #include "engine/orvelapi/api_request_queue.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -71,6 +74,8 @@ void CopyFields(const HistoryItem& from, HistoryItem& to) {
   to.startTime = from.startTime;
   to.url = from.url;
   to.click2CallUrl = from.click2CallUrl;
+  // Another party: the one watched for the old id is not this entry's.
+  if (to.contactId != from.contactId) to.subscribingContact.reset();
   to.contactId = from.contactId;
   to.displayName = from.displayName;
   to.number = from.number;
@@ -116,6 +121,7 @@ bool CommHistoryManager::InFilter(FilterState filter, ItemType type) {
 void CommHistoryManager::DoStart() {
   if (started_) return;
   started_ = true;
+  contacts_ = std::make_unique<SubscribeCacheImpl>(timers_);
   IEngine* engine = account_.GetEngine();
   queue_ = orvelapi::ApiRequestQueue::Create(engine ? engine->GetHttpManager() : nullptr,
                                              account_.GetUserTicketManager());
@@ -123,6 +129,10 @@ void CommHistoryManager::DoStart() {
 
 void CommHistoryManager::DoStop() {
   if (!started_) return;
+  // The parties' subscriptions end with the service, also for the entries
+  // a view still holds.
+  for (const HistoryItemPtr& item : complete_) item->subscribingContact.reset();
+  contacts_.reset();
   request_.reset();
   queue_.reset();
   lastItemId_ = 0;
@@ -145,6 +155,27 @@ HistoryItems CommHistoryManager::GetHistoryItems() { return HistoryItems(view_.b
 void CommHistoryManager::ClearCache() {
   complete_.Clear();
   view_.Clear();
+}
+
+boost::shared_ptr<SubscribingIndividualContact> CommHistoryManager::CreateSubscription(const HistoryItemPtr& item) {
+  if (!item) return nullptr;
+  const std::wstring& id = item->contactId;
+  if (id.empty()) return item->subscribingContact;
+  BLOG_TRACE(channel) << L"Checking if we should create a subscription " << id;
+  // Numbers and names are no SIP addresses to watch.
+  if (!brisol::IsValidEmailAddress(id)) {
+    BLOG_TRACE(channel) << L"Dont create a subscription for " << id;
+    return item->subscribingContact;
+  }
+  if (!contacts_) return item->subscribingContact;
+  try {
+    const resip::NameAddr party(resip::Uri(resip::Data(brisol::WideToUtf8(L"sip:" + id))));
+    item->subscribingContact = contacts_->GetContact(&account_, party, RemoteId(party, false));
+  } catch (const std::exception& e) {
+    // An address the SIP parser refuses is watched by nobody.
+    BLOG_WARNING(channel) << L"No subscription for " << id << L": " << brisol::Utf8ToWide(e.what());
+  }
+  return item->subscribingContact;
 }
 
 CommHistoryManager::ItemsUpdatedSignal::Connection CommHistoryManager::ConnectOnHistoryItemsUpdated(

@@ -18,6 +18,7 @@
 namespace mdl {
 
 class CommHistoryRequest;
+class ISubscribingContactsCache;
 class IUserAccount;
 
 namespace orvelapi {
@@ -81,6 +82,7 @@ class CommHistoryManager : public ICommHistoryManager, public Network::ServiceMa
   void ClearItems(std::set<std::int64_t> ids) override;
   bool ClearAll() override;
   void ClearItem(const std::int64_t& id) override;
+  boost::shared_ptr<SubscribingIndividualContact> CreateSubscription(const commhist::HistoryItemPtr& item) override;
   ItemsUpdatedSignal::Connection ConnectOnHistoryItemsUpdated(const ItemsUpdatedSignal::Slot& slot) override;
   ActionErrorSignal::Connection ConnectOnActionError(const ActionErrorSignal::Slot& slot) override;
 
@@ -125,6 +127,8 @@ class CommHistoryManager : public ICommHistoryManager, public Network::ServiceMa
   std::map<std::int64_t, boost::shared_ptr<HistoryItemDataFetcher>> downloads_;
   std::map<std::int64_t, HistoryItemDataFetcher::DoneSignal::Connection> downloadConnections_;
   std::unique_ptr<CommHistoryRequest> request_;
+  // The parties watched for the views, from start to stop.
+  std::unique_ptr<ISubscribingContactsCache> contacts_;
   std::unique_ptr<IOneShotTimer> nextAction_;
   FilterState filter_ = FilterAllTypes;
   bool started_ = false;

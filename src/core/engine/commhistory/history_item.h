@@ -13,6 +13,9 @@
 #include <boost/weak_ptr.hpp>
 
 namespace mdl {
+
+class SubscribingIndividualContact;
+
 namespace commhist {
 
 // The kind of an entry; the server's texts are ItemTypeText's.
@@ -58,6 +61,10 @@ struct HistoryItem {
   std::wstring destination;
   // The entries linked to this one, both ways (a call and its media).
   std::vector<boost::weak_ptr<HistoryItem>> relatedItems;
+  // The remote party watched (presence, and dialogs once asked for), made
+  // by the history service on request; shared with the other entries and
+  // views of that party.
+  boost::shared_ptr<SubscribingIndividualContact> subscribingContact;
 };
 
 typedef boost::shared_ptr<HistoryItem> HistoryItemPtr;

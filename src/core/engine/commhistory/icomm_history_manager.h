@@ -67,6 +67,12 @@ class ICommHistoryManager {
   virtual bool ClearAll() = 0;
   virtual void ClearItem(const std::int64_t& id) = 0;
 
+  // The entry's remote party, watched: made (or taken from those the
+  // service keeps) when the entry's contact id is an address, kept in the
+  // entry and returned. For any other entry what the entry holds (empty
+  // unless an earlier call made one), and nothing while not running.
+  virtual boost::shared_ptr<SubscribingIndividualContact> CreateSubscription(const commhist::HistoryItemPtr& item) = 0;
+
   virtual ItemsUpdatedSignal::Connection ConnectOnHistoryItemsUpdated(const ItemsUpdatedSignal::Slot& slot) = 0;
   virtual ActionErrorSignal::Connection ConnectOnActionError(const ActionErrorSignal::Slot& slot) = 0;
 };

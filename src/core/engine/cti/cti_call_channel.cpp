@@ -632,6 +632,8 @@ std::wstring CTICallChannel::GetSelectedDevice() const {
   return callControl_ ? callControl_->GetSelectedDevice() : std::wstring();
 }
 
+std::wstring CTICallChannel::GetCurrentDeviceId() const { return callInfo_.GetSingleDeviceId(); }
+
 bool CTICallChannel::IsOnOtherDevice() const {
   if (incoming_ && !createdSignalled_) return false;
   const std::wstring device = callInfo_.GetSingleDeviceId();

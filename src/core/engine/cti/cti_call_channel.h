@@ -179,6 +179,7 @@ class CTICallChannel : public ICTICallChannel {
   DtmfStatusSignal::Connection ConnectOnSendDtmfStatus(const DtmfStatusSignal::Slot& slot) override;
   std::wstring GetDeviceType() const override;
   std::wstring GetSelectedDevice() const override;
+  std::wstring GetCurrentDeviceId() const override;
   void SetCTICallInfo(std::shared_ptr<CTICallInfo> info) override;
   void UpdateCTICallInfo(std::shared_ptr<CTICallInfo> info) override;
   const CTICallInfo& GetCTICallInfo() const override { return callInfo_; }

@@ -62,6 +62,9 @@ class ICTICallChannel : public ILocalCallChannel {
   // The type of the call's one device, else the type given at creation.
   virtual std::wstring GetDeviceType() const = 0;
   virtual std::wstring GetSelectedDevice() const = 0;
+  // The id of the one device the call is on; empty while it is on none or
+  // on several (ringing).
+  virtual std::wstring GetCurrentDeviceId() const = 0;
   // The first report of the call once it is announced; every later one.
   virtual void SetCTICallInfo(std::shared_ptr<CTICallInfo> info) = 0;
   virtual void UpdateCTICallInfo(std::shared_ptr<CTICallInfo> info) = 0;

@@ -12,7 +12,12 @@
 #include "engine/account/iuser_account.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/remote_id.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
+#include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "sip_manager/bodies/cti_call_info.h"
 
 namespace sdk::rest {
 
@@ -21,6 +26,7 @@ namespace {
 using boost::property_tree::wptree;
 
 static brisol::LogChannel s_engineApi(L"engineapi");
+static brisol::LogChannel s_eventHandler(L"eventhandler");
 
 std::wstring Bool(bool value) { return value ? L"true" : L"false"; }
 
@@ -105,10 +111,19 @@ void AccountServiceEvents::ConnectEvents() {
     queuesChanged_ = queues->ConnectOnQueuesChanged([this] { OnQueuesUpdated(); });
     queuesTerminated_ = queues->ConnectOnQueuesTerminated([this](std::int32_t) { OnQueuesUpdated(); });
   }
+  if (mdl::presence::IPersonalPresenceManager* presence = account_.GetPersonalPresenceManager()) {
+    presence_ = presence->ConnectOnPresenceChanged([this] { OnPresenceUpdated(); });
+  }
   if (mdl::IMyCallsManager* calls = account_.GetMyCallsManager()) {
     callCreated_ = calls->ConnectRemoteCallCreated([this](mdl::IRemoteCallChannel::Ptr call) { OnRemoteCallCreated(call); });
     callTerminated_ =
         calls->ConnectRemoteCallTerminated([this](mdl::IRemoteCallChannel::Ptr call) { OnRemoteCallTerminated(call); });
+  }
+  if (mdl::ICTICallManager* cti = account_.GetCTICallManager()) {
+    using Channel = mdl::ICTICallManager::ChannelPtr;
+    ctiCreated_ = cti->ConnectOnCTICallCreated([this](Channel call) { OnCTICallCreated(call); });
+    ctiTerminated_ = cti->ConnectOnCTICallTerminated([this](Channel call) { OnCTICallTerminated(call); });
+    ctiUpdated_ = cti->ConnectOnCTICallUpdated([this](Channel call) { OnCTICallUpdated(call); });
   }
 }
 
@@ -145,6 +160,54 @@ void AccountServiceEvents::OnQueuesUpdated() {
   }
   tree.add_child(L"queues", queues);
   Post(L"JavascriptNotify queueEvent:\r\n", tree);
+}
+
+void AccountServiceEvents::OnPresenceUpdated() {
+  mdl::presence::IPersonalPresenceManager* presence = account_.GetPersonalPresenceManager();
+  if (!presence) return;
+  std::wstring user;
+  if (const boost::shared_ptr<mdl::IRemoteSettings> settings = account_.GetRemoteSettings()) {
+    user = settings->GetUserId(L"") + L"@" + settings->GetDomain(L"");
+  } else {
+    user = L"@";
+  }
+  wptree tree;
+  tree.put(L"eventType", std::wstring(L"presence"));
+  tree.put(L"user", user);
+  tree.put(L"activity", presence->GetActivity().id);
+  tree.put(L"available", std::to_wstring(presence->GetAvailability()));
+  tree.put(L"role", presence->GetRole());
+  tree.put(L"note", presence->GetNote());
+  Post(L"NotifyAllEvent OnPresenceUpdated:\r\n", tree);
+}
+
+void AccountServiceEvents::PostCTICall(const wchar_t* type, const wchar_t* heading, const mdl::ICTICallChannel& call) {
+  wptree tree;
+  tree.put(L"eventType", std::wstring(type));
+  // The server's own object: its names, its values as texts.
+  tree.add_child(L"call", call.GetCTICallInfo().GetRawCall());
+  Post(heading, tree);
+}
+
+void AccountServiceEvents::OnCTICallCreated(const boost::shared_ptr<mdl::ICTICallChannel>& call) {
+  if (!call) return;
+  BLOG_DEBUG(s_eventHandler) << L"Handle CTI Call Created : " << call->GetCTICallId();
+  PostCTICall(L"ctiCallCreated", L"JavascriptNotify CTICallCreated:\r\n", *call);
+}
+
+void AccountServiceEvents::OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& call) {
+  if (!call) return;
+  BLOG_DEBUG(s_eventHandler) << L"Handle CTI Call Updated : " << call->GetCTICallId();
+  PostCTICall(L"ctiCallUpdated", L"JavascriptNotify CTICallUpdated:\r\n", *call);
+}
+
+void AccountServiceEvents::OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& call) {
+  if (!call) return;
+  BLOG_DEBUG(s_eventHandler) << L"Handle CTI Call Terminated: " << call->GetCTICallId();
+  wptree tree;
+  tree.put(L"eventType", std::wstring(L"ctiCallTerminated"));
+  tree.put(L"callId", call->GetCTICallId());
+  Post(L"JavascriptNotify ctiCallTerminated:\r\n", tree);
 }
 
 void AccountServiceEvents::AddRemoteCall(const mdl::IRemoteCallChannel& call, wptree& tree) {

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <boost/any.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include "../../useraccount/test/account_rig.h"
 #include "baresip_peer.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/callcontrol/icti_call_control_manager.h"
@@ -24,6 +29,7 @@
 #include "engine/cti/iadhoc_cti_conf_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/rest/account_service_events.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "kamailio_peer.h"
@@ -186,6 +192,20 @@ class DeskPhoneTest : public ::testing::Test, public accounttest::AccountRig {
 // digit and transferred to "echo", each through the call control, each
 // seen on the wire and in the channel the reports move.
 TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
+  // The embedded pages' feed of the account's events, as the engine makes
+  // it beside its local web server.
+  std::vector<boost::property_tree::wptree> pageEvents;
+  const boost::signals2::scoped_connection pages =
+      mdl::NotificationCentre::Instance()->Connect([&](const boost::shared_ptr<mdl::NotificationBase>& n) {
+        if (n->GetName() != sdk::rest::kJavascriptEvent) return;
+        std::wistringstream text(boost::any_cast<std::wstring>(n->GetData()));
+        boost::property_tree::wptree event;
+        boost::property_tree::read_json(text, event);
+        if (event.get<std::wstring>(L"eventType").rfind(L"cti", 0) == 0) pageEvents.push_back(event);
+      });
+  sdk::rest::AccountServiceEvents feed(*account_);
+  feed.ConnectEvents();
+
   mdl::Contact tone(mdl::RemoteId(L"", L"tone@127.0.0.1", L"Tone", L"", false));
   const auto pending = calls_->CreateCTICallChannel(L"tone@127.0.0.1", tone, L"DESKPHONE", false, false);
   ASSERT_TRUE(pending);
@@ -250,6 +270,21 @@ TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
   EXPECT_NE(tone_.Log().find("REFER"), std::string::npos) << tone_.Log();
   EXPECT_TRUE(Pump([&] { return Count(echo_.Log(), "INVITE sip:echo") > 0; })) << echo_.Log() << tone_.Log();
   EXPECT_TRUE(calls_->GetCTICalls().empty());
+
+  // The pages saw the call come, change and go, each with the server's own
+  // record of it.
+  std::wstring seen;
+  for (const auto& e : pageEvents) {
+    seen += e.get<std::wstring>(L"eventType") + L" " + e.get<std::wstring>(L"call.callId", e.get<std::wstring>(L"callId", L"")) +
+            L" " + e.get<std::wstring>(L"call.status", L"") + L"\n";
+  }
+  const std::wstring id = call->GetCTICallId();
+  const auto told = [&](const std::wstring& line) { return seen.find(line) != std::wstring::npos; };
+  EXPECT_TRUE(told(L"ctiCallCreated " + id + L" ACTIVE\n")) << brisol::WideToUtf8(seen);
+  EXPECT_TRUE(told(L"ctiCallUpdated " + id + L" HELD\n")) << brisol::WideToUtf8(seen);
+  ASSERT_FALSE(pageEvents.empty());
+  EXPECT_EQ(pageEvents.back().get<std::wstring>(L"eventType"), L"ctiCallTerminated");
+  EXPECT_EQ(pageEvents.back().get<std::wstring>(L"callId"), id);
 }
 
 

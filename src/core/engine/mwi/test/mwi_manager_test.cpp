@@ -9,6 +9,7 @@
 #include "brisolutils/notification_centre.h"
 #include "support/doubles/user_agent_double.h"
 #include "engine/subscription/mwi_uac.h"
+#include "kamailio_peer.h"
 #include "resip/dum/test/dum_rig.h"
 #include "sipp_peer.h"
 #include "support/glib_loop.h"
@@ -83,6 +84,48 @@ TEST(MwiManagerTest, CountsFollowTheSummariesAndComeBackAfterALostDialog) {
   EXPECT_EQ(r.seen, (std::vector<std::string>{"terminated 0/0 0/0 0/0 0/0"}));
   r.manager.FireMessagesChanged();
   EXPECT_EQ(r.seen.back(), "changed 0/0 0/0 0/0 0/0");
+}
+
+// The counts kept by kamailio's presence server, which a voicemail system
+// (sipp) publishes to: alice subscribes through kamailio with her
+// credentials, the published summary and its change reach her manager, and
+// a watcher that comes later gets the summary the server keeps.
+TEST(MwiManagerTest, CountsComeFromThePresenceServersPublishedSummary) {
+  sipfixture::KamailioPeer kamailio;
+  dumtest::DumRig rig;
+  rig.master->addSupportedMethod(resip::NOTIFY);
+  rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("application", "simple-message-summary"));
+  testsupport::ManualTimerSource timers;
+  mdl::MwiUac uac{rig.dum, timers, mdl::NotificationCentre::Instance()};
+  rig.dum.addClientSubscriptionHandler("message-summary", &uac);
+  rig.dum.process();
+  doubles::SubscribingAccount alice(rig.dum);
+  alice.ua.mwi = &uac;
+  const resip::NameAddr aor(resip::Uri(resip::Data("sip:alice@127.0.0.1")));
+  alice.account.profile = std::make_shared<resip::UserProfile>(rig.master);
+  alice.account.profile->setDigestCredential("", "alice", resip::Data(sipfixture::KamailioPeer::Password()));
+  alice.account.profile->setDefaultFrom(aor);
+  alice.account.profile->setOutboundProxy(
+      resip::Uri(resip::Data("sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp")));
+  alice.account.addressOfRecord = aor;
+
+  mdl::MwiManager manager{alice.account, timers};
+  std::vector<std::string> seen;
+  auto changed = manager.ConnectOnMessagesChanged([&] { seen.push_back(Read(manager)); });
+  manager.Start();
+  sipfixture::SippPeer voicemail("uac_publish_message_summary.xml",
+                                 {"127.0.0.1:" + std::to_string(kamailio.InternalPort())});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !voicemail.Running(); }, 15s)) << voicemail.Messages();
+  EXPECT_TRUE(voicemail.Passed()) << voicemail.Messages() << kamailio.Log();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !seen.empty() && seen.back() == "3/8 1/0 1/4 0/0"; }, 15s))
+      << kamailio.Log();
+
+  mdl::MwiManager later{alice.account, timers};
+  std::vector<std::string> laterSeen;
+  auto laterChanged = later.ConnectOnMessagesChanged([&] { laterSeen.push_back(Read(later)); });
+  later.Start();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !laterSeen.empty(); }, 15s)) << kamailio.Log();
+  EXPECT_EQ(laterSeen, std::vector<std::string>{"3/8 1/0 1/4 0/0"});
 }
 
 }  // namespace mwi_manager_test

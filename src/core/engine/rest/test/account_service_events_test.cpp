@@ -13,7 +13,10 @@
 #include "brisolutils/notification_centre.h"
 #include "engine/contact/remote_id.h"
 #include "engine/http/test/fake_account.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "support/doubles/call_manager_double.h"
+#include "support/doubles/cti_call_channel_double.h"
+#include "support/doubles/presence_doubles.h"
 #include "support/doubles/server_service_doubles.h"
 
 namespace account_service_events_test {
@@ -22,10 +25,14 @@ struct Account : httptest::FakeAccount {
   Account() : httptest::FakeAccount(engine, settings) {}
   mdl::IQueueManager* GetQueueManager() override { return &queues; }
   mdl::IMyCallsManager* GetMyCallsManager() override { return &calls; }
+  mdl::presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return &presence; }
+  mdl::ICTICallManager* GetCTICallManager() override { return &cti; }
   httptest::FakeEngine engine{nullptr};
   httptest::FakeSettings settings;
   doubles::QueueManagerDouble queues;
   doubles::MyCallsManagerDouble calls;
+  doubles::PersonalPresenceDouble presence;
+  doubles::CtiCallManagerDouble cti;
 };
 
 struct Rig {
@@ -118,6 +125,87 @@ TEST(AccountServiceEventsTest, RemoteCallsAreToldFromStartToEnd) {
   EXPECT_NE(r.events[0].find(L"\"x\": {\n            \"y\": \"1\\/2\"\n        }"), std::wstring::npos) << r.events[0];
   EXPECT_NE(r.events[1].find(L"\"eventType\": \"remoteCallUpdated\""), std::wstring::npos);
   EXPECT_EQ(r.events[2], L"{\n    \"eventType\": \"remoteCallTerminated\",\n    \"callId\": \"dialog-1\"\n}\n");
+}
+
+// The own presence as the server told it, with the user of the account's
+// configuration.
+TEST(AccountServiceEventsTest, PresenceEventsCarryTheOwnPresence) {
+  Rig r;
+  r.account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><user-id>alice</user-id></user-settings><sip-server-settings><domain>example.org"
+      "</domain></sip-server-settings></user-info>");
+  r.account.presence.activity = {L"meeting", std::wstring(L"2026-12-19T18:00:00Z")};
+  r.account.presence.availability = mdl::presence::kNotAvailable;
+  r.account.presence.role = L"sales";
+  r.account.presence.note = L"Back at 3/4 \u00e9 \u2192";
+  r.account.presence.presenceChanged();
+  ASSERT_EQ(r.events.size(), 1u);
+  // Latin-1 as it is, past it escaped; the end of the activity stays out.
+  EXPECT_EQ(r.events[0], LR"({
+    "eventType": "presence",
+    "user": "alice@example.org",
+    "activity": "meeting",
+    "available": "2",
+    "role": "sales",
+    "note": "Back at 3\/4 )" L"\u00e9" LR"( \u2192"
+}
+)");
+}
+
+// A CTI call's object reaches the page as the server wrote it (its names,
+// nested objects and arrays, its scalars as texts); its end carries the id.
+TEST(AccountServiceEventsTest, CTICallEventsCopyTheServersCallObject) {
+  Rig r;
+  boost::property_tree::wptree raw;
+  std::wistringstream json(LR"({"callId": "c7", "status": "ACTIVE", "duration": 12, "inbound": true,
+                                "remoteParty": {"name": "Bob"}, "deviceIds": ["d1", "d2"]})");
+  boost::property_tree::read_json(json, raw);
+  const auto call = boost::make_shared<doubles::CtiCallChannelDouble>();
+  call->ctiCallId = L"c7";
+  call->info.SetRawCall(L"c7", raw);
+  r.account.cti.created(call);
+  r.account.cti.updated(call);
+  r.account.cti.terminated(call);
+  ASSERT_EQ(r.events.size(), 3u);
+  EXPECT_EQ(r.events[0], LR"({
+    "eventType": "ctiCallCreated",
+    "call": {
+        "callId": "c7",
+        "status": "ACTIVE",
+        "duration": "12",
+        "inbound": "true",
+        "remoteParty": {
+            "name": "Bob"
+        },
+        "deviceIds": [
+            "d1",
+            "d2"
+        ]
+    }
+}
+)");
+  EXPECT_EQ(r.events[1].substr(0, r.events[1].find(L',')), L"{\n    \"eventType\": \"ctiCallUpdated\"");
+  EXPECT_EQ(r.events[1].substr(r.events[1].find(L',')), r.events[0].substr(r.events[0].find(L',')));
+  EXPECT_EQ(r.events[2], L"{\n    \"eventType\": \"ctiCallTerminated\",\n    \"callId\": \"c7\"\n}\n");
+}
+
+// After the feed is gone, nothing of the account's managers reaches it.
+TEST(AccountServiceEventsTest, ADestroyedFeedHearsNoMore) {
+  Account account;
+  std::vector<std::wstring> events;
+  boost::signals2::scoped_connection listening =
+      mdl::NotificationCentre::Instance()->Connect([&](const boost::shared_ptr<mdl::NotificationBase>& n) {
+        if (n->GetName() == sdk::rest::kJavascriptEvent) events.push_back(L"event");
+      });
+  {
+    sdk::rest::AccountServiceEvents feed{account};
+    feed.ConnectEvents();
+    account.presence.presenceChanged();
+  }
+  account.presence.presenceChanged();
+  account.cti.created(boost::make_shared<doubles::CtiCallChannelDouble>());
+  account.queues.changed();
+  EXPECT_EQ(events.size(), 1u);
 }
 
 }  // namespace account_service_events_test

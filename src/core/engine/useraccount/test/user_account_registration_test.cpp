@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "account_rig.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/iservice.h"
 #include "engine/presence/ipersonal_presence_manager.h"
+#include "engine/publication/ipublication_usage.h"
 #include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/test/presence_rig.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/rest/account_service_events.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/sip/iua_services.h"
 #include "engine/sip/registration_manager.h"
@@ -204,9 +208,36 @@ TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemo
   subscriptiontest::PresenceRig colleague(kamailio);
   const auto watch =
       colleague.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), colleague.Profile("bob"));
+  // The embedded pages hear the own presence the server tells.
+  std::vector<std::wstring> pageEvents;
+  const boost::signals2::scoped_connection pages =
+      mdl::NotificationCentre::Instance()->Connect([&](const boost::shared_ptr<mdl::NotificationBase>& n) {
+        if (n->GetName() != sdk::rest::kJavascriptEvent) return;
+        const boost::any data = n->GetData();
+        const auto* text = boost::any_cast<std::wstring>(&data);
+        if (text && text->find(L"\"eventType\": \"presence\"") != std::wstring::npos) pageEvents.push_back(*text);
+      });
+  sdk::rest::AccountServiceEvents feed(*account);
+  feed.ConnectEvents();
   account->SignIn();
   ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s)) << kamailio.Log();
   EXPECT_TRUE(watch->IsIntercomCapable());
+  // Another device of alice's tells she is away: the server's next
+  // document of her reaches the pages.
+  const auto away = subscriptiontest::PresenceRig::Document("alice", L"away", L"back at 3", L"other");
+  const auto other = colleague.publish.CreatePublication(resip::NameAddr(subscriptiontest::PresenceRig::Aor("alice")),
+                                                         colleague.Profile("alice"), *away, L"presence", 600,
+                                                         std::nullopt);
+  ASSERT_TRUE(Pump([&] { return !pageEvents.empty(); }, 10s)) << kamailio.Log();
+  EXPECT_NE(pageEvents.back().find(L"\"user\": \"alice@127.0.0.1\",\n    \"activity\": \"away\""),
+            std::wstring::npos)
+      << brisol::WideToUtf8(pageEvents.back());
+  EXPECT_NE(pageEvents.back().find(L"\"note\": \"back at 3\""), std::wstring::npos)
+      << brisol::WideToUtf8(pageEvents.back());
+  int removed = 0;
+  const auto removal = other->ConnectOnStopped([&](mdl::IStoppable&) { ++removed; });
+  other->Stop();
+  ASSERT_TRUE(Pump([&] { return removed > 0; }, 10s)) << kamailio.Log();
 
   account->SignOut(mdl::SignOutUserLogout);
   ASSERT_TRUE(Pump([&] { return !events.empty() && events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))

@@ -1,0 +1,105 @@
+// alice's desk phone in the program's own window against the sandbox: with
+// call control on and the desk phone chosen, "tone" dialled in the window
+// is called from the desk phone (the sandbox's server drives it), the call
+// is listed under "Monitored calls", and the Call menu's hang-up key ends
+// it on the desk phone. The program is another process: it is watched
+// through its log and looked at in screenshots.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "brisolutils/text_conversions.h"
+#include "calls_fixture.h"
+#include "gui/screenshot.h"
+#include "program_harness.h"
+#include "pulse_daemon.h"
+#include "sandbox_runner.h"
+
+namespace {
+
+using namespace callstest;
+
+// alice's program signed in at a sandbox of the test's own, call control
+// on and the desk phone chosen, in the view named.
+struct DeskPhoneProgram {
+  explicit DeskPhoneProgram(const std::wstring& view) {
+    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
+    const sandboxtest::Outcome started = sandbox.Start();
+    if (started.status != 0) throw std::runtime_error(started.output);
+    auto env = sandbox.Env();
+    GiveSound(session, sound);
+    session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
+    session.Store({{L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
+                   {L"/general/enable-call-control", L"1"},
+                   {L"/general/view", view},
+                   {L"/advanced-call-options/device-info-device-id", L"desk-1"}});
+    program.emplace(session, std::vector<std::string>{});
+  }
+  bool SignedIn() {
+    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  // Types into the dial field and presses Return.
+  bool Dial(const std::string& text) {
+    return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
+           Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
+  }
+  // The Call menu's hang-up key ends the selected call, on the desk phone.
+  bool HangUp() {
+    return Xdotool({"key", "ctrl+h"}) &&
+           WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s);
+  }
+  void Screenshot(const std::string& name) {
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sandboxtest::Sandbox sandbox;
+  Session session{TheTestsBus(), true};
+  std::optional<Program> program;
+  X11Window window;
+};
+
+TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndIsListed) {
+  DeskPhoneProgram r(L"Standard2");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.Dial("tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Create CTI Call from device desk-1"); }, 20s)) << session.Log();
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
+  // The desk phone calls tone, which answers; the server reports the call.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
+      << session.Log() << sandbox.Logs();
+  std::this_thread::sleep_for(1s);
+  r.Screenshot("sandbox-desk-phone-call-in-calls-tab");
+  ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
+}
+
+// The attendant's view: the desk phone calls the queue, where the call
+// waits; the call stands in the calls pane and the queue under "Groups"
+// counts it.
+TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaitsIn) {
+  DeskPhoneProgram r(L"Attendant");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.Dial("queue"));
+  const auto waiting = [&] {
+    return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log").find("a caller waits in the queue") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(waiting, 30s)) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 20s)) << session.Log();
+  std::this_thread::sleep_for(2s);
+  r.Screenshot("sandbox-attendant-view-queue");
+  ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
+}
+
+}  // namespace

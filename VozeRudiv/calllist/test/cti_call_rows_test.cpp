@@ -1,0 +1,235 @@
+// The calls of the user's desk phone in the call list: the real CTI call
+// manager, call control and device list against the fake server; the test
+// speaks for the server's call-state reports.
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <string>
+#include <vector>
+
+#include "calllist/call_list_window.h"
+#include "calllist/call_rows.h"
+#include "engine/cti/cti_device_info_manager.h"
+#include "engine/cti/test/cti_rig.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "localcalllistitem/call_row_services.h"
+#include "monitoredcalllistitem/monitored_call_list_item.h"
+#include "program_pictures.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/glib_loop.h"
+
+namespace {
+
+using ctitest::Call;
+using ctitest::kOnDesk;
+using ctitest::Offered;
+using testsupport::gui::ClickOn;
+using testsupport::gui::PumpIdle;
+using testsupport::gui::PumpUntil;
+
+constexpr char kDevices[] = R"([
+    {"deviceId": "desk-1", "deviceType": "DESKPHONE", "deviceName": "Desk phone", "deviceIcon": "TYPE_1"},
+    {"deviceId": "mobile-1", "deviceType": "MOBILE", "deviceName": "Mobile"}])";
+
+struct LocalCalls : doubles::LocalCallManagerDouble {
+  bool IsLocalCallId(const std::wstring& id) const override { return id == localId; }
+  std::vector<mdl::ILocalCallChannel::Ptr> GetRingingChannels() const override { return ringing; }
+  std::wstring localId;
+  std::vector<mdl::ILocalCallChannel::Ptr> ringing;
+};
+
+class CtiCallRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testlook::LoadProgramPictures(look_);
+    rig_.server.Script("GET", "/api/device/info/v1/shortlist/*", testsupport::FakeAnswer(200).Json(kDevices));
+    devices_.FetchDeviceInfoList();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return devices_.GetCTIDeviceInfoList().size() == 3; }));
+    rowServices_.localCallManager = &localCalls_;
+    rowServices_.settings = &rig_.settings;
+    rowServices_.timers = &rig_.timers;
+    rowServices_.ctiDevices = &devices_;
+    gui::SetCallRowServices(&rowServices_);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Calls", wxDefaultPosition, wxSize(460, 420));
+    frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    PumpIdle();
+    gui::SetCallRowServices(nullptr);
+    mdl::LiveAidManager::Get().DropAdopted();
+  }
+
+  void MakeList() {
+    gui::CallListServices services;
+    services.localCalls = &localCalls_;
+    services.ctiCalls = &rig_.manager;
+    services.callControlEnabled = [this] { return callControl_; };
+    services.timers = &rig_.timers;
+    list_ = new gui::CallListWindow(nullptr, services, frame_);
+    frame_->GetSizer()->Add(list_, 1, wxEXPAND);
+    frame_->Show();
+    frame_->Layout();
+    rig_.timers.Advance(gui::CallListWindow::kFirstPopulationMs);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  }
+  // A report of the server, and the list's pass over it 10 ms later.
+  void Report(const std::vector<std::string>& calls) {
+    rig_.Report(calls, true);
+    rig_.timers.Advance(gui::CallListWindow::kRepopulationMs);
+    PumpIdle();
+    frame_->Layout();
+  }
+  // What the rows say, top to bottom: headings by their text, calls by
+  // their caller line.
+  std::vector<std::wstring> Rows() const {
+    std::vector<std::wstring> shown;
+    for (gui::ListItem* row : list_->GetItems()) {
+      if (auto* heading = dynamic_cast<gui::CallListHeadingItem*>(row)) {
+        shown.push_back(heading->GetText().ToStdWstring());
+      } else if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) {
+        shown.push_back(L"monitored " + monitored->GetCallerText()->GetLabel().ToStdWstring());
+      } else {
+        shown.push_back(L"other row");
+      }
+    }
+    return shown;
+  }
+  gui::MonitoredCallListItem* Row() const {
+    for (gui::ListItem* row : list_->GetItems()) {
+      if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) return monitored;
+    }
+    return nullptr;
+  }
+  template <typename T = wxWindow>
+  T& Find(const char* name) {
+    wxWindow* found = Row() ? Row()->FindWindow(name) : nullptr;
+    EXPECT_NE(found, nullptr) << name;
+    return dynamic_cast<T&>(*found);
+  }
+  // The paths of the call-control requests, in order.
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (const auto& r : rig_.server.Requests()) {
+      if (r.path.find("/api/call/") == 0) paths.push_back(r.path.substr(r.path.find("/v1/") + 4));
+    }
+    return paths;
+  }
+  bool AwaitPath(const std::string& path) {
+    return PumpUntil([&] {
+      const auto paths = Paths();
+      return std::find(paths.begin(), paths.end(), path) != paths.end();
+    });
+  }
+
+  testlook::TestLook look_;
+  ctitest::Rig rig_;
+  mdl::CTIDeviceInfoManager devices_{rig_.account, rig_.timers};
+  LocalCalls localCalls_;
+  gui::CallRowServices rowServices_;
+  bool callControl_ = true;
+  wxFrame* frame_ = nullptr;
+  gui::CallListWindow* list_ = nullptr;
+};
+
+const std::wstring kNoCalls = L"There are currently no active calls";
+const std::wstring kMonitored = L"Monitored calls";
+
+TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
+  MakeList();
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+
+  Report({Call("c1", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
+  ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
+  auto& answerWith = Find<wxChoice>("AnswerWithChoice");
+  EXPECT_TRUE(answerWith.IsShownOnScreen());
+  EXPECT_EQ(answerWith.GetStringSelection(), "DESKPHONE [Desk phone]") << "it rings there";
+  EXPECT_FALSE(Find("MoveToChoice").IsShownOnScreen()) << "a ringing call is not moved";
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-ringing-on-desk-phone");
+
+  ClickOn(Find("AnswerButton"));
+  ASSERT_TRUE(AwaitPath("answer/example.org/alice/c1/desk-1")) << ::testing::PrintToString(Paths());
+
+  Report({Call("c1", "ACTIVE", Offered({"HOLD", "SINGLE_STEP_TRANSFER", "HANGUP"}) + kOnDesk)});
+  ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"})) << "the same row";
+  EXPECT_FALSE(answerWith.IsShownOnScreen());
+  auto& moveTo = Find<wxChoice>("MoveToChoice");
+  ASSERT_TRUE(moveTo.IsShownOnScreen());
+  const wxArrayString offered = moveTo.GetStrings();
+  const std::vector<wxString> targets(offered.begin(), offered.end());
+  EXPECT_EQ(targets, (std::vector<wxString>{"VOZERUDIV [My Vozerudiv]", "MOBILE [Mobile]"}))
+      << "every device but the desk phone the call is on";
+  EXPECT_TRUE(Find("HoldButton").IsEnabled());
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-talking-on-desk-phone");
+
+  ClickOn(Find("HoldButton"));
+  ASSERT_TRUE(AwaitPath("hold/example.org/alice/c1")) << ::testing::PrintToString(Paths());
+  Report({Call("c1", "HELD", Offered({"RESUME", "HANGUP"}) + kOnDesk)});
+  EXPECT_EQ(Find("HoldButton").GetToolTipText(), "Resume Call");
+
+  moveTo.SetSelection(1);
+  ClickOn(Find("MoveToButton"));
+  ASSERT_TRUE(AwaitPath("move/example.org/alice/c1/mobile-1")) << ::testing::PrintToString(Paths());
+  const std::string held = Call("c1", "HELD", Offered({"RESUME", "HANGUP"}) + kOnDesk);
+  Report({held.substr(0, held.size() - 1) + R"(, "event": "MOVE_INITIATED"})"});
+  ASSERT_FALSE(mdl::LiveAidManager::Get().GetShown().empty());
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetText(), L"Move call started");
+  Report({held.substr(0, held.size() - 1) + R"(, "event": "MOVE_FAILED"})"});
+  EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetText(), L"Move call failed");
+  EXPECT_EQ(Row()->GetFeedbackText()->GetLabel(), "Move call failed");
+  EXPECT_TRUE(Row()->GetFeedbackText()->IsShownOnScreen());
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-move-failed");
+
+  // The server reports the call gone: its row and heading leave.
+  Report({});
+  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; });
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+}
+
+// A call gets its row only while call control is on and while it is not a
+// call of this device; the pass after the local call's end offers it again.
+TEST_F(CtiCallRowsTest, ACallOfThisDeviceOrWithoutCallControlHasNoMonitoredRow) {
+  callControl_ = false;
+  MakeList();
+  const std::string active = Call("c2", "ACTIVE", Offered({"HOLD"}) + kOnDesk + R"(, "deviceCallId": "sip-2")");
+  Report({active});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls}) << "call control off";
+
+  callControl_ = true;
+  localCalls_.localId = L"c2";
+  Report({active});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls}) << "the call is this device's";
+
+  localCalls_.localId.clear();
+  Report({active});
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
+}
+
+// A call to the user rings on the desk phone and here at once: while it
+// rings here it is this device's call, and the desk phone's gets no row.
+TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
+  MakeList();
+  auto here = boost::make_shared<doubles::LocalCallChannelDouble>();
+  here->SetRemote(L"Carol", L"200");
+  here->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+  localCalls_.ringing = {here};
+  Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  // Another caller rings on the desk phone only.
+  const std::string other = Call("c4", "RINGING", Offered({"ANSWER"}) + kOnDesk);
+  std::string dave = other;
+  dave.replace(dave.find("carol@example.org"), 17, "dave@example.org");
+  dave.replace(dave.find(R"("Carol")"), 7, R"("Dave")");
+  dave.replace(dave.find(R"("200")"), 5, R"("201")");
+  Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk), dave});
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Dave"}));
+}
+
+}  // namespace

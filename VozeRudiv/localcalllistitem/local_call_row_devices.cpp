@@ -1,0 +1,219 @@
+// The row of a call the server controls offers the user's other devices:
+// where a ringing call is answered ("Answer call with: ") and where a
+// running one goes ("Move this call to: ").
+#include <algorithm>
+#include <memory>
+
+#include <boost/signals2/connection.hpp>
+
+#include <wx/choice.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "controls/bitmap_button_ex.h"
+#include "controls/control_look.h"
+#include "engine/call/ialert_handler.h"
+#include "engine/callcontrol/icall_control_manager.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_device_info_manager.h"
+#include "engine/settings/isettings_manager.h"
+#include "liveaid/live_aid_item.h"
+#include "localcalllistitem/call_row_services.h"
+#include "localcalllistitem/local_call_list_item.h"
+
+namespace gui {
+
+// Named, not anonymous: the row's sources are built as one unit.
+namespace devicechoice {
+
+using State = mdl::ILocalCallChannel::State;
+
+std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+constexpr unsigned kMoveStartedNoticeMs = 5000;
+constexpr wchar_t kCallControlDeviceKey[] = L"/advanced-call-options/device-info-device-id";
+
+std::wstring DeviceLabel(const mdl::CTIDeviceInfo& device) {
+  return device.deviceType + L" [" + device.deviceName + L"]";
+}
+
+// Gives the choice the entries, keeping the one chosen when it is still
+// offered (a refill on every report would otherwise undo the user's pick).
+template <typename Entries>
+void Refill(wxChoice& choice, Entries& shown, const Entries& wanted, const std::wstring& keepId) {
+  if (shown == wanted) return;
+  shown = wanted;
+  choice.Clear();
+  int keep = wanted.empty() ? wxNOT_FOUND : 0;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    choice.Append(wanted[i].label);
+    if (!keepId.empty() && wanted[i].id == keepId) keep = static_cast<int>(i);
+  }
+  choice.SetSelection(keep);
+}
+
+}  // namespace devicechoice
+
+boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
+  return GetKind() == kMonitoredKind ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(channel_) : nullptr;
+}
+
+void LocalCallListItem::BuildDeviceChoices() {
+  const auto cti = CtiCall();
+  if (!cti) return;
+  moveStatusConnection_ =
+      cti->ConnectOnMoveStatus([this](const auto&, const std::wstring& event) { OnCtiMoveEvent(event); });
+  const auto addLine = [this](wxBoxSizer*& sizer, const wxString& text) {
+    sizer = new wxBoxSizer(wxHORIZONTAL);
+    detailsSizer_->Add(sizer, 0, wxEXPAND | wxALL, 5);
+    auto* label = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    sizer->Add(label, 0, wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
+    ForwardClicks(label);
+  };
+  addLine(answerWithSizer_, devicechoice::Translated("Answer call with: "));
+  answerWithChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                   wxDefaultValidator, "AnswerWithChoice");
+  answerWithSizer_->Add(answerWithChoice_, 1, wxLEFT | wxRIGHT, 5);
+  answerWithChoice_->Bind(wxEVT_CHOICE, &LocalCallListItem::OnAnswerWithChoice, this);
+  detailsSizer_->Show(answerWithSizer_, false, true);
+
+  addLine(moveToSizer_, devicechoice::Translated("Move this call to: "));
+  moveToChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                               "MoveToChoice");
+  moveToSizer_->Add(moveToChoice_, 1, wxLEFT | wxRIGHT, 5);
+  moveToButton_ = new wxBitmapButtonEx(this, IdMoveTo, ScreenPicture(*this, L"move_to_n.png"), wxDefaultPosition,
+                                       wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "MoveToButton");
+  moveToButton_->SetBitmapName(L"move_to");
+  SetButtonImages(moveToButton_, LoadBitmaps(L"move_to"));
+  moveToButton_->SetToolTip(devicechoice::Translated("Move Call"));
+  moveToSizer_->Add(moveToButton_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnMoveToBtn, this, IdMoveTo);
+  detailsSizer_->Show(moveToSizer_, false, true);
+}
+
+void LocalCallListItem::UpdateDeviceChoices() {
+  const auto call = CtiCall();
+  if (!call || answerWithSizer_ == nullptr) return;
+  UpdateAnswerWithChoice(*call);
+  UpdateMoveToChoice(*call);
+}
+
+void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call) {
+  mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  std::vector<DeviceEntry> wanted;
+  for (const std::wstring& id : call.GetAnswerDeviceIds()) {
+    mdl::CTIDeviceInfo device;
+    if (devices != nullptr && devices->GetCTIDeviceInfoByDeviceId(id, device)) {
+      wanted.push_back({id, device.deviceType, devicechoice::DeviceLabel(device)});
+    } else if (devices == nullptr || devices->GetCTIDeviceInfoList().empty()) {
+      // No device list yet: the server's id still answers the call.
+      wanted.push_back({id, L"", id});
+    }
+  }
+  // The device the user picked, else the one chosen for call control, else
+  // the first that is not this client (where the call rings).
+  const auto offered = [&wanted](const std::wstring& id) {
+    return !id.empty() && std::any_of(wanted.begin(), wanted.end(), [&id](const DeviceEntry& e) { return e.id == id; });
+  };
+  std::wstring keep = answerWithDevice_;
+  if (!offered(keep)) {
+    answerWithDevice_.clear();
+    const auto* settings = GetCallRowServices().settings;
+    keep = settings != nullptr ? settings->GetString(devicechoice::kCallControlDeviceKey, L"") : std::wstring();
+  }
+  if (!offered(keep)) {
+    const auto other = std::find_if(wanted.begin(), wanted.end(), [devices](const DeviceEntry& e) {
+      return devices != nullptr && devices->IsOtherDevice(e.id);
+    });
+    keep = other != wanted.end() ? other->id : std::wstring();
+  }
+  devicechoice::Refill(*answerWithChoice_, answerWithEntries_, wanted, keep);
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Number of answer device: " << wanted.size();
+  const bool ringing = call.GetState() == devicechoice::State::StateRinging && call.IsIncoming();
+  detailsSizer_->Show(answerWithSizer_, ringing && !wanted.empty() && IsExpanded(), true);
+}
+
+void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
+  mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  const auto list = devices != nullptr ? devices->GetCTIDeviceInfoList() : mdl::ICTIDeviceInfoManager::DeviceList{};
+  // The device the call is on is never offered.
+  const std::wstring current = call.GetCurrentDeviceId();
+  std::vector<DeviceEntry> wanted;
+  if (list.size() >= 2) {
+    for (const auto& device : list) {
+      if (device && device->deviceId != current) {
+        wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device)});
+      }
+    }
+  }
+  const std::wstring chosen = moveToChoice_->GetSelection() >= 0 &&
+                                      static_cast<std::size_t>(moveToChoice_->GetSelection()) < moveToEntries_.size()
+                                  ? moveToEntries_[moveToChoice_->GetSelection()].id
+                                  : std::wstring();
+  devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  using S = devicechoice::State;
+  const int state = call.GetState();
+  const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
+                       (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
+  const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
+  detailsSizer_->Show(moveToSizer_, shown, true);
+  moveToButton_->Enable(shown && state != S::StateTransferring && state != S::StateBlindTransferring);
+}
+
+std::wstring LocalCallListItem::GetAnswerDevice() const {
+  const auto call = CtiCall();
+  if (!call) return {};
+  if (answerWithChoice_ != nullptr) {
+    const int selected = answerWithChoice_->GetSelection();
+    if (selected >= 0 && static_cast<std::size_t>(selected) < answerWithEntries_.size()) {
+      return answerWithEntries_[selected].id;
+    }
+  }
+  const auto ids = call->GetAnswerDeviceIds();
+  return ids.empty() ? std::wstring() : ids.front();
+}
+
+void LocalCallListItem::OnAnswerWithChoice(wxCommandEvent&) {
+  const int selected = answerWithChoice_->GetSelection();
+  if (selected >= 0 && static_cast<std::size_t>(selected) < answerWithEntries_.size()) {
+    answerWithDevice_ = answerWithEntries_[selected].id;
+  }
+}
+
+void LocalCallListItem::OnCtiMoveEvent(const std::wstring& event) {
+  // The server's words, exactly.
+  if (event == L"MOVE_INITIATED") {
+    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+    notice->AddMember(devicechoice::Translated("Move call started"));
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::CustomLifetime,
+                                     devicechoice::kMoveStartedNoticeMs);
+  } else if (event == L"MOVE_FAILED") {
+    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
+    notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
+    notice->AddMember(devicechoice::Translated("Move call failed"));
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
+    OnFeedbackChanged(FeedbackWarning, devicechoice::Translated("Move call failed"));
+    if (const auto alerts = GetCallRowServices().alertHandler) {
+      alerts->RequestUserAttention();
+      alerts->PlayConnectErrorTone(false);
+    }
+  }
+}
+
+void LocalCallListItem::OnMoveToBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Move to";
+  const auto call = CtiCall();
+  const int selected = moveToChoice_ != nullptr ? moveToChoice_->GetSelection() : wxNOT_FOUND;
+  if (!call || selected < 0 || static_cast<std::size_t>(selected) >= moveToEntries_.size()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not able to move the call with callid "
+                                        << (call ? call->GetCTICallId() : std::wstring());
+    return;
+  }
+  const DeviceEntry& target = moveToEntries_[selected];
+  call->MoveCall({target.id, target.type, L""});
+}
+
+}  // namespace gui

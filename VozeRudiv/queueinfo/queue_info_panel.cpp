@@ -1,0 +1,94 @@
+#include "queueinfo/queue_info_panel.h"
+
+#include <algorithm>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/wrapsizer.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "engine/date_time_text.h"
+#include "engine/queue/iqueue_manager.h"
+#include "queueinfo/queue_info_item.h"
+
+namespace gui {
+
+QueueInfoPanel::QueueInfoPanel(wxWindow* parent, QueueInfoServices services, wxWindowID id, const wxPoint& pos,
+                               const wxSize& size, long style, const wxString& name)
+    : wxScrolledWindow(parent, id, pos, size, style, name), services_(std::move(services)) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  topLine_ = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
+  sizer->Add(topLine_, 0, wxEXPAND);
+  itemsSizer_ = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
+  sizer->Add(itemsSizer_, 0, wxEXPAND);
+  bottomLine_ = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
+  sizer->Add(bottomLine_, 0, wxEXPAND);
+  SetSizer(sizer);
+  SetScrollRate(0, 5);
+  if (services_.queues != nullptr) {
+    queuesConnection_ = services_.queues->ConnectOnQueuesChanged([this] { OnQueuesUpdated(); });
+  }
+  OnQueuesUpdated();
+  FitInside();
+}
+
+QueueInfoPanel::~QueueInfoPanel() {
+  queuesConnection_.reset();
+  // The items use the services, which are gone before the base class would
+  // destroy its children.
+  items_.clear();
+  DestroyChildren();
+}
+
+bool QueueInfoPanel::AreLinesShown() const { return topLine_->IsShown() && bottomLine_->IsShown(); }
+
+void QueueInfoPanel::OnQueuesUpdated() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Handle Queues updated";
+  static const mdl::IQueueManager::Queues kNone;
+  const auto& queues = services_.queues != nullptr ? services_.queues->GetQueues() : kNone;
+  const std::wstring stamp = services_.queues != nullptr ? services_.queues->GetTimestamp() : std::wstring();
+  boost::posix_time::ptime server;
+  if (!stamp.empty() && mdl::ParseIsoDateTime(stamp, server)) {
+    offset_ = server - (services_.now ? services_.now() : boost::posix_time::microsec_clock::universal_time());
+  }
+  wxWindowUpdateLocker freeze(this);
+  const auto listed = [&queues](const std::wstring& id) {
+    return std::any_of(queues.begin(), queues.end(), [&id](const mdl::QueueInfo& q) { return q.id == id; });
+  };
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (listed((*it)->GetId())) {
+      ++it;
+      continue;
+    }
+    QueueInfoItem* gone = *it;
+    it = items_.erase(it);
+    itemsSizer_->Detach(gone);
+    gone->Destroy();
+  }
+  bool added = false;
+  for (const auto& queue : queues) {
+    if (std::any_of(items_.begin(), items_.end(), [&queue](QueueInfoItem* i) { return i->GetId() == queue.id; })) {
+      continue;
+    }
+    auto* item = new QueueInfoItem(this, services_, queue, offset_);
+    items_.push_back(item);
+    itemsSizer_->Add(item, 0, wxRIGHT | wxTOP, 3);
+    added = true;
+  }
+  for (QueueInfoItem* item : items_) {
+    const auto found =
+        std::find_if(queues.begin(), queues.end(), [item](const mdl::QueueInfo& q) { return q.id == item->GetId(); });
+    if (found != queues.end()) item->OnUpdated(*found, offset_);
+  }
+  topLine_->Show(!items_.empty());
+  bottomLine_->Show(!items_.empty());
+  if ((added || items_.empty()) && services_.relayout) services_.relayout();
+  Layout();
+  FitInside();
+  Refresh();
+}
+
+}  // namespace gui
