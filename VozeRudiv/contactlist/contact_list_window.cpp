@@ -386,6 +386,11 @@ bool ContactListWindow::DialFromSearch() {
       return true;
     }
   }
+  if (waiting) {
+    // As a typed target: the waiting call goes to the contact.
+    TransferTo(*target);
+    return true;
+  }
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Create Call";
   Dial(*target);
   return true;

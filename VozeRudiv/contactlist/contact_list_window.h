@@ -77,8 +77,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void FocusFirstContact();
 
   // The dial button while the list is shown: calls the direct entry, else
-  // the only contact the search left (camping a waiting transfer on it when
-  // it is busy and the call can camp). False when there is nothing to call.
+  // the only contact the search left; a call waiting for a transfer target
+  // goes to that contact instead (camped on it when it is busy and the call
+  // can camp). False when there is nothing to call.
   bool DialFromSearch();
   // Whether DialFromSearch would act for the text typed.
   bool CanDialFromSearch(const std::wstring& text) const;
