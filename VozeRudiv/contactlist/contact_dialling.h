@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "resip/name_addr.h"
+namespace resip {
+class NameAddr;
+}
 
 namespace mdl {
 class ListContact;

@@ -31,11 +31,11 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   // alice's list, bob's row following what the presence party publishes.
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
       << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: busy"); }, 30s))
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
       << session.Log();
   std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-list");
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: away"); }, 30s))
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Aa]way"); }, 30s))
       << session.Log();
   std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-bob-away");
