@@ -61,10 +61,13 @@ import shlex
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import time
+import urllib.error
 import urllib.parse
+import urllib.request
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_server.py")
@@ -631,7 +634,11 @@ def list_setting(layout, user):
     has the same people without the search)."""
     if user != "alice":
         return ""
-    return "<contact-list-uri>%s</contact-list-uri>" % xml_text(layout.contact_list_uri())
+    # Her calls on every device are her own address's dialog state, which
+    # kamailio publishes for the calls through it: the desk phone's show
+    # beside the program's own.
+    return ("<contact-list-uri>%s</contact-list-uri><call-list-uri>sip:%s@%s</call-list-uri>"
+            % (xml_text(layout.contact_list_uri()), user, DOMAIN))
 
 
 def directory_named():
@@ -695,7 +702,18 @@ def server_state(layout, users):
         "presence": {"tickets": sorted(owners),
                      "publish": {"host": DOMAIN, "port": layout.sip_tcp,
                                  "secrets": {user["name"]: secret for user in USERS}}},
+        # alice's outbound lines (the office line in use), her diversion
+        # (none until she sets one) and her activities' diversions.
+        "userLines": {"tickets": sorted(owners), "users": {"%s/alice" % DOMAIN: ALICE_LINES},
+                      "current": {"%s/alice" % DOMAIN: "1"}},
+        "diversion": {"tickets": sorted(owners), "users": {}},
+        "diversionMappings": {"tickets": sorted(owners), "users": {}},
     }
+
+
+ALICE_LINES = [{"groupId": "0", "type": "ANONYMOUS", "number": "", "name": "Anonymous"},
+               {"groupId": "1", "type": "OFFICE_FIXED", "number": "+49 30 5550 100", "name": "Office"},
+               {"groupId": "2", "type": "OFFICE_MOBILE", "number": "+49 170 5550 101", "name": "Office mobile"}]
 
 
 # What the SMS service answers for these numbers; every other number's SMS
@@ -1200,6 +1218,53 @@ def serves(layout, url):
     return 0 if port in sandbox_ports(layout) and is_loopback(parts.hostname) else 1
 
 
+def device_request(layout, action, rest, body=None):
+    """A call-control request of the configuration server for alice's desk
+    phone (the server drives it): the JSON answer, or SandboxError."""
+    users = load_users(layout)
+    ticket = users["users"][DESK["user"]]["rest-ticket"]
+    url = "%s/api/call/control/v1/%s/%s/%s/%s?t=%s" % (layout.server_url(), action, DOMAIN, DESK["user"],
+                                                     urllib.parse.quote(rest, safe=""), urllib.parse.quote(ticket))
+    request = urllib.request.Request(url, method="POST", data=json.dumps(body or {}).encode(),
+                                     headers={"Content-Type": "application/json", "Accept": "application/json"})
+    context = ssl.create_default_context(cafile=os.path.join(layout.certs, "sandbox-ca.pem"))
+    try:
+        with urllib.request.urlopen(request, context=context, timeout=10) as answer:
+            return json.loads(answer.read().decode("utf-8") or "{}")
+    except urllib.error.HTTPError as error:
+        raise SandboxError("the server refused %s: %d %s" % (action, error.code, error.read().decode("utf-8", "replace")))
+    except OSError as error:
+        raise SandboxError("the configuration server is not reachable (is the sandbox started?): %s" % error)
+
+
+def device_call_file(layout):
+    return os.path.join(layout.run, "device-call")
+
+
+def device_call(layout, target="tone"):
+    """alice's other device (her desk phone) calls a party: the program's
+    list of her calls on other devices shows it, and it can be picked up
+    there."""
+    answer = device_request(layout, "make", DESK["device"], {"destination": target})
+    write_private(device_call_file(layout), answer.get("callId", ""))
+    say("alice's desk phone calls %s; 'scripts/sandbox.sh device-hangup' ends it" % target)
+    return 0
+
+
+def device_hangup(layout):
+    try:
+        with open(device_call_file(layout)) as text:
+            call = text.read().strip()
+    except OSError:
+        call = ""
+    if not call:
+        raise SandboxError("alice's desk phone has no call made by device-call")
+    device_request(layout, "delete", call)
+    os.remove(device_call_file(layout))
+    say("alice's desk phone hung up")
+    return 0
+
+
 def main(argv):
     # "watch" and "presence" are the sandbox's own, run by start; "serves
     # URL" tells the run script whether the program's configured server is
@@ -1211,8 +1276,16 @@ def main(argv):
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 2
+    if len(argv) in (2, 3) and argv[1] in ("device-call", "device-hangup"):
+        try:
+            if argv[1] == "device-hangup":
+                return device_hangup(Layout())
+            return device_call(Layout(), *argv[2:])
+        except SandboxError as error:
+            sys.stderr.write("sandbox: %s\n" % error)
+            return 1
     if len(argv) != 2 or argv[1] not in commands:
-        sys.stderr.write("usage: scripts/sandbox.sh start|stop|status|serves URL\n")
+        sys.stderr.write("usage: scripts/sandbox.sh start|stop|status|device-call [party]|device-hangup|serves URL\n")
         return 2
     try:
         return commands[argv[1]](Layout())

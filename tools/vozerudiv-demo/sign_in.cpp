@@ -20,6 +20,7 @@
 #include "contacts_view.h"
 #include "chat.h"
 #include "cti_terminal.h"
+#include "my_calls_terminal.h"
 #include "history.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/account/user_account_event.h"
@@ -81,6 +82,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   bool allowHttp = false;
   bool stay = false;
   bool cti = false;
+  bool myCalls = false;
   bool presence = false;
   bool contacts = false;
   std::wstring query;
@@ -93,6 +95,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       stay = true;
     } else if (name == "--cti") {
       cti = true;
+    } else if (name == "--my-calls") {
+      myCalls = true;
     } else if (name == "--presence") {
       presence = true;
     } else if (name == "--contacts") {
@@ -114,7 +118,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   if (options["--sign-in"].empty()) {
     std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
                  "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | "
+                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | --my-calls | "
                  "--contacts [<query>]] "
                  "[--allow-http] [--web-api <port>]\n";
     return 2;
@@ -221,6 +225,8 @@ int SignInFromCommandLine(int argc, char** argv) {
       called = ChatOnTerminal(*account, options["--chat"], std::chrono::seconds(seconds), interrupted);
     } else if (cti) {
       called = CtiOnTerminal(*account, interrupted);
+    } else if (myCalls) {
+      called = MyCallsOnTerminal(*account, interrupted);
     } else if (history) {
       called = ShowHistory(*account, std::chrono::seconds(std::min(seconds, 10)), interrupted);
     } else if (presence) {

@@ -107,4 +107,37 @@ TEST(SandboxDeskPhone, PlacesHoldsTransfersAndAnswersFromTheTerminal) {
   EXPECT_TRUE(alice.Await("account: signed out")) << alice.Output();
 }
 
+// The desk phone as alice's other device (vozerudiv-demo --my-calls): its
+// call to "tone" that the sandbox starts shows, from kamailio's dialog
+// state, as one of her calls elsewhere and ends with it; her diversion and
+// her outbound line round-trip with the sandbox's server.
+TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDiversionAndLine) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const std::string trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"];
+  testsupport::TempDir dir;
+  Terminal alice(dir, sandbox.SignInCommand("alice", sandbox.Password("alice"), trust, 30, "--my-calls"), "alice");
+  ASSERT_TRUE(alice.Await("commands:")) << alice.Output() << sandbox.Logs();
+
+  const Outcome call = sandbox.Script("device-call");
+  ASSERT_EQ(call.status, 0) << call.output;
+  ASSERT_TRUE(alice.Await("alice@127.0.0.1 -> tone@127.0.0.1: Connected")) << alice.Output() << sandbox.Logs();
+  const Outcome hangup = sandbox.Script("device-hangup");
+  ASSERT_EQ(hangup.status, 0) << hangup.output;
+  ASSERT_TRUE(alice.Await(" ended")) << alice.Output() << sandbox.Logs();
+
+  alice.Type("divert +4930555");
+  ASSERT_TRUE(alice.Await("calls divert to +4930555")) << alice.Output() << sandbox.Logs();
+  alice.Type("divert off");
+  ASSERT_TRUE(alice.Await("calls are not diverted")) << alice.Output();
+  alice.Type("lines");
+  ASSERT_TRUE(alice.Await("line 3: Office mobile +49 170 5550 101")) << alice.Output() << sandbox.Logs();
+  ASSERT_TRUE(alice.Await("line in use: Office +49 30 5550 100")) << alice.Output();
+  alice.Type("line 3");
+  ASSERT_TRUE(alice.Await("line in use: Office mobile +49 170 5550 101")) << alice.Output() << sandbox.Logs();
+  alice.Type("quit");
+  EXPECT_TRUE(alice.Await("account: signed out")) << alice.Output();
+}
+
 }  // namespace

@@ -26,26 +26,19 @@
 #include "engine/account/user_account_event.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
-#include "engine/media/voice_engine/voice_engine.h"
 #include "engine/root/engine.h"
-#include "engine/root/engine_options.h"
-#include "engine/settings/settings_batch.h"
 #include "engine/useraccount/network_loss_call_keeper.h"
 #include "engine/useraccount/user_account.h"
 #include "media_harness.h"
-#include "platform/isecurity.h"
 #include "platform/linux/network_changes.h"
 #include "platform/linux/network_monitor.h"
 #include "resip/name_addr.h"
-#include "sandbox_runner.h"
-#include "settings/settings_manager.h"
+#include "sandbox_program.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/null_device.h"
 #include "sonvex/wave_file_device.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
-#include "support/scoped_env.h"
-#include "voice_test_fixture.h"
 
 extern char** environ;
 
@@ -96,48 +89,27 @@ class NetworkLossTest : public ::testing::Test {
         !Ip({"link", "set", "nl1", "up"})) {
       GTEST_SKIP() << "iproute2's ip is needed to set up the test's network";
     }
-    const Outcome started = sandbox.Start();
-    ASSERT_EQ(started.status, 0) << started.output;
-    trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
-
-    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
-    settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
-    {
-      mdl::SettingsBatch batch(*settings, false);
-      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
-      batch.SetString(L"/server/user-name", L"bob");
-      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
-    }
-    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
-    control = voice->GetEngineControl();
-    control->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
-    engine = boost::make_shared<mdl::Engine>(settings);
-    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
-    mdl::EngineOptions options;
-    options.sipPort = testsupport::FreeTcpPorts(6);
-    options.voiceEngine = [this] { return voice; };
-    options.networkMonitor = [this]() -> std::unique_ptr<mdl::network::INetworkMonitor> {
-      return std::make_unique<mdl::network::NetworkMonitor>(
-          mdl::network::NetworkMonitor::kWatchedIntervalMs, mdl::network::NetworkMonitor::kGraceMs,
-          std::make_shared<mdl::network::SystemNetworkSource>(),
-          std::make_unique<mdl::network::NetlinkNetworkChanges>(), monitorClock);
-    };
-    engine->StartWithOptions(options);
     mdl::UserAccountParts parts;
     parts.networkLossTimers = &boundClock;
-    account = engine->CreateUserAccount(nullptr, nullptr, nullptr, std::move(parts));
-    events = account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { kinds.push_back(event->kind); });
-    account->SignIn();
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+    program.beforeSignIn = [this] {
+      events = account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { kinds.push_back(event->kind); });
+    };
+    ASSERT_TRUE(program.Start(
+        [this](mdl::EngineOptions& options) {
+          options.networkMonitor = [this]() -> std::unique_ptr<mdl::network::INetworkMonitor> {
+            return std::make_unique<mdl::network::NetworkMonitor>(
+                mdl::network::NetworkMonitor::kWatchedIntervalMs, mdl::network::NetworkMonitor::kGraceMs,
+                std::make_shared<mdl::network::SystemNetworkSource>(),
+                std::make_unique<mdl::network::NetlinkNetworkChanges>(), monitorClock);
+          };
+        },
+        std::move(parts)));
+    control = program.voice->GetEngineControl();
   }
 
   void TearDown() override {
-    if (!account) return;
     if (channel) channel->Hangup();
-    account->Stop();
-    bool stopped = false;
-    const auto connection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
-    testsupport::RunLoopUntil([&] { return stopped; }, 10s);
+    program.Stop();
   }
 
   // A call to `party`, talking.
@@ -196,16 +168,15 @@ class NetworkLossTest : public ::testing::Test {
   std::string PartyLog(const std::string& party) const { return ReadFile(sandbox.Root() / "logs" / (party + ".log")); }
   std::string ProxyLog() const { return ReadFile(sandbox.Root() / "logs" / "kamailio.log"); }
 
-  Sandbox sandbox;
-  testsupport::TempDir home;
-  std::unique_ptr<testsupport::ScopedEnv> trust;
-  boost::shared_ptr<mdl::SettingsManager> settings;
-  std::shared_ptr<mdl::VoiceEngine> voice;
-  std::shared_ptr<sonvex::EngineControl> control;
+  // The clocks outlive the engine that reads them.
   testsupport::ManualTimerSource monitorClock;
   testsupport::ManualTimerSource boundClock;
-  boost::shared_ptr<mdl::Engine> engine;
-  boost::shared_ptr<mdl::UserAccount> account;
+  SandboxProgram program;
+  Sandbox& sandbox = program.sandbox;
+  testsupport::TempDir& home = program.home;
+  boost::shared_ptr<mdl::Engine>& engine = program.engine;
+  boost::shared_ptr<mdl::UserAccount>& account = program.account;
+  std::shared_ptr<sonvex::EngineControl> control;
   std::vector<int> kinds;
   boost::shared_ptr<boost::signals2::scoped_connection> events;
   mdl::ILocalCallChannel::Ptr channel;

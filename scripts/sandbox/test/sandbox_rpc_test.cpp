@@ -20,27 +20,19 @@
 #include "client/api/varko_engine.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
-#include "engine/media/voice_engine/voice_engine.h"
 #include "engine/root/engine.h"
-#include "engine/root/engine_options.h"
-#include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
-#include "media_harness.h"
 #include "off_the_loop.h"
-#include "platform/isecurity.h"
 #include "private_session_bus.h"
 #include "rpc_idl/CallLifecycleEvents.h"
 #include "rpc_idl/CallStateEvents.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/rpcserver.h"
-#include "sandbox_runner.h"
-#include "settings/settings_manager.h"
-#include "sonvex/engine_control.h"
+#include "sandbox_program.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
 #include "support/spawned_process.h"
-#include "voice_test_fixture.h"
 
 namespace {
 
@@ -123,28 +115,7 @@ class Connector : public varko::IVarkoEngineEvents {
 class SandboxRpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Outcome started = sandbox.Start();
-    ASSERT_EQ(started.status, 0) << started.output;
-    trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
-    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
-    settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
-    {
-      mdl::SettingsBatch batch(*settings, false);
-      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
-      batch.SetString(L"/server/user-name", L"bob");
-      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
-    }
-    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
-    voice->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
-    engine = boost::make_shared<mdl::Engine>(settings);
-    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
-    mdl::EngineOptions options;
-    options.sipPort = testsupport::FreeTcpPorts(6);
-    options.voiceEngine = [this] { return voice; };
-    engine->StartWithOptions(options);
-    account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
-    account->SignIn();
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
+    ASSERT_TRUE(program.Start());
     server.setBusAddress(bus.Address());
     server.setAcceptedApiKeys({kKey});
     // A port of the kernel's choice: tests in parallel never race for one of the range.
@@ -154,12 +125,7 @@ class SandboxRpcTest : public ::testing::Test {
 
   void TearDown() override {
     server.stop();
-    if (!account) return;
-    account->GetLocalCallManager()->HangupAll();
-    account->Stop();
-    bool stopped = false;
-    const auto connection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
-    testsupport::RunLoopUntil([&] { return stopped; }, 10s);
+    program.Stop();
   }
 
   std::size_t Handlers() {
@@ -187,13 +153,10 @@ class SandboxRpcTest : public ::testing::Test {
                                        (home.Path() / "python-client.log").string());
   }
 
-  Sandbox sandbox;
-  testsupport::TempDir home;
-  std::unique_ptr<testsupport::ScopedEnv> trust;
-  boost::shared_ptr<mdl::SettingsManager> settings;
-  std::shared_ptr<mdl::VoiceEngine> voice;
-  boost::shared_ptr<mdl::Engine> engine;
-  boost::shared_ptr<mdl::UserAccount> account;
+  SandboxProgram program;
+  Sandbox& sandbox = program.sandbox;
+  testsupport::TempDir& home = program.home;
+  boost::shared_ptr<mdl::UserAccount>& account = program.account;
   testsupport::PrivateSessionBus bus;
   api::RpcServer server;
 };

@@ -12,21 +12,12 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
-#include "engine/media/voice_engine/voice_engine.h"
 #include "engine/root/engine.h"
-#include "engine/root/engine_options.h"
-#include "engine/settings/settings_batch.h"
 #include "engine/useraccount/user_account.h"
 #include "engine/webserver/http_server.h"
-#include "media_harness.h"
-#include "platform/isecurity.h"
-#include "sandbox_runner.h"
-#include "settings/settings_manager.h"
-#include "sonvex/engine_control.h"
+#include "sandbox_program.h"
 #include "support/glib_loop.h"
-#include "support/scoped_env.h"
 #include "support/spawned_process.h"
-#include "voice_test_fixture.h"
 #include "web_test_support.h"
 
 namespace {
@@ -36,49 +27,36 @@ using namespace sandboxtest;
 
 class SandboxWebApiTest : public ::testing::Test {
  protected:
+  virtual const char* User() const { return "bob"; }
+
   void SetUp() override {
-    const Outcome started = sandbox.Start();
-    ASSERT_EQ(started.status, 0) << started.output;
-    trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
-    const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
-    settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
-    {
-      mdl::SettingsBatch batch(*settings, false);
-      batch.SetString(L"/server/address", brisol::Utf8ToWide(sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"]));
-      batch.SetString(L"/server/user-name", L"bob");
-      batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(sandbox.Password("bob")));
-    }
-    voice = vctest::MakeEngine({"pcmu/8000", "pcma/8000", "telephone-event/8000"});
-    voice->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(440, 0.3));
-    engine = boost::make_shared<mdl::Engine>(settings);
-    engine->SetCertificateDirectory((location.dataFolder / "certs").wstring());
-    mdl::EngineOptions options;
-    options.sipPort = testsupport::FreeTcpPorts(6);
-    options.voiceEngine = [this] { return voice; };
-    auto web = boost::make_shared<mdl::webserver::HttpServerSettings>(webtest::LoopbackSettings());
-    web->notificationFilter = {"callStatus"};
-    options.webServer = web;
-    engine->StartWithOptions(options);
+    program.user = User();
+    ASSERT_TRUE(program.Start([](mdl::EngineOptions& options) {
+      auto web = boost::make_shared<mdl::webserver::HttpServerSettings>(webtest::LoopbackSettings());
+      web->notificationFilter = {"callStatus", "searchResult"};
+      options.webServer = web;
+    }));
     ASSERT_NE(engine->GetWebServer(), nullptr);
-    account = engine->CreateUserAccount(nullptr, nullptr, nullptr);
-    account->SignIn();
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
   }
 
-  void TearDown() override {
-    if (!account) return;
-    account->GetLocalCallManager()->HangupAll();
-    account->Stop();
-    bool stopped = false;
-    const auto connection = account->ConnectOnStopped([&stopped](mdl::IStoppable&) { stopped = true; });
-    testsupport::RunLoopUntil([&] { return stopped; }, 10s);
-  }
+  void TearDown() override { program.Stop(); }
 
   webtest::Reply Query(const std::string& requestType, const std::string& event) {
-    return webtest::Curl({"-H", "Content-Type: application/json", "--data",
-                          "{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event +
-                              "}",
+    return Post("{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event + "}");
+  }
+  webtest::Reply Post(const std::string& document) {
+    return webtest::Curl({"-H", "Content-Type: application/json", "--data", document,
                           "http://127.0.0.1:" + std::to_string(engine->GetWebServer()->GetPort()) + "/api/query"});
+  }
+  // The WebSocket client's lines, until one begins with `wanted`.
+  bool Hear(testsupport::SpawnedProcess& listener, std::vector<std::string>& heard, const std::string& wanted) {
+    using namespace std::chrono_literals;
+    return testsupport::RunLoopUntil(
+        [&] {
+          if (auto line = listener.ReadLine(5ms)) heard.push_back(*line);
+          return !heard.empty() && heard.back().rfind(wanted, 0) == 0;
+        },
+        30s);
   }
 
   mdl::ILocalCallChannel::Ptr OnlyCall() {
@@ -86,13 +64,11 @@ class SandboxWebApiTest : public ::testing::Test {
     return channels.size() == 1 ? channels.front() : nullptr;
   }
 
-  Sandbox sandbox;
-  testsupport::TempDir home;
-  std::unique_ptr<testsupport::ScopedEnv> trust;
-  boost::shared_ptr<mdl::SettingsManager> settings;
-  std::shared_ptr<mdl::VoiceEngine> voice;
-  boost::shared_ptr<mdl::Engine> engine;
-  boost::shared_ptr<mdl::UserAccount> account;
+  SandboxProgram program;
+  Sandbox& sandbox = program.sandbox;
+  testsupport::TempDir& home = program.home;
+  boost::shared_ptr<mdl::Engine>& engine = program.engine;
+  boost::shared_ptr<mdl::UserAccount>& account = program.account;
 };
 
 TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsTheCall) {
@@ -100,14 +76,7 @@ TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsT
       {"/usr/bin/python3", WS_CLIENT_SCRIPT, "calls", std::to_string(engine->GetWebServer()->GetPort())},
       (home.Path() / "ws-client.log").string());
   std::vector<std::string> heard;
-  const auto hear = [&](const std::string& wanted) {
-    return testsupport::RunLoopUntil(
-        [&] {
-          if (auto line = listener.ReadLine(5ms)) heard.push_back(*line);
-          return !heard.empty() && heard.back().rfind(wanted, 0) == 0;
-        },
-        30s);
-  };
+  const auto hear = [&](const std::string& wanted) { return Hear(listener, heard, wanted); };
   ASSERT_TRUE(hear("ready")) << ReadFile(home.Path() / "ws-client.log");
 
   EXPECT_EQ(Query("Post", R"({"remoteParty": "sip:tone@127.0.0.1"})").status, 200);
@@ -135,6 +104,29 @@ TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsT
     at = std::find_if(at, heard.end(), [&](const std::string& line) { return line.rfind(milestone, 0) == 0; });
     ASSERT_NE(at, heard.end()) << milestone << " in " << ::testing::PrintToString(heard);
   }
+}
+
+// alice has a contact list on the server (bob, carol, echo and tone).
+class SandboxWebApiContactsTest : public SandboxWebApiTest {
+ protected:
+  const char* User() const override { return "alice"; }
+};
+
+TEST_F(SandboxWebApiContactsTest, AScriptSearchesTheContactListAndAWebSocketClientHearsTheResults) {
+  testsupport::SpawnedProcess listener(
+      {"/usr/bin/python3", WS_CLIENT_SCRIPT, "contacts", std::to_string(engine->GetWebServer()->GetPort())},
+      (home.Path() / "ws-client.log").string());
+  std::vector<std::string> heard;
+  ASSERT_TRUE(Hear(listener, heard, "ready")) << ReadFile(home.Path() / "ws-client.log");
+  // The list's first answer, then the search for bob, and the same text
+  // again, which the program answers from what it holds.
+  for (int round = 0; round < 2; ++round) {
+    const webtest::Reply reply = Post(R"({"eventType": "contactSearchAPI", "event": {"query": "bob"}})");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.body, "");
+  }
+  ASSERT_TRUE(Hear(listener, heard, "searchResult bob ")) << ::testing::PrintToString(heard) << sandbox.Logs();
+  EXPECT_NE(heard.back().find("Bob Sandbox"), std::string::npos) << heard.back();
 }
 
 }  // namespace

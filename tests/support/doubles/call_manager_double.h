@@ -38,6 +38,13 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
   void GetLocalTargetParams(Params& out) const override { out = localParams; }
   void GetRemoteTargetParams(Params& out) const override { out = remoteParams; }
+  std::wstring GetStateText() const override { return stateText; }
+  std::wstring GetCallId() const override { return id; }
+  bool IsLocalCall() const override { return false; }
+  bool IsOnOwnAnswerPlace() const override { return false; }
+  bool CanPickUp() const override { return false; }
+  bool IsPickupEarlyOnly() const override { return false; }
+  void PickUp() override { ++pickUps; }
   NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) override { return updated.Connect(slot); }
   NotifySignal::Connection ConnectOnEnded(const NotifySignal::Slot& slot) override { return ended.Connect(slot); }
 
@@ -55,6 +62,8 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring toAnswerPlace;
   Params localParams;
   Params remoteParams;
+  std::wstring stateText = L"Connected";
+  int pickUps = 0;
   NotifySignal updated;
   NotifySignal ended;
 };

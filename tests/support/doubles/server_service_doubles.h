@@ -154,12 +154,25 @@ struct DiversionDouble : mdl::diversion::IDiversionManager {
   StatusSignal::Connection ConnectOnRequestStatusChanged(const StatusSignal::Slot& slot) override {
     return status.Connect(slot);
   }
+  void SetDiversion(const std::wstring& s, const std::wstring& d, const std::wstring& u, const std::wstring& t,
+                    const std::wstring& n, bool scoped) override {
+    log.push_back(Request(L"set diversion " + n + (scoped ? L" scoped" : L""), s, d, u, t));
+    setStatus(mdl::diversion::RequestStatus::Sent, {});
+  }
+  StatusSignal::Connection ConnectOnSetDiversionRequestStatusChanged(const StatusSignal::Slot& slot) override {
+    return setStatus.Connect(slot);
+  }
+  NumberSignal::Connection ConnectOnDiversionNumberChanged(const NumberSignal::Slot& slot) override {
+    return numberChanged.Connect(slot);
+  }
   void Complete(int httpCode, const std::wstring& newNumber) {
     if (httpCode == 200) number = newNumber;
     status(mdl::diversion::RequestStatus::Completed, {httpCode == 200 ? 0 : 1, httpCode});
   }
   RequestLog log;
   StatusSignal status;
+  StatusSignal setStatus;
+  NumberSignal numberChanged;
   std::wstring number;
 };
 

@@ -37,6 +37,21 @@ class IRemoteCallChannel {
   // participant.
   virtual void GetLocalTargetParams(Params& out) const = 0;
   virtual void GetRemoteTargetParams(Params& out) const = 0;
+  // What the user sees of the call: "Ringing", "Queued", "Parked",
+  // "Connected" or "Disconnected".
+  virtual std::wstring GetStateText() const = 0;
+  // The SIP Call-ID of the dialog shown (GetId may be the server's id of the
+  // call on a device instead).
+  virtual std::wstring GetCallId() const = 0;
+  // The call is this client's own, or sits on one of the user's own answer
+  // places: a call list shows it there, not here.
+  virtual bool IsLocalCall() const = 0;
+  virtual bool IsOnOwnAnswerPlace() const = 0;
+  // Whether the call can be taken over here, only while it rings when
+  // early-only; PickUp places the call that replaces it (nothing without).
+  virtual bool CanPickUp() const = 0;
+  virtual bool IsPickupEarlyOnly() const = 0;
+  virtual void PickUp() = 0;
   // The list reported the dialog anew; the dialog ended.
   virtual NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) = 0;
   virtual NotifySignal::Connection ConnectOnEnded(const NotifySignal::Slot& slot) = 0;

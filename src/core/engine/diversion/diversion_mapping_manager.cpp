@@ -1,23 +1,17 @@
 #include "engine/diversion/diversion_mapping_manager.h"
 
 #include <memory>
-#include <optional>
 
 #include <boost/make_shared.hpp>
 
-#include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "engine/http/ihttp_request.h"
+#include "engine/diversion/diversion_requests.h"
 #include "engine/orvelapi/api_request_queue.h"
-#include "sip_manager/xml/sax_reader.h"
 #include "sip_manager/xml/sax_token.h"
-#include "sip_manager/xml/xml_exceptions.h"
 
 namespace mdl::diversion {
 
 namespace {
-
-constexpr wchar_t kXmlType[] = L"application/xml; charset=utf-8";
 
 std::string EscapeAttribute(const std::wstring& value) {
   std::string out;
@@ -78,23 +72,12 @@ std::string WriteDiversionMappingsDocument(const DiversionMappings& mappings) {
 
 DiversionMappings ParseDiversionMappingsDocument(const std::string& body, bool* readable) {
   DiversionMappings rows;
-  bool ok = true;
   if (body.empty()) {
     // The server's way of saying it keeps no rows.
     if (readable) *readable = true;
     return rows;
   }
-  SaxTokenHandler handler(std::make_unique<XmlDocument>(rows));
-  try {
-    if (const std::optional<std::string> error = XMLSAX::Parse(body, handler)) {
-      BLOG_ERROR(brisol::log_channel::engine) << L"Got SAXParseException: " << brisol::Utf8ToWide(*error)
-                                              << L"\nWhen parsing:\n" << brisol::Utf8ToWide(body);
-      ok = false;
-    }
-  } catch (const XMLSAX::InternalException& e) {
-    BLOG_ERROR(brisol::log_channel::engine) << L"Can't configure SAX parser: " << brisol::Utf8ToWide(e.what());
-    ok = false;
-  }
+  const bool ok = ReadXmlAnswer(body, std::make_unique<XmlDocument>(rows));
   if (readable) *readable = ok;
   if (!ok) rows.clear();
   return rows;
@@ -119,18 +102,12 @@ boost::shared_ptr<orvelapi::IApiRequest> DiversionMappingManager::Start(const st
                                                                         const std::wstring& userId,
                                                                         const std::wstring& ticket,
                                                                         RequestStatus& status, StatusSignal& signal) {
-  const boost::shared_ptr<orvelapi::IApiRequest> request =
-      queue_->CreateRequest(MappingsUrl(server, domain, userId, ticket));
   RequestStatus* statusOfKind = &status;
   StatusSignal* signalOfKind = &signal;
-  request->ConnectCompleted([this, statusOfKind, signalOfKind](const orvelapi::ApiRequestPtr&, long httpCode,
-                                                               long transferCode,
-                                                               const boost::shared_ptr<IHttpRequest>& http) {
-    Completed(httpCode, transferCode, http && httpCode == 200 ? http->GetResponse() : std::string(), *statusOfKind,
-              *signalOfKind);
-  });
-  request->AddHeader(L"Accept", kXmlType);
-  return request;
+  return MakeXmlRequest(*queue_, MappingsUrl(server, domain, userId, ticket),
+                        [this, statusOfKind, signalOfKind](long httpCode, long transferCode, const std::string& body) {
+                          Completed(httpCode, transferCode, body, *statusOfKind, *signalOfKind);
+                        });
 }
 
 void DiversionMappingManager::QueryDiversionMappings(const std::wstring& server, const std::wstring& domain,
@@ -145,7 +122,7 @@ void DiversionMappingManager::SetDiversionMappings(const std::wstring& server, c
                                                    const std::wstring& userId, const std::wstring& ticket,
                                                    const DiversionMappings& mappings) {
   setRequest_ = Start(server, domain, userId, ticket, setStatus_, setStatusSignal_);
-  setRequest_->SetBody(kXmlType, WriteDiversionMappingsDocument(mappings));
+  setRequest_->SetBody(kDiversionXmlType, WriteDiversionMappingsDocument(mappings));
   setRequest_->Post();
   setStatus_ = RequestStatus::Sent;
   setStatusSignal_(RequestStatus::Sent, OperationResult{});

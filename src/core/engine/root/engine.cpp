@@ -26,6 +26,7 @@
 #include "engine/webquery/call_handler.h"
 #include "engine/webquery/call_service.h"
 #include "engine/webquery/contact_handler.h"
+#include "engine/webquery/contact_search_handler.h"
 #include "engine/webquery/log_handler.h"
 #include "engine/webquery/page_event_relay.h"
 #include "engine/webquery/query_request_handler.h"
@@ -150,15 +151,19 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   logHandler_ = std::make_unique<LogHandler>();
   queryRouter_->Add(L"callAPI", callHandler_.get());
   queryRouter_->Add(L"logAPI", logHandler_.get());
-  // The activities of the configuration; the actions on a contact wait for
-  // the windows.
-  contactHandler_ = std::make_unique<ContactHandler>(
-      [this]() -> const IRemoteSettings* {
-        IUserAccount* account = QueryAccount();
-        return account ? account->GetRemoteSettings().get() : nullptr;
-      },
-      nullptr);
+  // The activities of the configuration and the contacts of the account's
+  // list; the actions that need windows wait for them.
+  ContactHandler::Parts contactParts;
+  contactParts.settings = [this]() -> const IRemoteSettings* {
+    IUserAccount* account = QueryAccount();
+    return account ? account->GetRemoteSettings().get() : nullptr;
+  };
+  contactParts.account = [this] { return QueryAccount(); };
+  contactHandler_ = std::make_unique<ContactHandler>(std::move(contactParts));
   queryRouter_->Add(L"contactAPI", contactHandler_.get());
+  contactSearchHandler_ = std::make_unique<sdk::rest::ContactSearchHandler>([this] { return QueryAccount(); },
+                                                                           NotificationCentre::Instance());
+  queryRouter_->Add(L"contactSearchAPI", contactSearchHandler_.get());
   remoteCalls_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>([this]() -> IMyCallsManager* {
     IUserAccount* account = QueryAccount();
     return account ? account->GetMyCallsManager() : nullptr;

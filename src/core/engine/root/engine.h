@@ -43,6 +43,7 @@ namespace sdk::rest {
 class AccountServiceEvents;
 class ApiRequestProxyHandler;
 class AudioServiceHandler;
+class ContactSearchHandler;
 class MyCallsRemoteCallSource;
 class RemoteCallHandler;
 class SystemServices;
@@ -182,6 +183,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<CallHandler> callHandler_;
   std::unique_ptr<LogHandler> logHandler_;
   std::unique_ptr<ContactHandler> contactHandler_;
+  std::unique_ptr<sdk::rest::ContactSearchHandler> contactSearchHandler_;
   std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
   std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
   std::unique_ptr<QueryRequestHandler> queryEndpoint_;

@@ -35,7 +35,10 @@
 #include "engine/mwi/mwi_manager.h"
 #include "engine/queue/queue_manager.h"
 #include "engine/vcardcache/vcard_cache.h"
+#include "engine/diversion/diversion_manager.h"
 #include "engine/diversion/diversion_mapping_manager.h"
+#include "engine/mycalls/my_calls_manager.h"
+#include "engine/mycalls/remote_call_manager.h"
 #include "engine/labels/phone_label_manager.h"
 #include "engine/moxtra/moxtra.h"
 #include "engine/orvelapi/api_request_queue.h"
@@ -217,6 +220,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
 
   ticketManager_ = std::make_unique<UserTicketManager>(engine_.GetHttpManagerImpl(), *settings_);
   phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
+  diversionManager_ = diversion::DiversionManager::Create(engine_.GetHttpManager());
   diversionMappingManager_ = diversion::DiversionMappingManager::Create(engine_.GetHttpManager());
   callRoutingManager_ = callrouting::CallRoutingManager::Create(engine_.GetHttpManager());
   ctiCallControlManager_ = callcontrol::CTICallControlManager::Create(engine_.GetHttpManager(), *this);
@@ -248,6 +252,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   }
   imManager_ = std::make_unique<ImManager>(*this, timers_);
   AddCtiServices();
+  MakeMyCallsServices();
 
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();
@@ -304,6 +309,47 @@ void UserAccount::AddCtiServices() {
   if (!parts_.terminateCtiCalls && ctiCallManager_) parts_.terminateCtiCalls = [this] { ctiCallManager_->TerminateAll(); };
   if (!parts_.refreshDeviceList) parts_.refreshDeviceList = [this] { ctiDeviceInfoManager_->FetchDeviceInfoList(); };
 }
+
+namespace {
+
+// Until the server-placed calls exist here: a dialog this client could
+// control stays a remote call.
+class NoServerPlacedCalls : public IHttpCallFactory {
+ public:
+  IHttpCallChannel::Ptr CreatePlacedCall(IUserAccount&, const std::wstring&, const std::shared_ptr<Contact>&,
+                                         const std::wstring&, const std::wstring&, const std::wstring&) override {
+    return nullptr;
+  }
+  IHttpCallChannel::Ptr CreateFromRemoteCall(IUserAccount&, const std::wstring&, const std::shared_ptr<Contact>&,
+                                             const IRemoteCallChannel::Ptr&) override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+void UserAccount::MakeMyCallsServices() {
+  std::shared_ptr<IService>& slot = parts_.services[static_cast<std::size_t>(AccountService::MyCalls)];
+  if (!slot) {
+    IUAServices& ua = UserAgentOf(engine_);
+    remoteCallManager_ = std::make_unique<RemoteCallManager>(*this, ua.GetDialogUac(), timers_);
+    httpCallFactory_ = std::make_unique<NoServerPlacedCalls>();
+    myCallsManager_ = std::make_shared<MyCallsManager>(
+        MyCallsManagerParts{*this, *remoteCallManager_, *httpCallFactory_, callControlManager_.get()});
+    slot = myCallsManager_;
+  }
+  // The server's "configuration changed" notice brings the outbound lines
+  // and the line in use anew.
+  if (!parts_.refreshCallRouting) {
+    parts_.refreshCallRouting = [this](const std::wstring& server, const std::wstring& domain,
+                                       const std::wstring& user, const std::wstring& ticket) {
+      callRoutingManager_->QueryCallRouting(server, domain, user, ticket);
+      callRoutingManager_->GetCallRouting(server, domain, user, ticket);
+    };
+  }
+}
+
+IMyCallsManager* UserAccount::GetMyCallsManager() { return myCallsManager_.get(); }
 
 ICTICallManager* UserAccount::GetCTICallManager() { return ctiCallManager_.get(); }
 callcontrol::ICTICallControlManager* UserAccount::GetCTICallControlManager() { return ctiCallControlManager_.get(); }
@@ -668,6 +714,7 @@ boost::shared_ptr<IRemoteSettings> UserAccount::GetRemoteSettings() {
 IAppStateManager* UserAccount::GetAppStateManager() { return appStateManager_.get(); }
 ISecurityManager* UserAccount::GetSecurityManager() { return securityManager_.get(); }
 IRemoteSettingsManager* UserAccount::GetRemoteSettingsManager() { return remoteSettingsManager_.get(); }
+diversion::IDiversionManager* UserAccount::GetDiversionManager() { return diversionManager_.get(); }
 diversion::IDiversionMappingManager* UserAccount::GetDiversionMappingManager() {
   return diversionMappingManager_.get();
 }

@@ -46,6 +46,9 @@ class CommHistoryManager;
 class ContactListManager;
 class EventLogManager;
 class MwiManager;
+class MyCallsManager;
+class RemoteCallManager;
+class IHttpCallFactory;
 class QueueManager;
 class VcardCache;
 class ImManager;
@@ -111,7 +114,7 @@ class UserAccount : public IUserAccount,
 
   IEngine* GetEngine() override { return &engine_; }
   ILocalCallManager* GetLocalCallManager() override;
-  IMyCallsManager* GetMyCallsManager() override { return nullptr; }
+  IMyCallsManager* GetMyCallsManager() override;
   ICTICallManager* GetCTICallManager() override;
   boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
   IContactListManager* GetContactListManager() override;
@@ -135,7 +138,7 @@ class UserAccount : public IUserAccount,
   contact::IContactManager* GetContactManager() override;
   presence::IPresenceManager* GetPresenceManager() override;
   presence::IShortcutManager* GetShortcutManager() override;
-  diversion::IDiversionManager* GetDiversionManager() override { return nullptr; }
+  diversion::IDiversionManager* GetDiversionManager() override;
   diversion::IDiversionMappingManager* GetDiversionMappingManager() override;
   timezone::ITimeZoneManager* GetTimeZoneManager() override;
   labels::IPhoneLabelManager* GetPhoneLabelManager() override;
@@ -209,6 +212,8 @@ class UserAccount : public IUserAccount,
   void LoadCredentials();
   // The CTI call manager and the call control join the account's services.
   void AddCtiServices();
+  // The user's calls on all devices, unless the parts bring their own.
+  void MakeMyCallsServices();
   // The presence services the parts leave to the account.
   void MakePresenceServices();
   // The vCard cache, and the contact services the parts leave to the account.
@@ -249,7 +254,9 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<SecurityManager> securityManager_;
   std::unique_ptr<UserTicketManager> ticketManager_;
   boost::shared_ptr<labels::PhoneLabelManager> phoneLabelManager_;
-  // The server's tables of activity diversions and outbound lines.
+  // The server's diversion number, its tables of activity diversions and
+  // of outbound lines.
+  boost::shared_ptr<diversion::IDiversionManager> diversionManager_;
   boost::shared_ptr<diversion::IDiversionMappingManager> diversionMappingManager_;
   boost::shared_ptr<callrouting::ICallRoutingManager> callRoutingManager_;
   // The server's control of the user's calls and devices (CTI).
@@ -257,6 +264,11 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<callcontrol::CallControlManager> callControlManager_;
   std::unique_ptr<CTIDeviceInfoManager> ctiDeviceInfoManager_;
   std::shared_ptr<CTICallManager> ctiCallManager_;
+  // The dialog state of the user's calls on every device, and the manager
+  // that pairs them with the calls the server places.
+  std::unique_ptr<RemoteCallManager> remoteCallManager_;
+  std::unique_ptr<IHttpCallFactory> httpCallFactory_;
+  std::shared_ptr<MyCallsManager> myCallsManager_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // The user's own presence, the presence schedule and the presence
   // shortcuts, in the account's service container (unless the parts give

@@ -1,7 +1,5 @@
 #include "engine/webquery/call_handler.h"
 
-#include <sstream>
-
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -24,10 +22,11 @@ using Tree = boost::property_tree::wptree;
 
 std::wstring Decoded(const std::wstring& text) { return brisol::UrlUnescape(text, true); }
 
+// As a stream writes it ("2026-Dec-19 09:00:00", "not-a-date-time"),
+// without the stream: each new one makes a locale with a time facet, which
+// cost a call list tens of microseconds per call.
 std::wstring StartTimeText(const boost::posix_time::ptime& start) {
-  std::wostringstream text;
-  text << start;
-  return text.str();
+  return boost::posix_time::to_simple_wstring(start);
 }
 
 }  // namespace
@@ -102,9 +101,13 @@ JavascriptQueryResult CallHandler::handleRequest(const Tree& query) {
       answer = channelToJson(*found);
     } else {
       BLOG_DEBUG(s_callApiLog) << L"No callId provided: send information for all calls";
+      // Each call's tree is moved in, not copied: a copy rebuilds every index.
       Tree list;
-      for (const ILocalCallChannel::Ptr& channel : calls) list.push_back(std::make_pair(L"", channelToJson(channel)));
-      if (!list.empty()) answer.add_child(L"calls", list);
+      for (const ILocalCallChannel::Ptr& channel : calls) {
+        Tree call = channelToJson(channel);
+        list.push_back(std::make_pair(std::wstring(), Tree()))->second.swap(call);
+      }
+      if (!list.empty()) answer.add_child(L"calls", Tree()).swap(list);
     }
     // No call: an empty object, not the empty text a tree without members writes as.
     const std::wstring text = answer.empty() ? L"{}\n" : sdk::rest::AccountServiceEvents::ToJson(answer);

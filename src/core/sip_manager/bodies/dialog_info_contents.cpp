@@ -120,7 +120,12 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       SetIfNotEmpty(dialog_->callId, attributes.Value(L"call-id"));
       SetIfNotEmpty(dialog_->localTag, attributes.Value(L"local-tag"));
       SetIfNotEmpty(dialog_->remoteTag, attributes.Value(L"remote-tag"));
-      if (const auto direction = Lookup<DialogInfo::Direction>(kDirections, attributes.Value(L"direction"))) {
+      // RFC 4235 names the called side "recipient"; the telephony server
+      // writes "receiver". Read as the initiator, a call to the user would
+      // show its caller as the one called.
+      const std::wstring directionText = attributes.Value(L"direction");
+      if (directionText == L"recipient") dialog_->direction = DialogInfo::receiver;
+      if (const auto direction = Lookup<DialogInfo::Direction>(kDirections, directionText)) {
         dialog_->direction = direction;
       }
     } else if (name == L"param"sv) {

@@ -94,8 +94,8 @@ class WebQueryTest : public ::testing::Test {
   mdl::RemoteSettings configuration{rstest::UserSettings(
       "<activities><activity id=\"dnd\" available=\"0\">Do not disturb</activity>"
       "<activity id=\"free\" available=\"1\">Free</activity><activity id=\"away\">Away</activity></activities>")};
-  mdl::ContactHandler contacts{[this]() -> const mdl::IRemoteSettings* { return &configuration; },
-                               [](const std::wstring& text) { return L"[" + text + L"]"; }};
+  mdl::ContactHandler contacts{{[this]() -> const mdl::IRemoteSettings* { return &configuration; },
+                                [](const std::wstring& text) { return L"[" + text + L"]"; }}};
   mdl::QueryRouter router;
   boost::shared_ptr<mdl::webserver::HttpServer> server;
   std::unique_ptr<mdl::QueryRequestHandler> endpoint;
@@ -318,7 +318,7 @@ TEST_F(WebQueryTest, ContactQueriesDescribeActivities) {
       {R"({"action": "activity", "id": "gone"})", 400, Failure(2, "Provided id doesn't exist")},
       {R"({"action": "activity"})", 400, Failure(1, "Parameter id is missing")},
       {R"({"action": "chat"})", 400, Failure(1, "Parameter contact is missing")},
-      {R"({"action": "chat", "contact": "ann@example.org"})", 400, Failure(1, "Action not supported: chat")},
+      {R"({"action": "chat", "contact": "ann@example.org"})", 400, Failure(9, "Internal error")},
       {R"({"contact": "ann@example.org"})", 400, Failure(1, "Invalid Query")},
   };
   for (const Row& row : rows) {

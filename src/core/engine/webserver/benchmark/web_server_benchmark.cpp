@@ -37,6 +37,8 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/thread_switcher.h"
+#include "platform/loopback_peer.h"
 
 #include "engine/webquery/call_handler.h"
 #include "engine/webquery/query_request_handler.h"
@@ -65,6 +67,7 @@ class GuiThread {
   GuiThread() {
     std::promise<void> ready;
     thread_ = std::thread([this, &ready] {
+      pthread_setname_np(pthread_self(), "gui");
       context_ = g_main_context_new();
       g_main_context_push_thread_default(context_);
       loop_ = g_main_loop_new(context_, FALSE);
@@ -310,6 +313,12 @@ class Ours : public Peer {
       endpoint_.reset();
     });
   }
+  // The query path swapped for a handler that answers its text at once on
+  // the worker, as civetweb alone does: what is left is the server itself.
+  void AnswerAtOnce() {
+    atOnce_.text = Answer();
+    gui_.Run([this] { server_->AddHandler(L"/api/query", &atOnce_); });
+  }
   std::uint16_t Port() const override { return server_->GetPort(); }
   std::size_t Clients() override { return server_->GetWebSocketCount(); }
   void Broadcast(const std::string& message) override {
@@ -336,6 +345,16 @@ class Ours : public Peer {
   mdl::QueryRouter router_;
   boost::shared_ptr<mdl::webserver::HttpServer> server_;
   std::unique_ptr<mdl::QueryRequestHandler> endpoint_;
+  struct AtOnce : mdl::webserver::IRequestHandler {
+    bool HandlePost(mg_connection* connection) override {
+      mdl::webserver::ReadRequestBody(connection);
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(text.size()) + "\r\n\r\n" + text;
+      mg_write(connection, reply.data(), reply.size());
+      return true;
+    }
+    std::string text;
+  } atOnce_;
 };
 
 std::unique_ptr<Peer> MakePeer(bool ours) {
@@ -368,6 +387,43 @@ void CallQuery(benchmark::State& state, bool ours) {
   for (auto _ : state) benchmark::DoNotOptimize(QueryOnce(peer->Port()));
 }
 
+// The parts of our round trip that civetweb alone does not have: the
+// guard's look-up of the peer's user, and the trip to the GUI thread.
+void BM_QueryPart_PeerLookup(benchmark::State& state) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listener, 1);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const int client = Connect(ntohs(address.sin_port));
+  sockaddr_in local{};
+  length = sizeof local;
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        platform::LoopbackPeerUser("127.0.0.1", ntohs(address.sin_port), "127.0.0.1", ntohs(local.sin_port)));
+  }
+  close(client);
+  close(listener);
+}
+
+void BM_QueryPart_GuiThreadTrip(benchmark::State& state) {
+  GuiThread gui;
+  std::unique_ptr<ThreadSwitcher> switcher;
+  gui.Run([&] { switcher = std::make_unique<ThreadSwitcher>(); });
+  for (auto _ : state) ExecuteAndWait(*switcher, [] {});
+  gui.Run([&] { switcher.reset(); });
+}
+
+void BM_QueryPart_OurServerAnsweringAtOnce(benchmark::State& state) {
+  Ours ours;
+  ours.AnswerAtOnce();
+  for (auto _ : state) benchmark::DoNotOptimize(QueryOnce(ours.Port()));
+}
+
 void BM_EventsToClients_Ours(benchmark::State& state) { EventsToClients(state, true); }
 void BM_EventsToClients_Civetweb(benchmark::State& state) { EventsToClients(state, false); }
 void BM_CallQuery_Ours(benchmark::State& state) { CallQuery(state, true); }
@@ -377,5 +433,8 @@ BENCHMARK(BM_EventsToClients_Ours)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Un
 BENCHMARK(BM_EventsToClients_Civetweb)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallQuery_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallQuery_Civetweb)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryPart_OurServerAnsweringAtOnce)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryPart_PeerLookup)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryPart_GuiThreadTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

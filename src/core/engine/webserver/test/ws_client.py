@@ -89,6 +89,17 @@ async def calls(port):
                 break
 
 
+async def contacts(port):
+    tell = open(3, "w", buffering=1)
+    async with websockets.connect(url(port), compression=None) as ws:
+        tell.write("ready\n")
+        while True:
+            event = json.loads(await asyncio.wait_for(ws.recv(), 60))
+            found = (event.get("contacts") or {}).get("contact") or []
+            names = ",".join(c.get("displayName", "") for c in found if c)
+            tell.write("%s %s %s\n" % (event.get("eventType"), event["contacts"].get("query"), names))
+
+
 async def origin(port, value):
     try:
         async with websockets.connect(url(port), origin=value, compression=None):
@@ -118,6 +129,8 @@ def main():
         asyncio.run(follow(port, int(sys.argv[3])))
     elif mode == "calls":
         asyncio.run(calls(port))
+    elif mode == "contacts":
+        asyncio.run(contacts(port))
     elif mode == "origin":
         asyncio.run(origin(port, sys.argv[3]))
     elif mode == "big":

@@ -114,8 +114,9 @@ TEST(DialogInfoContentsTest, DialogAttributes) {
   const auto dialogs = Dialogs(DialogInfoDocument(
       "<dialog id='d1' call-id='' local-tag='lt' direction='sideways'>"
       "<replaces call-id='rc' remote-tag='rt'/><referred-by display-name='Carol'> sip:carol@example.com </referred-by>"
-      "</dialog><dialog id='d1' call-id='second'/><dialog id='d2' direction='receiver'/>"));
-  ASSERT_EQ(dialogs.size(), 2u);
+      "</dialog><dialog id='d1' call-id='second'/><dialog id='d2' direction='receiver'/>"
+      "<dialog id='d3' direction='recipient'/>"));
+  ASSERT_EQ(dialogs.size(), 3u);
   const auto& d1 = dialogs.at(L"d1");
   EXPECT_EQ(d1.callId, std::nullopt);
   EXPECT_EQ(d1.localTag, L"lt");
@@ -127,6 +128,8 @@ TEST(DialogInfoContentsTest, DialogAttributes) {
   EXPECT_EQ(Text(*d1.referredBy), "sip:carol@example.com");
   EXPECT_EQ(d1.referredByDisplayName, L"Carol");
   EXPECT_EQ(dialogs.at(L"d2").direction, DialogInfo::receiver);
+  // The standard's name of the called side, as kamailio writes it.
+  EXPECT_EQ(dialogs.at(L"d3").direction, DialogInfo::receiver);
 }
 
 TEST(DialogInfoContentsTest, WhatNeedsAnOpenDialogOrSideIsIgnoredElsewhere) {
