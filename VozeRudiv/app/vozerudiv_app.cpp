@@ -630,6 +630,9 @@ void VozeRudivApp::ShowMainWindow() {
     }
   }
   views.attendantPageUrl = options_.paUrl;
+  views.openChat = [this](mdl::Contact& contact) {
+    if (imFrames_) imFrames_->OpenImFrame(contact);
+  };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
