@@ -9,8 +9,25 @@
 #include "app/command_line.h"
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
+#include "crashreport/crash_report.h"
+
+namespace {
+
+// Before anything else, so that a crash at start leaves its report too;
+// named after the program file until the branding is read.
+void InstallCrashReport(const char* program) {
+  try {
+    const std::string path = program != nullptr ? program : "vozerudiv";
+    crashreport::Install(crashreport::DefaultFolder(), path.substr(path.rfind('/') + 1), "");
+  } catch (const std::exception& e) {
+    std::cerr << "No crash reports: " << e.what() << "\n";
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  InstallCrashReport(argc > 0 ? argv[0] : nullptr);
   const std::vector<std::wstring> arguments = gui::ArgumentsOf(argc, argv);
   gui::CommandLineResult parsed = gui::ParseCommandLine(arguments);
   if (parsed.exitCode) {

@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <chrono>
+
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -40,6 +42,8 @@
 #include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
+#include "crashreport/crash_report.h"
+#include "externalapps/external_application_launcher.h"
 #include "app/window_geometry.h"
 #include "controls/message_dialog.h"
 #include "controls/program_look.h"
@@ -250,6 +254,15 @@ void VozeRudivApp::OpenSettings() {
 }
 
 void VozeRudivApp::StartLogging() {
+  // Reports now carry the branding's name and the version; those of it
+  // beyond two weeks, or beyond the ten newest, go.
+  try {
+    const std::string name = brisol::WideToUtf8(branding_->GetAsciiApplicationName());
+    crashreport::Install(crashreport::DefaultFolder(), name, settings_->GetClientVersion());
+    crashreport::Prune(crashreport::DefaultFolder(), name, std::chrono::system_clock::now());
+  } catch (const std::exception& e) {
+    BLOG_WARNING(brisol::log_channel::general) << L"No crash reports: " << brisol::Utf8ToWide(e.what());
+  }
   logFolder_ = (platform::StateFolder() / "logs").wstring();
   logging_ = brisol::Logging::Instance();
   // Log files only while the user collects diagnostics (Help > Diagnostics).
@@ -428,6 +441,9 @@ void VozeRudivApp::StartCallServices() {
   incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+  // The old launcher lets go of the calls before the new one takes them.
+  externalApplications_.reset();
+  externalApplications_ = std::make_unique<mdl::ExternalApplicationLauncher>(*settings_, calls);
 }
 
 void VozeRudivApp::StartMessageWindows() {
@@ -614,6 +630,9 @@ void VozeRudivApp::ShowMainWindow() {
     }
   }
   views.attendantPageUrl = options_.paUrl;
+  views.openChat = [this](mdl::Contact& contact) {
+    if (imFrames_) imFrames_->OpenImFrame(contact);
+  };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
@@ -882,6 +901,7 @@ void VozeRudivApp::ExitCleanUp() {
   answerWithEnter_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  externalApplications_.reset();
   tray_.reset();
   notifier_.reset();
   callManager_.reset();

@@ -26,6 +26,7 @@ class Logging;
 
 namespace mdl {
 class Engine;
+class ExternalApplicationLauncher;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -180,6 +181,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  std::unique_ptr<mdl::ExternalApplicationLauncher> externalApplications_;
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
   std::unique_ptr<SmsFrameManager> smsFrames_;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -42,15 +43,40 @@ std::unique_ptr<AutoStartManager> AutoStartManager::Create() {
   } catch (const std::exception& e) {
     throw AutoStartException(std::string("No configuration folder: ") + e.what());
   }
-  return std::make_unique<XdgAutoStartManager>(folder, "vozerudiv.desktop", RunningExecutable(), "VozeRudiv");
+  return std::make_unique<XdgAutoStartManager>(folder, "vozerudiv.desktop", RunningExecutable(), "VozeRudiv",
+                                               XdgAutoStartManager::SystemFolders());
+}
+
+std::vector<fs::path> XdgAutoStartManager::SystemFolders() {
+  const char* value = std::getenv("XDG_CONFIG_DIRS");
+  const std::string dirs = value != nullptr && *value != '\0' ? value : "/etc/xdg";
+  std::vector<fs::path> folders;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = dirs.find(':', start);
+    const fs::path folder(dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (folder.is_absolute()) folders.push_back(folder / "autostart");
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return folders;
 }
 
 XdgAutoStartManager::XdgAutoStartManager(fs::path folder, std::string fileName, std::string executable,
-                                         std::string displayName)
+                                         std::string displayName, std::vector<fs::path> systemFolders)
     : folder_(std::move(folder)),
       fileName_(std::move(fileName)),
       executable_(std::move(executable)),
-      displayName_(std::move(displayName)) {}
+      displayName_(std::move(displayName)),
+      systemFolders_(std::move(systemFolders)) {}
+
+fs::path XdgAutoStartManager::SystemEntry() const {
+  for (const fs::path& folder : systemFolders_) {
+    boost::system::error_code error;
+    if (fs::exists(folder / fileName_, error)) return folder / fileName_;
+  }
+  return fs::path();
+}
 
 std::string XdgAutoStartManager::EntryText() const {
   std::ostringstream text;
@@ -65,9 +91,13 @@ std::string XdgAutoStartManager::EntryText() const {
 }
 
 bool XdgAutoStartManager::IsEnabled() {
-  const fs::path entry = EntryPath();
   boost::system::error_code error;
-  if (!fs::exists(entry, error)) return false;
+  return StartsProgram(fs::exists(EntryPath(), error) ? EntryPath() : SystemEntry());
+}
+
+bool XdgAutoStartManager::StartsProgram(const fs::path& entry) {
+  boost::system::error_code error;
+  if (entry.empty()) return false;
   if (!fs::is_regular_file(entry, error)) throw AutoStartException(entry.string() + " is no file");
   std::ifstream in(entry.string());
   if (!in) throw AutoStartException("Can't read " + entry.string());
@@ -93,10 +123,22 @@ void XdgAutoStartManager::SetEnabled(bool enabled) {
   const fs::path entry = EntryPath();
   boost::system::error_code error;
   if (!enabled) {
+    // Over the user's entry in one step, so that the system-wide one never
+    // shows through in between.
+    if (StartsProgram(SystemEntry())) {
+      WriteEntry(EntryText() + "Hidden=true\n");
+      return;
+    }
     fs::remove(entry, error);
     if (error) throw AutoStartException("Can't remove " + entry.string() + ": " + error.message());
     return;
   }
+  WriteEntry(EntryText());
+}
+
+void XdgAutoStartManager::WriteEntry(const std::string& text) {
+  const fs::path entry = EntryPath();
+  boost::system::error_code error;
   fs::create_directories(folder_, error);
   if (error) throw AutoStartException("Can't create " + folder_.string() + ": " + error.message());
   // A session that starts while the entry is written must never find half
@@ -104,7 +146,7 @@ void XdgAutoStartManager::SetEnabled(bool enabled) {
   const fs::path temporary = folder_ / ("." + fileName_ + ".tmp");
   {
     std::ofstream out(temporary.string(), std::ios::trunc);
-    out << EntryText();
+    out << text;
     out.flush();
     if (!out) {
       fs::remove(temporary, error);

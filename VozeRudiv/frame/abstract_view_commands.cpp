@@ -19,6 +19,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "frame/abstract_view.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
+#include "personalcontact/personal_contact_frame.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {
@@ -349,8 +350,15 @@ void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstrin
 
 void AbstractView::OpenAddContact() {
   if (services_.settings->GetBool(L"/configuration/personalcontactapi", false)) {
-    // The personal contact editor is not part of the program yet.
-    BLOG_DEBUG(eventhandler) << L"Personal contact editor not available";
+    PersonalContactFrame::Services editor;
+    if (mdl::IUserAccount* account = services_.account) {
+      editor.contacts = account->GetContactManager();
+      editor.labels = account->GetPhoneLabelManager();
+    }
+    editor.language = services_.settings->GetString(L"/locale/language", L"en");
+    // A child of the main window: it goes with the account's services.
+    auto* frame = new PersonalContactFrame(this, editor, nullptr, -1, Tr("Add contact"));
+    frame->Show();
     return;
   }
   const std::wstring url = GetCurrentRemoteSettings()->GetEditContactsUrl();

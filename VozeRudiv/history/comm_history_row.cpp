@@ -62,18 +62,7 @@ bool PartyNameAddr(const std::wstring& destination, const std::wstring& displayN
 }
 
 bool TransferWaitingCallTo(const HistoryServices& services, const resip::NameAddr& target) {
-  mdl::IAppStateManager* transfers = services.appState;
-  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
-  if (!call) return false;
-  const mdl::RemoteId party(target, false);
-  bool handed = false;
-  if (AbstractView* view = services.mainView) {
-    handed = MenuKeyboardHelper::TransferBlind(*view, *call, party, false, false);
-  } else {
-    handed = call->TransferTo(party, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible;
-  }
-  if (handed) transfers->SetTransferInProgress();
-  return handed;
+  return MenuKeyboardHelper::TransferWaitingCall(services.appState, services.mainView, mdl::RemoteId(target, false));
 }
 
 }  // namespace gui

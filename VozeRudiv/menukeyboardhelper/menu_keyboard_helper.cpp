@@ -5,6 +5,7 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
+#include "engine/iapp_state_manager.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/settings/isettings_manager.h"
 #include "frame/abstract_view.h"
@@ -178,6 +179,17 @@ void MenuKeyboardHelper::HandleConsultativeTransfer() {
       IsTransferCandidate(focused)) {
     focused->TransferTo(selected);
   }
+}
+
+bool MenuKeyboardHelper::TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
+                                             const mdl::RemoteId& target) {
+  auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
+  if (!call) return false;
+  const bool handed = view ? TransferBlind(*view, *call, target, false, false)
+                           : call->TransferTo(target, false, false, true, true, false) !=
+                                 mdl::ICallControl::OperationNotPossible;
+  if (handed) transfers->SetTransferInProgress();
+  return handed;
 }
 
 }  // namespace gui

@@ -8,6 +8,7 @@
 #include "frame/command_ids.h"
 
 namespace mdl {
+class IAppStateManager;
 class IContact;
 class ILocalCallChannel;
 class ILocalCallManager;
@@ -57,6 +58,12 @@ class MenuKeyboardHelper {
   // call took the transfer.
   static bool TransferBlind(const AbstractView& view, mdl::ILocalCallChannel& call, const mdl::RemoteId& target,
                             bool bypassDiversion, bool toVoicemail);
+  // The call waiting for a transfer target (the application state's) goes
+  // to `target` blind, the way `view` transfers (without a view: held and
+  // kept until the final report), and the transfer is marked under way.
+  // False when no call waits or it refused.
+  static bool TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
+                                  const mdl::RemoteId& target);
 
  private:
   AbstractView* view_;

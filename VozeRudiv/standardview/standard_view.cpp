@@ -52,6 +52,9 @@ void StandardView::ConstructCallWindow() {
   tabs.appState = viewServices_.appState;
   tabs.history = HistoryServicesFor(Services(), this);
   tabs.history.clearDialText = [this] { ClearDialText(); };
+  tabs.contacts = ContactListServicesFor(Services(), this);
+  tabs.contacts.appState = viewServices_.appState;
+  tabs.contacts.openChat = viewServices_.openChat;
   tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
   SetDestroyOnClose(true);
   SetMinSize(wxSize(370, 500));

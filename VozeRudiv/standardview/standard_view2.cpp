@@ -23,10 +23,13 @@
 #include "brisolutils/logging.h"
 #include "brisolutils/timer_source.h"
 #include "calllist/call_list_window.h"
+#include "contactlist/contact_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/mwi/imwi_manager.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/account/iuser_account.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
 #include "engine/call/call_by_address.h"
@@ -179,6 +182,10 @@ void StandardView2::Construct() {
   dial.dialButton = true;
   // The tabs are no tab pages: the button enables for what Return dials.
   dial.dialable = [this](const std::wstring& text) {
+    if (contactListWindow_ && tabControl_ && tabControl_->GetSelectedTabId() == TabContacts &&
+        contactListWindow_->CanDialFromSearch(text)) {
+      return true;
+    }
     return !mdl::CallAddressFromText(text, GetCurrentRemoteSettings()->GetDomain(L"")).empty();
   };
   dialControlPanel_ = new DialControlPanel(content, dial);
@@ -330,8 +337,6 @@ void StandardView2::SetLayout(ViewLayout layout) {
     paWidgetPanel_ = nullptr;
     AddCallsTab();
     layout_ = layout;
-    // Until the contact list exists its tab is empty: the window opens on
-    // the calls.
     tabControl_->SelectTab(HomeTabId(), true);
     if (tabControl_->GetSelectedTabId() != TabCalls) callListWindow_->Hide();
     DropAttendantPane();
@@ -543,8 +548,7 @@ int StandardView2::HomeTabId() const {
       // The calls are in their own pane beside the tabs.
       return TabContacts;
     default:
-      // The Contacts tab is empty until the contact list exists.
-      return TabCalls;
+      return TabContacts;
   }
 }
 
@@ -555,8 +559,10 @@ void StandardView2::AddContactsTab() {
                            L"not been added to tabcontrol!)";
     return;
   }
-  contactListWindow_ =
-      new PlaceholderPage(tabControl_, _("The contact list is not part of this version yet."), "ContactListWindow");
+  ContactListServices contacts = ContactListServicesFor(Services(), this);
+  contacts.appState = viewServices_.appState;
+  contacts.openChat = viewServices_.openChat;
+  contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }
 
@@ -785,22 +791,35 @@ void StandardView2::OnTabChanged(wxCommandEvent& event) {
 
 void StandardView2::OnDial(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle Dial";
-  if (Dial(event.GetString().ToStdWstring())) dialControlPanel_->ClearText();
+  // On the Contacts tab a text that is no number calls the only contact
+  // its search left; a number (the typed entry) is called as typed.
+  const std::wstring text = event.GetString().ToStdWstring();
+  mdl::IUserAccount* account = Services().account;
+  mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr;
+  const bool typedEntry = contacts && contacts->GetDirectEntryContact();
+  if (contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && !typedEntry &&
+      contactListWindow_->DialFromSearch()) {
+    dialControlPanel_->ClearText();
+  } else if (Dial(text)) {
+    dialControlPanel_->ClearText();
+  }
   event.Skip();
 }
 
 void StandardView2::OnStartSearch(wxCommandEvent& event) {
-  // No contact store to search yet.
   BLOG_DEBUG(eventhandler) << L"Handle starting Search";
+  mdl::IUserAccount* account = Services().account;
+  if (mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr) {
+    contacts->Search(event.GetString().ToStdWstring());
+  }
   event.Skip();
 }
 
 void StandardView2::OnTextKeyDown() {
   BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
-  FocusContactListItem();
-  // The search's results would show in the contact list, which does not
-  // exist yet: the home tab stays.
+  // The search's results show in the contact list.
   tabControl_->SelectTab(HomeTabId(), true);
+  FocusContactListItem();
   Layout();
 }
 

@@ -24,6 +24,7 @@ namespace gui {
 
 class AudioControlPanel;
 class CallListWindow;
+class ContactListWindow;
 class DialControlPanel;
 class IKwendTab;
 class KwendTabControl;
@@ -109,6 +110,7 @@ class StandardView2 : public AbstractView {
 
   KwendTabControl* GetKwendTabControl() const { return tabControl_; }
   CallListWindow* GetCallListWindow() const { return callListWindow_; }
+  ContactListWindow* GetContactListWindow() const { return contactListWindow_; }
   DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
   AudioControlPanel* GetAudioControlPanel() const { return audioControlPanel_; }
   LiveAidPanel* GetLiveAidPanel() const { return liveAidPanel_; }
@@ -188,7 +190,7 @@ class StandardView2 : public AbstractView {
   KwendTabControl* tabControl_ = nullptr;
   IKwendTab* logTab_ = nullptr;
   IKwendTab* voicemailTab_ = nullptr;
-  PlaceholderPage* contactListWindow_ = nullptr;
+  ContactListWindow* contactListWindow_ = nullptr;
   CallListWindow* callListWindow_ = nullptr;
   // The communication history ("/configuration/logapi2"), else the event
   // log.

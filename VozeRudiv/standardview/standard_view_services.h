@@ -6,6 +6,7 @@
 class wxWindow;
 
 namespace mdl {
+class Contact;
 class IAppStateManager;
 class IMwiManager;
 class ISoundSettings;
@@ -38,6 +39,8 @@ struct StandardViewServices {
   // attendant page, the collaboration page); empty: a page saying that web
   // pages are not shown by this version.
   std::function<wxWindow*(wxWindow* parent, const std::wstring& address)> createWebPage;
+  // Opens the chat with a contact of the contact list; empty: no chat.
+  std::function<void(mdl::Contact&)> openChat;
   // The attendant page address of the command line ("paurl").
   std::wstring attendantPageUrl;
 };

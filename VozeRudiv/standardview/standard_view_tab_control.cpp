@@ -13,14 +13,13 @@
 #include "engine/iapp_state_manager.h"
 #include "frame/abstract_view.h"
 #include "history/history_tab_pages.h"
-#include "standardview/placeholder_tab_page.h"
+#include "contactlist/contacts_tab_page.h"
 
 namespace gui {
 
 StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* parent, StandardViewTabServices services)
     : TabControl(parent, services.calls.timers), view_(view), services_(std::move(services)) {
-  contactsPage_ = new PlaceholderTabPage(this, _("Contacts"), L"CONTACTS_TAB_PAGE", L"contact_tab.png",
-                                         _("The contact list is not part of this version yet."));
+  contactsPage_ = new ContactsTabPage(this, services_.contacts);
   callsPage_ = new CallsTabPage(view, this, services_.calls);
   commHistory_ = services_.settings && settings::IsLogApi2Enabled(*services_.settings, false);
   if (commHistory_) {

@@ -6,6 +6,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "calllist/call_list_window.h"
+#include "contactlist/contact_list_services.h"
 #include "history/history_services.h"
 #include "tabs/tab_control.h"
 
@@ -30,6 +31,7 @@ struct StandardViewTabServices {
   mdl::IAppStateManager* appState = nullptr;
   // The communication history, voicemail and event log pages.
   HistoryServices history;
+  ContactListServices contacts;
 };
 
 // The notebook of the plain standard view: Contacts (0), Calls (1), the log

@@ -138,10 +138,10 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   Screenshot("main-window-e2e-after-the-call");
   const std::string log = LogAfterExit();
   // Every selection in order: the Log tab is the first one made, then
-  // Contacts as the first of the layout's tabs, then the layout's home tab,
-  // Calls; the call finds Calls shown and leaves it so.
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2"})) << log;
-  EXPECT_NE(log.find("Tab selected before call was 2"), std::string::npos) << log;
+  // Contacts, the first of the layout's tabs and its home tab; the call
+  // brings Calls forward and its end Contacts back.
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "1"})) << log;
+  EXPECT_NE(log.find("Tab selected before call was 1"), std::string::npos) << log;
 }
 
 // Over the Log tab, a declined call brings Calls forward and then Log back.
@@ -155,7 +155,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
   const std::string log = LogAfterExit();
-  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "2", "3", "2", "3"})) << log;
+  EXPECT_EQ(Selections(log), (std::vector<std::string>{"3", "1", "3", "2", "3"})) << log;
 }
 
 // "1234" and Return in the dial field: an INVITE to 1234 reaches the user

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_xdg_mime.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -64,6 +65,47 @@ TEST_F(AutoStart, anEntryTheDesktopSwitchedOffOrThatStartsTheWindowCountsAsOff) 
   }
 }
 
+// An installation may put the entry into a system-wide folder; the user's
+// own entry always decides, and switching off must not leave the system-wide
+// one to start the program.
+TEST_F(AutoStart, aSystemWideEntryCountsUntilTheUserOverridesIt) {
+  const fs::path first = temp_.Path() / "etc-a" / "autostart";
+  const fs::path second = temp_.Path() / "etc-b" / "autostart";
+  XdgAutoStartManager manager(folder_, "vozerudiv.desktop", "vozerudiv", "VozeRudiv", {first, second});
+  const fs::path user = folder_ / "vozerudiv.desktop";
+
+  WriteFile(second / "vozerudiv.desktop", "[Desktop Entry]\nExec=vozerudiv --background\n");
+  EXPECT_TRUE(manager.IsEnabled()) << "system-wide entry alone";
+  WriteFile(first / "vozerudiv.desktop", "[Desktop Entry]\nExec=vozerudiv --background\nHidden=true\n");
+  EXPECT_FALSE(manager.IsEnabled()) << "the first folder that has the entry decides";
+  fs::remove(first / "vozerudiv.desktop");
+
+  manager.SetEnabled(false);
+  ASSERT_TRUE(fs::exists(user)) << "removing the user's entry would leave the system-wide one on";
+  EXPECT_NE(desktoptest::ReadText(user).find("\nHidden=true\n"), std::string::npos);
+  EXPECT_FALSE(manager.IsEnabled());
+  EXPECT_TRUE(fs::exists(second / "vozerudiv.desktop")) << "the system-wide entry is not the user's to touch";
+
+  manager.SetEnabled(true);
+  EXPECT_EQ(desktoptest::ReadText(user).find("Hidden=true"), std::string::npos);
+  EXPECT_TRUE(manager.IsEnabled());
+
+  // A system-wide entry that is off itself needs no override.
+  WriteFile(second / "vozerudiv.desktop", "[Desktop Entry]\nExec=vozerudiv --background\nHidden=true\n");
+  manager.SetEnabled(false);
+  EXPECT_FALSE(fs::exists(user));
+  EXPECT_FALSE(manager.IsEnabled());
+}
+
+TEST(AutoStartFolders, systemWideFoldersComeFromXdgConfigDirs) {
+  {
+    testsupport::ScopedEnv dirs("XDG_CONFIG_DIRS", "/a:relative:/b/c");
+    EXPECT_EQ(XdgAutoStartManager::SystemFolders(), (std::vector<fs::path>{"/a/autostart", "/b/c/autostart"}));
+  }
+  testsupport::ScopedEnv unset("XDG_CONFIG_DIRS", std::nullopt);
+  EXPECT_EQ(XdgAutoStartManager::SystemFolders(), (std::vector<fs::path>{"/etc/xdg/autostart"}));
+}
+
 TEST_F(AutoStart, failuresAreReportedAsAutoStartExceptions) {
   // An entry that is a folder (with something in it) cannot be read nor
   // removed; a folder in the way of the autostart folder cannot be made.
@@ -80,6 +122,7 @@ TEST_F(AutoStart, failuresAreReportedAsAutoStartExceptions) {
 
 TEST_F(AutoStart, theProgramsManagerUsesTheXdgAutostartFolder) {
   setenv("XDG_CONFIG_HOME", (temp_.Path() / "xdg").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (temp_.Path() / "no-system").c_str(), 1);
   auto manager = AutoStartManager::Create();
   manager->SetEnabled(true);
   const fs::path entry = temp_.Path() / "xdg" / "autostart" / "vozerudiv.desktop";

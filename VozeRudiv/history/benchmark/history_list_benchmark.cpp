@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/list_figures.h"
 #include "gui/pump.h"
 #include "history/comm_history_list_window.h"
 #include "history/media_player.h"
@@ -34,46 +35,8 @@
 namespace {
 
 namespace ch = mdl::commhist;
-using Clock = std::chrono::steady_clock;
+using namespace testsupport::gui::figures;
 constexpr int kEntries = 10000;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long RssKb() {
-  long pages = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE) / 1024;
-}
-
-int CountWindows(const wxWindow& window) {
-  int count = 1;
-  for (const wxWindow* child : window.GetChildren()) count += CountWindows(*child);
-  return count;
-}
-
-// The longest time the GUI loop did not run its 10 ms timeout.
-class StallMeter {
- public:
-  StallMeter() { source_ = g_timeout_add(10, &StallMeter::Tick, this); }
-  ~StallMeter() { g_source_remove(source_); }
-  void Reset() {
-    last_ = Clock::now();
-    longest_ = {};
-  }
-  double LongestMs() const { return Ms(std::max(longest_, Clock::now() - last_)); }
-
- private:
-  static gboolean Tick(gpointer self) {
-    auto* meter = static_cast<StallMeter*>(self);
-    const auto now = Clock::now();
-    meter->longest_ = std::max(meter->longest_, now - meter->last_);
-    meter->last_ = now;
-    return G_SOURCE_CONTINUE;
-  }
-  guint source_;
-  Clock::time_point last_ = Clock::now();
-  Clock::duration longest_{};
-};
 
 // The baseline: the same rows drawn, name above time, at the history row's
 // collapsed height.
@@ -93,37 +56,6 @@ class DrawnList : public wxVListBox {
   int height_;
 };
 
-struct Figures {
-  double fillMs = 0;
-  double fillStallMs = 0;
-  double frameMeanMs = 0;
-  double frameMaxMs = 0;
-  double scrollStallMs = 0;
-  int frames = 0;
-  long rssKb = 0;
-  int windows = 0;
-};
-
-// Scrolls page by page to the end; `step` moves one page and answers
-// whether it moved.
-void MeasureScroll(wxWindow& list, StallMeter& stalls, const std::function<bool()>& step, Figures& f) {
-  stalls.Reset();
-  double total = 0;
-  while (true) {
-    const auto start = Clock::now();
-    const bool moved = step();
-    list.Update();
-    testsupport::gui::PumpIdle();
-    const double ms = Ms(Clock::now() - start);
-    if (!moved) break;
-    total += ms;
-    f.frameMaxMs = std::max(f.frameMaxMs, ms);
-    ++f.frames;
-  }
-  f.frameMeanMs = f.frames ? total / f.frames : 0;
-  f.scrollStallMs = stalls.LongestMs();
-}
-
 ch::HistoryItems Entries() {
   ch::HistoryItems items;
   const ch::ItemType kinds[] = {ch::INCOMING_CALL, ch::OUTGOING_CALL, ch::MISSED_CALL, ch::FAX, ch::RECORDING};
@@ -135,49 +67,18 @@ ch::HistoryItems Entries() {
   return items;
 }
 
-void Print(const char* what, const Figures& f) {
-  std::printf("%-12s fill %8.1f ms  fill stall %8.1f ms  frame %6.2f ms mean %7.2f ms max (%d pages)  "
-              "scroll stall %7.1f ms  RSS +%6ld kB  windows %d\n",
-              what, f.fillMs, f.fillStallMs, f.frameMeanMs, f.frameMaxMs, f.frames, f.scrollStallMs, f.rssKb,
-              f.windows);
-}
-
-double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
-
 TEST(HistoryListBenchmark, TenThousandEntriesBesideADrawnList) {
   testlook::TestLook look;
   const ch::HistoryItems items = Entries();
   testsupport::gui::PumpIdle();
   StallMeter stalls;
 
-  Figures drawn;
-  {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "drawn", wxDefaultPosition, wxSize(460, 700));
-    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    ch::HistoryItems listed;
-    for (const auto& item : items)
-      if (item->itemType != ch::VOICEMAIL) listed.push_back(item);
-    std::reverse(listed.begin(), listed.end());
-    auto* list = new DrawnList(frame, listed, 62);
-    frame->GetSizer()->Add(list, 1, wxEXPAND);
-    frame->Show();
-    frame->Layout();
-    testsupport::gui::PumpIdle();
-    const long rss = RssKb();
-    stalls.Reset();
-    const auto start = Clock::now();
-    list->SetItemCount(listed.size());
-    list->Refresh();
-    list->Update();
-    testsupport::gui::PumpIdle();
-    drawn.fillMs = Ms(Clock::now() - start);
-    drawn.fillStallMs = stalls.LongestMs();
-    drawn.rssKb = RssKb() - rss;
-    drawn.windows = CountWindows(*list);
-    MeasureScroll(*list, stalls, [list] { return list->ScrollPages(1); }, drawn);
-    frame->Destroy();
-    testsupport::gui::PumpIdle();
-  }
+  ch::HistoryItems listed;
+  for (const auto& item : items)
+    if (item->itemType != ch::VOICEMAIL) listed.push_back(item);
+  std::reverse(listed.begin(), listed.end());
+  const Figures drawn = MeasureDrawnList([&listed](wxWindow* frame) { return new DrawnList(frame, listed, 62); },
+                                         listed.size(), stalls);
 
   Figures virtualList;
   {

@@ -144,13 +144,12 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
     std::wstring viewName;
   };
   const Expected steps[] = {
-      // The standard layout opens on the calls: the Contacts tab is empty
-      // until the contact list exists.
-      {View::LayoutStandard, {1, 2, 3, 4}, 2, false, L"&Services", 400, true, L"Standard2"},
+      // The standard layout opens on the contacts.
+      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
       {View::LayoutRazeverIdiravuri, {0, 3, 4}, 0, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
-      {View::LayoutStandard, {1, 2, 3, 4}, 2, false, L"&Services", 400, true, L"Standard2"},
+      {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
   };
   Make(View::LayoutStandard);
   for (const Expected& step : steps) {
@@ -219,8 +218,8 @@ TEST_F(StandardView2Test, CallsBringTheCallsTabForwardAndTheLastEndBringsBackThe
   Make(View::LayoutStandard);
   Play({{"from Contacts", 1, {{In1, 0, 2}, {End1, 0, 1}}},
         {"from Log", 3, {{In1, 0, 2}, {End1, 0, 3}}},
-        // Calls is the home tab: it stays.
-        {"from Calls, Calls stays", 2, {{In1, 0, 2}, {End1, 0, 2}}},
+        // Calls gives way to the home tab, Contacts.
+        {"from Calls, the home tab after", 2, {{In1, 0, 2}, {End1, 0, 1}}},
         {"two calls", 3, {{In1, 0, 2}, {UserSelects, 1, 1}, {In2, 0, 2}, {End1, 0, 2}, {End2, 0, 3}}},
         {"the user moved on", 1, {{In1, 0, 2}, {UserSelects, 4, 4}, {End1, 0, 4}}}},
        calls, [&](int tab) { view->GetKwendTabControl()->SelectTab(tab, true); }, [&] { return Selected(); });
@@ -267,13 +266,13 @@ TEST_F(StandardView2Test, ServerTabsFollowTheConfigurationAndGoAtSignOut) {
   EXPECT_EQ(view->GetResellerTabId(), -1);
 
   // Signing out for a reason that is not the user's removes them, with the
-  // home tab (Calls) shown; the next configuration brings them back.
+  // home tab (Contacts) shown; the next configuration brings them back.
   view->GetKwendTabControl()->SelectTab(10, false);
   auto info = boost::make_shared<mdl::UserAccountEventInfo>();
   info->signOutReason = 2;
   view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedOut, info));
   EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(Selected(), View::TabCalls);
+  EXPECT_EQ(Selected(), View::TabContacts);
   Configure(Document("<widget url=\"https://x.example.com/\"/>", ""));
   EXPECT_EQ(view->GetWidgetTabIds(), (std::vector<int>{11}));
 }
@@ -398,7 +397,7 @@ TEST_F(StandardView2Test, TheCollaborationTabFollowsTheConfiguration) {
   view->GetKwendTabControl()->SelectTab(View::TabRudove, false);
   Configure(Document("", ""));
   EXPECT_EQ(view->GetKwendTabControl()->GetTab(View::TabRudove), nullptr);
-  EXPECT_EQ(Selected(), View::TabCalls) << "the home tab";
+  EXPECT_EQ(Selected(), View::TabContacts) << "the home tab";
 }
 
 // Both badges are set as soon as both tabs exist, the voicemail one too.

@@ -31,6 +31,14 @@ std::wstring GetWindowsVersionName();
 bool ShellOpen(const std::wstring& pathOrAddress);
 bool ShellOpenNoActivate(const std::wstring& pathOrAddress);
 
+// Hands the URI to the desktop's default handler of its scheme (GIO: the
+// XDG mimeapps.list and .desktop files), which gets it as one argument of
+// the program its entry names; no shell sees it. Unlike ShellOpen this
+// answers whether the launch happened: false, with the reason in `error`
+// (the URI stays out of it, and out of the log), when no application
+// handles the scheme or its program cannot start.
+bool LaunchWithDefaultHandler(const std::wstring& uri, std::string* error = nullptr);
+
 // Opens a mail to the address: "mailto:" is put in front unless the text
 // already begins with it, in any letter case; then as ShellOpen.
 bool OpenMailTo(const std::wstring& addressOrLink);

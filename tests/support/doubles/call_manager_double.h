@@ -40,9 +40,9 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   void GetRemoteTargetParams(Params& out) const override { out = remoteParams; }
   std::wstring GetStateText() const override { return stateText; }
   std::wstring GetCallId() const override { return id; }
-  bool IsLocalCall() const override { return false; }
-  bool IsOnOwnAnswerPlace() const override { return false; }
-  bool CanPickUp() const override { return false; }
+  bool IsLocalCall() const override { return localCall; }
+  bool IsOnOwnAnswerPlace() const override { return ownAnswerPlace; }
+  bool CanPickUp() const override { return canPickUp; }
   bool IsPickupEarlyOnly() const override { return false; }
   void PickUp() override { ++pickUps; }
   NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) override { return updated.Connect(slot); }
@@ -63,6 +63,9 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   Params localParams;
   Params remoteParams;
   std::wstring stateText = L"Connected";
+  bool localCall = false;
+  bool ownAnswerPlace = false;
+  bool canPickUp = false;
   int pickUps = 0;
   NotifySignal updated;
   NotifySignal ended;

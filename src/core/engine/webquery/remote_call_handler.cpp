@@ -39,7 +39,10 @@ RemoteTree CallToJson(const RemoteCallView& call) {
 MyCallsRemoteCallSource::MyCallsRemoteCallSource(std::function<mdl::IMyCallsManager*()> calls)
     : calls_(std::move(calls)) {}
 
+MyCallsRemoteCallSource::~MyCallsRemoteCallSource() = default;
+
 std::vector<RemoteCallView> MyCallsRemoteCallSource::GetRemoteCalls() {
+  read_.clear();
   std::vector<RemoteCallView> views;
   mdl::IMyCallsManager* calls = calls_ ? calls_() : nullptr;
   if (!calls) return views;
@@ -56,15 +59,26 @@ std::vector<RemoteCallView> MyCallsRemoteCallSource::GetRemoteCalls() {
       view.toDisplayName = party.GetDisplayName();
       view.toNumber = party.GetNumberOrAddress();
     }
+    view.isLocalCall = call->IsLocalCall();
+    view.isOwnDevice = call->IsOnOwnAnswerPlace();
     view.fromAnswerPlace = call->GetFromAnswerPlace();
     view.toAnswerPlace = call->GetToAnswerPlace();
+    view.canPickup = call->CanPickUp();
     views.push_back(std::move(view));
+    read_.push_back(call);
   }
   return views;
 }
 
-void MyCallsRemoteCallSource::Pickup(std::size_t) {
-  throw std::runtime_error("the dialog list gives no way to pick a call up");
+void MyCallsRemoteCallSource::Pickup(std::size_t index) {
+  if (index >= read_.size()) throw std::out_of_range("no such remote call");
+  const mdl::IRemoteCallChannel::Ptr call = read_[index].lock();
+  if (!call) throw std::runtime_error("the remote call has ended");
+  // The channel's own PickUp does nothing without its pick-up record, which
+  // would answer the page a success for a call that never came here.
+  if (!call->CanPickUp()) throw std::runtime_error("the remote call cannot be picked up");
+  if (call->IsLocalCall()) throw std::runtime_error("the remote call is this client's own");
+  call->PickUp();
 }
 
 RemoteCallHandler::RemoteCallHandler(IRemoteCallSource& source) : source_(source) {}

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <boost/weak_ptr.hpp>
+
 #include "engine/webquery/javascript_query_result.h"
 
 namespace mdl {
 class IMyCallsManager;
+class IRemoteCallChannel;
 }
 
 namespace sdk::rest {
@@ -42,18 +45,25 @@ class IRemoteCallSource {
   virtual void Pickup(std::size_t index) = 0;
 };
 
-// The calls of the account's dialog list: the parties and answer places
-// it reports. The internal flags, the device flags and the information
-// text stay empty, and a pickup throws: the dialog list does not carry
-// what they need.
+// The calls of the account's my-calls manager: the parties, answer places,
+// whether the call is this client's own or on one of the user's own places,
+// and whether it can be picked up. The internal flags and the information
+// text stay empty: the dialog list does not carry them. A pickup takes the
+// call over through its channel; it throws for a call without what the
+// pickup needs and for this client's own call, which it would replace.
 class MyCallsRemoteCallSource : public IRemoteCallSource {
  public:
   explicit MyCallsRemoteCallSource(std::function<mdl::IMyCallsManager*()> calls);
+  ~MyCallsRemoteCallSource() override;
   std::vector<RemoteCallView> GetRemoteCalls() override;
   void Pickup(std::size_t index) override;
 
  private:
   std::function<mdl::IMyCallsManager*()> calls_;
+  // The channels of the list last read, in its order: an index names one
+  // of them even when the manager's list has changed since. Weak, so that
+  // an ended call is not kept past its manager.
+  std::vector<boost::weak_ptr<mdl::IRemoteCallChannel>> read_;
 };
 
 // "remoteCallAPI": "Get" lists the user's calls on other devices

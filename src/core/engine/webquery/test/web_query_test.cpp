@@ -11,6 +11,7 @@
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/test/log_capture.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "engine/rest/account_service_events.h"
@@ -74,6 +75,9 @@ class WebQueryTest : public ::testing::Test {
   }
   Reply Calls(const std::string& requestType, const std::string& event) {
     return Query("{\"eventType\": \"callAPI\", \"requestType\": \"" + requestType + "\", \"event\": " + event + "}");
+  }
+  Reply RemoteCallQuery(const std::string& requestType, const std::string& rest) {
+    return Query("{\"eventType\": \"remoteCallAPI\", \"requestType\": \"" + requestType + "\"" + rest + "}");
   }
 
   httptest::FakeSettings settings;
@@ -329,10 +333,7 @@ TEST_F(WebQueryTest, ContactQueriesDescribeActivities) {
 }
 
 TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {
-  const auto remote = [&](const std::string& requestType, const std::string& rest) {
-    return Query("{\"eventType\": \"remoteCallAPI\", \"requestType\": \"" + requestType + "\"" + rest + "}");
-  };
-  EXPECT_EQ(remote("Get", "").body, "{}\n");
+  EXPECT_EQ(RemoteCallQuery("Get", "").body, "{}\n");
   sdk::rest::RemoteCallView desk;
   desk.callId = L"d1";
   desk.fromDisplayName = L"Ann";
@@ -345,7 +346,7 @@ TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {
   sdk::rest::RemoteCallView twin = desk;
   twin.canPickup = false;
   remoteSource.calls = {desk, twin};
-  const Reply listed = remote("Get", "");
+  const Reply listed = RemoteCallQuery("Get", "");
   EXPECT_EQ(listed.status, 200);
   const std::string first =
       "        {\n"
@@ -383,12 +384,71 @@ TEST_F(WebQueryTest, RemoteCallsAreListedAndPickedUp) {
   };
   for (const Row& row : rows) {
     remoteSource.pickedUp.clear();
-    EXPECT_EQ(remote(row.requestType, row.rest).body, row.answer) << row.name;
+    EXPECT_EQ(RemoteCallQuery(row.requestType, row.rest).body, row.answer) << row.name;
     EXPECT_EQ(remoteSource.pickedUp, row.pickedUp) << row.name;
   }
   EXPECT_EQ(Query(R"({"eventType": "remoteCallAPI"})").body, Failure(1, "Invalid Query"));
   remoteSource.failing = true;
-  EXPECT_EQ(remote("Get", "").body, Failure(1, "Internal error"));
+  EXPECT_EQ(RemoteCallQuery("Get", "").body, Failure(1, "Internal error"));
+}
+
+// The engine's source: a pickup reaches the account's remote call channel,
+// and only a call that can come here is taken over.
+TEST_F(WebQueryTest, TheAccountsRemoteCallsArePickedUpThroughTheirChannels) {
+  doubles::MyCallsManagerDouble myCalls;
+  bool signedIn = true;
+  sdk::rest::MyCallsRemoteCallSource source([&]() -> mdl::IMyCallsManager* { return signedIn ? &myCalls : nullptr; });
+  sdk::rest::RemoteCallHandler handler{source};
+  router.Add(L"remoteCallAPI", &handler);
+  const auto call = [&](const std::wstring& id, bool canPickUp, bool local) {
+    auto made = boost::make_shared<doubles::RemoteCallDouble>(id);
+    made->canPickUp = canPickUp;
+    made->localCall = local;
+    myCalls.calls.push_back(made);
+    return made;
+  };
+  const auto ringing = call(L"ringing", true, false);
+  const auto bare = call(L"bare", false, false);
+  const auto own = call(L"own", true, true);
+  const std::string listed = RemoteCallQuery("Get", "").body;
+  const auto flags = [&](const std::string& id) {
+    const std::size_t at = listed.find("\"callId\": \"" + id + "\"");
+    if (at == std::string::npos) return std::string("missing");
+    const auto value = [&](const std::string& name) {
+      const std::size_t from = listed.find("\"" + name + "\": \"", at) + name.size() + 5;
+      return listed.substr(from, listed.find('"', from) - from);
+    };
+    return value("isLocalCall") + " " + value("pickupState");
+  };
+  EXPECT_EQ(flags("ringing"), "false true") << listed;
+  EXPECT_EQ(flags("bare"), "false false") << listed;
+  EXPECT_EQ(flags("own"), "true true") << listed;
+
+  struct Row {
+    const char* name;
+    std::string callId;
+    std::string answer;
+    std::vector<int> pickUps;  // ringing, bare, own
+  };
+  const std::vector<Row> rows = {
+      {"a call that can be picked up", "ringing", "", {1, 0, 0}},
+      {"a call without what a pickup needs", "bare", Failure(1, "Internal error"), {0, 0, 0}},
+      {"this client's own call", "own", Failure(1, "Internal error"), {0, 0, 0}},
+      {"an id nobody has", "gone", Failure(3, "Didnt find call with specified call id"), {0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    for (const auto& made : {ringing, bare, own}) made->pickUps = 0;
+    const Reply reply = RemoteCallQuery("Put", R"(, "event": {"callId": ")" + row.callId + R"("})");
+    EXPECT_EQ(reply.status, row.answer.empty() ? 200 : 400) << row.name;
+    EXPECT_EQ(reply.body, row.answer) << row.name;
+    EXPECT_EQ((std::vector<int>{ringing->pickUps, bare->pickUps, own->pickUps}), row.pickUps) << row.name;
+  }
+
+  signedIn = false;
+  EXPECT_EQ(RemoteCallQuery("Get", "").body, "{}\n");
+  EXPECT_EQ(RemoteCallQuery("Put", R"(, "event": {"callId": "ringing"})").body,
+            Failure(3, "Didnt find call with specified call id"));
+  EXPECT_EQ(ringing->pickUps, 0);
 }
 
 // The events of the calls, as the notification centre carries them.

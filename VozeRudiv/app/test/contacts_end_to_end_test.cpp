@@ -1,0 +1,75 @@
+// The Contacts tab in the program's own window against the sandbox: alice's
+// list with bob's presence as the sandbox's presence party changes it, a
+// search typed into the dial field, and echo's busy lamp lit while alice
+// calls it. The program is another process: what its rows show is read
+// from its log and its screenshots.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+bool LoggedLike(Session& session, const std::string& pattern, std::size_t from = 0) {
+  const std::string log = session.Log();
+  return from <= log.size() && std::regex_search(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+                                                 std::regex(pattern));
+}
+
+TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheBusyLamp) {
+  SandboxProgram r(true, "VOZERUDIV_SANDBOX_PRESENCE_SECONDS=3");
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+
+  // alice's list, bob's row following what the presence party publishes.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
+      << session.Log();
+  std::this_thread::sleep_for(300ms);
+  r.Screenshot("contacts-e2e-list");
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Aa]way"); }, 30s))
+      << session.Log();
+  std::this_thread::sleep_for(300ms);
+  r.Screenshot("contacts-e2e-bob-away");
+
+  // Typed into the dial field: the server's directory answers with its
+  // matches (the Carols and the Carléns) under "Contacts".
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "car"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: car"); }, 30s)) << session.Log();
+  const std::size_t searched = session.Log().find("Searching: car");
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [^:]*Carl", searched); }, 30s))
+      << session.Log();
+  std::this_thread::sleep_for(300ms);
+  r.Screenshot("contacts-e2e-search");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
+
+  // A call to echo from the dial field: on the Contacts tab (first in the
+  // strip) echo's busy lamp is lit while the call lasts.
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(r.ClickTab(1));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
+      << session.Log();
+  std::this_thread::sleep_for(300ms);
+  r.Screenshot("contacts-e2e-echo-busy");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// alice's program against a sandbox of the test's own, shared by the
+// end-to-end tests that drive the program as a user does.
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brisolutils/text_conversions.h"
+#include "calls_fixture.h"
+#include "engine/activation/activation_data.h"
+#include "gui/screenshot.h"
+#include "program_harness.h"
+#include "pulse_daemon.h"
+#include "sandbox_runner.h"
+
+namespace callstest {
+
+// alice's program signed in at a sandbox of the test's own, her device
+// activated there; `logApi2`: the Log tab is the communication history,
+// else the call log.
+struct SandboxProgram {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
+    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
+    if (started.status != 0) throw std::runtime_error(started.output);
+    env = sandbox.Env();
+    GiveSound(session, sound);
+    session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
+    session.Store({{L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
+                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+    program.emplace(session, std::vector<std::string>{});
+  }
+  bool SignedIn() {
+    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
+  // A tab of the strip at the window's left, by its place from the top (1
+  // Contacts ... 4 Voicemail), where the screenshots show it.
+  bool ClickTab(int place) {
+    return Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", std::to_string(220 + 41 * (place - 1)),
+                    "click", "1"});
+  }
+  void Screenshot(const std::string& name) {
+    ASSERT_TRUE(window.FindOf(program->Pid()));
+    const XWindowAttributes area = window.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+  }
+
+  testsupport::PulseDaemon sound{kSoundDevices};
+  sandboxtest::Sandbox sandbox;
+  std::map<std::string, std::string> env;
+  Session session{TheTestsBus(), true};
+  std::optional<Program> program;
+  X11Window window;
+};
+
+}  // namespace callstest

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace resip {
+class NameAddr;
+}
+
+namespace mdl {
+class ListContact;
+}
+
+namespace gui {
+
+struct ContactListServices;
+
+namespace contact_dialling {
+
+// Where a call to the contact goes: the number given (a number of its card),
+// else the typed entry's address, a server entry's address to call (its
+// presence's preferred one) or the contact's own; the contact's name shown.
+// False when that names nobody.
+bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out);
+
+// The call waiting for a transfer target goes to `target` (blind). False
+// when no call waits or it refused.
+bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target);
+
+}  // namespace contact_dialling
+}  // namespace gui

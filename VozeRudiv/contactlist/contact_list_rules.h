@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+namespace mdl {
+class RemoteListContact;
+}
+
+namespace gui::contact_rules {
+
+// The groups of the contact list, in display order.
+enum Group { kDirectEntry = 0, kServerHeading = 1, kServerContact = 2, kLocalHeading = 3, kLocalContact = 4 };
+
+// Names ordered as the user reads them: case folded for the first 256
+// characters, ties broken by the ordinal order ("Anna" before "anna").
+bool NameLess(const std::wstring& a, const std::wstring& b);
+
+// "/general/max-favourites-size" as a number: digits from the start (a
+// sign allowed), anything unreadable or overflowing 40. Below 1 there is
+// no limit.
+int MaxFavourites(const std::wstring& setting);
+
+// The server's entries the list shows: with a limit, the first `max` by
+// display name; without one, all of them in their order.
+std::vector<boost::shared_ptr<mdl::RemoteListContact>> ShownServerContacts(
+    const std::vector<boost::shared_ptr<mdl::RemoteListContact>>& all, int max);
+
+// The heading's texts: a server search names its matches "Contacts", the
+// list itself is the "Favourites"; an empty group says so.
+std::wstring ServerHeadingCaption(const std::wstring& query);
+std::wstring NoResultText(const std::wstring& query);
+
+}  // namespace gui::contact_rules

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+namespace mdl {
+class Contact;
+class IAppStateManager;
+class ICallManager;
+class IContactListManager;
+class IRemoteSettings;
+class ISettingsManager;
+class ITimerSource;
+class IUserAccount;
+}  // namespace mdl
+
+namespace gui {
+
+class AbstractView;
+struct FrameServices;
+
+// What the contact list reaches outside itself. Inside the program the
+// main window fills it from the signed-in account; a test brings its own.
+// Any of them may be null or empty: the list leaves out what needs it.
+struct ContactListServices {
+  mdl::IContactListManager* contacts = nullptr;
+  mdl::IUserAccount* account = nullptr;
+  mdl::ISettingsManager* settings = nullptr;
+  // Dialling a contact (the call-with choice applies).
+  mdl::ICallManager* callManager = nullptr;
+  // The call waiting for a transfer target.
+  mdl::IAppStateManager* appState = nullptr;
+  // Null: the GUI loop's timers.
+  mdl::ITimerSource* timers = nullptr;
+  // The blind transfer goes through the main view's keyboard helper.
+  AbstractView* mainView = nullptr;
+  // The configuration in force (activities, features); empty: none.
+  std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
+  // Opens the chat with the contact; empty: no chat button.
+  std::function<void(mdl::Contact&)> openChat;
+};
+
+// The services of the main window's signed-in account; `view` is the main
+// view (its remote settings, its transfers), which may be null. The
+// transfers' state and the chat are the caller's to add.
+ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractView* view);
+
+}  // namespace gui

@@ -1,0 +1,422 @@
+#include "contactlist/contact_list_window.h"
+
+#include <algorithm>
+
+#include <wx/intl.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "brisolutils/timer_source.h"
+#include "contactlist/contact_dialling.h"
+#include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_rules.h"
+#include "contactlist/contacts_separator_item.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/contact/direct_entry_list_contact.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/iapp_state_manager.h"
+#include "engine/call/icall_manager.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/subscription/presentity.h"
+#include "frame/abstract_view.h"
+#include "engine/account/iuser_account.h"
+
+namespace gui {
+
+using brisol::log_channel::eventhandler;
+namespace rules = contact_rules;
+
+namespace {
+
+// Row kinds of the virtual list: contacts share one pool of windows,
+// headings another.
+constexpr int kContactKind = 0;
+constexpr int kHeadingKind = 1;
+
+}  // namespace
+
+ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices services, wxWindowID id,
+                                     const wxString& name)
+    : VirtualListWindow(parent, *this, id, wxDefaultPosition, wxDefaultSize, 0, name), services_(std::move(services)) {
+  SetBackgroundColour(*wxWHITE);
+  SetZebraMode(true);
+  server_.caption = rules::ServerHeadingCaption(L"");
+  local_.caption = _("Search Result").ToStdWstring();
+  if (mdl::IContactListManager* contacts = services_.contacts) {
+    Keep(contacts->ConnectOnRemoteContactsChanged([this](const auto&, const auto&) { OnRemoteContactsChanged(); }));
+    Keep(contacts->ConnectOnRemoteContactsRemoved([this](long) { OnRemoteContactsChanged(); }));
+    Keep(contacts->ConnectOnRemoteContactSearchStarted([this](const std::wstring& q) { OnServerSearchStarted(q); }));
+    Keep(contacts->ConnectOnLocalContactSearchStarted([this](const std::wstring& q) { OnLocalSearchStarted(q); }));
+    Keep(contacts->ConnectOnLocalContactsAdded([this](const auto&, unsigned) { OnLocalContactsChanged(); }));
+    Keep(contacts->ConnectOnLocalContactsTerminated([this](const auto&) { OnLocalContactsChanged(); }));
+    Keep(contacts->ConnectOnLocalContactListUpdated(
+        [this](const auto&, unsigned, const auto&) { OnLocalContactsChanged(); }));
+    Keep(contacts->ConnectOnLocalSearchFailed([](const std::wstring&, const std::wstring& message, int code) {
+      BLOG_DEBUG(eventhandler) << L"Handle Local Search Failed: " << message << L" (" << code << L")";
+    }));
+    Keep(contacts->ConnectOnDirectEntryAdded([this](const auto& entry) { OnDirectEntryAdded(entry); }));
+    Keep(contacts->ConnectOnDirectEntryRemoved([this](const auto&) { OnDirectEntryRemoved(); }));
+    if (auto entry = contacts->GetDirectEntryContact()) OnDirectEntryAdded(entry);
+    OnLocalContactsChanged();
+    OnRemoteContactsChanged();
+  }
+  if (mdl::IAppStateManager* state = services_.appState) {
+    Keep(state->ConnectOnTransferStart([this] { OnTransferStateChanged(); }));
+    Keep(state->ConnectOnTransferFinished([this] { OnTransferStateChanged(); }));
+  }
+  if (services_.mainView) focusFirst_ = services_.mainView->ConnectOnFocusContactList([this] { FocusFirstContact(); });
+  ApplyOrder();
+}
+
+ContactListWindow::~ContactListWindow() {
+  refreshTimer_.reset();
+  connections_.clear();
+}
+
+void ContactListWindow::Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection) {
+  connections_.push_back(connection);
+}
+
+const ContactRow* ContactListWindow::FindRow(Key key) const {
+  const auto found = rows_.find(key);
+  return found == rows_.end() ? nullptr : found->second.get();
+}
+
+ContactListItem* ContactListWindow::FindContactWindow(const mdl::ListContact* contact) const {
+  return dynamic_cast<ContactListItem*>(GetRowWindow(KeyOf(contact)));
+}
+
+ContactsSeparatorItem* ContactListWindow::FindHeadingWindow(Key key) const {
+  return dynamic_cast<ContactsSeparatorItem*>(GetRowWindow(key));
+}
+
+std::vector<boost::shared_ptr<mdl::ListContact>> ContactListWindow::GetShownContacts() const {
+  std::vector<boost::shared_ptr<mdl::ListContact>> shown;
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    const ContactRow* row = FindRow(order.At(i).key);
+    if (row && row->contact) shown.push_back(row->contact);
+  }
+  return shown;
+}
+
+std::wstring ContactListWindow::GetHeadingCaption(Key key) const {
+  return key == kServerHeadingKey ? server_.caption : local_.caption;
+}
+
+std::wstring ContactListWindow::GetHeadingMessage(Key key) const {
+  return key == kServerHeadingKey ? server_.message : local_.message;
+}
+
+bool ContactListWindow::IsHeadingSearching(Key key) const {
+  return key == kServerHeadingKey ? server_.searching : local_.searching;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+ListItem* ContactListWindow::CreateRow(VirtualListWindow&, int kind) {
+  if (kind == kHeadingKind) return new ContactsSeparatorItem(*this);
+  return new ContactListItem(*this);
+}
+
+void ContactListWindow::BindRow(ListItem& window, Key key) {
+  if (key == kServerHeadingKey || key == kLocalHeadingKey) {
+    const Heading& heading = key == kServerHeadingKey ? server_ : local_;
+    static_cast<ContactsSeparatorItem&>(window).ShowHeading(heading.caption, heading.message, heading.searching);
+    return;
+  }
+  const ContactRow* row = FindRow(key);
+  static_cast<ContactListItem&>(window).ShowRow(row);
+}
+
+void ContactListWindow::UnbindRow(ListItem& window, Key) {
+  if (auto* row = dynamic_cast<ContactListItem*>(&window)) row->ShowRow(nullptr);
+}
+
+bool ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept) {
+  const Key key = KeyOf(contact.get());
+  kept.insert(key);
+  auto& slot = rows_[key];
+  if (slot) {
+    slot->group = group;
+    return false;
+  }
+  slot = std::make_unique<ContactRow>();
+  slot->group = group;
+  slot->contact = contact;
+  slot->sortName = wxGetTranslation(contact->GetDisplayName()).ToStdWstring();
+  // The row is found again by its key: a signal for a contact that went
+  // finds nothing.
+  slot->connections.push_back(contact->ConnectOnChanged([this, key] { OnContactChanged(key); }));
+  slot->connections.push_back(contact->ConnectOnDialogsChanged([this, key] { OnPresenceChanged(key); }));
+  if (const auto presentity = contact->GetPresentity()) {
+    slot->connections.push_back(presentity->ConnectOnChanged([this, key] { OnPresenceChanged(key); }));
+  }
+  return true;
+}
+
+std::size_t ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
+  std::size_t dropped = 0;
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    if (it->second->group == group && !kept.count(it->first)) {
+      pendingRefresh_.erase(it->first);
+      // Its window (in view, or keeping the focus) must not read the model
+      // that goes, until the list takes the window back.
+      if (auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(it->first))) window->ShowRow(nullptr);
+      it = rows_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+void ContactListWindow::OnRemoteContactsChanged() {
+  mdl::IContactListManager* contacts = services_.contacts;
+  if (!contacts) return;
+  const std::wstring setting =
+      services_.settings ? services_.settings->GetString(L"/general/max-favourites-size", L"40") : L"40";
+  const auto shown = rules::ShownServerContacts(contacts->GetRemoteContacts(), rules::MaxFavourites(setting));
+  BLOG_DEBUG(eventhandler) << L"Handle Remote Contacts changed: " << shown.size() << L" shown";
+  std::set<Key> kept;
+  std::size_t changes = 0;
+  for (const auto& contact : shown) changes += Adopt(contact, rules::kServerContact, kept) ? 1 : 0;
+  changes += DropRowsNotIn(rules::kServerContact, kept);
+  const std::wstring query = contacts->GetSearchFilter();
+  server_.caption = rules::ServerHeadingCaption(query);
+  server_.searching = false;
+  server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
+  server_.shown = !shown.empty() || (services_.account && services_.account->IsSignedIn());
+  ApplyOrder();
+  // New matches or favourites are read from the top.
+  if (changes != 0) ScrollToOffset(0);
+}
+
+void ContactListWindow::OnLocalContactsChanged() {
+  mdl::IContactListManager* contacts = services_.contacts;
+  if (!contacts) return;
+  std::set<Key> kept;
+  for (const auto& contact : contacts->GetLocalContacts()) {
+    if (contact) Adopt(contact, rules::kLocalContact, kept);
+  }
+  DropRowsNotIn(rules::kLocalContact, kept);
+  const std::wstring text = contacts->GetLocalSearchText();
+  std::wstring store = contacts->GetLocalStoreName();
+  local_.caption = store.empty() ? _("Search Result").ToStdWstring() : store;
+  local_.searching = false;
+  local_.message = kept.empty() ? rules::NoResultText(text) : std::wstring();
+  local_.shown = !kept.empty() || (!text.empty() && !store.empty());
+  ApplyOrder();
+}
+
+void ContactListWindow::OnDirectEntryAdded(const boost::shared_ptr<mdl::DirectEntryListContact>& entry) {
+  BLOG_DEBUG(eventhandler) << L"Handle DirectEntry Added";
+  if (!entry) return;
+  std::set<Key> kept;
+  Adopt(entry, rules::kDirectEntry, kept);
+  DropRowsNotIn(rules::kDirectEntry, kept);
+  ApplyOrder();
+}
+
+void ContactListWindow::OnDirectEntryRemoved() {
+  BLOG_DEBUG(eventhandler) << L"Handle DirectEntry Removed";
+  DropRowsNotIn(rules::kDirectEntry, {});
+  ApplyOrder();
+}
+
+void ContactListWindow::OnServerSearchStarted(const std::wstring& query) {
+  BLOG_DEBUG(eventhandler) << L"Remote search started for " << query;
+  if (query == lastServerQuery_) return;
+  lastServerQuery_ = query;
+  server_.searching = true;
+  server_.caption = rules::ServerHeadingCaption(query);
+  RefreshRow(kServerHeadingKey);
+}
+
+void ContactListWindow::OnLocalSearchStarted(const std::wstring& query) {
+  BLOG_DEBUG(eventhandler) << L"Local search started for " << query;
+  local_.searching = true;
+  local_.message.clear();
+  if (!local_.shown) {
+    local_.shown = true;
+    ApplyOrder();
+  } else {
+    RefreshRow(kLocalHeadingKey);
+  }
+}
+
+void ContactListWindow::ApplyOrder() {
+  std::vector<const std::pair<const Key, std::unique_ptr<ContactRow>>*> sorted;
+  sorted.reserve(rows_.size());
+  for (const auto& entry : rows_) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    if (a->second->group != b->second->group) return a->second->group < b->second->group;
+    if (a->second->sortName != b->second->sortName) return rules::NameLess(a->second->sortName, b->second->sortName);
+    return a->first < b->first;
+  });
+  std::vector<Row> order;
+  order.reserve(sorted.size() + 2);
+  bool serverHeading = false;
+  bool localHeading = false;
+  for (const auto* entry : sorted) {
+    const int group = entry->second->group;
+    if (group >= rules::kServerContact && !serverHeading && server_.shown) {
+      order.push_back({kServerHeadingKey, kHeadingKind});
+      serverHeading = true;
+    }
+    if (group >= rules::kLocalContact && !localHeading && local_.shown) {
+      order.push_back({kLocalHeadingKey, kHeadingKind});
+      localHeading = true;
+    }
+    order.push_back({entry->first, kContactKind});
+  }
+  if (!serverHeading && server_.shown) order.push_back({kServerHeadingKey, kHeadingKind});
+  if (!localHeading && local_.shown) order.push_back({kLocalHeadingKey, kHeadingKind});
+  wxWindowUpdateLocker freeze(this);
+  SetRows(order);
+  // Headings and rows still listed keep their windows: show what changed.
+  RefreshRow(kServerHeadingKey);
+  RefreshRow(kLocalHeadingKey);
+}
+
+void ContactListWindow::OnContactChanged(Key key) {
+  // A record arrives in bursts (presence data, vCard, picture): shown once,
+  // after the last.
+  pendingRefresh_.insert(key);
+  mdl::ITimerSource& timers = services_.timers ? *services_.timers : mdl::GlibTimerSource();
+  refreshTimer_ = timers.StartOneShot(kRefreshDelayMs, [this] { OnRefreshTimer(); });
+}
+
+void ContactListWindow::OnRefreshTimer() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Start updating contacts";
+  const std::set<Key> pending = std::move(pendingRefresh_);
+  pendingRefresh_.clear();
+  bool reorder = false;
+  for (Key key : pending) {
+    auto found = rows_.find(key);
+    if (found == rows_.end()) continue;
+    ContactRow& row = *found->second;
+    const std::wstring name = wxGetTranslation(row.contact->GetDisplayName()).ToStdWstring();
+    if (name != row.sortName) {
+      row.sortName = name;
+      reorder = true;
+    }
+  }
+  if (reorder) ApplyOrder();
+  wxWindowUpdateLocker freeze(this);
+  for (Key key : pending) RefreshRow(key);
+}
+
+void ContactListWindow::OnPresenceChanged(Key key) {
+  // Only the row concerned, and only while it has a window.
+  if (ContactListItem* window = dynamic_cast<ContactListItem*>(GetRowWindow(key))) {
+    window->UpdatePresence();
+    RowSizeChanged(*window);
+  }
+}
+
+void ContactListWindow::OnTransferStateChanged() { RefreshVisibleRows(); }
+
+// ---------------------------------------------------------------------------
+// Focus, selection, actions
+
+boost::shared_ptr<mdl::ListContact> ContactListWindow::GetFocusedContact() const {
+  const auto key = GetFocusedKey();
+  const ContactRow* row = key ? FindRow(*key) : nullptr;
+  return row ? row->contact : nullptr;
+}
+
+boost::shared_ptr<mdl::ListContact> ContactListWindow::GetSelectedContact() const {
+  const auto key = GetSelectedKey();
+  const ContactRow* row = key ? FindRow(*key) : nullptr;
+  return row ? row->contact : nullptr;
+}
+
+void ContactListWindow::FocusFirstContact() {
+  BLOG_DEBUG(eventhandler) << L"Handle Focus on first contact";
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    if (order.At(i).kind == kContactKind) {
+      FocusRow(order.At(i).key);
+      return;
+    }
+  }
+}
+
+namespace {
+
+// The only contact a search left: one local and no server match, or one
+// server and no local match.
+boost::shared_ptr<mdl::ListContact> SingleMatch(mdl::IContactListManager& contacts) {
+  const auto local = contacts.GetLocalContacts();
+  const auto remote = contacts.GetRemoteContacts();
+  if (local.size() == 1 && remote.empty()) return local.front();
+  if (remote.size() == 1 && local.empty()) return remote.front();
+  return nullptr;
+}
+
+}  // namespace
+
+bool ContactListWindow::CanDialFromSearch(const std::wstring& text) const {
+  mdl::IContactListManager* contacts = services_.contacts;
+  if (!contacts) return false;
+  if (contacts->GetDirectEntryContact()) return true;
+  return !text.empty() && SingleMatch(*contacts);
+}
+
+bool ContactListWindow::DialFromSearch() {
+  mdl::IContactListManager* contacts = services_.contacts;
+  if (!contacts) return false;
+  if (const auto entry = contacts->GetDirectEntryContact()) {
+    Dial(*entry);
+    return true;
+  }
+  const auto target = SingleMatch(*contacts);
+  if (!target) return false;
+  mdl::IAppStateManager* state = services_.appState;
+  auto* waiting = state ? dynamic_cast<mdl::ILocalCallChannel*>(state->GetTransferChannel()) : nullptr;
+  if (waiting && target->HasActiveDialogs()) {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Camp on";
+    if (waiting->CampOnTo(target->GetRemoteId(), true) != mdl::ICallControl::OperationNotPossible) {
+      state->SetTransferFinished();
+      return true;
+    }
+  }
+  if (waiting) {
+    // As a typed target: the waiting call goes to the contact.
+    TransferTo(*target);
+    return true;
+  }
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Create Call";
+  Dial(*target);
+  return true;
+}
+
+void ContactListWindow::Dial(const mdl::ListContact& contact, const std::wstring& number) {
+  resip::NameAddr target;
+  if (!contact_dialling::TargetOf(contact, number, target)) return;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Dial " << contact.GetDisplayName();
+  if (services_.callManager) services_.callManager->Create(target);
+}
+
+void ContactListWindow::OpenChat(mdl::ListContact& contact) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Chat";
+  if (services_.openChat) services_.openChat(contact);
+}
+
+bool ContactListWindow::IsTransferWaiting() const {
+  return services_.appState && services_.appState->GetTransferChannel();
+}
+
+bool ContactListWindow::TransferTo(const mdl::ListContact& contact, const std::wstring& number) {
+  resip::NameAddr target;
+  if (!contact_dialling::TargetOf(contact, number, target)) return false;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer to here";
+  return contact_dialling::TransferWaitingCall(services_, target);
+}
+
+}  // namespace gui

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/shared_connection_block.hpp>
+
+#include "contactlist/contact_list_services.h"
+#include "lists/virtual_list_window.h"
+
+namespace mdl {
+class DirectEntryListContact;
+class IOneShotTimer;
+class ListContact;
+class RemoteListContact;
+}  // namespace mdl
+
+namespace gui {
+
+class ContactListItem;
+class ContactsSeparatorItem;
+
+// One row of the contact list as data: a heading or a contact of a group.
+struct ContactRow {
+  int group = 0;
+  boost::shared_ptr<mdl::ListContact> contact;
+  // What the row sorts by: the contact's display name (empty for headings).
+  std::wstring sortName;
+  // The contact's own signals, routed to this row by its key.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections;
+};
+
+// The Contacts tab's list: the direct entry (what the user typed, to call
+// as it stands), the server's contacts under their heading ("Favourites",
+// or "Contacts" for the matches of a search; at most
+// "/general/max-favourites-size" of them, 40 by default, by name), the
+// desktop store's matches under theirs ("%1% Search Result"). Rows are
+// models kept by key; windows exist only for the rows in view (a virtual
+// list), so a list of thousands costs thousands of small records. The
+// manager's signals are connected once; a contact's presence or call
+// state refreshes its own row only, a changed record (name, picture) is
+// collected and shown 500 ms after the last change. GUI thread.
+class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
+ public:
+  using Key = VirtualListWindow::Key;
+  static constexpr Key kServerHeadingKey = 1;
+  static constexpr Key kLocalHeadingKey = 3;
+  static constexpr unsigned kRefreshDelayMs = 500;
+
+  ContactListWindow(wxWindow* parent, ContactListServices services, wxWindowID id = wxID_ANY,
+                    const wxString& name = "ContactListWindow");
+  ~ContactListWindow() override;
+
+  const ContactListServices& Services() const { return services_; }
+  const ContactRow* FindRow(Key key) const;
+  static Key KeyOf(const mdl::ListContact* contact) { return reinterpret_cast<std::uintptr_t>(contact); }
+  // The row window of the contact while it is in view.
+  ContactListItem* FindContactWindow(const mdl::ListContact* contact) const;
+  ContactsSeparatorItem* FindHeadingWindow(Key key) const;
+  // The contacts listed, in display order.
+  std::vector<boost::shared_ptr<mdl::ListContact>> GetShownContacts() const;
+  // The heading's caption and its message ("" while the group has rows).
+  std::wstring GetHeadingCaption(Key key) const;
+  std::wstring GetHeadingMessage(Key key) const;
+  bool IsHeadingSearching(Key key) const;
+
+  // The contact of the focused and of the selected row; null for none.
+  boost::shared_ptr<mdl::ListContact> GetFocusedContact() const;
+  boost::shared_ptr<mdl::ListContact> GetSelectedContact() const;
+  // Focuses the first contact row (the dial field's arrow down).
+  void FocusFirstContact();
+
+  // The dial button while the list is shown: calls the direct entry, else
+  // the only contact the search left; a call waiting for a transfer target
+  // goes to that contact instead (camped on it when it is busy and the call
+  // can camp). False when there is nothing to call.
+  bool DialFromSearch();
+  // Whether DialFromSearch would act for the text typed.
+  bool CanDialFromSearch(const std::wstring& text) const;
+
+  // Rows ask.
+  void Dial(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
+  void OpenChat(mdl::ListContact& contact);
+  // The call waiting for a target goes to the contact (blind).
+  bool TransferTo(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
+  bool IsTransferWaiting() const;
+  // For the figures: windows made, rows listed.
+  std::size_t GetModelCount() const { return rows_.size(); }
+
+ private:
+  ListItem* CreateRow(VirtualListWindow& list, int kind) override;
+  void BindRow(ListItem& row, Key key) override;
+  void UnbindRow(ListItem& row, Key key) override;
+
+  void OnRemoteContactsChanged();
+  void OnLocalContactsChanged();
+  void OnDirectEntryAdded(const boost::shared_ptr<mdl::DirectEntryListContact>& entry);
+  void OnDirectEntryRemoved();
+  void OnServerSearchStarted(const std::wstring& query);
+  void OnLocalSearchStarted(const std::wstring& query);
+  // Makes or keeps the contact's row in the group; true for a new row.
+  bool Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept);
+  // The rows of the group not kept go; answers how many went.
+  std::size_t DropRowsNotIn(int group, const std::set<Key>& kept);
+  void OnContactChanged(Key key);
+  void OnPresenceChanged(Key key);
+  void OnRefreshTimer();
+  void ApplyOrder();
+  void OnTransferStateChanged();
+  void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);
+
+  ContactListServices services_;
+  std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
+  // The headings' look: caption, message, whether a search runs.
+  struct Heading {
+    std::wstring caption;
+    std::wstring message;
+    bool searching = false;
+    bool shown = false;
+  };
+  Heading server_;
+  Heading local_;
+  std::wstring lastServerQuery_ = L"No query defined";
+  std::set<Key> pendingRefresh_;
+  std::unique_ptr<mdl::IOneShotTimer> refreshTimer_;
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
+  boost::signals2::scoped_connection focusFirst_;
+};
+
+}  // namespace gui

@@ -1,0 +1,53 @@
+#include "contactlist/contacts_separator_item.h"
+
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "controls/control_look.h"
+#include "lists/virtual_list_window.h"
+
+namespace gui {
+
+ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
+    : ListItem(&list, &list, wxVERTICAL, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+               "contactseparatoritem") {
+  const wxColour background = ControlLook().GetStyleColour(L"background-colour", wxColour(225, 228, 233));
+  SetNormalBackgroundColour(background);
+  SetBackgroundColour(background);
+  auto* line = new wxBoxSizer(wxHORIZONTAL);
+  GetSizer()->Add(line, 0, wxEXPAND | wxALL, 5);
+  caption_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  caption_->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  caption_->SetForegroundColour(ControlLook().GetStyleColour(L"listseparatoritem-text", *wxBLACK));
+  line->Add(caption_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  searching_ = new wxStaticText(this, wxID_ANY, _("Searching..."), wxDefaultPosition, wxDefaultSize, 0, "searching");
+  line->Add(searching_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  panel_->SetBackgroundColour(*wxWHITE);
+  auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+  panel_->SetSizer(panelSizer);
+  message_ = new wxStaticText(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  panelSizer->AddStretchSpacer(1);
+  panelSizer->Add(message_, 0, wxALIGN_CENTER | wxALL, 15);
+  panelSizer->AddStretchSpacer(1);
+  GetSizer()->Add(panel_, 0, wxEXPAND);
+}
+
+void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching) {
+  caption_->SetLabel(caption);
+  searching_->Show(searching);
+  message_->SetLabel(message);
+  panel_->Show(!searching && !message.empty());
+  Layout();
+}
+
+wxString ContactsSeparatorItem::GetCaption() const { return caption_->GetLabel(); }
+wxString ContactsSeparatorItem::GetMessage() const { return panel_->IsShown() ? message_->GetLabel() : wxString(); }
+wxString ContactsSeparatorItem::GetSearchingText() const {
+  return searching_->IsShown() ? searching_->GetLabel() : wxString();
+}
+
+}  // namespace gui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "lists/list_item.h"
+
+class wxStaticText;
+class wxPanel;
+
+namespace gui {
+
+class VirtualListWindow;
+
+// The heading above a group of the contact list: its caption, "Searching..."
+// while a search of the group runs, and a message panel while the group is
+// empty ("No favourites", or that nothing matched the search). It takes no
+// focus and no hover colour.
+class ContactsSeparatorItem : public ListItem {
+ public:
+  explicit ContactsSeparatorItem(VirtualListWindow& list);
+
+  void ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching);
+
+  bool AcceptsFocus() const override { return false; }
+  bool UsesHoverHighlight() const override { return false; }
+  bool IsSelectable() const override { return false; }
+  bool IsExpandable() const override { return false; }
+
+  wxString GetCaption() const;
+  wxString GetMessage() const;
+  wxString GetSearchingText() const;
+
+ protected:
+  void DoSetSelected(bool) override {}
+  void DoSetExpanded(bool) override {}
+
+ private:
+  wxStaticText* caption_;
+  wxStaticText* searching_;
+  wxPanel* panel_;
+  wxStaticText* message_;
+};
+
+}  // namespace gui

@@ -1,0 +1,381 @@
+// The Contacts tab's list on a screen over a signed-in account's real
+// contact list: kamailio as registrar and presence server, the fixtures'
+// resource list server (the list, its search, presence and call state) and
+// the fake server's vCards. What the rows show as colleagues publish, the
+// heading's states, the typed entry, and the row's call, chat, transfer
+// and card, clicked as a user clicks them.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "brisolutils/text_conversions.h"
+#include "contactlist/contact_card.h"
+#include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_rules.h"
+#include "contactlist/contact_list_window.h"
+#include "contactlist/contacts_separator_item.h"
+#include "controls/bitmap_button_ex.h"
+#include "controls/look_helpers.h"
+#include "controls/static_text.h"
+#include "engine/activation/activation_data.h"
+#include "engine/app_state_manager.h"
+#include "engine/contact/remote_list_contact.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/publication/ipublication_usage.h"
+#include "engine/settings/settings_batch.h"
+#include "engine/subscription/presentity.h"
+#include "engine/subscription/test/presence_rig.h"
+#include "engine/useraccount/test/account_rig.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "kamailio_peer.h"
+#include "list_server_peer.h"
+#include "resip/contents.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "test_look.h"
+
+namespace contact_list_window_test {
+
+using namespace std::chrono_literals;
+using subscriptiontest::PresenceRig;
+using testsupport::JsonString;
+using testsupport::gui::ClickOn;
+using testsupport::gui::PumpFor;
+using testsupport::gui::PumpUntil;
+namespace rules = gui::contact_rules;
+
+// The names the list sorts, the limit it reads, the heading's texts.
+TEST(ContactListRules, NamesSortAsReadAndTheLimitIsReadAsANumber) {
+  struct NameCase {
+    std::wstring a, b;
+    bool less;
+  };
+  for (const NameCase& c : std::vector<NameCase>{{L"anna", L"Bob", true},
+                                                 {L"Bob", L"anna", false},
+                                                 {L"Anna", L"anna", true},
+                                                 {L"anna", L"Anna", false},
+                                                 {L"Ann", L"anna", true},
+                                                 {L"\u00e9va", L"\u00c9va", false},
+                                                 {L"same", L"same", false}}) {
+    EXPECT_EQ(rules::NameLess(c.a, c.b), c.less) << brisol::WideToUtf8(c.a) << " < " << brisol::WideToUtf8(c.b);
+  }
+  struct LimitCase {
+    std::wstring text;
+    int limit;
+  };
+  for (const LimitCase& c : std::vector<LimitCase>{
+           {L"40", 40}, {L"7", 7}, {L"12abc", 12}, {L"0", 0}, {L"-5", -5}, {L"", 40}, {L"many", 40},
+           {L"99999999999999", 40}}) {
+    EXPECT_EQ(rules::MaxFavourites(c.text), c.limit) << brisol::WideToUtf8(c.text);
+  }
+  EXPECT_EQ(rules::NoResultText(L""), L"No favourites");
+  EXPECT_EQ(rules::NoResultText(L"abc"), L"Sorry, no match found for your search 'abc'");
+}
+
+// What a test's call manager was asked to call.
+struct DiallingCallManager : doubles::CallManagerDouble {
+  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
+    targets.push_back(target.uri().getAor().c_str());
+    return doubles::CallManagerDouble::Create(target);
+  }
+  std::vector<std::string> targets;
+};
+
+using CallChannel = doubles::LocalCallChannelDouble;
+
+// bob's presence with the chat capability.
+std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, const std::wstring& note) {
+  auto document = std::make_unique<mdl::PidfContents>();
+  document->SetEntity(PresenceRig::Aor("bob"));
+  mdl::PidfTuple service(L"1");
+  service.SetOpen(true);
+  service.SetMessage(true);
+  document->AddTuple(L"1", service);
+  mdl::PidfPresence& person = document->ResetPresence();
+  person.SetActivity(activity);
+  person.SetNote(note);
+  return document;
+}
+
+class ContactListWindowTest : public ::testing::Test, public accounttest::AccountRig {
+ protected:
+  ContactListWindowTest() {
+    look_.SetAllFrom(VOZERUDIV_IMAGES);
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetString(L"/server/address", brisol::Utf8ToWide(server_.Url("")));
+    batch.SetString(L"/server/user-name", L"alice");
+    batch.SetString(L"/server/device-activation-info",
+                    mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
+  }
+  ~ContactListWindowTest() override {
+    if (frame_) frame_->Destroy();
+    PumpFor(50ms);
+  }
+
+  std::string ListServerConfiguration() const {
+    return R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob Sandbox"],
+        ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
+        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
+  }
+  void Serve(const std::string& listUri) {
+    const std::string document =
+        "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
+        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio_.TcpPort()) +
+        ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
+        "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri></configuration-settings></user-info>";
+    server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
+                     R"(}, "contacts": {"directory": {"size": 300, "domain": "127.0.0.1", "named": [["bob", "Bob Sandbox"],
+                     ["carol", "Carol"]]}}})");
+  }
+
+  // Signed in, the list on a screen showing the server's two entries.
+  void SignInAndShow() {
+    account_ = MakeAccount(mdl::UserAccountParts(), nullptr, true);
+    account_->SignIn();
+    ASSERT_TRUE(PumpUntil([&] { return account_->IsSignedIn(); }, 20s)) << kamailio_.Log();
+    gui::ContactListServices services;
+    services.account = account_.get();
+    services.contacts = account_->GetContactListManager();
+    services.settings = settings_.get();
+    services.callManager = &calls_;
+    services.appState = &appState_;
+    services.timers = &timers_;
+    services.openChat = [this](mdl::Contact& contact) { chats_.push_back(brisol::WideToUtf8(contact.GetDisplayName())); };
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
+    list_ = new gui::ContactListWindow(frame_, services);
+    frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame_->GetSizer()->Add(list_, 1, wxEXPAND);
+    frame_->Layout();
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+    ASSERT_TRUE(PumpUntil([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }, 20s))
+        << ::testing::PrintToString(Names()) << lists_.Events();
+  }
+
+  // The names the rows in view show, top to bottom.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (!list_) return names;
+    for (gui::ListItem* window : list_->GetVisibleRowWindows()) {
+      if (auto* row = dynamic_cast<gui::ContactListItem*>(window)) {
+        names.push_back(row->GetNameText()->GetLabel().utf8_string());
+      }
+    }
+    return names;
+  }
+  gui::ContactListItem* RowOf(const std::string& name) const {
+    for (gui::ListItem* window : list_->GetVisibleRowWindows()) {
+      auto* row = dynamic_cast<gui::ContactListItem*>(window);
+      if (row && row->GetNameText()->GetLabel().utf8_string() == name) return row;
+    }
+    return nullptr;
+  }
+  std::string Activity(const std::string& name) const {
+    gui::ContactListItem* row = RowOf(name);
+    return row ? row->GetActivityText()->GetLabel().utf8_string() : "(no row)";
+  }
+  // Waits with the account's clock moving: a search behind another is sent
+  // on the manager's timer.
+  bool WaitMoving(const std::function<bool()>& done) {
+    return PumpUntil(
+        [&] {
+          timers_.Advance(20);
+          return done();
+        },
+        20s);
+  }
+  gui::ContactsSeparatorItem* ServerHeading() const {
+    return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
+  }
+  void Screenshot(const std::string& name) {
+    PumpFor(150ms);
+    testsupport::gui::SaveScreenshot(*frame_, name);
+  }
+
+  testlook::TestLook look_;
+  testsupport::FakeServer server_{dir_.Path()};
+  sipfixture::KamailioPeer kamailio_{sipfixture::KamailioPeer::Options()};
+  PresenceRig colleagues_{kamailio_};
+  sipfixture::ListServerPeer lists_{ListServerConfiguration(), kamailio_.InternalPort()};
+  DiallingCallManager calls_;
+  mdl::AppStateManager appState_;
+  std::vector<std::string> chats_;
+  boost::shared_ptr<mdl::UserAccount> account_;
+  wxFrame* frame_ = nullptr;
+  gui::ContactListWindow* list_ = nullptr;
+};
+
+// bob's row follows what he publishes: his activity and note, then his busy
+// lamp while kamailio tells of his call; carol's row is not bound again.
+TEST_F(ContactListWindowTest, RowsShowPresenceAndTheBusyLamp) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L""),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s)) << Activity("Bob Sandbox");
+  ASSERT_NE(ServerHeading(), nullptr);
+  EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+  EXPECT_EQ(ServerHeading()->GetMessage(), "");
+  Screenshot("contacts-list-presence");
+
+  const std::size_t windows = list_->GetWindowCount();
+  gui::ContactListItem* carol = RowOf("Carol");
+  ASSERT_NE(carol, nullptr);
+  publication->Update(*ChattyDocument(L"away", L"back at 3"));
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "away"; }, 20s)) << Activity("Bob Sandbox");
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetNoteText()->GetLabel(), "back at 3");
+  EXPECT_TRUE(RowOf("Bob Sandbox")->GetNoteText()->IsShown());
+  // One change of one contact made no windows and left the others alone.
+  EXPECT_EQ(list_->GetWindowCount(), windows);
+  EXPECT_EQ(RowOf("Carol"), carol);
+
+  // bob's call, as kamailio tells of it: the busy lamp.
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
+  const auto call = resip::Contents::createContents(
+      resip::Mime("application", "dialog-info+xml"),
+      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
+                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
+                  "<state>confirmed</state></dialog></dialog-info>"));
+  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
+                                                          colleagues_.Profile("bob"), *call, L"dialog", 600,
+                                                          std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetStatusIconName() == L"status_incall.png"; }, 20s))
+      << lists_.Events();
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetBadge(), gui::kBadgeInCall);
+  EXPECT_EQ(Activity("Bob Sandbox"), "In a call");
+  EXPECT_NE(RowOf("Carol")->GetStatusIconName(), L"status_incall.png");
+  Screenshot("contacts-list-busy-lamp");
+}
+
+// A click selects a row and shows its buttons: a call, a chat and, while a
+// call waits for a target, the transfer go to bob; a second click opens his
+// card, whose number calls.
+TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L""),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_FALSE(bob->AreButtonsShown());
+  ClickOn(*bob->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsSelected() && RowOf("Bob Sandbox")->AreButtonsShown(); }));
+  bob = RowOf("Bob Sandbox");
+  EXPECT_TRUE(bob->GetChatButton()->IsShown());
+  EXPECT_FALSE(bob->GetTransferButton()->IsShown());
+  Screenshot("contacts-row-selected");
+
+  ClickOn(*bob->GetDialButton());
+  ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
+  EXPECT_EQ(calls_.targets, std::vector<std::string>{"bob@127.0.0.1"});
+  ClickOn(*bob->GetChatButton());
+  ASSERT_TRUE(PumpUntil([&] { return !chats_.empty(); }));
+  EXPECT_EQ(chats_, std::vector<std::string>{"Bob Sandbox"});
+  // Enter on the focused row calls too.
+  calls_.targets.clear();
+  const auto carolKey = gui::ContactListWindow::KeyOf(list_->GetShownContacts().at(1).get());
+  list_->FocusRow(carolKey);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->HasFocus(); }));
+  testsupport::gui::PressKey(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
+  EXPECT_EQ(calls_.targets, std::vector<std::string>{"carol@127.0.0.1"});
+
+  // A call waits for its transfer target: every row offers itself.
+  auto waiting = boost::make_shared<CallChannel>();
+  ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->GetTransferButton()->IsShown(); }));
+  Screenshot("contacts-transfer-waiting");
+  ClickOn(*RowOf("Carol")->GetTransferButton());
+  ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }));
+  EXPECT_EQ(waiting->actions.front().rfind(L"TransferTo:carol@127.0.0.1", 0), 0u)
+      << brisol::WideToUtf8(waiting->actions.front());
+  appState_.SetTransferFinished();
+  ASSERT_TRUE(PumpUntil([&] { return !RowOf("Carol")->GetTransferButton()->IsShown(); }));
+
+  // The click opened bob's card too: the directory's record.
+  ASSERT_TRUE(RowOf("Bob Sandbox")->IsExpanded());
+  ASSERT_NE(RowOf("Bob Sandbox")->GetCard(), nullptr);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        timers_.Advance(gui::ContactListWindow::kRefreshDelayMs);
+        gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+        for (const auto& line : card->GetLines()) {
+          if (line.value == L"Brisol Systems") return true;
+        }
+        return false;
+      },
+      20s));
+  gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+  Screenshot("contacts-card");
+  ASSERT_FALSE(card->GetNumberLinks().empty());
+  calls_.targets.clear();
+  ClickOn(*card->GetNumberLinks().front());
+  ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
+  // The card's first number, as written for people, dialled as digits.
+  EXPECT_EQ(calls_.targets.front(), "+46101000000@127.0.0.1");
+
+  // A second click closes the card.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return !RowOf("Bob Sandbox")->IsExpanded(); }));
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetCard()->IsShown());
+}
+
+// Typing searches: the server's matches under "Contacts", a number as the
+// direct entry on top, and a text nothing matches says so.
+TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOnTop) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  mdl::IContactListManager* contacts = account_->GetContactListManager();
+  // bob's row open and under the pointer while the search takes it away:
+  // its window lets the row go with it.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
+
+  contacts->Search(L"anna");
+  ASSERT_TRUE(WaitMoving(
+      [&] {
+        const auto names = Names();
+        return !names.empty() && std::all_of(names.begin(), names.end(),
+                                             [](const std::string& n) { return n.find("nna") != std::string::npos; });
+      }))
+      << ::testing::PrintToString(Names()) << lists_.Events();
+  EXPECT_EQ(ServerHeading()->GetCaption(), "Contacts");
+  Screenshot("contacts-search");
+
+  contacts->Search(L"5551234");
+  ASSERT_TRUE(WaitMoving([&] { return !Names().empty() && Names().front() == "5551234"; }))
+      << ::testing::PrintToString(Names());
+  EXPECT_TRUE(list_->CanDialFromSearch(L"5551234"));
+  calls_.targets.clear();
+  EXPECT_TRUE(list_->DialFromSearch());
+  ASSERT_EQ(calls_.targets.size(), 1u);
+  EXPECT_NE(calls_.targets.front().find("5551234"), std::string::npos) << calls_.targets.front();
+
+  contacts->Search(L"zzqqxx");
+  ASSERT_TRUE(WaitMoving(
+      [&] { return ServerHeading() && ServerHeading()->GetMessage() == "Sorry, no match found for your search 'zzqqxx'"; }))
+      << ServerHeading()->GetMessage() << lists_.Events();
+  EXPECT_TRUE(Names().empty()) << ::testing::PrintToString(Names());
+  Screenshot("contacts-no-match");
+
+  contacts->Search(L"");
+  ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
+      << ::testing::PrintToString(Names());
+  EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+}
+
+}  // namespace contact_list_window_test
