@@ -24,7 +24,7 @@ namespace demo {
 namespace {
 
 using Call = mdl::IRemoteCallChannel::Ptr;
-using mdl::callrouting::RequestStatus;
+using RoutingStatus = mdl::callrouting::RequestStatus;
 
 std::string Party(const Call& call, bool from) {
   mdl::RemoteId id;
@@ -83,8 +83,8 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> routingConnections;
   if (routing) {
     const auto report = [](const char* what) {
-      return [what](RequestStatus status, const mdl::callrouting::OperationResult& result) {
-        if (status != RequestStatus::Completed) return;
+      return [what](RoutingStatus status, const mdl::callrouting::OperationResult& result) {
+        if (status != RoutingStatus::Completed) return;
         if (result.httpResponseCode != 200) {
           std::cout << what << " failed: " << (result.errorCode ? result.errorCode : result.httpResponseCode)
                     << std::endl;
@@ -94,22 +94,22 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
     // Each answer is printed as the server gave it, whether or not it
     // changed what the account knew.
     routingConnections.emplace_back(routing->ConnectOnQueryCallRoutingStatusChanged(
-        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+        [&, routing, report](RoutingStatus status, const mdl::callrouting::OperationResult& result) {
           report("lines")(status, result);
-          if (status != RequestStatus::Completed || result.httpResponseCode != 200) return;
+          if (status != RoutingStatus::Completed || result.httpResponseCode != 200) return;
           int n = 1;
           for (const auto& line : routing->GetCallRoutingTargets()) std::cout << "line " << n++ << ": " << Line(*line) << std::endl;
         }));
     routingConnections.emplace_back(routing->ConnectOnGetCallRoutingStatusChanged(
-        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+        [&, routing, report](RoutingStatus status, const mdl::callrouting::OperationResult& result) {
           report("line in use")(status, result);
-          if (status != RequestStatus::Completed || result.httpResponseCode != 200) return;
+          if (status != RoutingStatus::Completed || result.httpResponseCode != 200) return;
           if (const auto line = routing->GetCurrentCallRouting()) std::cout << "line in use: " << Line(*line) << std::endl;
         }));
     routingConnections.emplace_back(routing->ConnectOnSetCallRoutingStatusChanged(
-        [&, routing, report](RequestStatus status, const mdl::callrouting::OperationResult& result) {
+        [&, routing, report](RoutingStatus status, const mdl::callrouting::OperationResult& result) {
           report("line")(status, result);
-          if (status == RequestStatus::Completed && result.httpResponseCode == 200) {
+          if (status == RoutingStatus::Completed && result.httpResponseCode == 200) {
             routing->GetCallRouting(server, domain, user, ticket);
           }
         }));

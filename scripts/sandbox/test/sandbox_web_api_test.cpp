@@ -12,6 +12,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/root/engine.h"
 #include "engine/useraccount/user_account.h"
 #include "engine/webserver/http_server.h"
@@ -120,13 +121,29 @@ TEST_F(SandboxWebApiContactsTest, AScriptSearchesTheContactListAndAWebSocketClie
   ASSERT_TRUE(Hear(listener, heard, "ready")) << ReadFile(home.Path() / "ws-client.log");
   // The list's first answer, then the search for bob, and the same text
   // again, which the program answers from what it holds.
+  // The list up first: a search asked for before it is kept until then,
+  // which the list's own tests cover.
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        mdl::IContactListManager* list = account->GetContactListManager();
+        return account->IsSignedIn() && list && !list->GetRemoteContacts().empty();
+      },
+      30s))
+      << sandbox.Logs();
   for (int round = 0; round < 2; ++round) {
     const webtest::Reply reply = Post(R"({"eventType": "contactSearchAPI", "event": {"query": "bob"}})");
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(reply.body, "");
   }
-  ASSERT_TRUE(Hear(listener, heard, "searchResult bob ")) << ::testing::PrintToString(heard) << sandbox.Logs();
-  EXPECT_NE(heard.back().find("Bob Sandbox"), std::string::npos) << heard.back();
+  // Its answers may come in steps; the last names bob.
+  const bool found = testsupport::RunLoopUntil(
+      [&] {
+        if (auto line = listener.ReadLine(5ms)) heard.push_back(*line);
+        return !heard.empty() && heard.back().rfind("searchResult bob ", 0) == 0 &&
+               heard.back().find("Bob Sandbox") != std::string::npos;
+      },
+      30s);
+  ASSERT_TRUE(found) << ::testing::PrintToString(heard) << sandbox.Logs();
 }
 
 }  // namespace

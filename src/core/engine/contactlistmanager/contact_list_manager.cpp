@@ -430,7 +430,10 @@ void ContactListManager::Search(const std::wstring& query) {
   savedQuery_.clear();
   savedQueryTimer_.reset();
   if (!IsStarted()) {
-    BLOG_DEBUG(contactListChannel) << L"Not running";
+    // Asked for before the list is up (a page's search, or a keystroke just
+    // after sign-in): kept, and searched for once the list has started.
+    BLOG_DEBUG(contactListChannel) << L"Not running: searching once started";
+    savedQuery_ = query;
     return;
   }
   const bool pending = IsRefreshPending();

@@ -321,6 +321,20 @@ TEST_F(ContactListTest, ASearchWithoutAnAnswerRestartsTheManagerWhichSearchesAga
   EXPECT_EQ(manager.GetCurrentQuery(), L"carol");
 }
 
+TEST_F(ContactListTest, ASearchAskedForBeforeTheListStartsRunsOnceItHas) {
+  manager.Search(L"bob");
+  tree.Start();
+  // The list's first report runs the search at once (and is not applied).
+  Notify(0, {{"bob", "Bob Sandbox"}, {"carol", "Carol"}});
+  EXPECT_TRUE(manager.GetRemoteContacts().empty());
+  const auto sent = Take();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string& line) { return line.find("query=\"bob\"") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(sent);
+  EXPECT_EQ(manager.GetCurrentQuery(), L"bob");
+}
+
 TEST_F(ContactListTest, AListThatKeepsRefreshingRestartsAfterFiftyPolls) {
   Run();
   List().played->pending = true;
