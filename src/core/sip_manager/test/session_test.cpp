@@ -610,7 +610,9 @@ TEST_P(CancelReasonTest, TheRingingCallEnds) {
   };
   std::vector<std::string> args = {"-key", "h1", row.header, "-key", "v1", row.value, rig.Target()};
   sipfixture::SippPeer sipp("uac_cancel_reason.xml", args);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  // sipp may be done before the CANCEL's end has reached the session.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && !ends.empty(); }, 15s))
+      << sipp.Messages() << sipp.Errors();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   EXPECT_EQ(ends, (std::vector<std::pair<Reason, int>>{{InviteSessionHandler::RemoteCancel, row.cause}}));
 }
