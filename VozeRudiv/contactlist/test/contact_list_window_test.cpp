@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <string>
@@ -49,7 +50,6 @@ using namespace std::chrono_literals;
 using subscriptiontest::PresenceRig;
 using testsupport::JsonString;
 using testsupport::gui::ClickOn;
-using testsupport::gui::PumpFor;
 using testsupport::gui::PumpUntil;
 namespace rules = gui::contact_rules;
 
@@ -117,8 +117,10 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
                     mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
   }
   ~ContactListWindowTest() override {
-    if (frame_) frame_->Destroy();
-    PumpFor(50ms);
+    if (frame_) {
+      frame_->Destroy();
+      PumpUntil([&] { return wxTopLevelWindows.Find(frame_) == nullptr; });
+    }
   }
 
   std::string ListServerConfiguration() const {
@@ -197,7 +199,6 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
   }
   void Screenshot(const std::string& name) {
-    PumpFor(150ms);
     testsupport::gui::SaveScreenshot(*frame_, name);
   }
 

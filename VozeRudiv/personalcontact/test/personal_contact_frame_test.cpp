@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <string>
 #include <vector>
@@ -35,7 +36,6 @@ using namespace std::chrono_literals;
 namespace pc = gui::personal_contact;
 using Frame = gui::PersonalContactFrame;
 using testsupport::gui::ClickOn;
-using testsupport::gui::PumpFor;
 using testsupport::gui::PumpUntil;
 
 // The checks in the order the user reads the form; numbers are stored as
@@ -166,7 +166,6 @@ TEST_F(PersonalContactFrameTest, AContactIsCreatedFoundAgainAndEditedPastAWrongN
     ClickOn(*frame->GetPreferredBox(1));
     ASSERT_TRUE(PumpUntil([&] { return frame->GetPreferredBox(1)->GetValue(); }));
     EXPECT_FALSE(frame->GetPreferredBox(0)->GetValue());
-    PumpFor(100ms);
     testsupport::gui::SaveScreenshot(*frame, "personal-contact-new");
 
     std::vector<std::wstring> saved;
@@ -200,7 +199,6 @@ TEST_F(PersonalContactFrameTest, AContactIsCreatedFoundAgainAndEditedPastAWrongN
     ClickOn(*frame->GetOkButton());
     ASSERT_TRUE(PumpUntil([&] { return frame->GetMessageText() == "Phone number is not a valid number"; }));
     EXPECT_TRUE(frame->GetNumberField(1)->HasFocus());
-    PumpFor(100ms);
     testsupport::gui::SaveScreenshot(*frame, "personal-contact-wrong-number");
     Type(*frame->GetNumberField(1), "040-99 88 77");
     ClickOn(*frame->GetOkButton());
@@ -226,7 +224,7 @@ TEST_F(PersonalContactFrameTest, RefusalsAreShownOnTheFailureBar) {
   EXPECT_TRUE(frame->GetOkButton()->IsEnabled());
   testsupport::gui::SaveScreenshot(*frame, "personal-contact-save-failed");
   frame->Destroy();
-  PumpFor(50ms);
+  ASSERT_TRUE(PumpUntil([&] { return wxTopLevelWindows.Find(frame) == nullptr; }));
 
   Frame* second = new Frame(nullptr, session.Services(), nullptr, -1, "Add contact");
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*second));
@@ -234,7 +232,7 @@ TEST_F(PersonalContactFrameTest, RefusalsAreShownOnTheFailureBar) {
   EXPECT_FALSE(second->GetOkButton()->IsEnabled());
   EXPECT_TRUE(second->GetCancelButton()->IsEnabled());
   ClickOn(*second->GetCancelButton());
-  PumpFor(100ms);
+  EXPECT_TRUE(PumpUntil([&] { return wxTopLevelWindows.Find(second) == nullptr; }));
 }
 
 }  // namespace personal_contact_frame_test
