@@ -328,10 +328,10 @@ TEST_F(HistoryWindowTest, AVoiceMessageIsPlayedIntoTheSoundOutputMarkedPlayedAnd
   // A voice message shows as the call it was.
   EXPECT_EQ(row.GetTypeIconName(), L"missed_call_small.png");
   EXPECT_EQ(row.GetNameText()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-  // Collapsed: no strip, and no delete button.
-  ASSERT_NE(row.GetMediaPanel(), nullptr);
-  EXPECT_FALSE(row.GetMediaPanel()->IsShownOnScreen());
-  EXPECT_FALSE(row.GetDeleteButton()->IsShownOnScreen());
+  // Collapsed: no strip, and no delete button (a row makes them when it
+  // is first opened).
+  EXPECT_TRUE(!row.GetMediaPanel() || !row.GetMediaPanel()->IsShownOnScreen());
+  EXPECT_TRUE(!row.GetDeleteButton() || !row.GetDeleteButton()->IsShownOnScreen());
   testsupport::gui::SaveScreenshot(*frame, "voicemail-list");
 
   // Not cached yet: the click opens the row, fetches the message, plays it.
