@@ -343,8 +343,10 @@ void HistoryParties::ConfirmBlockContact(CommHistoryRow& row, wxWindow* parent) 
       favourite ? Tr("This contact will be removed from your favourites list and all calls from this contact will be "
                      "blocked.")
                 : Tr("All calls from this contact will be blocked.");
-  const std::wstring party = row.contact ? row.contact->GetDisplayName() : row.displayName;
-  auto* dialog = new MessageDialog(parent, WithValue("Block %1%?", party.empty() ? row.displayName : party), message,
+  // Named as the row names the party.
+  const std::wstring party =
+      !row.displayName.empty() || !row.contact ? row.displayName : row.contact->GetDisplayName();
+  auto* dialog = new MessageDialog(parent, WithValue("Block %1%?", party), message,
                                    wxOK | wxCANCEL, "wxART_QUESTION");
   dialog->SetName("BlockContact");
   const std::wstring id = row.item->contactId;

@@ -23,6 +23,7 @@
 #include "engine/contactmanager/contact_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
+#include "engine/labels/phone_label_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/subscription/presentity.h"
@@ -95,12 +96,13 @@ class HistoryPartiesTest : public ::testing::Test {
     access->userId = L"alice";
     access->ticket = L"T+1";
     server.SetState(R"({"contacts": {"tickets": ["T+1"], "personal": {"example.org/alice": {"c1": {"firstname": "Carol",
-        "lastname": "Lund", "contactStatus": "VIP"}}}}})");
+        "lastname": "Lund", "contactStatus": "VIP"}}}}, "phoneLabels": {"tickets": ["T+1"], "labels": {"en":
+        [["HOME", "Home"], ["WORK", "Work"]]}}})");
     contacts->Start();
     settings.SetString(L"/configuration/personalcontactapi", L"true");
     Features(true);
     mdl::LiveAidManager::Get().DropAdopted();
-    frame = new wxFrame(nullptr, wxID_ANY, "history", wxDefaultPosition, wxSize(460, 480));
+    frame = new wxFrame(nullptr, wxID_ANY, "history", wxDefaultPosition, wxSize(460, 720));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
   }
   void TearDown() override {
@@ -130,6 +132,7 @@ class HistoryPartiesTest : public ::testing::Test {
     services.account = &rest.account;
     services.settings = &settings;
     services.contacts = contacts.get();
+    services.phoneLabels = labels.get();
     services.timers = &clock;
     services.openAddContactPage = [this] { ++pagesOpened; };
     auto player = boost::make_shared<gui::MediaPlayer>(std::make_unique<historytest::MediaControlDouble>(mediaLog),
@@ -194,8 +197,10 @@ class HistoryPartiesTest : public ::testing::Test {
   }
   std::vector<std::string> StatusesSent() const {
     std::vector<std::string> bodies;
-    for (const auto& request : server.RequestsTo("/api/contacts/update/example.org/alice/bob@127.0.0.1")) {
-      if (request.method == "POST") bodies.push_back(request.body);
+    // bob's contact id as the path carries it (escaped or not).
+    for (const auto& request : server.Requests()) {
+      if (request.method == "POST" && request.path.rfind("/api/contacts/update/example.org/alice/bob", 0) == 0)
+        bodies.push_back(request.body);
     }
     return bodies;
   }
@@ -208,6 +213,7 @@ class HistoryPartiesTest : public ::testing::Test {
   boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(nullptr, "tests");
   boost::shared_ptr<httptest::FakeApiAccess> access = boost::make_shared<httptest::FakeApiAccess>();
   boost::shared_ptr<mdl::contact::ContactManager> contacts = mdl::contact::ContactManager::Create(http, access);
+  boost::shared_ptr<mdl::labels::PhoneLabelManager> labels = mdl::labels::PhoneLabelManager::Create(http, access);
   testsupport::ManualTimerSource clock;
   historytest::HistoryDouble history;
   historytest::CacheDouble cache{temp.Path()};
@@ -267,9 +273,8 @@ TEST_F(HistoryPartiesTest, TheStateButtonShowsWhatThePartyIsAndTheCreateButtonOn
     EXPECT_TRUE(row.GetDeleteButton()->IsShown()) << c.what;
     if (c.id == 3) testsupport::gui::SaveScreenshot(*frame, "history-contact-state");
   }
-  // Collapsed, no contact button shows.
-  ClickOn(*Row(5).GetNameText());
-  ASSERT_TRUE(PumpUntil([&] { return !list->GetExpandedKey(); }));
+  // Closed (another row opened), no contact button shows.
+  Open(1);
   EXPECT_FALSE(Row(5).GetCreateContactButton()->IsShown());
   EXPECT_FALSE(Row(5).GetContactStatusButton()->IsShown());
   EXPECT_EQ(server.RequestsTo("/api/personal_contacts/user/example.org/alice/c1").size(), 1u)
@@ -384,7 +389,7 @@ TEST_F(HistoryPartiesTest, AContactMadeOfANumberNamesItsRows) {
     }
     return editor != nullptr;
   }));
-  ASSERT_EQ(editor->GetNumberCount(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return editor->GetNumberCount() == 1u; })) << "the number waits for the labels";
   EXPECT_EQ(editor->GetNumberField(0)->GetValue(), "5551234");
   editor->GetField(gui::PersonalContactFrame::FirstName)->ChangeValue("Dana");
   editor->GetField(gui::PersonalContactFrame::LastName)->ChangeValue("Ng");
