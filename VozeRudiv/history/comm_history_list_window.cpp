@@ -225,10 +225,14 @@ void CommHistoryListWindow::OnDeactivated(bool markSeen) {
 }
 
 void CommHistoryListWindow::OnTextKeyDown() {
-  const std::vector<ListItem*> shown = GetVisibleRowWindows();
-  if (shown.empty()) return;
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
-  if (const auto key = GetRowKey(*shown.front())) FocusRow(*key);
+  // After the key's own handling, which moves the focus on from the dial
+  // field.
+  CallAfter([this] {
+    const std::vector<ListItem*> shown = GetVisibleRowWindows();
+    if (shown.empty()) return;
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
+    if (const auto key = GetRowKey(*shown.front())) FocusRow(*key);
+  });
 }
 
 // --- the manager's updates ---------------------------------------------------

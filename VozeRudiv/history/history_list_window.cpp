@@ -140,9 +140,13 @@ void HistoryListWindow::PollEventLog() {
 }
 
 void HistoryListWindow::OnTextKeyDown() {
-  if (GetRowCount() == 0) return;
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
-  FocusRow(GetRows().At(0).key);
+  // After the key's own handling, which moves the focus on from the dial
+  // field.
+  CallAfter([this] {
+    if (GetRowCount() == 0) return;
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
+    FocusRow(GetRows().At(0).key);
+  });
 }
 
 void HistoryListWindow::MakeRow(const mdl::LogEvent& event) {
