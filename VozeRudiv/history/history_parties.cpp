@@ -137,9 +137,13 @@ void HistoryParties::Watch(CommHistoryRow& row) {
   if (!row.contact) return;
   mdl::SubscribingIndividualContact* key = row.contact.get();
   Party& party = parties_[key];
+  if (party.contact.lock() != row.contact) {
+    // A party that went, whose address a new one took.
+    party = Party();
+    party.contact = row.contact;
+  }
   party.items.insert(row.item->itemId);
   if (!party.connections.empty()) return;
-  party.contact = row.contact;
   if (const auto presentity = row.contact->GetPresentity()) {
     party.connections.push_back(presentity->ConnectOnChanged([this, key] { OnPartyChanged(key, false); }));
   }
