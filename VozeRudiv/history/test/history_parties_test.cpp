@@ -53,6 +53,8 @@ namespace history_parties_test {
 
 namespace ch = mdl::commhist;
 namespace pc = gui::personal_contact;
+using historytest::ButtonOf;
+using historytest::OpenQuestion;
 using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
@@ -178,18 +180,6 @@ class HistoryPartiesTest : public ::testing::Test {
   }
   void Choose(std::int64_t id, int state) {
     list->Parties().OnStatusSelected(*list->FindRow(id), state, &Row(id));
-  }
-  static MessageDialog* Question() {
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
-    }
-    return nullptr;
-  }
-  static wxWindow* ButtonOf(wxWindow& dialog, int id) {
-    for (wxWindow* child : dialog.GetChildren()) {
-      if (child->GetId() == id) return child;
-    }
-    return nullptr;
   }
   static std::wstring LastNotice() {
     const auto shown = mdl::LiveAidManager::Get().GetShown();
@@ -322,12 +312,12 @@ TEST_F(HistoryPartiesTest, StatesChosenOnARowGoToTheServerAndEveryRowOfThePartyF
     const std::size_t before = StatusesSent().size();
     Choose(1, c.state);
     if (c.answer) {
-      ASSERT_TRUE(PumpUntil([] { return Question() != nullptr; })) << c.what;
+      ASSERT_TRUE(PumpUntil([] { return OpenQuestion() != nullptr; })) << c.what;
       if (c.state == pc::kBlocked) {
-        EXPECT_EQ(Question()->GetTitle(), "Block Bob Sandbox?");
-        testsupport::gui::SaveScreenshot(*Question(), "history-block-question");
+        EXPECT_EQ(OpenQuestion()->GetTitle(), "Block Bob Sandbox?");
+        testsupport::gui::SaveScreenshot(*OpenQuestion(), "history-block-question");
       }
-      ClickOn(*ButtonOf(*Question(), c.answer));
+      ClickOn(*ButtonOf(*OpenQuestion(), c.answer));
     }
     ASSERT_TRUE(PumpUntil([&] { return Row(1).GetContactStatusPicture() == c.picture; })) << c.what;
     ASSERT_EQ(StatusesSent().size(), before + 1) << c.what;
@@ -342,7 +332,7 @@ TEST_F(HistoryPartiesTest, StatesChosenOnARowGoToTheServerAndEveryRowOfThePartyF
   const std::size_t before = StatusesSent().size();
   Choose(1, pc::kContact);
   PumpIdle();
-  EXPECT_EQ(Question(), nullptr);
+  EXPECT_EQ(OpenQuestion(), nullptr);
   EXPECT_EQ(StatusesSent().size(), before);
 }
 
@@ -350,15 +340,15 @@ TEST_F(HistoryPartiesTest, ARefusedStateChangeSaysWhyAndChangesNothingAndACancel
   ShowList();
   Open(1);
   Choose(1, pc::kBlocked);
-  ASSERT_TRUE(PumpUntil([] { return Question() != nullptr; }));
-  ClickOn(*ButtonOf(*Question(), wxID_CANCEL));
+  ASSERT_TRUE(PumpUntil([] { return OpenQuestion() != nullptr; }));
+  ClickOn(*ButtonOf(*OpenQuestion(), wxID_CANCEL));
   PumpIdle();
   EXPECT_TRUE(StatusesSent().empty());
 
   server.SetState(R"({"contacts": {"tickets": ["T+1"], "refuse": [404]}})");
   Choose(1, pc::kBlocked);
-  ASSERT_TRUE(PumpUntil([] { return Question() != nullptr; }));
-  ClickOn(*ButtonOf(*Question(), wxID_OK));
+  ASSERT_TRUE(PumpUntil([] { return OpenQuestion() != nullptr; }));
+  ClickOn(*ButtonOf(*OpenQuestion(), wxID_OK));
   ASSERT_TRUE(PumpUntil([] { return LastNotice().find(L"Failed to block contact") == 0; })) << LastNotice();
   EXPECT_EQ(Row(1).GetContactStatusPicture(), L"favorite_hollow");
   EXPECT_EQ(mdl::LiveAidManager::Get().GetShown().back()->GetIcon(), mdl::LiveAidItem::ExclamationIcon);
@@ -370,7 +360,7 @@ TEST_F(HistoryPartiesTest, WithoutContactStatesAFavouriteGoesOnTheBuddyListAndVi
   Open(3);
   for (const int state : {pc::kVip, pc::kBlocked}) Choose(3, state);
   PumpIdle();
-  EXPECT_EQ(Question(), nullptr);
+  EXPECT_EQ(OpenQuestion(), nullptr);
   Choose(3, pc::kFavorite);
   ASSERT_TRUE(PumpUntil([] { return LastNotice() == L"Carol Lund was added to the contact list"; })) << LastNotice();
   EXPECT_EQ(server.RequestsTo("/api/buddy_list/example.org/alice/c1").size(), 1u);

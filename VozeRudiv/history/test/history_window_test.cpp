@@ -55,6 +55,8 @@ namespace history_window_test {
 
 namespace ch = mdl::commhist;
 namespace pt = boost::posix_time;
+using historytest::ButtonOf;
+using historytest::OpenQuestion;
 using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
@@ -217,18 +219,6 @@ class HistoryWindowTest : public ::testing::Test {
       if (request.method == method) writes.push_back(request);
     }
     return writes;
-  }
-  static MessageDialog* OpenQuestion() {
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
-    }
-    return nullptr;
-  }
-  static wxWindow* ButtonOf(wxWindow& dialog, int id) {
-    for (wxWindow* child : dialog.GetChildren()) {
-      if (child->GetId() == id) return child;
-    }
-    return nullptr;
   }
 
   // The event log's local times read the same on every machine.
