@@ -18,10 +18,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
-#include <wx/toplevel.h>
-
 #include "brisolutils/text_conversions.h"
-#include "controls/message_dialog.h"
 #include "engine/commhistory/comm_history_manager.h"
 #include "engine/commhistory/icomm_history_manager.h"
 #include "engine/eventlog/ievent_log_manager.h"
@@ -33,21 +30,6 @@
 namespace historytest {
 
 namespace ch = mdl::commhist;
-
-// The question on the screen (the program's message box), and one of its
-// buttons.
-inline MessageDialog* OpenQuestion() {
-  for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
-  }
-  return nullptr;
-}
-inline wxWindow* ButtonOf(wxWindow& dialog, int id) {
-  for (wxWindow* child : dialog.GetChildren()) {
-    if (child->GetId() == id) return child;
-  }
-  return nullptr;
-}
 
 inline ch::HistoryItemPtr Entry(std::int64_t id, ch::ItemType type, const std::wstring& name = L"Anna Smith",
                                 const std::wstring& number = L"1234",

@@ -37,6 +37,7 @@
 #include "history/history_parties.h"
 #include "history/media_player.h"
 #include "history_doubles.h"
+#include "history_questions.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "personalcontact/contact_status_menu.h"

@@ -39,6 +39,7 @@
 #include "history/history_panels.h"
 #include "history/media_player.h"
 #include "history_doubles.h"
+#include "history_questions.h"
 #include "lists/empty_list_item.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
