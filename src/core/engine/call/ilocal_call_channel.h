@@ -140,6 +140,10 @@ class ILocalCallChannel : public ICallControl,
   // The user's own call into the ad-hoc conference (fixed at creation); the
   // conference row stands for it.
   virtual bool IsAdHocConferenceCall() const { return false; }
+  // A call that took over a camped-on call: the party it waits for and the
+  // seconds since the call first came in (-1 when unknown). False for any
+  // other call.
+  virtual bool GetCampOnInfo(RemoteId&, std::int32_t&) const { return false; }
 
   // --- transfer, park and camp-on ---
   // Each only hands the request to the call's machine, which holds the call,

@@ -132,7 +132,7 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
   const auto initial = local.find(L"brisol-cti-initial-callid");
   const std::wstring initialId = initial == local.end() ? std::wstring() : initial->second;
   for (const IHttpCallChannel::Ptr& call : httpCalls_) {
-    const std::wstring own = call->GetHttpCallId();
+    const std::wstring own = call->GetInitialCallId();
     // An empty id matches only a dialog that carries one: a placed call
     // whose request has not answered yet is not any dialog's call.
     const bool matches = !own.empty() && (own == callId || own == initialId);
