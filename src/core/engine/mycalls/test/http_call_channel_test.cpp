@@ -18,11 +18,13 @@
 #include "engine/contact/remote_id.h"
 #include "engine/http/http_manager.h"
 #include "engine/mycalls/http_call_factory.h"
+#include "engine/mycalls/my_calls_manager.h"
 #include "engine/mycalls/remote_call_channel.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "resip/name_addr.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/my_calls_doubles.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -36,6 +38,13 @@ using mdl::ILocalCallChannel;
 using testsupport::FakeAnswer;
 
 constexpr char kRemote[] = "/api/call/remote/example.org/ann";
+
+// Call control on, as the user's option sets it.
+struct Settings : httptest::FakeSettings {
+  int GetInt(const std::wstring& key, int defaultValue) const override {
+    return key == L"/general/enable-call-control" ? 1 : defaultValue;
+  }
+};
 
 struct Account : httptest::FakeAccount {
   using httptest::FakeAccount::FakeAccount;
@@ -101,7 +110,7 @@ class HttpCallChannelTest : public ::testing::Test {
 
   testsupport::TempDir temp_;
   testsupport::FakeServer server_{temp_.Path()};
-  httptest::FakeSettings settings_;
+  Settings settings_;
   httptest::FakeEngine engine_{boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0")};
   Account account_{engine_, settings_};
   testsupport::ManualTimerSource timers_;
@@ -409,6 +418,40 @@ TEST_F(HttpCallChannelTest, TheFactorysCallForADialog) {
   EXPECT_EQ(call->GetSelectedDevice(), L"soft");
   EXPECT_FALSE(call->IsPlacedByClient());
   EXPECT_FALSE(factory.CreatePlacedCall(account_, L"1", nullptr, L"soft", L"", L""));
+}
+
+// The my-calls manager with the account's factory: a call it placed takes
+// the dialog that carries the server's id, and follows it.
+TEST_F(HttpCallChannelTest, TheManagerBindsTheDialogOfACallItPlaced) {
+  server_.Script("POST", "/api/call/remote/*", FakeAnswer().Json(R"({"call": {"id": "55"}})"));
+  doubles::RemoteCallManagerDouble dialogs;
+  mdl::HttpCallFactory factory(timers_);
+  mdl::MyCallsManager manager(mdl::MyCallsManagerParts{account_, dialogs, factory, nullptr});
+  const auto bob = std::make_shared<mdl::Contact>(
+      mdl::RemoteId(resip::NameAddr(resip::Data("<sip:bob@example.org>")), false));
+  const IHttpCallChannel::Ptr call = manager.CreateHttpChannel(L"+4711", bob, L"desktop", L"");
+  ASSERT_TRUE(call);
+  call->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->GetInitialCallId() == L"55"; }));
+
+  auto dialog = boost::make_shared<doubles::RemoteCallDouble>(L"sip-call-9");
+  dialog->state = mdl::IRemoteCallChannel::Confirmed;
+  dialog->from = mdl::RemoteId(resip::NameAddr(resip::Data("<sip:ann@example.org>")), false);
+  dialog->to = mdl::RemoteId(resip::NameAddr(resip::Data("<sip:bob@example.org>")), false);
+  dialog->fromAnswerPlace = L"mobile_voip";
+  dialog->localParams[L"brisol-cti-initial-callid"] = L"55";
+  dialogs.Report(dialog);
+  EXPECT_EQ(manager.GetHttpCallCount(), 1u);
+  EXPECT_EQ(call->GetRemoteCallChannel(), dialog);
+  EXPECT_EQ(call->GetState(), ILocalCallChannel::StateConnected);
+  EXPECT_EQ(call->GetSelectedDevice(), L"mobile");
+
+  std::vector<IHttpCallChannel::Ptr> removed;
+  const auto c = manager.ConnectOnHttpCallRemoved([&](IHttpCallChannel::Ptr r) { removed.push_back(r); });
+  dialogs.End(dialog);
+  EXPECT_EQ(removed, std::vector<IHttpCallChannel::Ptr>{call});
+  EXPECT_EQ(manager.GetHttpCallCount(), 0u);
+  call->StopDurationTimer();
 }
 
 }  // namespace http_call_channel_test
