@@ -454,4 +454,26 @@ TEST_F(HttpCallChannelTest, TheManagerBindsTheDialogOfACallItPlaced) {
   call->StopDurationTimer();
 }
 
+// A call hung up before its dialog came leaves the manager's list once the
+// server has answered, instead of staying there for ever.
+TEST_F(HttpCallChannelTest, AHungUpCallWithoutADialogLeavesTheManager) {
+  server_.Script("POST", "/api/call/remote/*", FakeAnswer().Json(R"({"call": {"id": "55"}})"));
+  doubles::RemoteCallManagerDouble dialogs;
+  mdl::HttpCallFactory factory(timers_);
+  mdl::MyCallsManager manager(mdl::MyCallsManagerParts{account_, dialogs, factory, nullptr});
+  std::vector<IHttpCallChannel::Ptr> removed;
+  const auto c = manager.ConnectOnHttpCallRemoved([&](IHttpCallChannel::Ptr r) { removed.push_back(r); });
+  const auto bob = std::make_shared<mdl::Contact>(
+      mdl::RemoteId(resip::NameAddr(resip::Data("<sip:bob@example.org>")), false));
+  const IHttpCallChannel::Ptr call = manager.CreateHttpChannel(L"+4711", bob, L"desktop", L"");
+  call->InitOutgoing();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->GetInitialCallId() == L"55"; }));
+  call->HangupClick();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return timers_.Pending() > 0; }));
+  EXPECT_EQ(manager.GetHttpCallCount(), 1u);
+  timers_.Advance(400);
+  EXPECT_EQ(removed, std::vector<IHttpCallChannel::Ptr>{call});
+  EXPECT_EQ(manager.GetHttpCallCount(), 0u);
+}
+
 }  // namespace http_call_channel_test
