@@ -135,25 +135,6 @@ class HttpCallChannel : public IHttpCallChannel {
   void ParkClick() override;
   void CampOnClick() override {}
   OperationResult CampOnTo(const RemoteId&, bool) override { return OperationNotPossible; }
-  void DoProxyHookA() override {}
-  void DoProxyHookB() override {}
-  void DoProxyHookC() override {}
-  void DoCallingEntry() override {}
-  void DoFailedEntry() override {}
-  void DoFailedExit() override {}
-  void DoInitialEntry() override {}
-  void StartRejectStep() override {}
-  void DoDisconnectingOutgoingEntry() override {}
-  void DoDisconnectingIncomingEntry() override {}
-  void DoRejectingEntry() override {}
-  void DoTransferringEntry() override {}
-  void DoTransferringExit() override {}
-  void DoBlindTransferringExit() override {}
-  OperationResult DoHoldingOtherEntry() override { return OperationNotPossible; }
-  void DoHoldingOtherExit() override {}
-  void DoAttendedTransferringReplacesExit() override {}
-  void DoUserInitiatedTransferEntry() override {}
-  void DoInitOutgoing() override {}
   // The channel's removal: terminated, stopped and state signals after `ms`.
   void StartAsyncDelayedRemovalTimer(int ms) override;
   void SetStatus(const State&) override {}

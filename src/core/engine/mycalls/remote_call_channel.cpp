@@ -71,7 +71,7 @@ std::wstring StateTextOf(const DialogInfo& dialog, const RemoteCallChannel::Part
   return L"Disconnected";
 }
 
-// A decimal number, whole: no sign but a leading minus, nothing after it.
+// A whole decimal number with nothing after it.
 std::optional<long long> WholeNumber(const std::wstring& text) {
   try {
     std::size_t used = 0;

@@ -605,7 +605,9 @@ TEST(CampOn, InfoOfATakenOverCall) {
     std::int32_t received = 7;
     EXPECT_EQ(call->GetCampOnInfo(party, received), row.campOn);
     EXPECT_EQ(received, row.received);
-    if (row.campOn) EXPECT_EQ(party.GetAddress(), L"queue7@pbx.example.com");
+    if (row.campOn) {
+      EXPECT_EQ(party.GetAddress(), L"queue7@pbx.example.com");
+    }
   }
 }
 
