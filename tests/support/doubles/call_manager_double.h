@@ -32,6 +32,10 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   explicit RemoteCallDouble(std::wstring id) : id(std::move(id)) {}
   std::wstring GetId() const override { return id; }
   bool GetDialogState(unsigned& out) const override { return Copy(state, out); }
+  bool GetDialogEvent(unsigned& out) const override { return Copy(event, out); }
+  bool GetDialogCode(int& out) const override { return Copy(code, out); }
+  bool GetDialogDuration(int& out) const override { return Copy(duration, out); }
+  std::wstring GetDeviceCallId() const override { return deviceCallId; }
   bool GetFromIdentity(mdl::RemoteId& out) const override { return Copy(from, out); }
   bool GetToIdentity(mdl::RemoteId& out) const override { return Copy(to, out); }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
@@ -56,6 +60,10 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
 
   std::wstring id;
   std::optional<unsigned> state;
+  std::optional<unsigned> event;
+  std::optional<int> code;
+  std::optional<int> duration;
+  std::wstring deviceCallId;
   std::optional<mdl::RemoteId> from;
   std::optional<mdl::RemoteId> to;
   std::wstring fromAnswerPlace;

@@ -27,6 +27,15 @@ class IRemoteCallChannel {
   virtual std::wstring GetId() const = 0;
   // False when the dialog carries no state.
   virtual bool GetDialogState(unsigned& out) const = 0;
+  // How the dialog ended (the dialog list's event numbering: cancelled 0 up
+  // to cti-remote-early-terminate 9), its status code and its age in
+  // seconds; false when the dialog carries none.
+  virtual bool GetDialogEvent(unsigned& out) const = 0;
+  virtual bool GetDialogCode(int& out) const = 0;
+  virtual bool GetDialogDuration(int& out) const = 0;
+  // The server's id of the call on a device, in its back-to-back mode;
+  // empty otherwise.
+  virtual std::wstring GetDeviceCallId() const = 0;
   // The two parties of the dialog; false when absent.
   virtual bool GetFromIdentity(RemoteId& out) const = 0;
   virtual bool GetToIdentity(RemoteId& out) const = 0;

@@ -49,6 +49,9 @@ class RemoteCallChannel : public IRemoteCallChannel {
   // IRemoteCallChannel
   std::wstring GetId() const override;
   bool GetDialogState(unsigned& out) const override;
+  bool GetDialogEvent(unsigned& out) const override;
+  bool GetDialogCode(int& out) const override;
+  bool GetDialogDuration(int& out) const override;
   bool GetFromIdentity(RemoteId& out) const override { return Copy(calling_.id, out); }
   bool GetToIdentity(RemoteId& out) const override { return Copy(called_.id, out); }
   std::wstring GetFromAnswerPlace() const override { return calling_.answerPlaceType; }
@@ -67,7 +70,7 @@ class RemoteCallChannel : public IRemoteCallChannel {
 
   // The server's id of the call on a device (only in back-to-back mode):
   // the first dialog's "device-call-id" that names a call of this client.
-  std::wstring GetDeviceCallId() const;
+  std::wstring GetDeviceCallId() const override;
   // The current dialog's remote "brisol-media-service" and
   // "brisol-queued-timestamp", empty when absent.
   std::wstring GetMediaService() const;
