@@ -112,6 +112,8 @@ bool RemoteCallChannel::GetDialogState(unsigned& out) const {
   return true;
 }
 
+std::wstring RemoteCallChannel::GetInfo() const { return Param(current_.remote, L"subject"); }
+
 std::wstring RemoteCallChannel::GetMediaService() const { return Param(current_.remote, L"brisol-media-service"); }
 std::wstring RemoteCallChannel::GetQueuedTimestamp() const {
   return Param(current_.remote, L"brisol-queued-timestamp");
