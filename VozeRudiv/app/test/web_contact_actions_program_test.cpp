@@ -47,6 +47,22 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
     return std::regex_search(log, found, kListening) ? std::stoi(found[1]) : 0;
   }
 
+  // The window's top left corner (beside the main window, which starts
+  // further in) shows more than the black of a window not yet drawn.
+  static bool Painted(const X11Window& shown) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const XWindowAttributes area = shown.Area();
+    bool painted = false;
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), area.x + 8, area.y + 8, 1, 1, AllPlanes,
+                                  ZPixmap)) {
+      painted = XGetPixel(image, 0, 0) != 0;
+      XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return painted;
+  }
+
   Answer Contact(const std::string& event) {
     const std::string command = "curl -s --max-time 20 -o - -w '\\n%{http_code}' -H 'Content-Type: application/json' "
                                 "--data-binary '{\"eventType\": \"contactAPI\", \"event\": " +
@@ -72,6 +88,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
   X11Window conversation;
   ASSERT_TRUE(WaitFor([&] { return conversation.FindOf(program->Pid(), window.Id(), "carol@127.0.0.1"); }, 30s))
       << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return Painted(conversation); }, 30s));
   const XWindowAttributes chatArea = conversation.Area();
   testsupport::gui::SaveScreenArea(chatArea.x, chatArea.y, chatArea.width, chatArea.height, "web-api-chat-window");
   // Put away, so that the next window looked for is the SMS window.
@@ -87,6 +104,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
       },
       30s))
       << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return Painted(smsWindow); }, 30s));
   const XWindowAttributes smsArea = smsWindow.Area();
   testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-window");
 
