@@ -3,32 +3,16 @@
 // list's buttons do; what has no window yet is refused, not faked.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <regex>
 #include <string>
 
 #include "calls_fixture.h"
+#include "support/free_port.h"
 
 namespace {
 
 using namespace callstest;
-
-// A loopback port nobody listens on now.
-int FreePort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
 
 struct Answer {
   std::string status;
@@ -37,7 +21,7 @@ struct Answer {
 
 class WebContactActionsProgramTest : public CallsEndToEnd {
  protected:
-  WebContactActionsProgramTest() { extraSettings = {{L"/webserver/port", std::to_wstring(FreePort())}}; }
+  WebContactActionsProgramTest() { extraSettings = {{L"/webserver/port", std::to_wstring(testsupport::FreeTcpPort())}}; }
 
   // The port the program's web server took, from its log.
   int Port() {
