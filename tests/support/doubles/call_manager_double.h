@@ -38,6 +38,9 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring GetDeviceCallId() const override { return deviceCallId; }
   bool GetFromIdentity(mdl::RemoteId& out) const override { return Copy(from, out); }
   bool GetToIdentity(mdl::RemoteId& out) const override { return Copy(to, out); }
+  bool IsFromInternal() const override { return fromInternal; }
+  bool IsToInternal() const override { return toInternal; }
+  std::wstring GetInfo() const override { return info; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
   void GetLocalTargetParams(Params& out) const override { out = localParams; }
@@ -66,6 +69,9 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring deviceCallId;
   std::optional<mdl::RemoteId> from;
   std::optional<mdl::RemoteId> to;
+  bool fromInternal = false;
+  bool toInternal = false;
+  std::wstring info;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;

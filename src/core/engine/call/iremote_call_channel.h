@@ -39,6 +39,12 @@ class IRemoteCallChannel {
   // The two parties of the dialog; false when absent.
   virtual bool GetFromIdentity(RemoteId& out) const = 0;
   virtual bool GetToIdentity(RemoteId& out) const = 0;
+  // Whether the server marks that party as one of the organisation's own
+  // ("brisol-user-type" "internal"); false when the party is unknown.
+  virtual bool IsFromInternal() const = 0;
+  virtual bool IsToInternal() const = 0;
+  // The call's subject as the server gives it, empty without one.
+  virtual std::wstring GetInfo() const = 0;
   // The kind of device each side takes the call on.
   virtual std::wstring GetFromAnswerPlace() const = 0;
   virtual std::wstring GetToAnswerPlace() const = 0;

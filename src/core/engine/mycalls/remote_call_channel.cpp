@@ -134,6 +134,7 @@ bool RemoteCallChannel::GetDialogEvent(unsigned& out) const {
 
 bool RemoteCallChannel::GetDialogCode(int& out) const { return Copy(current_.code, out); }
 bool RemoteCallChannel::GetDialogDuration(int& out) const { return Copy(current_.duration, out); }
+std::wstring RemoteCallChannel::GetInfo() const { return Param(current_.remote, L"subject"); }
 
 std::wstring RemoteCallChannel::GetMediaService() const { return Param(current_.remote, L"brisol-media-service"); }
 std::wstring RemoteCallChannel::GetQueuedTimestamp() const {

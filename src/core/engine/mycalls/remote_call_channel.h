@@ -54,6 +54,9 @@ class RemoteCallChannel : public IRemoteCallChannel {
   bool GetDialogDuration(int& out) const override;
   bool GetFromIdentity(RemoteId& out) const override { return Copy(calling_.id, out); }
   bool GetToIdentity(RemoteId& out) const override { return Copy(called_.id, out); }
+  bool IsFromInternal() const override { return calling_.id && calling_.internal; }
+  bool IsToInternal() const override { return called_.id && called_.internal; }
+  std::wstring GetInfo() const override;
   std::wstring GetFromAnswerPlace() const override { return calling_.answerPlaceType; }
   std::wstring GetToAnswerPlace() const override { return called_.answerPlaceType; }
   void GetLocalTargetParams(Params& out) const override { out = current_.local.targetParameters; }

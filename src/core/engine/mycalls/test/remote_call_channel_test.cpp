@@ -138,6 +138,35 @@ TEST(RemoteCallChannel, DirectionDecidesWhoCalls) {
   EXPECT_FALSE(incoming->IsCallingPartyUser());
 }
 
+// Which party the server marks as internal follows who calls; the subject
+// is the remote target's.
+TEST(RemoteCallChannel, InternalPartiesAndSubject) {
+  struct Row {
+    const char* name;
+    bool receiver;
+    bool remoteInternal;
+    bool fromInternal;
+    bool toInternal;
+  };
+  const std::vector<Row> rows = {
+      {"ann calls bob, bob internal", false, true, false, true},
+      {"bob calls ann, bob internal", true, true, true, false},
+      {"ann calls bob, nobody internal", false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    Rig rig;
+    DialogInfo dialog = Dialog(L"d1", DialogInfo::confirmed, row.receiver);
+    if (row.remoteInternal) dialog.remote.targetParameters[L"brisol-user-type"] = L"internal";
+    dialog.remote.targetParameters[L"subject"] = L"Invoice 42";
+    const auto channel = rig.Make(dialog);
+    EXPECT_EQ(channel->IsFromInternal(), row.fromInternal) << row.name;
+    EXPECT_EQ(channel->IsToInternal(), row.toInternal) << row.name;
+    EXPECT_EQ(channel->GetInfo(), L"Invoice 42") << row.name;
+  }
+  Rig rig;
+  EXPECT_EQ(rig.Make(Dialog(L"d1", DialogInfo::confirmed))->GetInfo(), L"");
+}
+
 // A call ringing on the desk phone: the pick-up calls the caller and
 // replaces the caller's early dialog.
 TEST(RemoteCallChannel, PickUpOfACallRingingOnTheDeskPhone) {
