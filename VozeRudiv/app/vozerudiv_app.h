@@ -90,7 +90,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   IImFrameManager* GetImFrameManager() override;
   ISmsFrameManager* GetSmsFrameManager() override;
-  InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
+  InfoMessageManager* GetInfoMessageManager() override;
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
   AbstractView* GetMainView() override;
@@ -185,6 +185,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
   std::unique_ptr<SmsFrameManager> smsFrames_;
+  std::unique_ptr<InfoMessageManager> infoMessages_;
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;

@@ -7,6 +7,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -181,6 +182,18 @@ void InfoMessageManager::Create(Kind kind, const boost::shared_ptr<mdl::Contact>
 }
 
 bool InfoMessageManager::TryOpen(Pending& message) {
+  // Called from the contact's signal inside an HTTP completion: nothing may
+  // escape. A message that cannot be opened is given up, not retried.
+  try {
+    return Open(message);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"The message about the call could not be opened: "
+                                         << brisol::Utf8ToWide(e.what());
+    return true;
+  }
+}
+
+bool InfoMessageManager::Open(Pending& message) {
   mdl::ContactInfo* record = message.recipient->GetContactInfo(mdl::Contact::Full);
   if (!record) return false;
   message.values.yourName = YourName();

@@ -74,8 +74,10 @@ class InfoMessageManager {
 
   void Create(Kind kind, const boost::shared_ptr<mdl::Contact>& recipient, const std::wstring& recipientName,
               const boost::shared_ptr<mdl::ILocalCallChannel>& call);
-  // True when the message went out (the recipient's record was there).
+  // True when the message is done with: it went out (the recipient's record
+  // was there), or opening it failed.
   bool TryOpen(Pending& message);
+  bool Open(Pending& message);
   void OnRecipientChanged(const std::weak_ptr<Pending>& message);
   void OnApiCheckCompleted(long status);
   std::wstring YourName() const;

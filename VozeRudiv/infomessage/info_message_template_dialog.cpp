@@ -97,8 +97,9 @@ InfoMessageTemplatePanel::InfoMessageTemplatePanel(wxWindow* frame, mdl::ISettin
   standard->AddButton(ok);
   standard->AddButton(new wxButton(this, wxID_CANCEL));
   standard->Realize();
-  buttons->Add(standard, 1, wxALIGN_RIGHT);
-  sizer->Add(buttons, 0, wxALIGN_CENTER | wxEXPAND);
+  // The standard row puts OK and Cancel at its right end itself.
+  buttons->Add(standard, 1);
+  sizer->Add(buttons, 0, wxEXPAND);
 
   outer->Add(sizer, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   SetSizer(outer);

@@ -24,6 +24,7 @@
 #include "resip/name_addr.h"
 #include "smsframe/sms_frame.h"
 #include "smsframe/sms_frame_manager.h"
+#include "test_look.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using testsupport::gui::PumpIdle;
 
 class InfoMessageManagerTest : public ::testing::Test, protected chattest::AliceRig {
  protected:
+  InfoMessageManagerTest() { look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images"); }
   void TearDown() override {
     if (manager_) manager_->GetSmsFrameManager().CloseEverySmsFrame();
     PumpIdle();
@@ -64,6 +66,7 @@ class InfoMessageManagerTest : public ::testing::Test, protected chattest::Alice
 
   static std::wstring Today() { return wxDateTime::Now().Format("%x").ToStdWstring(); }
 
+  testlook::TestLook look_;
   std::unique_ptr<gui::InfoMessageManager> manager_;
   boost::shared_ptr<doubles::LocalCallChannelDouble> call_;
   std::vector<std::wstring> mails_;
@@ -74,7 +77,7 @@ class InfoMessageManagerTest : public ::testing::Test, protected chattest::Alice
 TEST_F(InfoMessageManagerTest, TheProbeTakesNotFoundAsAvailableAndAServerErrorAsNot) {
   Start();
   EXPECT_TRUE(Pump([&] { return manager_->IsApiAvailable(); }));
-  server_.SetState(R"({"contacts": {"refuse": [500]}})");
+  server_.Script("GET", "/api/contacts/info/127.0.0.1/1/vcard", testsupport::FakeAnswer{500});
   manager_->CheckApiAvailability();
   EXPECT_TRUE(Pump([&] { return !manager_->IsApiAvailable(); }));
   EXPECT_EQ(manager_->BuildVcardUrl(L""), L"");
@@ -90,7 +93,13 @@ TEST_F(InfoMessageManagerTest, AnSmsOpensTheRecipientsWindowWithTheTemplateFille
   const auto bob = Bob();
   manager_->CreateSms(bob, call_);
   gui::SmsFrame* window = nullptr;
-  ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob->GetRemoteId())) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob->GetRemoteId())) != nullptr; }))
+      << manager_->GetPendingCount() << " waiting, " << manager_->GetSmsFrameManager().GetFrameCount() << " windows"
+      << [&] {
+           std::string paths;
+           for (const auto& r : server_.Requests()) paths += r.path + " ";
+           return paths;
+         }();
   EXPECT_EQ(manager_->GetPendingCount(), 0u);
   // The name the recipient had when asked for (an SMS takes no name from
   // the record).
