@@ -10,6 +10,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_info.h"
@@ -91,7 +92,7 @@ std::wstring ContactListWindow::EmailAddressesOfList() const {
     if (!row || (row->group != kServerGroup && row->group != kLocalGroup)) continue;
     // Null while the vCard is still on its way: that contact is left out.
     const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full);
-    if (record && !record->email.empty()) addresses.insert(record->email);
+    if (record && contact_rules::IsPlainEmailAddress(record->email)) addresses.insert(record->email);
   }
   const std::wstring separator = services_.settings ? EmailAddressSeparator(*services_.settings) : L",";
   std::wstring text;

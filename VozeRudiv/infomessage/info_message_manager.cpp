@@ -113,25 +113,28 @@ bool InfoMessageManager::IsApiAvailable() const {
 
 void InfoMessageManager::CreateEmail(const boost::shared_ptr<mdl::IndividualContact>& recipient,
                                      const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
-  if (!recipient || !call) return;
-  if (recipient->GetAddress().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
-  if (recipient->GetVcardUrl().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
-  Create(Kind::Mail, recipient, Tr(recipient->GetDisplayName()), call);
+  CreateForPerson(Kind::Mail, recipient, call);
 }
 
 void InfoMessageManager::CreateSms(const boost::shared_ptr<mdl::IndividualContact>& recipient,
                                    const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
+  CreateForPerson(Kind::Sms, recipient, call);
+}
+
+void InfoMessageManager::CreateForPerson(Kind kind, const boost::shared_ptr<mdl::IndividualContact>& recipient,
+                                         const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
   if (!recipient || !call) return;
   if (recipient->GetAddress().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
   if (recipient->GetVcardUrl().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
-  Create(Kind::Sms, recipient, Tr(recipient->GetDisplayName()), call);
+  Create(kind, recipient, Tr(recipient->GetDisplayName()), call);
 }
 
 void InfoMessageManager::CreateEmail(const boost::shared_ptr<mdl::ListContact>& contact,
                                      const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
   if (!contact || !call) return;
-  auto recipient = boost::make_shared<mdl::IndividualContact>(&account_, contact->GetRemoteId().GetNameAddr(),
-                                                               contact->GetRemoteId());
+  const auto recipient = RecipientFor(*contact);
+  // The list's own vCard address when it has one: the e-mail needs the
+  // address the record gives.
   const std::wstring own = contact->GetVcardUrl();
   recipient->SetVcardUrl(own.empty() ? BuildVcardUrl(recipient->GetNumberOrAddress()) : own);
   Create(Kind::Mail, recipient, Tr(contact->GetDisplayName()), call);
@@ -140,10 +143,14 @@ void InfoMessageManager::CreateEmail(const boost::shared_ptr<mdl::ListContact>& 
 void InfoMessageManager::CreateSms(const boost::shared_ptr<mdl::ListContact>& contact,
                                    const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
   if (!contact || !call) return;
-  auto recipient = boost::make_shared<mdl::IndividualContact>(&account_, contact->GetRemoteId().GetNameAddr(),
-                                                               contact->GetRemoteId());
+  const auto recipient = RecipientFor(*contact);
   recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
   Create(Kind::Sms, recipient, Tr(contact->GetDisplayName()), call);
+}
+
+boost::shared_ptr<mdl::IndividualContact> InfoMessageManager::RecipientFor(const mdl::ListContact& contact) {
+  return boost::make_shared<mdl::IndividualContact>(&account_, contact.GetRemoteId().GetNameAddr(),
+                                                     contact.GetRemoteId());
 }
 
 void InfoMessageManager::Create(Kind kind, const boost::shared_ptr<mdl::Contact>& recipient,

@@ -72,6 +72,9 @@ class InfoMessageManager {
   enum class Kind { Mail, Sms };
   struct Pending;
 
+  void CreateForPerson(Kind kind, const boost::shared_ptr<mdl::IndividualContact>& recipient,
+                       const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+  boost::shared_ptr<mdl::IndividualContact> RecipientFor(const mdl::ListContact& contact);
   void Create(Kind kind, const boost::shared_ptr<mdl::Contact>& recipient, const std::wstring& recipientName,
               const boost::shared_ptr<mdl::ILocalCallChannel>& call);
   // True when the message is done with: it went out (the recipient's record

@@ -100,7 +100,10 @@ std::wstring InfoMessageContactText(const mdl::ContactInfo* record) {
 
 std::wstring BuildInfoMessageMailTo(const std::wstring& address, const std::wstring& subject,
                                     const std::wstring& body) {
-  return address + L"?subject=" + brisol::UrlEscape(subject, true) + L"&body=" + brisol::UrlEscape(body, true);
+  // The address comes from the server's record: one with "?" or "&" in it
+  // must not add recipients or replace the subject.
+  return EscapeUrlPart(address, L"-._~@+!$'()*,;=:") + L"?subject=" + brisol::UrlEscape(subject, true) +
+         L"&body=" + brisol::UrlEscape(body, true);
 }
 
 std::wstring BuildInfoMessageVcardUrl(const std::wstring& server, const std::wstring& domain, const std::wstring& id,

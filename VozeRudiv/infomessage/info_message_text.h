@@ -43,7 +43,8 @@ std::wstring SubstituteInfoMessage(const std::wstring& text, const InfoMessageVa
 std::wstring InfoMessageContactText(const mdl::ContactInfo* record);
 
 // "<address>?subject=<subject>&body=<body>", both percent-encoded as UTF-8
-// (all but letters, digits and "-._~"); the address as it is.
+// (all but letters, digits and "-._~"); the address as it is but for the
+// characters that would end it ("?", "&", "#", "%", blanks...).
 std::wstring BuildInfoMessageMailTo(const std::wstring& address, const std::wstring& subject,
                                     const std::wstring& body);
 

@@ -57,6 +57,19 @@ using testsupport::gui::PumpUntil;
 namespace rules = gui::contact_rules;
 
 // The names the list sorts, the limit it reads, the heading's texts.
+TEST(ContactListRules, OnlyPlainEmailAddressesGoIntoTheListsEmail) {
+  const struct {
+    const wchar_t* address;
+    bool plain;
+  } cases[] = {
+      {L"bob@brisol.example", true},      {L"Ann.Lee+work@Example.COM", true}, {L"", false},
+      {L"bob", false},                    {L"bob@x?bcc=eve@y", false},         {L"bob@x,eve@y", false},
+      {L"bob@x;eve@y", false},            {L"bob @x", false},                  {L"bob@x&body=hi", false},
+      {L"bob@x%0Abcc:eve", false},        {L"bob@x\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules::IsPlainEmailAddress(c.address), c.plain) << brisol::WideToUtf8(c.address);
+}
+
 TEST(ContactListRules, NamesSortAsReadAndTheLimitIsReadAsANumber) {
   struct NameCase {
     std::wstring a, b;

@@ -9,16 +9,16 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "chat_doubles.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "infomessage/info_message_template_dialog.h"
 #include "infomessage/info_message_text.h"
-#include "stored_settings.h"
 
 namespace {
 
-using infomessagetest::StoredSettings;
+using chatdoubles::StoredSettings;
 using testsupport::gui::ClickOn;
 using testsupport::gui::PumpUntil;
 using testsupport::gui::TypeText;

@@ -80,6 +80,9 @@ TEST(InfoMessageTextTest, TheMailToAddressEncodesSubjectAndBodyAsUtf8) {
   EXPECT_EQ(gui::BuildInfoMessageMailTo(L"bob@example.com", L"A b", L"\u00e4\n~-._&=?"),
             L"bob@example.com?subject=A%20b&body=%C3%A4%0A~-._%26%3D%3F");
   EXPECT_EQ(gui::BuildInfoMessageMailTo(L"", L"x", L"\U0001F600"), L"?subject=x&body=%F0%9F%98%80");
+  // A record's address cannot add a recipient or a header.
+  EXPECT_EQ(gui::BuildInfoMessageMailTo(L"bob@example.com?bcc=eve@example.com", L"s", L"b"),
+            L"bob@example.com%3Fbcc=eve@example.com?subject=s&body=b");
 }
 
 TEST(InfoMessageTextTest, TheContactInformationUrlKeepsEachValueInItsOwnPart) {
