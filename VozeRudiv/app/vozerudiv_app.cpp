@@ -70,6 +70,7 @@
 #include "engine/contact/list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "smsframe/sms_frame_manager.h"
+#include "infomessage/info_message_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
@@ -454,6 +455,7 @@ void VozeRudivApp::StartCallServices() {
 void VozeRudivApp::StartMessageWindows() {
   // Made anew each time this step runs; the old ones go, their windows stay.
   imFrames_.reset();
+  infoMessages_.reset();
   smsFrames_.reset();
   if (!account_ || !account_->GetImManager()) {
     BLOG_WARNING(brisol::log_channel::general) << L"No instant messages: the chat windows wait for an account";
@@ -476,9 +478,15 @@ void VozeRudivApp::StartMessageWindows() {
   sms.settings = settings_.get();
   sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
   sms.remoteSettings = chat.remoteSettings;
+  InfoMessageServices info;
+  info.settings = settings_.get();
+  info.sms = sms;
   imFrames_ = std::make_unique<ImFrameManager>(account_->GetImManager(), std::move(chat));
   smsFrames_ = std::make_unique<SmsFrameManager>(std::move(sms));
+  infoMessages_ = std::make_unique<InfoMessageManager>(*account_, std::move(info));
 }
+
+InfoMessageManager* VozeRudivApp::GetInfoMessageManager() { return infoMessages_.get(); }
 
 IImFrameManager* VozeRudivApp::GetImFrameManager() { return imFrames_.get(); }
 
@@ -638,6 +646,7 @@ void VozeRudivApp::ShowMainWindow() {
   views.openChat = [this](mdl::Contact& contact) {
     if (imFrames_) imFrames_->OpenImFrame(contact);
   };
+  views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
@@ -814,6 +823,7 @@ void VozeRudivApp::CloseEveryWindow() {
   // First, without asking them: a chat window's close would save its place.
   if (imFrames_) imFrames_->CloseAllImFrames();
   if (smsFrames_) smsFrames_->CloseEverySmsFrame();
+  if (infoMessages_) infoMessages_->GetSmsFrameManager().CloseEverySmsFrame();
   if (frame_ != nullptr) {
     // Its own close saves its place; OnFrameClose forgets it.
     frame_->Close(true);
@@ -916,8 +926,10 @@ void VozeRudivApp::ExitCleanUp() {
   pageContactActions_.reset();
   if (imFrames_) imFrames_->CloseAllImFrames();
   if (smsFrames_) smsFrames_->CloseEverySmsFrame();
+  if (infoMessages_) infoMessages_->GetSmsFrameManager().CloseEverySmsFrame();
   DeletePendingObjects();
   imFrames_.reset();
+  infoMessages_.reset();
   smsFrames_.reset();
   // The account before the engine it was made on.
   account_.reset();

@@ -91,7 +91,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
   IImFrameManager* GetImFrameManager() override;
   ISmsFrameManager* GetSmsFrameManager() override;
-  InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
+  InfoMessageManager* GetInfoMessageManager() override;
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
   AbstractView* GetMainView() override;
@@ -189,6 +189,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // A page's contact queries open the same windows; the engine holds it
   // until the shutdown takes it back.
   std::unique_ptr<PageContactActions> pageContactActions_;
+  std::unique_ptr<InfoMessageManager> infoMessages_;
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;

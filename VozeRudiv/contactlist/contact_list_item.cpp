@@ -11,6 +11,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/text_validators.h"
 #include "contactlist/contact_card.h"
 #include "contactlist/contact_list_window.h"
 #include "controls/bitmap_button_ex.h"
@@ -28,6 +29,17 @@ namespace gui {
 namespace {
 
 const wxBitmap& Picture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
+
+// A record that has arrived and names no number but a SIP address that is
+// not one leaves nothing to send an SMS to; a record still on its way
+// counts as having one (asked for here it would start a fetch per row).
+bool HasSmsNumber(mdl::ListContact& contact) {
+  if (contact.GetRecordState() != mdl::ListContact::VcardRecord) return true;
+  const mdl::ContactInfo* record = contact.GetContactInfo(mdl::Contact::Full);
+  if (!record) return true;
+  const std::wstring number = record->GetPreferredNumber();
+  return !number.empty() && (number != record->sipAddress || brisol::IsPhoneNumber(number));
+}
 
 wxBitmapButtonEx* SmallButton(wxWindow* parent, int id, const std::wstring& base, const wxString& tip,
                               const wxString& label) {
@@ -76,6 +88,8 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   buttons_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "buttonPanel");
   auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
   buttons_->SetSizer(buttonSizer);
+  sms_ = SmallButton(buttons_, kSmsId, L"sms_small", _("Send SMS"), "SMSButton");
+  buttonSizer->Add(sms_, 0, wxALIGN_CENTER_VERTICAL);
   chat_ = SmallButton(buttons_, kChatId, L"chat_small", _("Start chat"), "ChatButton");
   buttonSizer->Add(chat_, 0, wxALIGN_CENTER_VERTICAL);
   dial_ = SmallButton(buttons_, kDialId, L"phone_small", _("Call"), "DialButton");
@@ -94,6 +108,10 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   }
   dial_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DialContact(); });
   chat_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChatWithContact(); });
+  sms_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    BLOG_INFO(brisol::log_channel::userinteraction) << L"Clicked on Button SMS";
+    if (row_ && row_->contact) list_.SendSms(*row_->contact);
+  });
   transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TransferToContact(); });
 }
 
@@ -190,6 +208,7 @@ void ContactListItem::UpdateButtons() {
   const bool chat = list_.Services().openChat && presentity && !presentity->GetUri().host().empty() &&
                     presentity->HasMessageCapability();
   chat_->Show(chat);
+  sms_->Show(list_.CanSendSms(*row_->contact) && HasSmsNumber(*row_->contact));
   transfer_->Show(list_.IsTransferWaiting());
   dial_->Show(true);
   buttons_->Show(IsHovered() || IsSelected() || list_.IsTransferWaiting());

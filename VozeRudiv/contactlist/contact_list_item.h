@@ -32,6 +32,7 @@ class ContactListItem : public ListItem {
   static constexpr int kDialId = 6999;
   static constexpr int kChatId = 7000;
   static constexpr int kTransferId = 7001;
+  static constexpr int kSmsId = 7002;
   static constexpr int kAvatarSize = 48;
 
   explicit ContactListItem(ContactListWindow& list);
@@ -50,6 +51,7 @@ class ContactListItem : public ListItem {
   wxStaticBitmap* GetAvatar() const { return avatar_; }
   wxBitmapButtonEx* GetDialButton() const { return dial_; }
   wxBitmapButtonEx* GetChatButton() const { return chat_; }
+  wxBitmapButtonEx* GetSmsButton() const { return sms_; }
   wxBitmapButtonEx* GetTransferButton() const { return transfer_; }
   ContactCard* GetCard() const { return card_; }
   // The picture file the busy lamp shows, and the avatar badge.
@@ -94,6 +96,7 @@ class ContactListItem : public ListItem {
   wxStaticText* note_;
   wxStaticBitmap* status_;
   wxWindow* buttons_;
+  wxBitmapButtonEx* sms_;
   wxBitmapButtonEx* chat_;
   wxBitmapButtonEx* dial_;
   wxBitmapButtonEx* transfer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cwchar>
 #include <cwctype>
 
 #include <wx/intl.h>
@@ -66,6 +67,13 @@ std::wstring ServerHeadingCaption(const std::wstring& query) {
 std::wstring NoResultText(const std::wstring& query) {
   if (query.empty()) return _("No favourites").ToStdWstring();
   return (_("Sorry, no match found for your search") + " '" + query + "'").ToStdWstring();
+}
+
+bool IsPlainEmailAddress(const std::wstring& address) {
+  if (address.find(L'@') == std::wstring::npos) return false;
+  return std::none_of(address.begin(), address.end(), [](wchar_t c) {
+    return c <= L' ' || c == 0x7f || std::wcschr(L"?&#%,;<>\"", c) != nullptr;
+  });
 }
 
 }  // namespace gui::contact_rules

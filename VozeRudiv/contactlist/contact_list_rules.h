@@ -33,4 +33,9 @@ std::vector<boost::shared_ptr<mdl::RemoteListContact>> ShownServerContacts(
 std::wstring ServerHeadingCaption(const std::wstring& query);
 std::wstring NoResultText(const std::wstring& query);
 
+// Whether a record's e-mail address may go into the list's e-mail: one
+// with an "@" and nothing that would add recipients or headers to the
+// message ("a@b?bcc=c", "a@b,c@d", blanks).
+bool IsPlainEmailAddress(const std::wstring& address);
+
 }  // namespace gui::contact_rules

@@ -19,6 +19,7 @@ class IUserAccount;
 namespace gui {
 
 class AbstractView;
+class ISmsFrameManager;
 struct FrameServices;
 
 // What the contact list reaches outside itself. Inside the program the
@@ -40,6 +41,10 @@ struct ContactListServices {
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // Opens the chat with the contact; empty: no chat button.
   std::function<void(mdl::Contact&)> openChat;
+  // The program's SMS windows; empty (or null): no SMS from the list.
+  std::function<ISmsFrameManager*()> smsFrames;
+  // Hands a mailto: text to the desktop's mail program; empty: OpenMailTo.
+  std::function<void(const std::wstring&)> openMail;
 };
 
 // The services of the main window's signed-in account; `view` is the main

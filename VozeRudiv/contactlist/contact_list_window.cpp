@@ -66,7 +66,13 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     Keep(state->ConnectOnTransferStart([this] { OnTransferStateChanged(); }));
     Keep(state->ConnectOnTransferFinished([this] { OnTransferStateChanged(); }));
   }
-  if (services_.mainView) focusFirst_ = services_.mainView->ConnectOnFocusContactList([this] { FocusFirstContact(); });
+  if (services_.mainView) {
+    focusFirst_ = services_.mainView->ConnectOnFocusContactList([this] { FocusFirstContact(); });
+    sendSms_ = services_.mainView->ConnectOnSendSms([this] { SendSmsToList(); });
+    sendEmail_ = services_.mainView->ConnectOnSendEmail([this] { SendEmailToList(); });
+    attendant_ = services_.mainView->ConnectOnMenuAttendantOperation(
+        [this](const MenuAttendantOperation& operation) { OnAttendantOperation(operation); });
+  }
   ApplyOrder();
 }
 

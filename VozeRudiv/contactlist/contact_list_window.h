@@ -12,6 +12,7 @@
 #include <boost/signals2/shared_connection_block.hpp>
 
 #include "contactlist/contact_list_services.h"
+#include "frame/command_ids.h"
 #include "lists/virtual_list_window.h"
 
 namespace mdl {
@@ -25,6 +26,7 @@ namespace gui {
 
 class ContactListItem;
 class ContactsSeparatorItem;
+class ISmsFrameManager;
 
 // One row of the contact list as data: a heading or a contact of a group.
 struct ContactRow {
@@ -90,6 +92,26 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The call waiting for a target goes to the contact (blind).
   bool TransferTo(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
   bool IsTransferWaiting() const;
+
+  // SMS and e-mail (contact_list_messages.cpp). An SMS to the contact needs
+  // the SMS windows and the account's SMS service, and a presence (when the
+  // contact has one) that says a phone of theirs takes SMS.
+  bool CanSendSms(mdl::ListContact& contact) const;
+  // Opens (or brings forward) the contact's SMS window; false when it cannot.
+  bool SendSms(mdl::ListContact& contact);
+  // The main window's "Send message to listed contacts": one SMS window for
+  // the direct entry, the store's contacts and the colleagues whose
+  // presence takes SMS; one e-mail to every address of the server's and
+  // the store's contacts (asking for the e-mail application first, once).
+  void SendSmsToList();
+  void SendEmailToList();
+  std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients() const;
+  // The addresses, sorted, once each, joined the way the e-mail
+  // application stored in "/general/e-mail-client" wants.
+  std::wstring EmailAddressesOfList() const;
+  // The attendant keys "Send SMS" and "Start chat" on the focused (else the
+  // selected) contact.
+  void OnAttendantOperation(MenuAttendantOperation operation);
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
@@ -114,6 +136,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void ApplyOrder();
   void OnTransferStateChanged();
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);
+  ISmsFrameManager* SmsFrames() const;
 
   ContactListServices services_;
   std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
@@ -131,6 +154,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   std::unique_ptr<mdl::IOneShotTimer> refreshTimer_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   boost::signals2::scoped_connection focusFirst_;
+  boost::signals2::scoped_connection sendSms_;
+  boost::signals2::scoped_connection sendEmail_;
+  boost::signals2::scoped_connection attendant_;
 };
 
 }  // namespace gui

@@ -68,6 +68,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // without settings.
   AcceleratorHelper* GetAcceleratorHelper() const { return acceleratorHelper_.get(); }
   virtual void FocusDialField() = 0;
+  // The dial field's text (the lists empty it when they act on a contact).
+  virtual void SetDialText(const std::wstring&) {}
   virtual bool IsRazeverIdiravuriLayout() const { return false; }
   virtual void ShowMissedCalls() {}
   virtual void DoShowInbox() {}

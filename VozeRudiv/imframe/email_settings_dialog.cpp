@@ -21,6 +21,25 @@ wxString OutlookEntry() { return _("Microsoft Outlook"); }
 
 }  // namespace
 
+wxChoice* MakeEmailClientChoice(wxWindow* parent, const mdl::ISettingsManager& settings) {
+  const wxString entries[] = {OutlookEntry(), _("Other")};
+  auto* choice =
+      new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxSize(200, -1), 2, entries, 0, wxDefaultValidator, "choice");
+  wxString stored = settings.GetString(kEmailClientKey, std::wstring());
+  if (stored.empty()) stored = OutlookEntry();
+  // A value stored in another language matches neither entry: no selection,
+  // so OK stores nothing usable and the question comes again next time.
+  for (unsigned i = 0; i < choice->GetCount(); ++i) {
+    if (choice->GetString(i).IsSameAs(stored, false)) choice->SetSelection(static_cast<int>(i));
+  }
+  return choice;
+}
+
+std::wstring EmailClientChoiceValue(const wxChoice& choice) {
+  const int selected = choice.GetSelection();
+  return selected == wxNOT_FOUND ? std::wstring() : choice.GetString(selected).ToStdWstring();
+}
+
 EmailSettingsDialogPanel::EmailSettingsDialogPanel(wxWindow* frame, mdl::ISettingsManager& settings,
                                                    std::function<void(int)> endDialog)
     : wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel"),
@@ -31,15 +50,7 @@ EmailSettingsDialogPanel::EmailSettingsDialogPanel(wxWindow* frame, mdl::ISettin
                                wxDefaultSize, 0, "staticText");
   sizer->Add(question_, 0, wxLEFT | wxTOP, 20);
   sizer->AddSpacer(15);
-  const wxString entries[] = {OutlookEntry(), _("Other")};
-  choice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(200, -1), 2, entries, 0, wxDefaultValidator,
-                         "choice");
-  const wxString stored = settings_.GetString(kEmailClientKey, OutlookEntry().ToStdWstring());
-  // A value stored in another language matches neither entry: no selection,
-  // so OK stores nothing usable and the question comes again next time.
-  for (unsigned i = 0; i < choice_->GetCount(); ++i) {
-    if (choice_->GetString(i).IsSameAs(stored, false)) choice_->SetSelection(static_cast<int>(i));
-  }
+  choice_ = MakeEmailClientChoice(this, settings_);
   sizer->Add(choice_, 0, wxLEFT, 20);
   sizer->AddSpacer(15);
   hint_ = new wxStaticText(this, wxID_ANY,
@@ -65,9 +76,7 @@ void EmailSettingsDialogPanel::OnOkClicked(wxCommandEvent&) {
   BLOG_INFO(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"OK";
   {
     mdl::SettingsBatch batch(settings_, true);
-    const int selected = choice_->GetSelection();
-    batch.SetString(kEmailClientKey,
-                    selected == wxNOT_FOUND ? std::wstring() : choice_->GetString(selected).ToStdWstring());
+    batch.SetString(kEmailClientKey, EmailClientChoiceValue(*choice_));
   }
   if (endDialog_) endDialog_(wxID_OK);
 }

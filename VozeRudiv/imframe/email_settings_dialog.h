@@ -16,6 +16,14 @@ class ISettingsManager;
 
 namespace gui {
 
+// The choice of e-mail application ("choice", 200 pixels wide): the
+// translated "Microsoft Outlook" and "Other", the entry matching the stored
+// "/general/e-mail-client" (any letter case; the first when nothing is
+// stored) selected, none for a value of another interface language.
+wxChoice* MakeEmailClientChoice(wxWindow* parent, const mdl::ISettingsManager& settings);
+// The text to store for the choice: the selected entry's, empty for none.
+std::wstring EmailClientChoiceValue(const wxChoice& choice);
+
 // The controls of the e-mail settings dialog and its OK: stores the chosen
 // entry's text under "/general/e-mail-client".
 class EmailSettingsDialogPanel : public wxPanel {

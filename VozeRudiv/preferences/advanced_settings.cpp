@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -19,6 +20,7 @@
 #include "controls/control_look.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "imframe/email_settings_dialog.h"
 
 namespace gui {
 
@@ -80,10 +82,12 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
                                  wxDefaultValidator, "button");
   templates->Bind(wxEVT_BUTTON, &AdvancedSettings::OnTemplateButton, this);
   templates->Enable(static_cast<bool>(services_.editMessageTemplates));
-  // No e-mail application to choose: mail goes through the desktop's own
-  // mail program (xdg-email), which the desktop's settings choose.
+  // Both entries open the desktop's mail program; the choice decides how
+  // the contact list's e-mail to several contacts separates them.
+  emailClient_ = MakeEmailClientChoice(this, settings);
   for (auto [label, control] : {std::pair<wxString, wxWindow*>{_("Configure external applications:"), external},
-                                {_("Edit call message templates:"), templates}}) {
+                                {_("Edit call message templates:"), templates},
+                                {_("Email application:"), emailClient_}}) {
     grid->Add(MakePageText(this, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(control, 0, wxALL | wxEXPAND, 5);
   }
@@ -119,6 +123,7 @@ SettingsList AdvancedSettings::GetSettings() {
   // their stored values stay for when the attendant view comes back.
   if (extSearch_->IsEnabled()) list.emplace_back(L"/general/show-ext-search", BoolText(extSearch_->GetValue()));
   if (extTarget_->IsEnabled()) list.emplace_back(L"/general/show-ext-target", BoolText(extTarget_->GetValue()));
+  list.emplace_back(L"/general/e-mail-client", EmailClientChoiceValue(*emailClient_));
   list.emplace_back(L"/general/handle-callto", BoolText(callTo_->GetValue()));
   list.emplace_back(L"/general/second-incoming-call-playsound", BoolText(secondCall_->GetValue()));
   list.emplace_back(L"/general/contact-search-delay-millisecond", delay_->GetValue().ToStdWstring());

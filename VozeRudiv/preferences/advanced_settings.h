@@ -5,6 +5,7 @@
 #include "preferences/settings_list.h"
 
 class wxButton;
+class wxChoice;
 class wxTextCtrl;
 
 namespace gui {
@@ -35,6 +36,7 @@ class AdvancedSettings : public wxOutbarPanel {
   ICheckBox* GetKeepBlindCheckBox() const { return keepBlind_; }
   ICheckBox* GetPreviewCheckBox() const { return preview_; }
   wxTextCtrl* GetDelayField() const { return delay_; }
+  wxChoice* GetEmailClientChoice() const { return emailClient_; }
 
   bool IsAttendantViewAvailable() const { return services_.availableViews.count(1) != 0; }
   bool HasCallControlFeature() const;
@@ -52,6 +54,7 @@ class AdvancedSettings : public wxOutbarPanel {
   ICheckBox* preview_ = nullptr;
   ICheckBox* callTo_ = nullptr;
   wxTextCtrl* delay_ = nullptr;
+  wxChoice* emailClient_ = nullptr;
   ICheckBox* secondCall_ = nullptr;
 };
 

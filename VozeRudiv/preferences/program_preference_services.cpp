@@ -14,6 +14,7 @@
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
+#include "infomessage/info_message_template_dialog.h"
 #include "keys/accelerator_helper.h"
 #include "keys/key_binding_prompts.h"
 #include "keys/keyboard_binding_frame.h"
@@ -51,6 +52,11 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
   };
   services.createAutoStart = [] { return AutoStartManager::Create(); };
   services.createCallTo = [] { return CallToManager::Create(); };
+  mdl::ISettingsManager* settings = services.settings;
+  services.editMessageTemplates = [settings](wxWindow* parent) {
+    InfoMessageTemplateFrame editor(parent, *settings);
+    editor.ShowModal();
+  };
   if (auto* view = dynamic_cast<AbstractView*>(mainWindow)) {
     // The editor works on the bindings the window's menus show, so a change
     // is in force at once; it saves key_bindings.dat when it closes.

@@ -113,7 +113,7 @@ void SmsContactListItem::CreateControls() {
 void SmsContactListItem::FillNumbers() {
   const std::wstring previous = GetSelectedNumber();
   const SmsNumberChoices choices =
-      contact_ ? SmsNumbersOf(*contact_, previous)
+      contact_ ? SmsNumbersOf(*contact_, contact_->GetContactInfo(mdl::Contact::Full), previous)
                : SmsNumberChoices{{{_("No number available").ToStdWstring(), std::wstring()}}, 0};
   // Filled anew: a number that came later takes the place of the entry that
   // said there was none.

@@ -1,15 +1,20 @@
 #include "smsframe/sms_numbers.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <wx/intl.h>
 
 #include "brisolutils/text_validators.h"
 #include "engine/contact/contact.h"
+#include "engine/contact/contact_info.h"
 
 namespace gui {
 
-SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const std::wstring& previous) {
+SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInfo* record,
+                              const std::wstring& previous) {
   SmsNumberChoices choices;
   const std::wstring name = contact.GetDisplayName();
   const auto add = [&](const std::wstring& text, const std::wstring& written) {
@@ -21,6 +26,24 @@ SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const std::wstring& p
     choices.items.push_back({text, number});
     return true;
   };
+  std::optional<std::size_t> firstMobile;
+  if (record) {
+    const std::pair<const std::vector<mdl::ContactNumber>*, const wchar_t*> lists[] = {
+        {&record->workNumbers, L"business"},
+        {&record->homeNumbers, L"home"},
+        {&record->mobileNumbers, L"mobile"},
+        {&record->otherNumbers, L"tel"}};
+    for (const auto& [list, word] : lists) {
+      for (const mdl::ContactNumber& entry : *list) {
+        if (entry.number.empty()) continue;
+        const std::wstring label = entry.label.empty() ? wxGetTranslation(word).ToStdWstring() : entry.label;
+        if (add(name + L" " + label + L" " + entry.number, entry.number) && list == &record->mobileNumbers &&
+            !firstMobile) {
+          firstMobile = choices.items.size() - 1;
+        }
+      }
+    }
+  }
   const std::wstring own = contact.GetRemoteId().GetPhoneNumber();
   // Named as a record's entry is: in a group the rows tell who is who.
   if (!own.empty()) add(name.empty() || name == own ? own : name + L" " + own, own);
@@ -34,6 +57,9 @@ SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const std::wstring& p
   });
   if (found != choices.items.end()) {
     choices.selected = static_cast<std::size_t>(found - choices.items.begin());
+  } else if (firstMobile) {
+    // An SMS is for a mobile phone.
+    choices.selected = *firstMobile;
   }
   return choices;
 }

@@ -5,6 +5,7 @@
 
 namespace mdl {
 class Contact;
+struct ContactInfo;
 }  // namespace mdl
 
 namespace gui {
@@ -25,11 +26,13 @@ struct SmsNumberChoices {
   std::size_t selected = 0;
 };
 
-// What a recipient row offers for the contact: the identity's number as it
-// is written, after the contact's name (a contact's record carries no
-// numbers of its own yet); without
-// one, one entry that says so. Selected: the entry of `previous` (the number
-// chosen before) when it is still there, else the first entry.
-SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const std::wstring& previous);
+// What a recipient row offers for the contact: the record's business, home,
+// mobile and other numbers ("<name> <label> <number>", the label the
+// number's own or the kind's word), then the identity's number after the
+// name, each number once; without any, one entry that says so. Selected:
+// the entry of `previous` (the number chosen before) when it is still
+// there, else the first mobile number, else the first entry.
+SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInfo* record,
+                              const std::wstring& previous);
 
 }  // namespace gui

@@ -55,6 +55,7 @@ void StandardView::ConstructCallWindow() {
   tabs.contacts = ContactListServicesFor(Services(), this);
   tabs.contacts.appState = viewServices_.appState;
   tabs.contacts.openChat = viewServices_.openChat;
+  tabs.contacts.smsFrames = viewServices_.smsFrames;
   tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
   SetDestroyOnClose(true);
   SetMinSize(wxSize(370, 500));

@@ -562,6 +562,7 @@ void StandardView2::AddContactsTab() {
   ContactListServices contacts = ContactListServicesFor(Services(), this);
   contacts.appState = viewServices_.appState;
   contacts.openChat = viewServices_.openChat;
+  contacts.smsFrames = viewServices_.smsFrames;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }

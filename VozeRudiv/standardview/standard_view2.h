@@ -71,7 +71,7 @@ class StandardView2 : public AbstractView {
   bool IsAttendantLayout() const { return layout_ == LayoutAttendant; }
   bool IsRazeverIdiravuriLayout() const override { return layout_ == LayoutRazeverIdiravuri; }
   void ClearDialText();
-  void SetDialText(const std::wstring& text);
+  void SetDialText(const std::wstring& text) override;
   void FocusDialField() override;
   void SaveLayout() override;
   void UpdateViewMenuChecks() override;

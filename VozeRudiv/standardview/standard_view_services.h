@@ -14,6 +14,8 @@ class ISoundSettings;
 
 namespace gui {
 
+class ISmsFrameManager;
+
 // The new and the previous count of a message-waiting summary.
 struct MessageCounts {
   unsigned int newCount = 0;
@@ -41,6 +43,8 @@ struct StandardViewServices {
   std::function<wxWindow*(wxWindow* parent, const std::wstring& address)> createWebPage;
   // Opens the chat with a contact of the contact list; empty: no chat.
   std::function<void(mdl::Contact&)> openChat;
+  // The program's SMS windows; empty: no SMS from the contact list.
+  std::function<ISmsFrameManager*()> smsFrames;
   // The attendant page address of the command line ("paurl").
   std::wstring attendantPageUrl;
 };

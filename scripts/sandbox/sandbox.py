@@ -1077,7 +1077,9 @@ def watch(layout):
 
 def presence_document(user, activity, note, mailbox=None):
     """A presence document as the program publishes one: open, with the
-    activity, the note and the Exchange mailbox (if any) on the person."""
+    activity, the note and the Exchange mailbox (if any) on the person, and
+    a phone that takes SMS (as the server says of a colleague's mobile), so
+    the contact rows offer an SMS to him."""
     entity = "sip:%s@%s" % (user, DOMAIN)
     person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
     if note:
@@ -1087,7 +1089,9 @@ def presence_document(user, activity, note, mailbox=None):
     return ('<?xml version="1.0" encoding="UTF-8"?>'
             '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
             'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
-            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status></tuple>'
+            'xmlns:caps="urn:ietf:params:xml:ns:pidf:caps" '
+            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status><caps:servcaps>'
+            '<caps:extensions><caps:supported><vx:sms/></caps:supported></caps:extensions></caps:servcaps></tuple>'
             '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), person))
 
 

@@ -40,6 +40,9 @@
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
 #include "resip/contents.h"
+#include "engine/sms/isms_manager.h"
+#include "smsframe/sms_frame.h"
+#include "smsframe/sms_frame_manager.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "test_look.h"
@@ -54,6 +57,19 @@ using testsupport::gui::PumpUntil;
 namespace rules = gui::contact_rules;
 
 // The names the list sorts, the limit it reads, the heading's texts.
+TEST(ContactListRules, OnlyPlainEmailAddressesGoIntoTheListsEmail) {
+  const struct {
+    const wchar_t* address;
+    bool plain;
+  } cases[] = {
+      {L"bob@brisol.example", true},      {L"Ann.Lee+work@Example.COM", true}, {L"", false},
+      {L"bob", false},                    {L"bob@x?bcc=eve@y", false},         {L"bob@x,eve@y", false},
+      {L"bob@x;eve@y", false},            {L"bob @x", false},                  {L"bob@x&body=hi", false},
+      {L"bob@x%0Abcc:eve", false},        {L"bob@x\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules::IsPlainEmailAddress(c.address), c.plain) << brisol::WideToUtf8(c.address);
+}
+
 TEST(ContactListRules, NamesSortAsReadAndTheLimitIsReadAsANumber) {
   struct NameCase {
     std::wstring a, b;
@@ -117,6 +133,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
                     mdl::SerializeActivationData({L"alice", L"ACT", brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1"}));
   }
   ~ContactListWindowTest() override {
+    if (smsFrames_) smsFrames_->CloseEverySmsFrame();
     if (frame_) {
       frame_->Destroy();
       PumpUntil([&] { return wxTopLevelWindows.Find(frame_) == nullptr; });
@@ -128,13 +145,15 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
         ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
         "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
   }
-  void Serve(const std::string& listUri) {
+  // `settings`: more of the configuration's settings.
+  void Serve(const std::string& listUri, const std::string& settings = std::string()) {
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
         "</user-password><display-name>Alice Example</display-name></user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio_.TcpPort()) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
-        "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri></configuration-settings></user-info>";
+        "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri>" + settings +
+        "</configuration-settings></user-info>";
     server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
                      R"(}, "contacts": {"directory": {"size": 300, "domain": "127.0.0.1", "named": [["bob", "Bob Sandbox"],
                      ["carol", "Carol"]]}}})");
@@ -153,6 +172,13 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.appState = &appState_;
     services.timers = &timers_;
     services.openChat = [this](mdl::Contact& contact) { chats_.push_back(brisol::WideToUtf8(contact.GetDisplayName())); };
+    gui::SmsServices sms;
+    sms.settings = settings_.get();
+    sms.smsManager = [this] { return account_->GetSmsManager(); };
+    sms.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    smsFrames_ = std::make_unique<gui::SmsFrameManager>(sms);
+    services.smsFrames = [this]() -> gui::ISmsFrameManager* { return smsFrames_.get(); };
+    services.openMail = [this](const std::wstring& addresses) { mails_.push_back(addresses); };
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     list_ = new gui::ContactListWindow(frame_, services);
     frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -210,6 +236,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   DiallingCallManager calls_;
   mdl::AppStateManager appState_;
   std::vector<std::string> chats_;
+  std::vector<std::wstring> mails_;
+  std::unique_ptr<gui::SmsFrameManager> smsFrames_;
   boost::shared_ptr<mdl::UserAccount> account_;
   wxFrame* frame_ = nullptr;
   gui::ContactListWindow* list_ = nullptr;
@@ -377,6 +405,73 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
       << ::testing::PrintToString(Names());
   EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+}
+
+// With the server's SMS service, bob's presence taking SMS: his row offers
+// an SMS (carol's, whose presence says nothing of SMS, does not) and opens
+// his SMS window; the list's SMS goes to bob alone, its e-mail to both
+// addresses of the directory, sorted and joined as the e-mail application
+// stored wants.
+TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
+  Serve(lists_.ListUri("alice-contacts"), "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>");
+  // As the server tells of a colleague whose phone takes SMS (the program
+  // itself never publishes that).
+  const auto document = resip::Contents::createContents(
+      resip::Mime("application", "pidf+xml"),
+      resip::Data("<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                  "xmlns:caps=\"urn:ietf:params:xml:ns:pidf:caps\" xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" "
+                  "xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" "
+                  "entity=\"sip:bob@127.0.0.1\"><tuple id=\"1\"><status><basic>open</basic></status><caps:servcaps>"
+                  "<caps:methods><caps:supported><caps:MESSAGE/></caps:supported></caps:methods><caps:extensions>"
+                  "<caps:supported><vx:sms/></caps:supported></caps:extensions></caps:servcaps></tuple>"
+                  "<dm:person id=\"p\"><rpid:activities><vx:activity>available</vx:activity></rpid:activities>"
+                  "</dm:person></presence>"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *document, L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+  ASSERT_TRUE(account_->GetSmsManager()->IsRunning());
+
+  ClickOn(*RowOf("Carol")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol")->AreButtonsShown(); }));
+  EXPECT_FALSE(RowOf("Carol")->GetSmsButton()->IsShown());
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->AreButtonsShown(); }));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  ASSERT_TRUE(bob->GetSmsButton()->IsShown());
+  Screenshot("contacts-row-sms-button");
+  ClickOn(*bob->GetSmsButton());
+  ASSERT_TRUE(PumpUntil([&] { return smsFrames_->GetFrameCount() == 1; }));
+  gui::SmsFrame* window = smsFrames_->FindSmsFrame(list_->GetShownContacts().at(0)->GetRemoteId());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(), "SMS Bob Sandbox");
+  ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+  testsupport::gui::SaveScreenshot(*window, "contacts-sms-window");
+  // Again: the same window, brought forward.
+  ClickOn(*RowOf("Bob Sandbox")->GetSmsButton());
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ(smsFrames_->GetFrameCount(), 1u);
+
+  std::vector<std::string> recipients;
+  for (const auto& contact : list_->SmsRecipients()) recipients.push_back(brisol::WideToUtf8(contact->GetDisplayName()));
+  EXPECT_EQ(recipients, std::vector<std::string>{"Bob Sandbox"});
+  list_->SendSmsToList();
+  ASSERT_TRUE(PumpUntil([&] {
+    std::size_t windows = 0;
+    for (wxWindow* top : wxTopLevelWindows) windows += dynamic_cast<gui::SmsFrame*>(top) != nullptr;
+    return windows == 2;
+  }));
+  EXPECT_EQ(smsFrames_->GetFrameCount(), 1u);
+
+  // The addresses once both records are in.
+  settings_->SetString(L"/general/e-mail-client", L"Other");
+  ASSERT_TRUE(WaitMoving([&] { return list_->EmailAddressesOfList() == L"bob@brisol.example,carol@brisol.example"; }))
+      << brisol::WideToUtf8(list_->EmailAddressesOfList());
+  list_->SendEmailToList();
+  EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
+  settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
+  EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
 }
 
 }  // namespace contact_list_window_test

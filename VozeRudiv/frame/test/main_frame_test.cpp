@@ -282,9 +282,9 @@ TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRole
             "&Services\n"
             "  6316 Override &nightmode...\n"
             "  ---\n"
-            "  6691 Send message to listed contacts [off]\n"
-            "    6353 Email [off]\n"
-            "    6354 SMS [off]\n"
+            "  6691 Send message to listed contacts\n"
+            "    6353 Email\n"
+            "    6354 SMS\n"
             "  6001 &Role\n"
             "    6088 Sales\n"
             "    6089 Support [x]\n"
@@ -396,6 +396,8 @@ TEST_F(MainFrameTest, CallAndAttendantCommandsRaiseTheirOperationsAndNothingElse
                  cmd::kConference, cmd::kPark, cmd::kRequeue})
     Command(id);
   EXPECT_EQ(raised, (std::vector<int>{0, 1, 7, 8, 2, 3, 4, 5, 6, 11, 12}));
+  // Chosen already: the contact list's e-mail would ask first, modally.
+  Set(L"/general/e-mail-client", L"Other");
   Command(cmd::kSendMessageEmail);
   Command(cmd::kSendMessageSms);
   Command(cmd::kGoToInputField);

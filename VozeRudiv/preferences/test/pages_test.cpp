@@ -317,6 +317,38 @@ TEST_F(Pages, advancedShowsTheStoredDelayAsUnsigned) {
   EXPECT_EQ("200", page->GetDelayField()->GetValue()) << "the user sees what is written";
 }
 
+// The e-mail application: the stored entry in any letter case, the first
+// when nothing is stored; a value of another interface language selects
+// nothing and is written back empty (so the contact list asks again).
+TEST_F(Pages, advancedEmailApplicationShowsAndWritesTheStoredEntry) {
+  const struct {
+    const char* stored;  // nullptr: nothing stored
+    const char* shown;
+    const wchar_t* written;
+  } cases[] = {
+      {nullptr, "Microsoft Outlook", L"Microsoft Outlook"},
+      {"other", "Other", L"Other"},
+      {"MICROSOFT OUTLOOK", "Microsoft Outlook", L"Microsoft Outlook"},
+      {"Autre", "", L""},
+  };
+  for (const auto& c : cases) {
+    WriteConfig(c.stored ? std::string("[general]\ne-mail-client=") + c.stored + "\n" : std::string());
+    auto* page = Make<gui::AdvancedSettings>();
+    ASSERT_NE(page->GetEmailClientChoice(), nullptr);
+    EXPECT_EQ(c.shown, page->GetEmailClientChoice()->GetStringSelection()) << (c.stored ? c.stored : "-");
+    EXPECT_EQ(2u, page->GetEmailClientChoice()->GetCount());
+    EXPECT_EQ(c.written, ValueOf(page->GetSettings(), L"/general/e-mail-client"));
+    page->Destroy();
+    PumpIdle();
+  }
+  WriteConfig("");
+  auto* page = Make<gui::AdvancedSettings>();
+  page->GetEmailClientChoice()->SetSelection(1);
+  EXPECT_EQ(L"Other", ValueOf(page->GetSettings(), L"/general/e-mail-client"));
+  page->Destroy();
+  PumpIdle();
+}
+
 // ---- Account ----
 
 TEST_F(Pages, accountTextAndExchangeSectionFollowTheConfiguration) {

@@ -90,6 +90,7 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/Audio/Ringer/LastFile", L""},
       {L"/Audio/Ringer/UseStandard", L"true"},
       {L"/general/automatic-mic-gain", L"1"},
+      {L"/general/e-mail-client", L"Microsoft Outlook"},
       {L"/general/handle-callto", L"1"},
       {L"/general/second-incoming-call-playsound", L"1"},
       {L"/general/contact-search-delay-millisecond", L"50"},
@@ -266,11 +267,12 @@ TEST_F(Preferences, noPageOffersAnEntryTheProgramCannotActOn) {
   CollectTexts(dialog, texts);
   ASSERT_FALSE(texts.empty());
   const char* const dead[] = {"Use F8 to dial the selected number", "Show queue information in standard view",
-                              "Compact contact list", "Chat messages", "Email application:", "Microsoft Outlook"};
+                              "Compact contact list", "Chat messages"};
   for (const char* entry : dead)
     EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   // What stays is still there.
-  for (const char* entry : {"Automatically answer incoming calls", "Remote calls", "Play sound for second incoming call"})
+  for (const char* entry : {"Automatically answer incoming calls", "Remote calls", "Play sound for second incoming call",
+                            "Email application:"})
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   Press(dialog, wxID_CANCEL);
 }

@@ -183,7 +183,7 @@ struct LocalCallChannelDoubleOf : Base {
   void HeadsetTerminateCall() override {}
   void HeadsetHoldCall() override {}
   void HeadsetResumeCall() override {}
-  boost::posix_time::ptime GetStartTime() const override { return {}; }
+  boost::posix_time::ptime GetStartTime() const override { return startTime; }
   boost::posix_time::time_duration GetDuration() const override { return duration; }
   std::wstring GetCallIdText() const override { return sipCallId; }
   std::wstring GetSessionText() const override { return {}; }
@@ -269,6 +269,8 @@ struct LocalCallChannelDoubleOf : Base {
   bool hasFailure = false;
   mdl::CallFailureInfo failure;
   boost::posix_time::time_duration duration;
+  // Not a date-time: a call that has not started.
+  boost::posix_time::ptime startTime;
   boost::shared_ptr<mdl::IContact> contact =
       boost::make_shared<mdl::IContact>(boost::make_shared<mdl::Contact>(mdl::RemoteId(
           L"", L"anna@example.com", L"Anna Berg", L"", false)));

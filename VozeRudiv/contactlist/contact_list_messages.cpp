@@ -1,0 +1,133 @@
+// The contact list's SMS and e-mail commands: an SMS to one contact (its
+// row's button, the attendant key), an SMS or an e-mail to every contact
+// listed (the main window's "Send message to listed contacts").
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_rules.h"
+#include "contactlist/contact_list_window.h"
+#include "engine/account/iuser_account.h"
+#include "engine/contact/contact_info.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/list_contact.h"
+#include "engine/sms/isms_manager.h"
+#include "engine/subscription/presentity.h"
+#include "frame/abstract_view.h"
+#include "imframe/email_settings_dialog.h"
+#include "platform/platform_utils.h"
+#include "smsframe/isms_frame_manager.h"
+
+namespace gui {
+
+namespace {
+
+// Groups of the list: the direct entry, the server's contacts, the store's.
+constexpr int kDirectGroup = 0;
+constexpr int kServerGroup = 2;
+constexpr int kLocalGroup = 4;
+
+boost::shared_ptr<mdl::Contact> Recipient(const mdl::ListContact& contact) {
+  return boost::make_shared<mdl::IndividualContact>(contact.GetRemoteId().GetNameAddr(), contact);
+}
+
+}  // namespace
+
+ISmsFrameManager* ContactListWindow::SmsFrames() const {
+  return services_.smsFrames ? services_.smsFrames() : nullptr;
+}
+
+bool ContactListWindow::CanSendSms(mdl::ListContact& contact) const {
+  mdl::ISmsManager* sms = services_.account ? services_.account->GetSmsManager() : nullptr;
+  if (!SmsFrames() || !sms || !sms->IsRunning()) return false;
+  const boost::shared_ptr<mdl::Presentity> presentity = contact.GetPresentity();
+  return !presentity || presentity->HasSmsCapability();
+}
+
+bool ContactListWindow::SendSms(mdl::ListContact& contact) {
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames || !CanSendSms(contact)) return false;
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Send SMS to " << contact.GetDisplayName();
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  frames->OpenSmsFrame(Recipient(contact), std::wstring(), std::wstring());
+  return true;
+}
+
+std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients() const {
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients;
+  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
+    const ContactRow* row = FindRow(KeyOf(contact.get()));
+    if (!row) continue;
+    if (row->group == kServerGroup) {
+      // A colleague's presence says whether a phone of theirs takes SMS.
+      const boost::shared_ptr<mdl::Presentity> presentity = contact->GetPresentity();
+      if (!presentity || !presentity->HasSmsCapability()) continue;
+    } else if (row->group != kDirectGroup && row->group != kLocalGroup) {
+      continue;
+    }
+    recipients.push_back(Recipient(*contact));
+  }
+  return recipients;
+}
+
+void ContactListWindow::SendSmsToList() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send SMS to list request";
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames) return;
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients();
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  // Opened also without a recipient: contacts can be dropped on it.
+  frames->OpenSmsGroupFrame(recipients);
+}
+
+std::wstring ContactListWindow::EmailAddressesOfList() const {
+  std::set<std::wstring> addresses;
+  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
+    const ContactRow* row = FindRow(KeyOf(contact.get()));
+    if (!row || (row->group != kServerGroup && row->group != kLocalGroup)) continue;
+    // Null while the vCard is still on its way: that contact is left out.
+    const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full);
+    if (record && contact_rules::IsPlainEmailAddress(record->email)) addresses.insert(record->email);
+  }
+  const std::wstring separator = services_.settings ? EmailAddressSeparator(*services_.settings) : L",";
+  std::wstring text;
+  for (const std::wstring& address : addresses) {
+    if (!text.empty()) text += separator;
+    text += address;
+  }
+  return text;
+}
+
+void ContactListWindow::SendEmailToList() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to list request";
+  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  const std::wstring addresses = EmailAddressesOfList();
+  if (services_.openMail) {
+    services_.openMail(addresses);
+  } else {
+    OpenMailTo(addresses);
+  }
+}
+
+void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Menu Attendant handling: " << static_cast<int>(operation);
+  boost::shared_ptr<mdl::ListContact> target = GetFocusedContact();
+  if (!target) target = GetSelectedContact();
+  switch (operation) {
+    case MenuAttendantOperation::SendSms:
+      if (target) SendSms(*target);
+      break;
+    case MenuAttendantOperation::SendIm:
+      if (target && services_.openChat) OpenChat(*target);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace gui
