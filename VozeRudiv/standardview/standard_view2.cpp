@@ -170,6 +170,7 @@ void StandardView2::Construct() {
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
   notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
+  notices.ownPresence.showShortcuts = Services().showPresenceShortcuts;
   notices.ownPresence.showCallerIds = [] {
     mdl::IAppServices* app = GetAppServices();
     if (ICallerIdDialogManager* dialogs = app ? app->GetCallerIdDialogManager() : nullptr) dialogs->ShowDialog();
