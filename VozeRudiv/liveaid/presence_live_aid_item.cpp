@@ -42,6 +42,17 @@ PresenceLiveAidItem::PresenceLiveAidItem(OwnPresenceServices services) : service
     });
     presenceSetDone_ = services_.presence->ConnectOnPresenceSetDone([this](long code) { OnPresenceSetDone(code); });
   }
+  if (services_.diversion) {
+    setDiversionStatus_ = services_.diversion->ConnectOnSetDiversionRequestStatusChanged(
+        [this](mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result) {
+          BLOG_TRACE(gui) << L"Handle SetDiversion Request Changed. Status=" << static_cast<int>(status)
+                          << L" httpresponsecode=" << result.httpResponseCode;
+          if (status == mdl::diversion::RequestStatus::Completed && result.httpResponseCode >= 400) {
+            ShowFailureNotice(NoticeText("Failed to update activity diversion number..."),
+                              NoticeFormat("Updating activity diversion failed: %1%", result.httpResponseCode));
+          }
+        });
+  }
   if (auto* routing = services_.callRouting) {
     using mdl::callrouting::OperationResult;
     using mdl::callrouting::RequestStatus;
@@ -178,6 +189,8 @@ void PresenceLiveAidItem::Refresh() { UpdateLiveAidItem(SignedIn()); }
 
 void PresenceLiveAidItem::HandleSignedIn(bool signedIn) {
   BLOG_TRACE(gui) << L"Handle Signed In: " << signedIn;
+  // A diversion meant for a presence of the last session is not set later.
+  if (!signedIn) diversionPending_ = false;
 }
 
 std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime& nowLocal) const {
@@ -263,8 +276,22 @@ void PresenceLiveAidItem::OnNoteEdited(const std::wstring& note) {
 
 void PresenceLiveAidItem::OnPresenceSetDone(long code) {
   BLOG_TRACE(gui) << L"Handle Presence done. ResponseCode=" << code;
-  if (code == 0) return;
+  if (code == 0) {
+    SendPendingDiversion();
+    return;
+  }
+  // The diversion waits for a presence change that is taken.
   ShowFailureNotice(NoticeText("Failed to set presence"), NoticeFormat("Cannot set presence. Code=%1%", code));
+}
+
+void PresenceLiveAidItem::SendPendingDiversion() {
+  if (!diversionPending_ || !HasFeature(mdl::feature::kDiversion)) return;
+  if (services_.diversion && services_.serverAddress && services_.callsTicket) {
+    services_.diversion->SetDiversion(services_.serverAddress(), Domain(), UserId(), services_.callsTicket(),
+                                      pendingDiversionNumber_, true);
+  }
+  pendingDiversionNumber_.clear();
+  diversionPending_ = false;
 }
 
 void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std::wstring& detail) {
@@ -470,6 +497,12 @@ void PresenceLiveAidItem::ApplyShortcut(const std::wstring& shortcutId) {
   boost::posix_time::ptime end;
   const int type = found->GetDurationType();
   if (type != 0 && type != 1) end = services_.shortcuts->GetEndTime(found->GetDurationMinutes());
+  // The shortcut's own diversion follows once the presence is taken.
+  const bool diversions = HasFeature(mdl::feature::kActivityDiversion) || HasFeature(mdl::feature::kDiversion);
+  if (diversions && !defaultDiversion) {
+    diversionPending_ = true;
+    pendingDiversionNumber_ = found->GetDiversionMode() == 2 ? std::wstring() : found->GetDiversionPhoneNumber();
+  }
   services_.presence->SetActivity(found->GetActivityId(), availability, type == 1, end, defaultDiversion);
 }
 

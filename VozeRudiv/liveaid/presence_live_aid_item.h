@@ -109,6 +109,7 @@ class PresenceLiveAidItem {
  private:
   void ApplyShortcut(const std::wstring& shortcutId);
   void ApplyActivity(const std::wstring& activityId);
+  void SendPendingDiversion();
   void ShowFailureNotice(const std::wstring& text, const std::wstring& detail);
   bool SignedIn() const;
   mdl::presence::IPersonalPresenceManager::Activity CurrentActivity() const;
@@ -124,6 +125,11 @@ class PresenceLiveAidItem {
   std::unique_ptr<mdl::LiveAidItem> item_;
   Signal<void()>::Connection presenceChanged_;
   Signal<void(long)>::Connection presenceSetDone_;
+  boost::shared_ptr<boost::signals2::scoped_connection> setDiversionStatus_;
+  // A shortcut's own diversion, set once the presence it goes with is taken;
+  // an empty number clears the diversion.
+  bool diversionPending_ = false;
+  std::wstring pendingDiversionNumber_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> routingConnections_;
   // The slots bound to the members at the last rebuild (the members keep
   // copies too: they end with the members).

@@ -279,7 +279,8 @@ void PresenceShortcutDialog::BuildDetailsSide(wxBoxSizer* columns) {
   form->AddStretchSpacer(1);
   form->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 40);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(formPanel_, kCancelButtonId, Tr("&Cancel")), 0, wxALL, 5);
+  cancelButton_ = new wxButton(formPanel_, kCancelButtonId, Tr("&Cancel"));
+  buttons->Add(cancelButton_, 0, wxALL, 5);
   saveButton_ = new wxButton(formPanel_, kSaveButtonId, Tr("&Save"));
   buttons->Add(saveButton_, 0, wxALL, 5);
   form->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 10);

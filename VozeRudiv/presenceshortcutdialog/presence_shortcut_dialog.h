@@ -73,6 +73,7 @@ class PresenceShortcutDialog : public wxDialog {
   wxChoice* GetDiversionChoice() const { return diversionChoice_; }
   wxTextCtrl* GetDiversionNumberField() const { return numberField_; }
   wxButton* GetSaveButton() const { return saveButton_; }
+  wxButton* GetCancelButton() const { return cancelButton_; }
   wxBitmapButtonEx* GetAddButton() const { return addButton_; }
   wxBitmapButtonEx* GetDeleteButton() const { return deleteButton_; }
 
@@ -145,6 +146,7 @@ class PresenceShortcutDialog : public wxDialog {
   wxChoice* diversionChoice_ = nullptr;
   wxTextCtrl* numberField_ = nullptr;
   wxButton* saveButton_ = nullptr;
+  wxButton* cancelButton_ = nullptr;
 
   mdl::presence::IShortcutManager::ShortcutsSignal::Connection listConnection_;
   mdl::presence::IShortcutManager::ShortcutSignal::Connection setConnection_;

@@ -302,6 +302,63 @@ TEST_F(PresenceNoticeTest, AChoiceThroughTheRowSetsThePresenceOrOpensItsDialog) 
   EXPECT_EQ(presence_.activitiesSet.size(), 4u);
 }
 
+// A shortcut's own diversion is set once the presence it goes with is
+// taken: its number, or none for one that clears the diversion; one that
+// uses the activity's diversion leaves it to the presence request.
+TEST_F(PresenceNoticeTest, AShortcutsDiversionFollowsItsPresence) {
+  const auto with = [](const wchar_t* id, int mode, const wchar_t* number) {
+    auto shortcut = MakeShortcut(id, id, L"away", 0, 0);
+    shortcut->SetDiversionMode(mode);
+    shortcut->SetDiversionPhoneNumber(number);
+    return shortcut;
+  };
+  shortcuts_.cached = {with(L"own", 1, L"+4930555"), with(L"clear", 2, L"123"), with(L"default", 0, L"+4930555")};
+  Make(Feature("diversion"));
+  const struct {
+    int entry;
+    long presenceCode;
+    bool defaultDiversion;
+    doubles::RequestLog sent;
+  } cases[] = {
+      {0, 0, false, {L"set diversion +4930555 scoped https://pbx.example domain.invalid alice T-calls"}},
+      {1, 0, false, {L"set diversion  scoped https://pbx.example domain.invalid alice T-calls"}},
+      {2, 0, true, {}},
+      // Refused: nothing yet, and the next presence taken sends it.
+      {0, 403, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    diversion_.log.clear();
+    notice_->OnPresenceMenuSelected(c.entry, L"");
+    ASSERT_FALSE(presence_.activitiesSet.empty());
+    EXPECT_EQ(presence_.activitiesSet.back().forcePremappedDiversion, c.defaultDiversion);
+    EXPECT_TRUE(diversion_.log.empty()) << "not before the presence is taken";
+    presence_.requestCompleted(c.presenceCode);
+    EXPECT_EQ(diversion_.log, c.sent);
+  }
+  presence_.requestCompleted(0);
+  EXPECT_EQ(diversion_.log, (doubles::RequestLog{L"set diversion +4930555 scoped https://pbx.example domain.invalid "
+                                                 L"alice T-calls"}));
+  diversion_.log.clear();
+  presence_.requestCompleted(0);
+  EXPECT_TRUE(diversion_.log.empty()) << "sent once";
+
+  // Signing out drops one still waiting.
+  notice_->OnPresenceMenuSelected(0, L"");
+  notice_->HandleSignedIn(false);
+  notice_->HandleSignedIn(true);
+  presence_.requestCompleted(0);
+  EXPECT_TRUE(diversion_.log.empty());
+
+  // The server refusing the diversion is told.
+  const std::size_t shown = manager_->GetShown().size();
+  diversion_.setStatus(mdl::diversion::RequestStatus::Completed, {1, 399});
+  EXPECT_EQ(manager_->GetShown().size(), shown);
+  diversion_.setStatus(mdl::diversion::RequestStatus::Completed, {1, 400});
+  ASSERT_EQ(manager_->GetShown().size(), shown + 1);
+  EXPECT_EQ(manager_->GetShown().back()->GetText(), L"Failed to update activity diversion number...[more...]");
+}
+
 // The note is sent once the user is done with it (Enter); the hint text
 // is never sent.
 TEST_F(PresenceNoticeTest, TheNoteIsSentWhenTheUserCommitsIt) {
