@@ -190,7 +190,12 @@ void PresenceLiveAidItem::Refresh() { UpdateLiveAidItem(SignedIn()); }
 void PresenceLiveAidItem::HandleSignedIn(bool signedIn) {
   BLOG_TRACE(gui) << L"Handle Signed In: " << signedIn;
   // A diversion meant for a presence of the last session is not set later.
-  if (!signedIn) diversionPending_ = false;
+  if (!signedIn) {
+    diversionPending_ = false;
+    customSelected_.disconnect();
+    customCancelled_.disconnect();
+    customDialog_.reset();
+  }
 }
 
 std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime& nowLocal) const {
@@ -292,6 +297,60 @@ void PresenceLiveAidItem::SendPendingDiversion() {
   }
   pendingDiversionNumber_.clear();
   diversionPending_ = false;
+}
+
+void PresenceLiveAidItem::OpenCustomActivity() {
+  if (customDialog_) {
+    customDialog_->ShowAndRaise();
+    return;
+  }
+  if (!services_.presence) return;
+  CustomActivityRequest request;
+  const auto current = services_.presence->GetActivity();
+  const std::wstring expiration = current.expiration.value_or(std::wstring());
+  if (expiration.empty()) {
+    request.endTime = boost::posix_time::second_clock::local_time();
+  } else if (!mdl::ParseIsoDateTimeToLocal(expiration, request.endTime)) {
+    BLOG_WARNING(gui) << L"Custom activity: the end " << expiration << L" cannot be read";
+    return;
+  } else {
+    request.endTimeSet = true;
+  }
+  request.currentActivity = current.id;
+  request.diversionNumber = services_.diversion ? services_.diversion->GetDiversionNumber() : std::wstring();
+  request.availability = services_.presence->GetAvailability();
+  request.offerActivityDiversion = true;
+  request.userId = UserId();
+  request.domain = Domain();
+  customDialog_ = services_.openCustomActivity(request);
+  if (!customDialog_) return;
+  customSelected_ = customDialog_->ConnectOnActivitySelected(
+      [this](const CustomActivityAnswer& answer) { OnCustomActivitySelected(answer); });
+  // The dialog destroys itself after either report; only the handle goes.
+  customCancelled_ = customDialog_->ConnectOnCancelled([this] { customDialog_.reset(); });
+}
+
+void PresenceLiveAidItem::OnCustomActivitySelected(const CustomActivityAnswer& answer) {
+  customDialog_.reset();
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  if (!remote || !services_.presence) return;
+  const auto& activities = remote->GetActivities();
+  // The dialog listed the activities of its own moment.
+  if (answer.activityIndex < 0 || static_cast<std::size_t>(answer.activityIndex) >= activities.size()) {
+    BLOG_WARNING(gui) << L"Custom activity " << answer.activityIndex << L" is not in the list";
+    return;
+  }
+  const std::wstring& id = activities[static_cast<std::size_t>(answer.activityIndex)].id;
+  const mdl::presence::Availability availability =
+      HasFeature(mdl::feature::kAvailabilityOverride) ? answer.availability : mdl::presence::kAvailabilityNotGiven;
+  const boost::posix_time::ptime end =
+      answer.endTimeSet && !answer.untilNextWorkday ? answer.endTime : boost::posix_time::ptime();
+  const bool diversions = HasFeature(mdl::feature::kActivityDiversion) || HasFeature(mdl::feature::kDiversion);
+  if (HasFeature(mdl::feature::kDiversion) && answer.setDiversion) {
+    diversionPending_ = true;
+    pendingDiversionNumber_ = answer.diversionNumber;
+  }
+  services_.presence->SetActivity(id, availability, answer.untilNextWorkday, end, diversions && !answer.setDiversion);
 }
 
 void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std::wstring& detail) {
@@ -419,7 +478,8 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
     entries.push_back(entry);
   }
   separator();
-  command("Custom activity...", kCustomActivityId, static_cast<bool>(services_.showCustomActivity));
+  command("Custom activity...", kCustomActivityId,
+          static_cast<bool>(services_.openCustomActivity) || static_cast<bool>(services_.showCustomActivity));
   const auto current = CurrentActivity();
   command("No end time", kNoEndTimeId, !current.expiration.value_or(std::wstring()).empty());
   if (services_.presenceApi && services_.presenceApi()) {
@@ -446,7 +506,11 @@ void PresenceLiveAidItem::OnPresenceMenuSelected(int index, const std::wstring& 
       if (services_.showShortcuts) services_.showShortcuts();
       return;
     case kCustomActivityId:
-      if (services_.showCustomActivity) services_.showCustomActivity();
+      if (services_.openCustomActivity) {
+        OpenCustomActivity();
+      } else if (services_.showCustomActivity) {
+        services_.showCustomActivity();
+      }
       return;
     case kNoEndTimeId:
       if (services_.presence) {

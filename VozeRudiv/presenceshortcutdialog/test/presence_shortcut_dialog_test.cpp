@@ -299,7 +299,7 @@ TEST_F(PresenceShortcutDialogTest, WhatARowShows) {
       Stored("4", "Tomorrow", "available", "UNTIL_NEXT_WORKING_DAY", 0, "ic_shortcut_home"),
   }));
   Open();
-  // The server's order is kept.
+  // In the service's order.
   EXPECT_EQ(RowTexts(), (std::vector<std::wstring>{L"Unnamed shortcut | At lunch, No end time", L"Gone | ~1 hour 30 minutes",
                                                    L"Meeting | In a meeting, ~1 day 1 hour",
                                                    L"Tomorrow | Available, Until next workday"}));
@@ -358,7 +358,9 @@ TEST_F(PresenceShortcutDialogTest, TheFeaturesDecideTheForm) {
     const std::string body = Writes()[0].body;
     EXPECT_NE(body.find("<durationType>NO_END_TIME</durationType>"), std::string::npos) << body;
     if (!c.availability) EXPECT_NE(body.find("<available>false</available>"), std::string::npos) << body;
-    if (!c.diversion) EXPECT_EQ(body.find("<diversionPhoneNumber>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<applyDiversionNumber>false</applyDiversionNumber><diversionPhoneNumber></diversionPhoneNumber>"),
+              std::string::npos)
+        << body;
     ASSERT_TRUE(PumpUntil([&] { return !dialog->IsFormShown(); }, 10s));
     dialog->Destroy();
     dialog = nullptr;
@@ -422,8 +424,8 @@ TEST_F(PresenceShortcutDialogTest, AShortcutAlreadyGoneIsDeletedWithoutAFailure)
 
 // Leaving a changed form asks first; each answer goes its way.
 TEST_F(PresenceShortcutDialogTest, AChangedFormAsksBeforeItIsLeft) {
-  StartShortcuts(State({Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza"),
-                        Stored("2", "Home", "available", "NO_END_TIME", 0, "ic_shortcut_home")}));
+  StartShortcuts(State({Stored("2", "Home", "available", "NO_END_TIME", 0, "ic_shortcut_home"),
+                        Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}));
   Open();
   const struct {
     const char* name;
@@ -450,7 +452,7 @@ TEST_F(PresenceShortcutDialogTest, AChangedFormAsksBeforeItIsLeft) {
   Type(*dialog->GetNameField(), "Dinner");
   Click(*dialog->GetCancelButton());
   ASSERT_TRUE(Answer(true));
-  ASSERT_TRUE(PumpUntil([&] { return RowTexts().front() == L"Dinner | At lunch, No end time"; }, 10s));
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts().front() == L"Dinner | Available, No end time"; }, 10s));
   EXPECT_FALSE(dialog->IsFormShown());
 
   // Closing with changes: No closes the window without a write.
