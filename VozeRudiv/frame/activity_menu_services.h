@@ -59,6 +59,7 @@ struct CustomActivityRequest {
   // 1 available, 2 do not disturb; 0: `available` when true, else the
   // activity's own.
   int availability = 0;
+  // Local time: the dialog shows it as it is.
   boost::posix_time::ptime endTime;
   bool offerActivityDiversion = false;
   bool endTimeSet = false;
@@ -71,6 +72,7 @@ struct CustomActivityRequest {
 struct CustomActivityAnswer {
   int activityIndex = 0;
   int availability = 0;
+  // UTC.
   boost::posix_time::ptime endTime;
   bool setDiversion = false;
   std::wstring diversionNumber;
