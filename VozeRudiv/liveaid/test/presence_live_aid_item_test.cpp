@@ -5,11 +5,14 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calleriddialog/caller_id_text.h"
+#include "customactivitydialog/custom_activity_dialog.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/date_time_text.h"
 #include "engine/presence/shortcut.h"
@@ -97,6 +100,7 @@ class PresenceNoticeTest : public ::testing::Test {
     services.serverAddress = [] { return std::wstring(L"https://pbx.example"); };
     services.callsTicket = [] { return std::wstring(L"T-calls"); };
     services.showCallerIds = [this] { ++callerIdDialogs_; };
+    services.openCustomActivity = openCustomActivity_;
     notice_ = std::make_unique<PresenceLiveAidItem>(std::move(services));
   }
   gui::LiveAidListItem* Row() const {
@@ -156,6 +160,7 @@ class PresenceNoticeTest : public ::testing::Test {
   doubles::DiversionDouble diversion_;
   doubles::CallRoutingDouble routing_;
   int callerIdDialogs_ = 0;
+  std::function<std::shared_ptr<gui::ICustomActivityDialog>(const gui::CustomActivityRequest&)> openCustomActivity_;
   bool signedIn_ = true;
   int shortcutDialogs_ = 0;
   int diversionDialogs_ = 0;
@@ -357,6 +362,81 @@ TEST_F(PresenceNoticeTest, AShortcutsDiversionFollowsItsPresence) {
   diversion_.setStatus(mdl::diversion::RequestStatus::Completed, {1, 400});
   ASSERT_EQ(manager_->GetShown().size(), shown + 1);
   EXPECT_EQ(manager_->GetShown().back()->GetText(), L"Failed to update activity diversion number...[more...]");
+}
+
+// "Custom activity..." opens the dialog with the user's presence of the
+// moment (once: a second choice raises it), and what its OK reports is set,
+// the diversion it carries once the presence is taken.
+TEST_F(PresenceNoticeTest, TheCustomActivityDialogSetsWhatItReports) {
+  doubles::DiversionMappingsDouble mappings;
+  mappings.mappings = {{L"away", L"+49555"}};
+  std::vector<gui::CustomActivityRequest> requests;
+  openCustomActivity_ = [&](const gui::CustomActivityRequest& request) {
+    requests.push_back(request);
+    gui::CustomActivityDialogServices services;
+    services.remoteSettings = [this]() -> boost::shared_ptr<mdl::IRemoteSettings> { return settings_; };
+    services.accountMappings = &mappings;
+    return gui::OpenCustomActivityDialog("Custom activity", request, services);
+  };
+  presence_.activity.expiration = L"2030-06-01T10:00:00Z";
+  presence_.availability = mdl::presence::kNotAvailable;
+  diversion_.number = L"+49777";
+  Make(Feature("diversion") + Feature("availabilityOverride"));
+  const auto customEntry = [this] {
+    const auto entries = notice_->GetPresenceMenuContent();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].text == L"Custom activity...") {
+        EXPECT_TRUE(entries[i].enabled);
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  };
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  ASSERT_EQ(requests.size(), 1u) << "one dialog";
+  EXPECT_EQ(requests[0].currentActivity, L"busy");
+  EXPECT_EQ(requests[0].availability, mdl::presence::kNotAvailable);
+  EXPECT_EQ(requests[0].diversionNumber, L"+49777");
+  EXPECT_TRUE(requests[0].endTimeSet);
+  EXPECT_EQ(mdl::LocalToUtc(requests[0].endTime), pt::ptime(boost::gregorian::date(2030, 6, 1), pt::hours(10)))
+      << "shown in local time";
+
+  gui::CustomActivityDialog* dialog = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* d = dynamic_cast<gui::CustomActivityDialog*>(window)) dialog = d;
+  }
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
+  testsupport::gui::SaveScreenshot(*dialog, "own-presence-custom-activity");
+  dialog->GetActivityChoice()->SetSelection(2);  // Away
+  dialog->GetDiversionChoice()->SetSelection(2);  // Override default diversion
+  wxCommandEvent changed(wxEVT_CHOICE, dialog->GetDiversionChoice()->GetId());
+  dialog->GetDiversionChoice()->GetEventHandler()->ProcessEvent(changed);
+  dialog->GetNumberField()->ChangeValue("+4911");
+  testsupport::gui::ClickOn(*dialog->FindWindow(wxID_OK));
+  ASSERT_TRUE(PumpUntil([&] { return !presence_.activitiesSet.empty(); }));
+  const auto& set = presence_.activitiesSet.back();
+  EXPECT_EQ(set.id, L"away");
+  EXPECT_EQ(set.availability, mdl::presence::kNotAvailable) << "the dialog's choice, kept from the opener";
+  EXPECT_EQ(set.end, pt::ptime(boost::gregorian::date(2030, 6, 1), pt::hours(10)));
+  EXPECT_FALSE(set.untilNextWorkingDay);
+  EXPECT_FALSE(set.forcePremappedDiversion) << "a diversion of its own";
+  EXPECT_TRUE(diversion_.log.empty());
+  presence_.requestCompleted(0);
+  EXPECT_EQ(diversion_.log, doubles::RequestLog{L"set diversion +4911 scoped https://pbx.example domain.invalid alice "
+                                                L"T-calls"});
+
+  // The dialog is gone: the next choice opens a new one.
+  PumpIdle();
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  EXPECT_EQ(requests.size(), 2u);
+  // Signing out closes it.
+  notice_->HandleSignedIn(false);
+  PumpIdle();
+  for (wxWindow* window : wxTopLevelWindows) {
+    EXPECT_TRUE(!dynamic_cast<gui::CustomActivityDialog*>(window) || wxPendingDelete.Member(window));
+  }
 }
 
 // The note is sent once the user is done with it (Enter); the hint text
