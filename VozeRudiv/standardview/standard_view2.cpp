@@ -180,7 +180,7 @@ void StandardView2::Construct() {
       dialog.tickets = account->GetUserTicketManager();
       dialog.accountMappings = account->GetDiversionMappingManager();
     }
-    return OpenCustomActivityDialog(Tr("Custom activity"), request, dialog);
+    return OpenCustomActivityDialog(_("Custom activity"), request, dialog);
   };
   notices.ownPresence.showCallerIds = [] {
     mdl::IAppServices* app = GetAppServices();

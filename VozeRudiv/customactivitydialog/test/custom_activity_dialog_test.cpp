@@ -286,7 +286,7 @@ TEST_F(CustomActivityDialogTest, WhatOKReports) {
     if (outcome == "answer") {
       ASSERT_TRUE(answer.has_value());
       EXPECT_EQ(2, answer->activityIndex);
-      EXPECT_EQ(1, answer->availability) << "Away gave none: available";
+      EXPECT_EQ(2, answer->availability) << "Away has none of its own: lunch's stays";
       EXPECT_EQ(c.setDiversion, answer->setDiversion);
       EXPECT_EQ(c.reportedNumber, answer->diversionNumber);
       EXPECT_EQ(c.setEnd, answer->endTimeSet);
