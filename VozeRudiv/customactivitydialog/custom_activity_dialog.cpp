@@ -501,13 +501,20 @@ void CustomActivityDialog::Finish(bool withAnswer, const CustomActivityAnswer& a
   }
 }
 
+void CustomActivityDialog::Dismiss() {
+  selected_.disconnect_all_slots();
+  cancelled_.disconnect_all_slots();
+  Finish(false);
+}
+
 std::shared_ptr<ICustomActivityDialog> OpenCustomActivityDialog(const wxString& title,
                                                                 const CustomActivityRequest& request,
                                                                 const CustomActivityDialogServices& services) {
   auto* dialog = new CustomActivityDialog(nullptr, title, request, services);
   wxWeakRef<CustomActivityDialog> window(dialog);
   return std::shared_ptr<ICustomActivityDialog>(dialog, [window](ICustomActivityDialog*) mutable {
-    if (window) window->Close(true);
+    // The opener may be half destroyed: no report reaches it.
+    if (window) window->Dismiss();
   });
 }
 

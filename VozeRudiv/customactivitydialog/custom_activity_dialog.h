@@ -83,6 +83,9 @@ class CustomActivityDialog : public wxDialog, public ICustomActivityDialog {
     Raise();
   }
 
+  // Closes it without a report: its opener has gone.
+  void Dismiss();
+
   // For tests: what the dialog shows.
   wxChoice* GetActivityChoice() const { return activityChoice_; }
   wxChoice* GetAvailabilityChoice() const { return availabilityChoice_; }
@@ -157,7 +160,7 @@ class CustomActivityDialog : public wxDialog, public ICustomActivityDialog {
 
 // Opens a dialog for the request and hands it out; the handle does not own
 // the window (it destroys itself), but dropping the last handle closes a
-// dialog still open.
+// dialog still open, without a report.
 std::shared_ptr<ICustomActivityDialog> OpenCustomActivityDialog(const wxString& title,
                                                                 const CustomActivityRequest& request,
                                                                 const CustomActivityDialogServices& services);

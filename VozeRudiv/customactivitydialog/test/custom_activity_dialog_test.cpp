@@ -176,8 +176,8 @@ TEST_F(CustomActivityDialogTest, WhatItOpensWith) {
     }
     handle.reset();
     testsupport::gui::PumpIdle();
-    EXPECT_EQ(1, cancellations) << "closed by dropping the handle";
-    cancellations = 0;
+    EXPECT_TRUE(Gone()) << "closed by dropping the handle";
+    EXPECT_EQ(0, cancellations) << "without a report to an opener that has gone";
   }
 }
 
