@@ -4,7 +4,7 @@
 #include <wx/statbmp.h>
 
 #include "controls/control_look.h"
-#include "liveaid/presence_live_aid_item.h"
+#include "presencelook/shortcut_look.h"
 
 namespace gui {
 
@@ -13,7 +13,7 @@ IconListItem::IconListItem(const std::wstring& imageId, ListWindow* list, wxWind
     : ListItem(list, parent, wxVERTICAL, id, pos, size, style, name), imageId_(imageId) {
   SetBackgroundColour(ControlLook().GetStyleColour(L"contactlistitem-bg", wxColour(247, 247, 247)));
   bitmap_ = new wxStaticBitmap(this, wxID_ANY,
-                               ControlLook().GetBitmap(PresenceLiveAidItem::GetImageFileName(imageId_, false)));
+                               ControlLook().GetBitmap(GetShortcutImageFileName(imageId_, false)));
   GetSizer()->Add(bitmap_, 0, wxALIGN_CENTER | wxALL, 5);
   bitmap_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
   Layout();

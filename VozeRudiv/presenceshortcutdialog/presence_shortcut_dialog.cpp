@@ -21,7 +21,7 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/translate.h"
-#include "liveaid/presence_live_aid_item.h"
+#include "presencelook/shortcut_look.h"
 #include "presenceshortcutdialog/icon_list_item.h"
 #include "presenceshortcutdialog/icon_list_window.h"
 #include "presenceshortcutdialog/presence_shortcut_list_item.h"
@@ -293,7 +293,7 @@ void PresenceShortcutDialog::BuildDetailsSide(wxBoxSizer* columns) {
 void PresenceShortcutDialog::FillDurationChoice() {
   const auto add = [this](int type, long minutes) {
     std::wstring text;
-    if (PresenceLiveAidItem::GetDurationText(type, minutes, text, true)) {
+    if (GetShortcutDurationText(type, minutes, text, true)) {
       durationChoice_->Append(text, new DurationChoiceData(type, minutes));
     }
   };

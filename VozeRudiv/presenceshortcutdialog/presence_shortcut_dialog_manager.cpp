@@ -1,7 +1,7 @@
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
 
 #include "frame/translate.h"
-#include "liveaid/presence_live_aid_item.h"
+#include "presencelook/shortcut_look.h"
 #include "presenceshortcutdialog/presence_shortcut_dialog.h"
 #include "serversettings/server_dialog_owner.h"
 
@@ -27,10 +27,10 @@ class PresenceShortcutDialogManager : public IPresenceShortcutDialogManager {
   void CloseDialog() override { owner_.Close(); }
 
   bool GetDurationText(int durationType, int minutes, std::wstring& text, bool longForm) override {
-    return PresenceLiveAidItem::GetDurationText(durationType, minutes, text, longForm);
+    return GetShortcutDurationText(durationType, minutes, text, longForm);
   }
   bool GetImageFileName(const std::wstring& imageId, bool big, std::wstring& fileName) override {
-    fileName = PresenceLiveAidItem::GetImageFileName(imageId, big);
+    fileName = GetShortcutImageFileName(imageId, big);
     return true;
   }
 

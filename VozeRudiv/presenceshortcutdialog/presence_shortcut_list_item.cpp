@@ -10,7 +10,7 @@
 #include "engine/presence/ishortcut.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/translate.h"
-#include "liveaid/presence_live_aid_item.h"
+#include "presencelook/shortcut_look.h"
 
 namespace gui {
 
@@ -63,7 +63,7 @@ void PresenceShortcutListItem::Update() {
   nameText_->SetLabel(name.empty() ? Tr("Unnamed shortcut") : name);
 
   std::wstring duration;
-  const bool hasDuration = PresenceLiveAidItem::GetDurationText(shortcut_->GetDurationType(),
+  const bool hasDuration = GetShortcutDurationText(shortcut_->GetDurationType(),
                                                                 shortcut_->GetDurationMinutes(), duration, true);
   std::wstring detail;
   const bool known = IsActivityKnown(shortcut_->GetActivityId());
@@ -78,7 +78,7 @@ void PresenceShortcutListItem::Update() {
   }
   detailText_->SetLabel(detail);
 
-  icon_->SetBitmap(ControlLook().GetBitmap(PresenceLiveAidItem::GetImageFileName(shortcut_->GetImageId(), true)));
+  icon_->SetBitmap(ControlLook().GetBitmap(GetShortcutImageFileName(shortcut_->GetImageId(), true)));
   if (known) {
     warning_->SetBitmap(wxNullBitmap);
     warning_->UnsetToolTip();

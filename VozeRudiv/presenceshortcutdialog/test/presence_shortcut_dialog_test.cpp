@@ -357,7 +357,9 @@ TEST_F(PresenceShortcutDialogTest, TheFeaturesDecideTheForm) {
     ASSERT_TRUE(PumpUntil([&] { return Writes().size() == 1; }, 10s));
     const std::string body = Writes()[0].body;
     EXPECT_NE(body.find("<durationType>NO_END_TIME</durationType>"), std::string::npos) << body;
-    if (!c.availability) EXPECT_NE(body.find("<available>false</available>"), std::string::npos) << body;
+    if (!c.availability) {
+      EXPECT_NE(body.find("<available>false</available>"), std::string::npos) << body;
+    }
     EXPECT_NE(body.find("<applyDiversionNumber>false</applyDiversionNumber><diversionPhoneNumber></diversionPhoneNumber>"),
               std::string::npos)
         << body;
