@@ -16,6 +16,8 @@ RED = (200, 40, 40)
 GREEN = (40, 160, 60)
 BUTTON = 16
 SMALL, BIG = 16, 32
+EMPTY_LIST = 96
+GREY = (190, 190, 190)
 
 
 def clock(dx, dy):
@@ -82,6 +84,20 @@ def unknown(dx, dy):
     return hook or seg(dx, dy, 0, 1, 0, 4, 2.2) or disc(dx, dy, 0, 8, 1.6)
 
 
+def inside(dx, dy, points):
+    # Even-odd rule over the polygon's edges.
+    hit = False
+    for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+        if (y1 > dy) != (y2 > dy) and dx < x1 + (dy - y1) * (x2 - x1) / (y2 - y1):
+            hit = not hit
+    return hit
+
+
+def bolt(dx, dy):
+    # The shortcut dialog's empty list: a quick choice, a flash.
+    return inside(dx, dy, [(3, -11), (-7, 1), (-1, 1), (-4, 11), (7, -2), (1, -2)])
+
+
 SHORTCUTS = {"available_shortcut_": (dot, GREEN), "busy_shortcut_": (dot, RED), "car_shortcut_": (car, DARK),
              "coffee_shortcut_": (coffee, DARK), "home_shortcut_": (home, DARK), "office_shortcut_": (office, DARK),
              "pizza_shortcut_": (pizza, DARK), "plane_shortcut_": (plane, DARK), "watch_shortcut_": (watch, DARK),
@@ -96,6 +112,7 @@ def main():
     for stem, (shape, ink) in SHORTCUTS.items():
         write(stem + "small.png", draw(shape, SMALL, ink=ink))
         write(stem + "big.png", draw(shape, BIG, ink=ink))
+    write("ic_shortcut_big.png", draw(bolt, EMPTY_LIST, ink=GREY))
     return 0
 
 

@@ -595,6 +595,15 @@ void VozeRudivApp::CreateServerDialogManagers() {
   };
   diversionDialogs_ = CreateCallDiversionDialogManager(settings_.get(), services);
   callerIdDialogs_ = CreateCallerIdDialogManager(settings_.get(), services);
+  shortcutDialogs_ = CreatePresenceShortcutDialogManager(settings_.get(), [this] {
+    ShortcutDialogServices s;
+    s.settings = settings_.get();
+    s.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    if (account_) s.shortcuts = account_->GetShortcutManager();
+    return s;
+  });
 }
 
 void VozeRudivApp::ShowMainWindow() {
@@ -624,6 +633,7 @@ void VozeRudivApp::ShowMainWindow() {
   };
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
+  services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
   if (account_) {

@@ -15,6 +15,7 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 
+#include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
 #include "serversettings/dialog_managers.h"
 
 class AppSettings;
@@ -202,6 +203,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
+  std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   std::unique_ptr<ModalDialogs> modalDialogs_;
   std::unique_ptr<ProgramExit> exit_;

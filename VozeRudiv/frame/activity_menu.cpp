@@ -199,7 +199,7 @@ void ActivityMenu::ShowCustomActivityDialog(bool withDiversion) {
   const std::wstring expiration = p.GetActivityExpiration();
   if (expiration.empty()) {
     request.endTime = boost::posix_time::second_clock::local_time();
-  } else if (!mdl::ParseIsoDateTime(expiration, request.endTime)) {
+  } else if (!mdl::ParseIsoDateTimeToLocal(expiration, request.endTime)) {
     // No dialog: the menu's work ends here.
     NotifyChanged();
     return;

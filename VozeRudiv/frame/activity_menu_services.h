@@ -56,6 +56,10 @@ struct CustomActivityRequest {
   std::wstring currentActivity;
   std::wstring diversionNumber;
   bool available = false;
+  // 1 available, 2 do not disturb; 0: `available` when true, else the
+  // activity's own.
+  int availability = 0;
+  // Local time: the dialog shows it as it is.
   boost::posix_time::ptime endTime;
   bool offerActivityDiversion = false;
   bool endTimeSet = false;
@@ -68,6 +72,7 @@ struct CustomActivityRequest {
 struct CustomActivityAnswer {
   int activityIndex = 0;
   int availability = 0;
+  // UTC.
   boost::posix_time::ptime endTime;
   bool setDiversion = false;
   std::wstring diversionNumber;
@@ -82,6 +87,8 @@ class ICustomActivityDialog {
   virtual boost::signals2::connection ConnectOnActivitySelected(
       const std::function<void(const CustomActivityAnswer&)>& slot) = 0;
   virtual boost::signals2::connection ConnectOnCancelled(const std::function<void()>& slot) = 0;
+  // Brings the open dialog to the front.
+  virtual void ShowAndRaise() {}
 };
 
 // What an activity menu works with. Empty functions and null pointers leave

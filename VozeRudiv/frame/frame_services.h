@@ -73,6 +73,8 @@ struct FrameServices {
   std::function<void(const std::wstring& title, const std::wstring& url)> openServicePage;
   // Opens the activity-diversion dialog; empty: the entry is disabled.
   std::function<void()> showActivityDiversions;
+  // Opens the presence shortcut dialog; empty: the entry is disabled.
+  std::function<void()> showPresenceShortcuts;
   // The preferences dialog over the frame; empty: "&Options..." is disabled.
   std::function<void(wxWindow* parent)> showOptions;
   // Ends the session and returns to the sign-in dialog; empty: the entry is

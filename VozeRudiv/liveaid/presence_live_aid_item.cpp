@@ -16,6 +16,7 @@
 #include "frame/placeholder_domain.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_text.h"
+#include "presencelook/shortcut_look.h"
 
 namespace gui {
 
@@ -24,11 +25,6 @@ using mdl::LiveAidItem;
 
 namespace {
 
-// The translated unit word or letter of a count: the singular below 2.
-std::wstring Unit(long count, const char* one, const char* many, const char* letter, bool longForm) {
-  if (!longForm) return std::to_wstring(count) + NoticeText(letter);
-  return std::to_wstring(count) + L" " + NoticeText(count < 2 ? one : many);
-}
 
 }  // namespace
 
@@ -41,6 +37,17 @@ PresenceLiveAidItem::PresenceLiveAidItem(OwnPresenceServices services) : service
       Refresh();
     });
     presenceSetDone_ = services_.presence->ConnectOnPresenceSetDone([this](long code) { OnPresenceSetDone(code); });
+  }
+  if (services_.diversion) {
+    setDiversionStatus_ = services_.diversion->ConnectOnSetDiversionRequestStatusChanged(
+        [this](mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result) {
+          BLOG_TRACE(gui) << L"Handle SetDiversion Request Changed. Status=" << static_cast<int>(status)
+                          << L" httpresponsecode=" << result.httpResponseCode;
+          if (status == mdl::diversion::RequestStatus::Completed && result.httpResponseCode >= 400) {
+            ShowFailureNotice(NoticeText("Failed to update activity diversion number..."),
+                              NoticeFormat("Updating activity diversion failed: %1%", result.httpResponseCode));
+          }
+        });
   }
   if (auto* routing = services_.callRouting) {
     using mdl::callrouting::OperationResult;
@@ -178,6 +185,13 @@ void PresenceLiveAidItem::Refresh() { UpdateLiveAidItem(SignedIn()); }
 
 void PresenceLiveAidItem::HandleSignedIn(bool signedIn) {
   BLOG_TRACE(gui) << L"Handle Signed In: " << signedIn;
+  // A diversion meant for a presence of the last session is not set later.
+  if (!signedIn) {
+    diversionPending_ = false;
+    customSelected_.disconnect();
+    customCancelled_.disconnect();
+    customDialog_.reset();
+  }
 }
 
 std::wstring PresenceLiveAidItem::PresenceToolTip(const boost::posix_time::ptime& nowLocal) const {
@@ -263,8 +277,76 @@ void PresenceLiveAidItem::OnNoteEdited(const std::wstring& note) {
 
 void PresenceLiveAidItem::OnPresenceSetDone(long code) {
   BLOG_TRACE(gui) << L"Handle Presence done. ResponseCode=" << code;
-  if (code == 0) return;
+  if (code == 0) {
+    SendPendingDiversion();
+    return;
+  }
+  // The diversion waits for a presence change that is taken.
   ShowFailureNotice(NoticeText("Failed to set presence"), NoticeFormat("Cannot set presence. Code=%1%", code));
+}
+
+void PresenceLiveAidItem::SendPendingDiversion() {
+  if (!diversionPending_ || !HasFeature(mdl::feature::kDiversion)) return;
+  if (services_.diversion && services_.serverAddress && services_.callsTicket) {
+    services_.diversion->SetDiversion(services_.serverAddress(), Domain(), UserId(), services_.callsTicket(),
+                                      pendingDiversionNumber_, true);
+  }
+  pendingDiversionNumber_.clear();
+  diversionPending_ = false;
+}
+
+void PresenceLiveAidItem::OpenCustomActivity() {
+  if (customDialog_) {
+    customDialog_->ShowAndRaise();
+    return;
+  }
+  if (!services_.presence) return;
+  CustomActivityRequest request;
+  const auto current = services_.presence->GetActivity();
+  const std::wstring expiration = current.expiration.value_or(std::wstring());
+  if (expiration.empty()) {
+    request.endTime = boost::posix_time::second_clock::local_time();
+  } else if (!mdl::ParseIsoDateTimeToLocal(expiration, request.endTime)) {
+    BLOG_WARNING(gui) << L"Custom activity: the end " << expiration << L" cannot be read";
+    return;
+  } else {
+    request.endTimeSet = true;
+  }
+  request.currentActivity = current.id;
+  request.diversionNumber = services_.diversion ? services_.diversion->GetDiversionNumber() : std::wstring();
+  request.availability = services_.presence->GetAvailability();
+  request.offerActivityDiversion = true;
+  request.userId = UserId();
+  request.domain = Domain();
+  customDialog_ = services_.openCustomActivity(request);
+  if (!customDialog_) return;
+  customSelected_ = customDialog_->ConnectOnActivitySelected(
+      [this](const CustomActivityAnswer& answer) { OnCustomActivitySelected(answer); });
+  // The dialog destroys itself after either report; only the handle goes.
+  customCancelled_ = customDialog_->ConnectOnCancelled([this] { customDialog_.reset(); });
+}
+
+void PresenceLiveAidItem::OnCustomActivitySelected(const CustomActivityAnswer& answer) {
+  customDialog_.reset();
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  if (!remote || !services_.presence) return;
+  const auto& activities = remote->GetActivities();
+  // The dialog listed the activities of its own moment.
+  if (answer.activityIndex < 0 || static_cast<std::size_t>(answer.activityIndex) >= activities.size()) {
+    BLOG_WARNING(gui) << L"Custom activity " << answer.activityIndex << L" is not in the list";
+    return;
+  }
+  const std::wstring& id = activities[static_cast<std::size_t>(answer.activityIndex)].id;
+  const mdl::presence::Availability availability =
+      HasFeature(mdl::feature::kAvailabilityOverride) ? answer.availability : mdl::presence::kAvailabilityNotGiven;
+  const boost::posix_time::ptime end =
+      answer.endTimeSet && !answer.untilNextWorkday ? answer.endTime : boost::posix_time::ptime();
+  const bool diversions = HasFeature(mdl::feature::kActivityDiversion) || HasFeature(mdl::feature::kDiversion);
+  if (HasFeature(mdl::feature::kDiversion) && answer.setDiversion) {
+    diversionPending_ = true;
+    pendingDiversionNumber_ = answer.diversionNumber;
+  }
+  services_.presence->SetActivity(id, availability, answer.untilNextWorkday, end, diversions && !answer.setDiversion);
 }
 
 void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std::wstring& detail) {
@@ -282,63 +364,17 @@ std::wstring PresenceLiveAidItem::GetActivityIconName(int availability) {
   return std::wstring();
 }
 
-std::wstring PresenceLiveAidItem::FormatMinutes(long n, bool longForm) {
-  if (n < 0) n = 0;
-  std::wstring text = NoticeText("~");
-  const auto add = [&](long count, const char* one, const char* many, const char* letter) {
-    text += Unit(count, one, many, letter, longForm);
-  };
-  const auto second = [&](long count, const char* one, const char* many, const char* letter) {
-    if (count == 0) return;
-    text += L" ";
-    add(count, one, many, letter);
-  };
-  if (n < 60) {
-    add(n, "minute", "minutes", "m");
-  } else if (n < 1440) {
-    add(n / 60, "hour", "hours", "h");
-    second(n % 60, "minute", "minutes", "m");
-  } else if (n < 10080) {
-    add(n / 1440, "day", "days", "d");
-    second((n % 1440) / 60, "hour", "hours", "h");
-  } else {
-    add(n / 10080, "week", "weeks", "w");
-    second((n % 10080) / 1440, "day", "days", "d");
-  }
-  return text;
-}
+
+
+
+std::wstring PresenceLiveAidItem::FormatMinutes(long n, bool longForm) { return FormatShortcutMinutes(n, longForm); }
 
 bool PresenceLiveAidItem::GetDurationText(int durationType, long minutes, std::wstring& text, bool longForm) {
-  switch (durationType) {
-    case 0:
-      text = NoticeText("No end time");
-      return true;
-    case 1:
-      text = NoticeText("Until next workday");
-      return true;
-    case 2:
-      text = FormatMinutes(minutes, longForm);
-      return true;
-    default:
-      return false;
-  }
+  return GetShortcutDurationText(durationType, minutes, text, longForm);
 }
 
 std::wstring PresenceLiveAidItem::GetImageFileName(const std::wstring& imageId, bool big) {
-  static const std::pair<const wchar_t*, const wchar_t*> kStems[] = {
-      {L"ic_shortcut_big_green", L"available_shortcut_"}, {L"ic_shortcut_big_red", L"busy_shortcut_"},
-      {L"ic_shortcut_car", L"car_shortcut_"},             {L"ic_shortcut_coffee", L"coffee_shortcut_"},
-      {L"ic_shortcut_home", L"home_shortcut_"},           {L"ic_shortcut_office", L"office_shortcut_"},
-      {L"ic_shortcut_pizza", L"pizza_shortcut_"},         {L"ic_shortcut_plane", L"plane_shortcut_"},
-      {L"ic_shortcut_watch", L"watch_shortcut_"}};
-  std::wstring stem = L"ic_shortcut_unknown_";
-  for (const auto& [id, name] : kStems) {
-    if (imageId == id) {
-      stem = name;
-      break;
-    }
-  }
-  return stem + (big ? L"big.png" : L"small.png");
+  return GetShortcutImageFileName(imageId, big);
 }
 
 std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
@@ -392,7 +428,8 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
     entries.push_back(entry);
   }
   separator();
-  command("Custom activity...", kCustomActivityId, static_cast<bool>(services_.showCustomActivity));
+  command("Custom activity...", kCustomActivityId,
+          static_cast<bool>(services_.openCustomActivity) || static_cast<bool>(services_.showCustomActivity));
   const auto current = CurrentActivity();
   command("No end time", kNoEndTimeId, !current.expiration.value_or(std::wstring()).empty());
   if (services_.presenceApi && services_.presenceApi()) {
@@ -419,7 +456,11 @@ void PresenceLiveAidItem::OnPresenceMenuSelected(int index, const std::wstring& 
       if (services_.showShortcuts) services_.showShortcuts();
       return;
     case kCustomActivityId:
-      if (services_.showCustomActivity) services_.showCustomActivity();
+      if (services_.openCustomActivity) {
+        OpenCustomActivity();
+      } else if (services_.showCustomActivity) {
+        services_.showCustomActivity();
+      }
       return;
     case kNoEndTimeId:
       if (services_.presence) {
@@ -470,6 +511,12 @@ void PresenceLiveAidItem::ApplyShortcut(const std::wstring& shortcutId) {
   boost::posix_time::ptime end;
   const int type = found->GetDurationType();
   if (type != 0 && type != 1) end = services_.shortcuts->GetEndTime(found->GetDurationMinutes());
+  // The shortcut's own diversion follows once the presence is taken.
+  const bool diversions = HasFeature(mdl::feature::kActivityDiversion) || HasFeature(mdl::feature::kDiversion);
+  if (diversions && !defaultDiversion) {
+    diversionPending_ = true;
+    pendingDiversionNumber_ = found->GetDiversionMode() == 2 ? std::wstring() : found->GetDiversionPhoneNumber();
+  }
   services_.presence->SetActivity(found->GetActivityId(), availability, type == 1, end, defaultDiversion);
 }
 

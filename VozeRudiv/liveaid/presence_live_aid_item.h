@@ -12,6 +12,7 @@
 #include "controls/menu_content.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "frame/activity_menu_services.h"
 #include "liveaid/ilive_aid_item_member.h"
 
 namespace mdl {
@@ -48,6 +49,9 @@ struct OwnPresenceServices {
   std::function<bool()> headerBrandingDark;
   std::function<void()> showShortcuts;
   std::function<void()> showCustomActivity;
+  // Opens the custom activity dialog (the notice then sets what it
+  // reports); null when it cannot be opened.
+  std::function<std::shared_ptr<ICustomActivityDialog>(const CustomActivityRequest&)> openCustomActivity;
   std::function<void()> showFuturePresence;
   std::function<void()> showActivityDiversions;
   // The caller ids (with the feature "outboundCallerId"): the account's
@@ -109,6 +113,9 @@ class PresenceLiveAidItem {
  private:
   void ApplyShortcut(const std::wstring& shortcutId);
   void ApplyActivity(const std::wstring& activityId);
+  void SendPendingDiversion();
+  void OpenCustomActivity();
+  void OnCustomActivitySelected(const CustomActivityAnswer& answer);
   void ShowFailureNotice(const std::wstring& text, const std::wstring& detail);
   bool SignedIn() const;
   mdl::presence::IPersonalPresenceManager::Activity CurrentActivity() const;
@@ -124,6 +131,15 @@ class PresenceLiveAidItem {
   std::unique_ptr<mdl::LiveAidItem> item_;
   Signal<void()>::Connection presenceChanged_;
   Signal<void(long)>::Connection presenceSetDone_;
+  boost::shared_ptr<boost::signals2::scoped_connection> setDiversionStatus_;
+  // A shortcut's own diversion, set once the presence it goes with is taken;
+  // an empty number clears the diversion.
+  bool diversionPending_ = false;
+  std::wstring pendingDiversionNumber_;
+  // The open custom activity dialog, forgotten when it reports.
+  std::shared_ptr<ICustomActivityDialog> customDialog_;
+  boost::signals2::scoped_connection customSelected_;
+  boost::signals2::scoped_connection customCancelled_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> routingConnections_;
   // The slots bound to the members at the last rebuild (the members keep
   // copies too: they end with the members).

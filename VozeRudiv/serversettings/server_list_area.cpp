@@ -46,12 +46,13 @@ bool ServerInfoBar::IsShown() const { return panel->IsShown(); }
 
 wxString ServerInfoBar::GetText() const { return text->GetLabel(); }
 
-ServerListPanels::ServerListPanels(wxWindow* parent, wxSizer* column, const wxString& emptyText) {
+ServerListPanels::ServerListPanels(wxWindow* parent, wxSizer* column, const wxString& emptyText,
+                                   const wchar_t* emptyPicture) {
   emptyPanel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* emptySizer = new wxBoxSizer(wxVERTICAL);
   emptySizer->AddStretchSpacer(1);
   auto* middle = new wxBoxSizer(wxVERTICAL);
-  middle->Add(new wxStaticBitmap(emptyPanel, wxID_ANY, ControlLook().GetBitmap(L"diversion_background.png")), 0,
+  middle->Add(new wxStaticBitmap(emptyPanel, wxID_ANY, ControlLook().GetBitmap(emptyPicture)), 0,
               wxALIGN_CENTER_HORIZONTAL);
   middle->Add(new wxStaticText(emptyPanel, wxID_ANY, emptyText), 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 5);
   emptySizer->Add(middle, 1, wxALIGN_CENTER_HORIZONTAL);

@@ -51,8 +51,9 @@ struct ServerInfoBar {
 class ServerListPanels {
  public:
   // Made as children of `parent` and added to `column` stretching; the
-  // empty panel holds "diversion_background.png" over the text.
-  ServerListPanels(wxWindow* parent, wxSizer* column, const wxString& emptyText);
+  // empty panel holds the picture over the text.
+  ServerListPanels(wxWindow* parent, wxSizer* column, const wxString& emptyText,
+                   const wchar_t* emptyPicture = L"diversion_background.png");
 
   // Nothing when the state is unchanged; loading runs the throbber, the others
   // stop it. The top window is laid out anew.

@@ -29,6 +29,7 @@
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "customactivitydialog/custom_activity_dialog.h"
 #include "engine/account/iuser_account.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
@@ -170,6 +171,17 @@ void StandardView2::Construct() {
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
   notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
+  notices.ownPresence.showShortcuts = Services().showPresenceShortcuts;
+  notices.ownPresence.openCustomActivity = [this](const CustomActivityRequest& request) {
+    CustomActivityDialogServices dialog;
+    dialog.remoteSettings = [this] { return GetCurrentRemoteSettings(); };
+    dialog.settings = Services().settings;
+    if (mdl::IUserAccount* account = Services().account) {
+      dialog.tickets = account->GetUserTicketManager();
+      dialog.accountMappings = account->GetDiversionMappingManager();
+    }
+    return OpenCustomActivityDialog(_("Custom activity"), request, dialog);
+  };
   notices.ownPresence.showCallerIds = [] {
     mdl::IAppServices* app = GetAppServices();
     if (ICallerIdDialogManager* dialogs = app ? app->GetCallerIdDialogManager() : nullptr) dialogs->ShowDialog();

@@ -710,6 +710,8 @@ def server_state(layout, users):
                       "current": {"%s/alice" % DOMAIN: "1"}},
         "diversion": {"tickets": sorted(owners), "users": {}},
         "diversionMappings": {"tickets": sorted(owners), "users": {}},
+        # The server keeps everyone's presence shortcuts (none at first).
+        "presenceShortcuts": {"tickets": sorted(owners), "users": {}},
     }
 
 

@@ -170,7 +170,7 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
     watched += std::string(text.data(), text.size());
   });
   // The activity link reads "Set your presence" until the server has told
-  // one. Its menu: Edit shortcuts... (off: no dialog), Available, Busy, ...
+  // one. Its menu: Edit shortcuts..., Available, Busy, ...
   std::string activity;
   ASSERT_TRUE(Pumping(
       [&] {
@@ -181,7 +181,7 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
       << session.Log() << kamailio.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
-  ChooseFromMenu(activity, 2);
+  ChooseFromMenu(activity, 3);
   ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   // The server's notice of the change comes back to alice's own notice.

@@ -5,11 +5,14 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calleriddialog/caller_id_text.h"
+#include "customactivitydialog/custom_activity_dialog.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/date_time_text.h"
 #include "engine/presence/shortcut.h"
@@ -97,6 +100,7 @@ class PresenceNoticeTest : public ::testing::Test {
     services.serverAddress = [] { return std::wstring(L"https://pbx.example"); };
     services.callsTicket = [] { return std::wstring(L"T-calls"); };
     services.showCallerIds = [this] { ++callerIdDialogs_; };
+    services.openCustomActivity = openCustomActivity_;
     notice_ = std::make_unique<PresenceLiveAidItem>(std::move(services));
   }
   gui::LiveAidListItem* Row() const {
@@ -156,6 +160,7 @@ class PresenceNoticeTest : public ::testing::Test {
   doubles::DiversionDouble diversion_;
   doubles::CallRoutingDouble routing_;
   int callerIdDialogs_ = 0;
+  std::function<std::shared_ptr<gui::ICustomActivityDialog>(const gui::CustomActivityRequest&)> openCustomActivity_;
   bool signedIn_ = true;
   int shortcutDialogs_ = 0;
   int diversionDialogs_ = 0;
@@ -300,6 +305,138 @@ TEST_F(PresenceNoticeTest, AChoiceThroughTheRowSetsThePresenceOrOpensItsDialog) 
   shortcuts_.cached.clear();
   notice_->OnPresenceMenuSelected(0, L"Coffee : Away, ~1h 30m");
   EXPECT_EQ(presence_.activitiesSet.size(), 4u);
+}
+
+// A shortcut's own diversion is set once the presence it goes with is
+// taken: its number, or none for one that clears the diversion; one that
+// uses the activity's diversion leaves it to the presence request.
+TEST_F(PresenceNoticeTest, AShortcutsDiversionFollowsItsPresence) {
+  const auto with = [](const wchar_t* id, int mode, const wchar_t* number) {
+    auto shortcut = MakeShortcut(id, id, L"away", 0, 0);
+    shortcut->SetDiversionMode(mode);
+    shortcut->SetDiversionPhoneNumber(number);
+    return shortcut;
+  };
+  shortcuts_.cached = {with(L"own", 1, L"+4930555"), with(L"clear", 2, L"123"), with(L"default", 0, L"+4930555")};
+  Make(Feature("diversion"));
+  const struct {
+    int entry;
+    long presenceCode;
+    bool defaultDiversion;
+    doubles::RequestLog sent;
+  } cases[] = {
+      {0, 0, false, {L"set diversion +4930555 scoped https://pbx.example domain.invalid alice T-calls"}},
+      {1, 0, false, {L"set diversion  scoped https://pbx.example domain.invalid alice T-calls"}},
+      {2, 0, true, {}},
+      // Refused: nothing yet, and the next presence taken sends it.
+      {0, 403, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    diversion_.log.clear();
+    notice_->OnPresenceMenuSelected(c.entry, L"");
+    ASSERT_FALSE(presence_.activitiesSet.empty());
+    EXPECT_EQ(presence_.activitiesSet.back().forcePremappedDiversion, c.defaultDiversion);
+    EXPECT_TRUE(diversion_.log.empty()) << "not before the presence is taken";
+    presence_.requestCompleted(c.presenceCode);
+    EXPECT_EQ(diversion_.log, c.sent);
+  }
+  presence_.requestCompleted(0);
+  EXPECT_EQ(diversion_.log, (doubles::RequestLog{L"set diversion +4930555 scoped https://pbx.example domain.invalid "
+                                                 L"alice T-calls"}));
+  diversion_.log.clear();
+  presence_.requestCompleted(0);
+  EXPECT_TRUE(diversion_.log.empty()) << "sent once";
+
+  // Signing out drops one still waiting.
+  notice_->OnPresenceMenuSelected(0, L"");
+  notice_->HandleSignedIn(false);
+  notice_->HandleSignedIn(true);
+  presence_.requestCompleted(0);
+  EXPECT_TRUE(diversion_.log.empty());
+
+  // The server refusing the diversion is told.
+  const std::size_t shown = manager_->GetShown().size();
+  diversion_.setStatus(mdl::diversion::RequestStatus::Completed, {1, 399});
+  EXPECT_EQ(manager_->GetShown().size(), shown);
+  diversion_.setStatus(mdl::diversion::RequestStatus::Completed, {1, 400});
+  ASSERT_EQ(manager_->GetShown().size(), shown + 1);
+  EXPECT_EQ(manager_->GetShown().back()->GetText(), L"Failed to update activity diversion number...[more...]");
+}
+
+// "Custom activity..." opens the dialog with the user's presence of the
+// moment (once: a second choice raises it), and what its OK reports is set,
+// the diversion it carries once the presence is taken.
+TEST_F(PresenceNoticeTest, TheCustomActivityDialogSetsWhatItReports) {
+  doubles::DiversionMappingsDouble mappings;
+  mappings.mappings = {{L"away", L"+49555"}};
+  std::vector<gui::CustomActivityRequest> requests;
+  openCustomActivity_ = [&](const gui::CustomActivityRequest& request) {
+    requests.push_back(request);
+    gui::CustomActivityDialogServices services;
+    services.remoteSettings = [this]() -> boost::shared_ptr<mdl::IRemoteSettings> { return settings_; };
+    services.accountMappings = &mappings;
+    return gui::OpenCustomActivityDialog("Custom activity", request, services);
+  };
+  presence_.activity.expiration = L"2030-06-01T10:00:00Z";
+  presence_.availability = mdl::presence::kNotAvailable;
+  diversion_.number = L"+49777";
+  Make(Feature("diversion") + Feature("availabilityOverride"));
+  const auto customEntry = [this] {
+    const auto entries = notice_->GetPresenceMenuContent();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].text == L"Custom activity...") {
+        EXPECT_TRUE(entries[i].enabled);
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  };
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  ASSERT_EQ(requests.size(), 1u) << "one dialog";
+  EXPECT_EQ(requests[0].currentActivity, L"busy");
+  EXPECT_EQ(requests[0].availability, mdl::presence::kNotAvailable);
+  EXPECT_EQ(requests[0].diversionNumber, L"+49777");
+  EXPECT_TRUE(requests[0].endTimeSet);
+  EXPECT_EQ(mdl::LocalToUtc(requests[0].endTime), pt::ptime(boost::gregorian::date(2030, 6, 1), pt::hours(10)))
+      << "shown in local time";
+
+  gui::CustomActivityDialog* dialog = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* d = dynamic_cast<gui::CustomActivityDialog*>(window)) dialog = d;
+  }
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
+  testsupport::gui::SaveScreenshot(*dialog, "own-presence-custom-activity");
+  dialog->GetActivityChoice()->SetSelection(2);  // Away
+  dialog->GetDiversionChoice()->SetSelection(2);  // Override default diversion
+  wxCommandEvent changed(wxEVT_CHOICE, dialog->GetDiversionChoice()->GetId());
+  dialog->GetDiversionChoice()->GetEventHandler()->ProcessEvent(changed);
+  dialog->GetNumberField()->ChangeValue("+4911");
+  testsupport::gui::ClickOn(*dialog->FindWindow(wxID_OK));
+  ASSERT_TRUE(PumpUntil([&] { return !presence_.activitiesSet.empty(); }));
+  const auto& set = presence_.activitiesSet.back();
+  EXPECT_EQ(set.id, L"away");
+  EXPECT_EQ(set.availability, mdl::presence::kNotAvailable) << "the dialog's choice, kept from the opener";
+  EXPECT_EQ(set.end, pt::ptime(boost::gregorian::date(2030, 6, 1), pt::hours(10)));
+  EXPECT_FALSE(set.untilNextWorkingDay);
+  EXPECT_FALSE(set.forcePremappedDiversion) << "a diversion of its own";
+  EXPECT_TRUE(diversion_.log.empty());
+  presence_.requestCompleted(0);
+  EXPECT_EQ(diversion_.log, doubles::RequestLog{L"set diversion +4911 scoped https://pbx.example domain.invalid alice "
+                                                L"T-calls"});
+
+  // The dialog is gone: the next choice opens a new one.
+  PumpIdle();
+  notice_->OnPresenceMenuSelected(customEntry(), L"");
+  EXPECT_EQ(requests.size(), 2u);
+  // Signing out closes it.
+  notice_->HandleSignedIn(false);
+  PumpIdle();
+  for (wxWindow* window : wxTopLevelWindows) {
+    EXPECT_TRUE(!dynamic_cast<gui::CustomActivityDialog*>(window) || wxPendingDelete.Member(window));
+  }
 }
 
 // The note is sent once the user is done with it (Enter); the hint text
