@@ -74,6 +74,7 @@
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
 #include "preferences/preference_dialog.h"
+#include "remotepersonalcallhandler/remote_personal_call_handler.h"
 #include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
@@ -430,6 +431,11 @@ void VozeRudivApp::StartCallServices() {
   }
   muteStateResetter_ = std::make_unique<MuteStateResetter>(
       *calls, [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; });
+  remotePersonalCalls_.reset();
+  if (mdl::IMyCallsManager* myCalls = account_ ? account_->GetMyCallsManager() : nullptr) {
+    remotePersonalCalls_ = std::make_unique<RemotePersonalCallHandler>(
+        *myCalls, [this]() -> mdl::IRemoteSettings* { return account_ ? account_->GetRemoteSettings().get() : nullptr; });
+  }
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
@@ -597,6 +603,7 @@ void VozeRudivApp::ShowMainWindow() {
     services.ctiCallControl = account_->GetCTICallControlManager();
     services.ctiDevices = account_->GetCTIDeviceInfoManager();
     services.ctiCalls = account_->GetCTICallManager();
+    services.myCalls = account_->GetMyCallsManager();
   }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
@@ -899,6 +906,7 @@ void VozeRudivApp::ExitCleanUp() {
   accountEventConnection_.reset();
   dtmfSender_.reset();
   answerWithEnter_.reset();
+  remotePersonalCalls_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
   externalApplications_.reset();

@@ -18,6 +18,8 @@ class ICTICallChannel;
 class ICTICallManager;
 class IContactSearch;
 class ILocalCallManager;
+class IMyCallsManager;
+class IRemoteCallChannel;
 class IOneShotTimer;
 class ITimerSource;
 namespace adhocconf {
@@ -31,6 +33,7 @@ class AbstractView;
 class CallerLookup;
 class CallListHeadingItem;
 class CallListItem;
+class RemoteCallListItem;
 
 // What the call list follows. Every pointer may be null (a part the program
 // does not have yet); all outlive the list.
@@ -41,6 +44,9 @@ struct CallListServices {
   mdl::IContactSearch* contactSearch = nullptr;
   // The calls of the user's other devices that the server controls.
   mdl::ICTICallManager* ctiCalls = nullptr;
+  // The user's calls on every device as the server's dialog list reports
+  // them (other devices, parked and queued calls).
+  mdl::IMyCallsManager* myCalls = nullptr;
   // Whether the user lets the program show and control those calls; empty:
   // never.
   std::function<bool()> callControlEnabled;
@@ -84,6 +90,9 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // logged) without call control, when the call is one of this device's or
   // when it has ended.
   void AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  // A call seen only through the server's dialog list, under "Remote
+  // calls" (not selected: the user's own calls keep the selection).
+  void AddRemoteCall(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
   void AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
   void FocusFirstItem();
   void OnMenuCallOperation(const MenuCallOperation& operation);
@@ -104,6 +113,8 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* GetLocalCallsHeading() const { return localCallListHeading_; }
   CallListHeadingItem* GetConferenceHeading() const { return localConfCallListHeading_; }
   CallListHeadingItem* GetMonitoredCallsHeading() const { return monitoredCallListHeading_; }
+  CallListHeadingItem* GetRemoteCallsHeading() const { return remoteCallListHeading_; }
+  int GetRemoteCallCount() const { return noOfRemoteCalls_; }
   bool IsPopulated() const { return populated_; }
   CallerLookup& GetCallerLookup() { return *lookup_; }
 
@@ -117,6 +128,17 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   void OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
   void OnCTICallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
   void ScheduleCTIRepopulation();
+  void OnRemoteCallCreated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  void OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  // Whether a reported call gets a row: not a voicemail recording, not the
+  // parked leg of the user's own conference, not this device's own call and
+  // not a desk-phone call a monitored row already stands for.
+  bool ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call) const;
+  RemoteCallListItem* FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const;
+  void ScheduleRemoteRepopulation();
+  // Drops the remote rows whose call is gone or now shown elsewhere and
+  // offers every reported call that has no row.
+  void RepopulateRemoteCalls();
   // Drops the monitored rows that no longer stand for a call the server
   // reports and offers every reported call that has no row.
   void RepopulateCTIRemoteCalls();
@@ -143,11 +165,13 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* localCallListHeading_ = nullptr;
   CallListHeadingItem* noCallsHeading_ = nullptr;
   CallListHeadingItem* monitoredCallListHeading_ = nullptr;
+  CallListHeadingItem* remoteCallListHeading_ = nullptr;
   CallListItem* localConfCallListItem_ = nullptr;
   bool populated_ = false;
   std::unique_ptr<CallerLookup> lookup_;
   std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;
   std::unique_ptr<mdl::IOneShotTimer> ctiRepopulation_;
+  std::unique_ptr<mdl::IOneShotTimer> remoteRepopulation_;
   // A local row's status subscription by its channel's id; a call counts
   // while it has an entry here.
   std::map<std::wstring, mdl::ILocalCallChannel::ChannelSignal::Connection> callConnections_;

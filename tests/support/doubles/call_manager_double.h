@@ -34,6 +34,10 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool GetDialogState(unsigned& out) const override { return Copy(state, out); }
   bool GetFromIdentity(mdl::RemoteId& out) const override { return Copy(from, out); }
   bool GetToIdentity(mdl::RemoteId& out) const override { return Copy(to, out); }
+  bool IsFromInternal() const override { return fromInternal; }
+  bool IsToInternal() const override { return toInternal; }
+  bool GetHistoryNote(HistoryNote& out) const override { return Copy(history, out); }
+  bool IsCallingPartyUser() const override { return callingPartyUser; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
   void GetLocalTargetParams(Params& out) const override { out = localParams; }
@@ -58,6 +62,10 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::optional<unsigned> state;
   std::optional<mdl::RemoteId> from;
   std::optional<mdl::RemoteId> to;
+  bool fromInternal = false;
+  bool toInternal = false;
+  bool callingPartyUser = false;
+  std::optional<HistoryNote> history;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;

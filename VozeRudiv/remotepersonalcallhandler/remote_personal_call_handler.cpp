@@ -1,0 +1,113 @@
+#include "remotepersonalcallhandler/remote_personal_call_handler.h"
+
+#include <wx/intl.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "liveaid/live_aid_item.h"
+
+namespace gui {
+
+namespace {
+
+std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// Shown while the call lasts; the user cannot close it.
+constexpr int kCallNoticeType = 3;
+
+}  // namespace
+
+RemotePersonalCallItem::RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call,
+                                               mdl::IRemoteSettings* settings)
+    : remoteCall_(call),
+      settings_(settings),
+      notice_(std::make_unique<mdl::LiveAidItem>(kCallNoticeType, mdl::LiveAidItem::CloseByType)) {
+  updatedConnection_ = remoteCall_->ConnectOnUpdated([this] { OnUpdated(); });
+  OnUpdated();
+}
+
+RemotePersonalCallItem::~RemotePersonalCallItem() {
+  updatedConnection_.reset();
+  moveHereConnection_.reset();
+  notice_->Hide();
+}
+
+void RemotePersonalCallItem::OnUpdated() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Call Updated. Call: " << remoteCall_->GetCallId();
+  moveHereConnection_.reset();
+  notice_->ClearMembers();
+  notice_->AddMember(GetSpeakingOnText());
+  unsigned state = 0;
+  const bool talking = remoteCall_->GetDialogState(state) && state == mdl::IRemoteCallChannel::Confirmed;
+  if (talking && remoteCall_->IsOnOwnAnswerPlace() && !remoteCall_->IsLocalCall() && remoteCall_->CanPickUp()) {
+    auto& moveHere = notice_->AddMember(Translated("Move here"));
+    moveHere.SetToolTip(Translated("Move call here"));
+    moveHereConnection_ = moveHere.ConnectOnClicked([this] { PickupClick(); });
+    notice_->Show();
+  } else {
+    notice_->Hide();
+  }
+}
+
+std::wstring RemotePersonalCallItem::GetSpeakingOnText() const {
+  // The answer place of the user's own side of the call.
+  const std::wstring type =
+      remoteCall_->IsCallingPartyUser() ? remoteCall_->GetFromAnswerPlace() : remoteCall_->GetToAnswerPlace();
+  std::wstring name;
+  if (settings_ != nullptr) {
+    for (const auto& place : settings_->GetAnswerPlaces()) {
+      if (place.type == type) {
+        name = place.label;
+        break;
+      }
+    }
+  }
+  if (name.empty() && type == L"mobile_voip") name = Translated("Mobile");
+  if (name.empty()) return Translated("You are currently speaking on another device");
+  wxString text = wxGetTranslation("You are currently speaking on your %1%");
+  text.Replace("%1%", name);
+  return text.ToStdWstring();
+}
+
+void RemotePersonalCallItem::PickupClick() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Pickup call " << remoteCall_->GetCallId();
+  remoteCall_->PickUp();
+}
+
+RemotePersonalCallHandler::RemotePersonalCallHandler(mdl::IMyCallsManager& myCalls,
+                                                     std::function<mdl::IRemoteSettings*()> settings)
+    : settings_(std::move(settings)) {
+  remoteCallCreatedConnection_ =
+      myCalls.ConnectRemoteCallCreated([this](const mdl::IRemoteCallChannel::Ptr& c) { OnRemoteCallCreated(c); });
+  remoteCallTerminatedConnection_ = myCalls.ConnectRemoteCallTerminated(
+      [this](const mdl::IRemoteCallChannel::Ptr& c) { OnRemoteCallTerminated(c); });
+  // Calls already up when the handler starts (a window made anew).
+  for (const auto& call : myCalls.GetRemoteCalls()) OnRemoteCallCreated(call);
+}
+
+RemotePersonalCallHandler::~RemotePersonalCallHandler() {
+  remoteCallCreatedConnection_.reset();
+  remoteCallTerminatedConnection_.reset();
+  remoteCallItems_.clear();
+}
+
+const RemotePersonalCallItem* RemotePersonalCallHandler::FindItem(const mdl::IRemoteCallChannel::Ptr& call) const {
+  const auto found = remoteCallItems_.find(call);
+  return found == remoteCallItems_.end() ? nullptr : found->second.get();
+}
+
+void RemotePersonalCallHandler::OnRemoteCallCreated(const mdl::IRemoteCallChannel::Ptr& call) {
+  if (!call) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Call Created. Call: " << call->GetCallId();
+  // A second report of the same call replaces its item.
+  remoteCallItems_[call] = std::make_unique<RemotePersonalCallItem>(call, settings_ ? settings_() : nullptr);
+}
+
+void RemotePersonalCallHandler::OnRemoteCallTerminated(const mdl::IRemoteCallChannel::Ptr& call) {
+  if (!call) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Call Terminated. Call: " << call->GetCallId();
+  remoteCallItems_.erase(call);
+}
+
+}  // namespace gui
