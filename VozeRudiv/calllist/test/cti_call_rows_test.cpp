@@ -150,7 +150,7 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
   auto& answerWith = Find<wxChoice>("AnswerWithChoice");
   EXPECT_TRUE(answerWith.IsShownOnScreen());
-  EXPECT_EQ(answerWith.GetStringSelection(), "DESKPHONE [Desk phone]") << "it rings there";
+  EXPECT_EQ(answerWith.GetStringSelection(), "Desk phone") << "it rings there";
   EXPECT_FALSE(Find("MoveToChoice").IsShownOnScreen()) << "a ringing call is not moved";
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-ringing-on-desk-phone");
 
@@ -164,9 +164,10 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   ASSERT_TRUE(moveTo.IsShownOnScreen());
   const wxArrayString offered = moveTo.GetStrings();
   const std::vector<wxString> targets(offered.begin(), offered.end());
-  EXPECT_EQ(targets, (std::vector<wxString>{"VOZERUDIV [My Vozerudiv]", "MOBILE [Mobile]"}))
+  EXPECT_EQ(targets, (std::vector<wxString>{"My Vozerudiv", "Mobile"}))
       << "every device but the desk phone the call is on";
   EXPECT_TRUE(Find("HoldButton").IsEnabled());
+  EXPECT_FALSE(Find("bitmapGauge").IsShownOnScreen()) << "the server reports no network quality of its calls";
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-talking-on-desk-phone");
 
   ClickOn(Find("HoldButton"));
@@ -230,6 +231,21 @@ TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
   dave.replace(dave.find(R"("200")"), 5, R"("201")");
   Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk), dave});
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Dave"}));
+}
+
+// The desk phone's call of a party known by one word ("tone") names it
+// once, not as a name over the same number.
+TEST_F(CtiCallRowsTest, APartyWhoseNameIsItsNumberReadsOnce) {
+  MakeList();
+  std::string tone = Call("c5", "ACTIVE", Offered({"HOLD", "HANGUP"}) + kOnDesk);
+  tone.replace(tone.find(R"("Carol")"), 7, R"("tone")");
+  tone.replace(tone.find(R"("200")"), 5, R"("tone")");
+  Report({tone});
+  ASSERT_NE(Row(), nullptr);
+  EXPECT_EQ(Row()->GetCallerText()->GetLabel(), "tone");
+  EXPECT_FALSE(Row()->GetRemoteAddressText()->IsShownOnScreen() &&
+               Row()->GetRemoteAddressText()->GetLabel() == "tone");
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-of-a-party-named-by-its-number");
 }
 
 }  // namespace
