@@ -18,7 +18,9 @@
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/icontact.h"
 #include "engine/cti/icti_call_channel.h"
+#include "engine/cti/iadhoc_cti_conf_channel.h"
 #include "engine/cti/icti_call_manager.h"
+#include "cticonfcalllistitem/cti_conf_call_list_item.h"
 #include "frame/abstract_view.h"
 #include "remotecalllistitem/remote_call_list_item.h"
 
@@ -93,6 +95,21 @@ void CallListWindow::UpdateCallList() {
     keep(services_.ctiCalls->ConnectOnCTICallCreated([this](const Channel& c) { OnCTICallCreated(c); }));
     keep(services_.ctiCalls->ConnectOnCTICallUpdated([this](const Channel& c) { OnCTICallUpdated(c); }));
     keep(services_.ctiCalls->ConnectOnCTICallTerminated([this](const Channel& c) { OnCTICallTerminated(c); }));
+    if (const auto conference = services_.ctiCalls->GetAdHocCTIConfChannel()) {
+      using Conference = boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>;
+      connections_.push_back(conference->ConnectOnCreated([this](const Conference& c) {
+        BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle CTI AdHoc Conference created";
+        AddCTIAdHocConfCall(c);
+      }));
+      connections_.push_back(conference->ConnectOnCTITerminated([this](const Conference&) {
+        BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle AdHoc Conference Call Terminated";
+        if (localConfCallListHeading_ != nullptr && ctiConfCallListItem_ != nullptr) {
+          RemoveItem(localConfCallListHeading_);
+        }
+        UpdateNoCallsHeading();
+      }));
+      if (!conference->GetConferenceCallId().empty()) AddCTIAdHocConfCall(conference);
+    }
     RepopulateCTIRemoteCalls();
   }
   if (services_.myCalls != nullptr) {
@@ -210,6 +227,10 @@ void CallListWindow::RemoveItem(ListItem* item) {
   bool countChanged = false;
   if (item == localConfCallListItem_) {
     localConfCallListItem_ = nullptr;
+    countChanged = true;
+  }
+  if (item == ctiConfCallListItem_) {
+    ctiConfCallListItem_ = nullptr;
     countChanged = true;
   }
   if (item == localConfCallListHeading_) localConfCallListHeading_ = nullptr;
@@ -398,6 +419,22 @@ void CallListWindow::AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IA
   UpdateNoCallsHeading();
 }
 
+void CallListWindow::AddCTIAdHocConfCall(
+    const boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Add AdHoc Conference call";
+  if (!conference || !IsCallControlEnabled()) return;
+  if (localConfCallListHeading_ != nullptr || ctiConfCallListItem_ != nullptr) return;
+  wxWindowUpdateLocker freeze(this);
+  localConfCallListHeading_ = MakeHeading(
+      kConferenceHeading, conference->IsOnOtherDevice() ? _("Monitored conference call") : _("Local conference call"));
+  AddItem(localConfCallListHeading_);
+  ctiConfCallListItem_ = new CTIConfCallListItem(this, this, conference, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                 wxTAB_TRAVERSAL, "CTIConfCallListItem");
+  AddItem(ctiConfCallListItem_);
+  SelectItem(ctiConfCallListItem_);
+  UpdateNoCallsHeading();
+}
+
 void CallListWindow::OnAdHocConfCreated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle AdHoc Conference created";
   AddAdHocConfCall(conference);
@@ -413,7 +450,8 @@ void CallListWindow::OnAdHocConfTerminated(const boost::shared_ptr<mdl::adhoccon
 }
 
 void CallListWindow::UpdateNoCallsHeading() {
-  const bool empty = noOfLocalCalls_ == 0 && localConfCallListItem_ == nullptr && noOfRemoteCalls_ == 0 &&
+  const bool empty = noOfLocalCalls_ == 0 && localConfCallListItem_ == nullptr && ctiConfCallListItem_ == nullptr &&
+                     noOfRemoteCalls_ == 0 &&
                      noOfMonitoredCalls_ == 0;
   if (empty && noCallsHeading_ == nullptr) {
     noCallsHeading_ = MakeHeading(kLocalHeading, _("There are currently no active calls"));

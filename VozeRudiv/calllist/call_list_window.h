@@ -24,6 +24,7 @@ class IOneShotTimer;
 class ITimerSource;
 namespace adhocconf {
 class IAdHocConfChannel;
+class IAdHocCTIConfChannel;
 }
 }  // namespace mdl
 
@@ -94,6 +95,9 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // calls" (not selected: the user's own calls keep the selection).
   void AddRemoteCall(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
   void AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  // The conference the server runs for the desk phone's calls (only with
+  // call control).
+  void AddCTIAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>& conference);
   void FocusFirstItem();
   void OnMenuCallOperation(const MenuCallOperation& operation);
   void OnMenuAttendantOperation(const MenuAttendantOperation& operation);
@@ -112,6 +116,7 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* GetNoCallsHeading() const { return noCallsHeading_; }
   CallListHeadingItem* GetLocalCallsHeading() const { return localCallListHeading_; }
   CallListHeadingItem* GetConferenceHeading() const { return localConfCallListHeading_; }
+  CallListItem* GetCTIConferenceRow() const { return ctiConfCallListItem_; }
   CallListHeadingItem* GetMonitoredCallsHeading() const { return monitoredCallListHeading_; }
   CallListHeadingItem* GetRemoteCallsHeading() const { return remoteCallListHeading_; }
   int GetRemoteCallCount() const { return noOfRemoteCalls_; }
@@ -167,6 +172,7 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* monitoredCallListHeading_ = nullptr;
   CallListHeadingItem* remoteCallListHeading_ = nullptr;
   CallListItem* localConfCallListItem_ = nullptr;
+  CallListItem* ctiConfCallListItem_ = nullptr;
   bool populated_ = false;
   std::unique_ptr<CallerLookup> lookup_;
   std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;

@@ -11,6 +11,8 @@
 
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
+#include "controls/bitmap_button_ex.h"
+#include "cticonfcalllistitem/cti_conf_call_list_item.h"
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/test/cti_rig.h"
 #include "gui/input.h"
@@ -246,6 +248,52 @@ TEST_F(CtiCallRowsTest, APartyWhoseNameIsItsNumberReadsOnce) {
   EXPECT_FALSE(Row()->GetRemoteAddressText()->IsShownOnScreen() &&
                Row()->GetRemoteAddressText()->GetLabel() == "tone");
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-of-a-party-named-by-its-number");
+}
+
+// The conference the server runs for the desk phone: its row counts the
+// parties, names the user's own leg, hangs one party up while others stay
+// and the whole conference once only two are left.
+TEST_F(CtiCallRowsTest, TheDeskPhonesConferenceHasItsRow) {
+  MakeList();
+  const std::string three =
+      R"(, "conference": true, "participants": [{"id": "p1", "remoteParty": {"partyId": "bob@x", "displayName": "Bob"}},)"
+      R"( {"id": "p2", "remoteParty": {"partyId": "dan@x", "displayNumber": "44"}}])";
+  Report({Call("conf", "ACTIVE", Offered({"HOLD", "HANGUP"}) + kOnDesk + three)});
+  auto* row = dynamic_cast<gui::CTIConfCallListItem*>(list_->GetCTIConferenceRow());
+  ASSERT_NE(row, nullptr) << ::testing::PrintToString(Rows());
+  EXPECT_EQ(row->GetTitleText()->GetLabel(), "3 call(s) in meeting");
+  EXPECT_EQ(row->GetStateText()->GetLabel(), "Ongoing");
+  const auto names = row->GetLineNames();
+  EXPECT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::wstring& n) { return n.find(L"(You)") != n.npos; }))
+      << ::testing::PrintToString(names);
+  EXPECT_TRUE(row->GetHoldButton()->IsEnabled());
+  EXPECT_EQ(row->GetHoldButton()->GetToolTipText(), "Hold");
+  testsupport::gui::SaveScreenshot(*frame_, "cti-conference-of-three");
+
+  ASSERT_NE(row->GetLineHangupButton(L"dan@x"), nullptr);
+  ClickOn(*row->GetLineHangupButton(L"dan@x"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto paths = Paths();
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.find("p2") != p.npos; });
+  })) << ::testing::PrintToString(Paths());
+
+  const std::string two =
+      R"(, "conference": true, "participants": [{"id": "p1", "remoteParty": {"partyId": "bob@x", "displayName": "Bob"}}])";
+  Report({Call("conf", "HELD", Offered({"RESUME", "HANGUP"}) + kOnDesk + two)});
+  ASSERT_EQ(list_->GetCTIConferenceRow(), row) << "the same row follows the conference";
+  EXPECT_EQ(row->GetTitleText()->GetLabel(), "2 call(s) in meeting");
+  EXPECT_EQ(row->GetLineNames().size(), 2u);
+  EXPECT_EQ(row->GetHoldButton()->GetToolTipText(), "Resume");
+  const std::size_t before = Paths().size();
+  ClickOn(*row->GetHangupAllButton());
+  ASSERT_TRUE(PumpUntil([&] { return Paths().size() > before; })) << "two left: hung up without a question";
+  EXPECT_EQ(Paths().back(), "delete/example.org/alice/conf");
+
+  Report({Call("conf", "TERMINATED")});
+  ASSERT_TRUE(PumpUntil([&] { return list_->GetCTIConferenceRow() == nullptr; }));
+  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; });
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
 }
 
 }  // namespace
