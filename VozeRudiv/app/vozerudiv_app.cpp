@@ -433,8 +433,12 @@ void VozeRudivApp::StartCallServices() {
       *calls, [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; });
   remotePersonalCalls_.reset();
   if (mdl::IMyCallsManager* myCalls = account_ ? account_->GetMyCallsManager() : nullptr) {
+    // With call control on, the server's calls have their own rows and
+    // their notices would say it twice.
+    const bool callControl = settings::IsCallControlEnabled(*settings_);
     remotePersonalCalls_ = std::make_unique<RemotePersonalCallHandler>(
-        *myCalls, [this]() -> mdl::IRemoteSettings* { return account_ ? account_->GetRemoteSettings().get() : nullptr; });
+        *myCalls, [this]() -> mdl::IRemoteSettings* { return account_ ? account_->GetRemoteSettings().get() : nullptr; },
+        callControl ? nullptr : account_->GetCTICallManager(), account_->GetCTIDeviceInfoManager());
   }
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(

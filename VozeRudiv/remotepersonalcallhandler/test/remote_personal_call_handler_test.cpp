@@ -10,6 +10,8 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/call/icall_media_source.h"
+#include "engine/cti/cti_device_info_manager.h"
+#include "engine/cti/test/cti_rig.h"
 #include "engine/mycalls/remote_call_channel.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "http/test/fake_account.h"
@@ -18,6 +20,7 @@
 #include "resip/name_addr.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/glib_loop.h"
 
 namespace {
 
@@ -137,6 +140,48 @@ TEST_F(RemotePersonalCallsTest, CallsUpBeforeTheHandlerGetTheirNotice) {
   EXPECT_TRUE(handler->FindItem(call)->GetNotice().IsShown());
   handler.reset();
   EXPECT_TRUE(mdl::LiveAidManager::Get().GetShown().empty()) << "the notices go with the handler";
+}
+
+// A call the server controls, talking on the desk phone while call control
+// is off here: its notice names the desk phone and moves the call to this
+// program's device; it keeps one notice while it is held and loses it when
+// it ends.
+TEST(RemotePersonalCtiCalls, ACallOnTheDeskPhoneIsMovedHere) {
+  ctitest::Rig rig;
+  rig.server.Script("GET", "/api/device/info/v1/shortlist/*",
+                    testsupport::FakeAnswer(200).Json(R"([
+      {"deviceId": "desk-1", "deviceType": "DESKPHONE", "deviceName": "Desk phone"},
+      {"deviceId": "own-1", "deviceType": "VOZERUDIV", "deviceName": "My Vozerudiv"}])"));
+  mdl::CTIDeviceInfoManager devices(rig.account, rig.timers);
+  devices.FetchDeviceInfoList();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return devices.GetCTIDeviceInfoList().size() >= 2; }));
+  mdl::CTIDeviceInfo own;
+  ASSERT_TRUE(devices.GetCTIDeviceInfoByDeviceId(L"own-1", own));
+  devices.SetSelectedDeviceInfo(own);
+  doubles::MyCallsManagerDouble myCalls;
+  gui::RemotePersonalCallHandler handler(myCalls, [] { return nullptr; }, &rig.manager, &devices);
+
+  rig.Report({ctitest::Call("c1", "RINGING", ctitest::kOnDesk)});
+  const auto call = rig.manager.GetCTICallChannel(L"c1");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(handler.FindItem(call), nullptr) << "a ringing call has its own notices";
+  rig.Report({ctitest::Call("c1", "ACTIVE", ctitest::kOnDesk)});
+  const gui::RemotePersonalCallItem* item = handler.FindItem(call);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->GetNotice().IsShown());
+  EXPECT_EQ(item->GetNotice().GetMembers()[0]->GetText(), L"You are currently speaking on your Desk phone");
+  item->GetNotice().FindMember(L"Move here")->Click();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    for (const auto& r : rig.server.Requests()) {
+      if (r.path.find("/move/example.org/alice/c1/own-1") != std::string::npos) return true;
+    }
+    return false;
+  }));
+
+  rig.Report({ctitest::Call("c1", "HELD", ctitest::kOnDesk)});
+  EXPECT_EQ(handler.FindItem(call), item) << "one notice for the call";
+  rig.Report({ctitest::Call("c1", "TERMINATED", ctitest::kOnDesk)}, true);
+  EXPECT_EQ(handler.FindItem(call), nullptr);
 }
 
 }  // namespace
