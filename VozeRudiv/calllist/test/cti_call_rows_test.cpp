@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "call_list_rows.h"
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
 #include "controls/bitmap_button_ex.h"
@@ -92,24 +93,11 @@ class CtiCallRowsTest : public ::testing::Test {
   // What the rows say, top to bottom: headings by their text, calls by
   // their caller line.
   std::vector<std::wstring> Rows() const {
-    std::vector<std::wstring> shown;
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* heading = dynamic_cast<gui::CallListHeadingItem*>(row)) {
-        shown.push_back(heading->GetText().ToStdWstring());
-      } else if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) {
-        shown.push_back(L"monitored " + monitored->GetCallerText()->GetLabel().ToStdWstring());
-      } else {
-        shown.push_back(L"other row");
-      }
-    }
-    return shown;
+    return calllisttest::RowTexts<gui::MonitoredCallListItem>(*list_, [](gui::MonitoredCallListItem& row) {
+      return L"monitored " + row.GetCallerText()->GetLabel().ToStdWstring();
+    });
   }
-  gui::MonitoredCallListItem* Row() const {
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) return monitored;
-    }
-    return nullptr;
-  }
+  gui::MonitoredCallListItem* Row() const { return calllisttest::FirstRow<gui::MonitoredCallListItem>(*list_); }
   template <typename T = wxWindow>
   T& Find(const char* name) {
     wxWindow* found = Row() ? Row()->FindWindow(name) : nullptr;

@@ -11,6 +11,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "call_list_rows.h"
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
 #include "controls/bitmap_button_ex.h"
@@ -127,25 +128,14 @@ class RemoteCallRowsTest : public ::testing::Test {
     PumpIdle();
     frame_->Layout();
   }
+  // What the rows say, top to bottom: remote calls by their caller's
+  // number.
   std::vector<std::wstring> Rows() const {
-    std::vector<std::wstring> shown;
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* heading = dynamic_cast<gui::CallListHeadingItem*>(row)) {
-        shown.push_back(heading->GetText().ToStdWstring());
-      } else if (auto* remote = dynamic_cast<gui::RemoteCallListItem*>(row)) {
-        shown.push_back(L"remote " + remote->GetCallerNumberText()->GetFullLabel().ToStdWstring());
-      } else {
-        shown.push_back(L"other row");
-      }
-    }
-    return shown;
+    return calllisttest::RowTexts<gui::RemoteCallListItem>(*list_, [](gui::RemoteCallListItem& row) {
+      return L"remote " + row.GetCallerNumberText()->GetFullLabel().ToStdWstring();
+    });
   }
-  gui::RemoteCallListItem* Row() const {
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* remote = dynamic_cast<gui::RemoteCallListItem*>(row)) return remote;
-    }
-    return nullptr;
-  }
+  gui::RemoteCallListItem* Row() const { return calllisttest::FirstRow<gui::RemoteCallListItem>(*list_); }
 
   testlook::TestLook look_;
   httptest::FakeSettings settings_;
