@@ -105,9 +105,11 @@ TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaits
 // Without call control the desk phone's call is one of alice's calls on
 // another device: the server's dialog list reports it and the calls tab
 // lists it under "Remote calls" with its pick-up, or, when it sits on one
-// of her own answer places, the notices offer "Move here".
+// of her own answer places, the notices offer "Move here". A call of
+// another device does not bring the calls forward by itself.
 TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithoutCallControl) {
-  DeskPhoneProgram r(L"Standard2", false);
+  // The attendant's view: its calls pane is always in sight.
+  DeskPhoneProgram r(L"Attendant", false);
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
@@ -118,6 +120,9 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   ASSERT_TRUE(WaitFor([&] {
     return session.Logged("CallListWindow::AddRemoteCall: Call: ") || session.Logged("Handle Call Updated. Call: ");
   }, 20s)) << session.Log();
+  // The sandbox's desk phone carries no answer-place type: its call is one
+  // of another device, listed with its pick-up.
+  EXPECT_TRUE(session.Logged("CallListWindow::AddRemoteCall: Call: ")) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-as-remote-call");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
