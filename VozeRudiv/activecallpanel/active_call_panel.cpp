@@ -16,7 +16,6 @@
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "frame/abstract_view.h"
-#include "resip/name_addr.h"
 
 namespace gui {
 
@@ -153,8 +152,7 @@ void ActiveCallPanel::Show(const mdl::ILocalCallChannel::Ptr& call) {
     contactConnection_ = contact->ConnectChanged([this] { UpdateCallInfo(); });
   }
   ShowRows(true);
-  resip::NameAddr help;
-  help_(GetHelpAddress(help));
+  help_(HasHelpAddress());
   UpdateCallInfo();
 }
 
@@ -172,12 +170,10 @@ void ActiveCallPanel::OnCallRemoved(const mdl::ILocalCallChannel::Ptr& call) {
   Show(FindCallToShow());
 }
 
-bool ActiveCallPanel::GetHelpAddress(resip::NameAddr& out) const {
-  // The server attaches no help address to the calls it hands this client
-  // yet: the call's extra address, when it has one, is the closest it
-  // gives.
-  if (!shown_) return false;
-  return shown_->GetExtraAddress(out);
+bool ActiveCallPanel::HasHelpAddress() const {
+  // The call channel does not read the server's support address of a queue
+  // call yet.
+  return false;
 }
 
 void ActiveCallPanel::UpdateCallInfo() {

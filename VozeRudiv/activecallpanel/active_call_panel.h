@@ -20,9 +20,6 @@ namespace mdl {
 class ICallManager;
 class ILocalCallManager;
 }  // namespace mdl
-namespace resip {
-class NameAddr;
-}
 
 namespace gui {
 
@@ -49,8 +46,9 @@ class ActiveCallPanel : public AbstractPanel {
   ~ActiveCallPanel() override;
 
   boost::signals2::connection ConnectHelpAvailable(const HelpSignal::slot_type& slot) { return help_.connect(slot); }
-  // The address the shown call's server gave for help; false without.
-  bool GetHelpAddress(resip::NameAddr& out) const;
+  // Whether the shown call carries an address to call for help. The server
+  // hands this client no such address yet: always false.
+  bool HasHelpAddress() const;
   const mdl::ILocalCallChannel::Ptr& GetShownCall() const { return shown_; }
 
   void Answer();

@@ -17,16 +17,13 @@ namespace {
 
 std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
-// Shown while the call lasts; the user cannot close it.
-constexpr int kCallNoticeType = 3;
-
 }  // namespace
 
 RemotePersonalCallItem::RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call,
                                                mdl::IRemoteSettings* settings)
     : remoteCall_(call),
       settings_(settings),
-      notice_(std::make_unique<mdl::LiveAidItem>(kCallNoticeType, mdl::LiveAidItem::CloseByType)) {
+      notice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, mdl::LiveAidItem::CloseByType)) {
   updatedConnection_ = remoteCall_->ConnectOnUpdated([this] { OnUpdated(); });
   OnUpdated();
 }
@@ -35,7 +32,7 @@ RemotePersonalCallItem::RemotePersonalCallItem(const boost::shared_ptr<mdl::ICTI
                                                mdl::ICTIDeviceInfoManager* devices)
     : ctiCall_(call),
       devices_(devices),
-      notice_(std::make_unique<mdl::LiveAidItem>(kCallNoticeType, mdl::LiveAidItem::CloseByType)) {
+      notice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, mdl::LiveAidItem::CloseByType)) {
   stateChangedConnection_ = ctiCall_->ConnectOnStateChanged([this](auto) { UpdateCtiNotice(); });
   UpdateCtiNotice();
 }
