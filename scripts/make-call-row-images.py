@@ -42,6 +42,7 @@ BUTTONS = {
     "record": ((200, 30, 30), "dot"), "stop": (GREY, "square"),
     "transfer": (BLUE, "arrow"), "transfer_advanced": (BLUE, "arrow"),
     "move_to": (BLUE, "move"),
+    "pickup_small": (GREEN, "move"), "pickup_small_default": (GREEN_DARK, "move"),
     "dropdown": (BLUE, "down"), "transfer_small": (BLUE, "arrow"),
     "plus": (GREY, "plus"), "park": (GREY, "p"),
     "dialpad": (GREY, "grid"), "mute_ring": (GREY, "bell_struck"),

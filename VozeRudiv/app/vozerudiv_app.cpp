@@ -76,6 +76,7 @@
 #include "platform/isecurity.h"
 #include "platform/user_folders.h"
 #include "preferences/preference_dialog.h"
+#include "remotepersonalcallhandler/remote_personal_call_handler.h"
 #include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
@@ -436,6 +437,15 @@ void VozeRudivApp::StartCallServices() {
   }
   muteStateResetter_ = std::make_unique<MuteStateResetter>(
       *calls, [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; });
+  remotePersonalCalls_.reset();
+  if (mdl::IMyCallsManager* myCalls = account_ ? account_->GetMyCallsManager() : nullptr) {
+    // With call control on, the server's calls have their own rows and
+    // their notices would say it twice.
+    const bool callControl = settings::IsCallControlEnabled(*settings_);
+    remotePersonalCalls_ = std::make_unique<RemotePersonalCallHandler>(
+        *myCalls, [this]() -> mdl::IRemoteSettings* { return account_ ? account_->GetRemoteSettings().get() : nullptr; },
+        callControl ? nullptr : account_->GetCTICallManager(), account_->GetCTIDeviceInfoManager());
+  }
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(
       *calls, [this] { return settings::GetAnswerWithEnter(*settings_, *branding_); });
@@ -619,6 +629,7 @@ void VozeRudivApp::ShowMainWindow() {
     services.ctiCallControl = account_->GetCTICallControlManager();
     services.ctiDevices = account_->GetCTIDeviceInfoManager();
     services.ctiCalls = account_->GetCTICallManager();
+    services.myCalls = account_->GetMyCallsManager();
   }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first
@@ -924,6 +935,7 @@ void VozeRudivApp::ExitCleanUp() {
   accountEventConnection_.reset();
   dtmfSender_.reset();
   answerWithEnter_.reset();
+  remotePersonalCalls_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
   externalApplications_.reset();

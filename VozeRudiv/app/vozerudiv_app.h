@@ -42,6 +42,7 @@ namespace gui {
 class AnswerWithEnter;
 class DtmfSender;
 class MuteStateResetter;
+class RemotePersonalCallHandler;
 class DesktopNotifier;
 class ImFrameManager;
 class SmsFrameManager;
@@ -180,6 +181,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   boost::shared_ptr<mdl::AlertHandler> alertHandler_;
   std::unique_ptr<mdl::CallManager> callManager_;
   std::unique_ptr<MuteStateResetter> muteStateResetter_;
+  std::unique_ptr<RemotePersonalCallHandler> remotePersonalCalls_;
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;

@@ -15,10 +15,14 @@
 #include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/call/imy_calls_manager.h"
 #include "engine/contact/icontact.h"
 #include "engine/cti/icti_call_channel.h"
+#include "engine/cti/iadhoc_cti_conf_channel.h"
 #include "engine/cti/icti_call_manager.h"
+#include "cticonfcalllistitem/cti_conf_call_list_item.h"
 #include "frame/abstract_view.h"
+#include "remotecalllistitem/remote_call_list_item.h"
 
 namespace gui {
 
@@ -56,6 +60,7 @@ CallListWindow::~CallListWindow() {
   // Nothing of the engine may reach the list while its rows go.
   firstPopulation_.reset();
   ctiRepopulation_.reset();
+  remoteRepopulation_.reset();
   lookup_.reset();
   callConnections_.clear();
   connections_.clear();
@@ -66,7 +71,8 @@ void CallListWindow::UpdateCallList() {
   BLOG_INFO(brisol::log_channel::gui) << L"Update Call list";
   if (services_.localCalls != nullptr) {
     const auto channels = services_.localCalls->GetChannels();
-    BLOG_INFO(brisol::log_channel::gui) << L"Local Calls: " << channels.size() << L" / Remote Calls: " << 0;
+    BLOG_INFO(brisol::log_channel::gui) << L"Local Calls: " << channels.size() << L" / Remote Calls: "
+                                        << (services_.myCalls != nullptr ? services_.myCalls->GetRemoteCalls().size() : 0);
     for (const auto& channel : channels) {
       AddLocalCall(channel);
     }
@@ -89,7 +95,29 @@ void CallListWindow::UpdateCallList() {
     keep(services_.ctiCalls->ConnectOnCTICallCreated([this](const Channel& c) { OnCTICallCreated(c); }));
     keep(services_.ctiCalls->ConnectOnCTICallUpdated([this](const Channel& c) { OnCTICallUpdated(c); }));
     keep(services_.ctiCalls->ConnectOnCTICallTerminated([this](const Channel& c) { OnCTICallTerminated(c); }));
+    if (const auto conference = services_.ctiCalls->GetAdHocCTIConfChannel()) {
+      using Conference = boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>;
+      connections_.push_back(conference->ConnectOnCreated([this](const Conference& c) {
+        BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle CTI AdHoc Conference created";
+        AddCTIAdHocConfCall(c);
+      }));
+      connections_.push_back(conference->ConnectOnCTITerminated([this](const Conference&) {
+        BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle AdHoc Conference Call Terminated";
+        if (localConfCallListHeading_ != nullptr && ctiConfCallListItem_ != nullptr) {
+          RemoveItem(localConfCallListHeading_);
+        }
+        UpdateNoCallsHeading();
+      }));
+      if (!conference->GetConferenceCallId().empty()) AddCTIAdHocConfCall(conference);
+    }
     RepopulateCTIRemoteCalls();
+  }
+  if (services_.myCalls != nullptr) {
+    using Call = boost::shared_ptr<mdl::IRemoteCallChannel>;
+    connections_.push_back(services_.myCalls->ConnectRemoteCallCreated([this](const Call& c) { OnRemoteCallCreated(c); }));
+    connections_.push_back(
+        services_.myCalls->ConnectRemoteCallTerminated([this](const Call& c) { OnRemoteCallTerminated(c); }));
+    RepopulateRemoteCalls();
   }
   if (services_.localCalls != nullptr) {
     connections_.push_back(services_.localCalls->ConnectOnChannelAdded(
@@ -161,6 +189,7 @@ void CallListWindow::OnLocalCallTerminated(const mdl::ILocalCallChannel::Ptr& ch
   // A call of another device refused while it was this device's call gets
   // its row now.
   if (services_.ctiCalls != nullptr) ScheduleCTIRepopulation();
+  if (services_.myCalls != nullptr) ScheduleRemoteRepopulation();
   BLOG_INFO(brisol::log_channel::gui) << L"Done with channel " << channel->GetId();
 }
 
@@ -200,11 +229,25 @@ void CallListWindow::RemoveItem(ListItem* item) {
     localConfCallListItem_ = nullptr;
     countChanged = true;
   }
+  if (item == ctiConfCallListItem_) {
+    ctiConfCallListItem_ = nullptr;
+    countChanged = true;
+  }
   if (item == localConfCallListHeading_) localConfCallListHeading_ = nullptr;
   if (item == localCallListHeading_) localCallListHeading_ = nullptr;
   if (item == noCallsHeading_) noCallsHeading_ = nullptr;
   if (item == monitoredCallListHeading_) monitoredCallListHeading_ = nullptr;
+  if (item == remoteCallListHeading_) remoteCallListHeading_ = nullptr;
+  const bool remoteRow = dynamic_cast<RemoteCallListItem*>(item) != nullptr;
   ListWindow::RemoveItem(item);
+  if (remoteRow && noOfRemoteCalls_ > 0 && --noOfRemoteCalls_ == 0) {
+    if (remoteCallListHeading_ != nullptr) {
+      CallListHeadingItem* heading = remoteCallListHeading_;
+      remoteCallListHeading_ = nullptr;
+      ListWindow::RemoveItem(heading);
+    }
+    countChanged = true;
+  }
   if (countChanged) {
     UpdateNoCallsHeading();
   }
@@ -268,6 +311,8 @@ void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& c
   SelectItem(row);
   callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
       [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
+  // The dialog list may have reported the same call first.
+  if (services_.myCalls != nullptr) ScheduleRemoteRepopulation();
 }
 
 int CallListWindow::CountMonitoredCalls() const {
@@ -374,6 +419,22 @@ void CallListWindow::AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IA
   UpdateNoCallsHeading();
 }
 
+void CallListWindow::AddCTIAdHocConfCall(
+    const boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>& conference) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Add AdHoc Conference call";
+  if (!conference || !IsCallControlEnabled()) return;
+  if (localConfCallListHeading_ != nullptr || ctiConfCallListItem_ != nullptr) return;
+  wxWindowUpdateLocker freeze(this);
+  localConfCallListHeading_ = MakeHeading(
+      kConferenceHeading, conference->IsOnOtherDevice() ? _("Monitored conference call") : _("Local conference call"));
+  AddItem(localConfCallListHeading_);
+  ctiConfCallListItem_ = new CTIConfCallListItem(this, this, conference, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                 wxTAB_TRAVERSAL, "CTIConfCallListItem");
+  AddItem(ctiConfCallListItem_);
+  SelectItem(ctiConfCallListItem_);
+  UpdateNoCallsHeading();
+}
+
 void CallListWindow::OnAdHocConfCreated(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle AdHoc Conference created";
   AddAdHocConfCall(conference);
@@ -389,7 +450,8 @@ void CallListWindow::OnAdHocConfTerminated(const boost::shared_ptr<mdl::adhoccon
 }
 
 void CallListWindow::UpdateNoCallsHeading() {
-  const bool empty = noOfLocalCalls_ == 0 && localConfCallListItem_ == nullptr && noOfRemoteCalls_ == 0 &&
+  const bool empty = noOfLocalCalls_ == 0 && localConfCallListItem_ == nullptr && ctiConfCallListItem_ == nullptr &&
+                     noOfRemoteCalls_ == 0 &&
                      noOfMonitoredCalls_ == 0;
   if (empty && noCallsHeading_ == nullptr) {
     noCallsHeading_ = MakeHeading(kLocalHeading, _("There are currently no active calls"));
@@ -400,8 +462,97 @@ void CallListWindow::UpdateNoCallsHeading() {
 }
 
 void CallListWindow::UpdateRemoteCallItems() {
-  // Remote rows, whose look depends on the local calls, are not part of the
-  // program yet.
+  for (ListItem* row : GetItems()) {
+    if (auto* remote = dynamic_cast<RemoteCallListItem*>(row)) remote->UpdateGUI();
+  }
+}
+
+bool CallListWindow::ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call) const {
+  mdl::IRemoteCallChannel::Params local;
+  mdl::IRemoteCallChannel::Params remote;
+  call.GetLocalTargetParams(local);
+  call.GetRemoteTargetParams(remote);
+  const auto value = [](const mdl::IRemoteCallChannel::Params& params, const wchar_t* key) {
+    const auto found = params.find(key);
+    return found == params.end() ? std::wstring() : found->second;
+  };
+  if (value(remote, L"brisol-media-service") == L"voice_rec") {
+    BLOG_INFO(brisol::log_channel::gui) << L"A voicemail call is not shown: " << call.GetCallId();
+    return false;
+  }
+  if (value(local, L"brisol-media-service") == L"ad-hoc-conf" && value(local, L"conference-owner-leg") == L"true" &&
+      value(remote, L"brisol-media-service") == L"parked" && local.count(L"ad-hoc-conf-id") != 0) {
+    BLOG_INFO(brisol::log_channel::gui) << L"The parked leg of the own conference is hidden: " << call.GetCallId();
+    return false;
+  }
+  if (call.IsOnOwnAnswerPlace() || call.IsLocalCall()) return false;
+  // A call of the desk phone that the server controls has its monitored row.
+  const std::wstring callId = call.GetCallId();
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    const auto cti = monitored ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel()) : nullptr;
+    if (!cti || callId.empty()) continue;
+    for (const std::wstring& id : {cti->GetCTICallId(), cti->GetDeviceCallId(), cti->GetRemoteDeviceCallId()}) {
+      if (id == callId) return false;
+    }
+  }
+  return true;
+}
+
+RemoteCallListItem* CallListWindow::FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const {
+  for (ListItem* row : GetItems()) {
+    auto* remote = dynamic_cast<RemoteCallListItem*>(row);
+    if (remote != nullptr && remote->GetRemoteCall() == call) return remote;
+  }
+  return nullptr;
+}
+
+void CallListWindow::AddRemoteCall(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) {
+  if (!call || FindRemoteRow(call) != nullptr) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"CallListWindow::AddRemoteCall: Call: " << call->GetId();
+  wxWindowUpdateLocker freeze(this);
+  ++noOfRemoteCalls_;
+  if (noOfRemoteCalls_ == 1 && remoteCallListHeading_ == nullptr) {
+    remoteCallListHeading_ = MakeHeading(kRemoteHeading, _("Remote calls"));
+    AddItem(remoteCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+  AddItem(new RemoteCallListItem(this, this, call, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                 "RemoteCallListItem"));
+}
+
+void CallListWindow::OnRemoteCallCreated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) {
+  BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle Remote Call Created: " << (call ? call->GetId() : L"");
+  if (call && ShouldDisplayRemoteCall(*call)) AddRemoteCall(call);
+}
+
+void CallListWindow::OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) {
+  BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle Remote Call Terminated: " << (call ? call->GetId() : L"");
+  if (RemoteCallListItem* row = FindRemoteRow(call)) RemoveCallRow(row);
+}
+
+void CallListWindow::ScheduleRemoteRepopulation() {
+  remoteRepopulation_ = timers_.StartOneShot(kRepopulationMs, [this] {
+    auto running = std::move(remoteRepopulation_);
+    RepopulateRemoteCalls();
+  });
+}
+
+void CallListWindow::RepopulateRemoteCalls() {
+  if (services_.myCalls == nullptr) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"Repopulate RemoteCalls";
+  wxWindowUpdateLocker freeze(this);
+  const auto& calls = services_.myCalls->GetRemoteCalls();
+  std::vector<ListItem*> stale;
+  for (ListItem* row : GetItems()) {
+    auto* remote = dynamic_cast<RemoteCallListItem*>(row);
+    if (remote == nullptr) continue;
+    const bool listed = std::find(calls.begin(), calls.end(), remote->GetRemoteCall()) != calls.end();
+    if (!listed || !ShouldDisplayRemoteCall(*remote->GetRemoteCall())) stale.push_back(row);
+  }
+  for (ListItem* row : stale) RemoveItem(row);
+  for (const auto& call : calls) OnRemoteCallCreated(call);
+  UpdateNoCallsHeading();
 }
 
 void CallListWindow::FocusFirstItem() {

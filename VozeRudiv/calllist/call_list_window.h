@@ -18,10 +18,13 @@ class ICTICallChannel;
 class ICTICallManager;
 class IContactSearch;
 class ILocalCallManager;
+class IMyCallsManager;
+class IRemoteCallChannel;
 class IOneShotTimer;
 class ITimerSource;
 namespace adhocconf {
 class IAdHocConfChannel;
+class IAdHocCTIConfChannel;
 }
 }  // namespace mdl
 
@@ -31,6 +34,7 @@ class AbstractView;
 class CallerLookup;
 class CallListHeadingItem;
 class CallListItem;
+class RemoteCallListItem;
 
 // What the call list follows. Every pointer may be null (a part the program
 // does not have yet); all outlive the list.
@@ -41,6 +45,9 @@ struct CallListServices {
   mdl::IContactSearch* contactSearch = nullptr;
   // The calls of the user's other devices that the server controls.
   mdl::ICTICallManager* ctiCalls = nullptr;
+  // The user's calls on every device as the server's dialog list reports
+  // them (other devices, parked and queued calls).
+  mdl::IMyCallsManager* myCalls = nullptr;
   // Whether the user lets the program show and control those calls; empty:
   // never.
   std::function<bool()> callControlEnabled;
@@ -84,7 +91,13 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // logged) without call control, when the call is one of this device's or
   // when it has ended.
   void AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  // A call seen only through the server's dialog list, under "Remote
+  // calls" (not selected: the user's own calls keep the selection).
+  void AddRemoteCall(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
   void AddAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
+  // The conference the server runs for the desk phone's calls (only with
+  // call control).
+  void AddCTIAdHocConfCall(const boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel>& conference);
   void FocusFirstItem();
   void OnMenuCallOperation(const MenuCallOperation& operation);
   void OnMenuAttendantOperation(const MenuAttendantOperation& operation);
@@ -103,7 +116,10 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* GetNoCallsHeading() const { return noCallsHeading_; }
   CallListHeadingItem* GetLocalCallsHeading() const { return localCallListHeading_; }
   CallListHeadingItem* GetConferenceHeading() const { return localConfCallListHeading_; }
+  CallListItem* GetCTIConferenceRow() const { return ctiConfCallListItem_; }
   CallListHeadingItem* GetMonitoredCallsHeading() const { return monitoredCallListHeading_; }
+  CallListHeadingItem* GetRemoteCallsHeading() const { return remoteCallListHeading_; }
+  int GetRemoteCallCount() const { return noOfRemoteCalls_; }
   bool IsPopulated() const { return populated_; }
   CallerLookup& GetCallerLookup() { return *lookup_; }
 
@@ -117,6 +133,17 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   void OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
   void OnCTICallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
   void ScheduleCTIRepopulation();
+  void OnRemoteCallCreated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  void OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  // Whether a reported call gets a row: not a voicemail recording, not the
+  // parked leg of the user's own conference, not this device's own call and
+  // not a desk-phone call a monitored row already stands for.
+  bool ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call) const;
+  RemoteCallListItem* FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const;
+  void ScheduleRemoteRepopulation();
+  // Drops the remote rows whose call is gone or now shown elsewhere and
+  // offers every reported call that has no row.
+  void RepopulateRemoteCalls();
   // Drops the monitored rows that no longer stand for a call the server
   // reports and offers every reported call that has no row.
   void RepopulateCTIRemoteCalls();
@@ -143,11 +170,14 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListHeadingItem* localCallListHeading_ = nullptr;
   CallListHeadingItem* noCallsHeading_ = nullptr;
   CallListHeadingItem* monitoredCallListHeading_ = nullptr;
+  CallListHeadingItem* remoteCallListHeading_ = nullptr;
   CallListItem* localConfCallListItem_ = nullptr;
+  CallListItem* ctiConfCallListItem_ = nullptr;
   bool populated_ = false;
   std::unique_ptr<CallerLookup> lookup_;
   std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;
   std::unique_ptr<mdl::IOneShotTimer> ctiRepopulation_;
+  std::unique_ptr<mdl::IOneShotTimer> remoteRepopulation_;
   // A local row's status subscription by its channel's id; a call counts
   // while it has an entry here.
   std::map<std::wstring, mdl::ILocalCallChannel::ChannelSignal::Connection> callConnections_;

@@ -1,5 +1,7 @@
 #include "calllist/call_rows.h"
 
+#include "remotecalllistitem/remote_call_list_item.h"
+
 namespace gui {
 
 bool CallRowBefore(ListItem* a, ListItem* b) {
@@ -7,6 +9,11 @@ bool CallRowBefore(ListItem* a, ListItem* b) {
     CallRowOrder info;
     if (auto* call = dynamic_cast<CallListItem*>(row)) {
       info.sortKey = call->GetSortKey();
+    }
+    if (auto* remote = dynamic_cast<RemoteCallListItem*>(row)) {
+      info.remote = true;
+      info.mediaService = remote->GetMediaService();
+      info.queuedTimestamp = remote->GetQueuedTimestamp();
     }
     return info;
   };

@@ -348,7 +348,13 @@ void LocalCallListItem::BuildDetails() {
   indicatorSizer_->AddSpacer(2);
   indicatorSizer_->Add(lockImage_);
   indicatorSizer_->AddSpacer(2);
-  indicatorSizer_->Add(levelGauge_);
+  // The server reports no media of its calls: no quality to show (kept out
+  // of the sizer, which shows its items again when the row expands).
+  if (GetKind() == kMonitoredKind) {
+    levelGauge_->Hide();
+  } else {
+    indicatorSizer_->Add(levelGauge_);
+  }
   ForwardClicks(placeholderImage_);
   ForwardClicks(lockImage_);
   ForwardClicks(levelGauge_);
@@ -747,8 +753,8 @@ void LocalCallListItem::UpdateGUI() {
     addressLeftShown_ = false;
   } else {
     callerText_->SetLabel(name);
-    const bool sameNumber = (brisol::IsPhoneNumber(name) && name == number) ||
-                            (contact && contact->GetRemoteId().IsAnonymous());
+    // A party whose name is its number (a desk phone's "tone") reads once.
+    const bool sameNumber = name == number || (contact && contact->GetRemoteId().IsAnonymous());
     // An e-mail form address is never shown in the address line.
     const bool email = brisol::IsValidEmailAddress(number);
     if (sameNumber || email) {

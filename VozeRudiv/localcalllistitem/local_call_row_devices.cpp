@@ -36,8 +36,10 @@ std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdW
 constexpr unsigned kMoveStartedNoticeMs = 5000;
 constexpr wchar_t kCallControlDeviceKey[] = L"/advanced-call-options/device-info-device-id";
 
+// The name the user gave the device ("Desk phone"); the server's type
+// ("DESKPHONE") only for a device without one.
 std::wstring DeviceLabel(const mdl::CTIDeviceInfo& device) {
-  return device.deviceType + L" [" + device.deviceName + L"]";
+  return device.deviceName.empty() ? device.deviceType : device.deviceName;
 }
 
 // Gives the choice the entries, keeping the one chosen when it is still

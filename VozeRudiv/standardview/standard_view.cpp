@@ -45,6 +45,7 @@ void StandardView::ConstructCallWindow() {
   tabs.calls.localCalls = Services().localCalls;
   tabs.calls.timers = Services().timers;
   tabs.calls.ctiCalls = Services().ctiCalls;
+  tabs.calls.myCalls = Services().myCalls;
   if (mdl::ISettingsManager* settings = Services().settings) {
     tabs.calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
   }

@@ -589,6 +589,7 @@ void StandardView2::AddCallsTab() {
     calls.conference = calls.localCalls ? calls.localCalls->GetAdHocConfChannel().get() : nullptr;
     calls.timers = Services().timers;
     calls.ctiCalls = Services().ctiCalls;
+    calls.myCalls = Services().myCalls;
     if (mdl::ISettingsManager* settings = Services().settings) {
       calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
     }

@@ -25,7 +25,7 @@ using namespace callstest;
 // alice's program signed in at a sandbox of the test's own, call control
 // on and the desk phone chosen, in the view named.
 struct DeskPhoneProgram {
-  explicit DeskPhoneProgram(const std::wstring& view) {
+  explicit DeskPhoneProgram(const std::wstring& view, bool callControl = true) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start();
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -35,7 +35,7 @@ struct DeskPhoneProgram {
     session.Store({{L"/server/device-activation-info",
                     mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
                                                   brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
-                   {L"/general/enable-call-control", L"1"},
+                   {L"/general/enable-call-control", callControl ? L"1" : L"0"},
                    {L"/general/view", view},
                    {L"/advanced-call-options/device-info-device-id", L"desk-1"}});
     program.emplace(session, std::vector<std::string>{});
@@ -100,6 +100,32 @@ TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaits
   std::this_thread::sleep_for(2s);
   r.Screenshot("sandbox-attendant-view-queue");
   ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
+}
+
+// Without call control the desk phone's call is one of alice's calls on
+// another device: the server's dialog list reports it and the calls tab
+// lists it under "Remote calls" with its pick-up, or, when it sits on one
+// of her own answer places, the notices offer "Move here". A call of
+// another device does not bring the calls forward by itself.
+TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithoutCallControl) {
+  // The attendant's view: its calls pane is always in sight.
+  DeskPhoneProgram r(L"Attendant", false);
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  const sandboxtest::Outcome call = sandbox.Script("device-call");
+  ASSERT_EQ(call.status, 0) << call.output;
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
+      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] {
+    return session.Logged("CallListWindow::AddRemoteCall: Call: ") || session.Logged("Handle Call Updated. Call: ");
+  }, 20s)) << session.Log();
+  // The sandbox's desk phone carries no answer-place type: its call is one
+  // of another device, listed with its pick-up.
+  EXPECT_TRUE(session.Logged("CallListWindow::AddRemoteCall: Call: ")) << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-as-remote-call");
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
 }
 
 }  // namespace

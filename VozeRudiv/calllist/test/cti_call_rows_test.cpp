@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "call_list_rows.h"
 #include "calllist/call_list_window.h"
 #include "calllist/call_rows.h"
+#include "controls/bitmap_button_ex.h"
+#include "cticonfcalllistitem/cti_conf_call_list_item.h"
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/test/cti_rig.h"
 #include "gui/input.h"
@@ -90,24 +93,11 @@ class CtiCallRowsTest : public ::testing::Test {
   // What the rows say, top to bottom: headings by their text, calls by
   // their caller line.
   std::vector<std::wstring> Rows() const {
-    std::vector<std::wstring> shown;
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* heading = dynamic_cast<gui::CallListHeadingItem*>(row)) {
-        shown.push_back(heading->GetText().ToStdWstring());
-      } else if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) {
-        shown.push_back(L"monitored " + monitored->GetCallerText()->GetLabel().ToStdWstring());
-      } else {
-        shown.push_back(L"other row");
-      }
-    }
-    return shown;
+    return calllisttest::RowTexts<gui::MonitoredCallListItem>(*list_, [](gui::MonitoredCallListItem& row) {
+      return L"monitored " + row.GetCallerText()->GetLabel().ToStdWstring();
+    });
   }
-  gui::MonitoredCallListItem* Row() const {
-    for (gui::ListItem* row : list_->GetItems()) {
-      if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row)) return monitored;
-    }
-    return nullptr;
-  }
+  gui::MonitoredCallListItem* Row() const { return calllisttest::FirstRow<gui::MonitoredCallListItem>(*list_); }
   template <typename T = wxWindow>
   T& Find(const char* name) {
     wxWindow* found = Row() ? Row()->FindWindow(name) : nullptr;
@@ -150,7 +140,7 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
   auto& answerWith = Find<wxChoice>("AnswerWithChoice");
   EXPECT_TRUE(answerWith.IsShownOnScreen());
-  EXPECT_EQ(answerWith.GetStringSelection(), "DESKPHONE [Desk phone]") << "it rings there";
+  EXPECT_EQ(answerWith.GetStringSelection(), "Desk phone") << "it rings there";
   EXPECT_FALSE(Find("MoveToChoice").IsShownOnScreen()) << "a ringing call is not moved";
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-ringing-on-desk-phone");
 
@@ -164,9 +154,10 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   ASSERT_TRUE(moveTo.IsShownOnScreen());
   const wxArrayString offered = moveTo.GetStrings();
   const std::vector<wxString> targets(offered.begin(), offered.end());
-  EXPECT_EQ(targets, (std::vector<wxString>{"VOZERUDIV [My Vozerudiv]", "MOBILE [Mobile]"}))
+  EXPECT_EQ(targets, (std::vector<wxString>{"My Vozerudiv", "Mobile"}))
       << "every device but the desk phone the call is on";
   EXPECT_TRUE(Find("HoldButton").IsEnabled());
+  EXPECT_FALSE(Find("bitmapGauge").IsShownOnScreen()) << "the server reports no network quality of its calls";
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-talking-on-desk-phone");
 
   ClickOn(Find("HoldButton"));
@@ -230,6 +221,67 @@ TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
   dave.replace(dave.find(R"("200")"), 5, R"("201")");
   Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk), dave});
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Dave"}));
+}
+
+// The desk phone's call of a party known by one word ("tone") names it
+// once, not as a name over the same number.
+TEST_F(CtiCallRowsTest, APartyWhoseNameIsItsNumberReadsOnce) {
+  MakeList();
+  std::string tone = Call("c5", "ACTIVE", Offered({"HOLD", "HANGUP"}) + kOnDesk);
+  tone.replace(tone.find(R"("Carol")"), 7, R"("tone")");
+  tone.replace(tone.find(R"("200")"), 5, R"("tone")");
+  Report({tone});
+  ASSERT_NE(Row(), nullptr);
+  EXPECT_EQ(Row()->GetCallerText()->GetLabel(), "tone");
+  EXPECT_FALSE(Row()->GetRemoteAddressText()->IsShownOnScreen() &&
+               Row()->GetRemoteAddressText()->GetLabel() == "tone");
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-of-a-party-named-by-its-number");
+}
+
+// The conference the server runs for the desk phone: its row counts the
+// parties, names the user's own leg, hangs one party up while others stay
+// and the whole conference once only two are left.
+TEST_F(CtiCallRowsTest, TheDeskPhonesConferenceHasItsRow) {
+  MakeList();
+  const std::string three =
+      R"(, "conference": true, "participants": [{"id": "p1", "remoteParty": {"partyId": "bob@x", "displayName": "Bob"}},)"
+      R"( {"id": "p2", "remoteParty": {"partyId": "dan@x", "displayNumber": "44"}}])";
+  Report({Call("conf", "ACTIVE", Offered({"HOLD", "HANGUP"}) + kOnDesk + three)});
+  auto* row = dynamic_cast<gui::CTIConfCallListItem*>(list_->GetCTIConferenceRow());
+  ASSERT_NE(row, nullptr) << ::testing::PrintToString(Rows());
+  EXPECT_EQ(row->GetTitleText()->GetLabel(), "3 call(s) in meeting");
+  EXPECT_EQ(row->GetStateText()->GetLabel(), "Ongoing");
+  const auto names = row->GetLineNames();
+  EXPECT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::wstring& n) { return n.find(L"(You)") != n.npos; }))
+      << ::testing::PrintToString(names);
+  EXPECT_TRUE(row->GetHoldButton()->IsEnabled());
+  EXPECT_EQ(row->GetHoldButton()->GetToolTipText(), "Hold");
+  testsupport::gui::SaveScreenshot(*frame_, "cti-conference-of-three");
+
+  ASSERT_NE(row->GetLineHangupButton(L"dan@x"), nullptr);
+  ClickOn(*row->GetLineHangupButton(L"dan@x"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto paths = Paths();
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.find("p2") != p.npos; });
+  })) << ::testing::PrintToString(Paths());
+
+  const std::string two =
+      R"(, "conference": true, "participants": [{"id": "p1", "remoteParty": {"partyId": "bob@x", "displayName": "Bob"}}])";
+  Report({Call("conf", "HELD", Offered({"RESUME", "HANGUP"}) + kOnDesk + two)});
+  ASSERT_EQ(list_->GetCTIConferenceRow(), row) << "the same row follows the conference";
+  EXPECT_EQ(row->GetTitleText()->GetLabel(), "2 call(s) in meeting");
+  EXPECT_EQ(row->GetLineNames().size(), 2u);
+  EXPECT_EQ(row->GetHoldButton()->GetToolTipText(), "Resume");
+  const std::size_t before = Paths().size();
+  ClickOn(*row->GetHangupAllButton());
+  ASSERT_TRUE(PumpUntil([&] { return Paths().size() > before; })) << "two left: hung up without a question";
+  EXPECT_EQ(Paths().back(), "delete/example.org/alice/conf");
+
+  Report({Call("conf", "TERMINATED")});
+  ASSERT_TRUE(PumpUntil([&] { return list_->GetCTIConferenceRow() == nullptr; }));
+  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; });
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool IsFromInternal() const override { return fromInternal; }
   bool IsToInternal() const override { return toInternal; }
   std::wstring GetInfo() const override { return info; }
+  bool GetHistoryNote(HistoryNote& out) const override { return Copy(history, out); }
+  bool IsCallingPartyUser() const override { return callingPartyUser; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
   void GetLocalTargetParams(Params& out) const override { out = localParams; }
@@ -72,6 +74,8 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool fromInternal = false;
   bool toInternal = false;
   std::wstring info;
+  bool callingPartyUser = false;
+  std::optional<HistoryNote> history;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;

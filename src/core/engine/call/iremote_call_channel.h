@@ -18,6 +18,14 @@ class IRemoteCallChannel {
   typedef boost::shared_ptr<IRemoteCallChannel> Ptr;
   using Params = std::map<std::wstring, std::wstring>;
   using NotifySignal = Signal<void()>;
+  // The first entry of the call's history: what happened to it before and
+  // through whom (the party's name and number may be empty).
+  struct HistoryNote {
+    enum Kind : int { NoAnswer = 0, Diverted = 1, PickedUp = 2, Parked = 3 };
+    int kind = NoAnswer;
+    std::wstring partyName;
+    std::wstring partyNumber;
+  };
 
   // The dialog states of the list.
   enum DialogState : unsigned { Trying = 0, Proceeding = 1, Early = 2, Confirmed = 3, Terminated = 4 };
@@ -45,6 +53,10 @@ class IRemoteCallChannel {
   virtual bool IsToInternal() const = 0;
   // The call's subject as the server gives it, empty without one.
   virtual std::wstring GetInfo() const = 0;
+  // False when the server sent no history for the call.
+  virtual bool GetHistoryNote(HistoryNote& out) const = 0;
+  // True when the signed-in user is the calling party (false: the called).
+  virtual bool IsCallingPartyUser() const = 0;
   // The kind of device each side takes the call on.
   virtual std::wstring GetFromAnswerPlace() const = 0;
   virtual std::wstring GetToAnswerPlace() const = 0;

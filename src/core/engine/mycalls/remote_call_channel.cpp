@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -144,6 +145,23 @@ std::wstring RemoteCallChannel::GetQueuedTimestamp() const {
 bool RemoteCallChannel::GetHistoryReason(int& out) const {
   if (!current_.history || current_.history->entries.empty()) return false;
   out = static_cast<int>(current_.history->entries.front().kind);
+  return true;
+}
+
+bool RemoteCallChannel::GetHistoryNote(HistoryNote& out) const {
+  if (!current_.history || current_.history->entries.empty()) return false;
+  const auto& entry = current_.history->entries.front();
+  out = HistoryNote();
+  out.kind = static_cast<int>(entry.kind);
+  if (entry.party) {
+    try {
+      const RemoteId party(*entry.party, false);
+      out.partyName = party.GetDisplayName();
+      out.partyNumber = party.GetNumberOrAddress();
+    } catch (const std::invalid_argument&) {
+      // A party with neither number nor address: the note names nobody.
+    }
+  }
   return true;
 }
 

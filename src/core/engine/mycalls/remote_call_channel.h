@@ -57,6 +57,7 @@ class RemoteCallChannel : public IRemoteCallChannel {
   bool IsFromInternal() const override { return calling_.id && calling_.internal; }
   bool IsToInternal() const override { return called_.id && called_.internal; }
   std::wstring GetInfo() const override;
+  bool GetHistoryNote(HistoryNote& out) const override;
   std::wstring GetFromAnswerPlace() const override { return calling_.answerPlaceType; }
   std::wstring GetToAnswerPlace() const override { return called_.answerPlaceType; }
   void GetLocalTargetParams(Params& out) const override { out = current_.local.targetParameters; }
@@ -87,8 +88,8 @@ class RemoteCallChannel : public IRemoteCallChannel {
   std::wstring GetCalledPartyTag() const { return pickup_ ? called_.tag : std::wstring(); }
   // The target parameters of the side whose identity is `identity`.
   bool GetTargetParameters(const resip::Uri& identity, Params& out) const;
-  // True when the calling party is the signed-in user (user-id@domain).
-  bool IsCallingPartyUser() const;
+  // The calling party is the signed-in user (user-id@domain).
+  bool IsCallingPartyUser() const override;
   // The history's first entry (its kind, its party).
   bool GetHistoryReason(int& out) const;
   std::size_t GetDialogCount() const { return dialogs_.size(); }
