@@ -21,9 +21,15 @@ class ListContact;
 class RemoteListContact;
 }  // namespace mdl
 
+namespace exchange {
+class IExchangeCalendars;
+}
+
 namespace gui {
 
+struct CalendarPopupServices;
 class ContactListItem;
+class ContactListOperations;
 class ContactsSeparatorItem;
 
 // One row of the contact list as data: a heading or a contact of a group.
@@ -90,6 +96,15 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The call waiting for a target goes to the contact (blind).
   bool TransferTo(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
   bool IsTransferWaiting() const;
+  // The rows' timers and clock (UTC, whole seconds).
+  mdl::ITimerSource& Timers() const;
+  boost::posix_time::ptime Now() const;
+  // What the rows' calendar pop-ups read from.
+  CalendarPopupServices CalendarServices();
+  // Whether the rows mark in their names what a search matched.
+  bool IsHighlighting() const { return highlight_; }
+  // The edit line's state, edit and delete of a contact.
+  ContactListOperations& Operations() { return *operations_; }
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
@@ -131,6 +146,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   std::unique_ptr<mdl::IOneShotTimer> refreshTimer_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   boost::signals2::scoped_connection focusFirst_;
+  std::unique_ptr<ContactListOperations> operations_;
+  bool highlight_ = false;
+  std::unique_ptr<exchange::IExchangeCalendars> exchange_;
 };
 
 }  // namespace gui

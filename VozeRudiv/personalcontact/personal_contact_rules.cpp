@@ -40,7 +40,7 @@ std::wstring MessageText(Message message) {
 std::wstring StateLabel(int state) {
   switch (state) {
     case kFavorite:
-      return _("Favourite").ToStdWstring();
+      return _("Favorite").ToStdWstring();
     case kContact:
       return _("Contact").ToStdWstring();
     case kVip:

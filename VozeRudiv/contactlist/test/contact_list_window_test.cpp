@@ -18,11 +18,14 @@
 #include "brisolutils/text_conversions.h"
 #include "contactlist/contact_card.h"
 #include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_operations.h"
+#include "contactlist/contact_status.h"
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
 #include "contactlist/contacts_separator_item.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/look_helpers.h"
+#include "controls/message_dialog.h"
 #include "controls/static_text.h"
 #include "engine/activation/activation_data.h"
 #include "engine/app_state_manager.h"
@@ -39,6 +42,9 @@
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "personalcontact/personal_contact_frame_manager.h"
 #include "resip/contents.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
@@ -128,16 +134,17 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
         ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
         "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
   }
-  void Serve(const std::string& listUri) {
+  void Serve(const std::string& listUri, const std::string& features = std::string()) {
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "</user-password><display-name>Alice Example</display-name>" + features + "</user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio_.TcpPort()) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
         "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri></configuration-settings></user-info>";
     server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
                      R"(}, "contacts": {"directory": {"size": 300, "domain": "127.0.0.1", "named": [["bob", "Bob Sandbox"],
-                     ["carol", "Carol"]]}}})");
+                     ["carol", "Carol"]]}, "personal": {"127.0.0.1/alice": {"bob@127.0.0.1": {"firstname": "Bob",
+                     "lastname": "Sandbox"}}}}})");
   }
 
   // Signed in, the list on a screen showing the server's two entries.
@@ -153,7 +160,16 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.appState = &appState_;
     services.timers = &timers_;
     services.openChat = [this](mdl::Contact& contact) { chats_.push_back(brisol::WideToUtf8(contact.GetDisplayName())); };
+    services.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    services.editContact = [this](const boost::shared_ptr<mdl::Contact>& contact) { editors_->OpenForContact(contact); };
+    services.openContactPage = [this](const std::wstring& title, const std::wstring& uri) {
+      pages_.push_back(brisol::WideToUtf8(title + L" " + uri));
+    };
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
+    editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
+      return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),
+                                                 L"en"};
+    });
     list_ = new gui::ContactListWindow(frame_, services);
     frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
     frame_->GetSizer()->Add(list_, 1, wxEXPAND);
@@ -210,6 +226,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   DiallingCallManager calls_;
   mdl::AppStateManager appState_;
   std::vector<std::string> chats_;
+  std::vector<std::string> pages_;
+  std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
   wxFrame* frame_ = nullptr;
   gui::ContactListWindow* list_ = nullptr;
@@ -346,6 +364,8 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ClickOn(*RowOf("Bob Sandbox")->GetNameText());
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
 
+  // The names mark what the search matched.
+  contacts->SetHighlight(true);
   contacts->Search(L"anna");
   ASSERT_TRUE(WaitMoving(
       [&] {
@@ -355,6 +375,18 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
       }))
       << ::testing::PrintToString(Names()) << lists_.Events();
   EXPECT_EQ(ServerHeading()->GetCaption(), "Contacts");
+  std::size_t marked = 0;
+  for (const std::string& name : Names()) {
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto at = folded.find("anna");
+    // A name that does not hold the text was found by its address.
+    std::vector<std::pair<int, int>> expected;
+    if (at != std::string::npos) expected = {{static_cast<int>(at), static_cast<int>(at) + 3}};
+    marked += expected.size();
+    EXPECT_EQ(RowOf(name)->GetNameText()->GetHighlightRanges(), expected) << name;
+  }
+  EXPECT_GT(marked, 0u);
   Screenshot("contacts-search");
 
   contacts->Search(L"5551234");
@@ -377,6 +409,161 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
       << ::testing::PrintToString(Names());
   EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+}
+
+// bob's presence as the server marks a personal favourite that may be
+// changed: the edit line offers his state, his editor and his deletion.
+std::unique_ptr<resip::Contents> EditableDocument(const std::string& status) {
+  return resip::Contents::createContents(
+      resip::Mime("application", "pidf+xml"),
+      resip::Data("<?xml version=\"1.0\" encoding=\"UTF-8\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                  "xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" "
+                  "xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" entity=\"sip:bob@127.0.0.1\">"
+                  "<tuple id=\"t1\"><status><basic>open</basic></status></tuple><dm:person id=\"1\">"
+                  "<rpid:activities><vx:activity>available</vx:activity></rpid:activities>"
+                  "<vx:type inlist=\"true\">PERSONAL</vx:type><vx:contactStatus>" + status +
+                  "</vx:contactStatus></dm:person></presence>"));
+}
+
+std::vector<std::wstring> Notices() {
+  std::vector<std::wstring> texts;
+  for (const mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) texts.push_back(item->GetText());
+  return texts;
+}
+bool HasNotice(const std::wstring& text) {
+  const auto texts = Notices();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The state menu: what it offers with and without "contactStatus", and the
+// server's names of the states.
+TEST(ContactStatusMenu, OffersTheConfiguredStatesUnderTheirServerNames) {
+  EXPECT_EQ(gui::ContactStatus::GetContactStatusItems(nullptr).size(), 2u);
+  gui::ContactStatusMenu menu;
+  menu.Populate(nullptr);
+  ASSERT_EQ(menu.GetMenuItemCount(), 2u);
+  EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(), "Favorite");
+  EXPECT_EQ(menu.FindItemByPosition(1)->GetId(), 1001);
+  std::vector<int> chosen;
+  menu.ConnectContactStatusSelected([&chosen](gui::ContactStatus::ContactStatusID s) { chosen.push_back(s); });
+  menu.AppendStatusItem(gui::ContactStatus::VIP, "VIP", L"contact_vip.png");
+  wxCommandEvent vip(wxEVT_MENU, 1002);
+  menu.ProcessEvent(vip);
+  wxCommandEvent none(wxEVT_MENU, 1003);
+  menu.ProcessEvent(none);
+  EXPECT_EQ(chosen, std::vector<int>{gui::ContactStatus::VIP});
+
+  struct Case {
+    int state;
+    std::wstring server;
+  };
+  for (const Case& c : std::vector<Case>{{0, L"FAVORITE"}, {1, L"CONTACT"}, {2, L"VIP"}, {3, L"BLOCKED"}, {-1, L""}}) {
+    EXPECT_EQ(gui::ContactStatus::ToServerStatus(c.state), c.server) << c.state;
+    if (c.state >= 0) EXPECT_EQ(gui::ContactStatus::FromServerStatus(c.server), c.state);
+  }
+  EXPECT_EQ(gui::ContactStatus::FromServerStatus(L"vip"), -1);
+  EXPECT_EQ(gui::ContactStatus::FromServerStatus(L""), -1);
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"VIP", false), L"heart");
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"", true), L"favorite");
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"odd", false), L"favorite_hollow");
+}
+
+// An opened row of a favourite the server lets the user change: its edit
+// line shows the state, and the state menu (VIP), the editor (one window
+// for bob however often asked) and the deletion (after the question) reach
+// the server, each answered by a notice.
+TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<features><feature><name>contactStatus</name><enabled>true</enabled></feature></features>");
+  {
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetBool(L"/configuration/personalcontactapi", true);
+  }
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *EditableDocument("FAVORITE"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+
+  // A click opens the row.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob->IsExpanded() && bob->GetContactStatusButton() && bob->GetContactStatusButton()->IsShownOnScreen();
+  })) << [&] {
+    auto presentity = list_->GetShownContacts().front()->GetPresentity();
+    return presentity ? brisol::WideToUtf8(L"status " + presentity->GetContactStatus() + L" addable " +
+                                           std::to_wstring(presentity->IsAddable()) + L" removable " +
+                                           std::to_wstring(presentity->IsRemovable()))
+                      : std::string("no presence");
+  }();
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_EQ(bob->GetContactStatusImage(), L"favorite");
+  EXPECT_TRUE(bob->GetEditButton()->IsShownOnScreen());
+  EXPECT_TRUE(bob->GetDeleteButton()->IsShownOnScreen());
+  Screenshot("contacts-edit-line");
+
+  // The state menu, as the user picks its third entry with the keyboard.
+  bool opened = false;
+  bob->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    event.Skip();
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] {
+      for (int i = 0; i < 3; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*bob->GetContactStatusButton());
+  ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox is now VIP"); }, 20s))
+      << ::testing::PrintToString(Notices());
+  std::vector<testsupport::RecordedRequest> set;
+  for (const auto& request : server_.Requests()) {
+    if (request.method == "POST" && request.path.rfind("/api/contacts/update/", 0) == 0) set.push_back(request);
+  }
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.front().path, "/api/contacts/update/127.0.0.1/alice/bob%40127.0.0.1");
+  EXPECT_NE(set.back().body.find(">VIP<"), std::string::npos) << set.back().body;
+
+  // The editor, once for bob.
+  server_.Script("GET", "/api/personal_contacts/phone_labels/127.0.0.1",
+                 testsupport::FakeAnswer(200, "<phone_labels><phoneLabels><labelValue>WORK</labelValue><labelName>Work"
+                                              "</labelName></phoneLabels></phone_labels>")
+                     .Header("Content-Type", "application/xml"));
+  ClickOn(*RowOf("Bob Sandbox")->GetEditButton());
+  const mdl::RemoteId bobId = list_->GetShownContacts().front()->GetRemoteId();
+  ASSERT_TRUE(PumpUntil([&] { return editors_->FindFrame(bobId) != nullptr; }));
+  gui::PersonalContactFrame* editor = editors_->FindFrame(bobId);
+  EXPECT_EQ(editor->GetStateChoice()->GetStringSelection(), "Favorite");
+  // bob's stored personal contact fills the form.
+  ASSERT_TRUE(PumpUntil([&] { return editor->GetField(gui::PersonalContactFrame::FirstName)->GetValue() == "Bob"; }, 20s))
+      << editor->GetMessageText();
+  testsupport::gui::SaveScreenshot(*editor, "contacts-editor-from-row");
+  ClickOn(*RowOf("Bob Sandbox")->GetEditButton());
+  PumpUntil([&] { return editor->IsActive(); }, 2s);
+  EXPECT_EQ(editors_->GetFrameCount(), 1u);
+  editor->Close();
+  ASSERT_TRUE(PumpUntil([&] { return editors_->GetFrameCount() == 0; }));
+
+  // Deleting asks first; "No" sends nothing, "Yes" deletes.
+  ClickOn(*RowOf("Bob Sandbox")->GetDeleteButton());
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() != nullptr; }));
+  MessageDialog* question = list_->Operations().GetOpenConfirmation();
+  EXPECT_EQ(question->GetTitle(), "Delete Contact?");
+  testsupport::gui::SaveScreenshot(*question, "contacts-delete-question");
+  ClickOn(*wxWindow::FindWindowById(wxID_NO, question));
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() == nullptr; }));
+  ClickOn(*RowOf("Bob Sandbox")->GetDeleteButton());
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() != nullptr; }));
+  ClickOn(*wxWindow::FindWindowById(wxID_YES, list_->Operations().GetOpenConfirmation()));
+  ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox was deleted"); }, 20s))
+      << ::testing::PrintToString(Notices());
+  std::size_t deletes = 0;
+  for (const auto& request : server_.Requests()) {
+    if (request.method == "DELETE") ++deletes;
+  }
+  EXPECT_EQ(deletes, 1u);
 }
 
 }  // namespace contact_list_window_test
