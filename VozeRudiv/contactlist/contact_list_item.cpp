@@ -79,11 +79,6 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   note_->SetForegroundColour(ControlLook().GetStyleColour(L"contactlistitem-notetext", wxColour(80, 80, 80)));
   column->Add(note_, 0, wxEXPAND | wxTOP, 2);
 
-  calendar_ = SmallButton(this, kCalendarId, L"calendar_busy", wxString(), "CalendarButton");
-  main->Add(calendar_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-  calendar_->Hide();
-  calendar_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenCalendar(); });
-
   buttons_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "buttonPanel");
   auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
   buttons_->SetSizer(buttonSizer);
@@ -95,6 +90,11 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   buttonSizer->Add(transfer_, 0, wxALIGN_CENTER_VERTICAL);
   main->Add(buttons_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   buttons_->Hide();
+  // At the right end: it stays where it is when the buttons come and go.
+  calendar_ = SmallButton(this, kCalendarId, L"calendar_busy", wxString(), "CalendarButton");
+  main->Add(calendar_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  calendar_->Hide();
+  calendar_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenCalendar(); });
 
   cardArea_ = new wxBoxSizer(wxVERTICAL);
   GetSizer()->Add(cardArea_, 0, wxEXPAND | wxLEFT | wxRIGHT, 70);
@@ -120,8 +120,11 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
 
 void ContactListItem::ShowRow(const ContactRow* row) {
   row_ = row;
-  // Another contact's calendar is not this one's.
-  calendarOpener_.reset();
+  // Another contact's calendar is not this one's; the same contact's stays
+  // open while the row is shown again.
+  const mdl::ListContact* shown = row_ && row_->contact ? row_->contact.get() : nullptr;
+  if (shown != calendarContact_) calendarOpener_.reset();
+  calendarContact_ = shown;
   if (!row_ || !row_->contact) {
     calendarTimer_.reset();
     // The card lets its contact go with the row.

@@ -17,6 +17,7 @@ class wxStaticTextEx;
 
 namespace mdl {
 class IOneShotTimer;
+class ListContact;
 }
 
 namespace gui {
@@ -137,6 +138,7 @@ class ContactListItem : public ListItem {
   contact_rules::CalendarLook calendarLook_;
   std::unique_ptr<mdl::IOneShotTimer> calendarTimer_;
   std::unique_ptr<CalendarPopupOpener> calendarOpener_;
+  const mdl::ListContact* calendarContact_ = nullptr;
   wxBoxSizer* editLine_ = nullptr;
   wxBitmapButtonEx* statusButton_ = nullptr;
   wxBitmapButtonEx* editButton_ = nullptr;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
+#include "calendarpopup/calendar_popup_opener.h"
+#include "engine/exchange/exchange_settings.h"
 #include "contactlist/contact_card.h"
 #include "contactlist/contact_list_item.h"
 #include "contactlist/contact_list_operations.h"
@@ -29,6 +31,7 @@
 #include "controls/static_text.h"
 #include "engine/activation/activation_data.h"
 #include "engine/app_state_manager.h"
+#include "engine/date_time_text.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/publication/ipublication_usage.h"
@@ -161,6 +164,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.timers = &timers_;
     services.openChat = [this](mdl::Contact& contact) { chats_.push_back(brisol::WideToUtf8(contact.GetDisplayName())); };
     services.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    services.now = [this] { return now_; };
     services.editContact = [this](const boost::shared_ptr<mdl::Contact>& contact) { editors_->OpenForContact(contact); };
     services.openContactPage = [this](const std::wstring& title, const std::wstring& uri) {
       pages_.push_back(brisol::WideToUtf8(title + L" " + uri));
@@ -227,6 +231,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   mdl::AppStateManager appState_;
   std::vector<std::string> chats_;
   std::vector<std::string> pages_;
+  boost::posix_time::ptime now_ = boost::posix_time::second_clock::universal_time();
   std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
   wxFrame* frame_ = nullptr;
@@ -413,16 +418,18 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
 
 // bob's presence as the server marks a personal favourite that may be
 // changed: the edit line offers his state, his editor and his deletion.
-std::unique_ptr<resip::Contents> EditableDocument(const std::string& status) {
+std::unique_ptr<resip::Contents> BobsDocument(const std::string& person) {
   return resip::Contents::createContents(
       resip::Mime("application", "pidf+xml"),
       resip::Data("<?xml version=\"1.0\" encoding=\"UTF-8\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
                   "xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" "
                   "xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" entity=\"sip:bob@127.0.0.1\">"
                   "<tuple id=\"t1\"><status><basic>open</basic></status></tuple><dm:person id=\"1\">"
-                  "<rpid:activities><vx:activity>available</vx:activity></rpid:activities>"
-                  "<vx:type inlist=\"true\">PERSONAL</vx:type><vx:contactStatus>" + status +
-                  "</vx:contactStatus></dm:person></presence>"));
+                  "<rpid:activities><vx:activity>available</vx:activity></rpid:activities>" + person +
+                  "</dm:person></presence>"));
+}
+std::unique_ptr<resip::Contents> EditableDocument(const std::string& status) {
+  return BobsDocument("<vx:type inlist=\"true\">PERSONAL</vx:type><vx:contactStatus>" + status + "</vx:contactStatus>");
 }
 
 std::vector<std::wstring> Notices() {
@@ -564,6 +571,85 @@ TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
     if (request.method == "DELETE") ++deletes;
   }
   EXPECT_EQ(deletes, 1u);
+}
+
+// The calendar's look as the clock moves towards, past and away from an
+// event, with the threshold read as at least 10 minutes.
+TEST(ContactListRules, TheCalendarButtonFollowsTheClock) {
+  using Look = gui::contact_rules::CalendarLook;
+  const auto now = boost::posix_time::ptime(boost::gregorian::date(2030, 1, 1), boost::posix_time::hours(9));
+  struct Case {
+    const char* what;
+    std::optional<std::pair<std::wstring, std::wstring>> event;
+    int exchange;
+    int threshold;
+    Look::Kind kind;
+    std::optional<std::int64_t> recheck;
+  };
+  const std::vector<Case> cases = {
+      {"two hours away", std::pair{L"2030-01-01T11:00:00Z", L"BUSY"}, 0, 3600, Look::kHidden, 3600000},
+      {"half an hour away", std::pair{L"2030-01-01T09:30:00Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 1800000},
+      {"exactly a threshold away", std::pair{L"2030-01-01T10:00:00Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 3600000},
+      {"starting now", std::pair{L"2030-01-01T09:00:00Z", L"BUSY"}, 0, 3600, Look::kBusy, std::nullopt},
+      {"ongoing and free", std::pair{L"2030-01-01T08:55:00Z", L"fREE"}, 0, 3600, Look::kSoonBusy, std::nullopt},
+      {"milliseconds", std::pair{L"2030-01-01T09:30:00.250Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 1800000},
+      {"threshold 300 is 600", std::pair{L"2030-01-01T09:15:00Z", L"BUSY"}, 0, 300, Look::kHidden, 300000},
+      {"unreadable start", std::pair{L"tomorrow", L"BUSY"}, 1, 3600, Look::kHidden, std::nullopt},
+      {"Exchange busy", std::nullopt, 1, 3600, Look::kBusy, std::nullopt},
+      {"Exchange soon busy", std::nullopt, 2, 3600, Look::kSoonBusy, std::nullopt},
+      {"Exchange nothing", std::nullopt, 0, 3600, Look::kHidden, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Look look = gui::contact_rules::DecideCalendar(c.event, c.exchange, now, c.threshold);
+    EXPECT_EQ(look.kind, c.kind) << c.what;
+    EXPECT_EQ(look.recheckMs, c.recheck) << c.what;
+  }
+  EXPECT_EQ(gui::contact_rules::SoonBusyText(3600),
+            L"Exchange: The user will be busy within 60 minutes.\nClick to open today's calendar.");
+}
+
+// bob's meeting in half an hour: his row's calendar button says so, turns
+// busy when the meeting starts and opens his calendar.
+TEST_F(ContactListWindowTest, TheCalendarButtonShowsAComingMeetingAndOpensTheCalendar) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<features><feature><name>calendarIntegration</name><enabled>true</enabled></feature></features>");
+  const std::string start = brisol::WideToUtf8(mdl::ToIsoDateTimeString(now_ + boost::posix_time::minutes(30)));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *BobsDocument("<vx:calendar-event start-time=\"" + start + "\" busy-type=\"BUSY\"/>"), L"presence", 600,
+      std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob && bob->GetCalendarButton()->IsShownOnScreen();
+  }, 20s));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_EQ(bob->GetCalendarLook().kind, gui::contact_rules::CalendarLook::kSoonBusy);
+  EXPECT_EQ(bob->GetCalendarButton()->GetToolTipText(),
+            "Exchange: The user will be busy within 60 minutes.\nClick to open today's calendar.");
+  EXPECT_FALSE(RowOf("Carol")->GetCalendarButton()->IsShown());
+  Screenshot("contacts-calendar-soon-busy");
+
+  now_ += boost::posix_time::minutes(30);
+  timers_.Advance(30 * 60 * 1000);
+  ASSERT_TRUE(PumpUntil([&] {
+    return RowOf("Bob Sandbox")->GetCalendarLook().kind == gui::contact_rules::CalendarLook::kBusy;
+  }));
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetCalendarButton()->GetToolTipText(),
+            "Exchange: The user is busy.\nClick to open today's calendar.");
+
+  ClickOn(*RowOf("Bob Sandbox")->GetCalendarButton());
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::CalendarPopupOpener* opener = RowOf("Bob Sandbox")->GetCalendarOpener();
+    return opener && opener->GetPopup() && opener->GetPopup()->IsShownOnScreen();
+  })) << [&] {
+    gui::CalendarPopupOpener* opener = RowOf("Bob Sandbox")->GetCalendarOpener();
+    exchange::ExchangeSettings found;
+    return !opener ? std::string("no opener") : "source " + std::to_string(static_cast<int>(opener->ChooseSource(
+        {L"bob@127.0.0.1", L"Bob", L"", L""}, found))) + (opener->GetPopup() ? " popup" : " none");
+  }();
+  testsupport::gui::SaveScreenshot(*RowOf("Bob Sandbox")->GetCalendarOpener()->GetPopup(), "contacts-calendar-popup");
 }
 
 }  // namespace contact_list_window_test
