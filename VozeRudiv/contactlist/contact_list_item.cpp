@@ -334,6 +334,8 @@ void ContactListItem::UpdateContactEditButtons() {
     Layout();
     return;
   }
+  // A presence that came after the opening brings the line.
+  GetSizer()->Show(editLine_, true, true);
   const bool editable = presentity->IsEditable();
   const bool personalApi =
       list_.Services().settings && list_.Services().settings->GetBool(L"/configuration/personalcontactapi", false);

@@ -126,11 +126,8 @@ void ContactListOperations::Add(const boost::shared_ptr<mdl::ListContact>& conta
     const mdl::ListContact* key = contact.get();
     pending.manager = services_.contacts->AddToBuddylist(
         AddressOf(*contact), [this, key](long code, boost::shared_ptr<mdl::contact::DocumentObject>) {
-          BLOG_DEBUG(eventhandler) << L"Handle Add FavoriteContact Done. ResponseCode=" << code;
-          const auto& name = pending_.at(key)->contact->GetDisplayName();
-          PostContactNotice(Succeeded(code) ? Filled(Tr("%1% was added to your favorite list"), name)
-                                            : Tr("Failed to add contact"),
-                            !Succeeded(code), code);
+          Report(key, L"Handle Add FavoriteContact Done. ResponseCode=", code, "%1% was added to your favorite list",
+                 "Failed to add contact");
         });
   } else {
     RequestEditUrl(contact, true);
@@ -162,11 +159,8 @@ void ContactListOperations::DoRemove(const boost::shared_ptr<mdl::ListContact>& 
     const mdl::ListContact* key = contact.get();
     pending.manager = services_.contacts->RemoveFromBuddylist(
         AddressOf(*contact), [this, key](long code, boost::shared_ptr<mdl::contact::DocumentObject>) {
-          BLOG_DEBUG(eventhandler) << L"Handle Remove FavoriteContact Done. ResponseCode=" << code;
-          const auto& name = pending_.at(key)->contact->GetDisplayName();
-          PostContactNotice(Succeeded(code) ? Filled(Tr("%1% was removed from your favorite list"), name)
-                                            : Tr("Failed to remove contact"),
-                            !Succeeded(code), code);
+          Report(key, L"Handle Remove FavoriteContact Done. ResponseCode=", code,
+                 "%1% was removed from your favorite list", "Failed to remove contact");
         });
   } else {
     RequestEditUrl(contact, false);
@@ -195,10 +189,8 @@ void ContactListOperations::DoDelete(const boost::shared_ptr<mdl::ListContact>& 
   const mdl::ListContact* key = contact.get();
   pending.manager = services_.contacts->DeletePersonalContact(
       contact, [this, key](long code, boost::shared_ptr<mdl::contact::ContactDocument>) {
-        BLOG_DEBUG(eventhandler) << L"Handle Delete FavoriteContact Done. ResponseCode=" << code;
-        const auto& name = pending_.at(key)->contact->GetDisplayName();
-        PostContactNotice(Succeeded(code) ? Filled(Tr("%1% was deleted"), name) : Tr("Failed to delete contact"),
-                          !Succeeded(code), code);
+        Report(key, L"Handle Delete FavoriteContact Done. ResponseCode=", code, "%1% was deleted",
+               "Failed to delete contact");
       });
 }
 
@@ -224,6 +216,13 @@ void ContactListOperations::Edit(const boost::shared_ptr<mdl::ListContact>& cont
     return;
   }
   if (services_.openPage) services_.openPage(Tr("Edit contact") + L" " + contact->GetDisplayName(), contact->GetId());
+}
+
+void ContactListOperations::Report(const mdl::ListContact* key, const wchar_t* heading, long code, const char* done,
+                                   const char* failed) {
+  BLOG_DEBUG(eventhandler) << heading << code;
+  const bool ok = Succeeded(code);
+  PostContactNotice(ok ? Filled(Tr(done), pending_.at(key)->contact->GetDisplayName()) : Tr(failed), !ok, code);
 }
 
 void ContactListOperations::Ask(const boost::shared_ptr<mdl::ListContact>& contact, const std::wstring& caption,

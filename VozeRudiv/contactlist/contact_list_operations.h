@@ -82,6 +82,8 @@ class ContactListOperations {
   void DoDelete(const boost::shared_ptr<mdl::ListContact>& contact);
   void SetStatus(const boost::shared_ptr<mdl::ListContact>& contact, ContactStatus::ContactStatusID state);
   void RequestEditUrl(const boost::shared_ptr<mdl::ListContact>& contact, bool add);
+  // The notice of a contact manager request's answer.
+  void Report(const mdl::ListContact* key, const wchar_t* heading, long code, const char* done, const char* failed);
   void OnStatusSet(const mdl::ListContact* key, long code, const mdl::contact::ContactStatus& status);
 
   Services services_;
