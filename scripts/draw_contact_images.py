@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Draws the contact rows' chat button in its looks (a speech bubble), the
-edit line's buttons (the contact's state: a star filled or hollow, a heart,
-a barred circle; a pencil for editing) and the state menu's pictures into
-the resource folder, with the history buttons' looks and the sign-in
+edit line's pencil and the calendar button (red while busy, amber when soon
+busy) into the resource folder, with the history buttons' looks and the sign-in
 pictures' PNG writer. Standard library only; run it again after changing
 the shape."""
 
@@ -11,7 +10,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from draw_history_images import BLUE, GREY, LOOKS, RED, button, face  # noqa: E402
+from draw_history_images import LOOKS, RED, button  # noqa: E402
 from draw_sign_in_images import png, segment_distance  # noqa: E402
 
 
@@ -24,42 +23,6 @@ def bubble_glyph(x, y, s=1.0):
                  for cx, cy in ((5.2, 5.7), (10.8, 5.7), (5.2, 8.3), (10.8, 8.3)))
     tail = segment_distance(x, y, 5.5, 10, 4, 13.5) <= 1.1
     return (inside and not corner) or tail
-
-
-def _star_inside(x, y, outer=6.2, inner=2.6, cx=8.0, cy=8.4):
-    # A five-pointed star, point up, as the polygon of its ten corners.
-    corners = []
-    for i in range(10):
-        r = outer if i % 2 == 0 else inner
-        angle = -math.pi / 2 + i * math.pi / 5
-        corners.append((cx + r * math.cos(angle), cy + r * math.sin(angle)))
-    inside = False
-    for i in range(10):
-        (ax, ay), (bx, by) = corners[i], corners[(i + 1) % 10]
-        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
-            inside = not inside
-    return inside
-
-
-def star_glyph(x, y, s=1.0):
-    return _star_inside(x / s, y / s)
-
-
-def hollow_star_glyph(x, y, s=1.0):
-    x, y = x / s, y / s
-    return _star_inside(x, y) and not _star_inside(x, y, 4.2, 1.4)
-
-
-def heart_glyph(x, y, s=1.0):
-    x, y = (x / s - 8.0) / 6.0, (8.6 - y / s) / 6.0
-    return (x * x + y * y - 0.55) ** 3 - x * x * y ** 3 <= 0
-
-
-def block_glyph(x, y, s=1.0):
-    x, y = x / s, y / s
-    ring = abs(math.hypot(x - 8, y - 8) - 5.2) <= 1.2
-    bar = segment_distance(x, y, 4.6, 11.4, 11.4, 4.6) <= 1.1
-    return ring or bar
 
 
 def calendar_glyph(x, y, s=1.0):
@@ -81,10 +44,7 @@ def main():
     folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "VozeRudiv/resources/images"
     for look in LOOKS:
         png(folder / f"chat_small_{look}.png", 24, 24, button(bubble_glyph, look, 24))
-        for name, glyph in (("favorite", star_glyph), ("favorite_hollow", hollow_star_glyph),
-                            ("heart", heart_glyph), ("block", block_glyph),
-                            ("edit_contact_small", pencil_glyph)):
-            png(folder / f"{name}_{look}.png", 20, 20, button(glyph, look, 20))
+        png(folder / f"edit_contact_small_{look}.png", 20, 20, button(pencil_glyph, look, 20))
     # The calendar button: red while busy, amber when soon busy.
     for name, colour in (("calendar_busy", RED), ("calendar_soon_busy", (220, 140, 0, 1))):
         for look in LOOKS:
@@ -93,11 +53,6 @@ def main():
                 LOOKS[look] = (colour, background)
             png(folder / f"{name}_{look}.png", 20, 20, button(calendar_glyph, look, 20))
             LOOKS[look] = (glyph_colour, background)
-    # The state menu's pictures.
-    for name, glyph, colour in (("contact_favourite", star_glyph, (230, 160, 0, 1)),
-                                ("contact_contact", hollow_star_glyph, GREY),
-                                ("contact_vip", heart_glyph, RED), ("contact_block", block_glyph, GREY)):
-        png(folder / f"{name}.png", 16, 16, face(glyph, colour, 16))
 
 
 if __name__ == "__main__":

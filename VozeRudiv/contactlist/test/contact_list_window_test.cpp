@@ -442,24 +442,8 @@ bool HasNotice(const std::wstring& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// The state menu: what it offers with and without "contactStatus", and the
-// server's names of the states.
-TEST(ContactStatusMenu, OffersTheConfiguredStatesUnderTheirServerNames) {
-  EXPECT_EQ(gui::ContactStatus::GetContactStatusItems(nullptr).size(), 2u);
-  gui::ContactStatusMenu menu;
-  menu.Populate(nullptr);
-  ASSERT_EQ(menu.GetMenuItemCount(), 2u);
-  EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(), "Favorite");
-  EXPECT_EQ(menu.FindItemByPosition(1)->GetId(), 1001);
-  std::vector<int> chosen;
-  menu.ConnectContactStatusSelected([&chosen](gui::ContactStatus::ContactStatusID s) { chosen.push_back(s); });
-  menu.AppendStatusItem(gui::ContactStatus::VIP, "VIP", L"contact_vip.png");
-  wxCommandEvent vip(wxEVT_MENU, 1002);
-  menu.ProcessEvent(vip);
-  wxCommandEvent none(wxEVT_MENU, 1003);
-  menu.ProcessEvent(none);
-  EXPECT_EQ(chosen, std::vector<int>{gui::ContactStatus::VIP});
-
+// The server's names of the states, and the edit line's pictures of them.
+TEST(ContactStatus, TheStatesAndTheirServerNames) {
   struct Case {
     int state;
     std::wstring server;
