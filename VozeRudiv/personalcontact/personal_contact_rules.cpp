@@ -40,7 +40,7 @@ std::wstring MessageText(Message message) {
 std::wstring StateLabel(int state) {
   switch (state) {
     case kFavorite:
-      return _("Favorite").ToStdWstring();
+      return _("Favourite").ToStdWstring();
     case kContact:
       return _("Contact").ToStdWstring();
     case kVip:

@@ -526,7 +526,7 @@ TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
   const mdl::RemoteId bobId = list_->GetShownContacts().front()->GetRemoteId();
   ASSERT_TRUE(PumpUntil([&] { return editors_->FindFrame(bobId) != nullptr; }));
   gui::PersonalContactFrame* editor = editors_->FindFrame(bobId);
-  EXPECT_EQ(editor->GetStateChoice()->GetStringSelection(), "Favorite");
+  EXPECT_EQ(editor->GetStateChoice()->GetStringSelection(), "Favourite");
   // bob's stored personal contact fills the form.
   ASSERT_TRUE(PumpUntil([&] { return editor->GetField(gui::PersonalContactFrame::FirstName)->GetValue() == "Bob"; }, 20s))
       << editor->GetMessageText();
