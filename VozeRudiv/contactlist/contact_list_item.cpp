@@ -12,7 +12,12 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_validators.h"
+#include "brisolutils/timer_source.h"
+#include "calendarpopup/calendar_popup_opener.h"
 #include "contactlist/contact_card.h"
+#include "contactlist/contact_list_operations.h"
+#include "contactlist/contact_status.h"
+#include "personalcontact/contact_status_menu.h"
 #include "contactlist/contact_list_window.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
@@ -20,7 +25,9 @@
 #include "controls/static_text.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
+#include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "presencelook/presence_status_info.h"
 
@@ -98,6 +105,11 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   buttonSizer->Add(transfer_, 0, wxALIGN_CENTER_VERTICAL);
   main->Add(buttons_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   buttons_->Hide();
+  // At the right end: it stays where it is when the buttons come and go.
+  calendar_ = SmallButton(this, kCalendarId, L"calendar_busy", wxString(), "CalendarButton");
+  main->Add(calendar_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  calendar_->Hide();
+  calendar_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenCalendar(); });
 
   cardArea_ = new wxBoxSizer(wxVERTICAL);
   GetSizer()->Add(cardArea_, 0, wxEXPAND | wxLEFT | wxRIGHT, 70);
@@ -115,7 +127,10 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TransferToContact(); });
 }
 
-ContactListItem::~ContactListItem() = default;
+ContactListItem::~ContactListItem() {
+  // Its pop-up is a child of the calendar button.
+  calendarOpener_.reset();
+}
 
 void ContactListItem::ForwardMouse(wxWindow* child) {
   child->Bind(wxEVT_LEFT_DOWN, &ContactListItem::OnChildLeftDown, this);
@@ -124,12 +139,19 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
 
 void ContactListItem::ShowRow(const ContactRow* row) {
   row_ = row;
+  // Another contact's calendar is not this one's; the same contact's stays
+  // open while the row is shown again.
+  const mdl::ListContact* shown = row_ && row_->contact ? row_->contact.get() : nullptr;
+  if (shown != calendarContact_) calendarOpener_.reset();
+  calendarContact_ = shown;
   if (!row_ || !row_->contact) {
+    calendarTimer_.reset();
     // The card lets its contact go with the row.
     if (card_) {
       card_->ShowContact(nullptr);
       card_->Hide();
     }
+    if (editLine_) GetSizer()->Show(editLine_, false, true);
     return;
   }
   wxWindowUpdateLocker freeze(this);
@@ -144,12 +166,32 @@ void ContactListItem::ShowRow(const ContactRow* row) {
     }
     card_->ShowContact(row_->contact);
     card_->Show(true);
+    CreateContactEditButtons();
   }
+  if (editLine_) GetSizer()->Show(editLine_, IsExpanded(), true);
+  UpdateContactEditButtons();
   UpdateChevron();
   Layout();
 }
 
-void ContactListItem::UpdateName() { name_->SetLabel(row_->contact->GetDisplayName()); }
+void ContactListItem::UpdateName() {
+  name_->SetLabel(row_->contact->GetDisplayName());
+  AddSearchMatches();
+}
+
+void ContactListItem::AddSearchMatches() {
+  const auto presentity = row_->contact->GetPresentity();
+  mdl::Presentity::Field match;
+  bool first = true;
+  if (list_.IsHighlighting() && presentity && presentity->GetField(L"vCard:FN", match)) {
+    for (const auto& [start, end] : match.GetRanges()) {
+      if (end < start) continue;
+      name_->SetHighlight(true, start, end, first);
+      first = false;
+    }
+  }
+  if (first) name_->SetHighlight(false, 0, 0, true);
+}
 
 void ContactListItem::UpdatePhoto() {
   photo_ = wxImage();
@@ -199,7 +241,120 @@ void ContactListItem::UpdatePresence() {
   note_->Show(!note_->GetLabel().empty());
   ComposeAvatar();
   UpdateButtons();
+  UpdateContactEditButtons();
+  AddSearchMatches();
+  UpdateCalendarFreeBusy();
   Layout();
+}
+
+void ContactListItem::UpdateCalendarFreeBusy() {
+  calendarTimer_.reset();
+  if (!row_ || !row_->contact) return;
+  const auto remote = list_.Services().remoteSettings ? list_.Services().remoteSettings() : nullptr;
+  const auto presentity = row_->contact->GetPresentity();
+  std::optional<std::pair<std::wstring, std::wstring>> event;
+  mdl::PidfPresence::CalendarEvent found;
+  if (remote && remote->IsFeatureEnabled(mdl::feature::kCalendarIntegration) && presentity &&
+      presentity->GetCalendarEvent(found)) {
+    event = found;
+  }
+  const int threshold = remote ? remote->GetExchangeBusyThreshold() : 3600;
+  calendarLook_ = contact_rules::DecideCalendar(event, row_->contact->GetCalendarState(),
+                                                list_.Now(), threshold);
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Calendar of " << row_->contact->GetDisplayName() << L": "
+                                       << static_cast<int>(calendarLook_.kind);
+  if (calendarLook_.kind == contact_rules::CalendarLook::kBusy) {
+    calendar_->SetBitmapName(L"calendar_busy");
+    calendar_->SetToolTip(_("Exchange: The user is busy.\nClick to open today's calendar."));
+  } else if (calendarLook_.kind == contact_rules::CalendarLook::kSoonBusy) {
+    calendar_->SetBitmapName(L"calendar_soon_busy");
+    calendar_->SetToolTip(contact_rules::SoonBusyText(threshold));
+  }
+  calendar_->Show(calendarLook_.kind != contact_rules::CalendarLook::kHidden);
+  if (calendarLook_.recheckMs) {
+    calendarTimer_ = list_.Timers().StartOneShot(static_cast<unsigned>(*calendarLook_.recheckMs), [this] {
+      UpdateCalendarFreeBusy();
+      Layout();
+    });
+  }
+}
+
+void ContactListItem::OpenCalendar() {
+  if (!row_ || !row_->contact) return;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Calendar";
+  const auto presentity = row_->contact->GetPresentity();
+  if (!presentity) return;
+  if (!calendarOpener_) {
+    calendarOpener_ = std::make_unique<CalendarPopupOpener>(list_.CalendarServices(), list_.Services().settings);
+  }
+  CalendarOwner owner;
+  owner.address = ContactListOperations::AddressOf(*row_->contact);
+  owner.name = row_->contact->GetDisplayName();
+  presentity->GetTrimmedPersonText(owner.mailbox);
+  presentity->GetBracedPersonText(owner.calendarFolder);
+  calendarOpener_->Open(*calendar_, owner);
+}
+
+void ContactListItem::CloseCalendar() { calendarOpener_.reset(); }
+
+void ContactListItem::CreateContactEditButtons() {
+  if (editLine_) return;
+  editLine_ = new wxBoxSizer(wxHORIZONTAL);
+  editLine_->AddSpacer(20);
+  statusButton_ = SmallButton(this, kContactStatusId, L"favorite_hollow", _("Set this contact's state"),
+                              "ContactStatusButton");
+  editLine_->Add(statusButton_, 0, wxLEFT | wxTOP | wxBOTTOM, 5);
+  editButton_ = SmallButton(this, kEditContactId, L"edit_contact_small", _("Edit this contact"), "EditContactButton");
+  editLine_->Add(editButton_, 0, wxLEFT | wxTOP | wxBOTTOM, 5);
+  deleteButton_ = SmallButton(this, kDeleteContactId, L"remove_small", _("Delete this contact"), "DeleteContactButton");
+  editLine_->Add(deleteButton_, 0, wxLEFT | wxTOP | wxBOTTOM, 5);
+  editLine_->AddSpacer(5);
+  // Below the card, which sits above the closing spacer.
+  GetSizer()->Insert(GetSizer()->GetItemCount() - 1, editLine_, 0, wxEXPAND, 0);
+  statusButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenContactStatusMenu(); });
+  editButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Edit Contact";
+    if (row_ && row_->contact) list_.Operations().Edit(row_->contact);
+  });
+  deleteButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Delete Contact";
+    if (row_ && row_->contact) list_.Operations().Delete(row_->contact);
+  });
+}
+
+void ContactListItem::UpdateContactEditButtons() {
+  if (!editLine_ || !IsExpanded() || !row_ || !row_->contact) return;
+  const auto presentity = row_->contact->GetPresentity();
+  if (!presentity) {
+    GetSizer()->Show(editLine_, false, true);
+    Layout();
+    return;
+  }
+  // A presence that came after the opening brings the line.
+  GetSizer()->Show(editLine_, true, true);
+  const bool editable = presentity->IsEditable();
+  const bool personalApi =
+      list_.Services().settings && list_.Services().settings->GetBool(L"/configuration/personalcontactapi", false);
+  editButton_->Show(editable);
+  deleteButton_->Show(editable && personalApi);
+  statusImage_ = ContactStatus::ButtonImageFor(presentity->GetContactStatus(), presentity->GetInList());
+  statusButton_->SetBitmapName(statusImage_);
+  statusButton_->Show(presentity->IsRemovable() || presentity->IsAddable());
+  Layout();
+}
+
+void ContactListItem::OpenContactStatusMenu() {
+  if (!row_ || !row_->contact) return;
+  // The row may show another contact once the menu is closed.
+  const boost::shared_ptr<mdl::ListContact> contact = row_->contact;
+  ContactListWindow& list = list_;
+  const auto remote = list.Services().remoteSettings ? list.Services().remoteSettings() : nullptr;
+  ContactStatusMenu menu(remote && remote->IsFeatureEnabled(mdl::feature::kContactStatus));
+  boost::signals2::scoped_connection chosen = menu.ConnectSelected([&list, contact](int state) {
+    list.Operations().Choose(contact, static_cast<ContactStatus::ContactStatusID>(state));
+  });
+  const wxPoint at = statusButton_->GetPosition();
+  PopupMenu(&menu, at.x, at.y + statusButton_->GetSize().GetHeight());
 }
 
 void ContactListItem::UpdateButtons() {

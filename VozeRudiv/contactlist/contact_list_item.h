@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/image.h>
 
+#include "contactlist/contact_list_rules.h"
 #include "lists/list_item.h"
 
 class wxBitmapButtonEx;
@@ -13,8 +15,14 @@ class wxStaticBitmap;
 class wxStaticText;
 class wxStaticTextEx;
 
+namespace mdl {
+class IOneShotTimer;
+class ListContact;
+}
+
 namespace gui {
 
+class CalendarPopupOpener;
 class ContactCard;
 class ContactListWindow;
 struct ContactRow;
@@ -25,14 +33,20 @@ struct ContactRow;
 // badge, the name, the activity (with its end time) and the note, the busy
 // lamp (the in-call status while the contact is in a call), and, while the
 // row is hovered or selected, its buttons: chat, dial, and "Transfer to
-// here" while a call waits for a target. Expanded: the contact's card. A
-// click on the row selects it, a second click opens it.
+// here" while a call waits for a target. Expanded: the contact's card and
+// the edit line (the contact's state with its menu, edit, delete, as the
+// presence allows them). A click on the row selects it, a second click
+// opens it.
 class ContactListItem : public ListItem {
  public:
   static constexpr int kDialId = 6999;
   static constexpr int kChatId = 7000;
   static constexpr int kTransferId = 7001;
   static constexpr int kSmsId = 7002;
+  static constexpr int kContactStatusId = 7004;
+  static constexpr int kEditContactId = 7005;
+  static constexpr int kDeleteContactId = 7007;
+  static constexpr int kCalendarId = 7008;
   static constexpr int kAvatarSize = 48;
 
   explicit ContactListItem(ContactListWindow& list);
@@ -54,6 +68,17 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* GetSmsButton() const { return sms_; }
   wxBitmapButtonEx* GetTransferButton() const { return transfer_; }
   ContactCard* GetCard() const { return card_; }
+  // Shown while the contact is busy now or soon (its calendar); opens the
+  // day's calendar.
+  wxBitmapButtonEx* GetCalendarButton() const { return calendar_; }
+  const contact_rules::CalendarLook& GetCalendarLook() const { return calendarLook_; }
+  CalendarPopupOpener* GetCalendarOpener() const { return calendarOpener_.get(); }
+  // The edit line's buttons; null until the row was first opened.
+  wxBitmapButtonEx* GetContactStatusButton() const { return statusButton_; }
+  wxBitmapButtonEx* GetEditButton() const { return editButton_; }
+  wxBitmapButtonEx* GetDeleteButton() const { return deleteButton_; }
+  // The picture set the state button shows ("favorite", "heart", ...).
+  const std::wstring& GetContactStatusImage() const { return statusImage_; }
   // The picture file the busy lamp shows, and the avatar badge.
   const std::wstring& GetStatusIconName() const { return statusIcon_; }
   int GetBadge() const { return badge_; }
@@ -70,6 +95,10 @@ class ContactListItem : public ListItem {
   void DialContact();
   void ChatWithContact();
   void TransferToContact();
+  void OpenCalendar();
+  void CloseCalendar();
+  // The state menu under its button; returns when the user has chosen.
+  void OpenContactStatusMenu();
 
  protected:
   void DoSetSelected(bool selected) override;
@@ -79,10 +108,16 @@ class ContactListItem : public ListItem {
 
  private:
   void UpdateName();
+  // Marks in the name what the search matched ("vCard:FN" of the presence).
+  void AddSearchMatches();
   void UpdatePhoto();
   void ComposeAvatar();
   void UpdateButtons();
   void UpdateChevron();
+  // The calendar button's look, and its next look-again.
+  void UpdateCalendarFreeBusy();
+  void CreateContactEditButtons();
+  void UpdateContactEditButtons();
   void OnChildLeftDown(wxMouseEvent& event);
   void OnChildLeftUp(wxMouseEvent& event);
   void ForwardMouse(wxWindow* child);
@@ -102,6 +137,16 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* transfer_;
   wxBoxSizer* cardArea_;
   ContactCard* card_ = nullptr;
+  wxBitmapButtonEx* calendar_;
+  contact_rules::CalendarLook calendarLook_;
+  std::unique_ptr<mdl::IOneShotTimer> calendarTimer_;
+  std::unique_ptr<CalendarPopupOpener> calendarOpener_;
+  const mdl::ListContact* calendarContact_ = nullptr;
+  wxBoxSizer* editLine_ = nullptr;
+  wxBitmapButtonEx* statusButton_ = nullptr;
+  wxBitmapButtonEx* editButton_ = nullptr;
+  wxBitmapButtonEx* deleteButton_ = nullptr;
+  std::wstring statusImage_;
   wxImage photo_;
   wxColour avatarBackground_;
   std::wstring statusIcon_;

@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 
 #include "engine/contact/remote_list_contact.h"
+#include "engine/date_time_text.h"
 
 namespace gui::contact_rules {
 
@@ -74,6 +75,45 @@ bool IsPlainEmailAddress(const std::wstring& address) {
   return std::none_of(address.begin(), address.end(), [](wchar_t c) {
     return c <= L' ' || c == 0x7f || std::wcschr(L"?&#%,;<>\"", c) != nullptr;
   });
+}
+
+int BusyThreshold(int configured) { return std::max(configured, 600); }
+
+CalendarLook DecideCalendar(const std::optional<std::pair<std::wstring, std::wstring>>& event, int exchangeState,
+                            const boost::posix_time::ptime& now, int thresholdSeconds) {
+  CalendarLook look;
+  if (!event) {
+    if (exchangeState == 1) look.kind = CalendarLook::kBusy;
+    if (exchangeState == 2) look.kind = CalendarLook::kSoonBusy;
+    return look;
+  }
+  std::wstring text = event->first;
+  // Milliseconds are dropped.
+  if (text.size() == 24 && text[19] == L'.' && text.back() == L'Z') text = text.substr(0, 19) + L"Z";
+  boost::posix_time::ptime start;
+  if (!mdl::ParseIsoDateTime(text, start)) return look;
+  const std::int64_t untilMs = (start - now).total_milliseconds();
+  const std::int64_t thresholdMs = std::int64_t{BusyThreshold(thresholdSeconds)} * 1000;
+  // The timer's interval is a 32-bit count: a far event is looked at again
+  // in time, just more often than needed.
+  const auto bounded = [](std::int64_t ms) { return std::min<std::int64_t>(ms, INT32_MAX); };
+  if (untilMs > thresholdMs) {
+    look.recheckMs = bounded(untilMs - thresholdMs);
+  } else if (untilMs > 0) {
+    look.kind = CalendarLook::kSoonBusy;
+    look.recheckMs = bounded(untilMs);
+  } else {
+    std::wstring freeBusy = event->second;
+    std::transform(freeBusy.begin(), freeBusy.end(), freeBusy.begin(), [](wchar_t c) { return std::towlower(c); });
+    look.kind = freeBusy == L"free" ? CalendarLook::kSoonBusy : CalendarLook::kBusy;
+  }
+  return look;
+}
+
+std::wstring SoonBusyText(int thresholdSeconds) {
+  wxString text = _("Exchange: The user will be busy within %1% minutes.\nClick to open today's calendar.");
+  text.Replace("%1%", std::to_wstring(BusyThreshold(thresholdSeconds) / 60));
+  return text.ToStdWstring();
 }
 
 }  // namespace gui::contact_rules

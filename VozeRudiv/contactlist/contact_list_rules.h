@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
 namespace mdl {
@@ -37,5 +40,22 @@ std::wstring NoResultText(const std::wstring& query);
 // with an "@" and nothing that would add recipients or headers to the
 // message ("a@b?bcc=c", "a@b,c@d", blanks).
 bool IsPlainEmailAddress(const std::wstring& address);
+// The row's calendar button: busy now, busy within the threshold, or none,
+// and when to decide again.
+struct CalendarLook {
+  enum Kind { kHidden = 0, kBusy = 1, kSoonBusy = 2 };
+  Kind kind = kHidden;
+  // Milliseconds until the look changes by itself; none: it does not.
+  std::optional<std::int64_t> recheckMs;
+};
+// The busy threshold in seconds: 600 at least.
+int BusyThreshold(int configured);
+// From the presence's calendar event (start "YYYY-MM-DDTHH:MM:SS[.mmm]Z",
+// its free/busy text) when there is one, else from the Exchange state (1
+// busy, 2 soon busy). A start that does not read shows nothing.
+CalendarLook DecideCalendar(const std::optional<std::pair<std::wstring, std::wstring>>& event, int exchangeState,
+                            const boost::posix_time::ptime& now, int thresholdSeconds);
+// The soon-busy tooltip's text.
+std::wstring SoonBusyText(int thresholdSeconds);
 
 }  // namespace gui::contact_rules

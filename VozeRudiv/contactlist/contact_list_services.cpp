@@ -5,6 +5,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/abstract_view.h"
 #include "frame/frame_services.h"
+#include "personalcontact/personal_contact_frame_manager.h"
 
 namespace gui {
 
@@ -16,7 +17,15 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   services.callManager = frame.callManager;
   services.timers = frame.timers;
   services.mainView = view;
-  if (view) services.remoteSettings = [view] { return view->GetCurrentRemoteSettings(); };
+  if (view) {
+    services.remoteSettings = [view] { return view->GetCurrentRemoteSettings(); };
+    services.editContact = [view](const boost::shared_ptr<mdl::Contact>& contact) {
+      view->GetPersonalContactFrameManager().OpenForContact(contact);
+    };
+    services.openContactPage = [view](const std::wstring& title, const std::wstring& uri) {
+      view->OpenEditContactPage(title, uri);
+    };
+  }
   return services;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
 namespace mdl {
@@ -35,6 +36,8 @@ struct ContactListServices {
   mdl::IAppStateManager* appState = nullptr;
   // Null: the GUI loop's timers.
   mdl::ITimerSource* timers = nullptr;
+  // UTC now, whole seconds (the calendars); empty: the system's clock.
+  std::function<boost::posix_time::ptime()> now;
   // The blind transfer goes through the main view's keyboard helper.
   AbstractView* mainView = nullptr;
   // The configuration in force (activities, features); empty: none.
@@ -45,6 +48,12 @@ struct ContactListServices {
   std::function<ISmsFrameManager*()> smsFrames;
   // Hands a mailto: text to the desktop's mail program; empty: OpenMailTo.
   std::function<void(const std::wstring&)> openMail;
+  // The personal contact editor for a contact (one window per contact);
+  // empty: the configuration's edit page instead.
+  std::function<void(const boost::shared_ptr<mdl::Contact>&)> editContact;
+  // The configuration's page for editing a contact: the window title and
+  // the contact's list address; empty: none.
+  std::function<void(const std::wstring&, const std::wstring&)> openContactPage;
 };
 
 // The services of the main window's signed-in account; `view` is the main

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <wx/intl.h>
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
+#include "calendarpopup/calendar_popup.h"
 #include "contactlist/contact_dialling.h"
 #include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_operations.h"
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contacts_separator_item.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/exchange/exchange_calendar_request.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/call/icall_manager.h"
 #include "engine/settings/isettings_manager.h"
@@ -42,9 +46,28 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     : VirtualListWindow(parent, *this, id, wxDefaultPosition, wxDefaultSize, 0, name), services_(std::move(services)) {
   SetBackgroundColour(*wxWHITE);
   SetZebraMode(true);
+  ContactListOperations::Services operations;
+  operations.account = services_.account;
+  operations.contacts = services_.account ? services_.account->GetContactManager() : nullptr;
+  operations.settings = services_.settings;
+  operations.remoteSettings = services_.remoteSettings;
+  if (services_.editContact) {
+    operations.editContact = [edit = services_.editContact](const boost::shared_ptr<mdl::ListContact>& contact) {
+      edit(contact);
+    };
+  }
+  operations.openPage = services_.openContactPage;
+  operations.parent = this;
+  operations_ = std::make_unique<ContactListOperations>(std::move(operations));
   server_.caption = rules::ServerHeadingCaption(L"");
   local_.caption = _("Search Result").ToStdWstring();
   if (mdl::IContactListManager* contacts = services_.contacts) {
+    highlight_ = contacts->GetHighlight();
+    Keep(contacts->ConnectOnHighlightSettingChanged([this](const auto&, bool on) {
+      BLOG_DEBUG(eventhandler) << L"Handle Highlit Settings changed: " << on;
+      highlight_ = on;
+      RefreshVisibleRows();
+    }));
     Keep(contacts->ConnectOnRemoteContactsChanged([this](const auto&, const auto&) { OnRemoteContactsChanged(); }));
     Keep(contacts->ConnectOnRemoteContactsRemoved([this](long) { OnRemoteContactsChanged(); }));
     Keep(contacts->ConnectOnRemoteContactSearchStarted([this](const std::wstring& q) { OnServerSearchStarted(q); }));
@@ -77,6 +100,10 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
 }
 
 ContactListWindow::~ContactListWindow() {
+  // The rows' calendar pop-ups use the Exchange client, which goes first.
+  for (wxWindow* child : GetChildren()) {
+    if (auto* row = dynamic_cast<ContactListItem*>(child)) row->CloseCalendar();
+  }
   refreshTimer_.reset();
   connections_.clear();
 }
@@ -287,6 +314,27 @@ void ContactListWindow::ApplyOrder() {
   // Headings and rows still listed keep their windows: show what changed.
   RefreshRow(kServerHeadingKey);
   RefreshRow(kLocalHeadingKey);
+}
+
+mdl::ITimerSource& ContactListWindow::Timers() const {
+  return services_.timers ? *services_.timers : mdl::GlibTimerSource();
+}
+
+boost::posix_time::ptime ContactListWindow::Now() const {
+  return services_.now ? services_.now() : boost::posix_time::second_clock::universal_time();
+}
+
+CalendarPopupServices ContactListWindow::CalendarServices() {
+  CalendarPopupServices calendar;
+  if (services_.account) {
+    calendar.presenceManager = services_.account->GetPresenceManager();
+    if (!exchange_) exchange_ = std::make_unique<exchange::ExchangeCalendars>(*services_.account, Timers());
+    calendar.exchange = exchange_.get();
+  }
+  calendar.remoteSettings = services_.remoteSettings;
+  calendar.timers = services_.timers;
+  calendar.now = services_.now;
+  return calendar;
 }
 
 void ContactListWindow::OnContactChanged(Key key) {

@@ -22,9 +22,15 @@ class ListContact;
 class RemoteListContact;
 }  // namespace mdl
 
+namespace exchange {
+class IExchangeCalendars;
+}
+
 namespace gui {
 
+struct CalendarPopupServices;
 class ContactListItem;
+class ContactListOperations;
 class ContactsSeparatorItem;
 class ISmsFrameManager;
 
@@ -112,6 +118,15 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The attendant keys "Send SMS" and "Start chat" on the focused (else the
   // selected) contact.
   void OnAttendantOperation(MenuAttendantOperation operation);
+  // The rows' timers and clock (UTC, whole seconds).
+  mdl::ITimerSource& Timers() const;
+  boost::posix_time::ptime Now() const;
+  // What the rows' calendar pop-ups read from.
+  CalendarPopupServices CalendarServices();
+  // Whether the rows mark in their names what a search matched.
+  bool IsHighlighting() const { return highlight_; }
+  // The edit line's state, edit and delete of a contact.
+  ContactListOperations& Operations() { return *operations_; }
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
@@ -157,6 +172,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   boost::signals2::scoped_connection sendSms_;
   boost::signals2::scoped_connection sendEmail_;
   boost::signals2::scoped_connection attendant_;
+  std::unique_ptr<ContactListOperations> operations_;
+  bool highlight_ = false;
+  std::unique_ptr<exchange::IExchangeCalendars> exchange_;
 };
 
 }  // namespace gui

@@ -52,6 +52,8 @@ class wxStaticTextEx : public wxControl {
   // list first when `clear`); without: removes every range.
   void SetHighlight(bool enable, int first, int last, bool clear);
 
+  // The marked ranges; empty when nothing is marked.
+  const std::vector<std::pair<int, int>>& GetHighlightRanges() const { return ranges_; }
   // The text as last painted.
   const wxString& GetDisplayLabel() const { return display_; }
   const wxString& GetFullLabel() const { return full_; }

@@ -47,6 +47,7 @@
 #include "keys/key_binding.h"
 #include "keys/main_window_key_bindings.h"
 #include "liveaid/live_aid_item.h"
+#include "personalcontact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {

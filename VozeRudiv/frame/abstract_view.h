@@ -37,6 +37,7 @@ namespace gui {
 class AbstractPanel;
 class AcceleratorHelper;
 class ApplicationDataRefresherFsm;
+class PersonalContactFrameManager;
 
 // What switching diagnostic logging on or off came to: 1 on (text: the
 // folder of the log files), 2 off with every log file removed, 3 off with
@@ -121,6 +122,11 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // The configuration now in force; an empty one before the first.
   boost::shared_ptr<mdl::IRemoteSettings> GetCurrentRemoteSettings() const;
   ApplicationDataRefresherFsm& GetRefresher() { return *refresher_; }
+  // The personal contact editors opened for contacts, one per contact.
+  PersonalContactFrameManager& GetPersonalContactFrameManager();
+  // The configuration's "edit-contacts-url" for the contact's list
+  // address, in the services page; nothing without one.
+  void OpenEditContactPage(const std::wstring& title, const std::wstring& uri);
   AbstractPanel* GetContentPanel() const { return content_; }
 
   // Applies every update rule of the menu bar now, as the toolkit does when a
@@ -317,6 +323,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   bool signedIn_ = false;
   bool attentionRequested_ = false;
   std::unique_ptr<mdl::IOneShotTimer> attentionTimer_;
+  std::unique_ptr<PersonalContactFrameManager> contactEditors_;
   std::unique_ptr<mdl::LiveAidItem> diagnosticNotice_;
   std::unique_ptr<mdl::IOneShotTimer> diagnosticTimer_;
 

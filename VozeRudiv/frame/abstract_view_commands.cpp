@@ -19,7 +19,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "frame/abstract_view.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
-#include "personalcontact/personal_contact_frame.h"
+#include "personalcontact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
 
 namespace gui {
@@ -348,16 +348,42 @@ void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstrin
   if (!page.empty()) OpenInBrowser(page);
 }
 
+namespace {
+
+PersonalContactFrame::Services EditorServices(const FrameServices& services) {
+  PersonalContactFrame::Services editor;
+  if (mdl::IUserAccount* account = services.account) {
+    editor.contacts = account->GetContactManager();
+    editor.labels = account->GetPhoneLabelManager();
+  }
+  if (services.settings) editor.language = services.settings->GetString(L"/locale/language", L"en");
+  return editor;
+}
+
+}  // namespace
+
+PersonalContactFrameManager& AbstractView::GetPersonalContactFrameManager() {
+  if (!contactEditors_) {
+    // Children of the main window: they go with the account's services.
+    contactEditors_ = std::make_unique<PersonalContactFrameManager>(this, services_.account,
+                                                                    [this] { return EditorServices(services_); });
+  }
+  return *contactEditors_;
+}
+
+void AbstractView::OpenEditContactPage(const std::wstring& title, const std::wstring& uri) {
+  const std::wstring url = GetCurrentRemoteSettings()->GetEditContactsUrl();
+  if (url.empty()) return;
+  url_builder builder(AddTicketIfMissing(url));
+  builder.add_parameter(L"operation", L"edit");
+  builder.add_parameter(L"uri", brisol::UrlEscape(uri, true));
+  OpenServicePage(title, builder.str());
+}
+
 void AbstractView::OpenAddContact() {
   if (services_.settings->GetBool(L"/configuration/personalcontactapi", false)) {
-    PersonalContactFrame::Services editor;
-    if (mdl::IUserAccount* account = services_.account) {
-      editor.contacts = account->GetContactManager();
-      editor.labels = account->GetPhoneLabelManager();
-    }
-    editor.language = services_.settings->GetString(L"/locale/language", L"en");
     // A child of the main window: it goes with the account's services.
-    auto* frame = new PersonalContactFrame(this, editor, nullptr, -1, Tr("Add contact"));
+    auto* frame = new PersonalContactFrame(this, EditorServices(services_), nullptr, -1, Tr("Add contact"));
     frame->Show();
     return;
   }

@@ -16,16 +16,22 @@
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
+#include "calendarpopup/calendar_popup_opener.h"
+#include "engine/exchange/exchange_settings.h"
 #include "contactlist/contact_card.h"
 #include "contactlist/contact_list_item.h"
+#include "contactlist/contact_list_operations.h"
+#include "contactlist/contact_status.h"
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
 #include "contactlist/contacts_separator_item.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/look_helpers.h"
+#include "controls/message_dialog.h"
 #include "controls/static_text.h"
 #include "engine/activation/activation_data.h"
 #include "engine/app_state_manager.h"
+#include "engine/date_time_text.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/publication/ipublication_usage.h"
@@ -39,6 +45,9 @@
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_manager.h"
+#include "personalcontact/personal_contact_frame_manager.h"
 #include "resip/contents.h"
 #include "engine/sms/isms_manager.h"
 #include "smsframe/sms_frame.h"
@@ -145,18 +154,21 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
         ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
         "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
   }
-  // `settings`: more of the configuration's settings.
-  void Serve(const std::string& listUri, const std::string& settings = std::string()) {
+  // `features`: the user's features; `settings`: more of the configuration's
+  // settings.
+  void Serve(const std::string& listUri, const std::string& features = std::string(),
+             const std::string& settings = std::string()) {
     const std::string document =
         "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-        "</user-password><display-name>Alice Example</display-name></user-settings>"
+        "</user-password><display-name>Alice Example</display-name>" + features + "</user-settings>"
         "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio_.TcpPort()) +
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
         "<configuration-settings><contact-list-uri>" + listUri + "</contact-list-uri>" + settings +
         "</configuration-settings></user-info>";
     server_.SetState(R"({"configuration": {"tickets": ["ACT"], "document": )" + JsonString(document) +
                      R"(}, "contacts": {"directory": {"size": 300, "domain": "127.0.0.1", "named": [["bob", "Bob Sandbox"],
-                     ["carol", "Carol"]]}}})");
+                     ["carol", "Carol"]]}, "personal": {"127.0.0.1/alice": {"bob@127.0.0.1": {"firstname": "Bob",
+                     "lastname": "Sandbox"}}}}})");
   }
 
   // Signed in, the list on a screen showing the server's two entries.
@@ -179,7 +191,17 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     smsFrames_ = std::make_unique<gui::SmsFrameManager>(sms);
     services.smsFrames = [this]() -> gui::ISmsFrameManager* { return smsFrames_.get(); };
     services.openMail = [this](const std::wstring& addresses) { mails_.push_back(addresses); };
+    services.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    services.now = [this] { return now_; };
+    services.editContact = [this](const boost::shared_ptr<mdl::Contact>& contact) { editors_->OpenForContact(contact); };
+    services.openContactPage = [this](const std::wstring& title, const std::wstring& uri) {
+      pages_.push_back(brisol::WideToUtf8(title + L" " + uri));
+    };
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
+    editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
+      return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),
+                                                 L"en"};
+    });
     list_ = new gui::ContactListWindow(frame_, services);
     frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
     frame_->GetSizer()->Add(list_, 1, wxEXPAND);
@@ -238,6 +260,9 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   std::vector<std::string> chats_;
   std::vector<std::wstring> mails_;
   std::unique_ptr<gui::SmsFrameManager> smsFrames_;
+  std::vector<std::string> pages_;
+  boost::posix_time::ptime now_ = boost::posix_time::second_clock::universal_time();
+  std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
   wxFrame* frame_ = nullptr;
   gui::ContactListWindow* list_ = nullptr;
@@ -374,6 +399,8 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ClickOn(*RowOf("Bob Sandbox")->GetNameText());
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
 
+  // The names mark what the search matched.
+  contacts->SetHighlight(true);
   contacts->Search(L"anna");
   ASSERT_TRUE(WaitMoving(
       [&] {
@@ -383,6 +410,18 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
       }))
       << ::testing::PrintToString(Names()) << lists_.Events();
   EXPECT_EQ(ServerHeading()->GetCaption(), "Contacts");
+  std::size_t marked = 0;
+  for (const std::string& name : Names()) {
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto at = folded.find("anna");
+    // A name that does not hold the text was found by its address.
+    std::vector<std::pair<int, int>> expected;
+    if (at != std::string::npos) expected = {{static_cast<int>(at), static_cast<int>(at) + 3}};
+    marked += expected.size();
+    EXPECT_EQ(RowOf(name)->GetNameText()->GetHighlightRanges(), expected) << name;
+  }
+  EXPECT_GT(marked, 0u);
   Screenshot("contacts-search");
 
   contacts->Search(L"5551234");
@@ -413,7 +452,7 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
 // addresses of the directory, sorted and joined as the e-mail application
 // stored wants.
 TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
-  Serve(lists_.ListUri("alice-contacts"), "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>");
+  Serve(lists_.ListUri("alice-contacts"), "", "<send-sms-url>" + server_.Url("/api/sms/send") + "</send-sms-url>");
   // As the server tells of a colleague whose phone takes SMS (the program
   // itself never publishes that).
   const auto document = resip::Contents::createContents(
@@ -472,6 +511,224 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
+// bob's presence as the server marks a personal favourite that may be
+// changed: the edit line offers his state, his editor and his deletion.
+std::unique_ptr<resip::Contents> BobsDocument(const std::string& person) {
+  return resip::Contents::createContents(
+      resip::Mime("application", "pidf+xml"),
+      resip::Data("<?xml version=\"1.0\" encoding=\"UTF-8\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                  "xmlns:dm=\"urn:ietf:params:xml:ns:pidf:data-model\" xmlns:rpid=\"urn:ietf:params:xml:ns:pidf:rpid\" "
+                  "xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" entity=\"sip:bob@127.0.0.1\">"
+                  "<tuple id=\"t1\"><status><basic>open</basic></status></tuple><dm:person id=\"1\">"
+                  "<rpid:activities><vx:activity>available</vx:activity></rpid:activities>" + person +
+                  "</dm:person></presence>"));
+}
+std::unique_ptr<resip::Contents> EditableDocument(const std::string& status) {
+  return BobsDocument("<vx:type inlist=\"true\">PERSONAL</vx:type><vx:contactStatus>" + status + "</vx:contactStatus>");
+}
+
+std::vector<std::wstring> Notices() {
+  std::vector<std::wstring> texts;
+  for (const mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) texts.push_back(item->GetText());
+  return texts;
+}
+bool HasNotice(const std::wstring& text) {
+  const auto texts = Notices();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The server's names of the states, and the edit line's pictures of them.
+TEST(ContactStatus, TheStatesAndTheirServerNames) {
+  struct Case {
+    int state;
+    std::wstring server;
+  };
+  for (const Case& c : std::vector<Case>{{0, L"FAVORITE"}, {1, L"CONTACT"}, {2, L"VIP"}, {3, L"BLOCKED"}, {-1, L""}}) {
+    EXPECT_EQ(gui::ContactStatus::ToServerStatus(c.state), c.server) << c.state;
+    if (c.state >= 0) EXPECT_EQ(gui::ContactStatus::FromServerStatus(c.server), c.state);
+  }
+  EXPECT_EQ(gui::ContactStatus::FromServerStatus(L"vip"), -1);
+  EXPECT_EQ(gui::ContactStatus::FromServerStatus(L""), -1);
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"VIP", false), L"heart");
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"", true), L"favorite");
+  EXPECT_EQ(gui::ContactStatus::ButtonImageFor(L"odd", false), L"favorite_hollow");
+}
+
+// An opened row of a favourite the server lets the user change: its edit
+// line shows the state, and the state menu (VIP), the editor (one window
+// for bob however often asked) and the deletion (after the question) reach
+// the server, each answered by a notice.
+TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<features><feature><name>contactStatus</name><enabled>true</enabled></feature></features>");
+  {
+    mdl::SettingsBatch batch(*settings_, false);
+    batch.SetBool(L"/configuration/personalcontactapi", true);
+  }
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *EditableDocument("FAVORITE"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+
+  // A click opens the row.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob->IsExpanded() && bob->GetContactStatusButton() && bob->GetContactStatusButton()->IsShownOnScreen();
+  })) << [&] {
+    auto presentity = list_->GetShownContacts().front()->GetPresentity();
+    return presentity ? brisol::WideToUtf8(L"status " + presentity->GetContactStatus() + L" addable " +
+                                           std::to_wstring(presentity->IsAddable()) + L" removable " +
+                                           std::to_wstring(presentity->IsRemovable()))
+                      : std::string("no presence");
+  }();
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_EQ(bob->GetContactStatusImage(), L"favorite");
+  EXPECT_TRUE(bob->GetEditButton()->IsShownOnScreen());
+  EXPECT_TRUE(bob->GetDeleteButton()->IsShownOnScreen());
+  Screenshot("contacts-edit-line");
+
+  // The state menu, as the user picks its third entry with the keyboard.
+  bool opened = false;
+  bob->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    event.Skip();
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] {
+      for (int i = 0; i < 3; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*bob->GetContactStatusButton());
+  ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox is now VIP"); }, 20s))
+      << ::testing::PrintToString(Notices());
+  std::vector<testsupport::RecordedRequest> set;
+  for (const auto& request : server_.Requests()) {
+    if (request.method == "POST" && request.path.rfind("/api/contacts/update/", 0) == 0) set.push_back(request);
+  }
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.front().path, "/api/contacts/update/127.0.0.1/alice/bob%40127.0.0.1");
+  EXPECT_NE(set.back().body.find(">VIP<"), std::string::npos) << set.back().body;
+
+  // The editor, once for bob.
+  server_.Script("GET", "/api/personal_contacts/phone_labels/127.0.0.1",
+                 testsupport::FakeAnswer(200, "<phone_labels><phoneLabels><labelValue>WORK</labelValue><labelName>Work"
+                                              "</labelName></phoneLabels></phone_labels>")
+                     .Header("Content-Type", "application/xml"));
+  ClickOn(*RowOf("Bob Sandbox")->GetEditButton());
+  const mdl::RemoteId bobId = list_->GetShownContacts().front()->GetRemoteId();
+  ASSERT_TRUE(PumpUntil([&] { return editors_->FindFrame(bobId) != nullptr; }));
+  gui::PersonalContactFrame* editor = editors_->FindFrame(bobId);
+  EXPECT_EQ(editor->GetStateChoice()->GetStringSelection(), "Favourite");
+  // bob's stored personal contact fills the form.
+  ASSERT_TRUE(PumpUntil([&] { return editor->GetField(gui::PersonalContactFrame::FirstName)->GetValue() == "Bob"; }, 20s))
+      << editor->GetMessageText();
+  testsupport::gui::SaveScreenshot(*editor, "contacts-editor-from-row");
+  ClickOn(*RowOf("Bob Sandbox")->GetEditButton());
+  PumpUntil([&] { return editor->IsActive(); }, 2s);
+  EXPECT_EQ(editors_->GetFrameCount(), 1u);
+  editor->Close();
+  ASSERT_TRUE(PumpUntil([&] { return editors_->GetFrameCount() == 0; }));
+
+  // Deleting asks first; "No" sends nothing, "Yes" deletes.
+  ClickOn(*RowOf("Bob Sandbox")->GetDeleteButton());
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() != nullptr; }));
+  MessageDialog* question = list_->Operations().GetOpenConfirmation();
+  EXPECT_EQ(question->GetTitle(), "Delete Contact?");
+  testsupport::gui::SaveScreenshot(*question, "contacts-delete-question");
+  ClickOn(*wxWindow::FindWindowById(wxID_NO, question));
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() == nullptr; }));
+  ClickOn(*RowOf("Bob Sandbox")->GetDeleteButton());
+  ASSERT_TRUE(PumpUntil([&] { return list_->Operations().GetOpenConfirmation() != nullptr; }));
+  ClickOn(*wxWindow::FindWindowById(wxID_YES, list_->Operations().GetOpenConfirmation()));
+  ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox was deleted"); }, 20s))
+      << ::testing::PrintToString(Notices());
+  std::size_t deletes = 0;
+  for (const auto& request : server_.Requests()) {
+    if (request.method == "DELETE") ++deletes;
+  }
+  EXPECT_EQ(deletes, 1u);
+}
+
+// The calendar's look as the clock moves towards, past and away from an
+// event, with the threshold read as at least 10 minutes.
+TEST(ContactListRules, TheCalendarButtonFollowsTheClock) {
+  using Look = gui::contact_rules::CalendarLook;
+  const auto now = boost::posix_time::ptime(boost::gregorian::date(2030, 1, 1), boost::posix_time::hours(9));
+  struct Case {
+    const char* what;
+    std::optional<std::pair<std::wstring, std::wstring>> event;
+    int exchange;
+    int threshold;
+    Look::Kind kind;
+    std::optional<std::int64_t> recheck;
+  };
+  const std::vector<Case> cases = {
+      {"two hours away", std::pair{L"2030-01-01T11:00:00Z", L"BUSY"}, 0, 3600, Look::kHidden, 3600000},
+      {"half an hour away", std::pair{L"2030-01-01T09:30:00Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 1800000},
+      {"exactly a threshold away", std::pair{L"2030-01-01T10:00:00Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 3600000},
+      {"starting now", std::pair{L"2030-01-01T09:00:00Z", L"BUSY"}, 0, 3600, Look::kBusy, std::nullopt},
+      {"ongoing and free", std::pair{L"2030-01-01T08:55:00Z", L"fREE"}, 0, 3600, Look::kSoonBusy, std::nullopt},
+      {"milliseconds", std::pair{L"2030-01-01T09:30:00.250Z", L"BUSY"}, 0, 3600, Look::kSoonBusy, 1800000},
+      {"threshold 300 is 600", std::pair{L"2030-01-01T09:15:00Z", L"BUSY"}, 0, 300, Look::kHidden, 300000},
+      {"unreadable start", std::pair{L"tomorrow", L"BUSY"}, 1, 3600, Look::kHidden, std::nullopt},
+      {"Exchange busy", std::nullopt, 1, 3600, Look::kBusy, std::nullopt},
+      {"Exchange soon busy", std::nullopt, 2, 3600, Look::kSoonBusy, std::nullopt},
+      {"Exchange nothing", std::nullopt, 0, 3600, Look::kHidden, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Look look = gui::contact_rules::DecideCalendar(c.event, c.exchange, now, c.threshold);
+    EXPECT_EQ(look.kind, c.kind) << c.what;
+    EXPECT_EQ(look.recheckMs, c.recheck) << c.what;
+  }
+  EXPECT_EQ(gui::contact_rules::SoonBusyText(3600),
+            L"Exchange: The user will be busy within 60 minutes.\nClick to open today's calendar.");
+}
+
+// bob's meeting in half an hour: his row's calendar button says so, turns
+// busy when the meeting starts and opens his calendar.
+TEST_F(ContactListWindowTest, TheCalendarButtonShowsAComingMeetingAndOpensTheCalendar) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<features><feature><name>calendarIntegration</name><enabled>true</enabled></feature></features>");
+  const std::string start = brisol::WideToUtf8(mdl::ToIsoDateTimeString(now_ + boost::posix_time::minutes(30)));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *BobsDocument("<vx:calendar-event start-time=\"" + start + "\" busy-type=\"BUSY\"/>"), L"presence", 600,
+      std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob && bob->GetCalendarButton()->IsShownOnScreen();
+  }, 20s));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_EQ(bob->GetCalendarLook().kind, gui::contact_rules::CalendarLook::kSoonBusy);
+  EXPECT_EQ(bob->GetCalendarButton()->GetToolTipText(),
+            "Exchange: The user will be busy within 60 minutes.\nClick to open today's calendar.");
+  EXPECT_FALSE(RowOf("Carol")->GetCalendarButton()->IsShown());
+  Screenshot("contacts-calendar-soon-busy");
+
+  now_ += boost::posix_time::minutes(30);
+  timers_.Advance(30 * 60 * 1000);
+  ASSERT_TRUE(PumpUntil([&] {
+    return RowOf("Bob Sandbox")->GetCalendarLook().kind == gui::contact_rules::CalendarLook::kBusy;
+  }));
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetCalendarButton()->GetToolTipText(),
+            "Exchange: The user is busy.\nClick to open today's calendar.");
+
+  ClickOn(*RowOf("Bob Sandbox")->GetCalendarButton());
+  ASSERT_TRUE(PumpUntil([&] {
+    gui::CalendarPopupOpener* opener = RowOf("Bob Sandbox")->GetCalendarOpener();
+    return opener && opener->GetPopup() && opener->GetPopup()->IsShownOnScreen();
+  })) << [&] {
+    gui::CalendarPopupOpener* opener = RowOf("Bob Sandbox")->GetCalendarOpener();
+    exchange::ExchangeSettings found;
+    return !opener ? std::string("no opener") : "source " + std::to_string(static_cast<int>(opener->ChooseSource(
+        {L"bob@127.0.0.1", L"Bob", L"", L""}, found))) + (opener->GetPopup() ? " popup" : " none");
+  }();
+  testsupport::gui::SaveScreenshot(*RowOf("Bob Sandbox")->GetCalendarOpener()->GetPopup(), "contacts-calendar-popup");
 }
 
 }  // namespace contact_list_window_test

@@ -26,6 +26,12 @@
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "personalcontact/personal_contact_frame.h"
+#include "personalcontact/personal_contact_frame_manager.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/list_contact.h"
+#include "engine/subscription/presentity.h"
+#include "resip/name_addr.h"
+#include "sip_manager/bodies/pidf_contents.h"
 #include "personalcontact/personal_contact_rules.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -233,6 +239,78 @@ TEST_F(PersonalContactFrameTest, RefusalsAreShownOnTheFailureBar) {
   EXPECT_TRUE(second->GetCancelButton()->IsEnabled());
   ClickOn(*second->GetCancelButton());
   EXPECT_TRUE(PumpUntil([&] { return wxTopLevelWindows.Find(second) == nullptr; }));
+}
+
+// A contact of the list whose presence tells its state (or nothing).
+boost::shared_ptr<mdl::ListContact> ListedContact(const char* address, std::optional<std::wstring> status,
+                                                  bool inList) {
+  const resip::Uri uri(address);
+  auto presentity = boost::make_shared<mdl::Presentity>(uri);
+  auto document = boost::make_shared<mdl::PidfContents>();
+  document->SetEntity(uri);
+  mdl::PidfPresence& person = document->ResetPresence();
+  if (status) person.SetContactStatus(*status);
+  person.SetInList(inList);
+  presentity->Update(boost::shared_ptr<const mdl::PidfContents>(document));
+  return boost::make_shared<mdl::ListContact>(nullptr, mdl::RemoteId(resip::NameAddr(uri), false), presentity,
+                                              brisol::Utf8ToWide(address));
+}
+
+// The state "Add as:" starts from: the server's text, else the list
+// membership; a contact without presence is a plain contact.
+TEST(PersonalContactFrameManagerRules, TheEditorStartsFromTheContactsState) {
+  struct Case {
+    const char* what;
+    std::optional<std::wstring> status;
+    bool inList;
+    int state;
+  };
+  for (const Case& c : std::vector<Case>{{"VIP", L"VIP", false, pc::kVip},
+                                         {"blocked", L"BLOCKED", true, pc::kBlocked},
+                                         {"unknown text", L"vip", true, -1},
+                                         {"no text, in the list", std::nullopt, true, pc::kFavorite},
+                                         {"no text, not in it", std::nullopt, false, pc::kContact}}) {
+    auto contact = ListedContact("sip:bob@example.org", c.status, c.inList);
+    EXPECT_EQ(gui::PersonalContactFrameManager::StateOf(contact.get()), c.state) << c.what;
+  }
+  EXPECT_EQ(gui::PersonalContactFrameManager::StateOf(nullptr), pc::kContact);
+}
+
+// One editor per party: asked again, the open one comes to the front;
+// once it is closed, a new one opens.
+TEST_F(PersonalContactFrameTest, OneEditorPerContact) {
+  Session session(server_);
+  gui::PersonalContactFrameManager editors(nullptr, nullptr, [&session] { return session.Services(); });
+  const auto bob = ListedContact("sip:bob@example.org", std::wstring(L"VIP"), true);
+  const auto carol = ListedContact("sip:carol@example.org", std::nullopt, false);
+  editors.OpenForContact(bob);
+  Frame* first = editors.FindFrame(bob->GetRemoteId());
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(PumpUntil([first] { return first->HasLabels(); })) << first->GetMessageText();
+  EXPECT_EQ(first->GetStateChoice()->GetStringSelection(), "VIP");
+  editors.OpenForContact(bob);
+  editors.OpenForContactAsContact(bob);
+  EXPECT_EQ(editors.GetFrameCount(), 1u);
+  EXPECT_EQ(editors.FindFrame(bob->GetRemoteId()), first);
+  editors.OpenForContactAsContact(carol);
+  ASSERT_EQ(editors.GetFrameCount(), 2u);
+  Frame* second = editors.FindFrame(carol->GetRemoteId());
+  ASSERT_TRUE(PumpUntil([second] { return second->HasLabels(); }));
+  EXPECT_EQ(second->GetStateChoice()->GetStringSelection(), "Contact");
+  // Without an account no number or address can be made into a party.
+  EXPECT_FALSE(editors.OpenForNumber(L"5551234", pc::kContact, [](const auto&) {}));
+  editors.OpenForAddress(L"dana@example.org");
+  EXPECT_EQ(editors.GetFrameCount(), 2u);
+
+  // carol's window opened over bob's: bob's comes to the front first.
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*first));
+  ClickOn(*first->GetCancelButton());
+  ASSERT_TRUE(PumpUntil([&] { return editors.GetFrameCount() == 1; }));
+  editors.OpenForContact(bob);
+  EXPECT_NE(editors.FindFrame(bob->GetRemoteId()), nullptr);
+  EXPECT_EQ(editors.GetFrameCount(), 2u);
+  for (Frame* open : {editors.FindFrame(bob->GetRemoteId()), second}) open->Destroy();
+  ASSERT_TRUE(PumpUntil([&] { return editors.GetFrameCount() == 0; }));
 }
 
 }  // namespace personal_contact_frame_test
