@@ -14,6 +14,7 @@
 #include "app/iapp_information.h"
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
+#include "featuremanager/iview_host.h"
 
 #include "serversettings/dialog_managers.h"
 
@@ -26,7 +27,10 @@ class Logging;
 
 namespace mdl {
 class Engine;
+class AppRemote;
+class AppRemoteBusObject;
 class ExternalApplicationLauncher;
+class FeatureManager;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -57,7 +61,11 @@ class SignInFlow;
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
 // through mdl::IAppServices. GUI thread.
-class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices, public mdl::IAppInformation {
+class VozeRudivApp : public wxApp,
+                     public mdl::IAppServices,
+                     public IGuiServices,
+                     public mdl::IAppInformation,
+                     private mdl::IViewHost {
  public:
   // The command line was read before the toolkit started (main.cpp).
   VozeRudivApp(AppOptions options, std::vector<std::wstring> arguments);
@@ -94,6 +102,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
   AbstractView* GetMainView() override;
+  mdl::IFeatureManager* GetFeatureManager() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;
   bool IsPaDev() const override { return options_.paDev; }
@@ -114,7 +123,23 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   bool KeepToOneInstance();
   void StoreInstanceId();
   void StartEngine();
-  void ShowMainWindow();
+  // The feature manager chooses the view; the windows are built here.
+  void CreateFeatureManager();
+  // Other programs of the user reach the running program on the session
+  // bus, beside its instance name.
+  void OfferRemoteControl();
+  void ShowMainWindow(const std::wstring& view);
+  // mdl::IViewHost: the main window the feature manager drives.
+  WindowKind RunningWindow() const override;
+  bool CreateWindow(WindowKind kind) override;
+  void SetLayout(int layout) override;
+  void SaveLayout() override;
+  void RestoreLayout() override;
+  void AfterStart() override {}
+  void ShowWindow(bool show) override;
+  void CloseWindow() override;
+  void NotifyMessagesChanged() override {}
+  void GrowWindow(int dx, int dy) override;
   // The account the sign-in dialog and the main window work with; none
   // without an engine.
   void CreateAccount();
@@ -198,6 +223,11 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
+  // After the account, whose configuration updates it follows.
+  std::unique_ptr<mdl::FeatureManager> features_;
+  bool startedOnce_ = false;
+  std::unique_ptr<mdl::AppRemote> remote_;
+  std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
