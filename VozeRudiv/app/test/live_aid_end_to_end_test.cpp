@@ -60,11 +60,20 @@ TEST_F(ViewRestartEndToEnd, AViewTheServerNoLongerOffersIsLeftForTheStandardView
   EXPECT_TRUE(session.Logged("Starting view: Attendant. Current: ")) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Restart now").has_value(); })) << session.Log();
   Screenshot("view-restart-e2e-notice");
-  ClickLink("Restart now");
+  // The click closes the window: no moving away over it afterwards.
+  const auto spot = SpotOf("Restart now");
+  const auto presenceLinks = [&] { return Count(session.Log(), "Live aid action \"Set your presence\""); };
+  const std::size_t linksBefore = presenceLinks();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Starting view: Standard2. Current: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Handle click on restart")) << session.Log();
-  // The new window, without the notice.
-  ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), "Main window shown") == 2 && window.FindOf(program->Pid()); }));
+  EXPECT_TRUE(session.Logged("Change layout to 1")) << session.Log();
+  // The new window, laid out (its panel tells where its links are), without
+  // the notice.
+  ASSERT_TRUE(WaitFor([&] {
+    return Count(session.Log(), "Main window shown") == 2 && presenceLinks() > linksBefore &&
+           window.FindOf(program->Pid());
+  })) << session.Log();
   Screenshot("view-restart-e2e-standard");
   kill(program->Pid(), SIGTERM);
   EXPECT_EQ(program->WaitForExit(), 0);
