@@ -7,9 +7,12 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/resource_loader.h"
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "crashreport/crash_report.h"
+#include "platform/library_load_filter.h"
+#include "settings/app_settings.h"
 
 namespace {
 
@@ -24,10 +27,25 @@ void InstallCrashReport(const char* program) {
   }
 }
 
+// The libraries the branding keeps out of the process; with any listed, the
+// program starts itself again here, before a thread or a window exists.
+localmachine::LoadFilterStart StartLoadFilter(char** argv) {
+  try {
+    const AppSettings branding(gui::ResourceLoader::DefaultFolder() / "appsettings.dat");
+    return localmachine::StartLibraryLoadFilter(
+        localmachine::ParseExcludedLibraries(branding.GetString(L"hooks/exclude-hooks", L"")), argv);
+  } catch (const std::exception& e) {
+    localmachine::LoadFilterStart start;
+    start.failure = e.what();
+    return start;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InstallCrashReport(argc > 0 ? argv[0] : nullptr);
+  localmachine::LoadFilterStart loadFilter = StartLoadFilter(argv);
   const std::vector<std::wstring> arguments = gui::ArgumentsOf(argc, argv);
   gui::CommandLineResult parsed = gui::ParseCommandLine(arguments);
   if (parsed.exitCode) {
@@ -40,7 +58,9 @@ int main(int argc, char** argv) {
   // Keyboard state is read through X11 (wxGetKeyState of keys other than
   // modifiers asserts under GTK's Wayland backend): Xwayland under Wayland.
   setenv("GDK_BACKEND", "x11", 0);
-  wxApp::SetInstance(new gui::VozeRudivApp(std::move(parsed.options), arguments));
+  auto* app = new gui::VozeRudivApp(std::move(parsed.options), arguments);
+  app->SetLoadFilterStart(std::move(loadFilter));
+  wxApp::SetInstance(app);
   const int result = wxEntry(argc, argv);
   const int ended = gui::VozeRudivApp::ExitCodeOfEndedStart();
   return ended >= 0 ? ended : result;

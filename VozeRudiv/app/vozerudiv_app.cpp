@@ -155,6 +155,7 @@ void VozeRudivApp::OnLoggingFailure(const std::string& what) {
 bool VozeRudivApp::OnInit() {
   OpenSettings();
   StartLogging();
+  LogLoadFilter();
   InstallLoggingAssertHandler();
   BLOG_INFO(brisol::log_channel::general) << L"Starting " << applicationName_ << L" "
                                           << brisol::Utf8ToWide(settings_->GetClientVersion());
@@ -235,6 +236,19 @@ bool VozeRudivApp::OnInit() {
     logging_->FlushLogFiles();
   });
   return true;
+}
+
+void VozeRudivApp::LogLoadFilter() {
+  for (const std::string& name : loadFilter_.dropped) {
+    BLOG_WARNING(brisol::log_channel::general) << L"The library " << brisol::Utf8ToWide(name)
+                                               << L" of hooks/exclude-hooks is one the program needs: not refused";
+  }
+  if (!loadFilter_.failure.empty()) {
+    BLOG_ERROR(brisol::log_channel::general) << L"VozeRudivApp::Initialize. Exception caught: "
+                                             << brisol::Utf8ToWide(loadFilter_.failure);
+  } else if (loadFilter_.active) {
+    BLOG_INFO(brisol::log_channel::general) << L"Library-load filter active";
+  }
 }
 
 void VozeRudivApp::OpenSettings() {

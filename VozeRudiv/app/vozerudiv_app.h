@@ -15,6 +15,7 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 #include "featuremanager/iview_host.h"
+#include "platform/library_load_filter.h"
 
 #include "serversettings/dialog_managers.h"
 
@@ -74,6 +75,9 @@ class VozeRudivApp : public wxApp,
   // What main returns when OnInit ended the program on purpose (a start
   // forwarded to the running instance): 0; else the toolkit's failure.
   static int ExitCodeOfEndedStart();
+  // What main's start of the library-load filter did, logged once the log
+  // is open.
+  void SetLoadFilterStart(localmachine::LoadFilterStart start) { loadFilter_ = std::move(start); }
 
   // Installs the logging core's exception handler, before anything logs.
   bool Initialize(int& argc, wxChar** argv) override;
@@ -119,6 +123,7 @@ class VozeRudivApp : public wxApp,
  private:
   void OpenSettings();
   void StartLogging();
+  void LogLoadFilter();
   // False when another instance took the command line.
   bool KeepToOneInstance();
   void StoreInstanceId();
@@ -233,6 +238,7 @@ class VozeRudivApp : public wxApp,
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
+  localmachine::LoadFilterStart loadFilter_;
 };
 
 }  // namespace gui
