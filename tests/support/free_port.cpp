@@ -1,14 +1,21 @@
 #include "support/free_port.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -34,6 +41,61 @@ bool IsFree(std::uint16_t port, int type = SOCK_STREAM) {
   return ok;
 }
 
+// The ports this process has picked, each held as a lock on a file named
+// after it in a folder every test process of this user shares. Without it
+// two tests running side by side could both find a port free and both be
+// told it: the second peer's bind then fails (seen as a desk phone without
+// its control socket). A pick skips a port another process holds; a
+// process's locks go with it. The oldest are let go past a bound, when
+// their peers have long bound them.
+class PortReservations {
+ public:
+  static PortReservations& Instance() {
+    static PortReservations reservations;
+    return reservations;
+  }
+
+  // True when this process now holds each port of the range; false, with
+  // none of them held, when another process holds one.
+  bool Reserve(int first, int count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (folder_.empty()) return true;  // no shared folder: the bind check alone decides
+    std::vector<int> taken;
+    for (int port = first; port < first + count; ++port) {
+      const std::string path = folder_ + "/" + std::to_string(port);
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        for (const int held : taken) close(held);
+        return false;
+      }
+      taken.push_back(fd);
+    }
+    for (const int fd : taken) held_.push_back(fd);
+    while (held_.size() > kMostHeld) {
+      close(held_.front());
+      held_.pop_front();
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMostHeld = 512;
+
+  PortReservations() {
+    const std::string folder = "/tmp/vozerudiv-test-ports-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    // Only a folder of this user's own: another's could hold every lock.
+    if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()) folder_ = folder;
+  }
+
+  std::mutex mutex_;
+  std::string folder_;
+  std::deque<int> held_;
+};
+
 // The lowest port the kernel hands out by itself (32768 unless set otherwise).
 int EphemeralLow() {
   std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
@@ -55,7 +117,7 @@ std::uint16_t FreePortsBelowEphemeral(int count, std::initializer_list<int> type
     for (int i = 0; i < count && all; ++i) {
       for (const int type : types) all = all && IsFree(static_cast<std::uint16_t>(first + i), type);
     }
-    if (all) return static_cast<std::uint16_t>(first);
+    if (all && PortReservations::Instance().Reserve(first, count)) return static_cast<std::uint16_t>(first);
   }
   throw std::runtime_error("FreePorts: no free range found");
 }

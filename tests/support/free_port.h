@@ -10,9 +10,9 @@ namespace testsupport {
 // peer's bind: any test's connection may be given it meanwhile, and one
 // that closed holds it a minute (TIME_WAIT), refusing every bind; a whole
 // suite's short connections leave thousands there. Tests running in
-// parallel rarely meet on a random pick; a peer that cannot bind must still
-// be started elsewhere. When a peer can bind port 0 itself and report it,
-// prefer that.
+// parallel never get the same pick (each picked port stays reserved for the
+// process that picked it); a peer that cannot bind must still be started
+// elsewhere. When a peer can bind port 0 itself and report it, prefer that.
 
 // A TCP port on loopback that nothing uses right now, for peers that must
 // be told their port before they start (kamailio, sipp).

@@ -28,6 +28,7 @@
 #include "engine/settings/settings_batch.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -71,6 +72,10 @@ class Session {
       batch.SetString(L"/server/device-activation-info",
                       mdl::SerializeActivationData({L"alice", L"ticket", L"https://127.0.0.1:9", L"example.org"}));
     }
+    // SIP ports of its own (TCP and TLS on the next): from 5060 on, two
+    // programs starting side by side could both find one port free, and one
+    // of them then could not start its stack.
+    Store({{L"/server/sip-port", std::to_wstring(testsupport::FreeTcpPorts(2))}});
     // The tests read what the program did from its log files, which it
     // writes only while diagnostics are collected.
     if (collectDiagnostics) Store({{L"/diagnostics/enable-debug-logs", L"1"}});

@@ -72,7 +72,14 @@ void CTICallControlManager::Send(Request request) {
     sent.Post();
   }
   // DTMF tells only its outcome.
-  if (request.kind != SendDtmfKind) operation.Pending();
+  if (request.kind != SendDtmfKind && !request.announced) operation.Pending();
+}
+
+void CTICallControlManager::Wait(Request request) {
+  const Kind kind = request.kind;
+  request.announced = true;
+  waiting_ = std::move(request);
+  operations_[kind].Pending();
 }
 
 void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferCode,
@@ -100,6 +107,11 @@ void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferC
     if (httpCode == 404 && http) RemoveCallNamedIn(http->GetUrl());
   }
   operations_[kind].Finish(success, httpCode, transferCode, http, kCtiWhere);
+  if ((kind == HoldCallKind || kind == ResumeCallKind) && waiting_ && waiting_->kind != kind) {
+    Request next = std::move(*waiting_);
+    waiting_.reset();
+    Send(std::move(next));
+  }
 }
 
 void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {
@@ -200,27 +212,31 @@ void CTICallControlManager::TransferCall(const std::wstring& server, const std::
 void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& ticket,
                                      const std::wstring& callId, const std::wstring& stateToken) {
-  if (GetResumeCallStatus() == RequestStatus::Pending) {
-    BLOG_DEBUG(brisol::log_channel::engine) << L"Resume call is in progress, hence holdcall is not invoked";
-    return;
-  }
   if (GetHoldCallStatus() == RequestStatus::Pending) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"Local hold is progress, hence ignoring now";
     return;
   }
-  Send({HoldCallKind, ControlPath(server, L"hold", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
-        Body({{"stateToken", stateToken}}), kJsonUtf8});
+  Request hold{HoldCallKind, ControlPath(server, L"hold", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+               kJsonUtf8, Body({{"stateToken", stateToken}}), kJsonUtf8};
+  if (GetResumeCallStatus() == RequestStatus::Pending) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Resume call is in progress, hence holdcall waits for its answer";
+    Wait(std::move(hold));
+    return;
+  }
+  Send(std::move(hold));
 }
 
 void CTICallControlManager::ResumeCall(const std::wstring& server, const std::wstring& domain,
                                        const std::wstring& userId, const std::wstring& ticket,
                                        const std::wstring& callId, const std::wstring& stateToken) {
+  Request resume{ResumeCallKind, ControlPath(server, L"resume", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                 kJsonUtf8, Body({{"stateToken", stateToken}}), kJsonUtf8};
   if (GetHoldCallStatus() == RequestStatus::Pending) {
-    BLOG_INFO(brisol::log_channel::engine) << L"Hold call is in progress, hence resumecall is not invoked";
+    BLOG_INFO(brisol::log_channel::engine) << L"Hold call is in progress, hence resumecall waits for its answer";
+    Wait(std::move(resume));
     return;
   }
-  Send({ResumeCallKind, ControlPath(server, L"resume", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
-        Body({{"stateToken", stateToken}}), kJsonUtf8});
+  Send(std::move(resume));
 }
 
 void CTICallControlManager::MoveCall(const std::wstring& server, const std::wstring& domain,

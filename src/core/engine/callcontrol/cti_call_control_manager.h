@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -177,10 +178,14 @@ class CTICallControlManager : public ICTICallControlManager {
     std::string body;
     const wchar_t* contentType;
     bool isDelete = false;
+    // Already reported pending (it waited for another request's answer).
+    bool announced = false;
   };
 
   CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account);
   void Send(Request request);
+  // Keeps `request` until the answer it waits for is in (see waiting_).
+  void Wait(Request request);
   void OnCompleted(Kind kind, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http);
   // The calls of the CTI call manager whose id stands as a path segment
   // before the query of `url`: the first is removed.
@@ -190,6 +195,13 @@ class CTICallControlManager : public ICTICallControlManager {
   IUserAccount& account_;
   boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;
   std::array<Operation, KindCount> operations_;
+  // A hold asked while a resume is still unanswered, or the other way
+  // round: sent once that answer is in. The server reports the new state
+  // before its answer to the request often enough (the report comes over
+  // SIP), and a user who resumes the call it shows held must not be
+  // ignored. The latest request of the two waits; its token is the one the
+  // user acted on. It is reported pending from the moment it is asked.
+  std::optional<Request> waiting_;
   StatusSignal queryParkedCallsSignal_;
   ParkedCallsSignal parkedCallsSignal_;
   CallDetailsSignal callDetailsSignal_;

@@ -274,10 +274,13 @@ TEST_F(CTICallControlTest, EveryPendingEndsInExactlyOneCompleted) {
   EXPECT_EQ(manager_->GetParkCallStatus(), RequestStatus::Completed);
 }
 
-// Hold and resume keep out of each other's way; a second addition to the
-// conference waits for the first; a call is placed and transferred only
-// from a device that call control reaches (case matters).
-TEST_F(CTICallControlTest, GuardsDropRequestsWithoutAWord) {
+// A hold asked while a resume is unanswered waits for that answer, and the
+// other way round: the server's report of the new state may come before
+// its answer, and the user acts on the report. A second hold while one is
+// unanswered is dropped; a second addition to the conference waits for the
+// first; a call is placed and transferred only from a device that call
+// control reaches (case matters).
+TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   server_.Script("*", "/api/call/*", FakeAnswer(200).Delay(200));
   std::vector<Report> hold, resume, add, make, transfer;
   const auto c1 = Watch(&ICTICallControlManager::ConnectOnHoldCallStatusChanged, hold);
@@ -288,16 +291,18 @@ TEST_F(CTICallControlTest, GuardsDropRequestsWithoutAWord) {
   const std::wstring s = Server();
 
   manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"1");
-  manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"2");
-  manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"3");
+  manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"2");    // dropped
+  manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"3");  // waits for the hold's answer
   EXPECT_EQ(hold.size(), 1u);
-  EXPECT_TRUE(resume.empty());
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 2; }));
+  EXPECT_EQ(resume, (std::vector<Report>{{RequestStatus::Pending, 0, 0}})) << "pending from the moment it is asked";
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resume.size() == 2; }));
+  EXPECT_EQ(hold, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 200, 0}}));
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"4");
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"5");  // sent: replaces the first
-  manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"6");
-  EXPECT_EQ(hold.size(), 2u);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resume.size() == 4; }));
+  manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"6");    // waits for the resume's answer
+  EXPECT_EQ(hold.size(), 3u);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 4; }));
+  EXPECT_EQ(resume.size(), 6u);
 
   manager_->AddCallToAdhocConf(s, L"d", L"u", L"t", L"c", {L"", L"c2"});
   manager_->AddCallToAdhocConf(s, L"d", L"u", L"t", L"c", {L"", L"c3"});
@@ -325,8 +330,8 @@ TEST_F(CTICallControlTest, GuardsDropRequestsWithoutAWord) {
   // The resume its successor replaced was dropped on its way: whether the
   // server saw it first is the network's race.
   std::erase(tokens, "c:stateToken=4");
-  EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=5", "c:targetCallId=c2",
-                                              "c:targetCallId=c4"}));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=3", "c:stateToken=5", "c:stateToken=6",
+                                              "c:targetCallId=c2", "c:targetCallId=c4"}));
 }
 
 // Recording keeps the flag of the last request made, whatever its answer.

@@ -151,7 +151,9 @@ class DeskPhoneTest : public ::testing::Test, public accounttest::AccountRig {
     return found;
   }
   // What the desk phone was told to do and what it did, for failure messages.
-  std::string Logs() const { return desk_.Log() + "\n---- kamailio ----\n" + kamailio_.Log(); }
+  std::string Logs() const {
+    return desk_.Log() + "\n---- kamailio ----\n" + kamailio_.Log() + "\n---- server ----\n" + server_.Log();
+  }
 
   const int notifierPort_;
   const int controlPort_;
@@ -214,7 +216,7 @@ TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
   const auto call = AwaitCall(L"Connected");
   ASSERT_TRUE(call) << Logs();
   EXPECT_FALSE(calls_->GetCTICallChannel(L"-1")) << "the pending call gave way to the server's";
-  EXPECT_FALSE(call->IsIncoming());
+  EXPECT_FALSE(call->IsIncoming()) << Logs();
   EXPECT_EQ(call->GetContact()->GetNumberOrAddress(), L"tone");
   EXPECT_EQ(call->GetContact()->GetAddress(), L"tone@127.0.0.1");
   EXPECT_EQ(call->GetCTICallInfo().GetSingleDeviceId(), L"desk-1");
@@ -280,7 +282,10 @@ TEST_F(DeskPhoneTest, ACallPlacedFromTheDeskPhoneIsHeldResumedAndTransferred) {
   }
   const std::wstring id = call->GetCTICallId();
   const auto told = [&](const std::wstring& line) { return seen.find(line) != std::wstring::npos; };
-  EXPECT_TRUE(told(L"ctiCallCreated " + id + L" ACTIVE\n")) << brisol::WideToUtf8(seen);
+  // Created with the server's first report of it: still "INITIATED" when
+  // the server reported the call before the far end answered.
+  EXPECT_TRUE(told(L"ctiCallCreated " + id + L" ")) << brisol::WideToUtf8(seen);
+  EXPECT_TRUE(told(L" " + id + L" ACTIVE\n")) << brisol::WideToUtf8(seen);
   EXPECT_TRUE(told(L"ctiCallUpdated " + id + L" HELD\n")) << brisol::WideToUtf8(seen);
   ASSERT_FALSE(pageEvents.empty());
   EXPECT_EQ(pageEvents.back().get<std::wstring>(L"eventType"), L"ctiCallTerminated");
