@@ -1,10 +1,13 @@
 // The program's entry. The command line is read before the toolkit starts,
 // so "--dontstart" and a command line that is not understood end the
 // program without a display.
+#include <unistd.h>
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/resource_loader.h"
@@ -22,10 +25,32 @@ void InstallCrashReport(const char* program) {
   try {
     const std::string path = program != nullptr ? program : "vozerudiv";
     crashreport::Install(crashreport::DefaultFolder(), path.substr(path.rfind('/') + 1), "");
+    // The program itself, in its reporter's role, tells the user.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0) crashreport::SetReporter(std::string(self, static_cast<std::size_t>(length)));
   } catch (const std::exception& e) {
     std::cerr << "No crash reports: " << e.what() << "\n";
   }
 }
+
+// The reporter of a crash (see crashreport::SetReporter): the message the
+// crashed program left, in a window of its own, and nothing else.
+class CrashMessage : public wxApp {
+ public:
+  CrashMessage(wxString text, wxString caption) : text_(std::move(text)), caption_(std::move(caption)) {}
+  bool OnInit() override {
+    wxMessageDialog message(nullptr, text_, caption_, wxOK | wxICON_ERROR);
+    message.SetName("crash-message");
+    message.ShowModal();
+    return false;
+  }
+  int OnRun() override { return 0; }
+
+ private:
+  wxString text_;
+  wxString caption_;
+};
 
 // The libraries the branding keeps out of the process; with any listed, the
 // program starts itself again here, before a thread or a window exists.
@@ -44,6 +69,18 @@ localmachine::LoadFilterStart StartLoadFilter(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--crash-report") {
+    // No crash report of its own: a reporter that crashes tells nobody.
+    setenv("GDK_BACKEND", "x11", 0);
+    std::wstring caption = L"vozerudiv";
+    try {
+      caption = AppSettings(gui::ResourceLoader::DefaultFolder() / "appsettings.dat").GetApplicationName();
+    } catch (const std::exception&) {
+    }
+    wxApp::SetInstance(new CrashMessage(wxString::FromUTF8(argv[2]), caption));
+    wxEntry(argc, argv);
+    return 0;
+  }
   InstallCrashReport(argc > 0 ? argv[0] : nullptr);
   localmachine::LoadFilterStart loadFilter = StartLoadFilter(argv);
   const std::vector<std::wstring> arguments = gui::ArgumentsOf(argc, argv);

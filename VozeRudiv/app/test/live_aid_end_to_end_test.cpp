@@ -67,12 +67,11 @@ TEST_F(ViewRestartEndToEnd, AViewTheServerNoLongerOffersIsLeftForTheStandardView
   ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Starting view: Standard2. Current: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Handle click on restart")) << session.Log();
-  EXPECT_TRUE(session.Logged("Change layout to 1")) << session.Log();
   // The new window, laid out (its panel tells where its links are), without
   // the notice.
   ASSERT_TRUE(WaitFor([&] {
-    return Count(session.Log(), "Main window shown") == 2 && presenceLinks() > linksBefore &&
-           window.FindOf(program->Pid());
+    return Count(session.Log(), "Main window shown") == 2 && session.Logged("Change layout to 1") &&
+           presenceLinks() > linksBefore && window.FindOf(program->Pid());
   })) << session.Log();
   Screenshot("view-restart-e2e-standard");
   kill(program->Pid(), SIGTERM);
