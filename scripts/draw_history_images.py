@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the history's pictures into the resource folder, with the sign-in
 pictures' PNG writer: the entry kinds (incoming, outgoing, missed call,
-fax, recording), the row buttons in their looks (dial, delete, the media
-button's play, pause, voicemail, recording and fax faces), the media
+fax, recording), the row buttons in their looks (dial, delete, create
+contact, the contact's state as favourite, contact, VIP or blocked, the
+media button's play, pause, voicemail, recording and fax faces), the
+contact state menu's pictures, the media
 strip's background, and the event log's call directions. Standard library
 only; run it again after changing a shape."""
 
@@ -103,6 +105,45 @@ def phone_glyph(x, y, s=1.0):
     return handset(x / s - 1, y / s - 1, 14)
 
 
+def star_distance(x, y):
+    # Negative inside a five-pointed star around (8, 8.5), outer radius 6.5.
+    angle = math.atan2(y - 8.5, x - 8) + math.pi / 2
+    r = math.hypot(x - 8, y - 8.5)
+    sector = (angle % (2 * math.pi / 5)) / (2 * math.pi / 5)
+    edge = 6.5 * (0.45 + 0.55 * abs(2 * sector - 1) ** 1.6)
+    return r - edge
+
+
+def star_glyph(x, y, s=1.0):
+    return star_distance(x / s, y / s) <= 0
+
+
+def hollow_star_glyph(x, y, s=1.0):
+    d = star_distance(x / s, y / s)
+    return -1.6 <= d <= 0
+
+
+def heart_glyph(x, y, s=1.0):
+    x, y = (x / s - 8) / 6.0, -(y / s - 8.5) / 6.0
+    return (x * x + y * y - 0.55) ** 3 - x * x * y ** 3 * 0.9 <= 0
+
+
+def block_glyph(x, y, s=1.0):
+    x, y = x / s, y / s
+    ring = abs(math.hypot(x - 8, y - 8) - 5.2) <= 1.2
+    bar = segment_distance(x, y, 4.4, 11.6, 11.6, 4.4) <= 1.1
+    return ring or bar
+
+
+def person_glyph(x, y, s=1.0):
+    # A head and shoulders at the left, a plus at the upper right.
+    x, y = x / s, y / s
+    head = math.hypot(x - 6, y - 5.5) <= 2.6
+    shoulders = y >= 9.5 and math.hypot((x - 6) / 4.6, (y - 13.5) / 4.0) <= 1.0 and y <= 13.5
+    plus = (abs(x - 12.5) <= 0.8 and 2.5 <= y <= 8.5) or (abs(y - 5.5) <= 0.8 and 9.5 <= x <= 15.5)
+    return head or shoulders or plus
+
+
 def button(glyph, look, size):
     colour, background = LOOKS[look]
     scale = size / 16.0
@@ -160,6 +201,16 @@ def main():
     for look in LOOKS:
         png(folder / f"phone_small_{look}.png", 24, 24, button(phone_glyph, look, 24))
         png(folder / f"remove_small_{look}.png", 24, 24, button(cross_glyph, look, 24))
+    for look in LOOKS:
+        png(folder / f"add_contact_small_{look}.png", 24, 24, button(person_glyph, look, 24))
+        png(folder / f"favorite_{look}.png", 24, 24, button(star_glyph, look, 24))
+        png(folder / f"favorite_hollow_{look}.png", 24, 24, button(hollow_star_glyph, look, 24))
+        png(folder / f"heart_{look}.png", 24, 24, button(heart_glyph, look, 24))
+        png(folder / f"block_{look}.png", 24, 24, button(block_glyph, look, 24))
+    png(folder / "contact_favourite.png", 16, 16, lambda x, y: (230, 160, 20, 1) if star_glyph(x, y) else CLEAR)
+    png(folder / "contact_contact.png", 16, 16, lambda x, y: GREY if hollow_star_glyph(x, y) else CLEAR)
+    png(folder / "contact_vip.png", 16, 16, lambda x, y: RED if heart_glyph(x, y) else CLEAR)
+    png(folder / "contact_block.png", 16, 16, lambda x, y: GREY if block_glyph(x, y) else CLEAR)
     for look in "nopf":
         png(folder / f"play_small_{look}.png", 24, 24, button(play_glyph, look, 24))
         png(folder / f"pause_small_{look}.png", 24, 24, button(pause_glyph, look, 24))

@@ -165,39 +165,16 @@ void ContactListItem::UpdatePresence() {
   const auto settings = list_.Services().remoteSettings ? list_.Services().remoteSettings() : nullptr;
   const bool inCall = contact.HasActiveDialogs();
   const auto presentity = contact.GetPresentity();
-  PresenceStatusInfo info;
-  const bool known = presentity && GetInCallStatusIconName(presentity, inCall, settings.get(), info);
-  if (inCall) {
-    badge_ = kBadgeInCall;
-    statusIcon_ = L"status_incall.png";
-  } else if (known) {
-    badge_ = info.activity ? GetPresenceBadgeKind(*info.activity) : kBadgeNone;
-    statusIcon_ = info.iconName.empty() ? L"empty_18x18.png" : info.iconName;
-  } else if (presentity && (presentity->GetActivity() == L"available" || presentity->GetActivity() == L"busy")) {
-    // A configuration without activities still tells the two plain states
-    // apart.
-    const bool available = presentity->GetActivity() == L"available";
-    badge_ = available ? kBadgeAvailable : kBadgeBusy;
-    statusIcon_ = available ? L"status_green.png" : L"status_red.png";
-  } else {
-    badge_ = kBadgeNone;
-    statusIcon_ = L"empty_18x18.png";
-  }
+  const PresenceLook look = LookOfPresence(presentity, inCall, settings.get(), list_.Services().settings);
+  badge_ = look.badge;
+  statusIcon_ = look.statusIcon;
   try {
     status_->SetBitmap(Picture(statusIcon_));
   } catch (const std::invalid_argument&) {
     statusIcon_ = L"empty_18x18.png";
     status_->SetBitmap(Picture(statusIcon_));
   }
-  std::wstring text;
-  if (inCall) {
-    text = _("In a call").ToStdWstring();
-  } else if (known) {
-    text = info.GetActivityText(list_.Services().settings);
-    if (text.empty()) text = info.availabilityText;
-  } else if (presentity) {
-    text = presentity->GetActivity();
-  }
+  const std::wstring& text = look.text;
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
   activity_->SetLabel(text);
   note_->SetLabel(presentity ? presentity->GetNote() : std::wstring());

@@ -339,6 +339,12 @@ void AbstractView::ShowVoicemail() {
   OpenServicePage(Tr("Inbox"), AddQueryParameter(url, L"user", user));
 }
 
+bool AbstractView::OnDialFieldKeyDown() {
+  if (textKeyDown_.empty()) return false;
+  textKeyDown_();
+  return true;
+}
+
 void AbstractView::FocusContactListItem() {
   BLOG_DEBUG(eventhandler) << L"Handle Focus Contact List";
   focusContactList_();

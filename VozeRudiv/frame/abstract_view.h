@@ -111,6 +111,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void ShowInbox();
   void ShowVoicemail();
   void FocusContactListItem();
+  // The server's page that adds a contact, in the services browser.
+  void OpenAddContactPage();
 
   bool IsUserSignedIn() const;
   bool IsCallControlEnabled() const;
@@ -140,6 +142,13 @@ class AbstractView : public wxFrame, private IRefresherHost {
   boost::signals2::connection ConnectOnFocusDialField(const std::function<void()>& slot) {
     return focusDialField_.connect(slot);
   }
+  // The down arrow in the dial field, followed by the history list shown
+  // (it takes the focus into its rows). OnDialFieldKeyDown tells it, and
+  // answers false when no list follows it.
+  boost::signals2::connection ConnectOnTextKeyDown(const std::function<void()>& slot) {
+    return textKeyDown_.connect(slot);
+  }
+  bool OnDialFieldKeyDown();
   boost::signals2::connection ConnectOnMenuCallOperation(const std::function<void(const MenuCallOperation&)>& slot) {
     return menuCallOperation_.connect(slot);
   }
@@ -312,6 +321,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   boost::signals2::signal<void()> focusContactList_;
   boost::signals2::signal<void()> focusCallList_;
   boost::signals2::signal<void()> focusDialField_;
+  boost::signals2::signal<void()> textKeyDown_;
   boost::signals2::signal<void(const MenuCallOperation&)> menuCallOperation_;
   boost::signals2::signal<void(const MenuAttendantOperation&)> menuAttendantOperation_;
   boost::signals2::signal<void()> sendEmail_;

@@ -361,6 +361,10 @@ void AbstractView::OpenAddContact() {
     frame->Show();
     return;
   }
+  OpenAddContactPage();
+}
+
+void AbstractView::OpenAddContactPage() {
   const std::wstring url = GetCurrentRemoteSettings()->GetEditContactsUrl();
   if (url.empty()) return;
   url_builder builder(AddTicketIfMissing(url));

@@ -16,20 +16,28 @@
 #include "controls/message_dialog.h"
 #include "controls/paired_text_ctrl.h"
 #include "controls/static_text.h"
+#include "engine/account/iuser_account.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/commhistory/icomm_history_manager.h"
+#include "engine/contact/individual_contact.h"
 #include "engine/iapp_state_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/subscription/presentity.h"
 #include "engine/vcardcache/ivcard_cache.h"
 #include "frame/abstract_view.h"
 #include "history/comm_history_list_window.h"
 #include "history/comm_history_row.h"
 #include "history/commhist_media.h"
+#include "history/history_parties.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
+#include "personalcontact/contact_status_menu.h"
+#include "presencelook/presence_status_info.h"
 
 namespace gui {
 
@@ -82,11 +90,7 @@ CommHistoryListItem::CommHistoryListItem(CommHistoryListWindow& list)
   timeText_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
   timeText_->SetForegroundColour(ControlLook().GetStyleColour(L"contactlistitem-notetext", kTimeColour));
   detailLine->Add(timeText_, 0, wxALIGN_CENTER, 0);
-  numberText_ = new wxPairedTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "wxPairedTextCtrl");
-  numberText_->SetForegroundColour(timeText_->GetForegroundColour());
-  numberText_->SetFont(timeText_->GetFont());
-  detailLine->Add(numberText_, 0, wxALIGN_CENTER | wxTOP, 1);
-  numberText_->Hide();
+  detailLine_ = detailLine;
 
   auto* right = new wxBoxSizer(wxHORIZONTAL);
   mainSizer->Add(right, 0, wxALIGN_CENTER, 0);
@@ -112,27 +116,62 @@ CommHistoryListItem::CommHistoryListItem(CommHistoryListWindow& list)
   details_->Add(media_, 0, wxEXPAND | wxLEFT, indent);
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
   details_->Add(actions, 0, wxEXPAND | wxLEFT, indent);
-  auto* blank = new wxStaticTextEx(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
-  actions->Add(blank, 1, wxEXPAND, 0);
-  auto* detailButtons = new wxBoxSizer(wxHORIZONTAL);
-  actions->Add(detailButtons, 0, wxALIGN_CENTER | wxRIGHT, 5);
-  deleteButton_ = SmallButton(this, kDeleteId, L"remove_small", _("Delete item"));
-  detailButtons->Add(deleteButton_, 0, 0, 0);
+  actions_ = actions;
   GetSizer()->Show(details_, false);
 
   for (wxWindow* child : std::initializer_list<wxWindow*>{expandBitmap_, presenceBitmap_, typeBitmap_}) {
     ForwardMouse(child, false);
   }
-  for (wxWindow* child : std::initializer_list<wxWindow*>{nameText_, timeText_, blank}) ForwardMouse(child, true);
+  for (wxWindow* child : std::initializer_list<wxWindow*>{nameText_, timeText_}) ForwardMouse(child, true);
   Bind(wxEVT_RIGHT_UP, &CommHistoryListItem::OnRightUp, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopyNumber(); }, kCopyNumberId);
   dialButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DialDestination(); });
   transferButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TransferToHere(); });
-  deleteButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskToDelete(); });
   playButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPlayButton(); });
 }
 
 CommHistoryListItem::~CommHistoryListItem() = default;
+
+void CommHistoryListItem::BuildDetails() {
+  // Made when a row is first opened: a list of collapsed rows makes its
+  // windows quicker without them.
+  if (deleteButton_) return;
+  numberText_ = new wxPairedTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "wxPairedTextCtrl");
+  numberText_->SetForegroundColour(timeText_->GetForegroundColour());
+  numberText_->SetFont(timeText_->GetFont());
+  detailLine_->Add(numberText_, 0, wxALIGN_CENTER | wxTOP, 1);
+  numberText_->Hide();
+  auto* blank = new wxStaticTextEx(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  actions_->Add(blank, 1, wxEXPAND, 0);
+  ForwardMouse(blank, true);
+  detailButtons_ = new wxBoxSizer(wxHORIZONTAL);
+  actions_->Add(detailButtons_, 0, wxALIGN_CENTER | wxRIGHT, 5);
+  createContactButton_ = SmallButton(this, kCreateContactId, L"add_contact_small", _("Create Contact"));
+  detailButtons_->Add(createContactButton_, 0, 0, 0);
+  contactStatusButton_ = SmallButton(this, kContactStatusId, L"favorite_hollow", _("Set this contact's state"));
+  statusPicture_ = L"favorite_hollow";
+  detailButtons_->Add(contactStatusButton_, 0, 0, 0);
+  deleteButton_ = SmallButton(this, kDeleteId, L"remove_small", _("Delete item"));
+  detailButtons_->Add(deleteButton_, 0, 0, 0);
+  deleteButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskToDelete(); });
+  createContactButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenCreateContactMenu(); });
+  contactStatusButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenContactStatusMenu(); });
+}
+
+void CommHistoryListItem::BuildMediaArea() {
+  if (!row_) return;
+  const mdl::commhist::ItemType type = row_->item->itemType;
+  const bool player = type == mdl::commhist::VOICEMAIL || type == mdl::commhist::RECORDING;
+  if (player && !mediaPanel_) {
+    mediaPanel_ = new MediaPlayerPanel(this, list_);
+    media_->Add(mediaPanel_, 1, wxEXPAND | wxRIGHT, 5);
+    mediaPanel_->SetRow(row_);
+  }
+  if (type == mdl::commhist::FAX && !faxPanel_) {
+    faxPanel_ = new FaxPanel(this, TimersOf(list_.Services()));
+    media_->Add(faxPanel_, 1, wxEXPAND | wxRIGHT, 5);
+  }
+}
 
 void CommHistoryListItem::ForwardMouse(wxWindow* child, bool rightToo) {
   child->Bind(wxEVT_LEFT_DOWN, &CommHistoryListItem::OnChildLeftDown, this);
@@ -151,6 +190,7 @@ void CommHistoryListItem::ShowRow(CommHistoryRow* row) {
   if (!row_) return;
   const mdl::commhist::HistoryItem& item = *row_->item;
   UpdateName();
+  UpdatePresence();
   typeIcon_ = history::TypeIconName(item);
   try {
     typeBitmap_->SetBitmap(Picture(typeIcon_));
@@ -164,15 +204,12 @@ void CommHistoryListItem::ShowRow(CommHistoryRow* row) {
   if (media) playButton_->SetHistoryItem(row_->item);
   UpdateButtons();
   const bool player = item.itemType == mdl::commhist::VOICEMAIL || item.itemType == mdl::commhist::RECORDING;
-  if (player && !mediaPanel_) {
-    mediaPanel_ = new MediaPlayerPanel(this, list_);
-    media_->Add(mediaPanel_, 1, wxEXPAND | wxRIGHT, 5);
-  }
-  if (item.itemType == mdl::commhist::FAX && !faxPanel_) {
-    faxPanel_ = new FaxPanel(this, TimersOf(list_.Services()));
-    media_->Add(faxPanel_, 1, wxEXPAND | wxRIGHT, 5);
+  if (IsExpanded()) {
+    BuildDetails();
+    BuildMediaArea();
   }
   ShowDetails();
+  UpdateContactButtons();
   if (mediaPanel_ && player) mediaPanel_->SetRow(row_);
   if (faxPanel_ && item.itemType == mdl::commhist::FAX && list_.Services().history &&
       list_.Services().history->IsDownloading(item.itemId)) {
@@ -191,6 +228,68 @@ void CommHistoryListItem::UpdateName() {
   font.SetWeight(history::NameIsBold(item) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
   nameText_->SetFont(font);
   nameText_->SetForegroundColour(history::NameIsRed(item) ? kMissedColour : GetForegroundColour());
+}
+
+void CommHistoryListItem::UpdatePresence() {
+  const HistoryServices& services = list_.Services();
+  const auto presentity = row_->contact ? row_->contact->GetPresentity() : nullptr;
+  const bool dialogs = services.settings && services.settings->GetBool(L"/general/enable-dialogs-in-commhist", false);
+  const bool inCall = dialogs && row_->contact && row_->contact->HasActiveDialogs();
+  const auto remote = services.account ? services.account->GetRemoteSettings() : nullptr;
+  const PresenceLook look = LookOfPresence(presentity, inCall, remote.get(), services.settings);
+  if (look.statusIcon != presenceIcon_) {
+    presenceIcon_ = look.statusIcon;
+    try {
+      presenceBitmap_->SetBitmap(Picture(presenceIcon_));
+    } catch (const std::invalid_argument&) {
+      presenceIcon_ = L"empty_18x18.png";
+      presenceBitmap_->SetBitmap(Picture(presenceIcon_));
+    }
+  }
+  if (look.text.empty()) {
+    presenceBitmap_->UnsetToolTip();
+  } else {
+    presenceBitmap_->SetToolTip(look.text);
+  }
+}
+
+void CommHistoryListItem::UpdateContactButtons() {
+  if (!detailButtons_) return;
+  // The buttons show with the details only.
+  const ContactButtons buttons = IsExpanded() ? ContactButtonsOf(*row_) : ContactButtons();
+  detailButtons_->Show(createContactButton_, buttons.create);
+  detailButtons_->Show(contactStatusButton_, buttons.status);
+  if (!buttons.statusPicture.empty() && buttons.statusPicture != statusPicture_) {
+    statusPicture_ = buttons.statusPicture;
+    contactStatusButton_->SetBitmapName(statusPicture_);
+  }
+}
+
+void CommHistoryListItem::OpenContactStatusMenu() { PopUpStates(contactStatusButton_, false); }
+
+void CommHistoryListItem::OpenCreateContactMenu() { PopUpStates(createContactButton_, true); }
+
+void CommHistoryListItem::PopUpStates(wxWindow* below, bool create) {
+  if (!row_) return;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << (create ? L"Clicked on Create Contact" : L"Clicked on Contact Status");
+  mdl::IUserAccount* account = list_.Services().account;
+  const auto remote = account ? account->GetRemoteSettings() : nullptr;
+  ContactStatusMenu menu(remote && remote->IsFeatureEnabled(L"contactStatus"));
+  // The choice names the entry: the list may show another one in this
+  // window by the time the menu closes.
+  const std::int64_t id = row_->item->itemId;
+  CommHistoryListWindow& list = list_;
+  menu.ConnectSelected([&list, id, create, this](int state) {
+    CommHistoryRow* row = list.FindRow(id);
+    if (!row) return;
+    if (create) {
+      list.Parties().CreateContact(*row, state, this);
+    } else {
+      list.Parties().OnStatusSelected(*row, state, this);
+    }
+  });
+  const wxRect button = below->GetRect();
+  PopupMenu(&menu, button.GetLeft(), button.GetBottom());
 }
 
 void CommHistoryListItem::UpdateButtons() {
@@ -214,8 +313,10 @@ void CommHistoryListItem::UpdateTimeText() {
     if (!item.number.empty()) text += L"  | ";
   }
   timeText_->SetLabel(text);
-  numberText_->SetLabel(item.number);
-  numberText_->Show(expanded && !item.number.empty());
+  if (numberText_) {
+    numberText_->SetLabel(item.number);
+    numberText_->Show(expanded && !item.number.empty());
+  }
 }
 
 void CommHistoryListItem::UpdateChevron() {
@@ -251,9 +352,16 @@ void CommHistoryListItem::ShowDetails() {
   if (faxPanel_) media_->Show(faxPanel_, expanded && type == mdl::commhist::FAX);
 }
 
-void CommHistoryListItem::DoSetExpanded(bool) {
+void CommHistoryListItem::DoSetExpanded(bool expanded) {
   if (!row_) return;
+  if (expanded) {
+    BuildDetails();
+    BuildMediaArea();
+    // The state button needs the party's state.
+    list_.Parties().LearnStatus(*row_);
+  }
   ShowDetails();
+  UpdateContactButtons();
   UpdateMedia();
   UpdateTimeText();
   UpdateChevron();
@@ -351,6 +459,8 @@ void CommHistoryListItem::OnPlayButton() {
       list_.ExpandRow(key, true);
     }
     if (CommHistoryListItem* shown = list_.FindRowWindow(item->itemId)) {
+      // A message played from a closed row plays through its strip too.
+      shown->BuildMediaArea();
       if (shown->mediaPanel_) shown->mediaPanel_->OnButtonClicked();
     }
     return;

@@ -64,6 +64,12 @@ class CommHistoryListItem : public ListItem {
   wxBitmapButtonEx* GetDialButton() const { return dialButton_; }
   wxBitmapButtonEx* GetTransferButton() const { return transferButton_; }
   wxBitmapButtonEx* GetDeleteButton() const { return deleteButton_; }
+  wxBitmapButtonEx* GetCreateContactButton() const { return createContactButton_; }
+  wxBitmapButtonEx* GetContactStatusButton() const { return contactStatusButton_; }
+  wxStaticBitmap* GetPresenceBitmap() const { return presenceBitmap_; }
+  // The pictures the presence and the state button show (for tests).
+  const std::wstring& GetPresenceIconName() const { return presenceIcon_; }
+  const std::wstring& GetContactStatusPicture() const { return statusPicture_; }
   MediaPlayerPanel* GetMediaPanel() const { return mediaPanel_; }
   FaxPanel* GetFaxPanel() const { return faxPanel_; }
   wxMenu* GetContextMenu() const { return contextMenu_.get(); }
@@ -76,6 +82,10 @@ class CommHistoryListItem : public ListItem {
   void AskToDelete();
   void OnPlayButton();
   void CopyNumber();
+  // The state menu (favourite, contact, VIP, blocked) below the state
+  // button, and the create menu below the create button.
+  void OpenContactStatusMenu();
+  void OpenCreateContactMenu();
 
  protected:
   void DoSetSelected(bool) override {}
@@ -84,7 +94,12 @@ class CommHistoryListItem : public ListItem {
   void RestoreNormalColour() override;
 
  private:
+  void BuildDetails();
+  void BuildMediaArea();
   void UpdateName();
+  void UpdatePresence();
+  void UpdateContactButtons();
+  void PopUpStates(wxWindow* below, bool create);
   void UpdateTimeText();
   void UpdateButtons();
   void UpdateChevron();
@@ -101,7 +116,9 @@ class CommHistoryListItem : public ListItem {
   wxStaticTextEx* nameText_;
   wxStaticBitmap* typeBitmap_;
   wxStaticText* timeText_;
-  wxPairedTextCtrl* numberText_;
+  wxBoxSizer* detailLine_;
+  // Made when the row is first opened.
+  wxPairedTextCtrl* numberText_ = nullptr;
   MediaPlayButton* playButton_;
   wxSizerItem* mediaSpacer_;
   wxBitmapButtonEx* dialButton_;
@@ -112,7 +129,13 @@ class CommHistoryListItem : public ListItem {
   wxBoxSizer* media_;
   MediaPlayerPanel* mediaPanel_ = nullptr;
   FaxPanel* faxPanel_ = nullptr;
-  wxBitmapButtonEx* deleteButton_;
+  wxBoxSizer* actions_;
+  wxBoxSizer* detailButtons_ = nullptr;
+  wxBitmapButtonEx* createContactButton_ = nullptr;
+  wxBitmapButtonEx* contactStatusButton_ = nullptr;
+  wxBitmapButtonEx* deleteButton_ = nullptr;
+  std::wstring presenceIcon_;
+  std::wstring statusPicture_;
   std::unique_ptr<wxMenu> contextMenu_;
   std::wstring typeIcon_;
   bool leftDownOnChild_ = false;

@@ -23,9 +23,11 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
+#include "frame/abstract_view.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
+#include "history/history_parties.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
@@ -81,6 +83,8 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
       lookup_(std::make_unique<CallerLookup>(services_.contactSearch, TimersOf(services_))),
       errorNotice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0)) {
   SetZebraMode(true);
+  parties_ = std::make_unique<HistoryParties>(*this);
+  if (AbstractView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
   if (mdl::ICommHistoryManager* history = services_.history) {
     Keep(history->ConnectOnHistoryItemsUpdated(
         [this](const auto& added, const auto& removed, const auto& updated) {
@@ -121,6 +125,7 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
 }
 
 CommHistoryListWindow::~CommHistoryListWindow() {
+  parties_.reset();
   connections_.clear();
   dayTimer_.reset();
   pendingRebuild_.reset();
@@ -134,7 +139,16 @@ void CommHistoryListWindow::Keep(const boost::shared_ptr<boost::signals2::scoped
 ListItem* CommHistoryListWindow::CreateRow(VirtualListWindow&, int) { return new CommHistoryListItem(*this); }
 
 void CommHistoryListWindow::BindRow(ListItem& row, Key key) {
-  static_cast<CommHistoryListItem&>(row).ShowRow(FindRow(static_cast<std::int64_t>(key)));
+  CommHistoryRow* model = FindRow(static_cast<std::int64_t>(key));
+  if (model && !model->watched) {
+    // What a row needs to show, worked out once it is first seen rather
+    // than for every entry listed: its destination, and its party watched.
+    const boost::shared_ptr<mdl::IRemoteSettings> remote =
+        services_.account ? services_.account->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    model->item->destination = CompletedDestination(*model->item, remote ? remote->GetDomain(L"") : std::wstring());
+    parties_->Watch(*model);
+  }
+  static_cast<CommHistoryListItem&>(row).ShowRow(model);
 }
 
 void CommHistoryListWindow::UnbindRow(ListItem& row, Key) { static_cast<CommHistoryListItem&>(row).ShowRow(nullptr); }
@@ -142,6 +156,10 @@ void CommHistoryListWindow::UnbindRow(ListItem& row, Key) { static_cast<CommHist
 CommHistoryRow* CommHistoryListWindow::FindRow(std::int64_t itemId) const {
   const auto it = rows_.find(itemId);
   return it == rows_.end() ? nullptr : it->second.get();
+}
+
+void CommHistoryListWindow::ForEachRow(const std::function<void(CommHistoryRow&)>& visit) {
+  for (const auto& [id, row] : rows_) visit(*row);
 }
 
 CommHistoryListItem* CommHistoryListWindow::FindRowWindow(std::int64_t itemId) const {
@@ -171,6 +189,7 @@ void CommHistoryListWindow::OnActivated() {
   lastError_ = 0;
   mdl::ICommHistoryManager* history = services_.history;
   if (!history) return;
+  if (services_.mainView) keyDown_ = services_.mainView->ConnectOnTextKeyDown([this] { OnTextKeyDown(); });
   history->Refresh(0);
   StartRefreshTimer();
   const mdl::commhist::HistoryItems held = history->GetHistoryItems();
@@ -201,14 +220,19 @@ void CommHistoryListWindow::OnDeactivated(bool markSeen) {
   // costs no windows.
   if (history) history->ClearCache();
   rows_.clear();
+  parties_->Clear();
   ApplyOrder();
 }
 
 void CommHistoryListWindow::OnTextKeyDown() {
-  const std::vector<ListItem*> shown = GetVisibleRowWindows();
-  if (shown.empty()) return;
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
-  if (const auto key = GetRowKey(*shown.front())) FocusRow(*key);
+  // After the key's own handling, which moves the focus on from the dial
+  // field.
+  CallAfter([this] {
+    const std::vector<ListItem*> shown = GetVisibleRowWindows();
+    if (shown.empty()) return;
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
+    if (const auto key = GetRowKey(*shown.front())) FocusRow(*key);
+  });
 }
 
 // --- the manager's updates ---------------------------------------------------
@@ -217,10 +241,8 @@ bool CommHistoryListWindow::MakeRow(const mdl::commhist::HistoryItemPtr& item) {
   mdl::ICommHistoryManager* history = services_.history;
   if (!item || (history && history->GetFilter() == mdl::ICommHistoryManager::FilterLog && item->linked)) return false;
   auto row = std::make_unique<CommHistoryRow>(item);
-  const boost::shared_ptr<mdl::IRemoteSettings> remote =
-      services_.account ? services_.account->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
-  item->destination = CompletedDestination(*item, remote ? remote->GetDomain(L"") : std::wstring());
-  row->noContact = item->destination.empty() || item->number.empty();
+  // The destination is completed when the row first shows (BindRow): a
+  // SIP address parsed for each of thousands of entries held up the fill.
   row->displayName = item->displayName.empty() ? item->number : item->displayName;
   row->label = row->displayName;
   if (item->displayName.empty() && !item->number.empty()) {
@@ -285,6 +307,9 @@ void CommHistoryListWindow::UpdateRows(const mdl::commhist::HistoryItems& update
       // Another record for the same entry: the row shows the new one.
       item->destination = row->item->destination.empty() ? item->destination : row->item->destination;
       row->item = item;
+      // Its party is asked for again when the row shows.
+      row->contact.reset();
+      row->watched = false;
     }
     RefreshRow(static_cast<Key>(item->itemId));
   }

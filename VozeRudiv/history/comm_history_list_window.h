@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ namespace gui {
 
 class CallerLookup;
 class CommHistoryListItem;
+class HistoryParties;
 class IMediaPlayer;
 struct CommHistoryRow;
 
@@ -69,6 +71,9 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   const HistoryServices& Services() const { return services_; }
   const boost::shared_ptr<IMediaPlayer>& Player() const { return player_; }
   CommHistoryRow* FindRow(std::int64_t itemId) const;
+  void ForEachRow(const std::function<void(CommHistoryRow&)>& visit);
+  // The entries' parties: presence, their states, the contact buttons.
+  HistoryParties& Parties() { return *parties_; }
   // The row window showing the entry, while it is in view.
   CommHistoryListItem* FindRowWindow(std::int64_t itemId) const;
   // The entries shown, in display order.
@@ -126,6 +131,8 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   double lastUpdateSeconds_ = 0;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   boost::signals2::scoped_connection keyDown_;
+  // Last: its signals reach the rows above.
+  std::unique_ptr<HistoryParties> parties_;
 };
 
 }  // namespace gui

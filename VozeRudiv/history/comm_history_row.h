@@ -11,6 +11,10 @@
 
 class MessageDialog;
 
+namespace mdl {
+class SubscribingIndividualContact;
+}
+
 namespace resip {
 class NameAddr;
 }
@@ -37,6 +41,15 @@ struct CommHistoryRow {
   std::wstring label;
   // No contact and no destination or number: nothing to make a contact of.
   bool noContact = false;
+  // The party, watched from the first time the row shows (the history
+  // service shares one per party); null for a party that is no address.
+  boost::shared_ptr<mdl::SubscribingIndividualContact> contact;
+  bool watched = false;
+  // The party's state in the user's lists: "FAVORITE", "CONTACT", "VIP",
+  // "BLOCKED", a text of the server's, or "NOT_AVAILABLE" when its stored
+  // contact could not be read; known once anything told it.
+  bool contactStatusKnown = false;
+  std::wstring contactStatus;
   // The row's look-up of its number; dropped with the row.
   boost::shared_ptr<boost::signals2::scoped_connection> lookup;
   // A click on the media button waits for the download to play the entry.

@@ -17,6 +17,7 @@
 #include "engine/call/call_by_address.h"
 #include "engine/eventlog/ievent_log_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "frame/abstract_view.h"
 #include "history/comm_history_list_window.h"
 #include "history/history_list_item.h"
 #include "history/history_support.h"
@@ -48,6 +49,7 @@ HistoryListWindow::HistoryListWindow(wxWindow* parent, HistoryServices services,
     : VirtualListWindow(parent, *this, id, wxDefaultPosition, wxDefaultSize, 0, name),
       services_(std::move(services)),
       lookup_(std::make_unique<CallerLookup>(services_.contactSearch, TimersOf(services_))) {
+  if (AbstractView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
   if (mdl::IEventLogManager* log = services_.eventLog) {
     connections_.push_back(log->ConnectOnEventsAdded([this](mdl::LogEventList events) { OnEventsAdded(events); }));
     connections_.push_back(log->ConnectOnEventsRemoved([this](mdl::LogEventList events) { OnEventsRemoved(events); }));
@@ -98,6 +100,7 @@ void HistoryListWindow::OnActivated() {
   // Twice in a row adds nothing twice.
   if (active_) return;
   active_ = true;
+  if (services_.mainView) keyDown_ = services_.mainView->ConnectOnTextKeyDown([this] { OnTextKeyDown(); });
   mdl::IEventLogManager* log = services_.eventLog;
   if (!log) return;
   OnEventsAdded(log->GetEvents());
@@ -124,6 +127,7 @@ void HistoryListWindow::OnDeactivated() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle On Deactivated";
   if (!active_) return;
   active_ = false;
+  keyDown_.disconnect();
   rows_.clear();
   byId_.clear();
   ApplyFilters();
@@ -136,9 +140,13 @@ void HistoryListWindow::PollEventLog() {
 }
 
 void HistoryListWindow::OnTextKeyDown() {
-  if (GetRowCount() == 0) return;
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
-  FocusRow(GetRows().At(0).key);
+  // After the key's own handling, which moves the focus on from the dial
+  // field.
+  CallAfter([this] {
+    if (GetRowCount() == 0) return;
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set focus on index 0";
+    FocusRow(GetRows().At(0).key);
+  });
 }
 
 void HistoryListWindow::MakeRow(const mdl::LogEvent& event) {

@@ -15,12 +15,15 @@ HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* vie
   services.localCalls = frame.localCalls;
   services.timers = frame.timers;
   services.mainView = view;
+  if (view) services.openAddContactPage = [view] { view->OpenAddContactPage(); };
   if (mdl::IUserAccount* account = frame.account) {
     services.history = account->GetCommHistoryManager();
     services.eventLog = account->GetEventLogManager();
     services.messageWaiting = account->GetMwiManager();
     services.cache = account->GetVcardCache();
     services.appState = account->GetAppStateManager();
+    services.contacts = account->GetContactManager();
+    services.phoneLabels = account->GetPhoneLabelManager();
     if (!services.remoteSettingsManager) services.remoteSettingsManager = account->GetRemoteSettingsManager();
   }
   return services;

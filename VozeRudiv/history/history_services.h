@@ -17,6 +17,12 @@ class ISettingsManager;
 class ITimerSource;
 class IUserAccount;
 class IVcardCache;
+namespace contact {
+class IContactManager;
+}
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -48,6 +54,14 @@ struct HistoryServices {
   mdl::ILocalCallManager* localCalls = nullptr;
   // Reverse look-ups of numbers in the local contacts; null: nothing found.
   mdl::IContactSearch* contactSearch = nullptr;
+  // The user's stored contacts, their states and the buddy list (the rows'
+  // contact buttons), and the labels of the contact editor's numbers; null:
+  // no contact buttons do anything.
+  mdl::contact::IContactManager* contacts = nullptr;
+  mdl::labels::IPhoneLabelManager* phoneLabels = nullptr;
+  // Opens the server's page that adds a contact (without the personal
+  // contact editor); empty: none.
+  std::function<void()> openAddContactPage;
   // Null: the GUI loop's timers.
   mdl::ITimerSource* timers = nullptr;
   // Its dial field and its key-down signal; null: none.

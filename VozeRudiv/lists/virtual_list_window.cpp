@@ -405,6 +405,10 @@ bool VirtualListWindow::HandleKeyEvent(wxKeyEvent& event) {
   const std::int64_t page = std::max<std::int64_t>(1, static_cast<std::int64_t>(inView.last - inView.first) - 1);
   switch (key) {
     case WXK_UP:
+      if (leaveUpward_ && rows_.Size() > 0 && rows_.Focused() == rows_.At(0).key) {
+        leaveUpward_();
+        return true;
+      }
       MoveFocus(-1);
       return true;
     case WXK_DOWN:

@@ -103,6 +103,9 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   EmptyListItem* GetEmptyItem() const { return empty_; }
 
   boost::signals2::connection ConnectSelectionChanged(const std::function<void(Key)>& slot);
+  // Up on the first row leaves the list this way (back to the field the
+  // focus came from); empty: the focus stays on the first row.
+  void SetLeaveUpward(std::function<void()> leave) { leaveUpward_ = std::move(leave); }
 
   bool HandleKeyEvent(wxKeyEvent& event) override;
   bool IsFirstRow(const ListItem& row) const override;
@@ -148,6 +151,7 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   wxString emptyText_;
   EmptyListItem* empty_ = nullptr;
   boost::signals2::signal<void(Key)> selectionChanged_;
+  std::function<void()> leaveUpward_;
 };
 
 }  // namespace gui

@@ -1,5 +1,7 @@
 #include "personalcontact/personal_contact_frame.h"
 
+#include <utility>
+
 #include <boost/make_shared.hpp>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -203,7 +205,12 @@ std::size_t PersonalContactFrame::LabelIndex(const std::wstring& value) const {
 }
 
 void PersonalContactFrame::AddNumber(const std::wstring& number) {
-  if (labels_.empty()) return;
+  if (labels_.empty()) {
+    // Filed once the labels are there (a contact made of a number opens
+    // the editor before they came).
+    pendingNumbers_.push_back(number);
+    return;
+  }
   std::size_t label = 0;
   if (!rows_.empty()) {
     const int last = rows_.back().label->GetSelection();
@@ -307,6 +314,7 @@ void PersonalContactFrame::OnLabels(long status, const std::vector<boost::shared
     return;
   }
   labels_ = labels;
+  for (const std::wstring& number : std::exchange(pendingNumbers_, {})) AddNumber(number);
   if (pendingDocument_) {
     const auto document = std::move(pendingDocument_);
     FillFromDocument(*document);

@@ -137,6 +137,8 @@ class PersonalContactFrame : public wxFrame {
   wxPanel* numbers_ = nullptr;
   wxBoxSizer* numberSizer_ = nullptr;
   std::vector<NumberRow> rows_;
+  // Numbers added before the labels came.
+  std::vector<std::wstring> pendingNumbers_;
   std::vector<boost::shared_ptr<mdl::labels::IPhoneLabel>> labels_;
   // A stored contact read before the labels came: shown once they are here.
   boost::shared_ptr<mdl::contact::ContactDocument> pendingDocument_;

@@ -129,6 +129,32 @@ bool GetInCallStatusIconName(const boost::shared_ptr<mdl::IPresentity>& presenti
   return true;
 }
 
+PresenceLook LookOfPresence(const boost::shared_ptr<mdl::IPresentity>& presentity, bool inCall,
+                            const mdl::IRemoteSettings* settings, const mdl::ISettingsManager* store) {
+  PresenceLook look;
+  PresenceStatusInfo info;
+  look.known = presentity && GetInCallStatusIconName(presentity, inCall, settings, info);
+  if (inCall) {
+    look.badge = kBadgeInCall;
+    look.statusIcon = L"status_incall.png";
+    look.text = Tr("In a call");
+  } else if (look.known) {
+    look.badge = info.activity ? GetPresenceBadgeKind(*info.activity) : kBadgeNone;
+    if (!info.iconName.empty()) look.statusIcon = info.iconName;
+    look.text = info.GetActivityText(store);
+    if (look.text.empty()) look.text = info.availabilityText;
+  } else if (presentity) {
+    const std::wstring activity = presentity->GetActivity();
+    if (activity == L"available" || activity == L"busy") {
+      const bool available = activity == L"available";
+      look.badge = available ? kBadgeAvailable : kBadgeBusy;
+      look.statusIcon = available ? L"status_green.png" : L"status_red.png";
+    }
+    look.text = activity;
+  }
+  return look;
+}
+
 std::wstring PresenceStatusInfo::GetActivityText(const std::wstring& language, std::time_t now) const {
   if (!activity) return {};
   if (!expiration) return activity->text;

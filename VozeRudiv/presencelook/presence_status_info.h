@@ -59,4 +59,20 @@ bool GetActivityStatusInfo(const ActivityReference& reference, int availabilityO
 bool GetInCallStatusIconName(const boost::shared_ptr<mdl::IPresentity>& presentity, bool inCall,
                              const mdl::IRemoteSettings* settings, PresenceStatusInfo& info);
 
+// How a party's presence is drawn on a list row (the contact list's and
+// the history's): the status picture, the avatar badge and the text (the
+// activity with its end time, else the availability). In a call it is the
+// in-call picture and "In a call", whatever the activity; a configuration
+// without activities still tells "available" and "busy" apart; without a
+// presentity nothing is shown.
+struct PresenceLook {
+  std::wstring statusIcon = L"empty_18x18.png";
+  int badge = 0;
+  std::wstring text;
+  // The configuration named the party's activity.
+  bool known = false;
+};
+PresenceLook LookOfPresence(const boost::shared_ptr<mdl::IPresentity>& presentity, bool inCall,
+                            const mdl::IRemoteSettings* settings, const mdl::ISettingsManager* store);
+
 }  // namespace gui

@@ -824,6 +824,8 @@ void StandardView2::OnStartSearch(wxCommandEvent& event) {
 
 void StandardView2::OnTextKeyDown() {
   BLOG_DEBUG(eventhandler) << L"TextKeyDown in StandardView2";
+  // On the Log and Voicemail tabs the arrow goes into their list.
+  if (OnDialFieldKeyDown()) return;
   // The search's results show in the contact list.
   tabControl_->SelectTab(HomeTabId(), true);
   FocusContactListItem();

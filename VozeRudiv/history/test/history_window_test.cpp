@@ -39,6 +39,7 @@
 #include "history/history_panels.h"
 #include "history/media_player.h"
 #include "history_doubles.h"
+#include "history_questions.h"
 #include "lists/empty_list_item.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
@@ -55,6 +56,8 @@ namespace history_window_test {
 
 namespace ch = mdl::commhist;
 namespace pt = boost::posix_time;
+using historytest::ButtonOf;
+using historytest::OpenQuestion;
 using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
@@ -218,18 +221,6 @@ class HistoryWindowTest : public ::testing::Test {
     }
     return writes;
   }
-  static MessageDialog* OpenQuestion() {
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* dialog = dynamic_cast<MessageDialog*>(window); dialog && dialog->IsShown()) return dialog;
-    }
-    return nullptr;
-  }
-  static wxWindow* ButtonOf(wxWindow& dialog, int id) {
-    for (wxWindow* child : dialog.GetChildren()) {
-      if (child->GetId() == id) return child;
-    }
-    return nullptr;
-  }
 
   // The event log's local times read the same on every machine.
   testsupport::ScopedTz tz{"UTC"};
@@ -328,10 +319,10 @@ TEST_F(HistoryWindowTest, AVoiceMessageIsPlayedIntoTheSoundOutputMarkedPlayedAnd
   // A voice message shows as the call it was.
   EXPECT_EQ(row.GetTypeIconName(), L"missed_call_small.png");
   EXPECT_EQ(row.GetNameText()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-  // Collapsed: no strip, and no delete button.
-  ASSERT_NE(row.GetMediaPanel(), nullptr);
-  EXPECT_FALSE(row.GetMediaPanel()->IsShownOnScreen());
-  EXPECT_FALSE(row.GetDeleteButton()->IsShownOnScreen());
+  // Collapsed: no strip, and no delete button (a row makes them when it
+  // is first opened).
+  EXPECT_TRUE(!row.GetMediaPanel() || !row.GetMediaPanel()->IsShownOnScreen());
+  EXPECT_TRUE(!row.GetDeleteButton() || !row.GetDeleteButton()->IsShownOnScreen());
   testsupport::gui::SaveScreenshot(*frame, "voicemail-list");
 
   // Not cached yet: the click opens the row, fetches the message, plays it.

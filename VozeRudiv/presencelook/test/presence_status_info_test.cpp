@@ -5,11 +5,13 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include "engine/presence/ipresentity.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "controls/look_helpers.h"
 #include "presencelook/presence_status_info.h"
 
 namespace {
@@ -155,5 +157,38 @@ INSTANTIATE_TEST_SUITE_P(
                     TextRow{"AnotherDayInFrench", true, L"2026-12-19T09:05:00Z", L"fr",
                             L"In a meeting until_fr 12/19/26 09:05"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a list row draws: the in-call mark over any activity, the
+// configuration's activity, the plain "available" and "busy" without one,
+// nothing without a presentity.
+TEST(PresenceLook, TheRowsPictureBadgeAndTextFollowThePresence) {
+  struct Case {
+    const char* what;
+    bool presentity;
+    std::wstring activity;
+    bool inCall;
+    std::wstring icon;
+    int badge;
+    std::wstring text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no presentity", false, L"", false, L"empty_18x18.png", gui::kBadgeNone, L""},
+           {"in a call", true, L"office", true, L"status_incall.png", gui::kBadgeInCall, L"In a call"},
+           {"a configured activity", true, L"meeting", false, L"status_red.png", gui::kBadgeBusy, L"In a meeting"},
+           {"an activity of neither kind", true, L"away", false, L"empty_18x18.png", gui::kBadgeNone, L"Away"},
+           {"plain available", true, L"available", false, L"status_green.png", gui::kBadgeAvailable, L"available"},
+           {"plain busy", true, L"busy", false, L"status_red.png", gui::kBadgeBusy, L"busy"},
+           {"an unknown activity", true, L"lunch", false, L"empty_18x18.png", gui::kBadgeNone, L"lunch"}}) {
+    boost::shared_ptr<PresentityDouble> presentity;
+    if (c.presentity) {
+      presentity = boost::make_shared<PresentityDouble>();
+      presentity->activity = c.activity;
+    }
+    const gui::PresenceLook look = gui::LookOfPresence(presentity, c.inCall, &Configuration(), nullptr);
+    EXPECT_EQ(look.statusIcon, c.icon) << c.what;
+    EXPECT_EQ(look.badge, c.badge) << c.what;
+    EXPECT_EQ(look.text, c.text) << c.what;
+  }
+}
 
 }  // namespace

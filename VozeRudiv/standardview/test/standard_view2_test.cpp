@@ -34,6 +34,10 @@
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_window.h"
 #include "view_parts.h"
+#include "history/comm_history_list_item.h"
+#include "history/comm_history_list_window.h"
+#include "history/history_panels.h"
+#include "history_doubles.h"
 
 namespace {
 
@@ -649,6 +653,49 @@ TEST_F(StandardView2Test, CtrlAInTheDialFieldAnswersTheRingingCall) {
     view->GetDialControlPanel()->GetTextField()->GetSelection(&from, &to);
     return from == 0 && to == 4;
   })) << "the field selects its text";
+}
+
+// On the Log tab the dial field's down arrow goes into the log's rows, and
+// up on the first row back to the field; on another tab it goes to the
+// contacts as before.
+TEST_F(StandardView2Test, TheDialFieldsArrowsGoIntoTheShownLogAndBack) {
+  settings.SetString(L"/configuration/logapi2", L"true");
+  historytest::HistoryDouble history;
+  account.commHistory = &history;
+  Make();
+  SignIn();
+  testsupport::gui::ShowAndActivate(*view);
+  view->GetKwendTabControl()->SelectTab(View::TabLog, true);
+  history.Answer({historytest::Entry(1, mdl::commhist::MISSED_CALL, L"Bob Sandbox", L"bob"),
+                  historytest::Entry(2, mdl::commhist::OUTGOING_CALL, L"Echo", L"echo")});
+  auto* list = dynamic_cast<gui::CommHistoryListWindow*>(view->FindWindow("CommHistoryListWindow"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetVisibleRowWindows().size() == 2; }));
+  view->FocusDialField();
+  ASSERT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return wxWindow::FindFocus() == view->GetDialControlPanel()->GetTextField(); }));
+
+  testsupport::gui::PressKey(WXK_DOWN);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetFocusedKey() == gui::VirtualListWindow::Key(2); }))
+      << "the newest entry has the focus";
+  EXPECT_EQ(Selected(), View::TabLog) << "the Log tab stays";
+  testsupport::gui::PressKey(WXK_DOWN);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetFocusedKey() == gui::VirtualListWindow::Key(1); }));
+  testsupport::gui::PressKey(WXK_UP);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetFocusedKey() == gui::VirtualListWindow::Key(2); }));
+  testsupport::gui::PressKey(WXK_UP);
+  ASSERT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return wxWindow::FindFocus() == view->GetDialControlPanel()->GetTextField(); }))
+      << "up on the first row goes back to the dial field";
+
+  // On the Calls tab the log is hidden: the arrow goes to the contacts.
+  view->GetKwendTabControl()->SelectTab(View::TabCalls, true);
+  view->FocusDialField();
+  ASSERT_TRUE(testsupport::gui::PumpUntil(
+      [&] { return wxWindow::FindFocus() == view->GetDialControlPanel()->GetTextField(); }));
+  testsupport::gui::PressKey(WXK_DOWN);
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return Selected() == View::TabContacts; }));
+  account.commHistory = nullptr;
 }
 
 // The Call button calls what is typed once the user is signed in; it is

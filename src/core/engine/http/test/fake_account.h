@@ -124,7 +124,9 @@ class FakeAccount : public mdl::IUserAccount {
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }
   mdl::IAppInformation* GetAppInformation() override { return nullptr; }
   mdl::IVcardCache* GetVcardCache() override { return nullptr; }
-  mdl::ICommHistoryManager* GetCommHistoryManager() override { return nullptr; }
+  mdl::ICommHistoryManager* GetCommHistoryManager() override { return commHistory; }
+  // The history a view's test gives; null: none.
+  mdl::ICommHistoryManager* commHistory = nullptr;
   mdl::IUserTicketManager* GetUserTicketManager() override { return nullptr; }
   mdl::contact::IContactManager* GetContactManager() override { return nullptr; }
   mdl::presence::IPresenceManager* GetPresenceManager() override { return nullptr; }
