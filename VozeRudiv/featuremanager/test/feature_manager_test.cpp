@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
+#include "support/doubles/remote_settings_manager_double.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
@@ -29,35 +30,14 @@ class Settings : public mediatest::MemorySettings {
 
 // Announces the documents the test hands it, as the account's manager does
 // after each fetch.
-class RemoteSettingsSource : public mdl::IRemoteSettingsManager {
- public:
-  void Start() override {}
-  bool IsRunning() const override { return true; }
-  void Stop() override {}
-  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot&) override { return StoppedSignal::Connection(); }
-  void GetConfig(const std::wstring&, const std::wstring&, const std::wstring&, bool) override {}
-  boost::shared_ptr<mdl::IRemoteSettings> GetRemoteSettings() const override { return current_; }
-  std::string GetConfigurationText() const override { return std::string(); }
-  bool HasFailure() const override { return false; }
-  const mdl::RemoteSettingsFailure* GetFailure() const override { return nullptr; }
-  SettingsChangedSignal::Connection ConnectSettingsChanged(const SettingsChangedSignal::Slot& slot) override {
-    return changed_.Connect(slot);
-  }
-  StateChangedSignal::Connection ConnectStateChanged(const StateChangedSignal::Slot&) override {
-    return StateChangedSignal::Connection();
-  }
-  SignOutSignal::Connection ConnectSignOut(const SignOutSignal::Slot&) override { return SignOutSignal::Connection(); }
-
+struct RemoteSettingsSource : doubles::RemoteSettingsManagerDouble {
+  RemoteSettingsSource() { current = boost::make_shared<mdl::RemoteSettings>(); }
   void Apply(const std::string& document) {
-    const auto previous = current_;
-    current_ = boost::make_shared<mdl::RemoteSettings>(document);
+    const auto previous = current;
+    current = boost::make_shared<mdl::RemoteSettings>(document);
     mdl::RemoteSettingsAction action;
-    changed_(*current_, *previous, &action);
+    changed(*current, *previous, &action);
   }
-
- private:
-  boost::shared_ptr<mdl::IRemoteSettings> current_ = boost::make_shared<mdl::RemoteSettings>();
-  SettingsChangedSignal changed_;
 };
 
 // The program's windows as the manager sees them: what it asked, in order.
