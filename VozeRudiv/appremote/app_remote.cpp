@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "engine/call/call_by_address.h"
-#include "resip/name_addr.h"
 
 namespace mdl {
 
