@@ -29,6 +29,7 @@
 #include "app/log_to_boost.h"
 #include "app/menu_images.h"
 #include "app/modal_dialogs.h"
+#include "app/page_contact_actions.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
 #include "app/rpc_start.h"
@@ -415,6 +416,10 @@ void VozeRudivApp::StartEngine() {
         gui::WebServerSettings(*settings_, resources_->GetUnpackedResourcesFolder() + L"/webapps");
     options.describeCallFailure = &gui::DescribeFailedCall;
     engine->StartWithOptions(options);
+    pageContactActions_ = std::make_unique<PageContactActions>(
+        [this]() -> IImFrameManager* { return imFrames_.get(); },
+        [this]() -> ISmsFrameManager* { return smsFrames_.get(); });
+    engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
   } catch (const std::exception& e) {
@@ -1011,6 +1016,8 @@ void VozeRudivApp::ExitCleanUp() {
   callManager_.reset();
   // The chat windows destroyed at the end are deleted here, before the
   // account their conversations belong to.
+  if (engine_) engine_->SetContactActions(nullptr);
+  pageContactActions_.reset();
   if (imFrames_) imFrames_->CloseAllImFrames();
   if (smsFrames_) smsFrames_->CloseEverySmsFrame();
   DeletePendingObjects();

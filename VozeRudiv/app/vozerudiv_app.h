@@ -49,6 +49,7 @@ class MuteStateResetter;
 class DesktopNotifier;
 class ImFrameManager;
 class SmsFrameManager;
+class PageContactActions;
 class IncomingCallNotices;
 class TaskBarIconManager;
 
@@ -215,6 +216,9 @@ class VozeRudivApp : public wxApp,
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
   std::unique_ptr<SmsFrameManager> smsFrames_;
+  // A page's contact queries open the same windows; the engine holds it
+  // until the shutdown takes it back.
+  std::unique_ptr<PageContactActions> pageContactActions_;
   std::unique_ptr<TaskBarIconManager> tray_;
   // Waits for the desktop notifier (the tray comes first).
   std::wstring noTrayNotice_;

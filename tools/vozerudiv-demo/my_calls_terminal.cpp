@@ -12,11 +12,14 @@
 #include "engine/call/imy_calls_manager.h"
 #include "engine/callrouting/icall_routing_manager.h"
 #include "engine/contact/remote_id.h"
+#include "engine/contact/contact.h"
 #include "engine/diversion/idiversion_manager.h"
+#include "engine/mycalls/my_calls_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "main_loop.h"
+#include "resip/name_addr.h"
 #include "terminal_input.h"
 
 namespace demo {
@@ -39,6 +42,23 @@ std::string Describe(const Call& call) {
   if (call->IsLocalCall()) return line + ", on this client";
   if (call->CanPickUp()) line += call->IsPickupEarlyOnly() ? ", can be picked up while it rings" : ", can be picked up";
   return line;
+}
+
+// "server call 55 to 4711: Connected".
+std::string DescribePlaced(const mdl::IHttpCallChannel& call) {
+  std::wstring state = call.GetStateText();
+  if (state.empty()) {
+    switch (call.GetCallState()) {
+      case mdl::IHttpCallChannel::Idle: state = L"asked for"; break;
+      case mdl::IHttpCallChannel::Trying: state = L"trying"; break;
+      case mdl::IHttpCallChannel::Failed: state = L"refused by the server"; break;
+      case mdl::IHttpCallChannel::Terminated: state = L"ended"; break;
+      default: break;
+    }
+  }
+  const std::wstring id = call.GetInitialCallId();
+  return "server call " + (id.empty() ? std::string("(no id yet)") : brisol::WideToUtf8(id)) + " to " +
+         brisol::WideToUtf8(call.GetDestination()) + ": " + brisol::WideToUtf8(state);
 }
 
 std::string Line(const mdl::callrouting::IOutboundCallRoutingEntry& line) {
@@ -136,7 +156,27 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
     diversionConnections.emplace_back(diversion->ConnectOnRequestStatusChanged(report("diversion")));
     diversionConnections.emplace_back(diversion->ConnectOnSetDiversionRequestStatusChanged(report("divert")));
   }
-  std::cout << "commands: calls, pickup, lines, line <n>, diversion, divert <number>|off, quit" << std::endl;
+  // Calls the server places from one of the user's devices.
+  auto* placing = dynamic_cast<mdl::MyCallsManager*>(calls);
+  std::vector<mdl::IHttpCallChannel::Ptr> placed;
+  std::vector<mdl::ILocalCallChannel::ChannelSignal::Connection> placedConnections;
+  const auto place = [&](const std::string& number, const std::string& device) {
+    const resip::NameAddr address(resip::Data("sip:" + number + "@" + brisol::WideToUtf8(domain)));
+    const auto contact = std::make_shared<mdl::Contact>(mdl::RemoteId(address, false));
+    const mdl::IHttpCallChannel::Ptr call = placing->CreateHttpChannel(
+        brisol::Utf8ToWide(number), contact, brisol::Utf8ToWide(device.empty() ? "desktop" : device), L"");
+    if (!call) return;
+    placed.push_back(call);
+    const boost::weak_ptr<mdl::IHttpCallChannel> weak = call;
+    placedConnections.push_back(call->ConnectOnStateChanged([weak](mdl::ILocalCallChannel::Ptr) {
+      if (const auto live = weak.lock()) std::cout << DescribePlaced(*live) << std::endl;
+    }));
+    call->InitOutgoing();
+    std::cout << DescribePlaced(*call) << std::endl;
+  };
+  std::cout << "commands: calls, pickup, place <number> [device], hangup, lines, line <n>, diversion, "
+               "divert <number>|off, quit"
+            << std::endl;
 
   TerminalInput input;
   bool quit = false;
@@ -162,6 +202,19 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
             } else {
               std::cout << "picking up " << brisol::WideToUtf8(target->GetCallId()) << std::endl;
               target->PickUp();
+            }
+          } else if ((command == "place" || command == "hangup") && !placing) {
+            std::cout << "this account places no calls through the server" << std::endl;
+          } else if (command == "place" && !argument.empty()) {
+            std::string device;
+            words >> device;
+            place(argument, device);
+          } else if (command == "hangup") {
+            if (placed.empty()) {
+              std::cout << "no server call to hang up" << std::endl;
+            } else {
+              placed.back()->HangupClick();
+              placed.pop_back();
             }
           } else if ((command == "diversion" || command == "divert") && !diversion) {
             std::cout << "this account has no diversion" << std::endl;

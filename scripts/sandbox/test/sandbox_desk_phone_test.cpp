@@ -109,7 +109,8 @@ TEST(SandboxDeskPhone, PlacesHoldsTransfersAndAnswersFromTheTerminal) {
 
 // The desk phone as alice's other device (vozerudiv-demo --my-calls): its
 // call to "tone" that the sandbox starts shows, from kamailio's dialog
-// state, as one of her calls elsewhere and ends with it; her diversion and
+// state, as one of her calls elsewhere and ends with it, as does a call the
+// server places from it at her request; her diversion and
 // her outbound line round-trip with the sandbox's server.
 TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDiversionAndLine) {
   Sandbox sandbox;
@@ -126,6 +127,15 @@ TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDivers
   const Outcome hangup = sandbox.Script("device-hangup");
   ASSERT_EQ(hangup.status, 0) << hangup.output;
   ASSERT_TRUE(alice.Await(" ended")) << alice.Output() << sandbox.Logs();
+
+  // A call the server places from her desk phone, and its end asked of the
+  // server: the desk phone's dialog shows and goes.
+  alice.Type("place tone");
+  ASSERT_TRUE(alice.Await("server call (no id yet) to tone: asked for")) << alice.Output();
+  ASSERT_TRUE(alice.Await("alice@127.0.0.1 -> tone@127.0.0.1: Connected")) << alice.Output() << sandbox.Logs();
+  alice.Type("hangup");
+  // The server answers once the desk phone has hung up.
+  ASSERT_TRUE(alice.Await("to tone: ended")) << alice.Output() << sandbox.Logs();
 
   alice.Type("divert +4930555");
   ASSERT_TRUE(alice.Await("calls divert to +4930555")) << alice.Output() << sandbox.Logs();

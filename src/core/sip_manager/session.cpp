@@ -77,6 +77,7 @@ Session::Session(resip::DialogUsageManager& dum, resip::SharedPtr<resip::UserPro
     }
     if (invite.exists(resip::h_Diversions) && !invite.header(resip::h_Diversions).empty()) {
       diversionReason_ = L"unknown";
+      firstDiversion_ = invite.header(resip::h_Diversions).front();
       for (const resip::NameAddr& diversion : invite.header(resip::h_Diversions)) {
         const resip::Data reason = DiversionNameAddr(diversion).GetReason();
         if (!reason.empty()) {

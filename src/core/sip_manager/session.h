@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/enable_shared_from_this.hpp>
@@ -148,6 +149,8 @@ class Session : private boost::noncopyable {
   const resip::NameAddr& GetRemoteTarget() const { return remoteTarget_; }
   const resip::NameAddr& GetRemoteParty() const { return remoteParty_; }
   const std::wstring& GetDiversionReason() const { return diversionReason_; }
+  // The party of the incoming INVITE's first Diversion header, if any.
+  const std::optional<resip::NameAddr>& GetFirstDiversion() const { return firstDiversion_; }
   const std::wstring& GetReferredByOrgCid() const { return referredByOrgCid_; }
   std::string GetOriginalTargetUser() const { return originalTargetUser_; }
   std::string GetCtiCallId() const { return ctiCallId_; }
@@ -214,6 +217,7 @@ class Session : private boost::noncopyable {
   resip::NameAddr remoteParty_;
   std::wstring referredByOrgCid_;
   std::wstring diversionReason_;
+  std::optional<resip::NameAddr> firstDiversion_;
   resip::DialogUsageManager& dum_;
   resip::SharedPtr<resip::UserProfile> profile_;
   bool endRequested_ = false;

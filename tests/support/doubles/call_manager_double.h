@@ -32,8 +32,15 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   explicit RemoteCallDouble(std::wstring id) : id(std::move(id)) {}
   std::wstring GetId() const override { return id; }
   bool GetDialogState(unsigned& out) const override { return Copy(state, out); }
+  bool GetDialogEvent(unsigned& out) const override { return Copy(event, out); }
+  bool GetDialogCode(int& out) const override { return Copy(code, out); }
+  bool GetDialogDuration(int& out) const override { return Copy(duration, out); }
+  std::wstring GetDeviceCallId() const override { return deviceCallId; }
   bool GetFromIdentity(mdl::RemoteId& out) const override { return Copy(from, out); }
   bool GetToIdentity(mdl::RemoteId& out) const override { return Copy(to, out); }
+  bool IsFromInternal() const override { return fromInternal; }
+  bool IsToInternal() const override { return toInternal; }
+  std::wstring GetInfo() const override { return info; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
   void GetLocalTargetParams(Params& out) const override { out = localParams; }
@@ -56,8 +63,15 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
 
   std::wstring id;
   std::optional<unsigned> state;
+  std::optional<unsigned> event;
+  std::optional<int> code;
+  std::optional<int> duration;
+  std::wstring deviceCallId;
   std::optional<mdl::RemoteId> from;
   std::optional<mdl::RemoteId> to;
+  bool fromInternal = false;
+  bool toInternal = false;
+  std::wstring info;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;

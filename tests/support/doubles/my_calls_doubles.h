@@ -1,6 +1,6 @@
 #pragma once
-// Doubles of what the my-calls manager stands on until the server-controlled
-// calls land: the dialog-list subscription and the HTTP calls.
+// Doubles of what the my-calls manager stands on: the dialog-list
+// subscription and the HTTP calls.
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "engine/mycalls/iremote_call_manager.h"
 #include "resip/uri.h"
 #include "support/doubles/call_manager_double.h"
+#include "support/doubles/local_call_channel_double.h"
 
 namespace doubles {
 
@@ -51,11 +52,29 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
   RemoteCallSignal terminated;
 };
 
-struct HttpCallDouble : mdl::IHttpCallChannel {
-  std::wstring GetHttpCallId() const override { return httpCallId; }
+struct HttpCallDouble : LocalCallChannelDoubleOf<mdl::IHttpCallChannel> {
+  int ResumeParkedCall(const RegisteredDevice&) override { return 1; }
+  int MoveCall(const RegisteredDevice&) override { return 1; }
+  void PickUp() override {}
+  bool IsPlacedByClient() const override { return false; }
+  std::wstring GetInitialCallId() const override { return httpCallId; }
+  std::wstring GetRemoteDeviceCallId() const override { return {}; }
   mdl::IRemoteCallChannel::Ptr GetRemoteCallChannel() const override { return remote; }
   void SetRemoteCallChannel(const mdl::IRemoteCallChannel::Ptr& call) override { remote = call; }
+  CallStateSignal::Connection ConnectOnCallStateChanged(const CallStateSignal::Slot& s) override {
+    return callState.Connect(s);
+  }
+  std::wstring GetExtraInfo() const override { return {}; }
+  boost::shared_ptr<mdl::callcontrol::ICallControlManager> GetCallControlManager() const override { return {}; }
+  std::wstring GetSelectedDevice() const override { return {}; }
+  std::wstring GetDestination() const override { return {}; }
+  CallState GetCallState() const override { return Idle; }
+  std::wstring GetCTICallId() const override { return GetCallId(); }
+  bool HasCTICallId(const std::wstring& callId) const override { return callId == GetCallId(); }
   std::wstring GetCallId() const override { return remote ? remote->GetId() : httpCallId; }
+  bool IsConference() const override { return false; }
+  bool GetParkState() const override { return false; }
+  bool IsInTransferMode() const override { return false; }
   void Stop() override { ++stops; }
 
   // How it was made: "placed <target> <device> <answer place> <call id>" or
@@ -65,6 +84,7 @@ struct HttpCallDouble : mdl::IHttpCallChannel {
   std::wstring httpCallId;
   mdl::IRemoteCallChannel::Ptr remote;
   int stops = 0;
+  CallStateSignal callState;
 };
 
 struct HttpCallFactoryDouble : mdl::IHttpCallFactory {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/call/local_call_channel.h"
+#include "engine/contact/remote_id.h"
 #include "engine/media/rtp_direction.h"
 #include "engine/media/rtp_encryption_level.h"
 #include "resip/name_addr.h"
@@ -32,6 +35,11 @@ struct OutgoingCallRequest {
   bool outgoingFlag = false;
   // The dialog this call replaces (its INVITE carries Replaces).
   std::optional<ReplaceDialogInfo> replaces;
+  // What the asker knows of the replaced dialog's party (its identity and
+  // target parameters such as "x-camp-on-duration"); without a party the
+  // target stands for it.
+  std::optional<RemoteId> replacedParty;
+  std::map<std::wstring, std::wstring> replacedProperties;
 };
 
 // What the call manager needs of the media side: the voice engine, which

@@ -140,6 +140,10 @@ class ILocalCallChannel : public ICallControl,
   // The user's own call into the ad-hoc conference (fixed at creation); the
   // conference row stands for it.
   virtual bool IsAdHocConferenceCall() const { return false; }
+  // A call that took over a camped-on call: the party it waits for and the
+  // seconds since the call first came in (-1 when unknown). False for any
+  // other call.
+  virtual bool GetCampOnInfo(RemoteId&, std::int32_t&) const { return false; }
 
   // --- transfer, park and camp-on ---
   // Each only hands the request to the call's machine, which holds the call,
@@ -164,26 +168,27 @@ class ILocalCallChannel : public ICallControl,
   // call's own queue is CampOnClick (OperationDone).
   virtual OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) = 0;
 
-  // Hooks the call's machine runs as its states are entered and left.
-  virtual void DoProxyHookA() = 0;
-  virtual void DoProxyHookB() = 0;
-  virtual void DoProxyHookC() = 0;
-  virtual void DoCallingEntry() = 0;
-  virtual void DoFailedEntry() = 0;
-  virtual void DoFailedExit() = 0;
-  virtual void DoInitialEntry() = 0;
-  virtual void StartRejectStep() = 0;
-  virtual void DoDisconnectingOutgoingEntry() = 0;
-  virtual void DoDisconnectingIncomingEntry() = 0;
-  virtual void DoRejectingEntry() = 0;
-  virtual void DoTransferringEntry() = 0;
-  virtual void DoTransferringExit() = 0;
-  virtual void DoBlindTransferringExit() = 0;
-  virtual OperationResult DoHoldingOtherEntry() = 0;
-  virtual void DoHoldingOtherExit() = 0;
-  virtual void DoAttendedTransferringReplacesExit() = 0;
-  virtual void DoUserInitiatedTransferEntry() = 0;
-  virtual void DoInitOutgoing() = 0;
+  // Hooks the call's machine runs as its states are entered and left; a
+  // call without a machine of its own (the server's calls) runs none.
+  virtual void DoProxyHookA() {}
+  virtual void DoProxyHookB() {}
+  virtual void DoProxyHookC() {}
+  virtual void DoCallingEntry() {}
+  virtual void DoFailedEntry() {}
+  virtual void DoFailedExit() {}
+  virtual void DoInitialEntry() {}
+  virtual void StartRejectStep() {}
+  virtual void DoDisconnectingOutgoingEntry() {}
+  virtual void DoDisconnectingIncomingEntry() {}
+  virtual void DoRejectingEntry() {}
+  virtual void DoTransferringEntry() {}
+  virtual void DoTransferringExit() {}
+  virtual void DoBlindTransferringExit() {}
+  virtual OperationResult DoHoldingOtherEntry() { return OperationNotPossible; }
+  virtual void DoHoldingOtherExit() {}
+  virtual void DoAttendedTransferringReplacesExit() {}
+  virtual void DoUserInitiatedTransferEntry() {}
+  virtual void DoInitOutgoing() {}
   virtual void StartAsyncDelayedRemovalTimer(int ms) = 0;
   virtual void SetStatus(const State& state) = 0;
   virtual IUserAccount& GetUserAccount() = 0;

@@ -27,9 +27,24 @@ class IRemoteCallChannel {
   virtual std::wstring GetId() const = 0;
   // False when the dialog carries no state.
   virtual bool GetDialogState(unsigned& out) const = 0;
+  // How the dialog ended (the dialog list's event numbering: cancelled 0 up
+  // to cti-remote-early-terminate 9), its status code and its age in
+  // seconds; false when the dialog carries none.
+  virtual bool GetDialogEvent(unsigned& out) const = 0;
+  virtual bool GetDialogCode(int& out) const = 0;
+  virtual bool GetDialogDuration(int& out) const = 0;
+  // The server's id of the call on a device, in its back-to-back mode;
+  // empty otherwise.
+  virtual std::wstring GetDeviceCallId() const = 0;
   // The two parties of the dialog; false when absent.
   virtual bool GetFromIdentity(RemoteId& out) const = 0;
   virtual bool GetToIdentity(RemoteId& out) const = 0;
+  // Whether the server marks that party as one of the organisation's own
+  // ("brisol-user-type" "internal"); false when the party is unknown.
+  virtual bool IsFromInternal() const = 0;
+  virtual bool IsToInternal() const = 0;
+  // The call's subject as the server gives it, empty without one.
+  virtual std::wstring GetInfo() const = 0;
   // The kind of device each side takes the call on.
   virtual std::wstring GetFromAnswerPlace() const = 0;
   virtual std::wstring GetToAnswerPlace() const = 0;

@@ -187,6 +187,7 @@ class LocalCallChannel : public ILocalCallChannel {
   OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) override;
   void ParkClick() override;
   void CampOnClick() override;
+  bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   void DoProxyHookA() override {}

@@ -130,6 +130,10 @@ void LocalCallChannelProxy::RequestRecording(bool start) { Run(start ? 18 : 19);
 void LocalCallChannelProxy::ParkClick() { Run(5); }
 void LocalCallChannelProxy::CampOnClick() { Run(9); }
 
+bool LocalCallChannelProxy::GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const {
+  return machine_->CurrentChannel()->GetCampOnInfo(party, initialReceived);
+}
+
 ICallControl::OperationResult LocalCallChannelProxy::CampOnTo(const RemoteId& target, bool holdAndWait) {
   Request request(A::CampOn);
   SetTarget(request, target);

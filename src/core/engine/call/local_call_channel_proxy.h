@@ -160,6 +160,7 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   OperationResult TransferToNameAddr(const RemoteId& target, const TransferOptions& options) override;
   void ParkClick() override;
   void CampOnClick() override;
+  bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   // Starts (stops) recording the call: by the call's own request when its

@@ -2,6 +2,8 @@
 // address, to another call, a park and a camp-on, and the work the transfer
 // states ask of the channel (the REFERs, the outcome, the sipfrag of each
 // NOTIFY).
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -110,6 +112,28 @@ void LocalCallChannel::ParkClick() {
   }
   // The current state decides; those that take no transfer drop it.
   Post(EvTransferToNameAddr(*server, TransferOptions{}));
+}
+
+bool LocalCallChannel::GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const {
+  if (!media_) return false;
+  RemoteId camped;
+  std::map<std::wstring, std::wstring> parameters;
+  if (!media_->GetRemotePartyInfo(camped, parameters) || !parameters.count(L"x-camp-on-duration")) return false;
+  party = camped;
+  initialReceived = -1;
+  // The value comes from the server through the dialog list: text that is
+  // no number leaves the waiting time unknown.
+  if (const auto found = parameters.find(L"x-initial-received"); found != parameters.end()) {
+    try {
+      std::size_t used = 0;
+      const long value = std::stol(found->second, &used);
+      if (used == found->second.size() && value >= 0 && value <= std::numeric_limits<std::int32_t>::max()) {
+        initialReceived = static_cast<std::int32_t>(value);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return true;
 }
 
 void LocalCallChannel::CampOnClick() {

@@ -23,7 +23,9 @@ CallLegMakers SdpCallLegs(IUserAccount& account) {
     // The party of the replaced dialog is the one called (an empty identity
     // cannot be copied).
     if (request.replaces) {
-      replaced = std::make_unique<ReplacedDialog>(ReplacedDialog{*request.replaces, RemoteId(request.target, false), {}});
+      replaced = std::make_unique<ReplacedDialog>(ReplacedDialog{
+          *request.replaces, request.replacedParty ? *request.replacedParty : RemoteId(request.target, false),
+          request.replacedProperties});
     }
     return std::make_unique<SdpCallMedia>(std::make_unique<SdpChannel>(
         account, engine, request.target, replaced.get(), request.direction, request.answerMode, level));

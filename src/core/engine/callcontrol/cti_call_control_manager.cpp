@@ -52,9 +52,15 @@ CTICallControlManager::CTICallControlManager(const boost::weak_ptr<IHttpManager>
 
 CTICallControlManager::~CTICallControlManager() = default;
 
-bool CTICallControlManager::SelectedDeviceControls(const wchar_t* refusal) const {
+bool CTICallControlManager::SelectedDeviceControls(Kind kind, const wchar_t* refusal) {
   if (IsCallControlSupported(GetSelectedDevice())) return true;
   BLOG_ERROR(brisol::log_channel::engine) << refusal;
+  // Refused here, the request still ends: whoever asked must not wait for
+  // an answer that never comes.
+  OperationResult result;
+  result.code = L"NOT_SUPPORTED";
+  result.description = L"The selected device does not support call control";
+  operations_[kind].Complete(result);
   return false;
 }
 
@@ -131,7 +137,7 @@ void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {
 void CTICallControlManager::MakeCall(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& deviceId,
                                      const std::wstring& ticket, const MakeCallExtension& extension) {
-  if (!SelectedDeviceControls(L"The selected device doesn't support call control. Not making call. This indicates a "
+  if (!SelectedDeviceControls(MakeCallKind, L"The selected device doesn't support call control. Not making call. This indicates a "
                               L"programming error, the device doesn't support CTI")) {
     return;
   }
@@ -185,7 +191,7 @@ void CTICallControlManager::PickupCall(const std::wstring& server, const std::ws
 void CTICallControlManager::TransferCall(const std::wstring& server, const std::wstring& domain,
                                          const std::wstring& userId, const std::wstring& ticket,
                                          const std::wstring& callId, const TransferCallExtension& extension) {
-  if (!SelectedDeviceControls(L"The selected device doesn't support Transfer call control. This indicates a "
+  if (!SelectedDeviceControls(SingleStepTransferKind, L"The selected device doesn't support Transfer call control. This indicates a "
                               L"programming error, the device doesnt support CTI")) {
     return;
   }
@@ -201,7 +207,7 @@ void CTICallControlManager::TransferCall(const std::wstring& server, const std::
 void CTICallControlManager::TransferCall(const std::wstring& server, const std::wstring& domain,
                                          const std::wstring& userId, const std::wstring& ticket,
                                          const std::wstring& callId, const std::wstring& targetCallId) {
-  if (!SelectedDeviceControls(L"The selected device doesn't support transfer call control. This indicates a "
+  if (!SelectedDeviceControls(ConsultativeTransferKind, L"The selected device doesn't support transfer call control. This indicates a "
                               L"programming error, the device doesnt support CTI")) {
     return;
   }

@@ -190,7 +190,9 @@ class CTICallControlManager : public ICTICallControlManager {
   // The calls of the CTI call manager whose id stands as a path segment
   // before the query of `url`: the first is removed.
   void RemoveCallNamedIn(const std::string& url);
-  bool SelectedDeviceControls(const wchar_t* refusal) const;
+  // False, the request of that kind completed as refused, when the
+  // selected device is not one call control reaches.
+  bool SelectedDeviceControls(Kind kind, const wchar_t* refusal);
 
   IUserAccount& account_;
   boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;

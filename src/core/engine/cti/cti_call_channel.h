@@ -136,25 +136,6 @@ class CTICallChannel : public ICTICallChannel {
   void ParkClick() override;
   void CampOnClick() override {}
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
-  void DoProxyHookA() override {}
-  void DoProxyHookB() override {}
-  void DoProxyHookC() override {}
-  void DoCallingEntry() override {}
-  void DoFailedEntry() override {}
-  void DoFailedExit() override {}
-  void DoInitialEntry() override {}
-  void StartRejectStep() override {}
-  void DoDisconnectingOutgoingEntry() override {}
-  void DoDisconnectingIncomingEntry() override {}
-  void DoRejectingEntry() override {}
-  void DoTransferringEntry() override {}
-  void DoTransferringExit() override {}
-  void DoBlindTransferringExit() override {}
-  OperationResult DoHoldingOtherEntry() override { return OperationNotPossible; }
-  void DoHoldingOtherExit() override {}
-  void DoAttendedTransferringReplacesExit() override {}
-  void DoUserInitiatedTransferEntry() override {}
-  void DoInitOutgoing() override {}
   void StartAsyncDelayedRemovalTimer(int) override {}
   void SetStatus(const State&) override {}
   IUserAccount& GetUserAccount() override { return account_; }

@@ -44,6 +44,7 @@ MyCallsManager::MyCallsManager(const MyCallsManagerParts& parts) : parts_(parts)
 MyCallsManager::~MyCallsManager() {
   remoteCallCreatedConnection_.reset();
   remoteCallTerminatedConnection_.reset();
+  terminatedConnections_.clear();
   httpCalls_.clear();
   settingsConnection_.reset();
 }
@@ -86,6 +87,10 @@ std::wstring MyCallsManager::OwnDeviceId() const {
 
 void MyCallsManager::Add(const IHttpCallChannel::Ptr& call, const wchar_t* where) {
   httpCalls_.push_back(call);
+  IHttpCallChannel* raw = call.get();
+  terminatedConnections_[raw] = call->ConnectOnTerminated([this, raw](ICallControl&, int, int) {
+    OnHttpCallTerminated(raw);
+  });
   MYCALLS_TRACE << L"MyCallsManager::" << where << L": Number of calls: " << httpCalls_.size();
 }
 
@@ -132,7 +137,7 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
   const auto initial = local.find(L"brisol-cti-initial-callid");
   const std::wstring initialId = initial == local.end() ? std::wstring() : initial->second;
   for (const IHttpCallChannel::Ptr& call : httpCalls_) {
-    const std::wstring own = call->GetHttpCallId();
+    const std::wstring own = call->GetInitialCallId();
     // An empty id matches only a dialog that carries one: a placed call
     // whose request has not answered yet is not any dialog's call.
     const bool matches = !own.empty() && (own == callId || own == initialId);
@@ -175,6 +180,19 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
   onHttpCallCreated_(call);
 }
 
+void MyCallsManager::OnHttpCallTerminated(IHttpCallChannel* call) {
+  // A call with a dialog leaves with its dialog; one without would stay in
+  // the list for ever.
+  const auto found = std::find_if(httpCalls_.begin(), httpCalls_.end(),
+                                  [&](const IHttpCallChannel::Ptr& each) { return each.get() == call; });
+  if (found == httpCalls_.end() || (*found)->GetRemoteCallChannel()) return;
+  const IHttpCallChannel::Ptr removed = *found;
+  httpCalls_.erase(found);
+  terminatedConnections_.erase(call);
+  MYCALLS_TRACE << L"MyCallsManager::OnHttpCallTerminated: Number of calls: " << httpCalls_.size();
+  onHttpCallRemoved_(removed);
+}
+
 IHttpCallChannel::Ptr MyCallsManager::RemoveHttpChannel(const std::wstring& callId) {
   if (!IsCallControlEnabled() || httpCalls_.empty()) return nullptr;
   const auto found = std::find_if(httpCalls_.begin(), httpCalls_.end(),
@@ -182,6 +200,7 @@ IHttpCallChannel::Ptr MyCallsManager::RemoveHttpChannel(const std::wstring& call
   if (found == httpCalls_.end()) return nullptr;
   IHttpCallChannel::Ptr removed = *found;
   httpCalls_.erase(found);
+  terminatedConnections_.erase(removed.get());
   return removed;
 }
 
@@ -231,6 +250,7 @@ void MyCallsManager::DoStop() {
   parts_.remoteCalls.Stop();
   const std::vector<IHttpCallChannel::Ptr> calls = std::move(httpCalls_);
   httpCalls_.clear();
+  terminatedConnections_.clear();
   for (const IHttpCallChannel::Ptr& call : calls) call->Stop();
 }
 

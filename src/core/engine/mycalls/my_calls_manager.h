@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   IHttpCallChannel::Ptr CreateHttpChannel(const std::wstring& target, const std::shared_ptr<Contact>& contact,
                                           const std::wstring& deviceId, const std::wstring& answerPlace);
   HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot);
-  // Only for a call whose dialog ended; a stop drops the calls silently.
+  // For a call whose dialog ended, and for one that ended before any dialog
+  // was bound (hung up, or refused and closed); a stop drops the calls
+  // silently.
   HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot);
   unsigned GetHttpCallCount() const { return static_cast<unsigned>(httpCalls_.size()); }
   std::vector<IHttpCallChannel::Ptr> GetHttpCalls() const { return httpCalls_; }
@@ -70,6 +73,7 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   void OnRemoteSettingsChanged(const IRemoteSettings& before, const IRemoteSettings& after);
   IHttpCallChannel::Ptr RemoveHttpChannel(const std::wstring& callId);
   void Add(const IHttpCallChannel::Ptr& call, const wchar_t* where);
+  void OnHttpCallTerminated(IHttpCallChannel* call);
   bool IsCallControlEnabled() const;
   std::wstring UserAddress() const;
   std::wstring OwnDeviceId() const;
@@ -77,6 +81,7 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   MyCallsManagerParts parts_;
   Signal<void(const IRemoteSettings&, const IRemoteSettings&, RemoteSettingsAction*)>::Connection settingsConnection_;
   std::vector<IHttpCallChannel::Ptr> httpCalls_;
+  std::map<IHttpCallChannel*, ICallControl::TerminatedSignal::Connection> terminatedConnections_;
   RemoteCallSignal::Connection remoteCallCreatedConnection_;
   RemoteCallSignal::Connection remoteCallTerminatedConnection_;
   HttpCallSignal onHttpCallCreated_;

@@ -1,6 +1,9 @@
 #include "engine/mycalls/remote_call_channel.h"
 
 #include <atomic>
+#include <chrono>
+#include <exception>
+#include <optional>
 #include <sstream>
 
 #include "brisolutils/log.h"
@@ -68,6 +71,17 @@ std::wstring StateTextOf(const DialogInfo& dialog, const RemoteCallChannel::Part
   return L"Disconnected";
 }
 
+// A whole decimal number with nothing after it.
+std::optional<long long> WholeNumber(const std::wstring& text) {
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RemoteCallChannel::RemoteCallChannel(IUserAccount& account, const DialogInfo& first)
@@ -111,6 +125,16 @@ bool RemoteCallChannel::GetDialogState(unsigned& out) const {
   out = static_cast<unsigned>(*current_.state);
   return true;
 }
+
+bool RemoteCallChannel::GetDialogEvent(unsigned& out) const {
+  if (!current_.event) return false;
+  out = static_cast<unsigned>(*current_.event);
+  return true;
+}
+
+bool RemoteCallChannel::GetDialogCode(int& out) const { return Copy(current_.code, out); }
+bool RemoteCallChannel::GetDialogDuration(int& out) const { return Copy(current_.duration, out); }
+std::wstring RemoteCallChannel::GetInfo() const { return Param(current_.remote, L"subject"); }
 
 std::wstring RemoteCallChannel::GetMediaService() const { return Param(current_.remote, L"brisol-media-service"); }
 std::wstring RemoteCallChannel::GetQueuedTimestamp() const {
@@ -309,6 +333,28 @@ void RemoteCallChannel::PickUp() {
   replaces.fromTag = brisol::WideToUtf8(record.otherTag);
   replaces.earlyOnly = record.earlyOnly;
   request.replaces = std::move(replaces);
+  // The party of the replaced dialog goes with the new call, with its
+  // target parameters: a camped-on call keeps how long it has waited.
+  const Party& replaced = pickupSide_ == 1 ? calling_ : called_;
+  if (replaced.id) {
+    request.replacedParty = *replaced.id;
+    Params params;
+    if (GetTargetParameters(replaced.id->GetNameAddr().uri(), params)) {
+      if (const auto received = params.find(L"x-initial-received"); received != params.end()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                               lastUpdate_);
+        const std::optional<long long> value = WholeNumber(received->second);
+        if (value) {
+          received->second = std::to_wstring(*value + elapsed.count());
+        } else {
+          REMOTECALL_LOG << L"RemoteCallChannel::PickUp: x-initial-received is no number: "
+                         << received->second;
+          params.erase(received);
+        }
+      }
+      request.replacedProperties = std::move(params);
+    }
+  }
   REMOTECALL_LOG << L"RemoteCallChannel::PickUp: " << record.callId << L" (early only: "
                  << (record.earlyOnly ? L"yes" : L"no") << L")";
   calls->CreateOutgoing(request);

@@ -49,8 +49,14 @@ class RemoteCallChannel : public IRemoteCallChannel {
   // IRemoteCallChannel
   std::wstring GetId() const override;
   bool GetDialogState(unsigned& out) const override;
+  bool GetDialogEvent(unsigned& out) const override;
+  bool GetDialogCode(int& out) const override;
+  bool GetDialogDuration(int& out) const override;
   bool GetFromIdentity(RemoteId& out) const override { return Copy(calling_.id, out); }
   bool GetToIdentity(RemoteId& out) const override { return Copy(called_.id, out); }
+  bool IsFromInternal() const override { return calling_.id && calling_.internal; }
+  bool IsToInternal() const override { return called_.id && called_.internal; }
+  std::wstring GetInfo() const override;
   std::wstring GetFromAnswerPlace() const override { return calling_.answerPlaceType; }
   std::wstring GetToAnswerPlace() const override { return called_.answerPlaceType; }
   void GetLocalTargetParams(Params& out) const override { out = current_.local.targetParameters; }
@@ -67,7 +73,7 @@ class RemoteCallChannel : public IRemoteCallChannel {
 
   // The server's id of the call on a device (only in back-to-back mode):
   // the first dialog's "device-call-id" that names a call of this client.
-  std::wstring GetDeviceCallId() const;
+  std::wstring GetDeviceCallId() const override;
   // The current dialog's remote "brisol-media-service" and
   // "brisol-queued-timestamp", empty when absent.
   std::wstring GetMediaService() const;

@@ -24,6 +24,7 @@
 #include "engine/rest/inotification_channel.h"
 #include "engine/rest/system_services.h"
 #include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_list_snapshot.h"
 #include "engine/webquery/call_service.h"
 #include "engine/webquery/contact_handler.h"
 #include "engine/webquery/contact_search_handler.h"
@@ -72,6 +73,7 @@ ISoundSettings* Engine::GetSoundSettings() { return audioManager_.get(); }
 Engine::~Engine() {
   // The web server first: its workers end before what they serve goes.
   webServer_.reset();
+  callList_.reset();
   callServices_.clear();
   accountEvents_.clear();
   pageEvents_.reset();
@@ -159,6 +161,7 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
     return account ? account->GetRemoteSettings().get() : nullptr;
   };
   contactParts.account = [this] { return QueryAccount(); };
+  contactParts.actions = contactActions_;
   contactHandler_ = std::make_unique<ContactHandler>(std::move(contactParts));
   queryRouter_->Add(L"contactAPI", contactHandler_.get());
   contactSearchHandler_ = std::make_unique<sdk::rest::ContactSearchHandler>([this] { return QueryAccount(); },
@@ -170,9 +173,17 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   });
   remoteCallHandler_ = std::make_unique<sdk::rest::RemoteCallHandler>(*remoteCalls_);
   queryRouter_->Add(L"remoteCallAPI", remoteCallHandler_.get());
-  queryEndpoint_ = std::make_unique<QueryRequestHandler>(*queryRouter_, webServer_);
+  callList_ = std::make_unique<CallListSnapshot>();
+  queryEndpoint_ = std::make_unique<QueryRequestHandler>(
+      *queryRouter_, webServer_,
+      [list = callList_.get()](const boost::property_tree::wptree& query) { return list->TryAnswer(query); });
   webServer_->AddHandler(L"/api/query", queryEndpoint_.get());
   pageEvents_ = std::make_unique<PageEventRelay>(NotificationCentre::Instance());
+}
+
+void Engine::SetContactActions(IContactActions* actions) {
+  contactActions_ = actions;
+  if (contactHandler_) contactHandler_->SetActions(actions);
 }
 
 IUserAccount* Engine::QueryAccount() const {
@@ -209,10 +220,14 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
                                                  std::move(parts));
   ownedAccounts_.push_back(account);
   AddUserAccount(account);
+  if (callList_ && QueryAccount() == account.get()) {
+    // Before the call events: a client told of a change reads it at once.
+    callList_->Follow(account->GetLocalCallManager(), account.get());
+  }
   if (webServer_ && account->GetLocalCallManager()) {
     // The server's clients hear the account's calls from its creation on.
     auto events = std::make_unique<sdk::CallService>(*account->GetLocalCallManager(), describeCallFailure_,
-                                                     NotificationCentre::Instance());
+                                                     NotificationCentre::Instance(), account.get());
     events->EnableNotification(true);
     callServices_.push_back(std::move(events));
   }

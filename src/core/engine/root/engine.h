@@ -51,7 +51,9 @@ class SystemServices;
 
 namespace mdl {
 class CallHandler;
+class CallListSnapshot;
 class ContactHandler;
+class IContactActions;
 class LogHandler;
 class PageEventRelay;
 class QueryRequestHandler;
@@ -105,6 +107,9 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   IPowerMonitor* GetPowerMonitor() override { return powerMonitor_.get(); }
   network::INetworkMonitor* GetNetworkMonitor() override { return networkMonitor_.get(); }
   boost::shared_ptr<EngineVersion> GetVersion() override { return version_; }
+  // What the windows do for a page's contact query ("chat", "sms", ...);
+  // null before they go. GUI thread.
+  void SetContactActions(IContactActions* actions);
   ISoundSettings* GetSoundSettings() override;
   AudioManager* GetAudioManager() override { return audioManager_.get(); }
   UserAccounts GetUserAccounts() override { return accounts_; }
@@ -181,8 +186,11 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::function<sdk::FailureText(const boost::shared_ptr<ILocalCallChannel>&)> describeCallFailure_;
   std::unique_ptr<QueryRouter> queryRouter_;
   std::unique_ptr<CallHandler> callHandler_;
+  // The query account's calls for a call query off the GUI thread.
+  std::unique_ptr<CallListSnapshot> callList_;
   std::unique_ptr<LogHandler> logHandler_;
   std::unique_ptr<ContactHandler> contactHandler_;
+  IContactActions* contactActions_ = nullptr;
   std::unique_ptr<sdk::rest::ContactSearchHandler> contactSearchHandler_;
   std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
   std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;

@@ -37,6 +37,7 @@
 #include "engine/vcardcache/vcard_cache.h"
 #include "engine/diversion/diversion_manager.h"
 #include "engine/diversion/diversion_mapping_manager.h"
+#include "engine/mycalls/http_call_factory.h"
 #include "engine/mycalls/my_calls_manager.h"
 #include "engine/mycalls/remote_call_manager.h"
 #include "engine/labels/phone_label_manager.h"
@@ -310,30 +311,12 @@ void UserAccount::AddCtiServices() {
   if (!parts_.refreshDeviceList) parts_.refreshDeviceList = [this] { ctiDeviceInfoManager_->FetchDeviceInfoList(); };
 }
 
-namespace {
-
-// Until the server-placed calls exist here: a dialog this client could
-// control stays a remote call.
-class NoServerPlacedCalls : public IHttpCallFactory {
- public:
-  IHttpCallChannel::Ptr CreatePlacedCall(IUserAccount&, const std::wstring&, const std::shared_ptr<Contact>&,
-                                         const std::wstring&, const std::wstring&, const std::wstring&) override {
-    return nullptr;
-  }
-  IHttpCallChannel::Ptr CreateFromRemoteCall(IUserAccount&, const std::wstring&, const std::shared_ptr<Contact>&,
-                                             const IRemoteCallChannel::Ptr&) override {
-    return nullptr;
-  }
-};
-
-}  // namespace
-
 void UserAccount::MakeMyCallsServices() {
   std::shared_ptr<IService>& slot = parts_.services[static_cast<std::size_t>(AccountService::MyCalls)];
   if (!slot) {
     IUAServices& ua = UserAgentOf(engine_);
     remoteCallManager_ = std::make_unique<RemoteCallManager>(*this, ua.GetDialogUac(), timers_);
-    httpCallFactory_ = std::make_unique<NoServerPlacedCalls>();
+    httpCallFactory_ = std::make_unique<HttpCallFactory>(timers_);
     myCallsManager_ = std::make_shared<MyCallsManager>(
         MyCallsManagerParts{*this, *remoteCallManager_, *httpCallFactory_, callControlManager_.get()});
     slot = myCallsManager_;

@@ -10,7 +10,8 @@
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "engine/rest/account_service_events.h"
+#include "engine/webquery/call_details.h"
+#include "engine/webquery/call_list_snapshot.h"
 
 namespace mdl {
 
@@ -33,14 +34,13 @@ std::wstring StartTimeText(const boost::posix_time::ptime& start) {
 
 CallHandler::CallHandler(std::function<IUserAccount*()> account) : account_(std::move(account)) {}
 
-Tree CallHandler::channelToJson(const ILocalCallChannel::Ptr& channel) {
+Tree CallHandler::channelToJson(const ILocalCallChannel::Ptr& channel, IUserAccount* account) {
   Tree tree;
   const boost::shared_ptr<IContact> contact = channel->GetContact();
   tree.put(L"callId", channel->GetId());
   tree.put(L"remotePartyDisplayName", contact ? contact->GetDisplayName() : std::wstring());
   tree.put(L"remotePartyId", contact ? contact->GetAddress() : std::wstring());
-  // The calls of this device carry no server call data yet.
-  tree.put(L"remoteCallId", std::wstring());
+  tree.put(L"remoteCallId", account ? CallDetails::RemoteCallIdOf(*channel, *account) : std::wstring());
   tree.put(L"incoming", channel->IsIncoming() ? L"true" : L"false");
   tree.put(L"startTime", StartTimeText(channel->GetStartTime()));
   tree.put(L"statusEnum", std::to_wstring(static_cast<int>(channel->GetState())));
@@ -87,33 +87,7 @@ JavascriptQueryResult CallHandler::handleRequest(const Tree& query) {
     doCallCreate(Decoded(*party), bypass && *bypass == L"true");
     return JavascriptQueryResult(std::wstring());
   }
-  if (*requestType == L"Get") {
-    const std::wstring id = event->get<std::wstring>(L"callId", L"");
-    const std::vector<ILocalCallChannel::Ptr> calls = getCalls();
-    Tree answer;
-    if (!id.empty()) {
-      BLOG_DEBUG(s_callApiLog) << L"CallId provided: send information for call: " << id;
-      const auto found = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c->GetId() == id; });
-      if (found == calls.end()) {
-        BLOG_DEBUG(s_callApiLog) << L"CallId not found";
-        return JavascriptQueryResult(2, L"Not Found");
-      }
-      answer = channelToJson(*found);
-    } else {
-      BLOG_DEBUG(s_callApiLog) << L"No callId provided: send information for all calls";
-      // Each call's tree is moved in, not copied: a copy rebuilds every index.
-      Tree list;
-      for (const ILocalCallChannel::Ptr& channel : calls) {
-        Tree call = channelToJson(channel);
-        list.push_back(std::make_pair(std::wstring(), Tree()))->second.swap(call);
-      }
-      if (!list.empty()) answer.add_child(L"calls", Tree()).swap(list);
-    }
-    // No call: an empty object, not the empty text a tree without members writes as.
-    const std::wstring text = answer.empty() ? L"{}\n" : sdk::rest::AccountServiceEvents::ToJson(answer);
-    BLOG_DEBUG(s_callApiLog) << text;
-    return JavascriptQueryResult(text);
-  }
+  if (*requestType == L"Get") return CallListTexts::Of(getCalls(), account_ ? account_() : nullptr).Answer(*event);
   if (*requestType == L"Put") return Put(*event);
   return JavascriptQueryResult(1, L"Invalid Query");
 }

@@ -27,8 +27,9 @@ class CallHandler : public IQueryHandler {
 
   JavascriptQueryResult handleRequest(const boost::property_tree::wptree& query) override;
 
-  // One call's JSON object, as "Get" answers it.
-  static boost::property_tree::wptree channelToJson(const ILocalCallChannel::Ptr& channel);
+  // One call's JSON object, as "Get" answers it; without the account its
+  // counterpart on all devices ("remoteCallId") is not known.
+  static boost::property_tree::wptree channelToJson(const ILocalCallChannel::Ptr& channel, IUserAccount* account);
 
  private:
   std::vector<ILocalCallChannel::Ptr> getCalls() const;

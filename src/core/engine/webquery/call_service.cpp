@@ -11,6 +11,7 @@
 #include "engine/contact/icontact.h"
 #include "engine/contact/remote_id.h"
 #include "engine/rest/account_service_events.h"
+#include "engine/webquery/call_details.h"
 
 namespace sdk {
 
@@ -44,19 +45,27 @@ std::int32_t PageCallState(const ILocalCallChannel& channel) {
   return 6;
 }
 
-CallTree CallToJson(const ILocalCallChannel::Ptr& channel) {
+CallTree CallToJson(const ILocalCallChannel::Ptr& channel, mdl::IUserAccount* account) {
   const boost::shared_ptr<mdl::IContact> contact = channel->GetContact();
+  const mdl::CallDetails details = mdl::CallDetails::Of(*channel, account);
   CallTree tree;
   tree.put(L"callId", channel->GetId());
-  tree.put(L"x-brisol-cti-call-id", std::wstring());
+  tree.put(L"x-brisol-cti-call-id", details.ctiCallId);
   tree.put(L"remotePartyDisplayName", contact ? contact->GetDisplayName() : std::wstring());
   tree.put(L"remotePartyDisplayNumber", contact ? contact->GetPhoneNumber() : std::wstring());
   tree.put(L"remotePartyId", contact ? contact->GetAddress() : std::wstring());
-  tree.put(L"remoteCallId", std::wstring());
-  tree.put(L"originalCallId", std::wstring());
-  tree.put(L"diversionReason", std::wstring());
+  tree.put(L"remoteCallId", details.remoteCallId);
+  tree.put(L"originalCallId", details.originalCallId);
+  tree.put(L"diversionReason", details.diversionReason);
   mdl::RemoteId transferredBy;
-  if (contact && contact->GetSecondaryRemoteId(transferredBy)) {
+  if (details.divertedBy) {
+    CallTree party;
+    const bool anonymous = details.divertedBy->IsAnonymous();
+    party.put(L"name", anonymous ? std::wstring(L"Anonymous") : details.divertedBy->GetDisplayName());
+    party.put(L"phoneNumber", anonymous ? std::wstring(L"Anonymous") : details.divertedBy->GetPhoneNumber());
+    party.put(L"aor", details.divertedBy->GetAddress());
+    tree.add_child(L"divertedBy", party);
+  } else if (contact && contact->GetSecondaryRemoteId(transferredBy)) {
     CallTree party;
     if (transferredBy.IsAnonymous()) {
       party.put(L"name", L"Anonymous");
@@ -71,13 +80,13 @@ CallTree CallToJson(const ILocalCallChannel::Ptr& channel) {
   tree.put(L"metadata", std::wstring());
   tree.put(L"startTime", std::to_wstring(StartSeconds(*channel)));
   tree.put(L"statusEnum", std::to_wstring(PageCallState(*channel)));
-  tree.put(L"parkAllowed", Flag(false));
+  tree.put(L"parkAllowed", Flag(details.parkAllowed));
   return tree;
 }
 
 CallService::CallService(mdl::ILocalCallManager& calls, FailureDescriber describeFailure,
-                         boost::shared_ptr<mdl::INotificationCentre> centre)
-    : calls_(calls), describeFailure_(std::move(describeFailure)), centre_(std::move(centre)) {
+                         boost::shared_ptr<mdl::INotificationCentre> centre, mdl::IUserAccount* account)
+    : calls_(calls), describeFailure_(std::move(describeFailure)), centre_(std::move(centre)), account_(account) {
   createdConnection_ = calls_.ConnectOnChannelAdded([this](ILocalCallChannel::Ptr c) { onCallCreated(c); });
   terminatedConnection_ = calls_.ConnectOnChannelRemoved([this](ILocalCallChannel::Ptr c) { onCallTerminated(c); });
 }
@@ -98,7 +107,7 @@ void CallService::Post(const CallTree& tree) {
 
 void CallService::SendCallStatus(const ILocalCallChannel::Ptr& channel, const std::wstring& status,
                                  const std::wstring& failReason) {
-  CallTree tree = CallToJson(channel);
+  CallTree tree = CallToJson(channel, account_);
   tree.put(L"eventType", L"callStatus");
   tree.put(L"status", status);
   tree.put(L"failReason", failReason);
@@ -111,6 +120,22 @@ void CallService::onCallCreated(const ILocalCallChannel::Ptr& channel) {
   followed_[id] = channel;
   stateConnections_[id] = channel->ConnectOnStateChanged([this](ILocalCallChannel::Ptr c) { onStateChanged(c); });
   SendCallStatus(channel, L"created", std::wstring());
+  remoteCallIds_.emplace(id, RemoteCallIdOf(channel));
+}
+
+std::wstring CallService::RemoteCallIdOf(const ILocalCallChannel::Ptr& channel) const {
+  return account_ ? mdl::CallDetails::RemoteCallIdOf(*channel, *account_) : std::wstring();
+}
+
+void CallService::SendRemoteCallTerminated(const std::wstring& remoteCallId) {
+  if (remoteCallId.empty()) {
+    BLOG_DEBUG(s_callEventsLog) << L"Call ID is empty";
+    return;
+  }
+  CallTree tree;
+  tree.put(L"eventType", L"remoteCallTerminated");
+  tree.put(L"callId", remoteCallId);
+  Post(tree);
 }
 
 bool CallService::IsStateUnchanged(const ILocalCallChannel::Ptr& channel) {
@@ -148,15 +173,25 @@ void CallService::onStateChanged(const ILocalCallChannel::Ptr& channel) {
     transferConnection_ = channel->ConnectOnTransferCompleted(
         [this](ILocalCallChannel::Ptr c, long code, const std::wstring& to) { OnTransferCompleted(c, code, to); });
   }
-  if (followed_.count(id) == 0) return;
-  SendCallStatus(channel, channel->GetStateText(), failReason);
-  if (state == ILocalCallChannel::StateFailed) {
-    CallTree tree;
-    tree.put(L"eventType", L"callFailed");
-    tree.put(L"callId", id);
-    tree.put(L"message", message);
-    tree.put(L"reason", failReason);
-    Post(tree);
+  if (followed_.count(id)) {
+    SendCallStatus(channel, channel->GetStateText(), failReason);
+    if (state == ILocalCallChannel::StateFailed) {
+      CallTree tree;
+      tree.put(L"eventType", L"callFailed");
+      tree.put(L"callId", id);
+      tree.put(L"message", message);
+      tree.put(L"reason", failReason);
+      Post(tree);
+    }
+  }
+  if (state == ILocalCallChannel::StateDisconnected) {
+    std::wstring remoteCallId = RemoteCallIdOf(channel);
+    const auto stored = remoteCallIds_.find(id);
+    if (stored != remoteCallIds_.end()) {
+      if (remoteCallId.empty()) remoteCallId = stored->second;
+      remoteCallIds_.erase(stored);
+    }
+    SendRemoteCallTerminated(remoteCallId);
   }
 }
 
@@ -165,10 +200,16 @@ void CallService::onCallTerminated(const ILocalCallChannel::Ptr& channel) {
   BLOG_DEBUG(s_callEventsLog) << L"CallService::onCallTerminated(channel: " << id << L")";
   if (followed_.count(id)) {
     SendCallStatus(channel, L"finalterminated", std::wstring());
+    const auto stored = remoteCallIds_.find(id);
+    if (stored != remoteCallIds_.end()) {
+      SendRemoteCallTerminated(stored->second);
+      remoteCallIds_.erase(stored);
+    }
     followed_.erase(id);
   }
   stateConnections_.erase(id);
   lastStates_.erase(id);
+  remoteCallIds_.erase(id);
 }
 
 void CallService::OnTransferCompleted(const ILocalCallChannel::Ptr& channel, long code,

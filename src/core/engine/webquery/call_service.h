@@ -14,6 +14,7 @@
 namespace mdl {
 class INotificationCentre;
 class ILocalCallManager;
+class IUserAccount;
 }  // namespace mdl
 
 namespace sdk {
@@ -33,14 +34,18 @@ using FailureDescriber = std::function<FailureText(const mdl::ILocalCallChannel:
 // moved up by two (7 to 18).
 std::int32_t PageCallState(const mdl::ILocalCallChannel& channel);
 
-// One call's event JSON ("callId" ... "parkAllowed").
-boost::property_tree::wptree CallToJson(const mdl::ILocalCallChannel::Ptr& channel);
+// One call's event JSON ("callId" ... "parkAllowed"); the account, when
+// given, tells the call's counterpart on all devices and whether it parks.
+boost::property_tree::wptree CallToJson(const mdl::ILocalCallChannel::Ptr& channel,
+                                        mdl::IUserAccount* account = nullptr);
 
 // Follows the user's calls on this device and tells the pages about them,
 // each event a "JAVASCRIPT_EVENT" notification on the notification centre:
 // "callStatus" when a call is created ("created"), changes state (its state
 // text) or ends ("finalterminated"); "callFailed" when it fails;
-// "transferFailed" when a transfer it started fails (400 or more). A state
+// "transferFailed" when a transfer it started fails (400 or more);
+// "remoteCallTerminated" once for a call linked to one of the user's calls
+// on all devices, when it is disconnected or else when it ends. A state
 // report that changes nothing the page shows (same state text, and the
 // name or the number the same) is not repeated. Sending is off until
 // EnableNotification; the calls are followed meanwhile, so that
@@ -48,7 +53,7 @@ boost::property_tree::wptree CallToJson(const mdl::ILocalCallChannel::Ptr& chann
 class CallService : private boost::noncopyable {
  public:
   CallService(mdl::ILocalCallManager& calls, FailureDescriber describeFailure,
-              boost::shared_ptr<mdl::INotificationCentre> centre);
+              boost::shared_ptr<mdl::INotificationCentre> centre, mdl::IUserAccount* account = nullptr);
   ~CallService();
 
   void EnableNotification(bool enabled);
@@ -70,6 +75,8 @@ class CallService : private boost::noncopyable {
   void SendCallStatus(const mdl::ILocalCallChannel::Ptr& channel, const std::wstring& status,
                       const std::wstring& failReason);
   void Post(const boost::property_tree::wptree& tree);
+  void SendRemoteCallTerminated(const std::wstring& remoteCallId);
+  std::wstring RemoteCallIdOf(const mdl::ILocalCallChannel::Ptr& channel) const;
 
   mdl::ILocalCallManager& calls_;
   FailureDescriber describeFailure_;
@@ -77,6 +84,10 @@ class CallService : private boost::noncopyable {
   std::map<std::wstring, mdl::ILocalCallChannel::Ptr> followed_;
   std::map<std::wstring, mdl::ILocalCallChannel::ChannelSignal::Connection> stateConnections_;
   std::map<std::wstring, Snapshot> lastStates_;
+  // Each call's counterpart as it was when the call came: a call's link may
+  // be gone from the list by the time it ends.
+  std::map<std::wstring, std::wstring> remoteCallIds_;
+  mdl::IUserAccount* account_ = nullptr;
   mdl::ILocalCallChannel::TransferCompletedSignal::Connection transferConnection_;
   Signal<void(mdl::ILocalCallChannel::Ptr)>::Connection createdConnection_;
   Signal<void(mdl::ILocalCallChannel::Ptr)>::Connection terminatedConnection_;

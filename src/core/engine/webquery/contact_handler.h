@@ -51,6 +51,10 @@ class ContactHandler : public IQueryHandler {
 
   JavascriptQueryResult handleRequest(const boost::property_tree::wptree& query) override;
 
+  // The windows' actions, once the program has them; null takes them away
+  // before they go.
+  void SetActions(IContactActions* actions) { parts_.actions = actions; }
+
   // The link that opens a mail to `address`, percent-encoded, or empty when
   // the text is no bare address (a page must not add headers, recipients or
   // attachments through it).

@@ -25,8 +25,9 @@ std::string Failure(std::int32_t code, const std::wstring& message) {
 
 }  // namespace
 
-QueryRequestHandler::QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server)
-    : router_(router), server_(std::move(server)) {}
+QueryRequestHandler::QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server,
+                                         AnswerHere answerHere)
+    : router_(router), server_(std::move(server)), answerHere_(std::move(answerHere)) {}
 
 bool QueryRequestHandler::HandlePost(mg_connection* connection) {
   const boost::shared_ptr<webserver::IHttpServer> server = server_.lock();
@@ -50,11 +51,16 @@ bool QueryRequestHandler::HandlePost(mg_connection* connection) {
     return true;
   }
   JavascriptQueryResult result;
-  try {
-    ExecuteAndWait(server->GetThreadSwitcher(), [&] { result = router_.Dispatch(query); });
-  } catch (const std::exception&) {
-    server->SendResponse(connection, 503, ContentType::ApplicationJson, Failure(1, L"The program is stopping"));
-    return true;
+  std::optional<JavascriptQueryResult> here = answerHere_ ? answerHere_(query) : std::nullopt;
+  if (here) {
+    result = std::move(*here);
+  } else {
+    try {
+      ExecuteAndWait(server->GetThreadSwitcher(), [&] { result = router_.Dispatch(query); });
+    } catch (const std::exception&) {
+      server->SendResponse(connection, 503, ContentType::ApplicationJson, Failure(1, L"The program is stopping"));
+      return true;
+    }
   }
   if (!result.handled) {
     server->SendResponse(connection, 404, ContentType::ApplicationJson,

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <boost/noncopyable.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "engine/webquery/javascript_query_result.h"
 #include "engine/webserver/ihttp_server.h"
 
 namespace mdl {
@@ -13,16 +18,21 @@ class QueryRouter;
 // embedded pages are answered. The body is the query document (declared
 // JSON). A success is 200 with the handler's text (empty, or JSON); a
 // failure is 400 with {"errorCode": "<n>", "message": "..."}; a query no
-// handler serves is 404. The query runs on the GUI thread.
+// handler serves is 404. The query runs on the GUI thread, unless
+// `answerHere` answers it on the server's thread from a copy.
 class QueryRequestHandler : public webserver::IRequestHandler, private boost::noncopyable {
  public:
-  QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server);
+  using AnswerHere = std::function<std::optional<JavascriptQueryResult>(const boost::property_tree::wptree&)>;
+
+  QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server,
+                      AnswerHere answerHere = nullptr);
 
   bool HandlePost(mg_connection* connection) override;
 
  private:
   QueryRouter& router_;
   boost::weak_ptr<webserver::IHttpServer> server_;
+  AnswerHere answerHere_;
 };
 
 }  // namespace mdl

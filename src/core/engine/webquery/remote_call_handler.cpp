@@ -55,10 +55,13 @@ std::vector<RemoteCallView> MyCallsRemoteCallSource::GetRemoteCalls() {
       view.fromDisplayName = party.GetDisplayName();
       view.fromNumber = party.GetNumberOrAddress();
     }
+    view.fromInternal = call->IsFromInternal();
     if (call->GetToIdentity(party)) {
       view.toDisplayName = party.GetDisplayName();
       view.toNumber = party.GetNumberOrAddress();
     }
+    view.toInternal = call->IsToInternal();
+    view.info = call->GetInfo();
     view.isLocalCall = call->IsLocalCall();
     view.isOwnDevice = call->IsOnOwnAnswerPlace();
     view.fromAnswerPlace = call->GetFromAnswerPlace();

@@ -45,10 +45,10 @@ class IRemoteCallSource {
   virtual void Pickup(std::size_t index) = 0;
 };
 
-// The calls of the account's my-calls manager: the parties, answer places,
-// whether the call is this client's own or on one of the user's own places,
-// and whether it can be picked up. The internal flags and the information
-// text stay empty: the dialog list does not carry them. A pickup takes the
+// The calls of the account's my-calls manager: the parties and whether each
+// is internal, answer places, the subject ("info"), whether the call is this
+// client's own or on one of the user's own places, and whether it can be
+// picked up. A pickup takes the
 // call over through its channel; it throws for a call without what the
 // pickup needs and for this client's own call, which it would replace.
 class MyCallsRemoteCallSource : public IRemoteCallSource {

@@ -256,6 +256,9 @@ TEST(SessionTest, AnIncomingCallKeepsWhatItsInviteSaysAndIsDecorated) {
   ASSERT_EQ(rig.incoming.size(), 1u);
   const mdl::Session& s = *rig.incoming.front();
   EXPECT_EQ(s.GetDiversionReason(), L"no-answer");
+  // Who diverted the call first, though the reason came with the second.
+  ASSERT_TRUE(s.GetFirstDiversion().has_value());
+  EXPECT_EQ(s.GetFirstDiversion()->uri().user(), "first");
   EXPECT_EQ(s.GetReferredByOrgCid(), L"org-42");
   EXPECT_EQ(s.GetCtiCallId(), "cti-7");
   EXPECT_EQ(s.GetOriginalTargetUser(), "dave");

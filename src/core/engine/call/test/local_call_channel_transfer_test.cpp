@@ -581,6 +581,36 @@ TEST(CampOnTo, ACallThatCannotTransferNowIsRefusedAndNothingIsSent) {
   for (const std::string& step : rig.Took()) EXPECT_EQ(step.find("Refer"), std::string::npos) << step;
 }
 
+// A call that took over a camped-on call tells whom it waits for and since
+// when; a time that is no number is unknown (-1), and without the camp-on
+// mark the call is none.
+TEST(CampOn, InfoOfATakenOverCall) {
+  struct Row {
+    const char* name;
+    std::map<std::wstring, std::wstring> parameters;
+    bool campOn;
+    std::int32_t received;
+  };
+  const std::vector<Row> rows = {
+      {"camped on since 95 s", {{L"x-camp-on-duration", L"30"}, {L"x-initial-received", L"95"}}, true, 95},
+      {"no time", {{L"x-camp-on-duration", L"30"}}, true, -1},
+      {"a time that is no number", {{L"x-camp-on-duration", L"30"}, {L"x-initial-received", L"9x"}}, true, -1},
+      {"no camp-on", {{L"x-initial-received", L"95"}}, false, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TransferRig rig;
+    const auto call = rig.TalkingFromQueue(row.parameters);
+    mdl::RemoteId party;
+    std::int32_t received = 7;
+    EXPECT_EQ(call->GetCampOnInfo(party, received), row.campOn);
+    EXPECT_EQ(received, row.received);
+    if (row.campOn) {
+      EXPECT_EQ(party.GetAddress(), L"queue7@pbx.example.com");
+    }
+  }
+}
+
 TEST(CampOn, ACallThatCameThroughNoQueueIsNotTransferred) {
   TransferRig rig;
   const auto call = rig.Talking();

@@ -279,7 +279,7 @@ TEST_F(CTICallControlTest, EveryPendingEndsInExactlyOneCompleted) {
 // its answer, and the user acts on the report. A second hold while one is
 // unanswered is dropped; a second addition to the conference waits for the
 // first; a call is placed and transferred only from a device that call
-// control reaches (case matters).
+// control reaches (case matters), and a refused one still completes.
 TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   server_.Script("*", "/api/call/*", FakeAnswer(200).Delay(200));
   std::vector<Report> hold, resume, add, make, transfer;
@@ -316,9 +316,10 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
     manager_->TransferCall(s, L"d", L"u", L"t", L"c", {false, L"s", L"1", L"BASIC"});
     manager_->TransferCall(s, L"d", L"u", L"t", L"c", std::wstring(L"c2"));
   }
-  EXPECT_TRUE(make.empty());
-  EXPECT_TRUE(transfer.empty());
-  EXPECT_EQ(manager_->GetMakeCallStatus(), RequestStatus::Idle);
+  // Refused here, each still ends; none is sent.
+  const Report refused{RequestStatus::Completed, 0, 0};
+  EXPECT_EQ(make, std::vector<Report>(4, refused));
+  EXPECT_EQ(transfer, std::vector<Report>(4, refused)) << "the single-step transfers";
   std::vector<std::string> tokens;
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     tokens.clear();

@@ -138,6 +138,35 @@ TEST(RemoteCallChannel, DirectionDecidesWhoCalls) {
   EXPECT_FALSE(incoming->IsCallingPartyUser());
 }
 
+// Which party the server marks as internal follows who calls; the subject
+// is the remote target's.
+TEST(RemoteCallChannel, InternalPartiesAndSubject) {
+  struct Row {
+    const char* name;
+    bool receiver;
+    bool remoteInternal;
+    bool fromInternal;
+    bool toInternal;
+  };
+  const std::vector<Row> rows = {
+      {"ann calls bob, bob internal", false, true, false, true},
+      {"bob calls ann, bob internal", true, true, true, false},
+      {"ann calls bob, nobody internal", false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    Rig rig;
+    DialogInfo dialog = Dialog(L"d1", DialogInfo::confirmed, row.receiver);
+    if (row.remoteInternal) dialog.remote.targetParameters[L"brisol-user-type"] = L"internal";
+    dialog.remote.targetParameters[L"subject"] = L"Invoice 42";
+    const auto channel = rig.Make(dialog);
+    EXPECT_EQ(channel->IsFromInternal(), row.fromInternal) << row.name;
+    EXPECT_EQ(channel->IsToInternal(), row.toInternal) << row.name;
+    EXPECT_EQ(channel->GetInfo(), L"Invoice 42") << row.name;
+  }
+  Rig rig;
+  EXPECT_EQ(rig.Make(Dialog(L"d1", DialogInfo::confirmed))->GetInfo(), L"");
+}
+
 // A call ringing on the desk phone: the pick-up calls the caller and
 // replaces the caller's early dialog.
 TEST(RemoteCallChannel, PickUpOfACallRingingOnTheDeskPhone) {
@@ -159,6 +188,42 @@ TEST(RemoteCallChannel, PickUpOfACallRingingOnTheDeskPhone) {
   EXPECT_EQ(request.replaces->toTag, "bob-tag");
   EXPECT_EQ(request.replaces->fromTag, "ann-tag");
   EXPECT_TRUE(request.replaces->earlyOnly);
+}
+
+// The new call takes the replaced party with its target parameters: a
+// camped-on call keeps the time it first came in, unless that is no number.
+TEST(RemoteCallChannel, PickUpCarriesTheReplacedPartysParameters) {
+  struct Row {
+    const char* name;
+    std::optional<std::wstring> received;
+    std::optional<std::wstring> passed;
+  };
+  const std::vector<Row> rows = {
+      {"a number", L"120", L"120"},
+      {"none", std::nullopt, std::nullopt},
+      {"no number", L"12s", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    // Ringing on ann's desk phone: bob is called back, ann's side is replaced.
+    DialogInfo dialog = Dialog(L"d1", DialogInfo::early, true);
+    dialog.local.targetParameters[L"x-camp-on-duration"] = L"30";
+    if (row.received) dialog.local.targetParameters[L"x-initial-received"] = *row.received;
+    const auto channel = rig.Make(dialog);
+    channel->PickUp();
+    ASSERT_EQ(rig.account.calls.requests.size(), 1u);
+    const mdl::OutgoingCallRequest& request = rig.account.calls.requests.front();
+    ASSERT_TRUE(request.replacedParty);
+    EXPECT_EQ(request.replacedParty->GetAddress(), L"ann@example.org");
+    EXPECT_EQ(request.replacedProperties.at(L"x-camp-on-duration"), L"30");
+    const auto found = request.replacedProperties.find(L"x-initial-received");
+    ASSERT_EQ(found != request.replacedProperties.end(), row.passed.has_value());
+    // The test runs within the second of the dialog's report.
+    if (row.passed) {
+      EXPECT_LE(std::stol(found->second) - std::stol(*row.passed), 1);
+    }
+  }
 }
 
 TEST(RemoteCallChannel, PickUpTargets) {

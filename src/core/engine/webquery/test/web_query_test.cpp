@@ -16,6 +16,7 @@
 #include "support/doubles/local_call_manager_double.h"
 #include "engine/rest/account_service_events.h"
 #include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_list_snapshot.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/remote_settings/test/document_text.h"
 #include "engine/webquery/call_service.h"
@@ -52,7 +53,9 @@ boost::shared_ptr<Call> MakeCall(const std::wstring& id, const std::wstring& nam
 struct Account : doubles::AccountDouble {
   explicit Account(mdl::ISettingsManager& settings) : doubles::AccountDouble(settings) {}
   mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
+  mdl::IMyCallsManager* GetMyCallsManager() override { return myCalls; }
   doubles::LocalCallManagerDouble calls;
+  mdl::IMyCallsManager* myCalls = nullptr;
 };
 
 class WebQueryTest : public ::testing::Test {
@@ -410,6 +413,9 @@ TEST_F(WebQueryTest, TheAccountsRemoteCallsArePickedUpThroughTheirChannels) {
   const auto ringing = call(L"ringing", true, false);
   const auto bare = call(L"bare", false, false);
   const auto own = call(L"own", true, true);
+  ringing->fromInternal = true;
+  ringing->info = L"Invoice 42";
+  bare->toInternal = true;
   const std::string listed = RemoteCallQuery("Get", "").body;
   const auto flags = [&](const std::string& id) {
     const std::size_t at = listed.find("\"callId\": \"" + id + "\"");
@@ -418,11 +424,12 @@ TEST_F(WebQueryTest, TheAccountsRemoteCallsArePickedUpThroughTheirChannels) {
       const std::size_t from = listed.find("\"" + name + "\": \"", at) + name.size() + 5;
       return listed.substr(from, listed.find('"', from) - from);
     };
-    return value("isLocalCall") + " " + value("pickupState");
+    return value("isLocalCall") + " " + value("pickupState") + " " + value("fromInternal") + " " +
+           value("toInternal") + " [" + value("info") + "]";
   };
-  EXPECT_EQ(flags("ringing"), "false true") << listed;
-  EXPECT_EQ(flags("bare"), "false false") << listed;
-  EXPECT_EQ(flags("own"), "true true") << listed;
+  EXPECT_EQ(flags("ringing"), "false true true false [Invoice 42]") << listed;
+  EXPECT_EQ(flags("bare"), "false false false true []") << listed;
+  EXPECT_EQ(flags("own"), "true true false false []") << listed;
 
   struct Row {
     const char* name;
@@ -449,6 +456,99 @@ TEST_F(WebQueryTest, TheAccountsRemoteCallsArePickedUpThroughTheirChannels) {
   EXPECT_EQ(RemoteCallQuery("Put", R"(, "event": {"callId": "ringing"})").body,
             Failure(3, "Didnt find call with specified call id"));
   EXPECT_EQ(ringing->pickUps, 0);
+}
+
+// What the server and the user's calls on all devices add to a call: its
+// counterpart there, and whether it can be parked now.
+TEST_F(WebQueryTest, CallsCarryTheirCounterpartAndWhetherTheyPark) {
+  doubles::MyCallsManagerDouble myCalls;
+  account.myCalls = &myCalls;
+  account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+      rstest::Configuration("<call-park-uri>sip:park@example.org</call-park-uri>"));
+  auto byCallId = boost::make_shared<doubles::RemoteCallDouble>(L"sip-call-3@host");
+  auto byInitialId = boost::make_shared<doubles::RemoteCallDouble>(L"device-9");
+  byInitialId->remoteParams[L"initial-call-id"] = L"sip-call-5@host";
+  myCalls.calls = {byInitialId, byCallId};
+  struct Row {
+    const wchar_t* id;
+    const wchar_t* sipCallId;
+    const char* remoteParty;
+    ILocalCallChannel::State state;
+    const wchar_t* remoteCallId;
+    const wchar_t* parkAllowed;
+  };
+  const std::vector<Row> rows = {
+      {L"3", L"sip-call-3@host", "<sip:ann@example.org>", ILocalCallChannel::StateConnected, L"sip-call-3@host",
+       L"true"},
+      {L"5", L"sip-call-5@host", "<sip:bea@example.org>", ILocalCallChannel::StateRinging, L"device-9", L"false"},
+      {L"7", L"other@host", "<sip:park@example.org>", ILocalCallChannel::StateConnected, L"", L"false"},
+  };
+  for (const Row& row : rows) {
+    auto call = MakeCall(row.id, L"Party", L"sip:party@example.org", row.state, L"state", false);
+    call->sipCallId = row.sipCallId;
+    call->remoteNameAddr = row.remoteParty;
+    account.calls.known.push_back(call);
+  }
+  for (const Row& row : rows) {
+    const Reply one = Calls("Get", "{\"callId\": \"" + brisol::WideToUtf8(row.id) + "\"}");
+    ASSERT_EQ(one.status, 200) << one.body;
+    EXPECT_EQ(brisol::ReadJsonTree(brisol::Utf8ToWide(one.body)).get<std::wstring>(L"remoteCallId"),
+              row.remoteCallId)
+        << one.body;
+    const auto event = sdk::CallToJson(account.calls.GetChannel(row.id), &account);
+    EXPECT_EQ(event.get<std::wstring>(L"remoteCallId"), row.remoteCallId) << row.id;
+    EXPECT_EQ(event.get<std::wstring>(L"parkAllowed"), row.parkAllowed) << row.id;
+  }
+  // Without a park server nothing parks.
+  account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(rstest::Configuration(""));
+  EXPECT_EQ(sdk::CallToJson(account.calls.GetChannel(L"3"), &account).get<std::wstring>(L"parkAllowed"), L"false");
+}
+
+// A local program's call query is answered from the copy the GUI thread
+// keeps, while the GUI thread is busy; the copy follows the calls.
+TEST_F(WebQueryTest, CallQueriesAreAnsweredWhileTheGuiThreadIsBusy) {
+  mdl::CallListSnapshot snapshot;
+  snapshot.Follow(&account.calls, &account);
+  endpoint = std::make_unique<mdl::QueryRequestHandler>(
+      router, server, [&](const boost::property_tree::wptree& query) { return snapshot.TryAnswer(query); });
+  server->AddHandler(L"/api/query", endpoint.get());
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->GetPort()) + "/api/query";
+  // Straight from this thread, which pumps no loop meanwhile: an answer
+  // that needed the GUI thread would time out.
+  const auto ask = [&](const std::string& document) {
+    auto reply = std::async(std::launch::async, [&] {
+      return ParseReply(Shell("curl -s -i --max-time 20 -H 'Content-Type: application/json' --data-binary " +
+                              Quote(document) + " " + Quote(url)));
+    });
+    return reply.get();
+  };
+  const std::string all = R"({"eventType": "callAPI", "requestType": "Get", "event": {}})";
+  EXPECT_EQ(ask(all).body, "{}\n");
+  auto call = MakeCall(L"4", L"Ann", L"sip:ann@example.org", ILocalCallChannel::StateRinging, L"ringing", true);
+  account.calls.known = {call};
+  account.calls.added(call);
+  EXPECT_NE(ask(all).body.find("\"statusEnum\": \"3\""), std::string::npos);
+  call->Move(ILocalCallChannel::StateConnected, L"connected");
+  const Reply one = ask(R"({"eventType": "callAPI", "requestType": "Get", "event": {"callId": "4"}})");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_NE(one.body.find("\"statusEnum\": \"5\""), std::string::npos) << one.body;
+  EXPECT_EQ(ask(R"({"eventType": "callAPI", "requestType": "Get", "event": {"callId": "9"}})").body,
+            Failure(2, "Not Found"));
+  // The copy answers as the handler on the GUI thread does.
+  boost::property_tree::wptree query;
+  query.put(L"eventType", L"callAPI");
+  query.put(L"requestType", L"Get");
+  query.put_child(L"event", boost::property_tree::wptree());
+  EXPECT_EQ(snapshot.TryAnswer(query)->text, router.Dispatch(query).text);
+  account.calls.known.clear();
+  account.calls.removed(call);
+  EXPECT_EQ(ask(all).body, "{}\n");
+  // What the copy does not hold goes to the GUI thread's handlers.
+  for (const char* other : {R"({"eventType": "callAPI", "requestType": "Get"})",
+                            R"({"eventType": "callAPI", "requestType": "Delete", "event": {"callId": "4"}})",
+                            R"({"eventType": "logAPI", "requestType": "Get", "event": {}})"}) {
+    EXPECT_FALSE(snapshot.TryAnswer(brisol::ReadJsonTree(brisol::Utf8ToWide(other)))) << other;
+  }
 }
 
 // The events of the calls, as the notification centre carries them.
@@ -481,6 +581,7 @@ class CallEventsTest : public ::testing::Test {
   boost::signals2::scoped_connection connection;
   std::vector<std::wstring> events;
   doubles::LocalCallManagerDouble calls;
+  httptest::FakeSettings settings;
 };
 
 TEST_F(CallEventsTest, CallsAreFollowedFromCreationToEnd) {
@@ -529,6 +630,43 @@ TEST_F(CallEventsTest, CallsAreFollowedFromCreationToEnd) {
   EXPECT_EQ(first.get<std::wstring>(L"remotePartyId"), L"sip:ann@example.org");
   EXPECT_EQ(first.get<std::wstring>(L"startTime"), L"0");
   EXPECT_EQ(first.get<std::wstring>(L"incoming"), L"false");
+}
+
+TEST_F(CallEventsTest, ACallLinkedToAnotherDeviceTellsItsEndOnce) {
+  Account account{settings};
+  doubles::MyCallsManagerDouble myCalls;
+  account.myCalls = &myCalls;
+  auto remote = boost::make_shared<doubles::RemoteCallDouble>(L"linked@host");
+  myCalls.calls = {remote};
+  sdk::CallService service(calls, nullptr, centre, &account);
+  service.EnableNotification(true);
+  auto linked = MakeCall(L"1", L"Ann", L"sip:ann@example.org", ILocalCallChannel::StateConnected, L"connected", true);
+  linked->sipCallId = L"linked@host";
+  auto alone = MakeCall(L"2", L"Bea", L"sip:bea@example.org", ILocalCallChannel::StateConnected, L"connected", true);
+  alone->sipCallId = L"alone@host";
+  auto ending = MakeCall(L"3", L"Cy", L"sip:cy@example.org", ILocalCallChannel::StateConnected, L"connected", true);
+  ending->sipCallId = L"linked@host";
+  for (const auto& call : {linked, alone, ending}) calls.added(call);
+  // The link is gone from the list by the time the call is disconnected:
+  // the one the call came with is told.
+  myCalls.calls.clear();
+  linked->Move(ILocalCallChannel::StateDisconnected, L"disconnected");
+  calls.removed(linked);
+  alone->Move(ILocalCallChannel::StateDisconnected, L"disconnected");
+  calls.removed(alone);
+  // Never disconnected: its end tells it.
+  calls.removed(ending);
+  std::vector<std::wstring> told;
+  for (const std::wstring& text : events) {
+    const auto tree = brisol::ReadJsonTree(text);
+    if (tree.get<std::wstring>(L"eventType") == L"remoteCallTerminated") {
+      told.push_back(tree.get<std::wstring>(L"callId"));
+    } else if (tree.get<std::wstring>(L"status", L"") == L"created") {
+      told.push_back(tree.get<std::wstring>(L"callId") + L" " + tree.get<std::wstring>(L"remoteCallId"));
+    }
+  }
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"1 linked@host", L"2 ", L"3 linked@host", L"linked@host",
+                                             L"linked@host"}));
 }
 
 TEST_F(CallEventsTest, WebSocketClientsGetThePagesEvents) {

@@ -41,6 +41,7 @@
 #include "platform/loopback_peer.h"
 
 #include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_list_snapshot.h"
 #include "engine/webquery/query_request_handler.h"
 #include "engine/webquery/query_router.h"
 #include "engine/webserver/http_server.h"
@@ -303,7 +304,10 @@ class Ours : public Peer {
       server_->SetDiscoveryFactory(nullptr);
       server_->Start();
       router_.Add(L"callAPI", &handler_);
-      endpoint_ = std::make_unique<mdl::QueryRequestHandler>(router_, server_);
+      // As the engine serves it: the call list from the copy the GUI thread keeps.
+      snapshot_.Follow(&account_.calls, &account_);
+      endpoint_ = std::make_unique<mdl::QueryRequestHandler>(
+          router_, server_, [this](const boost::property_tree::wptree& query) { return snapshot_.TryAnswer(query); });
       server_->AddHandler(L"/api/query", endpoint_.get());
     });
   }
@@ -343,6 +347,7 @@ class Ours : public Peer {
   Account account_{settings_};
   mdl::CallHandler handler_{[this]() -> mdl::IUserAccount* { return &account_; }};
   mdl::QueryRouter router_;
+  mdl::CallListSnapshot snapshot_;
   boost::shared_ptr<mdl::webserver::HttpServer> server_;
   std::unique_ptr<mdl::QueryRequestHandler> endpoint_;
   struct AtOnce : mdl::webserver::IRequestHandler {

@@ -1,0 +1,68 @@
+#include "app/page_contact_actions.h"
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/contact/list_contact.h"
+#include "imframe/iim_frame_manager.h"
+#include "smsframe/isms_frame_manager.h"
+
+namespace gui {
+
+namespace {
+
+brisol::LogChannel s_pageContactLog(L"restapi");
+
+mdl::JavascriptQueryResult NotSupported(const std::wstring& action) {
+  return mdl::JavascriptQueryResult(1, L"Action not supported: " + action);
+}
+
+}  // namespace
+
+PageContactActions::PageContactActions(std::function<IImFrameManager*()> chats, std::function<ISmsFrameManager*()> sms)
+    : chats_(std::move(chats)), sms_(std::move(sms)) {}
+
+mdl::JavascriptQueryResult PageContactActions::Perform(const std::wstring& action,
+                                                       const boost::shared_ptr<mdl::ListContact>& contact,
+                                                       const boost::shared_ptr<mdl::ILocalCallChannel>& call,
+                                                       const std::wstring& presenceType) {
+  if (!contact) return mdl::JavascriptQueryResult(9, L"Internal error");
+  if (action == L"chat") {
+    IImFrameManager* chats = chats_ ? chats_() : nullptr;
+    if (!chats) return NotSupported(action);
+    BLOG_DEBUG(s_pageContactLog) << L"Show chat for " << contact->GetDisplayName();
+    try {
+      chats->OpenImFrame(*contact);
+    } catch (const std::exception& e) {
+      BLOG_ERROR(s_pageContactLog) << L"Error when trying to show the chat " << brisol::Widen(e.what());
+      return mdl::JavascriptQueryResult(9, L"Internal error: " + brisol::Widen(e.what()));
+    }
+    return mdl::JavascriptQueryResult(std::wstring());
+  }
+  if (action == L"sms" && !call) {
+    ISmsFrameManager* sms = sms_ ? sms_() : nullptr;
+    if (!sms) return NotSupported(action);
+    BLOG_DEBUG(s_pageContactLog) << L"Send SMS to " << contact->GetDisplayName();
+    try {
+      sms->OpenSmsFrame(contact, std::wstring(), std::wstring());
+    } catch (const std::exception& e) {
+      // The window's outcome is not the page's to know; the log keeps it.
+      BLOG_ERROR(s_pageContactLog) << L"Error when trying to show the SMS window " << brisol::Widen(e.what());
+    }
+    return mdl::JavascriptQueryResult(std::wstring());
+  }
+  if (action == L"setPresence") {
+    if (presenceType.empty()) {
+      BLOG_TRACE(s_pageContactLog) << L"No presenceType parameter or parameter presenceType is empty for action "
+                                      L"setPresence";
+      return mdl::JavascriptQueryResult(1, L"Parameter presenceType is missing for action presence");
+    }
+    if (presenceType != L"customActivity" && presenceType != L"futurePresence" && presenceType != L"noEndTime") {
+      BLOG_TRACE(s_pageContactLog) << L"Failed to set presence, Invalid presenceType parmaeter value for action presence";
+      return mdl::JavascriptQueryResult(1,
+                                        L"Failed to set presence, Invalid presenceType parameter value for action presence");
+    }
+  }
+  return NotSupported(action);
+}
+
+}  // namespace gui

@@ -1,0 +1,115 @@
+// A local script's contact queries open the program's own windows: "chat"
+// the conversation with the contact, "sms" its SMS window, as the contact
+// list's buttons do; what has no window yet is refused, not faked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "calls_fixture.h"
+#include "support/free_port.h"
+
+namespace {
+
+using namespace callstest;
+
+struct Answer {
+  std::string status;
+  std::string body;
+};
+
+class WebContactActionsProgramTest : public CallsEndToEnd {
+ protected:
+  WebContactActionsProgramTest() { extraSettings = {{L"/webserver/port", std::to_wstring(testsupport::FreeTcpPort())}}; }
+
+  // The port the program's web server took, from its log.
+  int Port() {
+    static const std::regex kListening("Web server listening on 127\\.0\\.0\\.1:([0-9]+)");
+    std::smatch found;
+    const std::string log = session.Log();
+    return std::regex_search(log, found, kListening) ? std::stoi(found[1]) : 0;
+  }
+
+  // The window's top left corner (beside the main window, which starts
+  // further in) shows more than the black of a window not yet drawn.
+  static bool Painted(const X11Window& shown) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const XWindowAttributes area = shown.Area();
+    bool painted = false;
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), area.x + 8, area.y + 8, 1, 1, AllPlanes,
+                                  ZPixmap)) {
+      painted = XGetPixel(image, 0, 0) != 0;
+      XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return painted;
+  }
+
+  Answer Contact(const std::string& event) {
+    const std::string command = "curl -s --max-time 20 -o - -w '\\n%{http_code}' -H 'Content-Type: application/json' "
+                                "--data-binary '{\"eventType\": \"contactAPI\", \"event\": " +
+                                event + "}' http://127.0.0.1:" + std::to_string(Port()) + "/api/query";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n = 0;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      pclose(pipe);
+    }
+    const std::size_t cut = output.rfind('\n');
+    if (cut == std::string::npos) return {output, ""};
+    return {output.substr(cut + 1), output.substr(0, cut)};
+  }
+};
+
+TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContact) {
+  ASSERT_TRUE(WaitFor([&] { return Port() != 0; }, 30s)) << session.Log();
+
+  const Answer chat = Contact(R"({"action": "chat", "contact": "carol@127.0.0.1"})");
+  EXPECT_EQ(chat.status, "200") << chat.body;
+  X11Window conversation;
+  ASSERT_TRUE(WaitFor([&] { return conversation.FindOf(program->Pid(), window.Id(), "carol@127.0.0.1"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return Painted(conversation); }, 30s));
+  const XWindowAttributes chatArea = conversation.Area();
+  testsupport::gui::SaveScreenArea(chatArea.x, chatArea.y, chatArea.width, chatArea.height, "web-api-chat-window");
+  // Put away, so that the next window looked for is the SMS window.
+  ASSERT_TRUE(Xdotool({"windowunmap", "--sync", std::to_string(conversation.Id())}));
+
+  const Answer sms = Contact(R"({"action": "sms", "contact": "sip:dave@127.0.0.1"})");
+  EXPECT_EQ(sms.status, "200") << sms.body;
+  X11Window smsWindow;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return smsWindow.FindOf(program->Pid(), window.Id()) &&
+               smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
+      },
+      30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return Painted(smsWindow); }, 30s));
+  const XWindowAttributes smsArea = smsWindow.Area();
+  testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-window");
+
+  // No window for these yet: refused with the reason, nothing opened.
+  struct Row {
+    const char* event;
+    const char* body;
+  };
+  const Row rows[] = {
+      {R"({"action": "setPresence", "contact": "carol@127.0.0.1", "presenceType": "later"})",
+       "Failed to set presence, Invalid presenceType parameter value for action presence"},
+      {R"({"action": "setPresence", "contact": "carol@127.0.0.1"})",
+       "Parameter presenceType is missing for action presence"},
+      {R"({"action": "setPresence", "contact": "carol@127.0.0.1", "presenceType": "noEndTime"})",
+       "Action not supported: setPresence"},
+  };
+  for (const Row& row : rows) {
+    const Answer answer = Contact(row.event);
+    EXPECT_EQ(answer.status, "400") << row.event;
+    EXPECT_NE(answer.body.find(row.body), std::string::npos) << row.event << ": " << answer.body;
+  }
+}
+
+}  // namespace
