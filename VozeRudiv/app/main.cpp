@@ -1,15 +1,21 @@
 // The program's entry. The command line is read before the toolkit starts,
 // so "--dontstart" and a command line that is not understood end the
 // program without a display.
+#include <unistd.h>
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
+#include "app/resource_loader.h"
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "crashreport/crash_report.h"
+#include "platform/library_load_filter.h"
+#include "settings/app_settings.h"
 
 namespace {
 
@@ -19,15 +25,64 @@ void InstallCrashReport(const char* program) {
   try {
     const std::string path = program != nullptr ? program : "vozerudiv";
     crashreport::Install(crashreport::DefaultFolder(), path.substr(path.rfind('/') + 1), "");
+    // The program itself, in its reporter's role, tells the user.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0) crashreport::SetReporter(std::string(self, static_cast<std::size_t>(length)));
   } catch (const std::exception& e) {
     std::cerr << "No crash reports: " << e.what() << "\n";
+  }
+}
+
+// The reporter of a crash (see crashreport::SetReporter): the message the
+// crashed program left, in a window of its own, and nothing else.
+class CrashMessage : public wxApp {
+ public:
+  CrashMessage(wxString text, wxString caption) : text_(std::move(text)), caption_(std::move(caption)) {}
+  bool OnInit() override {
+    wxMessageDialog message(nullptr, text_, caption_, wxOK | wxICON_ERROR);
+    message.SetName("crash-message");
+    message.ShowModal();
+    return false;
+  }
+  int OnRun() override { return 0; }
+
+ private:
+  wxString text_;
+  wxString caption_;
+};
+
+// The libraries the branding keeps out of the process; with any listed, the
+// program starts itself again here, before a thread or a window exists.
+localmachine::LoadFilterStart StartLoadFilter(char** argv) {
+  try {
+    const AppSettings branding(gui::ResourceLoader::DefaultFolder() / "appsettings.dat");
+    return localmachine::StartLibraryLoadFilter(
+        localmachine::ParseExcludedLibraries(branding.GetString(L"hooks/exclude-hooks", L"")), argv);
+  } catch (const std::exception& e) {
+    localmachine::LoadFilterStart start;
+    start.failure = e.what();
+    return start;
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--crash-report") {
+    // No crash report of its own: a reporter that crashes tells nobody.
+    setenv("GDK_BACKEND", "x11", 0);
+    std::wstring caption = L"vozerudiv";
+    try {
+      caption = AppSettings(gui::ResourceLoader::DefaultFolder() / "appsettings.dat").GetApplicationName();
+    } catch (const std::exception&) {
+    }
+    wxApp::SetInstance(new CrashMessage(wxString::FromUTF8(argv[2]), caption));
+    wxEntry(argc, argv);
+    return 0;
+  }
   InstallCrashReport(argc > 0 ? argv[0] : nullptr);
+  localmachine::LoadFilterStart loadFilter = StartLoadFilter(argv);
   const std::vector<std::wstring> arguments = gui::ArgumentsOf(argc, argv);
   gui::CommandLineResult parsed = gui::ParseCommandLine(arguments);
   if (parsed.exitCode) {
@@ -40,7 +95,9 @@ int main(int argc, char** argv) {
   // Keyboard state is read through X11 (wxGetKeyState of keys other than
   // modifiers asserts under GTK's Wayland backend): Xwayland under Wayland.
   setenv("GDK_BACKEND", "x11", 0);
-  wxApp::SetInstance(new gui::VozeRudivApp(std::move(parsed.options), arguments));
+  auto* app = new gui::VozeRudivApp(std::move(parsed.options), arguments);
+  app->SetLoadFilterStart(std::move(loadFilter));
+  wxApp::SetInstance(app);
   const int result = wxEntry(argc, argv);
   const int ended = gui::VozeRudivApp::ExitCodeOfEndedStart();
   return ended >= 0 ? ended : result;

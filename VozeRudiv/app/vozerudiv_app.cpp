@@ -45,6 +45,10 @@
 #include "callservices/mute_state_resetter.h"
 #include "crashreport/crash_report.h"
 #include "externalapps/external_application_launcher.h"
+#include "featuremanager/feature_manager.h"
+#include "help/help_manager.h"
+#include "appremote/app_remote.h"
+#include "appremote/app_remote_bus_object.h"
 #include "app/window_geometry.h"
 #include "controls/message_dialog.h"
 #include "controls/program_look.h"
@@ -74,6 +78,7 @@
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
 #include "platform/isecurity.h"
+#include "platform/platform_utils.h"
 #include "platform/user_folders.h"
 #include "preferences/preference_dialog.h"
 #include "remotepersonalcallhandler/remote_personal_call_handler.h"
@@ -153,6 +158,7 @@ void VozeRudivApp::OnLoggingFailure(const std::string& what) {
 bool VozeRudivApp::OnInit() {
   OpenSettings();
   StartLogging();
+  LogLoadFilter();
   InstallLoggingAssertHandler();
   BLOG_INFO(brisol::log_channel::general) << L"Starting " << applicationName_ << L" "
                                           << brisol::Utf8ToWide(settings_->GetClientVersion());
@@ -169,10 +175,6 @@ bool VozeRudivApp::OnInit() {
   wxTranslations* translations = new wxTranslations;
   wxTranslations::Set(translations);
   wxFileTranslationsLoader::AddCatalogLookupPathPrefix(resources_->GetLocalesFolder());
-  const std::wstring language = settings_->GetString(L"/locale/language", std::wstring());
-  if (!language.empty()) {
-    translations->SetLanguage(language);
-  }
   StoreInstanceId();
   settings_->DeleteLegacyProtectedValues();
   StartEngine();
@@ -180,7 +182,6 @@ bool VozeRudivApp::OnInit() {
 
   alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
   Waits(L"Embedded browser");
-  Waits(L"Feature manager, help and call-to registration");
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
@@ -195,6 +196,7 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kLegalInformation);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kPrivacyPolicy);
   CreateAccount();
+  CreateFeatureManager();
   StartTrayIcon();
   CreateProgramExit();
   // Before the first window: the sign-in dialog may be up for long, and a
@@ -206,10 +208,7 @@ bool VozeRudivApp::OnInit() {
   if (engine_) services.http = engine_->GetHttpManager();
   SignInFlow::Hooks hooks;
   hooks.closeMainWindow = [this] { CloseMainWindow(); };
-  hooks.startMainWindow = [this](const std::wstring&) {
-    ShowMainWindow();
-    SetExitOnFrameDelete(true);
-  };
+  hooks.startMainWindow = [this](const std::wstring& view) { ShowMainWindow(view); };
   hooks.exit = [this] {
     wxCommandEvent exit(wxEVT_MENU, kCommandExit);
     wxPostEvent(this, exit);
@@ -227,7 +226,8 @@ bool VozeRudivApp::OnInit() {
   StartMessageWindows();
   Waits(L"GUI managers");
 
-  ShowMainWindow();
+  ShowMainWindow(settings_->GetString(L"/general/view", L"Standard2"));
+  OfferRemoteControl();
   if (!options_.callUri.empty()) {
     HandleCallRequest(options_.callUri);
   }
@@ -239,6 +239,19 @@ bool VozeRudivApp::OnInit() {
     logging_->FlushLogFiles();
   });
   return true;
+}
+
+void VozeRudivApp::LogLoadFilter() {
+  for (const std::string& name : loadFilter_.dropped) {
+    BLOG_WARNING(brisol::log_channel::general) << L"The library " << brisol::Utf8ToWide(name)
+                                               << L" of hooks/exclude-hooks is one the program needs: not refused";
+  }
+  if (!loadFilter_.failure.empty()) {
+    BLOG_ERROR(brisol::log_channel::general) << L"VozeRudivApp::Initialize. Exception caught: "
+                                             << brisol::Utf8ToWide(loadFilter_.failure);
+  } else if (loadFilter_.active) {
+    BLOG_INFO(brisol::log_channel::general) << L"Library-load filter active";
+  }
 }
 
 void VozeRudivApp::OpenSettings() {
@@ -576,7 +589,16 @@ void VozeRudivApp::OnLogout(wxCommandEvent&) {
 }
 
 void VozeRudivApp::CloseMainWindow() {
-  // The sign-in dialog follows: the program goes on without a window.
+  // The sign-in dialog follows: the program goes on without a window, and
+  // a restart notice of the user who leaves goes with them.
+  if (features_) {
+    features_->StopView(true);
+  } else {
+    CloseWindow();
+  }
+}
+
+void VozeRudivApp::CloseWindow() {
   SetExitOnFrameDelete(false);
   if (frame_ == nullptr) {
     return;
@@ -586,6 +608,98 @@ void VozeRudivApp::CloseMainWindow() {
   frame_->Hide();
   frame_->Close(true);
   frame_ = nullptr;
+}
+
+void VozeRudivApp::CreateFeatureManager() {
+  mdl::FeatureManager::Services services;
+  services.remoteSettings = account_ ? account_->GetRemoteSettingsManager() : nullptr;
+  services.settings = settings_.get();
+  services.host = this;
+  services.timers = &mdl::GlibTimerSource();
+  services.notifyProxySettingsChanged = [this] {
+    if (account_) account_->NotifyProxySettingsChanged();
+  };
+  services.applicationName = applicationName_;
+  services.razeverIdiravuriOption = options_.premiumAttendant;
+  features_ = std::make_unique<mdl::FeatureManager>(std::move(services));
+  features_->ApplyLanguage(settings_->GetString(L"/locale/language", std::wstring()));
+}
+
+mdl::IFeatureManager* VozeRudivApp::GetFeatureManager() { return features_.get(); }
+
+void VozeRudivApp::OfferRemoteControl() {
+  if (!instance_ || instance_->SessionBus() == nullptr) {
+    BLOG_INFO(brisol::log_channel::general) << L"No session bus: no remote control for other programs";
+    return;
+  }
+  mdl::AppRemote::Services services;
+  services.signedIn = [this] { return account_ && account_->IsSignedIn(); };
+  const auto remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  services.domain = [remoteSettings] {
+    const auto remote = remoteSettings();
+    return remote ? remote->GetDomain(L"") : std::wstring();
+  };
+  services.answerPlaces = [remoteSettings] {
+    const auto remote = remoteSettings();
+    return remote ? remote->GetAnswerPlaces() : mdl::IRemoteSettings::AnswerPlaces();
+  };
+  services.callHere = [this](const resip::NameAddr& target) {
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call";
+    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) calls->CreateOutgoing(target, true);
+  };
+  services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType;
+    // A manager of its own: the answer place is this call's alone.
+    mdl::CallManager calls(mdl::CallManager::ApplicationServices());
+    calls.GetNextCallOptions().answerPlaceType = answerPlaceType;
+    calls.Create(target);
+  };
+  services.bringToFront = [this] {
+    if (alertHandler_) alertHandler_->BringToFront(1);
+  };
+  remote_ = std::make_unique<mdl::AppRemote>(std::move(services));
+  try {
+    remoteObject_ = std::make_unique<mdl::AppRemoteBusObject>(instance_->SessionBus(), *remote_);
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control offered at "
+                                            << brisol::Utf8ToWide(mdl::AppRemoteBusObject::kObjectPath);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::general) << L"No remote control for other programs: "
+                                             << brisol::Utf8ToWide(e.what());
+  }
+}
+
+mdl::IViewHost::WindowKind VozeRudivApp::RunningWindow() const {
+  return frame_ != nullptr ? StandardWindow : NoWindow;
+}
+
+void VozeRudivApp::SetLayout(int layout) {
+  if (frame_ != nullptr) frame_->SetLayout(static_cast<StandardView2::ViewLayout>(layout));
+}
+
+void VozeRudivApp::SaveLayout() {
+  if (frame_ != nullptr) frame_->SaveLayout();
+}
+
+void VozeRudivApp::RestoreLayout() {
+  if (frame_ != nullptr) settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
+}
+
+void VozeRudivApp::ShowWindow(bool show) {
+  if (frame_ == nullptr) return;
+  if (!show) {
+    BLOG_INFO(brisol::log_channel::general) << L"Started in the background";
+    return;
+  }
+  frame_->Show();
+  frame_->Iconize(false);
+  frame_->Raise();
+  BLOG_INFO(brisol::log_channel::general) << L"Main window shown";
+}
+
+void VozeRudivApp::GrowWindow(int dx, int dy) {
+  if (frame_ != nullptr) frame_->SetSize(frame_->GetSize() + wxSize(dx, dy));
 }
 
 void VozeRudivApp::CreateServerDialogManagers() {
@@ -616,7 +730,23 @@ void VozeRudivApp::CreateServerDialogManagers() {
   });
 }
 
-void VozeRudivApp::ShowMainWindow() {
+void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
+  // The first start of a run in the background stays hidden; a start after
+  // a new sign-in is the user's own.
+  const bool show = !options_.background || startedOnce_;
+  startedOnce_ = true;
+  if (features_) {
+    features_->StartView(view, show);
+  } else if (CreateWindow(StandardWindow)) {
+    SetLayout(StandardView2::LayoutOfView(view));
+    RestoreLayout();
+    ShowWindow(show);
+  }
+}
+
+bool VozeRudivApp::CreateWindow(WindowKind kind) {
+  // No ACD agent window in this program: the feature manager offers none.
+  if (kind != StandardWindow) return false;
   FrameServices services;
   services.settings = settings_.get();
   services.branding = branding_.get();
@@ -645,6 +775,13 @@ void VozeRudivApp::ShowMainWindow() {
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
+  services.featureManager = features_.get();
+  // After the menu's handler has returned: the change may close the window.
+  services.changeView = [this](const std::wstring& view) {
+    CallAfter([this, view] {
+      if (features_) features_->ChangeView(view);
+    });
+  };
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
   if (account_) {
@@ -671,19 +808,13 @@ void VozeRudivApp::ShowMainWindow() {
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
-  frame_->SetLayout(StandardView2::LayoutOfView(settings_->GetString(L"/general/view", L"Standard2")));
-  settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
   if (!engine_) {
     frame_->ShowStatus(L"The engine did not start (see the log).");
   }
   SetTopWindow(frame_);
-  if (options_.background) {
-    BLOG_INFO(brisol::log_channel::general) << L"Started in the background";
-    return;
-  }
-  frame_->Show();
-  BLOG_INFO(brisol::log_channel::general) << L"Main window shown";
+  SetExitOnFrameDelete(true);
+  return true;
 }
 
 AbstractView* VozeRudivApp::GetMainView() { return frame_; }
@@ -737,31 +868,6 @@ void VozeRudivApp::HandleOpenUrl(const std::wstring& uri) {
   });
 }
 
-namespace {
-
-// "tel:+47 22-33" and "callto://1234" to the number alone; other text as
-// it stands.
-std::wstring NumberOfCallRequest(const std::wstring& text) {
-  std::wstring rest = text;
-  for (const std::wstring scheme : {L"tel:", L"callto:"}) {
-    if (rest.size() >= scheme.size() &&
-        std::equal(scheme.begin(), scheme.end(), rest.begin(),
-                   [](wchar_t a, wchar_t b) { return a == static_cast<wchar_t>(std::towlower(b)); })) {
-      rest.erase(0, scheme.size());
-      while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
-      break;
-    }
-  }
-  if (rest.size() == text.size()) return text;
-  // A number's visual separators are no part of a SIP user name.
-  if (rest.find_first_not_of(L"0123456789+*# -.()") == std::wstring::npos) {
-    rest.erase(std::remove_if(rest.begin(), rest.end(), [](wchar_t c) { return std::wcschr(L" -.()", c) != nullptr; }),
-               rest.end());
-  }
-  return rest;
-}
-
-}  // namespace
 
 void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   mdl::ILocalCallManager* calls = GetLocalCallManager();
@@ -772,15 +878,11 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   }
   const auto [number, digits] = DtmfSender::SplitDialString(uri);
   const boost::shared_ptr<mdl::IRemoteSettings> remote = account_->GetRemoteSettings();
-  const std::wstring address =
-      mdl::CallAddressFromText(NumberOfCallRequest(number), remote ? remote->GetDomain(L"") : std::wstring());
   boost::shared_ptr<mdl::ILocalCallChannel> call;
   try {
-    const resip::NameAddr target(resip::Data(brisol::WideToUtf8(address)));
-    if (target.uri().host().empty()) throw std::invalid_argument("no host");
-    call = callManager_->Create(target);
+    call = callManager_->Create(mdl::MakeDialUri(number, remote ? remote->GetDomain(L"") : std::wstring()));
   } catch (const std::exception& e) {
-    BLOG_WARNING(brisol::log_channel::general) << L"The call request is no address to call: " << address << L" ("
+    BLOG_WARNING(brisol::log_channel::general) << L"The call request is no address to call: " << number << L" ("
                                                << brisol::Utf8ToWide(e.what()) << L")";
     if (frame_ != nullptr) frame_->EndCallRequest();
     return;
@@ -929,6 +1031,8 @@ void VozeRudivApp::ExitCleanUp() {
   // The tray goes first: nothing may reach it while the rest ends.
   if (tray_) tray_->Stop();
   signIn_.reset();
+  remoteObject_.reset();
+  remote_.reset();
   instance_.reset();
   // What follows the account's calls before the account.
   StopRpcServer();
@@ -953,6 +1057,8 @@ void VozeRudivApp::ExitCleanUp() {
   imFrames_.reset();
   infoMessages_.reset();
   smsFrames_.reset();
+  // After the main window, which reads it, and before the account it follows.
+  features_.reset();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();
@@ -1011,7 +1117,17 @@ std::wstring VozeRudivApp::FindLogFile(bool previous) {
 void VozeRudivApp::ShowHelp() {
   const std::wstring url = branding_->GetHelpUrl();
   if (url.empty()) {
-    BLOG_INFO(brisol::log_channel::general) << L"No help address in the branding; built-in help waits for its part";
+    HelpManager::Services services;
+    services.resources = ResourceLoader::DefaultFolder();
+    services.language = [this] {
+      const auto remote = account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+      return remote ? remote->GetLanguage() : std::wstring();
+    };
+    services.open = [](const std::wstring& uri, std::string* error) {
+      return LaunchWithDefaultHandler(uri, error);
+    };
+    std::wstring problem;
+    if (!HelpManager(std::move(services)).ShowHelp(&problem) && frame_ != nullptr) frame_->ShowStatus(problem);
     return;
   }
   if (!wxLaunchDefaultBrowser(url)) {

@@ -14,6 +14,8 @@
 #include "app/iapp_information.h"
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
+#include "featuremanager/iview_host.h"
+#include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
 #include "serversettings/dialog_managers.h"
@@ -27,7 +29,10 @@ class Logging;
 
 namespace mdl {
 class Engine;
+class AppRemote;
+class AppRemoteBusObject;
 class ExternalApplicationLauncher;
+class FeatureManager;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -60,7 +65,11 @@ class SignInFlow;
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
 // through mdl::IAppServices. GUI thread.
-class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices, public mdl::IAppInformation {
+class VozeRudivApp : public wxApp,
+                     public mdl::IAppServices,
+                     public IGuiServices,
+                     public mdl::IAppInformation,
+                     private mdl::IViewHost {
  public:
   // The command line was read before the toolkit started (main.cpp).
   VozeRudivApp(AppOptions options, std::vector<std::wstring> arguments);
@@ -69,6 +78,9 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   // What main returns when OnInit ended the program on purpose (a start
   // forwarded to the running instance): 0; else the toolkit's failure.
   static int ExitCodeOfEndedStart();
+  // What main's start of the library-load filter did, logged once the log
+  // is open.
+  void SetLoadFilterStart(localmachine::LoadFilterStart start) { loadFilter_ = std::move(start); }
 
   // Installs the logging core's exception handler, before anything logs.
   bool Initialize(int& argc, wxChar** argv) override;
@@ -97,6 +109,7 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
   AbstractView* GetMainView() override;
+  mdl::IFeatureManager* GetFeatureManager() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;
   bool IsPaDev() const override { return options_.paDev; }
@@ -113,11 +126,28 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
  private:
   void OpenSettings();
   void StartLogging();
+  void LogLoadFilter();
   // False when another instance took the command line.
   bool KeepToOneInstance();
   void StoreInstanceId();
   void StartEngine();
-  void ShowMainWindow();
+  // The feature manager chooses the view; the windows are built here.
+  void CreateFeatureManager();
+  // Other programs of the user reach the running program on the session
+  // bus, beside its instance name.
+  void OfferRemoteControl();
+  void ShowMainWindow(const std::wstring& view);
+  // mdl::IViewHost: the main window the feature manager drives.
+  WindowKind RunningWindow() const override;
+  bool CreateWindow(WindowKind kind) override;
+  void SetLayout(int layout) override;
+  void SaveLayout() override;
+  void RestoreLayout() override;
+  void AfterStart() override {}
+  void ShowWindow(bool show) override;
+  void CloseWindow() override;
+  void NotifyMessagesChanged() override {}
+  void GrowWindow(int dx, int dy) override;
   // The account the sign-in dialog and the main window work with; none
   // without an engine.
   void CreateAccount();
@@ -207,11 +237,17 @@ class VozeRudivApp : public wxApp, public mdl::IAppServices, public IGuiServices
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
+  // After the account, whose configuration updates it follows.
+  std::unique_ptr<mdl::FeatureManager> features_;
+  bool startedOnce_ = false;
+  std::unique_ptr<mdl::AppRemote> remote_;
+  std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
+  localmachine::LoadFilterStart loadFilter_;
 };
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct Prepared {
   char folder[4096] = {};
   char program[64] = "vozerudiv";
   char version[64] = {};
+  char reporter[4096] = {};
   long utcOffsetSeconds = 0;
 };
 Prepared g_prepared;
@@ -171,6 +173,34 @@ void CopyMaps(int fd) {
   ::close(maps);
 }
 
+// The message for the user, from a process of its own: this one is dying,
+// and must not wait for a click. Forked twice, so that the reporter is
+// nobody's child here and outlives the process; both forks only exec or
+// exit (async-signal-safe).
+void StartReporter(const Text& message) {
+  if (g_prepared.reporter[0] == '\0') return;
+  char text[sizeof(Text)];
+  std::size_t length = std::strlen(message.Get());
+  if (length >= sizeof(text)) length = sizeof(text) - 1;
+  std::memcpy(text, message.Get(), length);
+  while (length > 0 && text[length - 1] == '\n') --length;
+  text[length] = '\0';
+  const pid_t first = ::fork();
+  if (first == 0) {
+    if (::fork() == 0) {
+      char option[] = "--crash-report";
+      char* const argv[] = {g_prepared.reporter, option, text, nullptr};
+      ::execve(g_prepared.reporter, argv, environ);
+    }
+    ::_exit(0);
+  }
+  if (first > 0) {
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   // A second fault while writing goes straight to the system.
@@ -215,6 +245,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
       message.Add(")\n");
     }
     WriteText(STDERR_FILENO, message);
+    StartReporter(message);
   }
   // Back to the system's handling, with the real state: the kernel's core
   // (or systemd-coredump) follows, as its policy says.
@@ -252,6 +283,10 @@ void OnTerminate() {
 
 void SetProgramName(const std::string& programName) {
   CopyBounded(g_prepared.program, sizeof(g_prepared.program), SafeName(programName));
+}
+
+void SetReporter(const std::string& program) {
+  CopyBounded(g_prepared.reporter, sizeof(g_prepared.reporter), program);
 }
 
 void Install(const fs::path& folder, const std::string& programName, const std::string& version) {

@@ -25,6 +25,11 @@ void Install(const boost::filesystem::path& folder, const std::string& programNa
 // characters other than letters, digits, "-" and "_" become "_".
 void SetProgramName(const std::string& programName);
 
+// The program that tells the user, started detached after the report is
+// written with the arguments "--crash-report" and the message (the text of
+// standard error). Empty: none.
+void SetReporter(const std::string& program);
+
 // The default folder: the user's state folder's "crashes".
 boost::filesystem::path DefaultFolder();
 

@@ -80,6 +80,9 @@ struct FrameServices {
   // Ends the session and returns to the sign-in dialog; empty: the entry is
   // disabled.
   std::function<void()> signOut;
+  // The user picked a view in the View menu ("Standard2", "Attendant",
+  // "RazeverIdiravuri", "ACD"); without it the window switches its own layout.
+  std::function<void(const std::wstring& view)> changeView;
   // The log file of this run or, with true, of the one before; empty when
   // there is none.
   std::function<std::wstring(bool previous)> findLogFile;

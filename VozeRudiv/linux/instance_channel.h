@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct _GDBusConnection;
+
 namespace gui {
 
 // One program per user session: the first start owns the channel, a later
@@ -22,6 +24,9 @@ class IInstanceChannel {
   virtual Claim ClaimOrForward(const std::vector<std::wstring>& arguments, ForwardedHandler handler) = 0;
   // What the channel goes over, for the log.
   virtual std::wstring Describe() const = 0;
+  // The session-bus connection that owns the instance name, where the
+  // program's other objects are offered; null over a local socket.
+  virtual _GDBusConnection* SessionBus() const { return nullptr; }
 };
 
 // Over the session bus: the well-known name "com.brisol.VozeRudiv.Instance"

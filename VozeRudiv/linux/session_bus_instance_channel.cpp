@@ -5,6 +5,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "linux/instance_channel.h"
+#include "platform/bus_caller.h"
 
 namespace gui {
 namespace {
@@ -67,6 +68,7 @@ class SessionBusInstanceChannel : public IInstanceChannel {
   std::wstring Describe() const override {
     return L"session bus name " + brisol::Utf8ToWide(kBusName);
   }
+  GDBusConnection* SessionBus() const override { return connection_; }
 
  private:
   bool Register() {
@@ -128,6 +130,15 @@ class SessionBusInstanceChannel : public IInstanceChannel {
   static void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto* channel = static_cast<SessionBusInstanceChannel*>(self);
+    // A forwarded command line places calls: only the user's own starts.
+    std::wstring why;
+    if (!platform::IsCallerOfThisUser(channel->connection_, sender, &why)) {
+      BLOG_WARNING(brisol::log_channel::general) << L"Refused a command line of " << brisol::Utf8ToWide(sender)
+                                                 << L": " << why;
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                 "Only the program's own user may forward a command line");
+      return;
+    }
     if (g_strcmp0(method, "Forward") != 0) {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
                                             method);

@@ -96,7 +96,7 @@ StandardView2::StandardView2(FrameServices services, StandardViewServices viewSe
   Bind(wxEVT_KWEND_TAB_CHANGED, &StandardView2::OnTabChanged, this);
   Bind(wxEVT_ICONIZE, &StandardView2::OnMinimize, this);
   Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
-  for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri})
+  for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent})
     Bind(wxEVT_MENU, &StandardView2::OnViewCommand, this, id);
 }
 
@@ -524,8 +524,15 @@ void StandardView2::SaveLayout() {
 void StandardView2::OnViewCommand(wxCommandEvent& event) {
   const std::wstring view = event.GetId() == cmd::kViewAttendant          ? L"Attendant"
                             : event.GetId() == cmd::kViewRazeverIdiravuri ? L"RazeverIdiravuri"
+                            : event.GetId() == cmd::kViewAcdAgent         ? L"ACD"
                                                                           : L"Standard2";
   BLOG_INFO(brisol::log_channel::userinteraction) << L"Switch to the view " << view;
+  if (Services().changeView) {
+    // The checks follow the layout the change ends in, not the click.
+    UpdateViewMenuChecks();
+    Services().changeView(view);
+    return;
+  }
   SaveLayout();
   Services().settings->SetString(L"/general/view", view);
   SetLayout(LayoutOfView(view));

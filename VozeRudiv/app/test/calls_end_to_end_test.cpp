@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -160,16 +161,48 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
 
 // "1234" and Return in the dial field: an INVITE to 1234 reaches the user
 // agent registered as 1234, which is busy.
+// "1234" registered at kamailio; a sipp takes its one call and refuses it
+// as busy.
+struct Busy1234 {
+  explicit Busy1234(sipfixture::KamailioPeer& kamailio)
+      : registration("uac_register_contact.xml",
+                     {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-au", "1234", "-ap", "secret",
+                      "-key", "contact_port", std::to_string(callee.Port())}) {}
+  sipfixture::SippPeer callee{"uas_busy_for_1234.xml"};
+  sipfixture::SippPeer registration;
+};
+
 TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
-  sipfixture::SippPeer callee("uas_busy_for_1234.xml");
-  sipfixture::SippPeer registration("uac_register_contact.xml",
-                                    {"-s", "1234", "127.0.0.1:" + std::to_string(kamailio.TcpPort()), "-au", "1234", "-ap",
-                                     "secret", "-key", "contact_port", std::to_string(callee.Port())});
+  Busy1234 busy(kamailio);
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
-      << registration.Messages() << registration.Errors();
+      << busy.registration.Messages() << busy.registration.Errors();
   Dial("1234");
-  ASSERT_TRUE(WaitFor([&] { return !callee.Running(); }, 30s)) << callee.Messages() << session.Log();
-  EXPECT_TRUE(callee.Passed()) << callee.Messages() << callee.Errors();
+  ASSERT_TRUE(WaitFor([&] { return !busy.callee.Running(); }, 30s)) << busy.callee.Messages() << session.Log();
+  EXPECT_TRUE(busy.callee.Passed()) << busy.callee.Messages() << busy.callee.Errors();
+}
+
+// Another program of the user's session asks the running program on the
+// session bus: signed in, and a "tel:" link with separators is called.
+TEST_F(CallsEndToEnd, AProgramOfTheSessionPlacesACallOverTheRemoteControlObject) {
+  Busy1234 busy(kamailio);
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
+      << busy.registration.Messages() << busy.registration.Errors();
+  const auto remote = [](const std::string& call) {
+    const std::string command =
+        "gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path /com/brisol/VozeRudiv/AppRemote "
+        "--method com.brisol.VozeRudiv.AppRemote1." + call + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pipe) pclose(pipe);
+    return output;
+  };
+  EXPECT_EQ(remote("GetStatus"), "(uint32 0,)\n");
+  EXPECT_EQ(remote("PlaceCall 'tel:12-34'"), "(true,)\n");
+  ASSERT_TRUE(WaitFor([&] { return !busy.callee.Running(); }, 30s)) << busy.callee.Messages() << session.Log();
+  EXPECT_TRUE(busy.callee.Passed()) << busy.callee.Messages() << busy.callee.Errors();
+  EXPECT_NE(remote("PlaceCall 'sip:'").find("com.brisol.VozeRudiv.AppRemote1.Error.InvalidNumber"), std::string::npos);
 }
 
 // A call to a busy party: the call fails with "Busy" and the busy tone.

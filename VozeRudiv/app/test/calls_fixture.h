@@ -66,7 +66,8 @@ class CallsEndToEnd : public ::testing::Test {
         ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings>"
         // The codecs calls may carry; sipp and baresip offer plain RTP.
         "<configuration-settings><codecs><codec name=\"opus\" rate=\"48000\"/><codec name=\"pcmu\" rate=\"8000\"/>"
-        "<codec name=\"pcma\" rate=\"8000\"/><codec name=\"telephone-event\" rate=\"8000\"/></codecs>"
+        "<codec name=\"pcma\" rate=\"8000\"/><codec name=\"telephone-event\" rate=\"8000\"/></codecs>" +
+        configurationSettings +
         "</configuration-settings><security-settings><srtp-support>off</srtp-support></security-settings></user-info>";
     server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
                     "}}");
@@ -152,6 +153,8 @@ class CallsEndToEnd : public ::testing::Test {
   X11Window window;
   // More of the configuration's user settings (activities, features).
   std::string userSettings;
+  // More of its configuration settings (views, addresses).
+  std::string configurationSettings;
   // Settings the program starts with besides the fixture's own.
   std::vector<std::pair<std::wstring, std::wstring>> extraSettings;
 };

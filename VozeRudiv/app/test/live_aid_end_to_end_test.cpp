@@ -42,6 +42,43 @@ class LiveAidEndToEnd : public CallsEndToEnd {
   }
 };
 
+// The user left the program in the attendant view, which the server no
+// longer offers: once signed in, the configuration asks for a restart, and
+// "Restart now" brings the main window back in the standard view, which is
+// remembered.
+class ViewRestartEndToEnd : public LiveAidEndToEnd {
+ protected:
+  ViewRestartEndToEnd() {
+    extraSettings = {{L"/general/view", L"Attendant"}};
+    configurationSettings = "<attendant-view enabled=\"false\"/>";
+  }
+};
+
+TEST_F(ViewRestartEndToEnd, AViewTheServerNoLongerOffersIsLeftForTheStandardViewOnRestart) {
+  const std::string notice = "must be restarted for changes to take effect.[Restart now]";
+  ASSERT_TRUE(WaitFor([&] { return session.Logged(notice); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Starting view: Attendant. Current: ")) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Restart now").has_value(); })) << session.Log();
+  Screenshot("view-restart-e2e-notice");
+  // The click closes the window: no moving away over it afterwards.
+  const auto spot = SpotOf("Restart now");
+  const auto presenceLinks = [&] { return Count(session.Log(), "Live aid action \"Set your presence\""); };
+  const std::size_t linksBefore = presenceLinks();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Starting view: Standard2. Current: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle click on restart")) << session.Log();
+  // The new window, laid out (its panel tells where its links are), without
+  // the notice.
+  ASSERT_TRUE(WaitFor([&] {
+    return Count(session.Log(), "Main window shown") == 2 && session.Logged("Change layout to 1") &&
+           presenceLinks() > linksBefore && window.FindOf(program->Pid());
+  })) << session.Log();
+  Screenshot("view-restart-e2e-standard");
+  kill(program->Pid(), SIGTERM);
+  EXPECT_EQ(program->WaitForExit(), 0);
+  EXPECT_EQ(session.Stored(L"/general/view"), L"Standard2");
+}
+
 // Nobody is registered as "nobody": kamailio answers 404, the panel says
 // why and offers Retry, and Retry calls again (and fails again the same way).
 TEST_F(LiveAidEndToEnd, ACallToAnUnknownUserShowsWhyAndItsRetryCallsAgain) {

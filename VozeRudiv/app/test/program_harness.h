@@ -90,6 +90,13 @@ class Session {
     mdl::SettingsBatch batch(settings, true);
     for (const auto& [key, value] : values) batch.SetString(key, value);
   }
+  // A value the program stored (read after it ended); empty when none.
+  std::wstring Stored(const std::wstring& key) const {
+    const fs::path config = dir_.Path() / "config" / "VozeRudiv";
+    mdl::SettingsManager settings(mdl::SettingsLocation{config / "config.dat", dir_.Path() / "data" / "VozeRudiv"},
+                                  boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
+    return settings.GetString(key, std::wstring());
+  }
 
   std::vector<std::string> Environment() const {
     // An extra entry takes the place of the test's own of that name (the

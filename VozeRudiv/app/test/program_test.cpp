@@ -88,6 +88,26 @@ TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses)
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
 }
 
+// After a crash the program, started again as the crash's reporter, shows
+// the message the crashed one left; OK ends it.
+TEST(Program, AsACrashsReporterItShowsTheMessageUntilTheUserTakesIt) {
+  Session session(TheTestsBus());
+  const std::string message =
+      "An internal error has occurred. A diagnostics report was saved in '/home/u/.local/state/crash.txt'";
+  Program program(session, {"--crash-report", message});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
+  EXPECT_FALSE(program.ExitCode()) << "the message waits for the user";
+  EXPECT_EQ(window.TitleOf(window.Id()), "VozeRudiv");
+  std::this_thread::sleep_for(300ms);  // painted after it is mapped, as above
+  const XWindowAttributes& area = window.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-crash-message");
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_FALSE(session.Logged("Start-up done")) << "nothing of the program itself runs";
+}
+
 // Nothing stored: the sign-in dialog comes first, and closing it ends the
 // program.
 TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -48,7 +49,7 @@ enum class Crash { Segfault, Abort, UncaughtException };
 
 // Runs a child that installs the handler and crashes; returns the signal
 // that ended it (0 when it ended otherwise) and its standard error.
-int CrashChild(const fs::path& folder, Crash crash, std::string& standardError) {
+int CrashChild(const fs::path& folder, Crash crash, std::string& standardError, const std::string& reporter = "") {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
@@ -63,6 +64,7 @@ int CrashChild(const fs::path& folder, Crash crash, std::string& standardError) 
     (void)secret[0];
     crashreport::Install(folder, "early", "");
     crashreport::Install(folder, "Voze Rudiv/..", "1.2.3.4");  // the branding's name, made a safe file name
+    crashreport::SetReporter(reporter);
     switch (crash) {
       case Crash::Segfault:
         CrashReportTestFault();
@@ -121,6 +123,26 @@ TEST(CrashReport, AFatalSignalLeavesAPrivateReportAndReachesTheSystem) {
         << standardError;
     EXPECT_NE(standardError.find(c.stderrHolds), std::string::npos) << standardError;
   }
+}
+
+// The user hears of it from a process of its own, which outlives the
+// crashed one: it gets the message standard error got.
+TEST(CrashReport, TheReporterProgramGetsTheMessageAfterTheProcessHasDied) {
+  testsupport::TempDir temp;
+  const fs::path record = temp.Path() / "told";
+  const fs::path reporter = temp.Path() / "reporter.sh";
+  std::ofstream(reporter.string()) << "#!/bin/sh\nprintf '%s\\n' \"$1\" \"$2\" > '" << record.string()
+                                   << ".tmp' && mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+  ::chmod(reporter.c_str(), 0700);
+  std::string standardError;
+  EXPECT_EQ(CrashChild(temp.Path() / "crashes", Crash::Segfault, standardError, reporter.string()), SIGSEGV);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<fs::path> reports = Reports(temp.Path() / "crashes");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ReadAll(record), "--crash-report\n" + std::string(crashreport::kSavedText) + reports[0].string() + "'\n");
 }
 
 TEST(CrashReport, TwoCrashesInOneSecondLeaveTwoReports) {

@@ -32,6 +32,7 @@ struct AppServicesDouble : mdl::IAppServices {
   gui::ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   gui::InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
   gui::AbstractView* GetMainView() override { return nullptr; }
+  mdl::IFeatureManager* GetFeatureManager() override { return nullptr; }
   gui::ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return nullptr; }
   gui::ICallerIdDialogManager* GetCallerIdDialogManager() override { return nullptr; }
   std::wstring FindLogFile(bool) override { return std::wstring(); }

@@ -275,6 +275,10 @@ struct QueueManagerDouble : mdl::IQueueManager {
 
 struct FeatureManagerDouble : mdl::IFeatureManager {
   Views GetAvailableViews() const override { return views; }
+  bool IsAttendantView() const override { return false; }
+  bool KeepBlindTransferredCallsInAttendantViewUntilCompleted() const override { return false; }
+  bool GetRefreshFlag(int) const override { return false; }
+  void SetRefreshFlag(int, bool) override {}
   FeatureSetSignal::Connection ConnectOnFeatureSetChanged(const FeatureSetSignal::Slot& slot) override {
     return changed.Connect(slot);
   }

@@ -1,5 +1,8 @@
 #include "engine/call/call_by_address.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <stdexcept>
 
 #include "brisolutils/text_conversions.h"
@@ -27,6 +30,28 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
 
 namespace {
 
+// "tel:+47 22-33" and "callto://1234" to the number alone; other text as
+// it stands.
+std::wstring NumberOfCallRequest(const std::wstring& text) {
+  std::wstring rest = text;
+  for (const std::wstring scheme : {L"tel:", L"callto:"}) {
+    if (rest.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), rest.begin(),
+                   [](wchar_t a, wchar_t b) { return a == static_cast<wchar_t>(std::towlower(b)); })) {
+      rest.erase(0, scheme.size());
+      while (!rest.empty() && rest.front() == L'/') rest.erase(0, 1);
+      break;
+    }
+  }
+  if (rest.size() == text.size()) return text;
+  // A number's visual separators are no part of a SIP user name.
+  if (rest.find_first_not_of(L"0123456789+*# -.()") == std::wstring::npos) {
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](wchar_t c) { return std::wcschr(L" -.()", c) != nullptr; }),
+               rest.end());
+  }
+  return rest;
+}
+
 resip::NameAddr SipAddress(const std::wstring& address) {
   resip::NameAddr target;
   try {
@@ -41,6 +66,10 @@ resip::NameAddr SipAddress(const std::wstring& address) {
 }
 
 }  // namespace
+
+resip::NameAddr MakeDialUri(const std::wstring& request, const std::wstring& domain) {
+  return SipAddress(CallAddressFromText(NumberOfCallRequest(request), domain));
+}
 
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address) {
   return calls.CreateOutgoing(SipAddress(address), true);

@@ -16,6 +16,12 @@ class ILocalCallManager;
 // left.
 std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& domain);
 
+// The address a call request names: "tel:" and "callto:" links give their
+// number (without its visual separators), the rest is read as typed text
+// (see CallAddressFromText). Throws std::invalid_argument when that is no
+// SIP address with a host.
+resip::NameAddr MakeDialUri(const std::wstring& request, const std::wstring& domain);
+
 // Calls the address (holding the other calls first); empty when the manager
 // takes no call now. Throws std::invalid_argument for text that is no SIP
 // address.

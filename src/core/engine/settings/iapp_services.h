@@ -23,6 +23,7 @@ class IAppInformation;
 class ICallManager;
 class ICTICallManager;
 class IEngine;
+class IFeatureManager;
 class IRemoteSettingsManager;
 class ISettingsManager;
 class IContactListManager;
@@ -66,6 +67,8 @@ class IAppServices : private boost::noncopyable {
   virtual gui::InfoMessageManager* GetInfoMessageManager() = 0;
   // The main window; null while there is none.
   virtual gui::AbstractView* GetMainView() = 0;
+  // Which views the user may pick; lives as long as the application.
+  virtual IFeatureManager* GetFeatureManager() = 0;
   // The owners of the activity-diversion and caller-id dialogs; they live
   // as long as the application.
   virtual gui::ICallDiversionDialogManager* GetCallDiversionDialogManager() = 0;

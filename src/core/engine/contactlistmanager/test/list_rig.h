@@ -12,6 +12,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "support/doubles/remote_settings_manager_double.h"
 #include "brisolutils/notification_centre.h"
 #include "engine/contact/test/contact_rig.h"
 #include "engine/contactlistmanager/contact_list_manager.h"
@@ -175,28 +176,7 @@ class Engine : public httptest::FakeEngine {
   mdl::IUAServices& agent_;
 };
 
-// Tells its listeners of a new configuration when the test says so.
-class RemoteSettingsManager : public mdl::IRemoteSettingsManager {
- public:
-  void Start() override {}
-  bool IsRunning() const override { return true; }
-  void Stop() override {}
-  StoppedSignal::Connection ConnectOnStopped(const StoppedSlot&) override { return StoppedSignal::Connection(); }
-  void GetConfig(const std::wstring&, const std::wstring&, const std::wstring&, bool) override {}
-  boost::shared_ptr<mdl::IRemoteSettings> GetRemoteSettings() const override { return nullptr; }
-  std::string GetConfigurationText() const override { return std::string(); }
-  bool HasFailure() const override { return false; }
-  const mdl::RemoteSettingsFailure* GetFailure() const override { return nullptr; }
-  SettingsChangedSignal::Connection ConnectSettingsChanged(const SettingsChangedSignal::Slot& slot) override {
-    return changed.Connect(slot);
-  }
-  StateChangedSignal::Connection ConnectStateChanged(const StateChangedSignal::Slot&) override {
-    return StateChangedSignal::Connection();
-  }
-  SignOutSignal::Connection ConnectSignOut(const SignOutSignal::Slot&) override { return SignOutSignal::Connection(); }
-
-  SettingsChangedSignal changed;
-};
+typedef doubles::RemoteSettingsManagerDouble RemoteSettingsManager;
 
 struct ListRig {
   // `httpManager`: for the requests of the test's own servers.
