@@ -511,6 +511,8 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
+}
+
 // bob's presence as the server marks a personal favourite that may be
 // changed: the edit line offers his state, his editor and his deletion.
 std::unique_ptr<resip::Contents> BobsDocument(const std::string& person) {
