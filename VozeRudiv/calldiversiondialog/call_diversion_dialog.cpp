@@ -29,12 +29,10 @@
 
 namespace gui {
 
-wxBEGIN_EVENT_TABLE(CallDiversionDialog, wxDialog)
+wxBEGIN_EVENT_TABLE(CallDiversionDialog, ServerFormDialog)
   EVT_ACTIVATE(CallDiversionDialog::OnActivate)
-  EVT_CLOSE(CallDiversionDialog::OnClose)
   EVT_BUTTON(CallDiversionDialog::kSaveButtonId, CallDiversionDialog::OnSaveButton)
   EVT_BUTTON(CallDiversionDialog::kCancelButtonId, CallDiversionDialog::OnCancelButton)
-  EVT_BUTTON(wxID_CANCEL, CallDiversionDialog::OnCancel)
   EVT_BUTTON(CallDiversionDialog::kAddButtonId, CallDiversionDialog::OnAddButton)
   EVT_BUTTON(CallDiversionDialog::kDeleteButtonId, CallDiversionDialog::OnDeleteButton)
   EVT_CHOICE(CallDiversionDialog::kActivityChoiceId, CallDiversionDialog::OnActivityChoice)
@@ -67,8 +65,8 @@ bool IsValidPhoneNumber(const std::wstring& text) {
 }  // namespace
 
 CallDiversionDialog::CallDiversionDialog(const wxString& title, const ServerDialogServices& services)
-    : wxDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
-               "dialog"),
+    : ServerFormDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
       services_(services),
       manager_(services.diversionMappings) {
   queryConnection_ = manager_->ConnectOnQueryDiversionMappingsRequestStatusChanged(
@@ -107,8 +105,6 @@ CallDiversionDialog::CallDiversionDialog(const wxString& title, const ServerDial
 CallDiversionDialog::~CallDiversionDialog() {
   closed_(this);
   fetch_.reset();
-  saveYesConnection_.disconnect();
-  saveNoConnection_.disconnect();
   deleteYesConnection_.disconnect();
   queryConnection_.reset();
   setConnection_.reset();
@@ -321,7 +317,7 @@ void CallDiversionDialog::OnSetDiversionMappingsStatusChanged(mdl::diversion::Re
     return;
   }
   editedMapping_.reset();
-  if (closing_) {
+  if (IsClosing()) {
     Destroy();
     return;
   }
@@ -429,10 +425,7 @@ DiversionMapping CallDiversionDialog::GetMappingFromControls() const {
 bool CallDiversionDialog::IsUnchanged() const { return !editedMapping_ || GetMappingFromControls() == *editedMapping_; }
 
 void CallDiversionDialog::OnListItemSelected(CallDiversionListItem* row) {
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
+  if (AskedToSaveChanges()) return;
   const DiversionMapping mapping = row->GetDiversionMapping();
   if (editedMapping_ && editedMapping_->GetActivityId() == mapping.GetActivityId()) return;
   editedMapping_.reset();
@@ -443,10 +436,7 @@ void CallDiversionDialog::OnListItemSelected(CallDiversionListItem* row) {
 
 void CallDiversionDialog::OnAddButton(wxCommandEvent&) {
   LogClick(L"Add");
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
+  if (AskedToSaveChanges()) return;
   editedMapping_.reset();
   ResetEditArea();
   // Every activity has its diversion already: there is nothing to add.
@@ -491,14 +481,8 @@ void CallDiversionDialog::OnApplyChanges() {
   SaveEditedMapping();
 }
 
-void CallDiversionDialog::AskToSaveChanges() {
-  auto* question = new MessageDialog(this, wxEmptyString,
-                                     Tr("You have made changes to the activity diversion. Do you want to save the "
-                                        "changes?"),
-                                     wxYES_NO, wxART_QUESTION);
-  saveYesConnection_ = question->okSignal.connect([this] { OnApplyChanges(); });
-  saveNoConnection_ = question->cancelSignal.connect([this] { OnApplyChangesCancel(); });
-  question->Show();
+wxString CallDiversionDialog::SaveChangesQuestion() const {
+  return Tr("You have made changes to the activity diversion. Do you want to save the changes?");
 }
 
 // Back to "No item selected", what the form held dropped.
@@ -507,43 +491,6 @@ void CallDiversionDialog::CloseForm() {
   ShowNoItemSelected();
   ResetEditArea();
   HideInfo();
-}
-
-void CallDiversionDialog::OnApplyChangesCancel() {
-  LogClick(L"Apply Cancel");
-  if (closing_) {
-    Destroy();
-    return;
-  }
-  CloseForm();
-}
-
-void CallDiversionDialog::OnCancelButton(wxCommandEvent&) {
-  LogClick(L"Cancel");
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
-  CloseForm();
-}
-
-void CallDiversionDialog::OnCancel(wxCommandEvent&) {
-  LogClick(L"Cancel");
-  closing_ = true;
-  if (IsUnchanged()) {
-    Destroy();
-  } else {
-    AskToSaveChanges();
-  }
-}
-
-void CallDiversionDialog::OnClose(wxCloseEvent& event) {
-  if (!event.CanVeto()) {
-    Destroy();
-    return;
-  }
-  wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-  OnCancel(cancel);
 }
 
 void CallDiversionDialog::OnDeleteButton(wxCommandEvent&) {

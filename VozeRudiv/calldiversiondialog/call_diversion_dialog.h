@@ -4,11 +4,11 @@
 #include <optional>
 
 #include <boost/signals2/connection.hpp>
-#include <wx/dialog.h>
 
 #include "brisolutils/signal.h"
 #include "engine/diversion/idiversion_mapping_manager.h"
 #include "serversettings/server_dialog_services.h"
+#include "serversettings/server_form_dialog.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;
@@ -31,7 +31,7 @@ class ServerListPanels;
 // failures in a bar on top. Every change reads the server's table afresh and
 // writes it back whole with the change made to it, so a change made
 // elsewhere in the meantime is kept. Closing it destroys it. GUI thread.
-class CallDiversionDialog : public wxDialog {
+class CallDiversionDialog : public ServerFormDialog {
  public:
   typedef Signal<void(CallDiversionDialog*)> ClosedSignal;
 
@@ -86,29 +86,25 @@ class CallDiversionDialog : public wxDialog {
   void SetListState(int state);
   void ResetEditArea();
   void ShowNoItemSelected();
-  void CloseForm();
+  void CloseForm() override;
   void ShowForm();
   void ShowMappingForEdit(const mdl::diversion::DiversionMapping& mapping);
   bool HasMappingForActivity(const std::wstring& activityId) const;
   mdl::diversion::DiversionMapping GetMappingFromControls() const;
-  bool IsUnchanged() const;
+  bool IsUnchanged() const override;
   bool ValidateInput();
   void SaveEditedMapping();
-  void AskToSaveChanges();
+  wxString SaveChangesQuestion() const override;
   void ShowInfo(const wxString& text);
   void HideInfo();
   void Relayout();
 
   void OnActivate(wxActivateEvent& event);
   void OnSaveButton(wxCommandEvent& event);
-  void OnCancelButton(wxCommandEvent& event);
-  void OnCancel(wxCommandEvent& event);
-  void OnClose(wxCloseEvent& event);
   void OnAddButton(wxCommandEvent& event);
   void OnDeleteButton(wxCommandEvent& event);
   void OnActivityChoice(wxCommandEvent& event);
-  void OnApplyChanges();
-  void OnApplyChangesCancel();
+  void OnApplyChanges() override;
   void OnDeleteConfirmationYes();
 
   ServerDialogServices services_;
@@ -120,7 +116,6 @@ class CallDiversionDialog : public wxDialog {
   std::optional<mdl::diversion::DiversionMapping> editedMapping_;
   std::optional<mdl::diversion::DiversionMapping> mappingToDelete_;
   std::optional<PendingWrite> pendingWrite_;
-  bool closing_ = false;
 
   std::unique_ptr<ServerInfoBar> info_;
   std::unique_ptr<ServerListPanels> panels_;
@@ -134,8 +129,6 @@ class CallDiversionDialog : public wxDialog {
   wxTextCtrl* numberField_ = nullptr;
   wxButton* saveButton_ = nullptr;
 
-  boost::signals2::scoped_connection saveYesConnection_;
-  boost::signals2::scoped_connection saveNoConnection_;
   boost::signals2::scoped_connection deleteYesConnection_;
   std::unique_ptr<FetchSchedule> fetch_;
 

@@ -30,12 +30,10 @@
 
 namespace gui {
 
-wxBEGIN_EVENT_TABLE(PresenceShortcutDialog, wxDialog)
+wxBEGIN_EVENT_TABLE(PresenceShortcutDialog, ServerFormDialog)
   EVT_ACTIVATE(PresenceShortcutDialog::OnActivate)
-  EVT_CLOSE(PresenceShortcutDialog::OnClose)
   EVT_BUTTON(PresenceShortcutDialog::kSaveButtonId, PresenceShortcutDialog::OnSaveButton)
   EVT_BUTTON(PresenceShortcutDialog::kCancelButtonId, PresenceShortcutDialog::OnCancelButton)
-  EVT_BUTTON(wxID_CANCEL, PresenceShortcutDialog::OnCancel)
   EVT_BUTTON(PresenceShortcutDialog::kAddButtonId, PresenceShortcutDialog::OnAddButton)
   EVT_BUTTON(PresenceShortcutDialog::kDeleteButtonId, PresenceShortcutDialog::OnDeleteButton)
   EVT_CHOICE(PresenceShortcutDialog::kDiversionChoiceId, PresenceShortcutDialog::OnDiversionChoice)
@@ -97,8 +95,8 @@ bool IsSuccess(long code) { return code >= 200 && code <= 299; }
 
 PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString& title,
                                                const ShortcutDialogServices& services)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
-               "dialog"),
+    : ServerFormDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
       services_(services),
       manager_(services.shortcuts) {
   SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
@@ -129,8 +127,6 @@ PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString&
 PresenceShortcutDialog::~PresenceShortcutDialog() {
   closed_(this);
   fetch_.reset();
-  saveYesConnection_.disconnect();
-  saveNoConnection_.disconnect();
   deleteYesConnection_.disconnect();
   // Answers still on their way reach no one.
   listConnection_.reset();
@@ -384,10 +380,7 @@ void PresenceShortcutDialog::OnActivate(wxActivateEvent& event) {
 }
 
 void PresenceShortcutDialog::SelectShortcutRow(PresenceShortcutListItem* row) {
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
+  if (AskedToSaveChanges()) return;
   if (shownShortcut_ && row && row->GetShortcut()->GetId() == shownShortcut_->GetId()) return;
   editing_ = true;
   shownShortcut_.reset();
@@ -603,7 +596,7 @@ void PresenceShortcutDialog::OnSetShortcutDone(long responseCode, const boost::s
   }
   shownShortcut_.reset();
   editing_ = false;
-  if (closing_) {
+  if (IsClosing()) {
     Destroy();
     return;
   }
@@ -614,10 +607,7 @@ void PresenceShortcutDialog::OnSetShortcutDone(long responseCode, const boost::s
 
 void PresenceShortcutDialog::OnAddButton(wxCommandEvent&) {
   LogClick(L"Add");
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
+  if (AskedToSaveChanges()) return;
   shownShortcut_.reset();
   ResetForm();
   ShowForm();
@@ -661,50 +651,10 @@ void PresenceShortcutDialog::OnDeleteShortcutDone(long responseCode, const boost
   GetShortcuts();
 }
 
-void PresenceShortcutDialog::OnCancelButton(wxCommandEvent&) {
-  LogClick(L"Cancel");
-  if (!IsUnchanged()) {
-    AskToSaveChanges();
-    return;
-  }
-  CloseForm();
-}
-
-void PresenceShortcutDialog::OnCancel(wxCommandEvent&) {
-  LogClick(L"Cancel");
-  closing_ = true;
-  if (IsUnchanged()) {
-    Destroy();
-  } else {
-    AskToSaveChanges();
-  }
-}
-
-void PresenceShortcutDialog::OnClose(wxCloseEvent& event) {
-  if (!event.CanVeto()) {
-    Destroy();
-    return;
-  }
-  wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-  OnCancel(cancel);
-}
-
-void PresenceShortcutDialog::AskToSaveChanges() {
+wxString PresenceShortcutDialog::SaveChangesQuestion() const {
   wxString text = Tr("You have made changes to \"%1%\". Do you want to save the changes?");
   text.Replace("%1%", shownShortcut_ ? wxString(shownShortcut_->GetName()) : wxString());
-  auto* question = new MessageDialog(this, wxEmptyString, text, wxYES_NO, wxART_QUESTION);
-  saveYesConnection_ = question->okSignal.connect([this] { OnApplyChanges(); });
-  saveNoConnection_ = question->cancelSignal.connect([this] { OnApplyChangesCancel(); });
-  question->Show();
-}
-
-void PresenceShortcutDialog::OnApplyChangesCancel() {
-  LogClick(L"Apply Cancel");
-  if (closing_) {
-    Destroy();
-    return;
-  }
-  CloseForm();
+  return text;
 }
 
 void PresenceShortcutDialog::OnDiversionChoice(wxCommandEvent& event) {

@@ -5,11 +5,11 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
-#include <wx/dialog.h>
 
 #include "brisolutils/signal.h"
 #include "engine/presence/ishortcut_manager.h"
 #include "presenceshortcutdialog/shortcut_dialog_services.h"
+#include "serversettings/server_form_dialog.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;
@@ -32,7 +32,7 @@ class ServerListPanels;
 // Every save and delete goes to the shortcut service at once and the list is
 // fetched again after it. Closing it destroys it; the destructor raises the
 // closed signal. GUI thread.
-class PresenceShortcutDialog : public wxDialog {
+class PresenceShortcutDialog : public ServerFormDialog {
  public:
   typedef Signal<void(PresenceShortcutDialog*)> ClosedSignal;
 
@@ -96,30 +96,26 @@ class PresenceShortcutDialog : public wxDialog {
   void ResetForm();
   void ShowNoSelection();
   void ShowForm();
-  void CloseForm();
+  void CloseForm() override;
   void UpdateAvailabilityFromActivity();
   void EnableNumberFieldForMode(int mode);
   int ChosenDiversionMode(bool* hasData = nullptr) const;
   boost::shared_ptr<mdl::presence::IShortcut> BuildShortcut() const;
-  bool IsUnchanged() const;
+  bool IsUnchanged() const override;
   bool ValidateDiversionNumber();
   void Save();
-  void AskToSaveChanges();
+  wxString SaveChangesQuestion() const override;
   void ShowInfo(const wxString& text);
   void HideInfo();
   void Relayout();
 
   void OnActivate(wxActivateEvent& event);
   void OnSaveButton(wxCommandEvent& event);
-  void OnCancelButton(wxCommandEvent& event);
-  void OnCancel(wxCommandEvent& event);
-  void OnClose(wxCloseEvent& event);
   void OnAddButton(wxCommandEvent& event);
   void OnDeleteButton(wxCommandEvent& event);
   void OnDiversionChoice(wxCommandEvent& event);
   void OnActivityChoice(wxCommandEvent& event);
-  void OnApplyChanges();
-  void OnApplyChangesCancel();
+  void OnApplyChanges() override;
   void OnDeleteConfirmationYes();
 
   ShortcutDialogServices services_;
@@ -129,7 +125,6 @@ class PresenceShortcutDialog : public wxDialog {
   boost::shared_ptr<mdl::presence::IShortcut> shortcutToDelete_;
   // A stored shortcut is shown: a save updates it instead of creating one.
   bool editing_ = false;
-  bool closing_ = false;
 
   std::unique_ptr<ServerInfoBar> info_;
   std::unique_ptr<ServerListPanels> panels_;
@@ -151,8 +146,6 @@ class PresenceShortcutDialog : public wxDialog {
   mdl::presence::IShortcutManager::ShortcutsSignal::Connection listConnection_;
   mdl::presence::IShortcutManager::ShortcutSignal::Connection setConnection_;
   mdl::presence::IShortcutManager::ShortcutSignal::Connection deleteConnection_;
-  boost::signals2::scoped_connection saveYesConnection_;
-  boost::signals2::scoped_connection saveNoConnection_;
   boost::signals2::scoped_connection deleteYesConnection_;
   std::unique_ptr<FetchSchedule> fetch_;
 
