@@ -77,6 +77,7 @@
 #include "infomessage/info_message_manager.h"
 #include "standardview/standard_view2.h"
 #include "linux/instance_channel.h"
+#include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
 #include "platform/platform_utils.h"
 #include "platform/user_folders.h"
@@ -621,6 +622,8 @@ void VozeRudivApp::CreateFeatureManager() {
   };
   services.applicationName = applicationName_;
   services.razeverIdiravuriOption = options_.premiumAttendant;
+  // The restart notice belongs in the main window's panel.
+  services.liveAid = mdl::LiveAidManager::GetShared();
   features_ = std::make_unique<mdl::FeatureManager>(std::move(services));
   features_->ApplyLanguage(settings_->GetString(L"/locale/language", std::wstring()));
 }

@@ -265,7 +265,6 @@ bool FeatureManager::NeedsViewRestart(const IRemoteSettings& current) {
        L"Restart because of transferToVoicemail"},
       {L"/configuration/outboundCallerId", false, current.IsFeatureEnabled(L"outboundCallerId"),
        L"Restart because of outboundCallerId"},
-      {L"/configuration/remoteCallControl", true, cti, L"Restart because of remoteCallControl"},
   };
   bool restart = false;
   SettingsBatch batch(settings, true);
@@ -274,6 +273,12 @@ bool FeatureManager::NeedsViewRestart(const IRemoteSettings& current) {
     batch.SetBool(row.key, row.server);
     if (row.message) BLOG_INFO(s_channel) << row.message;
     restart = true;
+  }
+  // Mirrored, but no window is built from it: a change asks for no restart
+  // (it defaults to on, so every user without call control was told to
+  // restart at the first sign-in, for nothing).
+  if (settings.GetBool(L"/configuration/remoteCallControl", true) != cti) {
+    batch.SetBool(L"/configuration/remoteCallControl", cti);
   }
   if (!cti) {
     if (settings.GetInt(L"/general/enable-call-control", 0) == 1) {

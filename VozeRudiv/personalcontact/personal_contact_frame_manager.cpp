@@ -12,8 +12,6 @@
 #include "engine/contact/individual_contact.h"
 #include "engine/subscription/presentity.h"
 #include "personalcontact/personal_contact_rules.h"
-#include "resip/name_addr.h"
-#include "resip/parse_exception.h"
 
 namespace gui {
 
