@@ -88,6 +88,17 @@ void CTICallControlManager::Wait(Request request) {
   operations_[kind].Pending();
 }
 
+bool CTICallControlManager::CancelWaiting(Kind kind) {
+  if (!waiting_ || waiting_->kind != kind) return false;
+  waiting_.reset();
+  BLOG_DEBUG(brisol::log_channel::engine) << L"A waiting request was undone before it was sent";
+  OperationResult result;
+  result.code = L"SUPERSEDED";
+  result.description = L"The opposite was asked before it was sent";
+  operations_[kind].Complete(result);
+  return true;
+}
+
 void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferCode,
                                         const boost::shared_ptr<IHttpRequest>& http) {
   bool success = transferCode == 0 && httpCode == 200;
@@ -218,6 +229,9 @@ void CTICallControlManager::TransferCall(const std::wstring& server, const std::
 void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& ticket,
                                      const std::wstring& callId, const std::wstring& stateToken) {
+  // A resume waiting for this hold's predecessor is undone by it: the
+  // hold already on its way is what the user wants now.
+  if (CancelWaiting(ResumeCallKind)) return;
   if (GetHoldCallStatus() == RequestStatus::Pending) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"Local hold is progress, hence ignoring now";
     return;
@@ -235,6 +249,7 @@ void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstr
 void CTICallControlManager::ResumeCall(const std::wstring& server, const std::wstring& domain,
                                        const std::wstring& userId, const std::wstring& ticket,
                                        const std::wstring& callId, const std::wstring& stateToken) {
+  if (CancelWaiting(HoldCallKind)) return;
   Request resume{ResumeCallKind, ControlPath(server, L"resume", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
                  kJsonUtf8, Body({{"stateToken", stateToken}}), kJsonUtf8};
   if (GetHoldCallStatus() == RequestStatus::Pending) {

@@ -186,6 +186,9 @@ class CTICallControlManager : public ICTICallControlManager {
   void Send(Request request);
   // Keeps `request` until the answer it waits for is in (see waiting_).
   void Wait(Request request);
+  // True, the waiting request of that kind completed as undone and dropped,
+  // when one waits.
+  bool CancelWaiting(Kind kind);
   void OnCompleted(Kind kind, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http);
   // The calls of the CTI call manager whose id stands as a path segment
   // before the query of `url`: the first is removed.
@@ -202,7 +205,8 @@ class CTICallControlManager : public ICTICallControlManager {
   // before its answer to the request often enough (the report comes over
   // SIP), and a user who resumes the call it shows held must not be
   // ignored. The latest request of the two waits; its token is the one the
-  // user acted on. It is reported pending from the moment it is asked.
+  // user acted on. It is reported pending from the moment it is asked;
+  // asking for its opposite before it is sent undoes it.
   std::optional<Request> waiting_;
   StatusSignal queryParkedCallsSignal_;
   ParkedCallsSignal parkedCallsSignal_;

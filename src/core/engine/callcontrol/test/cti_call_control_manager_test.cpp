@@ -303,6 +303,16 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   EXPECT_EQ(hold.size(), 3u);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 4; }));
   EXPECT_EQ(resume.size(), 6u);
+  // A resume asked again while the hold waits undoes the hold, which then
+  // completes unsent: the resume on its way is what is wanted.
+  resume.clear();
+  hold.clear();
+  manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"7");
+  manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"8");    // waits
+  manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"9");  // undoes it
+  EXPECT_EQ(hold, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 0}}));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resume.size() == 2; }));
+  EXPECT_EQ(manager_->GetHoldCallStatus(), RequestStatus::Completed) << "free for the next hold";
 
   manager_->AddCallToAdhocConf(s, L"d", L"u", L"t", L"c", {L"", L"c2"});
   manager_->AddCallToAdhocConf(s, L"d", L"u", L"t", L"c", {L"", L"c3"});
@@ -332,7 +342,7 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   // server saw it first is the network's race.
   std::erase(tokens, "c:stateToken=4");
   EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=3", "c:stateToken=5", "c:stateToken=6",
-                                              "c:targetCallId=c2", "c:targetCallId=c4"}));
+                                              "c:stateToken=7", "c:targetCallId=c2", "c:targetCallId=c4"}));
 }
 
 // Recording keeps the flag of the last request made, whatever its answer.
