@@ -195,7 +195,13 @@ TEST_P(SandboxCallTest, EchoSaysBackWhatItHearsAfterHoldAndResumeToo) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || ended; }, 10s)) << sandbox.Logs();
     channel->UnholdClick();
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 10s)) << sandbox.Logs();
-    const double after = HeardTone(440, "after-" + std::to_string(round) + ".wav");
+    // The party starts its audio again after its re-INVITE in its own time
+    // (a second or more on a loaded machine): listen until the echo is back,
+    // three recordings at most.
+    double after = 0;
+    for (int take = 1; take <= 3 && after <= 0.6; ++take) {
+      after = HeardTone(440, "after-" + std::to_string(round) + "-" + std::to_string(take) + ".wav");
+    }
     EXPECT_GT(after, 0.6) << "after the resume, the echo was in " << after << " of the recording\n"
                           << ReadFile(sandbox.Root() / "logs" / "echo.log");
   }
