@@ -171,7 +171,9 @@ TEST_F(LauncherTest, IncomingCallOpensEveryAutoLaunchApplicationAndNamesEachFail
                                       App(L"$CALLINGNUMBER", L"Caller's choice", true)});
   launcher->LaunchForIncomingCall({L"vrphone:evil", L"Ann&admin=1", L"", L""});
   ASSERT_TRUE(WaitForLaunches(1));
-  testsupport::RunLoopFor(std::chrono::milliseconds(50));
+  // The list is gone through in order: its last entry's notice says every
+  // launch has been asked for.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notices_.size() >= 3; }));
   EXPECT_EQ(Desktop().Launches(), (std::vector<std::vector<std::string>>{{"vrcrm:find?n=vrphone%3Aevil&who=Ann%26admin%3D1"}}));
   EXPECT_EQ(notices_, (std::vector<std::wstring>{
                           L"Failed to auto launch the application named Nobody. Please check the URI",
