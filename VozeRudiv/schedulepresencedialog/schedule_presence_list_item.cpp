@@ -96,6 +96,9 @@ void SchedulePresenceListItem::UpdateTexts(const boost::shared_ptr<mdl::IRemoteS
     }
   }
   if (event_->note) note_->SetLabel(*event_->note);
+  // Empty lines would only make the row taller.
+  role_->Show(!role_->GetLabel().empty());
+  note_->Show(!note_->GetLabel().empty());
   const schedule::RowTimes shown = schedule::TimeTexts(rowStart_, rowEnd_, start_, end_, Tr("All day"));
   times_[0]->SetLabel(shown.first);
   times_[1]->SetLabel(shown.second);

@@ -288,6 +288,47 @@ TEST_F(SchedulePresenceDialogTest, ARemovalGoneElsewhereCountsAsDoneAndAFailedFe
   EXPECT_TRUE(Shown().empty() || Shown().size() == 1u) << "the removed presence's row is gone";
 }
 
+// Against the server's own schedule (the fake server keeps what is saved and
+// lists a repeating presence's occurrences): what the user saves comes back
+// as rows of the month.
+TEST_F(SchedulePresenceDialogTest, SavedPresencesComeBackFromTheServerAsTheMonthsRows) {
+  account.Configure(presencetest::UserInfo(kUserSettings,
+                                           "<presence-uri>" + server.Url("/api/schedule") + "</presence-uri>",
+                                           "example.org"));
+  server.SetState(R"({"schedule": {"tickets": ["TICKET3"], "users": {}}})");
+  Open(gui::LIST_STATE_EMPTY);
+  const auto add = [&](const char* name, int day, int fromHour, int toHour, bool weekly) {
+    Click(*dialog->GetAddButton());
+    dialog->GetNameField()->ChangeValue(name);
+    Choose(*dialog->GetActivityChoice(), "Out of office");
+    dialog->GetFromDate()->SetValue(wxDateTime(day, wxDateTime::Mar, 2026));
+    dialog->GetFromTime()->SetTime(wxDateTime(day, wxDateTime::Mar, 2026, fromHour, 0));
+    dialog->GetToDate()->SetValue(wxDateTime(day, wxDateTime::Mar, 2026));
+    dialog->GetToTime()->SetTime(wxDateTime(day, wxDateTime::Mar, 2026, toHour, 0));
+    if (weekly) {
+      Choose(*dialog->GetRepeatChoice(), "Per week");
+      dialog->GetWeekdayButton(0)->SetValue(true);
+      dialog->GetWeekdayButton(4)->SetValue(true);
+    }
+    const std::size_t before = Writes().size();
+    Click(*dialog->GetSaveButton());
+    ASSERT_TRUE(PumpUntil([&] { return Writes().size() > before && dialog->GetListState() == gui::LIST_STATE_LIST; }))
+        << server.Log();
+  };
+  add("Dentist", 11, 9, 10, false);
+  add("Gym", 16, 18, 19, true);
+  ASSERT_TRUE(PumpUntil([&] { return Shown().size() == 12; })) << server.Log();
+  EXPECT_EQ(Shown(), (std::vector<std::wstring>{
+                         L"WEDNESDAY 11 MARCH", L"09:00 10:00 | Dentist | Out of office",
+                         L"MONDAY 16 MARCH", L"18:00 19:00 | Gym | Out of office",
+                         L"FRIDAY 20 MARCH", L"18:00 19:00 | Gym | Out of office",
+                         L"MONDAY 23 MARCH", L"18:00 19:00 | Gym | Out of office",
+                         L"FRIDAY 27 MARCH", L"18:00 19:00 | Gym | Out of office",
+                         L"MONDAY 30 MARCH", L"18:00 19:00 | Gym | Out of office",
+                     }));
+  testsupport::gui::SaveScreenshot(*dialog, "schedule_presence_saved");
+}
+
 TEST_F(SchedulePresenceDialogTest, TheManagerKeepsOneOwnAndOneContactDialogAndClosesThemOnASwitch) {
   server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));
   server.Script("GET", "/schedule/example.org/bob@example.org/presence", FakeAnswer(200, "<presences/>"));
