@@ -837,6 +837,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
   services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
+  services.contactActivityMenus = [this](const std::wstring& name) { return ContactActivityMenuServices(name); };
   services.featureManager = features_.get();
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
