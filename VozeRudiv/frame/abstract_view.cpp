@@ -1,4 +1,5 @@
 #include "frame/abstract_view.h"
+#include "engine/urlfetcher/url_fetcher.h"
 
 #include <algorithm>
 
