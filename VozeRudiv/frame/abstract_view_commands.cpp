@@ -353,7 +353,10 @@ void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstrin
   }
   // With one-time tickets the short-lived page address is fetched from the
   // server first. A fetch still under way is replaced (and withdrawn).
-  if (!services_.account || oneTimeUrl.empty()) return;
+  if (!services_.account || oneTimeUrl.empty() ||
+      !GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket)) {
+    return;
+  }
   urlFetcher_ = std::make_unique<mdl::URLFetcher>(*services_.account, oneTimeUrl);
   urlFetcher_->ConnectOnURLGetFinished(
       [this](long code, const std::wstring& address) { OnURLGetFinished(code, address); });
@@ -368,8 +371,12 @@ bool AbstractView::CanGotoPage(const std::wstring& brandingKey, const std::wstri
 }
 
 void AbstractView::OnURLGetFinished(long code, const std::wstring& url) {
-  // The fetcher goes after its signal has returned.
-  CallAfter([this] { urlFetcher_.reset(); });
+  // The fetcher goes after its signal has returned, unless a newer one has
+  // replaced it by then.
+  const mdl::URLFetcher* done = urlFetcher_.get();
+  CallAfter([this, done] {
+    if (urlFetcher_.get() == done) urlFetcher_.reset();
+  });
   if (url.empty()) {
     BLOG_WARNING(brisol::log_channel::gui) << L"No page address from the server (status " << code << L")";
     (new MessageDialog(this, Tr("Open page"), Tr("The page could not be opened. Please try again later."),
