@@ -445,8 +445,9 @@ void VozeRudivApp::StartWebEngine() {
     settings_->SetString(L"/general/cef-download-path", folder, true);
   };
   gui::WebEngine::Configure(std::move(web));
-  // Running before the first window that shows a page.
-  gui::WebEngine::Instance();
+  // WebKit starts with the first page (its first panel), not here: its
+  // set-up maps the GL drivers, which a start without pages must not pay.
+  BLOG_INFO(brisol::log_channel::general) << L"Embedded browser: starts with the first page";
   gui::ServicesBrowser::Parts parts;
   parts.mainView = [this]() -> wxWindow* { return frame_; };
   parts.frameServices.localCallManager = [this] { return GetLocalCallManager(); };
