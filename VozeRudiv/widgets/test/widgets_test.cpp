@@ -1,6 +1,7 @@
 // Web widgets under Xvfb against pages of the fake server: a widget tab shows
 // its page, a failing widget backs off on a hand-moved clock, the tabs follow
 // the configuration, the reseller page shows.
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,9 @@ std::string Document(const std::vector<std::string>& widgets) {
 class WidgetTest : public testing::Test {
  protected:
   WidgetTest() {
+    // Xvfb has no GL: composited, the engine's pages never reach the
+    // screen's pixels the screenshots read.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     frame = new wxFrame(nullptr, wxID_ANY, "Widgets", wxDefaultPosition, wxSize(640, 420));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
     services.timers = &clock;
