@@ -13,8 +13,6 @@ build_tools=(
 libraries=(
   libboost1.74-all-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
-  # The web engine's own calls the widget window makes (its 4.0 flavour, the one wx's web view links).
-  libwebkit2gtk-4.0-dev
   libcurl4-openssl-dev libcurlpp-dev
   libssl-dev ca-certificates libc-ares-dev libsrtp2-dev libopus-dev
   libspandsp-dev libspeexdsp-dev libwebrtc-audio-processing-dev
