@@ -2,6 +2,8 @@
 // its page, a failing widget backs off on a hand-moved clock, the tabs follow
 // the configuration, the reseller page shows.
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,9 @@
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "resip/data.h"
+#include "resip/name_addr.h"
+#include "support/doubles/call_manager_double.h"
 #include "support/doubles/remote_settings_manager_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -71,7 +76,7 @@ std::wstring PageText(gui::WidgetWindow* window) {
 std::string Document(const std::vector<std::string>& widgets) {
   std::string list;
   for (const std::string& url : widgets) list += "<widget url=\"" + url + "\"/>";
-  return "<user-info><user-settings><user-id>alice</user-id><language>en</language></user-settings>"
+  return "<user-info><user-settings><user-id>alice</user-id><locale><language>en</language></locale></user-settings>"
          "<sip-server-settings><domain>example.com</domain></sip-server-settings>"
          "<widgets>" + list + "</widgets></user-info>";
 }
@@ -223,6 +228,90 @@ TEST_F(WidgetTest, ALimitedWidgetStopsRetryingAfterThreeAndTriesWhenShown) {
   panel->Hide();
   panel->Show();
   EXPECT_EQ(Url("/offers"), panel->GetUrl()) << "showing it tries again";
+}
+
+// A widget tab that fails shows the local web server's loading page, told
+// what failed (every value encoded, the failed address with its ticket one
+// value), and backs off; a retry due while another tab is shown waits for
+// the tab to be selected again.
+TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotShown) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  testsupport::TempDir localFolder;
+  testsupport::FakeServer local{localFolder.Path()};
+  std::string loadingPage;
+  {
+    std::ifstream file(VOZERUDIV_TEST_RESOURCES "/html/loading.html");
+    loadingPage.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  local.Script("GET", "/loading.html", Html(loadingPage));
+  services.webServerPort = [&local] { return static_cast<unsigned>(local.Port()); };
+  settings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><locale><language>de</language><country>CH</country></locale></user-settings></user-info>");
+  server.SetListening(false);
+  auto* tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
+  frame->Layout();
+  frame->Show();
+  const std::wstring board = Url("/board?t=TICKET&x=1");
+  auto* page = new gui::WidgetTabPage(tabs, L"", L"", board, L"board", services);
+  new gui::WidgetTabPage(tabs, L"", L"", Url("/other"), L"other", services);
+  tabs->SetSelection(0);
+
+  ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 1 && !local.RequestsTo("/loading.html").empty(); },
+                        kFirstLoad));
+  EXPECT_EQ(board, page->GetFailedUrl());
+  const std::string query = local.RequestsTo("/loading.html").back().query;
+  EXPECT_NE(std::string::npos, query.find("&locale=de-CH&timezone=Europe%2FZurich&spinner=1&href=http%3A%2F%2F127.0.0.1%3A"))
+      << query;
+  EXPECT_NE(std::string::npos, query.find("%2Fboard%3Ft%3DTICKET%26x%3D1")) << "the ticket stays in the one value";
+  EXPECT_EQ(std::string::npos, query.find("&t=TICKET")) << query;
+  EXPECT_FALSE(page->GetWidgetPanel()->IsReloadPending()) << "only the tab page's retry remains";
+  EXPECT_EQ(5000u, clock.NextDueIn().value_or(0));
+  EXPECT_EQ(L"Loading...", tabs->GetPageText(0).ToStdWstring()) << "no failure's title";
+  ASSERT_TRUE(PumpUntil([&] {
+    return PageText(page->GetWidgetPanel()->GetWidgetWindow()).find(L"could not be loaded") != std::wstring::npos;
+  }));
+  testsupport::gui::SaveScreenshot(*frame, "widget-tab-page-loading-page");
+
+  clock.Advance(5000);
+  ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 2 && page->IsReloadPending(); }, kFirstLoad));
+  EXPECT_EQ(10000u, clock.NextDueIn().value_or(0));
+
+  tabs->SetSelection(1);
+  clock.Advance(10000);
+  EXPECT_FALSE(page->IsReloadPending());
+  EXPECT_EQ(2, page->GetFailureCount()) << "not tried while not shown";
+  server.SetListening(true);
+  server.Script("GET", "/board", Html(Page("Board", "Board is back")));
+  tabs->SetSelection(0);
+  ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 0; }, kFirstLoad));
+  ASSERT_TRUE(PumpUntil([&] { return tabs->GetPageText(0) == "Board"; }, kFirstLoad));
+}
+
+// The page asks through the bridge: "CallUri" places one call through the
+// call manager; a query without "eventType" is failed with code 1.
+TEST_F(WidgetTest, APagesQueriesReachThePanel) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  struct Calls : doubles::CallManagerDouble {
+    boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
+      called.push_back(std::string(target.uri().user().c_str()) + "@" + target.uri().host().c_str());
+      return {};
+    }
+    std::vector<std::string> called;
+  } calls;
+  services.callManager = &calls;
+  server.Script("GET", "/widget", Html(R"(<html><head><title>start</title></head><body>Widget<script>
+    window.KwendVozerudiv.CallUri('sip:bob@example.org');
+    window.cefQuery({request: JSON.stringify({noType: 1}),
+                     onSuccess: function () { document.title = 'answered'; },
+                     onFailure: function (code, text) { document.title = 'failed ' + code + ' ' + text; }});
+    </script></body></html>)"));
+  auto* panel = new gui::WidgetPanel(frame, Url("/widget"), false, services);
+  Add(panel);
+  std::vector<std::wstring> titles;
+  auto connection = panel->ConnectOnTitleChange([&](const std::wstring& title) { titles.push_back(title); });
+  ASSERT_TRUE(PumpUntil([&] { return !titles.empty() && titles.back() != L"start"; }, kFirstLoad));
+  EXPECT_EQ(L"failed 1 Exception occurred while handling json event", titles.back());
+  EXPECT_EQ(std::vector<std::string>{"bob@example.org"}, calls.called);
 }
 
 TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {
