@@ -19,7 +19,16 @@ namespace {
 // there, so no error page loads at all: one that loaded while the widget
 // panel's loading page was asked for took that page's place, or its start
 // was taken for the loading page's.
-gboolean KeepErrorPageAway(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }
+gboolean OnEngineLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+  // A cancelled load of the address asked for last was cancelled by nobody
+  // here: the engine gave up on an authentication nobody could answer (the
+  // web engine answers none it refused once). Loads this window replaced
+  // carry their own, older address.
+  if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri) {
+    static_cast<WebViewWidgetWindow*>(data)->OnCancelledLoad(brisol::Utf8ToWide(uri));
+  }
+  return TRUE;
+}
 
 }  // namespace
 
@@ -36,7 +45,7 @@ WebViewWidgetWindow::WebViewWidgetWindow(wxWindow* parent, wxWindowID id, const 
   Bind(wxEVT_CLOSE_WINDOW, &WebViewWidgetWindow::OnClose, this);
   if (!panel_->GetWebView()) return;
   if (void* native = panel_->GetWebView()->GetNativeBackend()) {
-    g_signal_connect(G_OBJECT(native), "load-failed", G_CALLBACK(KeepErrorPageAway), nullptr);
+    loadFailedHandler_ = g_signal_connect(G_OBJECT(native), "load-failed", G_CALLBACK(OnEngineLoadFailed), this);
   }
   WebClientHandler& client = panel_->Client();
   connections_[0] = client.ConnectOnLoadBegin([this] { downloadBegin_(); });
@@ -56,7 +65,23 @@ WebViewWidgetWindow::WebViewWidgetWindow(wxWindow* parent, wxWindowID id, const 
 }
 
 WebViewWidgetWindow::~WebViewWidgetWindow() {
+  // The view outlives this body (children go later) and may still fail a load.
+  ForgetEngine();
+}
+
+void WebViewWidgetWindow::ForgetEngine() {
   for (auto& connection : connections_) connection.disconnect();
+  wxWebView* view = GetWebView();
+  if (loadFailedHandler_ != 0 && view && view->GetNativeBackend()) {
+    g_signal_handler_disconnect(G_OBJECT(view->GetNativeBackend()), loadFailedHandler_);
+  }
+  loadFailedHandler_ = 0;
+}
+
+void WebViewWidgetWindow::OnCancelledLoad(const std::wstring& url) {
+  if (url != requested_) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"Widget page's authentication went unanswered: " << UrlForLog(url);
+  OnLoadFailed(401, L"Authentication required");
 }
 
 wxWebView* WebViewWidgetWindow::GetWebView() const { return panel_ ? panel_->GetWebView() : nullptr; }
@@ -64,6 +89,7 @@ wxWebView* WebViewWidgetWindow::GetWebView() const { return panel_ ? panel_->Get
 void WebViewWidgetWindow::LoadUrl(const std::wstring& url) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Widget window loads " << UrlForLog(url);
   ++generation_;  // a failure still to be told is of the page replaced
+  requested_ = url;
   if (panel_) panel_->LoadUrl(url);
 }
 
@@ -102,7 +128,7 @@ void WebViewWidgetWindow::OnLoadFailed(long code, const std::wstring& text) {
 
 void WebViewWidgetWindow::OnClose(wxCloseEvent& event) {
   if (panel_) {
-    for (auto& connection : connections_) connection.disconnect();
+    ForgetEngine();
     GetSizer()->Detach(panel_);
     panel_->Destroy();
     panel_ = nullptr;

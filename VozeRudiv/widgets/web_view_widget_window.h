@@ -33,14 +33,19 @@ class WebViewWidgetWindow : public WidgetWindow {
   bool AcceptsFocusRecursively() const override { return true; }
 
   BrowserPanel* GetBrowserPanel() const { return panel_; }
+  // The engine cancelled a load of `url` (from its own signal).
+  void OnCancelledLoad(const std::wstring& url);
   wxWebView* GetWebView() const;
 
  private:
   void OnLoadFailed(long code, const std::wstring& text);
   void OnClose(wxCloseEvent& event);
+  void ForgetEngine();
 
   BrowserPanel* panel_ = nullptr;
   unsigned generation_ = 0;
+  std::wstring requested_;
+  unsigned long loadFailedHandler_ = 0;
   boost::signals2::scoped_connection connections_[5];
 };
 

@@ -211,6 +211,40 @@ TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
   EXPECT_EQ(0u, clock.Pending());
 }
 
+// An authentication nobody answers is no reason to ask again by itself:
+// the user must act; showing the widget again tries.
+TEST_F(WidgetTest, AnUnansweredAuthenticationIsNotRetriedUntilShownAgain) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  server.Script("GET", "/secret", testsupport::FakeAnswer(401, "no").Header("WWW-Authenticate", "Basic realm=\"pbx\""));
+  auto* panel = new gui::WidgetPanel(frame, Url("/secret"), false, services);
+  Add(panel);
+  ASSERT_TRUE(PumpUntil([&] { return panel->GetFailureCount() == 1; }, kFirstLoad));
+  EXPECT_FALSE(panel->IsReloadPending());
+  EXPECT_EQ(0u, clock.Pending());
+  const std::size_t asked = server.RequestsTo("/secret").size();
+  panel->Hide();
+  panel->Show();
+  EXPECT_EQ(Url("/secret"), panel->GetUrl()) << "showing it tries again";
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestsTo("/secret").size() > asked; }, kFirstLoad));
+}
+
+// Closing the window tells its owner and leaves a window that does nothing.
+TEST_F(WidgetTest, AClosedWidgetWindowTellsItsOwnerAndStaysQuiet) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  gui::WidgetWindow* window =
+      gui::CreateWidgetWindow(frame, wxID_ANY, "Loading...", wxDefaultPosition, wxDefaultSize, 0, "WidgetWindow");
+  Add(window);
+  std::vector<gui::WidgetWindow*> closed;
+  auto connection = window->ConnectOnClosed([&](gui::WidgetWindow* w) { closed.push_back(w); });
+  window->Close();
+  EXPECT_EQ(std::vector<gui::WidgetWindow*>{window}, closed);
+  EXPECT_EQ(nullptr, static_cast<gui::WebViewWidgetWindow*>(window)->GetBrowserPanel());
+  window->LoadUrl(Url("/after-close"));
+  window->RunScript(L"document.title = 'x';");
+  PumpIdle();
+  EXPECT_TRUE(server.RequestsTo("/after-close").empty());
+}
+
 // With the limit (the reseller page), three retries by itself, then only
 // showing it again tries.
 TEST_F(WidgetTest, ALimitedWidgetStopsRetryingAfterThreeAndTriesWhenShown) {
