@@ -63,6 +63,7 @@ class ProgramExit;
 class ResourceLoader;
 class StandardView2;
 class SignInFlow;
+class ServicesBrowser;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -133,6 +134,8 @@ class VozeRudivApp : public wxApp,
   bool KeepToOneInstance();
   void StoreInstanceId();
   void StartEngine();
+  // The web engine every page runs in, and the service pages' frames.
+  void StartWebEngine();
   // The feature manager chooses the view; the windows are built here.
   void CreateFeatureManager();
   // Other programs of the user reach the running program on the session
@@ -248,6 +251,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
+  std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;

@@ -23,7 +23,11 @@ BrowserFrame::BrowserFrame(wxWindow* parent, wxWindowID id, const wxString& titl
                            const wxSize& size, long style, const wxString& name, BrowserFrameServices services)
     : wxFrame(parent, id, title, pos, size, style, name), services_(std::move(services)) {}
 
-BrowserFrame::~BrowserFrame() { closed_.disconnect_all_slots(); }
+BrowserFrame::~BrowserFrame() {
+  // Destroyed with its parent, without a close: the owner forgets it too.
+  if (!closedTold_) closed_(this);
+  closed_.disconnect_all_slots();
+}
 
 boost::signals2::connection BrowserFrame::ConnectOnClosed(const boost::function<void(BrowserFrame*)>& slot) {
   return closed_.connect(slot, boost::signals2::at_back);
@@ -70,7 +74,8 @@ bool BrowserFrame::OnPageCallRequest(const std::wstring& pageUrl, const std::wst
 }
 
 void BrowserFrame::EmitClosedAndDestroy() {
-  closed_(this);
+  if (!closedTold_) closed_(this);
+  closedTold_ = true;
   Destroy();
 }
 

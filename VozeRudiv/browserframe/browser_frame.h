@@ -59,6 +59,7 @@ class BrowserFrame : public wxFrame {
 
   BrowserFrameServices services_;
   boost::signals2::signal<void(BrowserFrame*)> closed_;
+  bool closedTold_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

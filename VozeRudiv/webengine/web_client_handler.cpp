@@ -50,6 +50,7 @@ void WebClientHandler::CloseDevTools() {
 void WebClientHandler::OnLoadStarted() {
   BLOG_INFO(brisol::log_channel::gui) << L"Load Start";
   loading_ = true;
+  authRefused_ = false;
   begin_();
 }
 
@@ -66,6 +67,14 @@ void WebClientHandler::OnLoadFinished(int status) {
 
 bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
   BLOG_INFO(brisol::log_channel::gui) << L"Load Error. ErrorCode=" << failure.code << L" Message: " << failure.text;
+  if (failure.cancelled && authRefused_) {
+    // An authentication the program did not (or no longer) answer ends the
+    // load as cancelled: the page is not shown, so it failed.
+    Fail(401, L"Authentication refused", failure.url);
+    if (!options_.showErrorPage) return false;
+    native_->LoadErrorPage(pagescripts::ErrorPage(failure.url, L"Authentication refused", 401), failure.url);
+    return true;
+  }
   if (failure.cancelled || failure.download) {
     // A newer navigation, the program's own refusal or a download: the page
     // asked for is not lost, nothing to report.
@@ -111,6 +120,7 @@ std::optional<webkit::Credentials> WebClientHandler::OnAuthenticate(const webkit
     BLOG_INFO(brisol::log_channel::gui) << L"Authentication refused for " << challenge.origin
                                         << (challenge.proxy ? L" (a proxy)" : L"")
                                         << (challenge.retry ? L" (the answer was rejected)" : L"");
+    authRefused_ = true;
     return std::nullopt;
   }
   BLOG_INFO(brisol::log_channel::gui) << L"Authentication answered for " << challenge.origin;

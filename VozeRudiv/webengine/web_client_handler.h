@@ -37,8 +37,9 @@ class WebClientHandler {
   // The main resource's HTTP status (0 when there is none, as for a page of
   // the program's own).
   typedef boost::signals2::signal<void(int status)> EndSignal;
-  // A code (WebKit's error code, or the HTTP status for an answer of 400 or
-  // more, or -1 when the page's process ended), the text, the address.
+  // A code (WebKit's error code; the HTTP status for an answer of 400 or
+  // more; 401 for an authentication not answered; -1 when the page's process
+  // ended), the text, the address.
   typedef boost::signals2::signal<void(long code, const std::wstring& text, const std::wstring& url)> FailedSignal;
   typedef boost::signals2::signal<void(const std::wstring& title)> TitleSignal;
 
@@ -90,6 +91,7 @@ class WebClientHandler {
   std::optional<std::pair<std::wstring, std::wstring>> credentials_;
   bool loading_ = false;
   bool lastFailed_ = false;
+  bool authRefused_ = false;
   BeginSignal begin_;
   EndSignal end_;
   FailedSignal failed_;

@@ -155,4 +155,27 @@ TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
   testsupport::gui::PumpIdle();
 }
 
+// A page asks its frame to close; copy and paste from the menu reach no one.
+TEST_F(BrowserFrameTest, APageClosesItsFrame) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  testsupport::TempDir folder;
+  testsupport::FakeServer fake{folder.Path()};
+  fake.Script("GET", "/done",
+              testsupport::FakeAnswer(200, "<html><body>Done<script>KwendVozerudiv.CloseWindow();</script></body></html>")
+                  .Header("Content-Type", "text/html"));
+  server = brisol::Utf8ToWide(fake.Url(""));
+  auto* frame = Frame();
+  frame->Show();
+  for (int id : {wxID_COPY, wxID_PASTE}) {
+    wxCommandEvent menu(wxEVT_MENU, id);
+    EXPECT_TRUE(frame->GetEventHandler()->ProcessEvent(menu)) << "consumed";
+  }
+  int closed = 0;
+  frame->ConnectOnClosed([&](gui::BrowserFrame*) { ++closed; });
+  frame->LoadUrl(brisol::Utf8ToWide(fake.Url("/done")));
+  ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return !wxPendingDelete.Member(frame); }));
+  EXPECT_EQ(1, closed);
+}
+
 }  // namespace

@@ -374,6 +374,45 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
+// The credentials answer the allowed origin's challenge once; a rejected
+// answer is not repeated, and nothing is sent without credentials.
+TEST_F(WebEngineTest, AuthenticationIsAnsweredOnceForTheAllowedOrigin) {
+  const FakeAnswer challenge = FakeAnswer(401, "no").Header("WWW-Authenticate", "Basic realm=\"pbx\"");
+  server.Script("GET", "/answered", {challenge, Html(Page("Private", ""))});
+  server.Script("GET", "/anonymous", challenge);
+  server.Script("GET", "/rejected", challenge);
+  const struct {
+    const char* name;
+    std::string path;
+    bool credentials;
+    bool failed;
+    std::size_t requests;
+  } rows[] = {
+      {"answered", "/answered", true, false, 2},
+      {"no credentials", "/anonymous", false, true, 1},
+      {"rejected", "/rejected", true, true, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    if (row.credentials) panel->SetCredentials(L"anna", L"secret");
+    std::vector<long> failures;
+    int ends = 0;
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+    panel->LoadUrl(W(server.Url(row.path)));
+    ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
+    EXPECT_EQ(row.failed, panel->Client().LastLoadFailed());
+    const auto received = server.RequestsTo(row.path);
+    EXPECT_EQ(row.requests, received.size());
+    if (row.credentials && !received.empty()) {
+      EXPECT_EQ("Basic YW5uYTpzZWNyZXQ=", received.back().Header("Authorization"));  // anna:secret
+    }
+    panel->Destroy();
+  }
+}
+
 TEST(PageScripts, OutsideTextStaysInert) {
   EXPECT_EQ(L"\"a\\\"b\\\\c\\n\\u003c/script>\\u2028\"", gui::pagescripts::JsonString(L"a\"b\\c\n</script>\u2028"));
   EXPECT_EQ(L"<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/&lt;x&gt;?a=1&amp;b=&quot;2&quot; with "

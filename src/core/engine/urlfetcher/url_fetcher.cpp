@@ -27,8 +27,13 @@ URLFetcher::URLFetcher(IUserAccount& account, const std::wstring& url)
 
 URLFetcher::URLFetcher(IUserAccount& account, const std::wstring& url, ITimerSource& timers, unsigned timeoutMs)
     : account_(account), url_(url), timers_(timers), timeoutMs_(timeoutMs) {
-  request_ = boost::make_shared<MemHttpRequest>(account_, url_, MemHttpRequest::SuccessCallback(),
-                                                MemHttpRequest::FailureCallback());
+  try {
+    request_ = boost::make_shared<MemHttpRequest>(account_, url_, MemHttpRequest::SuccessCallback(),
+                                                  MemHttpRequest::FailureCallback());
+  } catch (const std::exception& e) {
+    // No credentials to send (no user name stored): Fetch reports it.
+    BLOG_ERROR(brisol::log_channel::engine) << L"No request for the address: " << brisol::Utf8ToWide(e.what());
+  }
 }
 
 URLFetcher::~URLFetcher() { Cancel(); }
@@ -42,7 +47,13 @@ boost::signals2::connection URLFetcher::ConnectOnURLGetFinished(const ResultSign
 }
 
 void URLFetcher::Fetch() {
-  if (!request_ || running_) return;
+  if (running_) return;
+  if (!request_) {
+    // Made without a request, or fetched once already: one result all the
+    // same, so the caller never waits.
+    result_(0, std::wstring());
+    return;
+  }
   BLOG_INFO(brisol::log_channel::engine) << L"Fetch the address in " << brisol::StripUrlQuery(url_);
   request_->AddHeader(L"Accept: application/json");
   running_ = true;

@@ -35,7 +35,9 @@ class URLFetcher : private boost::noncopyable {
 
   // Once, before Fetch; a fetch without it reports to nobody.
   boost::signals2::connection ConnectOnURLGetFinished(const ResultSignal::slot_type& slot);
-  // Sends "GET" with "Accept: application/json"; returns at once.
+  // Sends "GET" with "Accept: application/json"; returns at once. A fetcher
+  // that has no request (no credentials could be given, or it was fetched
+  // or cancelled before) reports (0, empty) at once.
   void Fetch();
   // Withdraws the request; no result follows.
   void Cancel();

@@ -104,6 +104,19 @@ TEST_F(URLFetcherTest, NoAnswerIsAResultWithoutStatus) {
   EXPECT_FALSE(silent->IsRunning());
 }
 
+TEST_F(URLFetcherTest, WithoutCredentialsTheFetchFailsAtOnce) {
+  settings_.values.clear();
+  auto fetcher = std::make_unique<mdl::URLFetcher>(account_, Wide(server_.Url("/api/url")), timers_);
+  connection_ = fetcher->ConnectOnURLGetFinished([this](long code, const std::wstring& url) {
+    ++results_;
+    result_ = std::make_pair(code, url);
+  });
+  fetcher->Fetch();
+  EXPECT_EQ(1, results_);
+  EXPECT_EQ(std::make_pair(0L, std::wstring()), *result_);
+  EXPECT_TRUE(server_.RequestsTo("/api/url").empty());
+}
+
 TEST_F(URLFetcherTest, ACancelledOrDestroyedFetchTellsNothing) {
   server_.Script("GET", "/slow", FakeAnswer().Json(R"({"value": "https://late.example.org/"})").Delay(500));
   auto cancelled = Start("/slow");
