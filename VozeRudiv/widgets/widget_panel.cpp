@@ -125,7 +125,9 @@ mdl::JavascriptQueryResult WidgetPanel::OnScriptQuery(const boost::property_tree
     try {
       const std::wstring uri = query.get<std::wstring>(L"uri");
       if (services_.callManager) {
-        services_.callManager->Create(mdl::MakeDialUri(uri, std::wstring()));
+        // A number or "tel:" link is a user of the account's domain.
+        const auto settings = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+        services_.callManager->Create(mdl::MakeDialUri(uri, settings ? settings->GetDomain(L"") : std::wstring()));
       }
     } catch (const std::exception& e) {
       BLOG_DEBUG(brisol::log_channel::gui) << L"A page's call was not placed: " << brisol::Utf8ToWide(e.what());

@@ -335,6 +335,7 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
   services.callManager = &calls;
   server.Script("GET", "/widget", Html(R"(<html><head><title>start</title></head><body>Widget<script>
     window.KwendVozerudiv.CallUri('sip:bob@example.org');
+    window.KwendVozerudiv.CallUri('tel:100');
     window.cefQuery({request: JSON.stringify({noType: 1}),
                      onSuccess: function () { document.title = 'answered'; },
                      onFailure: function (code, text) { document.title = 'failed ' + code + ' ' + text; }});
@@ -345,7 +346,9 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
   auto connection = panel->ConnectOnTitleChange([&](const std::wstring& title) { titles.push_back(title); });
   ASSERT_TRUE(PumpUntil([&] { return !titles.empty() && titles.back() != L"start"; }, kFirstLoad));
   EXPECT_EQ(L"failed 1 Exception occurred while handling json event", titles.back());
-  EXPECT_EQ(std::vector<std::string>{"bob@example.org"}, calls.called);
+  ASSERT_TRUE(PumpUntil([&] { return calls.called.size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"bob@example.org", "100@example.com"}), calls.called)
+      << "a number is a user of the account's domain";
 }
 
 TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {
