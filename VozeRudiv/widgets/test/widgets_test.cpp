@@ -73,11 +73,18 @@ std::wstring PageText(gui::WidgetWindow* window) {
   return text;
 }
 
-std::string Document(const std::vector<std::string>& widgets) {
+std::string Document(const std::vector<std::string>& widgets, const std::string& collaborationUrl = "") {
   std::string list;
   for (const std::string& url : widgets) list += "<widget url=\"" + url + "\"/>";
-  return "<user-info><user-settings><user-id>alice</user-id><locale><language>en</language></locale></user-settings>"
-         "<sip-server-settings><domain>example.com</domain></sip-server-settings>"
+  const bool collaboration = !collaborationUrl.empty();
+  return "<user-info><user-settings><user-id>alice</user-id><locale><language>en</language></locale>" +
+         std::string(collaboration
+                         ? "<features><feature><name>collaboration</name><enabled>true</enabled></feature></features>"
+                         : "") +
+         "</user-settings><sip-server-settings><domain>example.com</domain></sip-server-settings>" +
+         (collaboration ? "<configuration-settings><rudove-url>" + collaborationUrl +
+                              "</rudove-url></configuration-settings>"
+                        : std::string()) +
          "<widgets>" + list + "</widgets></user-info>";
 }
 
@@ -382,11 +389,11 @@ class WidgetTabManagerTest : public WidgetTest {
     tabServices.remoteSettings = &manager;
     tabServices.notifications = mdl::NotificationCentre::Instance();
   }
-  void Configure(const std::vector<std::string>& paths) {
+  void Configure(const std::vector<std::string>& paths, bool collaboration = false) {
     std::vector<std::string> urls;
     for (const std::string& path : paths) urls.push_back(server.Url(path));
     const auto before = manager.current;
-    manager.current = boost::make_shared<mdl::RemoteSettings>(Document(urls));
+    manager.current = boost::make_shared<mdl::RemoteSettings>(Document(urls, collaboration ? server.Url("/rooms") : ""));
     manager.changed(*manager.current, *before, nullptr);
   }
   std::vector<std::wstring> Keys() const {
@@ -460,6 +467,46 @@ TEST_F(WidgetTabManagerTest, TabsComeAndGoWithTheConfiguration) {
   EXPECT_EQ(Expected({"/a", "/b"}), Keys());
   widgetTabs.OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::NetworkStateUnknown));
   EXPECT_TRUE(Keys().empty());
+}
+
+// The collaboration tab comes first, keeps its label whatever its page's
+// title, and goes when the configuration switches the service off.
+TEST_F(WidgetTabManagerTest, TheCollaborationTabComesFirstAndFollowsTheSwitch) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  server.Script("GET", "/rooms", Html(Page("Rooms page", "Rooms")));
+  struct Collaboration : gui::IWidgetTabPageManager {
+    explicit Collaboration(int& runs) : runs(runs) {}
+    void Start() override { ++runs; }
+    void Stop() override { --runs; }
+    mdl::JavascriptQueryResult OnJavascriptQueryCallback(const boost::property_tree::wptree&) override { return {}; }
+    void OnTabPageActivated(gui::TabPage*, bool) override {}
+    void DoHandleCallback(const std::wstring&, const boost::property_tree::wptree&) override {}
+    int& runs;
+  };
+  int running = 0;
+  tabServices.createCollaborationTab = [&](gui::WidgetTabManager&, gui::TabControl& control, gui::WidgetTabPage*& page) {
+    page = new gui::RudoveTabPage(&control, Url("/rooms"), gui::WidgetTabManager::kCollaborationPageKey, services);
+    return std::unique_ptr<gui::IWidgetTabPageManager>(new Collaboration(running));
+  };
+  gui::WidgetTabManager widgetTabs(tabs, tabServices);
+  Configure({"/a"}, true);
+  const std::vector<std::wstring> withCollaboration{gui::WidgetTabManager::kCollaborationPageKey, Url("/a")};
+  EXPECT_EQ(withCollaboration, Keys());
+  EXPECT_EQ(1, running);
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestsTo("/rooms").size() == 1 && tabs->GetPageText(1) == "a"; },
+                        kFirstLoad));
+  PumpIdle();
+  EXPECT_EQ("Rudove", tabs->GetPageText(0)) << "not the page's title";
+
+  tabs->SetSelection(1);
+  auto payload = std::map<std::wstring, std::wstring>{{L"tabId", gui::WidgetTabManager::kCollaborationPageKey},
+                                                      {L"binderId", L"b1"}};
+  mdl::NotificationCentre::Instance()->Post(boost::make_shared<mdl::NotificationBase>(L"COLLAB_ACTIVATE_TAB", payload));
+  EXPECT_EQ(0, tabs->GetSelection());
+
+  Configure({"/a"}, false);
+  EXPECT_EQ(Expected({"/a"}), Keys());
+  EXPECT_EQ(0, running) << "stopped before its page went";
 }
 
 TEST(WidgetScriptsTest, TheBinderIdStaysAStringInTheScript) {
