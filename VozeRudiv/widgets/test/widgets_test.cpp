@@ -173,12 +173,16 @@ TEST_F(WidgetTest, AWidgetTabShowsItsPageAndTakesItsTitle) {
   testsupport::gui::SaveScreenshot(*frame, "widget-tab-page-loaded");
 }
 
-// A server that is down is asked again after 5 s, then 10 s, 20 s...; not
+// A server that fails is asked again after 5 s, then 10 s, 20 s...; not
 // while nobody sees the widget; and once it answers the widget is back.
 TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
-  server.Script("GET", "/queue", Html(Page("Queue", "Queue is back")));
-  server.SetListening(false);
+  // A server that answers 503 three times (the engine's own failures are
+  // the reseller test's: reopening a closed port could find it taken).
+  server.Script("GET", "/queue", std::vector<testsupport::FakeAnswer>{testsupport::FakeAnswer(503, "busy"),
+                                                                     testsupport::FakeAnswer(503, "busy"),
+                                                                     testsupport::FakeAnswer(503, "busy"),
+                                                                     Html(Page("Queue", "Queue is back"))});
   auto* panel = new gui::WidgetPanel(frame, Url("/queue"), false, services);
   Add(panel);
   const std::wstring loading = panel->GetLoadingPageUrl();
@@ -207,7 +211,7 @@ TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
   clock.Advance(gui::ReloadBackoff::DelayAfter(3));
   EXPECT_FALSE(panel->IsReloadPending());
   EXPECT_EQ(loading, panel->GetUrl());
-  server.SetListening(true);
+  EXPECT_EQ(3u, server.RequestsTo("/queue").size());
   panel->Show();
   EXPECT_EQ(Url("/queue"), panel->GetUrl());
   ASSERT_TRUE(PumpUntil([&] { return panel->GetFailureCount() == 0; }, kFirstLoad));
@@ -288,7 +292,7 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
   services.webServerPort = [&local] { return static_cast<unsigned>(local.Port()); };
   settings = boost::make_shared<mdl::RemoteSettings>(
       "<user-info><user-settings><locale><language>de</language><country>CH</country></locale></user-settings></user-info>");
-  server.SetListening(false);
+  server.Script("GET", "/board", testsupport::FakeAnswer(503, "busy"));
   auto* tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
   frame->Layout();
   frame->Show();
@@ -321,7 +325,6 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
   clock.Advance(10000);
   EXPECT_FALSE(page->IsReloadPending());
   EXPECT_EQ(2, page->GetFailureCount()) << "not tried while not shown";
-  server.SetListening(true);
   server.Script("GET", "/board", Html(Page("Board", "Board is back")));
   tabs->SetSelection(0);
   ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 0; }, kFirstLoad));
