@@ -81,6 +81,8 @@
 #include "smsframe/sms_frame_manager.h"
 #include "infomessage/info_message_manager.h"
 #include "standardview/standard_view2.h"
+#include "app/web_pages.h"
+#include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
@@ -897,6 +899,18 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
+  WidgetServices widgets;
+  widgets.callManager = callManager_.get();
+  widgets.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  widgets.localesFolder = resources_->GetLocalesFolder();
+  widgets.resourcesFolder = resources_->GetUnpackedResourcesFolder();
+  widgets.webServerPort = [this]() -> unsigned {
+    const auto server = engine_ ? engine_->GetWebServer() : boost::shared_ptr<mdl::webserver::HttpServer>();
+    return server ? server->GetPort() : 0u;
+  };
+  views.createWebPage = [widgets](const WebPageRequest& request) { return CreateWebPage(request, widgets); };
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
