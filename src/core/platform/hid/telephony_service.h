@@ -25,6 +25,8 @@ class ITelephonyListener {
   virtual void OnDeviceAttached(std::uint16_t id, const HidNodeInfo& info, const DeviceCapabilities& caps) = 0;
   virtual void OnDeviceRemoved(std::uint16_t id) = 0;
   virtual void OnButton(std::uint16_t id, const ButtonEvent& event) = 0;
+  // Once after the start's enumeration: every headset present was announced.
+  virtual void OnEnumerated() {}
 };
 
 class TelephonyService {
@@ -32,7 +34,10 @@ class TelephonyService {
   using VendorFilter = std::function<bool(const HidNodeInfo&)>;
   // `accept` picks the nodes this service takes (a vendor's ids); nodes with
   // no telephony collection are left alone whatever it says.
-  TelephonyService(std::unique_ptr<IHidEnumerator> enumerator, VendorFilter accept, ITelephonyListener& listener);
+  // Ids start at `firstId`: a library that makes a new service at each of
+  // its starts goes on counting where the last one ended (NextId).
+  TelephonyService(std::unique_ptr<IHidEnumerator> enumerator, VendorFilter accept, ITelephonyListener& listener,
+                   std::uint16_t firstId = 1);
   ~TelephonyService();
   TelephonyService(const TelephonyService&) = delete;
   TelephonyService& operator=(const TelephonyService&) = delete;
@@ -45,6 +50,7 @@ class TelephonyService {
   // joins it.
   void Stop();
 
+  std::uint16_t NextId() const;
   bool IsAttached(std::uint16_t id) const;
   DeviceCapabilities Capabilities(std::uint16_t id) const;
   // false when the device is gone, lacks the indicator or the write failed.

@@ -22,8 +22,15 @@ const wchar_t* OnOff(bool on) { return on ? L"on" : L"off"; }
 
 class TelephonyService::Impl {
  public:
-  Impl(std::unique_ptr<IHidEnumerator> enumerator, VendorFilter accept, ITelephonyListener& listener)
-      : enumerator_(std::move(enumerator)), accept_(std::move(accept)), listener_(listener) {}
+  Impl(std::unique_ptr<IHidEnumerator> enumerator, VendorFilter accept, ITelephonyListener& listener,
+       std::uint16_t firstId)
+      : enumerator_(std::move(enumerator)), accept_(std::move(accept)), listener_(listener),
+        nextId_(firstId ? firstId : 1) {}
+
+  std::uint16_t NextId() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nextId_;
+  }
 
   ~Impl() {
     Stop();
@@ -85,6 +92,7 @@ class TelephonyService::Impl {
   void Run() {
     try {
       for (const auto& info : enumerator_->Enumerate()) Attach(info);
+      if (!stop_) listener_.OnEnumerated();
       while (!stop_) Turn();
     } catch (const std::exception& e) {
       BLOG_ERROR(brisol::log_channel::headset) << L"Headset thread ends: " << brisol::Utf8ToWide(e.what());
@@ -218,12 +226,13 @@ class TelephonyService::Impl {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::uint16_t, Device> devices_;
-  std::uint16_t nextId_ = 1;
+  std::uint16_t nextId_;
 };
 
 TelephonyService::TelephonyService(std::unique_ptr<IHidEnumerator> enumerator, VendorFilter accept,
-                                   ITelephonyListener& listener)
-    : impl_(std::make_unique<Impl>(std::move(enumerator), std::move(accept), listener)) {}
+                                   ITelephonyListener& listener, std::uint16_t firstId)
+    : impl_(std::make_unique<Impl>(std::move(enumerator), std::move(accept), listener, firstId)) {}
+std::uint16_t TelephonyService::NextId() const { return impl_->NextId(); }
 TelephonyService::~TelephonyService() = default;
 void TelephonyService::Start() { impl_->Start(); }
 void TelephonyService::Stop() { impl_->Stop(); }
