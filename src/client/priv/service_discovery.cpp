@@ -20,6 +20,15 @@ class ServiceDiscovery::Impl : public std::enable_shared_from_this<Impl> {
   void start();
   void stop();
   bool post(std::function<void()> function);
+  bool askAgain() {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    return post([weak] {
+      auto self = weak.lock();
+      if (!self || !self->bus_) return;
+      g_dbus_connection_emit_signal(self->bus_, nullptr, platform::kDiscoveryObjectPath, platform::kDiscoveryInterface,
+                                    SignalName(self->name_, "_CLIENT_START").c_str(), nullptr, nullptr);
+    });
+  }
   bool isStarted() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return context_ != nullptr;
@@ -216,5 +225,6 @@ void ServiceDiscovery::stop() { impl_->stop(); }
 bool ServiceDiscovery::isStarted() const { return impl_->isStarted(); }
 bool ServiceDiscovery::post(std::function<void()> function) { return impl_->post(std::move(function)); }
 bool ServiceDiscovery::isDiscoveryThread() const { return impl_->isThread(); }
+bool ServiceDiscovery::askAgain() { return impl_->askAgain(); }
 
 }  // namespace tcp_pnp
