@@ -110,9 +110,13 @@ void ServiceDiscovery::Impl::run(std::string address, std::shared_ptr<std::strin
         bus, nullptr, platform::kDiscoveryInterface, SignalName(name_, suffix).c_str(), nullptr, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal, this, nullptr);
   }
+  // A namespace match is by whole name elements: "….Id" would take no "….Id1", so
+  // the names are matched under their parent and told apart in onSignal.
+  const std::string prefix = platform::kDiscoveryIdNamePrefix;
+  const std::string idNamespace = prefix.substr(0, prefix.rfind('.'));
   subscriptions[count++] = g_dbus_connection_signal_subscribe(
       bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-      platform::kDiscoveryIdNamePrefix, G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &Impl::OnSignal, this, nullptr);
+      idNamespace.c_str(), G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &Impl::OnSignal, this, nullptr);
   // Subscribed first, so that no answer is missed.
   g_dbus_connection_emit_signal(bus, nullptr, platform::kDiscoveryObjectPath, platform::kDiscoveryInterface,
                                 SignalName(name_, "_CLIENT_START").c_str(), nullptr, nullptr);
