@@ -80,7 +80,7 @@ class SandboxHeadsetRig : public ::testing::Test {
     const std::string command = sandbox.SignInCommand("alice", sandbox.Password("alice"),
                                                       sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 60,
                                                       "--call sip:bob@127.0.0.1");
-    return std::make_unique<testsupport::SpawnedProcess>(std::vector<std::string>{"/bin/sh", "-c", "exec " + command},
+    return std::make_unique<testsupport::SpawnedProcess>(std::vector<std::string>{"/bin/sh", "-c", "exec env " + command},
                                                          (program.home.Path() / "alice.out").string());
   }
   std::string AliceSaid() { return ReadFile(program.home.Path() / "alice.out"); }
