@@ -65,16 +65,18 @@ class TelephonyService::Impl {
   DeviceCapabilities Capabilities(std::uint16_t id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = devices_.find(id);
-    return it == devices_.end() ? DeviceCapabilities{} : it->second.caps;
+    return it == devices_.end() ? DeviceCapabilities{} : it->second->caps;
   }
 
   bool SetIndicator(std::uint16_t id, TelephonyIndicator indicator, bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = devices_.find(id);
-    if (it == devices_.end()) return false;
-    const auto report = it->second.telephony.SetIndicator(indicator, on);
+    const auto device = Find(id);
+    if (!device) return false;
+    // A write may wait on the device (a USB control transfer): it holds
+    // only that device, never the service.
+    std::lock_guard<std::mutex> lock(device->mutex);
+    const auto report = device->telephony.SetIndicator(indicator, on);
     if (report.empty()) return false;
-    const bool written = it->second.node->Write(report);
+    const bool written = device->node->Write(report);
     if (!written)
       BLOG_WARNING(brisol::log_channel::headset)
           << L"Headset " << id << L": indicator " << static_cast<int>(indicator) << L' ' << OnOff(on)
@@ -84,10 +86,21 @@ class TelephonyService::Impl {
 
  private:
   struct Device {
+    Device(std::unique_ptr<IHidNode> n, TelephonyDevice t, DeviceCapabilities c)
+        : node(std::move(n)), telephony(std::move(t)), caps(c) {}
+    std::mutex mutex;  // the node's reads and writes and the report state
     std::unique_ptr<IHidNode> node;
     TelephonyDevice telephony;
-    DeviceCapabilities caps;
+    const DeviceCapabilities caps;
   };
+
+  // Held while a read or write is in progress, so that a removal meanwhile
+  // closes the node only after it.
+  std::shared_ptr<Device> Find(std::uint16_t id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = devices_.find(id);
+    return it == devices_.end() ? nullptr : it->second;
+  }
 
   void Run() {
     try {
@@ -107,7 +120,7 @@ class TelephonyService::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const auto& [id, device] : devices_) {
-        fds.push_back({device.node->Fd(), POLLIN, 0});
+        fds.push_back({device->node->Fd(), POLLIN, 0});
         ids.push_back(id);
       }
     }
@@ -136,7 +149,7 @@ class TelephonyService::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const auto& [id, device] : devices_)
-        if (device.node->Info().path == info.path) return;  // enumerated and announced both
+        if (device->node->Info().path == info.path) return;  // enumerated and announced both
     }
     std::unique_ptr<IHidNode> node;
     try {
@@ -168,7 +181,7 @@ class TelephonyService::Impl {
       std::lock_guard<std::mutex> lock(mutex_);
       id = nextId_++;
       if (nextId_ == 0) nextId_ = 1;  // 65535 plug-ins later: 0 stays "no device"
-      devices_.emplace(id, Device{std::move(node), std::move(telephony), caps});
+      devices_.emplace(id, std::make_shared<Device>(std::move(node), std::move(telephony), caps));
     }
     BLOG_DEBUG(brisol::log_channel::headset) << L"Headset " << id << L" attached: " << full.name << L" ("
                                              << brisol::Utf8ToWide(full.path) << L")";
@@ -180,7 +193,7 @@ class TelephonyService::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const auto& [id, device] : devices_)
-        if (device.node->Info().path == path) found = id;
+        if (device->node->Info().path == path) found = id;
     }
     if (found) Remove(found);
   }
@@ -195,17 +208,20 @@ class TelephonyService::Impl {
   }
 
   void ReadDevice(std::uint16_t id) {
+    const auto device = Find(id);
+    if (!device) return;
     std::vector<std::uint8_t> report;
     for (;;) {
       std::vector<ButtonEvent> events;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = devices_.find(id);
-        if (it == devices_.end()) return;
-        const auto result = it->second.node->Read(report);
+        std::lock_guard<std::mutex> lock(device->mutex);
+        const auto result = device->node->Read(report);
         if (result == IHidNode::ReadResult::Empty) return;
-        if (result == IHidNode::ReadResult::Report) events = it->second.telephony.HandleInputReport(report);
-        else report.clear();
+        if (result == IHidNode::ReadResult::Gone) {
+          report.clear();
+        } else {
+          events = device->telephony.HandleInputReport(report);
+        }
       }
       if (report.empty()) {  // gone: its node closes with the record
         Remove(id);
@@ -215,6 +231,7 @@ class TelephonyService::Impl {
         if (stop_) return;
         listener_.OnButton(id, ev);
       }
+      if (!Find(id)) return;  // removed by a listener's doing meanwhile
     }
   }
 
@@ -225,7 +242,7 @@ class TelephonyService::Impl {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   mutable std::mutex mutex_;
-  std::map<std::uint16_t, Device> devices_;
+  std::map<std::uint16_t, std::shared_ptr<Device>> devices_;
   std::uint16_t nextId_;
 };
 
