@@ -9,7 +9,7 @@
 #include "headset/program_libraries.h"
 #include "rpc/server/rpcserver.h"
 
-std::shared_ptr<mdl::HeadsetIntegration> StartHeadsetIntegration(const AppOptions& options) {
+std::shared_ptr<mdl::HeadsetIntegration> StartHeadsetIntegration(const gui::AppOptions& options) {
   BLOG_INFO(brisol::log_channel::general) << L"Start Headset integration";
   try {
     auto integration =
