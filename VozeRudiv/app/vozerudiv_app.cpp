@@ -32,7 +32,9 @@
 #include "app/page_contact_actions.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
+#include "app/headset_start.h"
 #include "app/rpc_start.h"
+#include "headset/headset_integration.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
 #include "app/web_server_options.h"
@@ -234,7 +236,7 @@ bool VozeRudivApp::OnInit() {
   }
 
   CallAfter([this] {
-    Waits(L"Start Headset integration");
+    headsets_ = StartHeadsetIntegration(options_);
     StartRpcServer(account_, *settings_, options_.rpcPort);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
@@ -731,6 +733,18 @@ void VozeRudivApp::CreateServerDialogManagers() {
     if (account_) s.shortcuts = account_->GetShortcutManager();
     return s;
   });
+  scheduleDialogs_ = CreateSchedulePresenceDialogManager(settings_.get(), [this] {
+    ScheduleDialogServices s;
+    s.settings = settings_.get();
+    s.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    if (account_) {
+      s.presences = account_->GetPresenceManager();
+      s.timeZones = account_->GetTimeZoneManager();
+    }
+    return s;
+  });
 }
 
 void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
@@ -778,6 +792,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
+  services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
   services.featureManager = features_.get();
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
@@ -1037,7 +1052,10 @@ void VozeRudivApp::ExitCleanUp() {
   remoteObject_.reset();
   remote_.reset();
   instance_.reset();
-  // What follows the account's calls before the account.
+  // What follows the account's calls before the account; the headsets'
+  // clients first, while the server still answers them.
+  if (headsets_) headsets_->Stop();
+  headsets_.reset();
   StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();
@@ -1062,6 +1080,9 @@ void VozeRudivApp::ExitCleanUp() {
   smsFrames_.reset();
   // After the main window, which reads it, and before the account it follows.
   features_.reset();
+  // The server dialogs hold the account's services.
+  if (scheduleDialogs_) scheduleDialogs_->CloseAll();
+  if (shortcutDialogs_) shortcutDialogs_->CloseDialog();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

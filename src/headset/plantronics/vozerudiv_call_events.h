@@ -30,7 +30,7 @@ std::optional<std::int32_t> CallNumber(const std::string& callId);
 // Makes the Plantronics headset follow the engine's call states, with one
 // call and one contact object per engine call while it lasts. Runs on the
 // RPC client's event thread.
-class VozerudivCallEvents : public varko::remoting::CallStateEventsIf {
+class VozerudivCallEvents : public varko::remoting::CallStateEventsNull {
  public:
   explicit VozerudivCallEvents(std::shared_ptr<ControlGate> gate);
   ~VozerudivCallEvents() override;
@@ -40,25 +40,14 @@ class VozerudivCallEvents : public varko::remoting::CallStateEventsIf {
   std::shared_ptr<Call> createCall(const std::string& callId);
   std::shared_ptr<Contact> createContact(const std::string& callId);
 
-  void onConnecting(const std::string&) override {}
+  // Every event not named here does nothing.
   void onCalling(const std::string& callId) override;
   void onRinging(const std::string& callId) override;
-  void onBusy(const std::string&) override {}
-  void onDeclined(const std::string&) override {}
-  void onFailed(const std::string&, varko::remoting::CallFailure, const std::string&) override {}
   void onConnected(const std::string& callId) override;
   void onOnHold(const std::string& callId) override;
-  void onHolding(const std::string&) override {}
   void onResuming(const std::string& callId) override;
-  void onIdle(const std::string&) override {}
-  void onDisconnecting(const std::string&) override {}
-  void onDisconnected(const std::string&) override {}
-  void onDeclining(const std::string&) override {}
-  void onRemoteHold(const std::string&) override {}
   void onTransferring(const std::string& callId) override;
-  void onBlindTransferring(const std::string&) override {}
   void onTerminated(const std::string& callId) override;
-  void onCallStateChanged(const std::string&, varko::remoting::CallState) override {}
   void onSystemMicMuteChanged(bool muted) override;
 
  private:

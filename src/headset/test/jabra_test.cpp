@@ -12,6 +12,7 @@
 #include "fixtures/headset/fake_jabra_library.h"
 #include "headset/jabra/call_event_sink.h"
 #include "headset/jabra/jabra_manager.h"
+#include "call_state_script.h"
 #include "recording_calls.h"
 
 namespace {
@@ -44,19 +45,7 @@ struct JabraRig {
   ~JabraRig() { manager.reset(); }
 
   // "calling 1", "ringing 2", "connected 1", "hold 1", "resume 1", "terminated 1", "mute 1".
-  void Event(const std::string& event) {
-    const auto blank = event.find(' ');
-    const std::string kind = event.substr(0, blank), id = event.substr(blank + 1);
-    if (kind == "calling") handler->onCalling(id);
-    else if (kind == "ringing") handler->onRinging(id);
-    else if (kind == "connected") handler->onConnected(id);
-    else if (kind == "hold") handler->onOnHold(id);
-    else if (kind == "resume") handler->onResuming(id);
-    else if (kind == "terminated") handler->onTerminated(id);
-    else if (kind == "mute") handler->onSystemMicMuteChanged(id == "1");
-    else if (kind == "failed") handler->onFailed(id, varko::remoting::CallFailureUnknown, "busy");
-    else ADD_FAILURE() << "no event " << event;
-  }
+  void Event(const std::string& event) { headsettest::SendEvent(*handler, event); }
   void Press(std::uint16_t id, jabra::Jabra_HidInput input, bool value) {
     library->Press(id, input, value);
     library->Drain();

@@ -11,6 +11,7 @@
 #include "headset/plantronics/call_event_sink.h"
 #include "headset/plantronics/plantronics_manager.h"
 #include "headset/plantronics/vozerudiv_call_events.h"
+#include "call_state_script.h"
 #include "recording_calls.h"
 
 namespace {
@@ -110,19 +111,7 @@ TEST_P(PlantronicsCallEventsTest, TellsTheHeadsetControl) {
   SpokesRig rig;
   rig.runtime->TakeCalls();
   for (const EventStep& step : GetParam().steps) {
-    const auto blank = step.event.find(' ');
-    const std::string kind = step.event.substr(0, blank), id = step.event.substr(blank + 1);
-    auto& h = *rig.handler;
-    if (kind == "calling") h.onCalling(id);
-    else if (kind == "ringing") h.onRinging(id);
-    else if (kind == "connected") h.onConnected(id);
-    else if (kind == "hold") h.onOnHold(id);
-    else if (kind == "resume") h.onResuming(id);
-    else if (kind == "transferring") h.onTransferring(id);
-    else if (kind == "terminated") h.onTerminated(id);
-    else if (kind == "busy") h.onBusy(id);
-    else if (kind == "mute") h.onSystemMicMuteChanged(id == "1");
-    else ADD_FAILURE() << "no event " << step.event;
+    headsettest::SendEvent(*rig.handler, step.event);
     EXPECT_EQ(rig.runtime->TakeCalls(), step.control) << step.event;
   }
 }
