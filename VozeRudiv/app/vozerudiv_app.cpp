@@ -37,7 +37,9 @@
 #include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
+#include "app/headset_start.h"
 #include "app/rpc_start.h"
+#include "headset/headset_integration.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
 #include "app/web_server_options.h"
@@ -243,7 +245,7 @@ bool VozeRudivApp::OnInit() {
   }
 
   CallAfter([this] {
-    Waits(L"Start Headset integration");
+    headsets_ = StartHeadsetIntegration(options_);
     StartRpcServer(account_, *settings_, options_.rpcPort);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
@@ -1143,7 +1145,10 @@ void VozeRudivApp::ExitCleanUp() {
   remoteObject_.reset();
   remote_.reset();
   instance_.reset();
-  // What follows the account's calls before the account.
+  // What follows the account's calls before the account; the headsets'
+  // clients first, while the server still answers them.
+  if (headsets_) headsets_->Stop();
+  headsets_.reset();
   StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();

@@ -35,6 +35,7 @@ class AppRemote;
 class AppRemoteBusObject;
 class ExternalApplicationLauncher;
 class FeatureManager;
+class HeadsetIntegration;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -247,6 +248,7 @@ class VozeRudivApp : public wxApp,
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
+  std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
