@@ -3,11 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -48,6 +46,10 @@ class Watcher : public hid::ITelephonyListener {
     cv_.notify_all();
   }
   void OnDeviceRemoved(std::uint16_t id) override { Say("Headset " + std::to_string(id) + " removed"); }
+  void OnDeviceUnusable(const hid::HidNodeInfo& info, const std::string& reason) override {
+    Say("Headset " + info.path + " cannot be used (" + reason +
+        "); scripts/install-headset-access.sh gives your user access to it");
+  }
   void OnEnumerated() override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (attached_ == 0) std::cout << "No headset found; waiting for one to be plugged in" << std::endl;
@@ -104,16 +106,7 @@ std::vector<Recording> ReadRecordings(const fs::path& folder) {
     Recording r;
     r.name = file.stem().string();
     r.descriptor = hid::ReadHexFile(file.string());
-    std::ifstream in(fs::path(file).replace_extension(".reports").string());
-    std::string line;
-    while (std::getline(in, line)) {
-      line = line.substr(0, line.find('#'));
-      std::istringstream words(line);
-      std::string label, rest;
-      if (!(words >> label)) continue;
-      std::getline(words, rest);
-      r.reports.emplace_back(label, hid::ReadHexBytes(rest));
-    }
+    r.reports = hid::ReadReportsFile(fs::path(file).replace_extension(".reports").string());
     out.push_back(std::move(r));
   }
   return out;

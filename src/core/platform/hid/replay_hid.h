@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hid/hid_node.h"
@@ -23,8 +24,10 @@ class ReplayHidBus {
   ReplayHidBus(const ReplayHidBus&) = delete;
   ReplayHidBus& operator=(const ReplayHidBus&) = delete;
 
-  // Listed by Enumerate until unplugged, and announced to the monitor.
-  void Plug(const HidNodeInfo& info, std::vector<std::uint8_t> descriptor);
+  // Listed by Enumerate until unplugged, and announced to the monitor. A
+  // node plugged with `openError` refuses to open with that text, as a
+  // hidraw node the user has no access to.
+  void Plug(const HidNodeInfo& info, std::vector<std::uint8_t> descriptor, std::string openError = std::string());
   void Unplug(const std::string& path);
   // false when the node is not open.
   bool SendInput(const std::string& path, const std::vector<std::uint8_t>& report);
@@ -48,5 +51,8 @@ class ReplayHidBus {
 // unreadable file.
 std::vector<std::uint8_t> ReadHexBytes(const std::string& text);
 std::vector<std::uint8_t> ReadHexFile(const std::string& path);
+// Recorded input reports, one a line: a label, then the report's bytes as
+// above. In the file's order. Throws HidError.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ReadReportsFile(const std::string& path);
 
 }  // namespace hid

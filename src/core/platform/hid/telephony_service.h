@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/hid/hid_node.h"
 #include "platform/hid/telephony_device.h"
@@ -27,6 +28,9 @@ class ITelephonyListener {
   virtual void OnButton(std::uint16_t id, const ButtonEvent& event) = 0;
   // Once after the start's enumeration: every headset present was announced.
   virtual void OnEnumerated() {}
+  // A node of an accepted vendor that cannot be opened (most often: no
+  // access, the udev rule is not installed). The user's to mend.
+  virtual void OnDeviceUnusable(const HidNodeInfo& /*info*/, const std::string& /*reason*/) {}
 };
 
 class TelephonyService {

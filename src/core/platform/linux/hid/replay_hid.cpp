@@ -19,6 +19,7 @@ struct ReplayHidBus::State {
   struct Plugged {
     HidNodeInfo info;
     std::vector<std::uint8_t> descriptor;
+    std::string openError;
     UniqueFd busEnd;  // the bus's end of the node that is open, if one is
   };
   struct Monitor {
@@ -74,6 +75,7 @@ class ReplayEnumerator : public IHidEnumerator {
     std::lock_guard<std::mutex> lock(state_->mutex);
     const auto it = state_->devices.find(info.path);
     if (it == state_->devices.end()) throw HidError("cannot open " + info.path + ": No such device");
+    if (!it->second.openError.empty()) throw HidError("cannot open " + info.path + ": " + it->second.openError);
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) < 0)
       throw HidError(std::string("cannot open ") + info.path + ": " + std::strerror(errno));
@@ -92,9 +94,9 @@ class ReplayEnumerator : public IHidEnumerator {
 ReplayHidBus::ReplayHidBus() : state_(std::make_shared<State>()) {}
 ReplayHidBus::~ReplayHidBus() = default;
 
-void ReplayHidBus::Plug(const HidNodeInfo& info, std::vector<std::uint8_t> descriptor) {
+void ReplayHidBus::Plug(const HidNodeInfo& info, std::vector<std::uint8_t> descriptor, std::string openError) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->devices[info.path] = State::Plugged{info, std::move(descriptor), UniqueFd()};
+  state_->devices[info.path] = State::Plugged{info, std::move(descriptor), std::move(openError), UniqueFd()};
   state_->Announce({true, info});
 }
 
@@ -167,6 +169,32 @@ std::vector<std::uint8_t> ReadHexFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return ReadHexBytes(text.str());
+}
+
+}  // namespace hid
+
+namespace hid {
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ReadReportsFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw HidError("cannot read " + path);
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> out;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string label, rest;
+    if (!(words >> label)) continue;
+    std::getline(words, rest);
+    try {
+      out.emplace_back(label, ReadHexBytes(rest));
+    } catch (const HidError& e) {
+      throw HidError(path + ":" + std::to_string(lineNo) + ": " + label + ": " + e.what());
+    }
+  }
+  return out;
 }
 
 }  // namespace hid

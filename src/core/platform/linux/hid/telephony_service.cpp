@@ -159,6 +159,7 @@ class TelephonyService::Impl {
       // (the udev rule is missing): said at warning level.
       BLOG_WARNING(brisol::log_channel::headset)
           << L"Headset " << brisol::Utf8ToWide(info.path) << L" cannot be used: " << brisol::Utf8ToWide(e.what());
+      listener_.OnDeviceUnusable(info, e.what());
       return;
     }
     ReportDescriptor descriptor;

@@ -87,7 +87,10 @@ class UdevHidEnumerator : public IHidEnumerator {
       if (!action) continue;
       HotplugEvent ev;
       ev.info = InfoOf(d.get());
-      if (std::strcmp(action, "add") == 0) ev.added = true;
+      // "change" too: a node the user had no access to is tried again when
+      // the access rule is applied (udevadm trigger --action=change); one
+      // already open is not opened twice.
+      if (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0) ev.added = true;
       else if (std::strcmp(action, "remove") == 0) ev.added = false;
       else continue;
       if (!ev.info.path.empty()) out.push_back(std::move(ev));

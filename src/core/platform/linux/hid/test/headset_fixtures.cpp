@@ -1,30 +1,11 @@
 #include "headset_fixtures.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/hid/replay_hid.h"
 
 namespace hidtest {
 namespace {
-
-std::map<std::string, Bytes> ReadReports(const std::string& file) {
-  std::ifstream in(std::string(HID_FIXTURES) + "/" + file);
-  if (!in) throw std::runtime_error("cannot read " + file);
-  std::map<std::string, Bytes> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string label;
-    if (!(words >> label)) continue;
-    std::string rest;
-    std::getline(words, rest);
-    out[label] = hid::ReadHexBytes(rest);
-  }
-  return out;
-}
 
 RecordedHeadset Load(const std::string& vendor, std::uint16_t vendorId, std::uint16_t productId,
                      const std::wstring& name) {
@@ -35,7 +16,8 @@ RecordedHeadset Load(const std::string& vendor, std::uint16_t vendorId, std::uin
   h.info.version = 0x0213;
   h.info.name = name;
   h.descriptor = FixtureBytes(vendor + "_headset.rdesc");
-  h.reports = ReadReports(vendor + "_headset.reports");
+  for (auto& [label, bytes] : hid::ReadReportsFile(std::string(HID_FIXTURES) + "/" + vendor + "_headset.reports"))
+    h.reports[label] = std::move(bytes);
   return h;
 }
 

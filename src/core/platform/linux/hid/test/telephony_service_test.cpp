@@ -21,6 +21,9 @@ class Recorder : public hid::ITelephonyListener {
     Add("attached " + std::to_string(id) + " " + info.path + (caps.ring ? " ring" : "") + (caps.hold ? " hold" : ""));
   }
   void OnDeviceRemoved(std::uint16_t id) override { Add("removed " + std::to_string(id)); }
+  void OnDeviceUnusable(const hid::HidNodeInfo& info, const std::string& reason) override {
+    Add("unusable " + info.path + ": " + reason);
+  }
   void OnButton(std::uint16_t id, const hid::ButtonEvent& e) override {
     Add("button " + std::to_string(id) + " " + hid::ButtonName(e.button) + (e.on ? " on" : " off"));
     if (onButton) onButton();
@@ -135,6 +138,18 @@ TEST_F(ServiceTest, NodesThatAreNoHeadsetsAreLeftAlone) {
   hid::TelephonyService service(bus.CreateEnumerator(), IsJabra, recorder);
   service.Start();
   EXPECT_EQ(recorder.WaitFor(1), std::vector<std::string>{"attached 1 /dev/hidraw-jabra ring hold"});
+}
+
+TEST_F(ServiceTest, AHeadsetThatCannotBeOpenedIsSaidToTheListener) {
+  bus.Plug(jabra.info, jabra.descriptor, "Permission denied");
+  hid::TelephonyService service(bus.CreateEnumerator(), IsJabra, recorder);
+  service.Start();
+  EXPECT_EQ(recorder.WaitFor(1),
+            std::vector<std::string>{"unusable /dev/hidraw-jabra: cannot open /dev/hidraw-jabra: Permission denied"});
+  EXPECT_FALSE(service.IsAttached(1));
+  // Access given (the rule installed, udev's change event): plugged anew.
+  bus.Plug(jabra.info, jabra.descriptor);
+  EXPECT_EQ(recorder.WaitFor(2).back(), "attached 1 /dev/hidraw-jabra ring hold");
 }
 
 TEST_F(ServiceTest, ListenerMayStopTheServiceFromItsCallback) {
