@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "brisolutils/text_conversions.h"
 #include "platform/linux/hid/fd_hid_node.h"
 
 namespace hid {
@@ -35,10 +36,8 @@ std::unique_ptr<IHidNode> OpenHidrawNode(const HidNodeInfo& info) {
   if (full.name.empty()) {
     char name[256] = {};
     const int n = ::ioctl(fd.Get(), HIDIOCGRAWNAME(sizeof name - 1), name);
-    if (n > 0) {
-      // The kernel's name is ASCII in practice; a byte above 0x7F stays as its code point.
-      for (int i = 0; i < n && name[i]; ++i) full.name.push_back(static_cast<unsigned char>(name[i]));
-    }
+    // The device's own text: read as UTF-8, bytes that are not dropped.
+    if (n > 0) full.name = brisol::Utf8ToWide(std::string(name, strnlen(name, sizeof name)));
   }
   return std::make_unique<FdHidNode>(std::move(fd), std::move(full), std::move(bytes));
 }
