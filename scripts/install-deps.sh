@@ -23,6 +23,10 @@ libraries=(
   libxerces-c-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+  # The mail client's call bar is a module built against Evolution's headers.
+  evolution-dev
+  # The call bar finds the sender's numbers in the address book.
+  libebook1.2-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -53,6 +57,8 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh).
+  evolution
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
