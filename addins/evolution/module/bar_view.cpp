@@ -7,6 +7,13 @@ namespace pellwick {
 
 namespace {
 
+// The name a test finds the widget by, also for the accessibility tools
+// (their "accessible id"), which is how a run of the mail client drives it.
+void Name(GtkWidget* widget, const char* name) {
+  gtk_widget_set_name(widget, name);
+  atk_object_set_accessible_id(gtk_widget_get_accessible(widget), name);
+}
+
 // What a menu item hands back when it is activated.
 struct ItemData {
   GtkBarView::Click* click;
@@ -25,11 +32,11 @@ void FreeItem(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
 
 GtkBarView::GtkBarView() : toolbar_(gtk_toolbar_new()) {
   g_object_ref_sink(toolbar_);
-  gtk_widget_set_name(toolbar_, "vozerudiv-bar");
+  Name(toolbar_, "vozerudiv-bar");
   gtk_toolbar_set_style(GTK_TOOLBAR(toolbar_), GTK_TOOLBAR_BOTH_HORIZ);
 
   status_ = gtk_tool_button_new(gtk_image_new_from_icon_name("user-offline", GTK_ICON_SIZE_LARGE_TOOLBAR), nullptr);
-  gtk_widget_set_name(GTK_WIDGET(status_), "vozerudiv-status");
+  Name(GTK_WIDGET(status_), "vozerudiv-status");
   g_signal_connect(status_, "clicked", G_CALLBACK(+[](GtkToolButton*, gpointer self) {
                      auto* view = static_cast<GtkBarView*>(self);
                      if (view->statusClick_) view->statusClick_();
@@ -55,7 +62,7 @@ GtkBarView::MenuButton GtkBarView::AddMenuButton(const char* name) {
   menu.item = gtk_tool_item_new();
   menu.button = gtk_menu_button_new();
   menu.menu = gtk_menu_new();
-  gtk_widget_set_name(menu.button, name);
+  Name(menu.button, name);
   gtk_button_set_label(GTK_BUTTON(menu.button), "");
   gtk_button_set_relief(GTK_BUTTON(menu.button), GTK_RELIEF_NONE);
   gtk_menu_button_set_popup(GTK_MENU_BUTTON(menu.button), menu.menu);
@@ -74,7 +81,7 @@ void GtkBarView::Fill(MenuButton& menu, const std::vector<BarButton>& buttons, c
     ++n;
     GtkWidget* item = gtk_menu_item_new_with_label(ToUtf8(button.caption).c_str());
     const std::string name = itemPrefix + (tagInName ? ToUtf8(button.tag) : std::to_string(n));
-    gtk_widget_set_name(item, name.c_str());
+    Name(item, name.c_str());
     g_signal_connect_data(item, "activate", G_CALLBACK(ActivateItem), new ItemData{click, button.tag, button.caption},
                           FreeItem, GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), item);
@@ -141,7 +148,7 @@ void GtkBarView::ShowMessage(const UserMessage& message) {
   GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
                                              ToUtf8(message.text).c_str());
-  gtk_widget_set_name(dialog, "vozerudiv-message");
+  Name(dialog, "vozerudiv-message");
   gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(message.caption).c_str());
   // Not run in a loop of its own: the mail client goes on while it shows.
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
