@@ -11,6 +11,10 @@
 # Atspi and Gdk typelibs (scripts/install-deps.sh), and a build with
 # module-vozerudiv and app_remote_stand_in.
 set -euo pipefail
+if ! command -v evolution >/dev/null; then
+  echo "evolution-module-run: Evolution is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
 out="$build/evolution-run"

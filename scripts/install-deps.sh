@@ -57,8 +57,9 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
-  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh).
-  evolution
+  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
+  # driven through the accessibility bus, with screenshots through GDK.
+  evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -10,7 +10,7 @@
 
 namespace pellwick {
 
-// The call bar as a toolbar row of its own in a mail-client window. Its
+// The call bar as a toolbar of its own in a mail-client window. Its
 // widgets carry names a test finds them by: "vozerudiv-bar",
 // "vozerudiv-status", "vozerudiv-numbers", "vozerudiv-answer-places",
 // "vozerudiv-message-numbers"; menu items are named "vozerudiv-number-<tag>",

@@ -71,7 +71,7 @@ static void glue_free(VrGlue* glue) {
   g_free(glue);
 }
 
-/* Below the window's main toolbar, as a row of its own. */
+/* Beside the window's main toolbar, in the box that holds it. */
 static void glue_attach(VrGlue* glue, GtkWidget* main_toolbar) {
   GtkWidget* parent = main_toolbar ? gtk_widget_get_parent(main_toolbar) : NULL;
   GtkWidget* bar = vr_window_bar_widget(glue->bar);

@@ -141,9 +141,12 @@ TEST_F(CallBar, OffersTheContactsNumbersInOrder) {
   bar->SetContact(std::nullopt);
   EXPECT_FALSE(view.numbersEnabled);
 
+  // A list keeps each number once, and no empty one.
   ContactRecord other;
   other.FileAs = L"Bob";
   pellwick::AddUniqueNumber(other.HomeTelephoneNumber, {L"08-123456", L""});
+  pellwick::AddUniqueNumber(other.HomeTelephoneNumber, {L"08-123456", L""});
+  pellwick::AddUniqueNumber(other.HomeTelephoneNumber, {L"", L""});
   bar->SetContact(other);
   EXPECT_EQ(view.numbers, (std::vector<BarButton>{{L"08-123456", L"1"}}));
   EXPECT_TRUE(view.numbersEnabled);
