@@ -30,6 +30,11 @@
 #include "app/menu_images.h"
 #include "app/modal_dialogs.h"
 #include "app/page_contact_actions.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/diversion/diversion_mapping_manager.h"
+#include "engine/diversion/diversion_manager.h"
+#include "customactivitydialog/custom_activity_dialog.h"
+#include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
 #include "app/rpc_start.h"
@@ -421,7 +426,8 @@ void VozeRudivApp::StartEngine() {
     engine->StartWithOptions(options);
     pageContactActions_ = std::make_unique<PageContactActions>(
         [this]() -> IImFrameManager* { return imFrames_.get(); },
-        [this]() -> ISmsFrameManager* { return smsFrames_.get(); });
+        [this]() -> ISmsFrameManager* { return smsFrames_.get(); },
+        [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
@@ -731,6 +737,58 @@ void VozeRudivApp::CreateServerDialogManagers() {
     if (account_) s.shortcuts = account_->GetShortcutManager();
     return s;
   });
+  scheduleDialogs_ = CreateSchedulePresenceDialogManager(settings_.get(), [this] {
+    ScheduleDialogServices s;
+    s.settings = settings_.get();
+    s.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    if (account_) {
+      s.presences = account_->GetPresenceManager();
+      s.timeZones = account_->GetTimeZoneManager();
+    }
+    return s;
+  });
+}
+
+ActivityMenuServices VozeRudivApp::ContactActivityMenuServices(const std::wstring& displayName) {
+  ActivityMenuServices s;
+  s.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  if (!account_) return s;
+  s.presenceSetter = std::make_unique<PresenceSetter>(*account_);
+  s.openCustomActivity = [this](const CustomActivityRequest& request) -> std::shared_ptr<ICustomActivityDialog> {
+    if (!account_) return nullptr;
+    CustomActivityDialogServices dialog;
+    dialog.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    dialog.settings = settings_.get();
+    dialog.tickets = account_->GetUserTicketManager();
+    dialog.accountMappings = account_->GetDiversionMappingManager();
+    return OpenCustomActivityDialog(_("Custom activity"), request, dialog);
+  };
+  s.openFuturePresence = [this, displayName](const ActivityContact& contact, bool write, bool activity, bool role,
+                                             bool note) {
+    SchedulePresenceRights rights;
+    rights.mayEdit = write;
+    rights.mayChangeActivity = activity;
+    rights.mayChangeRole = role;
+    rights.mayChangeNote = note;
+    scheduleDialogs_->ShowForContact({contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName},
+                                     rights);
+  };
+  if (engine_) {
+    const boost::weak_ptr<mdl::IHttpManager> http = engine_->GetHttpManager();
+    s.makeDiversionManager = [http] { return mdl::diversion::DiversionManager::Create(http); };
+    s.makeDiversionMappingManager = [http] { return mdl::diversion::DiversionMappingManager::Create(http); };
+  }
+  s.serverAddress = settings_ ? settings_->GetString(L"/server/address", L"") : std::wstring();
+  if (mdl::IUserTicketManager* tickets = account_->GetUserTicketManager()) {
+    s.contactTicket = tickets->GetTicket(mdl::TicketContact);
+  }
+  return s;
 }
 
 void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
@@ -778,6 +836,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
+  services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
   services.featureManager = features_.get();
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
@@ -1062,6 +1121,9 @@ void VozeRudivApp::ExitCleanUp() {
   smsFrames_.reset();
   // After the main window, which reads it, and before the account it follows.
   features_.reset();
+  // The server dialogs hold the account's services.
+  if (scheduleDialogs_) scheduleDialogs_->CloseAll();
+  if (shortcutDialogs_) shortcutDialogs_->CloseDialog();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

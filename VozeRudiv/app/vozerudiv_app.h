@@ -15,9 +15,11 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 #include "featuremanager/iview_host.h"
+#include "frame/activity_menu_services.h"
 #include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
+#include "schedulepresencedialog/schedule_presence_dialog_manager.h"
 #include "serversettings/dialog_managers.h"
 
 class AppSettings;
@@ -137,6 +139,8 @@ class VozeRudivApp : public wxApp,
   // bus, beside its instance name.
   void OfferRemoteControl();
   void ShowMainWindow(const std::wstring& view);
+  // What a contact's activity menu works with, for a page's presence request.
+  ActivityMenuServices ContactActivityMenuServices(const std::wstring& displayName);
   // mdl::IViewHost: the main window the feature manager drives.
   WindowKind RunningWindow() const override;
   bool CreateWindow(WindowKind kind) override;
@@ -236,6 +240,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
+  std::unique_ptr<ISchedulePresenceDialogManager> scheduleDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
