@@ -27,6 +27,9 @@ class App {
   bool SetTexts(const std::map<int, std::wstring>& texts);
   UserSettings& GetUserSettings() { return userSettings_; }
 
+  // The texts the program hands out too (its remote-control object): the
+  // module keeps its own copy for while the program is away, and the tests
+  // hold the two equal.
   static std::map<int, std::wstring> BuiltInTexts();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/app.h"
 #include "core/program_link.h"
 #include "program_on_bus.h"
 #include "support/glib_loop.h"
@@ -53,6 +54,8 @@ TEST_F(ProgramLink, TellsWhetherTheProgramRunsAndItsUserIsSignedIn) {
   ASSERT_TRUE(state.texts.has_value());
   EXPECT_EQ(state.texts->size(), 10u);
   EXPECT_EQ(state.texts->at(108), L"    using ");
+  // The module's own texts, for while the program is away, are the program's.
+  EXPECT_EQ(*state.texts, pellwick::App::BuiltInTexts());
   ASSERT_TRUE(state.answerPlaces.has_value());
   ASSERT_EQ(state.answerPlaces->size(), 2u);
   EXPECT_EQ(state.answerPlaces->at(1), (pellwick::AnswerPlace{L"desk", L"Desk phone", L"sip:d"}));
