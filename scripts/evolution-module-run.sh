@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs Evolution with the VozeRudiv call-bar module under Xvfb, on a session
 # bus of its own, in a fresh profile (scripts/evolution-run/seed-profile.sh)
-# whose Inbox holds one message with phone numbers; the program is the
+# whose Inbox holds one message with phone numbers from a sender in the
+# address book (scripts/evolution-run/seed-contact.py); the program is the
 # stand-in with its real remote-control object (app_remote_stand_in). The
-# driver (scripts/evolution-run/drive.py) opens the message, calls its first
-# number through the bar, and checks the message a program that does not
-# run gives. Screenshots go to <build>/evolution-run/.
+# driver (scripts/evolution-run/drive.py) opens the message, calls the
+# sender's work number and the message's first number through the bar, and
+# checks the message a program that does not run gives. Screenshots go to <build>/evolution-run/.
 #   scripts/evolution-module-run.sh [build folder]
 # Needs: evolution, xvfb, openbox, xdotool, dbus, python3-gi with the
-# Atspi and Gdk typelibs (scripts/install-deps.sh), and a build with
+# Atspi, Gdk and EBook typelibs (scripts/install-deps.sh), and a build with
 # module-vozerudiv and app_remote_stand_in.
 set -euo pipefail
 if ! command -v evolution >/dev/null; then
@@ -37,6 +38,7 @@ for _ in \$(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 export DISPLAY=":\$(head -1 "$out/display")"
 openbox > "$out/openbox.log" 2>&1 & pids+=(\$!)
 "$build/addins/evolution/test/app_remote_stand_in" > "$out/calls.txt" 2> "$out/stand-in.log" & stand_in=\$!; pids+=(\$stand_in)
+timeout 60 /usr/bin/python3 "$here/evolution-run/seed-contact.py"
 evolution --component=mail --geometry=1240x860+0+0 > "$out/evolution.log" 2>&1 & pids+=(\$!)
 timeout 180 /usr/bin/python3 "$here/evolution-run/drive.py" "$out/calls.txt" "$out/screenshots" "\$stand_in"
 INSIDE

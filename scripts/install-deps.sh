@@ -60,6 +60,8 @@ test_tools=(
   # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
   # driven through the accessibility bus, with screenshots through GDK.
   evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
+  # ... whose address book the run fills through EDS's own bindings.
+  gir1.2-ebook-1.2 gir1.2-edataserver-1.2
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Drives Evolution with the VozeRudiv module through the accessibility bus:
-opens the Inbox's message, checks that the call bar offers the numbers the
-message holds, calls the first one and waits for the program's stand-in to
-have placed that call; then ends the stand-in and checks the message that a
+opens the Inbox's message, checks that the call bar offers the sender's
+numbers from the address book and the numbers the message holds, calls one
+of each and waits for the program's stand-in to have placed those calls; then ends the stand-in and checks the message that a
 program that does not run gives.
 
 drive.py <calls file> <screenshot folder> <stand-in pid>
@@ -99,6 +99,22 @@ if button.get_name() != "Call":
     sys.exit("the numbers button reads %r, not 'Call'" % button.get_name())
 shot("1-message-with-numbers")
 
+# The sender is in the address book: the bar offers her numbers.
+contact = wait("the bar offers the sender's numbers",
+               lambda: by_id(app, "vozerudiv-numbers").get_name() == 'Call: "Smith, Ann"'
+               and by_id(app, "vozerudiv-numbers").get_state_set().contains(Atspi.StateType.SENSITIVE)
+               and by_id(app, "vozerudiv-numbers"), 30)
+click(contact)
+work = wait("the contact's menu shows her work number",
+            lambda: showing(by_id(app, "vozerudiv-number-1")) and by_id(app, "vozerudiv-number-1"))
+mobile = by_id(app, "vozerudiv-number-2")
+names = [work.get_name(), mobile.get_name() if mobile else None]
+if names != ["+46 8 555 0101", "070-5550102"]:
+    sys.exit("the contact's menu offers %r" % names)
+shot("1b-contact-numbers")
+click(work)
+wait("the program called the work number", lambda: calls() == ["here +4685550101@example.org"], 15)
+
 click(button)
 first = wait("the menu offers the message's first number", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
 second = by_id(app, "vozerudiv-message-number-2")
@@ -110,7 +126,8 @@ if by_id(app, "vozerudiv-message-number-3") is not None:
     sys.exit("the menu offers a third number (the order's date or id)")
 shot("2-numbers-menu")
 click(first)
-wait("the program placed the call", lambda: calls() == ["here 08123456@example.org"], 15)
+wait("the program placed the call",
+     lambda: calls() == ["here +4685550101@example.org", "here 08123456@example.org"], 15)
 shot("3-call-placed")
 
 # The program ends: the same click says it does not run.
