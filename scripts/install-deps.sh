@@ -28,6 +28,10 @@ libraries=(
   libwebkit2gtk-4.0-dev
   # The headset layer finds hidraw nodes and their hot-plug through libudev.
   libudev-dev
+  # The mail client's call bar is a module built against Evolution's headers.
+  evolution-dev
+  # The call bar finds the sender's numbers in the address book.
+  libebook1.2-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -60,6 +64,11 @@ test_tools=(
   openssl curl
   # The headset layer's end-to-end test serves a hidraw node through FUSE.
   libfuse3-dev fuse3
+  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
+  # driven through the accessibility bus, with screenshots through GDK.
+  evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
+  # ... whose address book the run fills through EDS's own bindings.
+  gir1.2-ebook-1.2 gir1.2-edataserver-1.2
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
