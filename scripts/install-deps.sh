@@ -23,6 +23,8 @@ libraries=(
   libxerces-c-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+  # The desktop's address books (Evolution Data Server's client library).
+  libebook1.2-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -53,6 +55,8 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The address-book tests start the desktop's contact service in a private session.
+  evolution-data-server
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
