@@ -68,7 +68,7 @@ struct EdsSession::Impl {
   }
 };
 
-EdsSession::EdsSession() : impl_(std::make_unique<Impl>()) {
+EdsSession::EdsSession(const std::optional<std::string>& busAddress) : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
   const std::string root = s.root.Path().string();
   for (const char* sub : {"/data", "/config", "/cache", "/run"}) {
@@ -81,11 +81,12 @@ EdsSession::EdsSession() : impl_(std::make_unique<Impl>()) {
   s.runtime.emplace("XDG_RUNTIME_DIR", root + "/run");
   // No writes into the user's own desktop settings.
   s.gsettings.emplace("GSETTINGS_BACKEND", std::string("memory"));
-  s.bus = std::make_unique<testsupport::PrivateSessionBus>();
-  s.address.emplace("DBUS_SESSION_BUS_ADDRESS", s.bus->Address());
+  if (!busAddress) s.bus = std::make_unique<testsupport::PrivateSessionBus>();
+  const std::string address = busAddress ? *busAddress : s.bus->Address();
+  s.address.emplace("DBUS_SESSION_BUS_ADDRESS", address);
   GError* error = nullptr;
   s.connection = g_dbus_connection_new_for_address_sync(
-      s.bus->Address().c_str(),
+      address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);

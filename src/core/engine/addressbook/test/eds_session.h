@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct Person {
 // make one before anything of the process uses the session bus.
 class EdsSession {
  public:
-  EdsSession();
+  // On a bus of its own, or on the bus at `busAddress` (a program's).
+  explicit EdsSession(const std::optional<std::string>& busAddress = std::nullopt);
   ~EdsSession();
 
   // Adds the people to the default address book ("system-address-book"),
