@@ -465,7 +465,9 @@ void EdsContactStore::Start(const std::wstring& text, bool byName) {
   pending->byName = byName;
   pending->text = text;
   const unsigned id = pending->id;
-  const std::wstring dialCharacters = byName ? std::wstring() : brisol::StripNonDialCharacters(text);
+  // A caller's address is looked up by its user part.
+  const std::wstring number = byName ? std::wstring() : NumberOfAddress(text);
+  const std::wstring dialCharacters = brisol::StripNonDialCharacters(number);
   // An empty name, or a number without a dial character, finds nobody: the
   // answer (with an empty text) still comes from the loop.
   std::wstring words = text;
@@ -485,7 +487,8 @@ void EdsContactStore::Start(const std::wstring& text, bool byName) {
   pending_ = std::move(pending);
   const std::weak_ptr<EdsContactStore*> store = self_;
   session_->Search(extended_, sexp, cancellable,
-                   [store, id, text, byName](std::vector<FoundContact> found, const std::wstring& error, int) {
+                   [store, id, text, number, byName](std::vector<FoundContact> found, const std::wstring& error,
+                                                     int) {
                      const auto alive = store.lock();
                      if (!alive) return;
                      EdsContactStore& self = **alive;
@@ -500,8 +503,8 @@ void EdsContactStore::Start(const std::wstring& text, bool byName) {
                      for (FoundContact& contact : found) {
                        if (records.size() >= limit) break;
                        if (!byName && std::none_of(contact.numbers.begin(), contact.numbers.end(),
-                                                   [&text](const std::wstring& number) {
-                                                     return NumbersMatch(text, number);
+                                                   [&number](const std::wstring& stored) {
+                                                     return NumbersMatch(number, stored);
                                                    })) {
                          continue;
                        }

@@ -14,4 +14,10 @@ namespace mdl::addressbook {
 // number longer than the caller's is never taken.
 bool NumbersMatch(const std::wstring& lookedUp, const std::wstring& stored);
 
+// The number a look-up text stands for: a SIP or tel address
+// ("sip:+442079460018@example.org;user=phone", "4711@10.0.0.1") gives its
+// user part, whose digits are the caller's (the host's would end up among
+// them); any other text is itself.
+std::wstring NumberOfAddress(const std::wstring& text);
+
 }  // namespace mdl::addressbook

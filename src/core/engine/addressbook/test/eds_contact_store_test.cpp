@@ -198,7 +198,11 @@ TEST_F(AddressBookSearch, FindsCallersByNumberInItsWrittenForms) {
       // international form ends like them.
       {L"+442079460019", {L"Annika Lund"}},
       {L"+44 (20) 7946-0020", {L"Liam O'Brien"}},
-      {L"sip:+442079460020@example.org", {}},
+      // A caller's address: its user part is the number.
+      {L"sip:+442079460020@example.org", {L"Liam O'Brien"}},
+      {L"+442079460019@127.0.0.1", {L"Annika Lund"}},
+      {L"tel:+44-20-7946-0018;phone-context=x", {L"Anna Berg"}},
+      {L"anna@example.org", {}},
       // Stored "+1 (555) 010-4477".
       {L"+15550104477", {L"Eve Percent"}},
       // Short numbers match only whole.
