@@ -410,7 +410,6 @@ bool NameBefore(const FoundContact& a, const FoundContact& b) {
 
 struct EdsContactStore::Pending {
   unsigned id = 0;
-  bool byName = true;
   // As the caller gave it: every answer carries it.
   std::wstring text;
   GCancellable* cancellable = g_cancellable_new();
@@ -462,7 +461,6 @@ void EdsContactStore::Start(const std::wstring& text, bool byName) {
   pending_.reset();
   auto pending = std::make_unique<Pending>();
   pending->id = ++lastId_;
-  pending->byName = byName;
   pending->text = text;
   const unsigned id = pending->id;
   // A caller's address is looked up by its user part.
@@ -523,7 +521,10 @@ void EdsContactStore::Finish(unsigned id, std::vector<Contact> records, const st
   pending_.reset();
   if (!error.empty()) {
     BLOG_WARNING(brisol::log_channel::contactstore) << L"Address book search for " << text << L" failed: " << error;
+    const std::weak_ptr<EdsContactStore*> alive = self_;
     failure_(text, error, -1);
+    // A listener may have ended the search that owns the store.
+    if (alive.expired()) return;
   }
   result_(records, text);
 }
@@ -540,7 +541,10 @@ bool EdsContactStore::IsInstalled() {
   return false;
 }
 
-bool EdsContactStore::IsEnabled() { return settings_.GetInt(kEnabledKey, 1) == 1; }
+bool EdsContactStore::IsEnabled() {
+  // Without the service nothing is asked: a search would only fail.
+  return settings_.GetInt(kEnabledKey, 1) == 1 && IsInstalled();
+}
 
 bool EdsContactStore::SetEnabled(bool enabled) {
   settings_.SetString(kEnabledKey, enabled ? L"1" : L"0");

@@ -53,6 +53,7 @@ class EdsContactStore : public ContactStore {
   // The address-book service answers, or can be started on the session bus.
   bool IsInstalled() override;
   std::wstring GetName() override { return L"Evolution"; }
+  // The user's switch, while the service is there.
   bool IsEnabled() override;
   bool SetEnabled(bool enabled) override;
   bool SetExtendedSearch(bool on) override;
