@@ -124,8 +124,8 @@ SettingsList GeneralSettings::GetSettings() const {
   // tick the box: the program cannot tell whether autostart is disabled.
   if (autoStartAsRead_ || autoStart_->GetValue())
     list.emplace_back(L"/general/disabled-autostart", BoolText(!autoStart_->GetValue()));
-  list.emplace_back(L"/general/contactstore-extendedsearch",
-                    BoolText(extendedSearch_ != nullptr && extendedSearch_->GetValue()));
+  // Without its box (the service is away) the user's choice stays stored.
+  if (extendedSearch_) list.emplace_back(L"/general/contactstore-extendedsearch", BoolText(extendedSearch_->GetValue()));
   list.emplace_back(L"/general/popup-incoming-call", BoolText(popup_->GetValue()));
   list.emplace_back(L"/general/answer-with-enter", BoolText(answerWithEnter_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound", BoolText(remoteSound_->GetValue()));

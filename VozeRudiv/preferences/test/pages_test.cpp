@@ -156,7 +156,8 @@ TEST_F(Pages, generalOffersTheContactStoreItFindsAndSwitchesItOnlyWhenChanged) {
     auto* page = Make<gui::GeneralSettings>();
     EXPECT_EQ(nullptr, page->GetIntegrationCheckBox());
     EXPECT_EQ(nullptr, page->GetExtendedSearchCheckBox());
-    EXPECT_EQ(L"0", ValueOf(page->GetSettings(), L"/general/contactstore-extendedsearch"));
+    EXPECT_EQ(L"<absent>", ValueOf(page->GetSettings(), L"/general/contactstore-extendedsearch"))
+        << "a stored choice outlives the service's absence";
     page->Destroy();
   }
   WriteConfig("[general]\ncontactstore-extendedsearch=1\n");
