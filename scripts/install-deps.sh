@@ -30,7 +30,8 @@ libraries=(
   libudev-dev
   # The mail client's call bar is a module built against Evolution's headers.
   evolution-dev
-  # The call bar finds the sender's numbers in the address book.
+  # The address books (Evolution Data Server's client): the call bar finds the
+  # sender's numbers there, the program its callers and searched contacts.
   libebook1.2-dev
 )
 
@@ -69,6 +70,8 @@ test_tools=(
   evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
   # ... whose address book the run fills through EDS's own bindings.
   gir1.2-ebook-1.2 gir1.2-edataserver-1.2
+  # The address-book tests start the desktop's contact service in a private session.
+  evolution-data-server
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
