@@ -60,6 +60,7 @@ class ModalDialogs;
 class ProgramExit;
 class ResourceLoader;
 class StandardView2;
+class AcdView;
 class SignInFlow;
 
 // The program: starts the engine, owns the settings, the branding and the
@@ -191,6 +192,7 @@ class VozeRudivApp : public wxApp,
   void OnCommandOpen(wxCommandEvent& event);
   void ShowNoTrayNotice();
   void OnFrameClose(wxCloseEvent& event);
+  void OnAcdViewClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
   // window) until file output is switched on again.
@@ -237,6 +239,8 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
+  // The queue agent's bar, run instead of frame_; the toolkit owns it.
+  AcdView* acdView_ = nullptr;
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
   bool startedOnce_ = false;
