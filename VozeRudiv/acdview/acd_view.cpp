@@ -11,6 +11,7 @@
 #include "brisolutils/log_channels.h"
 #include "controls/look_helpers.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/call_by_address.h"
 #include "engine/feature/ifeature_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -290,8 +291,17 @@ void AcdView::OnRudoveButton(wxCommandEvent&) {
 
 void AcdView::OnHelpMe(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Help me";
-  // The call channel does not hand out the queue's support address yet, so
-  // there is never a number to call.
+  const std::wstring address = activeCallPanel_->GetHelpAddress();
+  if (!address.empty() && viewServices_.activeCall.localCalls) {
+    try {
+      // Listed in the call window and shown here like any other call; none
+      // when the manager takes no call now.
+      mdl::CallAddress(*viewServices_.activeCall.localCalls, address);
+    } catch (const std::invalid_argument&) {
+      BLOG_WARNING(brisol::log_channel::gui) << L"The queue's support address is no SIP address: " << address;
+    }
+    return;
+  }
   auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidManager::GetShared(), 1, 0);
   notice->AddMember(Tr("No Help number available"));
   notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);

@@ -173,6 +173,31 @@ TEST_F(AcdViewTest, TheCallTheAgentDealsWithStandsInTheBar) {
   EXPECT_TRUE(PumpUntil([&] { return !ShowsText(*view_->GetActiveCallPanel(), "Anna Berg"); }));
 }
 
+TEST_F(AcdViewTest, HelpMeCallsTheQueuesSupportOfTheShownCall) {
+  account.Fire(mdl::UserAccountEvent::SignedIn);
+  Make();
+  EXPECT_FALSE(view_->GetHelpMeButton()->IsEnabled()) << "no manager address, no call";
+  auto call = calls.CallIn(L"one");
+  ASSERT_TRUE(PumpUntil([&] { return ShowsText(*view_->GetActiveCallPanel(), "Anna Berg"); }));
+  EXPECT_FALSE(view_->GetHelpMeButton()->IsEnabled()) << "a call without a support address";
+  // A queue call, which takes the panel over.
+  auto queued = boost::make_shared<doubles::LocalCallChannelDouble>();
+  queued->id = L"two";
+  queued->incoming = true;
+  queued->SetState(mdl::ILocalCallChannel::StateRinging, L"Incoming...");
+  queued->SetRemote(L"Queue caller", L"3001");
+  queued->extraAddress = "<sip:support@example.org>";
+  calls.channels.push_back(queued);
+  calls.added(queued);
+  ASSERT_TRUE(PumpUntil([&] { return view_->GetHelpMeButton()->IsEnabled(); }));
+  ClickOn(*view_->GetHelpMeButton());
+  ASSERT_TRUE(PumpUntil([&] { return !calls.outgoing.empty(); }));
+  EXPECT_EQ(calls.outgoing, std::vector<std::string>{"<sip:support@example.org>"});
+  EXPECT_FALSE(ShowsText(*view_, "No Help number available"));
+  calls.End(queued);
+  calls.End(call);
+}
+
 TEST_F(AcdViewTest, HelpMeWithoutANumberToCallSaysSoInTheBar) {
   settings.SetString(L"/view/ACD/manager", L"sip:boss@example.org");
   account.Fire(mdl::UserAccountEvent::SignedIn);
