@@ -18,6 +18,7 @@
 #include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
+#include "schedulepresencedialog/schedule_presence_dialog_manager.h"
 #include "serversettings/dialog_managers.h"
 
 class AppSettings;
@@ -238,6 +239,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
+  std::unique_ptr<ISchedulePresenceDialogManager> scheduleDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   // The queue agent's bar, run instead of frame_; the toolkit owns it.
   AcdView* acdView_ = nullptr;
