@@ -8,11 +8,9 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "platform/screen_edge.h"
 
 namespace gui {
 
@@ -21,7 +19,7 @@ namespace {
 // The X window of a top-level window, through GDK (loaded by the toolkit;
 // its development files are not needed for two calls). 0 before the window
 // is realised.
-Window XidOf(wxTopLevelWindow& frame) {
+unsigned long XidOf(wxTopLevelWindow& frame) {
   using GetWindow = void* (*)(void*);
   using GetXid = unsigned long (*)(void*);
   static const auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
@@ -31,29 +29,7 @@ Window XidOf(wxTopLevelWindow& frame) {
 }
 
 // The toolkit's X display; null on Wayland.
-Display* XDisplay() { return static_cast<Display*>(wxGetDisplay()); }
-
-bool WindowManagerSupports(Display* display, const char* name) {
-  const Atom wanted = XInternAtom(display, name, True);
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
-  if (wanted == None || supported == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) != Success ||
-      !data) {
-    return false;
-  }
-  bool found = false;
-  if (format == 32) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    found = std::find(atoms, atoms + count, wanted) != atoms + count;
-  }
-  XFree(data);
-  return found;
-}
+void* XDisplay() { return wxGetDisplay(); }
 
 // What the GTK calls below take (gdk/gdkwindow.h).
 struct GdkGeometry {
@@ -84,8 +60,7 @@ DockingAppBar::~DockingAppBar() {
 }
 
 bool DockingAppBar::DesktopReservesEdges() {
-  Display* display = XDisplay();
-  return display && WindowManagerSupports(display, "_NET_WM_STRUT_PARTIAL");
+  return platform::DesktopReservesScreenEdges(XDisplay());
 }
 
 wxRect DockingAppBar::NativeRect(wxTopLevelWindow& frame) {
@@ -112,12 +87,7 @@ void DockingAppBar::SetNativeRect(wxTopLevelWindow& frame, const wxRect& rect) {
   // GTK holds a request back while an earlier one is unanswered, and a
   // window manager does not answer a request of a window it unmapped (the
   // frame is hidden while it docks and undocks): ask the server as well.
-  Display* display = XDisplay();
-  const Window xid = XidOf(frame);
-  if (display && xid && frame.IsShown()) {
-    XMoveResizeWindow(display, xid, rect.x, rect.y, std::max(1, rect.width), std::max(1, rect.height));
-    XFlush(display);
-  }
+  if (frame.IsShown()) platform::MoveResizeWindow(XDisplay(), XidOf(frame), rect.x, rect.y, rect.width, rect.height);
 }
 
 void DockingAppBar::SetNativeSizeLimits(wxTopLevelWindow& frame, const wxSize& least, const wxSize& most) {
@@ -154,13 +124,7 @@ bool DockingAppBar::Register() {
 
 bool DockingAppBar::Unregister() {
   if (!registered_) return false;
-  Display* display = XDisplay();
-  const Window xid = XidOf(frame_);
-  if (display && xid) {
-    XDeleteProperty(display, xid, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False));
-    XDeleteProperty(display, xid, XInternAtom(display, "_NET_WM_STRUT", False));
-    XFlush(display);
-  }
+  platform::ReleaseScreenEdge(XDisplay(), XidOf(frame_));
   registered_ = false;
   return true;
 }
@@ -219,12 +183,9 @@ wxRect DockingAppBar::QueryPosition(const wxRect& rect) const {
 }
 
 void DockingAppBar::Reserve(const wxRect& rect) {
-  Display* display = XDisplay();
-  const Window xid = XidOf(frame_);
-  if (!registered_ || !display || !xid) return;
+  long rootWidth = 0, rootHeight = 0;
   // Struts count from the edges of the whole X screen.
-  const long rootWidth = DisplayWidth(display, DefaultScreen(display));
-  const long rootHeight = DisplayHeight(display, DefaultScreen(display));
+  if (!registered_ || !platform::ScreenSize(XDisplay(), rootWidth, rootHeight)) return;
   long strut[12] = {0};
   switch (edge_) {
     case Left: strut[0] = rect.GetRight() + 1, strut[4] = rect.y, strut[5] = rect.GetBottom(); break;
@@ -232,11 +193,7 @@ void DockingAppBar::Reserve(const wxRect& rect) {
     case Top: strut[2] = rect.GetBottom() + 1, strut[8] = rect.x, strut[9] = rect.GetRight(); break;
     case Bottom: strut[3] = rootHeight - rect.y, strut[10] = rect.x, strut[11] = rect.GetRight(); break;
   }
-  XChangeProperty(display, xid, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
-  XChangeProperty(display, xid, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(strut), 4);
-  XFlush(display);
+  platform::ReserveScreenEdge(XDisplay(), XidOf(frame_), strut);
 }
 
 void DockingAppBar::MoveTo(const wxRect& rect) {

@@ -63,6 +63,7 @@ void wxDockingFrame::Dock(int position) {
   const int minHeight = GetSizer() ? GetSizer()->GetMinSize().y : GetMinSize().y;
   DockingAppBar::SetNativeSizeLimits(*this, wxSize(work.width, minHeight), wxSize(work.width, work.height));
   Show();
+  SetDecorated(false);
   // The window is mapped now: its place is the strip's.
   appBar_->UpdatePosition();
 }
@@ -82,6 +83,9 @@ void wxDockingFrame::Undock() {
   // Not the view's Show: it puts back the size the frame last knew, the
   // bar's.
   wxFrame::Show(true);
+  // Said again on the mapped window: a window manager that missed the unmap
+  // (it may take it for one of its own) reads the type when it changes.
+  SetDecorated(true);
   DockingAppBar::SetNativeRect(*this, floating);
 }
 
