@@ -30,6 +30,11 @@
 #include "app/menu_images.h"
 #include "app/modal_dialogs.h"
 #include "app/page_contact_actions.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/diversion/diversion_mapping_manager.h"
+#include "engine/diversion/diversion_manager.h"
+#include "customactivitydialog/custom_activity_dialog.h"
+#include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
 #include "app/rpc_start.h"
@@ -422,7 +427,8 @@ void VozeRudivApp::StartEngine() {
     engine->StartWithOptions(options);
     pageContactActions_ = std::make_unique<PageContactActions>(
         [this]() -> IImFrameManager* { return imFrames_.get(); },
-        [this]() -> ISmsFrameManager* { return smsFrames_.get(); });
+        [this]() -> ISmsFrameManager* { return smsFrames_.get(); },
+        [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
@@ -758,6 +764,46 @@ void VozeRudivApp::CreateServerDialogManagers() {
     }
     return s;
   });
+}
+
+ActivityMenuServices VozeRudivApp::ContactActivityMenuServices(const std::wstring& displayName) {
+  ActivityMenuServices s;
+  s.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  if (!account_) return s;
+  s.presenceSetter = std::make_unique<PresenceSetter>(*account_);
+  s.openCustomActivity = [this](const CustomActivityRequest& request) -> std::shared_ptr<ICustomActivityDialog> {
+    if (!account_) return nullptr;
+    CustomActivityDialogServices dialog;
+    dialog.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    dialog.settings = settings_.get();
+    dialog.tickets = account_->GetUserTicketManager();
+    dialog.accountMappings = account_->GetDiversionMappingManager();
+    return OpenCustomActivityDialog(_("Custom activity"), request, dialog);
+  };
+  s.openFuturePresence = [this, displayName](const ActivityContact& contact, bool write, bool activity, bool role,
+                                             bool note) {
+    SchedulePresenceRights rights;
+    rights.mayEdit = write;
+    rights.mayChangeActivity = activity;
+    rights.mayChangeRole = role;
+    rights.mayChangeNote = note;
+    scheduleDialogs_->ShowForContact({contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName},
+                                     rights);
+  };
+  if (engine_) {
+    const boost::weak_ptr<mdl::IHttpManager> http = engine_->GetHttpManager();
+    s.makeDiversionManager = [http] { return mdl::diversion::DiversionManager::Create(http); };
+    s.makeDiversionMappingManager = [http] { return mdl::diversion::DiversionMappingManager::Create(http); };
+  }
+  s.serverAddress = settings_ ? settings_->GetString(L"/server/address", L"") : std::wstring();
+  if (mdl::IUserTicketManager* tickets = account_->GetUserTicketManager()) {
+    s.contactTicket = tickets->GetTicket(mdl::TicketContact);
+  }
+  return s;
 }
 
 void VozeRudivApp::ShowMainWindow(const std::wstring& view) {

@@ -15,6 +15,7 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 #include "featuremanager/iview_host.h"
+#include "frame/activity_menu_services.h"
 #include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
@@ -139,6 +140,8 @@ class VozeRudivApp : public wxApp,
   // bus, beside its instance name.
   void OfferRemoteControl();
   void ShowMainWindow(const std::wstring& view);
+  // What a contact's activity menu works with, for a page's presence request.
+  ActivityMenuServices ContactActivityMenuServices(const std::wstring& displayName);
   // mdl::IViewHost: the main window the feature manager drives.
   WindowKind RunningWindow() const override;
   bool CreateWindow(WindowKind kind) override;
