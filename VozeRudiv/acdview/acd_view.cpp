@@ -23,6 +23,7 @@
 #include "liveaid/live_aid_panel.h"
 #include "queueinfo/queue_info_panel.h"
 #include "standardview/standard_view.h"
+#include "standardview/view_audio_services.h"
 #include "app/window_geometry.h"
 
 namespace gui {
@@ -109,15 +110,8 @@ void AcdView::Construct() {
   rudoveButton_ = button(kRudoveId, "Rudove", "rudoveButton");
   buttons->Show(rudoveButton_, false);
   column2->AddStretchSpacer(1);
-  AudioControlServices audio;
-  audio.sound = viewServices_.callWindow.sound;
-  audio.settings = Services().settings;
-  audio.account = Services().account;
-  audio.ctiDevices = Services().ctiDevices;
-  audio.ctiCallControl = Services().ctiCallControl;
-  audio.callManager = Services().callManager;
-  audio.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); };
-  audioControlPanel_ = new AudioControlPanel(content, true, audio);
+  audioControlPanel_ =
+      new AudioControlPanel(content, true, ViewAudioServices(*this, Services(), viewServices_.callWindow.sound));
   connections_.push_back(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
   column2->Add(audioControlPanel_, 0, wxALL, 3);
 
