@@ -21,6 +21,16 @@ add_library(dep::icu ALIAS PkgConfig::ICU)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 add_library(dep::glib ALIAS PkgConfig::GLIB)
 
+# libudev: the headset layer finds hidraw nodes and hears them come and go.
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
+add_library(dep::udev ALIAS PkgConfig::UDEV)
+
+# libfuse3: only the headset layer's test, which serves a hidraw node of its own.
+pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+if(FUSE3_FOUND)
+  add_library(dep::fuse3 ALIAS PkgConfig::FUSE3)
+endif()
+
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
 add_library(dep::openssl ALIAS PkgConfig::OPENSSL)
 
@@ -85,6 +95,12 @@ add_library(dep::dbus ALIAS PkgConfig::DBUS)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver)
 add_library(dep::x11 ALIAS PkgConfig::X11)
+
+# WebKitGTK's own calls beside wxWebView (VozeRudiv/webengine only): the
+# webkit2gtk-4.0 flavour, the one wx's web view links (libsoup 2); the 4.1
+# flavour brings libsoup 3, which cannot share a process with it.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+add_library(dep::webkit ALIAS PkgConfig::WEBKIT)
 
 # FindwxWidgets of CMake 3.25 gives variables only: wrap them in a target.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net xml html adv)

@@ -23,6 +23,15 @@ libraries=(
   libxerces-c-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+  # The web engine's native calls (load status, downloads, authentication,
+  # cookies): the 4.0 flavour that wx's web view links, never 4.1.
+  libwebkit2gtk-4.0-dev
+  # The headset layer finds hidraw nodes and their hot-plug through libudev.
+  libudev-dev
+  # The mail client's call bar is a module built against Evolution's headers.
+  evolution-dev
+  # The call bar finds the sender's numbers in the address book.
+  libebook1.2-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -53,6 +62,13 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The headset layer's end-to-end test serves a hidraw node through FUSE.
+  libfuse3-dev fuse3
+  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
+  # driven through the accessibility bus, with screenshots through GDK.
+  evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
+  # ... whose address book the run fills through EDS's own bindings.
+  gir1.2-ebook-1.2 gir1.2-edataserver-1.2
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

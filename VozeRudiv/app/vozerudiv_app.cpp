@@ -37,7 +37,9 @@
 #include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
+#include "app/headset_start.h"
 #include "app/rpc_start.h"
+#include "headset/headset_integration.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
 #include "app/web_server_options.h"
@@ -82,6 +84,8 @@
 #include "infomessage/info_message_manager.h"
 #include "acdview/acd_view.h"
 #include "standardview/standard_view2.h"
+#include "app/web_pages.h"
+#include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
@@ -94,6 +98,8 @@
 #include "settings/settings_manager.h"
 #include "tray/task_bar_icon.h"
 #include "tray/task_bar_icon_manager.h"
+#include "servicesbrowser/services_browser.h"
+#include "webengine/web_engine.h"
 
 namespace gui {
 namespace fs = boost::filesystem;
@@ -188,7 +194,7 @@ bool VozeRudivApp::OnInit() {
   gui::InstallProgramLook();
 
   alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
-  Waits(L"Embedded browser");
+  StartWebEngine();
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
@@ -240,7 +246,7 @@ bool VozeRudivApp::OnInit() {
   }
 
   CallAfter([this] {
-    Waits(L"Start Headset integration");
+    headsets_ = StartHeadsetIntegration(options_);
     StartRpcServer(account_, *settings_, options_.rpcPort);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
@@ -435,6 +441,29 @@ void VozeRudivApp::StartEngine() {
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general) << L"The engine did not start: " << brisol::Utf8ToWide(e.what());
   }
+}
+
+void VozeRudivApp::StartWebEngine() {
+  gui::WebEngineSettings web;
+  web.language = settings_->GetString(L"/locale/language", L"en");
+  web.remoteDebug = options_.cefRemoteDebug;
+  web.remoteDebugPort = GetCefRemoteDebugPort();
+  std::wstring engineVersion;
+  if (engine_ && engine_->GetVersion()) engineVersion = engine_->GetVersion()->GetFullVersion();
+  web.version = brisol::Utf8ToWide(settings_->GetClientVersion()) + L"[" + engineVersion + L"]";
+  web.downloadFolder = [this] { return settings_->GetString(L"/general/cef-download-path", L""); };
+  web.storeDownloadFolder = [this](const std::wstring& folder) {
+    settings_->SetString(L"/general/cef-download-path", folder, true);
+  };
+  gui::WebEngine::Configure(std::move(web));
+  // WebKit starts with the first page (its first panel), not here: its
+  // set-up maps the GL drivers, which a start without pages must not pay.
+  BLOG_INFO(brisol::log_channel::general) << L"Embedded browser: starts with the first page";
+  gui::ServicesBrowser::Parts parts;
+  parts.mainView = [this]() -> wxWindow* { return frame_; };
+  parts.frameServices.localCallManager = [this] { return GetLocalCallManager(); };
+  parts.frameServices.serverAddress = [this] { return settings_->GetString(L"/server/address", L""); };
+  servicesBrowser_ = std::make_unique<gui::ServicesBrowser>(std::move(parts));
 }
 
 void VozeRudivApp::CreateAccount() {
@@ -851,7 +880,11 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
   services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
+  services.contactActivityMenus = [this](const std::wstring& name) { return ContactActivityMenuServices(name); };
   services.featureManager = features_.get();
+  services.openServicePage = [this](const std::wstring& title, const std::wstring& url) {
+    if (servicesBrowser_) servicesBrowser_->OpenServiceUrl(title, url);
+  };
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
     CallAfter([this, view] {
@@ -882,6 +915,18 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
+  WidgetServices widgets;
+  widgets.callManager = callManager_.get();
+  widgets.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  widgets.localesFolder = resources_->GetLocalesFolder();
+  widgets.resourcesFolder = resources_->GetUnpackedResourcesFolder();
+  widgets.webServerPort = [this]() -> unsigned {
+    const auto server = engine_ ? engine_->GetWebServer() : boost::shared_ptr<mdl::webserver::HttpServer>();
+    return server ? server->GetPort() : 0u;
+  };
+  views.createWebPage = [widgets](const WebPageRequest& request) { return CreateWebPage(request, widgets); };
   if (kind == AcdWindow) {
     AcdViewServices acd;
     acd.callWindow = std::move(views);
@@ -1125,6 +1170,10 @@ void VozeRudivApp::ExitCleanUp() {
     g_source_remove(source);
   }
   signalSources_.clear();
+  // The service pages' frames, then every page left, before the windows'
+  // toolkit and the engine go.
+  servicesBrowser_.reset();
+  gui::WebEngine::ShutDown();
   exit_.reset();
   modalDialogs_.reset();
   // The tray goes first: nothing may reach it while the rest ends.
@@ -1133,7 +1182,10 @@ void VozeRudivApp::ExitCleanUp() {
   remoteObject_.reset();
   remote_.reset();
   instance_.reset();
-  // What follows the account's calls before the account.
+  // What follows the account's calls before the account; the headsets'
+  // clients first, while the server still answers them.
+  if (headsets_) headsets_->Stop();
+  headsets_.reset();
   StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();

@@ -35,6 +35,7 @@ class AppRemote;
 class AppRemoteBusObject;
 class ExternalApplicationLauncher;
 class FeatureManager;
+class HeadsetIntegration;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -64,6 +65,7 @@ class ResourceLoader;
 class StandardView2;
 class AcdView;
 class SignInFlow;
+class ServicesBrowser;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -134,6 +136,8 @@ class VozeRudivApp : public wxApp,
   bool KeepToOneInstance();
   void StoreInstanceId();
   void StartEngine();
+  // The web engine every page runs in, and the service pages' frames.
+  void StartWebEngine();
   // The feature manager chooses the view; the windows are built here.
   void CreateFeatureManager();
   // Other programs of the user reach the running program on the session
@@ -248,10 +252,12 @@ class VozeRudivApp : public wxApp,
   AcdView* acdView_ = nullptr;
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
+  std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
+  std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;

@@ -148,15 +148,20 @@ TEST_F(PresenceSetterTest, ARefusalIsANoticeAndEachOperationEndsOnce) {
     ASSERT_TRUE(WaitDone(++expected));
     EXPECT_EQ(Notices(), std::vector<std::wstring>{c.notice});
   }
-  // A second request before the first is answered: only its outcome counts.
+  // A second request before the first is answered: only its outcome counts
+  // (the first may not even have left; the server then answers only one).
   notices->DropAdopted();
-  server.Script("PUT", kBob, {FakeAnswer(500).Delay(300), FakeAnswer(200)});
+  server.Reset();
+  server.Script("PUT", kBob, {FakeAnswer(200).Delay(300), FakeAnswer(200)});
   setter.SetPresence(Bob(), {L"away"});
   setter.SetPresence(Bob(), {L"busy"});
   ASSERT_TRUE(WaitDone(expected + 1));
   testsupport::RunLoopFor(500ms);
   EXPECT_EQ(done, expected + 1);
   EXPECT_TRUE(Notices().empty());
+  const auto sent = server.RequestsTo(kBob);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NE(sent.back().body.find("<id>busy</id>"), std::string::npos) << sent.back().body;
 }
 
 TEST_F(PresenceSetterTest, TheDiversionFollowsASuccessAndWaitsThroughAFailure) {
