@@ -13,6 +13,7 @@
 #include "controls/control_look.h"
 #include "controls/link_button.h"
 #include "controls/static_text.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "frame/abstract_view.h"
@@ -170,11 +171,9 @@ void ActiveCallPanel::OnCallRemoved(const mdl::ILocalCallChannel::Ptr& call) {
   Show(FindCallToShow());
 }
 
-bool ActiveCallPanel::HasHelpAddress() const {
-  // The call channel does not read the server's support address of a queue
-  // call yet.
-  return false;
-}
+bool ActiveCallPanel::HasHelpAddress() const { return !GetHelpAddress().empty(); }
+
+std::wstring ActiveCallPanel::GetHelpAddress() const { return shown_ ? mdl::SupportAddressOf(*shown_) : std::wstring(); }
 
 void ActiveCallPanel::UpdateCallInfo() {
   wxWindowUpdateLocker freeze(this);

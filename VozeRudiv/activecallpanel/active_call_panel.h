@@ -46,9 +46,10 @@ class ActiveCallPanel : public AbstractPanel {
   ~ActiveCallPanel() override;
 
   boost::signals2::connection ConnectHelpAvailable(const HelpSignal::slot_type& slot) { return help_.connect(slot); }
-  // Whether the shown call carries an address to call for help. The server
-  // hands this client no such address yet: always false.
+  // Whether the shown call carries an address to call for help (the
+  // queue's support, which the server gives queue calls), and that address.
   bool HasHelpAddress() const;
+  std::wstring GetHelpAddress() const;
   const mdl::ILocalCallChannel::Ptr& GetShownCall() const { return shown_; }
 
   void Answer();

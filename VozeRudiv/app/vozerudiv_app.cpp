@@ -83,6 +83,7 @@
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "smsframe/sms_frame_manager.h"
 #include "infomessage/info_message_manager.h"
+#include "acdview/acd_view.h"
 #include "standardview/standard_view2.h"
 #include "app/web_pages.h"
 #include "engine/webserver/http_server.h"
@@ -639,6 +640,11 @@ void VozeRudivApp::CloseMainWindow() {
 
 void VozeRudivApp::CloseWindow() {
   SetExitOnFrameDelete(false);
+  if (acdView_ != nullptr) {
+    acdView_->Hide();
+    acdView_->Close(true);
+    acdView_ = nullptr;
+  }
   if (frame_ == nullptr) {
     return;
   }
@@ -654,6 +660,7 @@ void VozeRudivApp::CreateFeatureManager() {
   services.remoteSettings = account_ ? account_->GetRemoteSettingsManager() : nullptr;
   services.settings = settings_.get();
   services.host = this;
+  services.acdWindow = true;
   services.timers = &mdl::GlibTimerSource();
   services.notifyProxySettingsChanged = [this] {
     if (account_) account_->NotifyProxySettingsChanged();
@@ -712,7 +719,7 @@ void VozeRudivApp::OfferRemoteControl() {
 }
 
 mdl::IViewHost::WindowKind VozeRudivApp::RunningWindow() const {
-  return frame_ != nullptr ? StandardWindow : NoWindow;
+  return frame_ != nullptr ? StandardWindow : acdView_ != nullptr ? AcdWindow : NoWindow;
 }
 
 void VozeRudivApp::SetLayout(int layout) {
@@ -721,13 +728,21 @@ void VozeRudivApp::SetLayout(int layout) {
 
 void VozeRudivApp::SaveLayout() {
   if (frame_ != nullptr) frame_->SaveLayout();
+  if (acdView_ != nullptr) acdView_->SaveLayout();
 }
 
 void VozeRudivApp::RestoreLayout() {
   if (frame_ != nullptr) settings::RestoreWindowGeometry(*settings_, frame_->GetViewName(), frame_);
+  if (acdView_ != nullptr) acdView_->RestoreLayout();
 }
 
 void VozeRudivApp::ShowWindow(bool show) {
+  if (acdView_ != nullptr && show) {
+    // Docked, the bar is shown where it belongs already.
+    acdView_->Show();
+    BLOG_INFO(brisol::log_channel::general) << L"ACD view shown";
+    return;
+  }
   if (frame_ == nullptr) return;
   if (!show) {
     BLOG_INFO(brisol::log_channel::general) << L"Started in the background";
@@ -838,8 +853,7 @@ void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
 }
 
 bool VozeRudivApp::CreateWindow(WindowKind kind) {
-  // No ACD agent window in this program: the feature manager offers none.
-  if (kind != StandardWindow) return false;
+  if (kind != StandardWindow && kind != AcdWindow) return false;
   FrameServices services;
   services.settings = settings_.get();
   services.branding = branding_.get();
@@ -916,6 +930,18 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     return server ? server->GetPort() : 0u;
   };
   views.createWebPage = [widgets](const WebPageRequest& request) { return CreateWebPage(request, widgets); };
+  if (kind == AcdWindow) {
+    AcdViewServices acd;
+    acd.callWindow = std::move(views);
+    acd.activeCall.localCalls = services.localCalls;
+    acd.activeCall.callManager = callManager_.get();
+    acdView_ = new AcdView(std::move(services), std::move(acd));
+    acdView_->Construct();
+    acdView_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnAcdViewClose, this);
+    SetTopWindow(acdView_);
+    SetExitOnFrameDelete(true);
+    return true;
+  }
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);
@@ -927,7 +953,10 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   return true;
 }
 
-AbstractView* VozeRudivApp::GetMainView() { return frame_; }
+AbstractView* VozeRudivApp::GetMainView() {
+  if (frame_ != nullptr) return frame_;
+  return acdView_;
+}
 
 void VozeRudivApp::OnForwarded(const std::vector<std::wstring>& arguments) {
   const CommandLineResult parsed = ParseCommandLine(arguments);
@@ -1109,6 +1138,14 @@ void VozeRudivApp::OnCommandAbout(wxCommandEvent&) {
 
 void VozeRudivApp::OnCommandOptions(wxCommandEvent&) {
   if (frame_) ShowPreferenceDialog(frame_);
+}
+
+void VozeRudivApp::OnAcdViewClose(wxCloseEvent& event) {
+  if (acdView_ != nullptr && (acdView_->IsClosing() || !event.CanVeto())) {
+    BLOG_INFO(brisol::log_channel::general) << L"ACD view closed";
+    acdView_ = nullptr;
+  }
+  event.Skip();
 }
 
 void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {

@@ -63,6 +63,7 @@ class ModalDialogs;
 class ProgramExit;
 class ResourceLoader;
 class StandardView2;
+class AcdView;
 class SignInFlow;
 class ServicesBrowser;
 
@@ -199,6 +200,7 @@ class VozeRudivApp : public wxApp,
   void OnCommandOpen(wxCommandEvent& event);
   void ShowNoTrayNotice();
   void OnFrameClose(wxCloseEvent& event);
+  void OnAcdViewClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
   // A log file that cannot be written: told once (on stderr and in the
   // window) until file output is switched on again.
@@ -246,6 +248,8 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
   std::unique_ptr<ISchedulePresenceDialogManager> scheduleDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
+  // The queue agent's bar, run instead of frame_; the toolkit owns it.
+  AcdView* acdView_ = nullptr;
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
   std::shared_ptr<mdl::HeadsetIntegration> headsets_;

@@ -431,7 +431,7 @@ void CallListWindow::AddCTIAdHocConfCall(
   if (localConfCallListHeading_ != nullptr || ctiConfCallListItem_ != nullptr) return;
   wxWindowUpdateLocker freeze(this);
   localConfCallListHeading_ = MakeHeading(
-      kConferenceHeading, conference->IsOnOtherDevice() ? _("Monitored conference call") : _("Local conference call"));
+      kConferenceHeading, conference->IsMonitored() ? _("Monitored conference call") : _("Local conference call"));
   AddItem(localConfCallListHeading_);
   ctiConfCallListItem_ = new CTIConfCallListItem(this, this, conference, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                  wxTAB_TRAVERSAL, "CTIConfCallListItem");

@@ -457,7 +457,7 @@ void AbstractView::UpdateViewMenuChecks() {
   const std::wstring name = GetViewName();
   const int current = name == L"Attendant"          ? cmd::kViewAttendant
                       : name == L"RazeverIdiravuri" ? cmd::kViewRazeverIdiravuri
-                      : name == L"Acd"              ? cmd::kViewAcdAgent
+                      : name == L"ACD"              ? cmd::kViewAcdAgent
                                                     : cmd::kViewStandard;
   for (int id : {cmd::kViewAttendant, cmd::kViewAcdAgent, cmd::kViewRazeverIdiravuri, cmd::kViewStandard}) {
     if (wxMenuItem* item = FindIn(viewMenu_, id)) item->Check(id == current);

@@ -212,6 +212,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   wxMenu* GetRazeverIdiravuriMenu() const { return razeverIdiravuriMenu_; }
   void SetRazeverIdiravuriMenu(wxMenu* menu) { razeverIdiravuriMenu_ = menu; }
   wxMenu* GetCallMenu() const { return callMenu_; }
+  wxMenu* GetViewMenu() const { return viewMenu_; }
   // A view that is not the program's main window ends when closed instead
   // of being put away.
   void SetDestroyOnClose(bool destroy) { destroyOnClose_ = destroy; }

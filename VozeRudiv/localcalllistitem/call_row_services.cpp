@@ -44,6 +44,8 @@ CallRowServices GetCallRowServices() {
     if (mdl::IUserAccount* account = app->GetUserAccount()) {
       services.appStateManager = account->GetAppStateManager();
       services.ctiDevices = account->GetCTIDeviceInfoManager();
+      services.ctiCallControl = account->GetCTICallControlManager();
+      services.tickets = account->GetUserTicketManager();
     }
   }
   if (!services.timers) services.timers = &mdl::GlibTimerSource();

@@ -13,6 +13,10 @@ class ILocalCallManager;
 class IRemoteSettings;
 class ITimerSource;
 class ISettingsManager;
+class IUserTicketManager;
+namespace callcontrol {
+class ICTICallControlManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -39,6 +43,10 @@ struct CallRowServices {
   // The user's devices: where a call of the server's may be answered or
   // moved to.
   mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
+  // The server's call control and the tickets its requests carry: a call on
+  // another line picked up while calls are controlled on another device.
+  mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
+  mdl::IUserTicketManager* tickets = nullptr;
 };
 
 // Asks the row's list to remove the row on a later turn of the loop: a row

@@ -16,7 +16,11 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/static_text.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/callcontrol/icti_call_control_manager.h"
+#include "engine/settings/isettings_manager.h"
 #include "engine/contact/remote_id.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "localcalllistitem/call_row_services.h"
@@ -315,8 +319,37 @@ void RemoteCallListItem::OnEnded() {
 void RemoteCallListItem::OnPickupClicked(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Pickup. Call: " << channel_->GetCallId();
   if (!channel_->CanPickUp()) return;
+  const CallRowServices services = GetCallRowServices();
+  if (services.remoteSettings && services.remoteSettings->IsCtiv5Enabled() && services.callManager &&
+      services.callManager->IsCallingWithOtherDevice()) {
+    PickUpThroughCallControl();
+    return;
+  }
   BLOG_DEBUG(brisol::log_channel::gui) << L"Pickup the call";
   channel_->PickUp();
+}
+
+void RemoteCallListItem::PickUpThroughCallControl() {
+  const CallRowServices services = GetCallRowServices();
+  const std::wstring device =
+      services.settings ? services.settings->GetString(L"/advanced-call-options/device-info-device-id", L"") : L"";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Pickup the call. Device id: " << device;
+  std::wstring toTag, fromTag;
+  channel_->GetPickupTags(toTag, fromTag);
+  if (toTag.empty() || fromTag.empty() || device.empty() || !services.ctiCallControl) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"PickupRemoteCall is not called due to invalid input.";
+    return;
+  }
+  mdl::callcontrol::ICTICallControlManager::PickupCallExtension pickup;
+  pickup.callId = channel_->GetCallId();
+  pickup.toTag = toTag;
+  pickup.fromTag = fromTag;
+  pickup.earlyOnly = channel_->IsPickupEarlyOnly();
+  services.ctiCallControl->PickupCall(services.settings->GetString(L"/server/address", L""),
+                                      services.remoteSettings->GetDomain(L""), services.remoteSettings->GetUserId(L""),
+                                      device,
+                                      services.tickets ? services.tickets->GetTicket(mdl::TicketInternalCallControl) : L"",
+                                      pickup);
 }
 
 wxMenu* RemoteCallListItem::MakeContextMenu() {

@@ -80,6 +80,10 @@ class RemoteCallListItem : public CallListItem {
   void OnUpdated();
   void OnEnded();
   void OnPickupClicked(wxCommandEvent& event);
+  // The server picks the call up to the device "/advanced-call-options/
+  // device-info-device-id" names; nothing without that device or the
+  // dialog's tags.
+  void PickUpThroughCallControl();
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenuPickupCall(wxCommandEvent& event);
   void Forward(wxWindow* child);

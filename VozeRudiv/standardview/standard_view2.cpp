@@ -55,6 +55,7 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
+#include "standardview/view_audio_services.h"
 
 namespace gui {
 
@@ -231,15 +232,8 @@ void StandardView2::Construct() {
   sizer->Add(brandingBar_, 0, wxEXPAND);
   auto* brandingSizer = new wxBoxSizer(wxHORIZONTAL);
   brandingBar_->SetSizer(brandingSizer);
-  AudioControlServices audio;
-  audio.sound = viewServices_.sound;
-  audio.settings = Services().settings;
-  audio.account = Services().account;
-  audio.ctiDevices = Services().ctiDevices;
-  audio.ctiCallControl = Services().ctiCallControl;
-  audio.callManager = Services().callManager;
-  audio.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); };
-  audioControlPanel_ = new AudioControlPanel(brandingBar_, false, audio);
+  audioControlPanel_ =
+      new AudioControlPanel(brandingBar_, false, ViewAudioServices(*this, Services(), viewServices_.sound));
   Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
   brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
   brandingSizer->AddStretchSpacer(1);

@@ -284,4 +284,29 @@ TEST_F(CtiCallRowsTest, TheDeskPhonesConferenceHasItsRow) {
   EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
 }
 
+// The conference's heading names where it runs: on one of the user's
+// other devices (an incoming call there, never announced as a call of its
+// own) or on this client.
+TEST_F(CtiCallRowsTest, TheConferenceHeadingSaysWhereTheConferenceRuns) {
+  struct Case {
+    std::string device;
+    std::wstring heading;
+  };
+  const std::string parties =
+      R"(, "conference": true, "participants": [{"id": "p1", "remoteParty": {"partyId": "bob@x", "displayName": "Bob"}},)"
+      R"( {"id": "p2", "remoteParty": {"partyId": "dan@x", "displayNumber": "44"}}])";
+  const Case cases[] = {{"desk-1", L"Monitored conference call"}, {"own-1", L"Local conference call"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    if (!list_) MakeList();
+    const std::string id = "conf" + std::to_string(++n);
+    Report({Call(id, "ACTIVE", Offered({"HOLD", "HANGUP"}) + R"(, "deviceIds": [")" + c.device + R"("])" + parties)});
+    ASSERT_NE(list_->GetCTIConferenceRow(), nullptr) << ::testing::PrintToString(Rows());
+    EXPECT_EQ(Rows().front(), c.heading) << ::testing::PrintToString(Rows());
+    Report({Call(id, "TERMINATED")});
+    ASSERT_TRUE(PumpUntil([&] { return list_->GetCTIConferenceRow() == nullptr; }));
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // remote call channel built from the dialogs the test gives, its pick-up
 // recorded where the local call manager would place it.
 #include <gtest/gtest.h>
+
+#include <map>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -13,6 +15,8 @@
 
 #include "call_list_rows.h"
 #include "calllist/call_list_window.h"
+#include "engine/cti/test/cti_rig.h"
+#include "support/doubles/call_manager_double.h"
 #include "calllist/call_rows.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/static_text.h"
@@ -183,6 +187,52 @@ TEST_F(RemoteCallRowsTest, ACallOnAnotherDeviceIsShownAndPickedUpFromItsRow) {
   End(call);
   ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; }))
       << ::testing::PrintToString(Rows());
+}
+
+// While the user's calls are controlled on another device, the server picks
+// the call up to the device the settings name (the call control of the
+// fake server); without that device nothing is asked of anyone.
+TEST_F(RemoteCallRowsTest, WithCallControlElsewhereTheServerPicksTheCallUpToTheChosenDevice) {
+  ctitest::Rig rig;
+  const auto ctiv5 = boost::make_shared<mdl::RemoteSettings>(
+      R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
+      R"(<features><feature><name>ctiv5</name><enabled>true</enabled></feature></features>)"
+      R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+  doubles::CallManagerDouble gui;
+  gui.otherDevice = true;
+  rowServices_.remoteSettings = ctiv5.get();
+  rowServices_.callManager = &gui;
+  rowServices_.ctiCallControl = rig.control.get();
+  rowServices_.settings = &rig.settings;
+  struct Case {
+    const wchar_t* device;
+    bool asked;
+  };
+  for (const Case& c : {Case{L"", false}, Case{L"desk-7", true}}) {
+    SCOPED_TRACE(c.asked);
+    rig.settings.values[L"/advanced-call-options/device-info-device-id"] = c.device;
+    const std::size_t before = rig.server.Requests().size();
+    const auto call = Offer(Dialog());
+    ASSERT_NE(Row(), nullptr);
+    ClickOn(*Row()->GetPickupButton());
+    if (c.asked) {
+      ASSERT_TRUE(PumpUntil([&] { return rig.server.Requests().size() > before; }));
+      const auto request = rig.server.Requests().back();
+      EXPECT_NE(request.path.find("/pickup/"), std::string::npos) << request.path;
+      EXPECT_NE(request.path.find("example.org/ann/desk-7"), std::string::npos) << request.path;
+      ASSERT_FALSE(request.body.empty()) << request.path;
+      std::map<std::wstring, std::wstring> body;
+      for (const auto& [key, value] : brisol::ReadJsonTree(brisol::Utf8ToWide(request.body))) body[key] = value.data();
+      const std::map<std::wstring, std::wstring> expected{
+          {L"callId", L"call-1"}, {L"toTag", L"bob-tag"}, {L"fromTag", L"ann-tag"}, {L"earlyOnly", L"true"}};
+      EXPECT_EQ(body, expected) << request.body;
+    } else {
+      PumpIdle();
+      EXPECT_EQ(rig.server.Requests().size(), before) << "no device: no request";
+    }
+    EXPECT_TRUE(account_.calls.requests.empty()) << "no INVITE of this device's";
+    End(call);
+  }
 }
 
 // While a call of this device is being set up, rings or is being put on

@@ -53,6 +53,7 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool IsOnOwnAnswerPlace() const override { return ownAnswerPlace; }
   bool CanPickUp() const override { return canPickUp; }
   bool IsPickupEarlyOnly() const override { return false; }
+  void GetPickupTags(std::wstring& toTag, std::wstring& fromTag) const override { toTag.clear(), fromTag.clear(); }
   void PickUp() override { ++pickUps; }
   NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) override { return updated.Connect(slot); }
   NotifySignal::Connection ConnectOnEnded(const NotifySignal::Slot& slot) override { return ended.Connect(slot); }

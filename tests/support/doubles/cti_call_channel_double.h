@@ -45,6 +45,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   void StoreCTICallInfo(const mdl::CTICallInfo& i) override { info = i; }
   bool IsCreatedSignalled() const override { return true; }
   bool IsOnOtherDevice() const override { return true; }
+  bool IsMonitored() const override { return true; }
   void SetCreatedSignalled(bool) override {}
   void SetIncoming(bool) override {}
   bool CanAddToConference() const override { return false; }

@@ -176,7 +176,11 @@ struct LocalCallChannelDoubleOf : Base {
   bool IsStateActive() const override { return talking; }
   State GetState() const override { return state; }
   boost::shared_ptr<mdl::Session> GetSession() const override { return {}; }
-  bool GetExtraAddress(resip::NameAddr&) const override { return false; }
+  bool GetExtraAddress(resip::NameAddr& address) const override {
+    if (extraAddress.empty()) return false;
+    address = resip::NameAddr(resip::Data(extraAddress));
+    return true;
+  }
   void SetInputMute(bool mute) override { muted = mute; }
   bool IsInputMuted() const override { return muted; }
   void HeadsetAcceptCall() override {}
@@ -264,6 +268,8 @@ struct LocalCallChannelDoubleOf : Base {
   bool canTransfer = false;
   bool transferFailed = false;
   bool muted = false;
+  // The queue's support address the server gave the call (SIP text); empty: none.
+  std::string extraAddress;
   OperationResult canHold = OperationNotPossible;
   std::int32_t recordState = 0;
   bool hasFailure = false;

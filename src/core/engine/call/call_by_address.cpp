@@ -104,6 +104,12 @@ resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wst
   return result;
 }
 
+std::wstring SupportAddressOf(const ILocalCallChannel& call) {
+  resip::NameAddr address;
+  if (!call.GetExtraAddress(address)) return std::wstring();
+  return brisol::Utf8ToWide(resip::Data::from(address.uri()).str());
+}
+
 std::wstring RemotePartyLabel(const ILocalCallChannel& call) {
   const resip::NameAddr remote = call.GetRemoteNameAddr();
   std::wstring name = brisol::Utf8ToWide(remote.displayName().str());

@@ -47,6 +47,11 @@ ILocalCallChannel::Ptr CallReplacing(ILocalCallManager& calls, const std::wstrin
 resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wstring& role, bool bypassDiversion,
                                    bool intrude);
 
+// The address of the queue's support the server gave a queue call
+// ("Brisol-ACD-Support": whom the agent calls for help); empty when the call
+// carries none.
+std::wstring SupportAddressOf(const ILocalCallChannel& call);
+
 // The caller as a person reads it: the display name, else the user part,
 // else the host of the remote address.
 std::wstring RemotePartyLabel(const ILocalCallChannel& call);

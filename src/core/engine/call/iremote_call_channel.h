@@ -78,6 +78,10 @@ class IRemoteCallChannel {
   // early-only; PickUp places the call that replaces it (nothing without).
   virtual bool CanPickUp() const = 0;
   virtual bool IsPickupEarlyOnly() const = 0;
+  // The tags of the dialog a pick-up takes over, as its INVITE's Replaces
+  // names them (to-tag: the tag of the party whose leg is taken); empty when
+  // the call cannot be picked up.
+  virtual void GetPickupTags(std::wstring& toTag, std::wstring& fromTag) const = 0;
   virtual void PickUp() = 0;
   // The list reported the dialog anew; the dialog ended.
   virtual NotifySignal::Connection ConnectOnUpdated(const NotifySignal::Slot& slot) = 0;

@@ -37,6 +37,8 @@ void AdHocCTIConfChannel::Disconnect(bool) {
 
 bool AdHocCTIConfChannel::IsOnOtherDevice() const { return host_ && host_->IsOnOtherDevice(); }
 
+bool AdHocCTIConfChannel::IsMonitored() const { return host_ && host_->IsMonitored(); }
+
 std::wstring AdHocCTIConfChannel::GetConferenceCallId() const {
   return host_ ? host_->GetCTICallId() : std::wstring();
 }

@@ -58,6 +58,7 @@ class AdHocCTIConfChannel : public IAdHocCTIConfChannel,
   const AdHocCTIConfParticipants& GetCTIParticipants() const override { return participants_; }
   boost::shared_ptr<ICTICallChannel> GetHostChannel() const override { return host_; }
   bool IsOnOtherDevice() const override;
+  bool IsMonitored() const override;
   std::wstring GetConferenceCallId() const override;
   bool IsConferenceCallId(const std::wstring& callId) const override;
   CTIConfSignal::Connection ConnectOnCreated(const CTIConfSignal::Slot& slot) override {

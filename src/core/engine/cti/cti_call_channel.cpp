@@ -636,6 +636,10 @@ std::wstring CTICallChannel::GetCurrentDeviceId() const { return callInfo_.GetSi
 
 bool CTICallChannel::IsOnOtherDevice() const {
   if (incoming_ && !createdSignalled_) return false;
+  return IsMonitored();
+}
+
+bool CTICallChannel::IsMonitored() const {
   const std::wstring device = callInfo_.GetSingleDeviceId();
   if (ICTIDeviceInfoManager* devices = account_.GetCTIDeviceInfoManager()) return devices->IsOtherDevice(device);
   const boost::shared_ptr<IRemoteSettings> remote = account_.GetRemoteSettings();

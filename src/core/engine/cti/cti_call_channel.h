@@ -167,6 +167,7 @@ class CTICallChannel : public ICTICallChannel {
   void StoreCTICallInfo(const CTICallInfo& info) override { callInfo_ = info; }
   bool IsCreatedSignalled() const override { return createdSignalled_; }
   bool IsOnOtherDevice() const override;
+  bool IsMonitored() const override;
   void SetCreatedSignalled(bool signalled) override { createdSignalled_ = signalled; }
   void SetIncoming(bool incoming) override { incoming_ = incoming; }
   bool CanAddToConference() const override { return callInfo_.IsActiveOrHeld() && callInfo_.HasAction(L"ADD"); }

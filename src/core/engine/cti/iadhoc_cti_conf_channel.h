@@ -57,6 +57,9 @@ class IAdHocCTIConfChannel : public IAdHocConfChannel {
   virtual const AdHocCTIConfParticipants& GetCTIParticipants() const = 0;
   virtual boost::shared_ptr<ICTICallChannel> GetHostChannel() const = 0;
   virtual bool IsOnOtherDevice() const = 0;
+  // The conference runs on one of the user's other devices (its call is
+  // monitored); false while it has no call.
+  virtual bool IsMonitored() const = 0;
   // The conference call's id; empty without a host.
   virtual std::wstring GetConferenceCallId() const = 0;
   virtual bool IsConferenceCallId(const std::wstring& callId) const = 0;

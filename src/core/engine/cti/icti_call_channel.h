@@ -75,6 +75,9 @@ class ICTICallChannel : public ILocalCallChannel {
   // Whether the call is on another device than this client (a ringing
   // incoming call only once it is announced).
   virtual bool IsOnOtherDevice() const = 0;
+  // Whether the call is on one of the user's other devices, announced or
+  // not (a conference is never announced as a call).
+  virtual bool IsMonitored() const = 0;
   virtual void SetCreatedSignalled(bool signalled) = 0;
   virtual void SetIncoming(bool incoming) = 0;
   virtual bool CanAddToConference() const = 0;

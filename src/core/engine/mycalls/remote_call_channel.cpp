@@ -333,6 +333,11 @@ void RemoteCallChannel::Update() {
   updated_();
 }
 
+void RemoteCallChannel::GetPickupTags(std::wstring& toTag, std::wstring& fromTag) const {
+  toTag = pickup_ ? pickup_->targetTag : std::wstring();
+  fromTag = pickup_ ? pickup_->otherTag : std::wstring();
+}
+
 void RemoteCallChannel::PickUp() {
   if (!pickup_) return;
   ILocalCallManager* calls = Calls();

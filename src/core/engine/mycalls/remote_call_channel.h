@@ -84,6 +84,7 @@ class RemoteCallChannel : public IRemoteCallChannel {
   const std::optional<PickupRecord>& GetPickupRecord() const { return pickup_; }
   const Party& GetCallingParty() const { return calling_; }
   const Party& GetCalledParty() const { return called_; }
+  void GetPickupTags(std::wstring& toTag, std::wstring& fromTag) const override;
   std::wstring GetCallingPartyTag() const { return pickup_ ? calling_.tag : std::wstring(); }
   std::wstring GetCalledPartyTag() const { return pickup_ ? called_.tag : std::wstring(); }
   // The target parameters of the side whose identity is `identity`.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "call_rig.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/local_call_channel.h"
 #include "raw_sip_peer.h"
 #include "session_rig.h"
@@ -127,6 +128,39 @@ TEST(CallManagerSip, SecondInviteWhileTheFirstRingsIsBusy) {
   EXPECT_NE(first.Messages().find("SIP/2.0 603"), std::string::npos) << first.Messages();
   calls.timers.Advance(1000);
   EXPECT_EQ(calls.manager.GetChannelCount(), 0u);
+}
+
+// A queue call carries the address of the queue's support, whom the agent
+// calls for help: read from the INVITE, never made up from a garbled one.
+TEST(CallManagerSip, TheQueuesSupportAddressOfTheInviteIsTheCallsHelpAddress) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string value;
+    std::wstring address;
+  };
+  const Case cases[] = {
+      {"queue call", "Brisol-ACD-Support", "\"Support\" <sip:support@example.org>", L"sip:support@example.org"},
+      {"garbled", "Brisol-ACD-Support", "<sip:", L""},
+      {"ordinary call", "X-Filler", "1", L""},
+  };
+  sipfixture::SessionRig sip;
+  CallRig calls(&sip.factory);
+  calls.manager.Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sipfixture::SippPeer caller("uac_invite_admission.xml", Keys("", c.header, c.value, sip.Target()));
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return calls.manager.GetChannelCount() == 1 && calls.manager.GetChannels()[0]->IsRinging(); }, 15s))
+        << caller.Messages();
+    const Channel::Ptr ringing = calls.manager.GetChannels()[0];
+    EXPECT_EQ(mdl::SupportAddressOf(*ringing), c.address);
+    ringing->Hangup();
+    calls.timers.Advance(0);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !caller.Running(); }, 15s)) << caller.Messages();
+    calls.timers.Advance(1000);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return calls.manager.GetChannelCount() == 0; }, 5s));
+  }
 }
 
 // An INVITE of a caller we do not know, from 127.0.0.1:5999, to the rig at
