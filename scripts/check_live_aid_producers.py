@@ -59,7 +59,10 @@ def main(argv):
         if not panel_views:
             unseen.append(f"{name}: no main view builds a live aid panel on the application's manager")
             continue
-        given = [a.strip() for a in arguments if not re.match(r"(?:mdl::)?I?LiveAidItem::", a.strip())]
+        # A notice made on GetShared() itself goes to the application's
+        # manager; so does one made with its type first.
+        given = [a.strip() for a in arguments
+                 if not re.match(r"(?:mdl::)?I?LiveAidItem::|(?:mdl::)?LiveAidManager::GetShared$", a.strip())]
         if not given:
             continue
         # The notices go to a manager the producer was given: whoever makes
