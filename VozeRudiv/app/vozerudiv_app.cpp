@@ -64,7 +64,6 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
-#include "engine/addressbook/eds_contact_store.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/root/engine.h"
@@ -209,8 +208,10 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenDiagnosticsFolder, this, cmd::kOpenDiagnosticsFolder);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kLegalInformation);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kPrivacyPolicy);
-  // Before the account: its contact searches ask the maker for their store.
-  mdl::addressbook::UseAddressBooksForContactSearch();
+  // The desktop's address books are not read in this process: their client
+  // library (Evolution Data Server's) brings libsoup 3, which aborts any
+  // process that also holds the web engine's libsoup 2 (WebKitGTK 4.0, the
+  // flavour wx's web view links).
   CreateAccount();
   CreateFeatureManager();
   StartTrayIcon();
