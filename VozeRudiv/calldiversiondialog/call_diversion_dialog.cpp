@@ -126,13 +126,7 @@ void CallDiversionDialog::BuildLeftColumn(wxBoxSizer* columns) {
   auto* header = new wxPanel(left, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* headerRow = new wxBoxSizer(wxHORIZONTAL);
   headerRow->Add(10, 0);
-  addButton_ = new wxBitmapButtonEx(header, kAddButtonId, ControlLook().GetBitmap(L"plus_n.png"), wxDefaultPosition,
-                                    wxDefaultSize, wxBORDER_NONE);
-  addButton_->SetBitmapHover(ControlLook().GetBitmap(L"plus_o.png"));
-  addButton_->SetBitmapFocus(ControlLook().GetBitmap(L"plus_o.png"));
-  addButton_->SetBitmapPressed(ControlLook().GetBitmap(L"plus_p.png"));
-  addButton_->SetToolTip(Tr("Add activity diversion"));
-  addButton_->SetBackgroundColour(background);
+  addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add activity diversion"), background, true);
   headerRow->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
   headerRow->Add(28, 0);
   titleText_ = new wxStaticText(header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
@@ -143,11 +137,8 @@ void CallDiversionDialog::BuildLeftColumn(wxBoxSizer* columns) {
   headerRow->Add(28, 0);
   headerRow->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
                  wxALIGN_CENTER_VERTICAL);
-  deleteButton_ = new wxBitmapButtonEx(header, kDeleteButtonId, ControlLook().GetBitmap(L"delete_event_n.png"),
-                                       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-  deleteButton_->SetBitmapName(L"delete_event");
-  deleteButton_->SetToolTip(Tr("Remove activity diversion"));
-  deleteButton_->SetBackgroundColour(background);
+  deleteButton_ =
+      MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove activity diversion"), background);
   deleteButton_->Disable();
   headerRow->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
   headerRow->Add(10, 0);

@@ -152,13 +152,7 @@ void PresenceShortcutDialog::BuildListSide(wxBoxSizer* columns) {
   auto* header = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(10, 0);
-  addButton_ = new wxBitmapButtonEx(header, kAddButtonId, ControlLook().GetBitmap(L"plus_n.png"), wxDefaultPosition,
-                                    wxDefaultSize, wxBORDER_NONE);
-  addButton_->SetBitmapHover(ControlLook().GetBitmap(L"plus_o.png"));
-  addButton_->SetBitmapFocus(ControlLook().GetBitmap(L"plus_o.png"));
-  addButton_->SetBitmapPressed(ControlLook().GetBitmap(L"plus_p.png"));
-  addButton_->SetToolTip(Tr("Add presence shortcut"));
-  addButton_->SetBackgroundColour(background);
+  addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add presence shortcut"), background, true);
   row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
   auto* title = new wxStaticText(header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
   wxFont font = title->GetFont();
@@ -167,11 +161,8 @@ void PresenceShortcutDialog::BuildListSide(wxBoxSizer* columns) {
   row->Add(title, 1, wxALIGN_CENTER_VERTICAL);
   row->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
            wxALIGN_CENTER_VERTICAL);
-  deleteButton_ = new wxBitmapButtonEx(header, kDeleteButtonId, ControlLook().GetBitmap(L"delete_event_n.png"),
-                                       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-  deleteButton_->SetBitmapName(L"delete_event");
-  deleteButton_->SetToolTip(Tr("Remove presence shortcut"));
-  deleteButton_->SetBackgroundColour(background);
+  deleteButton_ =
+      MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove presence shortcut"), background);
   deleteButton_->Disable();
   row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(10, 0);

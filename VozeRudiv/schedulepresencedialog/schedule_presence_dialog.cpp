@@ -104,20 +104,6 @@ ptime UtcToShown(const ptime& utc, const std::optional<long>& offsetSeconds) {
   return LocalAdjustor::utc_to_local(utc);
 }
 
-template <class Button>
-Button* MakeButton(wxWindow* parent, int id, const wchar_t* picture, const wchar_t* focus, const wxString& tip,
-                   const wxColour& background) {
-  const std::wstring base(picture);
-  auto* button = new Button(parent, id, ControlLook().GetBitmap(base + L"_n.png"), wxDefaultPosition, wxDefaultSize,
-                            wxBORDER_NONE);
-  button->SetBitmapHover(ControlLook().GetBitmap(base + L"_o.png"));
-  button->SetBitmapPressed(ControlLook().GetBitmap(base + L"_p.png"));
-  button->SetBitmapFocus(ControlLook().GetBitmap(base + focus));
-  button->SetToolTip(tip);
-  button->SetBackgroundColour(background);
-  return button;
-}
-
 wxDatePickerCtrl* MakeDatePicker(wxWindow* parent, int id, const wxDateTime& value) {
   return new wxDatePickerCtrl(parent, id, value, wxDefaultPosition, wxDefaultSize,
                               wxDP_DROPDOWN | wxDP_SHOWCENTURY, wxDefaultValidator, "datectrl");
@@ -223,15 +209,14 @@ void SchedulePresenceDialog::BuildListSide(wxBoxSizer* columns) {
   auto* header = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(10, 0);
-  addButton_ = MakeButton<wxBitmapButtonEx>(header, kAddButtonId, L"plus", L"_o.png", Tr("Add scheduled event"),
-                                            background);
+  addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add scheduled event"), background, true);
   row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
   todayButton_ =
-      MakeButton<wxBitmapButtonEx>(header, kTodayButtonId, L"today", L"_o.png", Tr("Go to today"), background);
+      MakeHeaderButton(header, kTodayButtonId, L"today", Tr("Go to today"), background, true);
   row->Add(todayButton_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(28, 0);
-  previousButton_ = MakeButton<wxBitmapButtonEx>(header, kPreviousMonthButtonId, L"arrow_left", L"_f.png",
-                                                 Tr("Switch to previous month"), background);
+  previousButton_ = MakeHeaderButton(header, kPreviousMonthButtonId, L"arrow_left", Tr("Switch to previous month"),
+                                     background);
   previousButton_->Disable();
   row->Add(previousButton_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(6, 0);
@@ -241,15 +226,13 @@ void SchedulePresenceDialog::BuildListSide(wxBoxSizer* columns) {
   font.SetPointSize(font.GetPointSize() * 12 / 10);
   monthTitle_->SetFont(font);
   row->Add(monthTitle_, 1, wxALIGN_CENTER_VERTICAL);
-  nextButton_ = MakeButton<wxBitmapButtonEx>(header, kNextMonthButtonId, L"arrow_right", L"_f.png",
-                                             Tr("Switch to next month"), background);
+  nextButton_ = MakeHeaderButton(header, kNextMonthButtonId, L"arrow_right", Tr("Switch to next month"), background);
   row->Add(nextButton_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(28, 0);
   row->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png"), wxDefaultPosition,
                               wxDefaultSize, 0, "staticBitmap"),
            0, wxALIGN_CENTER_VERTICAL);
-  deleteButton_ = MakeButton<wxBitmapButtonEx>(header, kDeleteButtonId, L"delete_event", L"_f.png",
-                                               Tr("Remove scheduled event"), background);
+  deleteButton_ = MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove scheduled event"), background);
   deleteButton_->Disable();
   row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(10, 0);

@@ -9,10 +9,22 @@
 #include <wx/stattext.h>
 
 #include "brisolutils/timer_source.h"
+#include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/throbber_control.h"
 
 namespace gui {
+
+wxBitmapButtonEx* MakeHeaderButton(wxWindow* parent, int id, const std::wstring& base, const wxString& tip,
+                                   const wxColour& background, bool focusAsHover) {
+  auto* button = new wxBitmapButtonEx(parent, id, ControlLook().GetBitmap(base + L"_n.png"), wxDefaultPosition,
+                                      wxDefaultSize, wxBORDER_NONE);
+  button->SetBitmapName(base);
+  if (focusAsHover) button->SetBitmapFocus(ControlLook().GetBitmap(base + L"_o.png"));
+  button->SetToolTip(tip);
+  button->SetBackgroundColour(background);
+  return button;
+}
 
 ServerInfoBar::ServerInfoBar(wxWindow* parent, wxBoxSizer* column) {
   panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");

@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <wx/string.h>
 
 class wxBitmapButton;
+class wxBitmapButtonEx;
+class wxColour;
 class wxBoxSizer;
 class wxPanel;
 class wxSizer;
@@ -24,6 +27,12 @@ class ITimerSource;
 namespace gui {
 
 class wxThrobberControl;
+
+// A picture button of a server dialog's list header: the pictures
+// "<base>_n/_o/_p/_f.png" ("<base>_o.png" for the focus too when
+// `focusAsHover`), the tip, the header's colour, no border.
+wxBitmapButtonEx* MakeHeaderButton(wxWindow* parent, int id, const std::wstring& base, const wxString& tip,
+                                   const wxColour& background, bool focusAsHover = false);
 
 // Which panel a list column of a server dialog shows.
 enum ListState : int { LIST_STATE_EMPTY = 0, LIST_STATE_LOADING = 1, LIST_STATE_LIST = 2 };
