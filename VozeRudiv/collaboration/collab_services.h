@@ -36,8 +36,6 @@ struct CollabServices {
   // The command line's development switch for the collaboration pages.
   bool developmentEnabled = false;
   mdl::ITimerSource* timers = nullptr;
-  // Milliseconds of the wall clock (MoxtraDetails' throttle).
-  std::function<long long()> nowMs;
   std::function<void(const std::wstring& url)> openInBrowser;
   // A SIP name-address (UTF-8 already checked by the caller's parse).
   std::function<void(const std::wstring& uri)> placeCall;

@@ -12,7 +12,6 @@
 #include "collab_rig.h"
 #include "collaboration/collab_urls.h"
 #include "collaboration/collaboration_manager.h"
-#include "collaboration/moxtra_details.h"
 #include "collaboration/rudove_loader.h"
 #include "engine/settings/settings_batch.h"
 #include "settings/settings_manager.h"
@@ -36,7 +35,6 @@ class Collab : public testing::Test {
     services.overrideBaseUrl = [this] { return overrideUrl; };
     services.callsTicket = [] { return std::wstring(L"K"); };
     services.timers = &clock;
-    services.nowMs = [this] { return now; };
     services.timeZoneId = [] { return std::wstring(L"Europe/Stockholm"); };
     services.uses12HourClock = [] { return false; };
     services.openInBrowser = [this](const std::wstring& url) { opened.push_back(url); };
@@ -65,7 +63,6 @@ class Collab : public testing::Test {
   gui::CollabServices services;
   collabtest::RecordingPage page;
   std::wstring overrideUrl;
-  long long now = 1000000;
   bool active = true;
   std::vector<std::wstring> opened, calls, alerts;
 };
@@ -188,34 +185,6 @@ TEST_F(Collab, DestroyingTheLoaderCancelsItsTimers) {
   clock.Advance(20000);
   EXPECT_EQ(1, access->fetches);
   access->Answer(Good());  // reaches nobody
-}
-
-TEST_F(Collab, DetailsGiveOrganisationsAndThrottleFetchesPerDomain) {
-  gui::MoxtraDetails details(services);
-  details.Init();
-  EXPECT_EQ(1, access->fetches);
-  int updates = 0;
-  details.ConnectOnCredentialsUpdated([&] { ++updates; });
-  EXPECT_EQ(L"", details.GetOrgidForDomain(L"elsewhere.example")) << "nothing known yet";
-  EXPECT_EQ(1, access->fetches);
-  access->Answer(Bad());
-  EXPECT_EQ(0, updates);
-  access->Answer(Good());
-  EXPECT_EQ(1, updates);
-  for (const wchar_t* own : {L"example.org", L"internal", L"fnr"}) EXPECT_EQ(L"", details.GetOrgidForDomain(own));
-  EXPECT_EQ(1, access->fetches);
-  EXPECT_EQ(L"org-77", details.GetOrgidForDomain(L"partner.example"));
-  EXPECT_EQ(L"", details.GetOrgidForDomain(L"elsewhere.example"));
-  EXPECT_EQ(2, access->fetches);
-  now += 300000;
-  details.GetOrgidForDomain(L"elsewhere.example");
-  EXPECT_EQ(2, access->fetches) << "300 000 ms are still within the throttle";
-  now -= 500000;
-  details.GetOrgidForDomain(L"elsewhere.example");
-  EXPECT_EQ(2, access->fetches) << "a clock set back counts as a fetch under way";
-  now = 1000000 + 300001;
-  details.GetOrgidForDomain(L"elsewhere.example");
-  EXPECT_EQ(3, access->fetches);
 }
 
 TEST_F(Collab, TheTabRestartsRefreshesWhenLeftAndMarksReadOtherwise) {
