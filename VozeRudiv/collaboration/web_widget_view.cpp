@@ -69,7 +69,6 @@ WebWidgetView::WebWidgetView(wxWindow* parent, std::function<void(const std::wst
     BLOG_WARNING(s_webWidgetLog) << L"The web view takes no messages from its pages";
   }
   view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &WebWidgetView::OnScriptMessage, this);
-  view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebWidgetView::OnNavigating, this);
   view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) {
     const std::wstring url = event.GetURL().ToStdWstring();
     if (IsWebAddress(url) && openOutside_) openOutside_(url);
@@ -115,15 +114,6 @@ void WebWidgetView::LoadUrl(const std::wstring& url) {
 
 void WebWidgetView::RunScript(const std::wstring& script) { view_->RunScriptAsync(script); }
 
-void WebWidgetView::OnNavigating(wxWebViewEvent& event) {
-  const std::wstring url = event.GetURL().ToStdWstring();
-  if (!IsWebAddress(url) || allowedUrl_.empty() || IsSameOrigin(url, allowedUrl_)) return;
-  if (event.GetTarget() != wxString() && event.GetTarget() != "main") return;  // sub-frames keep their own
-  BLOG_INFO(s_webWidgetLog) << L"A page of another site opens in the desktop's browser";
-  event.Veto();
-  if (openOutside_) openOutside_(url);
-}
-
 void WebWidgetView::OnScriptMessage(wxWebViewEvent& event) {
   HandleMessage(view_->GetCurrentURL().ToStdWstring(), event.GetString().ToStdWstring());
 }
@@ -143,6 +133,7 @@ void WebWidgetView::HandleMessage(const std::wstring& pageUrl, const std::wstrin
   }
   if (envelope.get<std::wstring>(L"token", L"") != token_ || !IsSameOrigin(pageUrl, allowedUrl_)) {
     BLOG_WARNING(s_webWidgetLog) << L"A query from a frame without the bridge is dropped";
+    ++dropped_;
     return;
   }
   long id = 0;
@@ -159,7 +150,12 @@ void WebWidgetView::HandleMessage(const std::wstring& pageUrl, const std::wstrin
     return;
   }
   mdl::JavascriptQueryResult result;
-  for (const Consumer& consumer : consumers_) result = consumer(query);
+  try {
+    for (const Consumer& consumer : consumers_) result = consumer(query);
+  } catch (const std::exception& e) {
+    BLOG_ERROR(s_webWidgetLog) << L"A page query failed: " << brisol::Utf8ToWide(e.what());
+    result = mdl::JavascriptQueryResult(1, L"Could not handle json document");
+  }
   Answer(id, result);
 }
 

@@ -21,8 +21,8 @@ namespace gui {
 // knows, so frames of other origins (which can reach the message handler
 // too) get no answer. The query's JSON goes to the consumers in order of
 // connection, the last answer is the page's (none when it is unanswered).
-// window.open and links to other origins open in the desktop's browser
-// (http and https only), never inside the program. GUI thread.
+// window.open and target=_blank links open in the desktop's browser (http
+// and https only), never inside the program. GUI thread.
 class WebWidgetView : public wxPanel, public IWidgetPage {
  public:
   using Consumer = std::function<mdl::JavascriptQueryResult(const boost::property_tree::wptree& query)>;
@@ -39,11 +39,12 @@ class WebWidgetView : public wxPanel, public IWidgetPage {
   // A message as the web view hands it over, from the page now shown at `pageUrl`.
   void HandleMessage(const std::wstring& pageUrl, const std::wstring& message);
   const std::wstring& AllowedUrl() const { return allowedUrl_; }
+  // Queries dropped for a wrong token or origin so far.
+  int DroppedQueries() const { return dropped_; }
 
  private:
   void InstallScripts();
   void OnScriptMessage(wxWebViewEvent& event);
-  void OnNavigating(wxWebViewEvent& event);
   void Answer(long id, const mdl::JavascriptQueryResult& result);
 
   wxWebView* view_ = nullptr;
@@ -51,6 +52,7 @@ class WebWidgetView : public wxPanel, public IWidgetPage {
   std::vector<Consumer> consumers_;
   std::wstring allowedUrl_;
   std::wstring token_;
+  int dropped_ = 0;
 };
 
 // The text as a JavaScript string literal between single quotes, safe in
