@@ -76,6 +76,8 @@
 #include "smsframe/sms_frame_manager.h"
 #include "infomessage/info_message_manager.h"
 #include "standardview/standard_view2.h"
+#include "collaboration/rudove_widget_panel.h"
+#include "pawidget/pa_widget_panel.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
@@ -809,6 +811,17 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
+  MakeWebWidgetServices();
+  views.createAttendantPage = [this](wxWindow* parent) -> wxWindow* { return new PAWidgetPanel(parent, *paServices_); };
+  views.createCollaborationPage = [this](wxWindow* parent) -> wxWindow* {
+    return new RudoveWidgetPanel(parent, *collabServices_);
+  };
+  views.reloadAttendantPage = [](wxWindow* page) {
+    if (auto* pa = dynamic_cast<PAWidgetPanel*>(page)) pa->Reload();
+  };
+  views.checkCollaborationAlive = [](wxWindow* page) {
+    if (auto* collaboration = dynamic_cast<RudoveWidgetPanel*>(page)) collaboration->CheckRudoveAlive();
+  };
   frame_ = new StandardView2(std::move(services), std::move(views));
   frame_->Construct();
   frame_->Bind(wxEVT_CLOSE_WINDOW, &VozeRudivApp::OnFrameClose, this);

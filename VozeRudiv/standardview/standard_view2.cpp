@@ -632,7 +632,8 @@ void StandardView2::AddVoicemailTab() {
 
 void StandardView2::AddAttendantTab() {
   if (tabControl_->GetTab(TabRazeverIdiravuri)) return;
-  paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel");
+  paWidgetPanel_ = viewServices_.createAttendantPage ? viewServices_.createAttendantPage(tabControl_) : nullptr;
+  if (!paWidgetPanel_) paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel");
   tabControl_->AddTab({TabRazeverIdiravuri, L"tab_pa", L"Razever Idiravuri", paWidgetPanel_});
 }
 
@@ -740,9 +741,14 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     if (tabControl_->GetSelectedTabId() == TabRudove) tabControl_->SelectTab(HomeTabId(), true);
     tabControl_->DeleteTab(TabRudove);
     rudoveWidgetPanel_ = nullptr;
-  } else if (!rudoveWidgetPanel_) {
+  } else if (rudoveWidgetPanel_) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Check if Rudove is alive";
+    if (viewServices_.checkCollaborationAlive) viewServices_.checkCollaborationAlive(rudoveWidgetPanel_);
+  } else {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
-    rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel");
+    rudoveWidgetPanel_ =
+        viewServices_.createCollaborationPage ? viewServices_.createCollaborationPage(tabControl_) : nullptr;
+    if (!rudoveWidgetPanel_) rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel");
     tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
   }
 
@@ -761,6 +767,7 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
   }
   if (layout_ == LayoutRazeverIdiravuri && now.GetRazeverIdiravuriUrl() != before.GetRazeverIdiravuriUrl()) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Reload Razever Idiravuri as URL has changed";
+    if (paWidgetPanel_ && viewServices_.reloadAttendantPage) viewServices_.reloadAttendantPage(paWidgetPanel_);
   }
   Layout();
   Refresh();
@@ -774,6 +781,10 @@ void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& eve
                        (kind == mdl::UserAccountEvent::SignedOut && (reason == 2 || reason == 3 || reason == 4)) ||
                        kind == mdl::UserAccountEvent::NetworkStateUnknown;
   if (cleanUp) RemoveServerTabs();
+  if (kind == mdl::UserAccountEvent::SignedIn && layout_ == LayoutRazeverIdiravuri && paWidgetPanel_ &&
+      viewServices_.reloadAttendantPage) {
+    viewServices_.reloadAttendantPage(paWidgetPanel_);
+  }
 }
 
 void StandardView2::RemoveServerTabs() {

@@ -41,6 +41,15 @@ struct StandardViewServices {
   // attendant page, the collaboration page); empty: a page saying that web
   // pages are not shown by this version.
   std::function<wxWindow*(wxWindow* parent, const std::wstring& address)> createWebPage;
+  // Make the attendant page's panel and the collaboration service's panel;
+  // empty (or null made): createWebPage's page.
+  std::function<wxWindow*(wxWindow* parent)> createAttendantPage;
+  std::function<wxWindow*(wxWindow* parent)> createCollaborationPage;
+  // The attendant page loaded again (its address changed, the account
+  // signed in) and the collaboration page's liveness check, on the pages
+  // the two functions above made. Empty: nothing.
+  std::function<void(wxWindow* page)> reloadAttendantPage;
+  std::function<void(wxWindow* page)> checkCollaborationAlive;
   // Opens the chat with a contact of the contact list; empty: no chat.
   std::function<void(mdl::Contact&)> openChat;
   // The program's SMS windows; empty: no SMS from the contact list.
