@@ -11,7 +11,7 @@
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "callmanager/call_manager.h"
+#include "engine/call/call_to_uri.h"
 #include "collaboration/collab_services.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -21,7 +21,6 @@
 #include "frame/command_ids.h"
 #include "pawidget/pa_widget_panel.h"
 #include "platform/platform_utils.h"
-#include "resip/name_addr.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 #include "standardview/standard_view2.h"
@@ -59,9 +58,8 @@ void VozeRudivApp::MakeWebWidgetServices() {
   collab.timers = &mdl::GlibTimerSource();
   collab.openInBrowser = [](const std::wstring& url) { wxLaunchDefaultBrowser(url); };
   collab.placeCall = [this](const std::wstring& uri) {
-    if (!callManager_) return;
-    // A name-address that does not parse places nothing.
-    callManager_->Create(resip::NameAddr(resip::Data(brisol::WideToUtf8(uri))));
+    // A name-address that does not parse throws: the page's query fails.
+    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) mdl::CreateOutgoingCallTo(*calls, uri);
   };
   collab.requestAttention = [this] {
     if (alertHandler_) alertHandler_->RequestUserAttention();
