@@ -733,6 +733,18 @@ void VozeRudivApp::CreateServerDialogManagers() {
     if (account_) s.shortcuts = account_->GetShortcutManager();
     return s;
   });
+  scheduleDialogs_ = CreateSchedulePresenceDialogManager(settings_.get(), [this] {
+    ScheduleDialogServices s;
+    s.settings = settings_.get();
+    s.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    if (account_) {
+      s.presences = account_->GetPresenceManager();
+      s.timeZones = account_->GetTimeZoneManager();
+    }
+    return s;
+  });
 }
 
 void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
@@ -780,6 +792,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   CreateServerDialogManagers();
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
+  services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
   services.featureManager = features_.get();
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
@@ -1075,6 +1088,9 @@ void VozeRudivApp::ExitCleanUp() {
   smsFrames_.reset();
   // After the main window, which reads it, and before the account it follows.
   features_.reset();
+  // The server dialogs hold the account's services.
+  if (scheduleDialogs_) scheduleDialogs_->CloseAll();
+  if (shortcutDialogs_) shortcutDialogs_->CloseDialog();
   // The account before the engine it was made on.
   account_.reset();
   alertHandler_.reset();

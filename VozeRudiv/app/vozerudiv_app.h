@@ -18,6 +18,7 @@
 #include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
+#include "schedulepresencedialog/schedule_presence_dialog_manager.h"
 #include "serversettings/dialog_managers.h"
 
 class AppSettings;
@@ -241,6 +242,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;
   std::unique_ptr<ICallerIdDialogManager> callerIdDialogs_;
   std::unique_ptr<IPresenceShortcutDialogManager> shortcutDialogs_;
+  std::unique_ptr<ISchedulePresenceDialogManager> scheduleDialogs_;
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;

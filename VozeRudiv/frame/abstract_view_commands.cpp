@@ -131,6 +131,9 @@ void AbstractView::BindCommands() {
     const std::wstring url = GetCurrentRemoteSettings()->GetCallRoutingUrl();
     if (!url.empty()) OpenServicePage(Tr("Call Routing"), AddTicketIfMissing(url));
   });
+  on(cmd::kFuturePresence, L"Handle Future Presence", [this](wxCommandEvent&) {
+    if (services_.showFuturePresence) services_.showFuturePresence();
+  });
   on(cmd::kActivityDiversion, L"Handle Activity Diversion", [this](wxCommandEvent&) {
     if (services_.showActivityDiversions) services_.showActivityDiversions();
   });
@@ -218,8 +221,8 @@ bool AbstractView::UpdateRuleFor(int id) const {
     case cmd::kInbox:
       return in && !settings::IsLogApi2Enabled(store, false) && !remote->GetUnifiedMessagingUrl().empty();
     case cmd::kCallRouting: return in && !remote->GetCallRoutingUrl().empty();
-    // The dialog of future presence is not part of the program yet.
-    case cmd::kFuturePresence: return false;
+    case cmd::kFuturePresence:
+      return in && !remote->GetPresenceApiUrl().empty() && static_cast<bool>(services_.showFuturePresence);
     case cmd::kActivityDiversion:
       return in && remote->IsFeatureEnabled(mdl::feature::kActivityDiversion) &&
              static_cast<bool>(services_.showActivityDiversions);

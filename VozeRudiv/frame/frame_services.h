@@ -75,6 +75,8 @@ struct FrameServices {
   std::function<void()> showActivityDiversions;
   // Opens the presence shortcut dialog; empty: the entry is disabled.
   std::function<void()> showPresenceShortcuts;
+  // Opens the user's future presences; empty: the entry is disabled.
+  std::function<void()> showFuturePresence;
   // The preferences dialog over the frame; empty: "&Options..." is disabled.
   std::function<void(wxWindow* parent)> showOptions;
   // Ends the session and returns to the sign-in dialog; empty: the entry is

@@ -172,6 +172,7 @@ void StandardView2::Construct() {
   notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
   notices.ownPresence.showShortcuts = Services().showPresenceShortcuts;
+  notices.ownPresence.showFuturePresence = Services().showFuturePresence;
   notices.ownPresence.openCustomActivity = [this](const CustomActivityRequest& request) {
     CustomActivityDialogServices dialog;
     dialog.remoteSettings = [this] { return GetCurrentRemoteSettings(); };

@@ -620,12 +620,13 @@ def user_document(layout, user, secret):
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
+            "<presence-uri>%s/api/schedule</presence-uri>"
             "<brand-name>VozeRudiv sandbox</brand-name>%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, list_setting(layout, user["name"]),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
 
 
@@ -712,6 +713,8 @@ def server_state(layout, users):
         "diversionMappings": {"tickets": sorted(owners), "users": {}},
         # The server keeps everyone's presence shortcuts (none at first).
         "presenceShortcuts": {"tickets": sorted(owners), "users": {}},
+        # And their future presences (none at first).
+        "schedule": {"tickets": sorted(owners), "users": {}},
     }
 
 

@@ -80,9 +80,10 @@ int RegistrationHandler::onRequestRetry(resip::ClientRegistrationHandle, int, co
   return -1;
 }
 
-void RegistrationHandler::onFlowTerminated(resip::ClientRegistrationHandle) {
+void RegistrationHandler::onFlowTerminated(resip::ClientRegistrationHandle h) {
   BLOG_INFO(brisol::log_channel::registration)
       << L"RegistrationHandler::onFlowTerminated, Detected flow terminated. Assuming re-register is initiated elsewhere";
+  if (auto manager = ManagerOf(h)) manager->OnRegistrationFlowTerminated(h);
 }
 
 }  // namespace mdl

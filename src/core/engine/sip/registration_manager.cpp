@@ -146,6 +146,19 @@ void RegistrationManager::OnRegistrationRemoved(resip::ClientRegistrationHandle 
   stopped_(*this);
 }
 
+void RegistrationManager::OnRegistrationFlowTerminated(resip::ClientRegistrationHandle h) {
+  // Only a stop needs this: the removal's answer will never come (the usage
+  // goes now), so the stop is over. A running registration's loss reaches
+  // the account as the connection's end, and the account registers anew.
+  if (!IsCurrent(h) || !stopping_) return;
+  BLOG_INFO(brisol::log_channel::registration)
+      << L"RegistrationManager: the connection went while the binding was being removed; the stop is over";
+  registration_ = resip::ClientRegistrationHandle();
+  current_ = resip::AppDialogSetHandle();
+  stopping_ = false;
+  stopped_(*this);
+}
+
 bool RegistrationManager::IsCurrent(resip::ClientRegistrationHandle h) const {
   return h.isValid() && current_.isValid() && h->getAppDialogSet() == current_;
 }

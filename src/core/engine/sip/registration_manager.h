@@ -72,6 +72,7 @@ class RegistrationManager : public IService,
   void OnRegistrationSuccess(resip::ClientRegistrationHandle h, const resip::SipMessage& response) override;
   void OnRegistrationFailure(resip::ClientRegistrationHandle h, const resip::SipMessage& response) override;
   void OnRegistrationRemoved(resip::ClientRegistrationHandle h, const resip::SipMessage& response) override;
+  void OnRegistrationFlowTerminated(resip::ClientRegistrationHandle h) override;
 
  private:
   enum class Disowned { Drop, RemoveBindings };

@@ -1,6 +1,7 @@
 #include "engine/sip/registration_manager.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "engine/sip/user_agent.h"
 #include "kamailio_peer.h"
 #include "resip/dum/user_profile.h"
+#include "resip/stack/connection_flows.h"
 #include "resip/sip_message.h"
 #include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
@@ -261,6 +263,28 @@ TEST_F(RegistrationManagerTest, ARegisterAnsweredAfterRemoveOrStopLeavesNoRegist
     EXPECT_TRUE(failed_.empty()) << failed_.front();
     EXPECT_EQ(stopped_, c.stop ? 1 : 0);
   }
+}
+
+// The connection drops while the removal waits for its answer: the SIP
+// layer gives the registration up (and sends the removal again on a new
+// connection of its own), and the stop is over all the same instead of
+// holding the sign-out for ever.
+TEST_F(RegistrationManagerTest, AConnectionLostDuringTheRemovalStillReportsTheStop) {
+  sipfixture::SippPeer registrar("uas_register_removal_unanswered.xml");
+  RegisterAt(registrar.Address());
+  manager_->Start();
+  ASSERT_TRUE(Pump([&] { return !registered_.empty(); })) << registrar.Messages();
+  manager_->Stop();
+  ASSERT_TRUE(Pump([&] { return Count(registrar.Messages(), "REGISTER sip:") >= 2; })) << registrar.Messages();
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<std::uint16_t>(registrar.Port()));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_TRUE(resip::flows::CloseWith(reinterpret_cast<const sockaddr*>(&peer), sizeof peer));
+  EXPECT_TRUE(Pump([&] { return stopped_ > 0; }, 5s)) << registrar.Messages();
+  PumpFor(300ms);
+  EXPECT_EQ(stopped_, 1);
+  EXPECT_TRUE(failed_.empty());
 }
 
 }  // namespace registration

@@ -234,10 +234,19 @@ TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemo
       << brisol::WideToUtf8(pageEvents.back());
   EXPECT_NE(pageEvents.back().find(L"\"note\": \"back at 3\""), std::wstring::npos)
       << brisol::WideToUtf8(pageEvents.back());
+  // The other device's state is gone at the server before the sign-out:
+  // kamailio's workers notify the watchers of two removals at once in
+  // either order, and the older document may arrive last.
+  std::string lastSeen;
+  const auto seen = watch->ConnectOnUpdated([&](const resip::Contents* body) {
+    if (body) lastSeen = body->getBodyData().str();
+  });
   int removed = 0;
   const auto removal = other->ConnectOnStopped([&](mdl::IStoppable&) { ++removed; });
   other->Stop();
   ASSERT_TRUE(Pump([&] { return removed > 0; }, 10s)) << kamailio.Log();
+  ASSERT_TRUE(Pump([&] { return !lastSeen.empty() && lastSeen.find("dev-other") == std::string::npos; }, 10s))
+      << lastSeen << kamailio.Log();
 
   account->SignOut(mdl::SignOutUserLogout);
   ASSERT_TRUE(Pump([&] { return !events.empty() && events.back() == mdl::UserAccountEvent::SignedOut; }, 20s))

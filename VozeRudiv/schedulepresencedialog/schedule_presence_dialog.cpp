@@ -1,0 +1,1109 @@
+#include "schedulepresencedialog/schedule_presence_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <boost/date_time/c_local_time_adjustor.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/format.hpp>
+#include <boost/make_shared.hpp>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/wupdlock.h>
+
+#include "brisolutils/log.h"
+#include "calldiversiondialog/choice_data.h"
+#include "controls/bitmap_button_ex.h"
+#include "controls/control_look.h"
+#include "controls/message_dialog.h"
+#include "controls/time_picker_ctrl_ex.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/timezone/itime_zone.h"
+#include "frame/translate.h"
+#include "platform/platform_utils.h"
+#include "schedulepresencedialog/schedule_presence_list_item.h"
+#include "schedulepresencedialog/schedule_presence_list_window.h"
+#include "serversettings/server_list_area.h"
+
+namespace gui {
+
+wxBEGIN_EVENT_TABLE(SchedulePresenceDialog, ServerFormDialog)
+  EVT_ACTIVATE(SchedulePresenceDialog::OnActivate)
+  EVT_BUTTON(SchedulePresenceDialog::kSaveButtonId, SchedulePresenceDialog::OnSaveButton)
+  EVT_BUTTON(SchedulePresenceDialog::kCancelButtonId, SchedulePresenceDialog::OnCancelButton)
+  EVT_BUTTON(SchedulePresenceDialog::kAddButtonId, SchedulePresenceDialog::OnAddButton)
+  EVT_BUTTON(SchedulePresenceDialog::kDeleteButtonId, SchedulePresenceDialog::OnDeleteButton)
+  EVT_BUTTON(SchedulePresenceDialog::kTodayButtonId, SchedulePresenceDialog::OnTodayButton)
+  EVT_BUTTON(SchedulePresenceDialog::kPreviousMonthButtonId, SchedulePresenceDialog::OnPreviousMonthButton)
+  EVT_BUTTON(SchedulePresenceDialog::kNextMonthButtonId, SchedulePresenceDialog::OnNextMonthButton)
+  EVT_CHOICE(wxID_ANY, SchedulePresenceDialog::OnChoice)
+  EVT_DATE_CHANGED(SchedulePresenceDialog::kFromDateId, SchedulePresenceDialog::OnFromDateChanged)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+using boost::posix_time::hours;
+using boost::posix_time::microseconds;
+using boost::posix_time::minutes;
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+using mdl::presence::Presence;
+using mdl::presence::PresenceDocument;
+using mdl::presence::Recurrence;
+typedef boost::date_time::c_local_adjustor<ptime> LocalAdjustor;
+
+const wxColour kListBackground(247, 247, 247);
+const wchar_t kSetNote[] = L"Set note";
+
+void LogClick(const wchar_t* name) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << name;
+}
+
+bool IsSuccess(long code) { return code >= 200 && code <= 299; }
+
+ptime ToPtime(const wxDateTime& t) {
+  if (!t.IsValid()) return ptime();
+  const boost::gregorian::date day(t.GetYear(), static_cast<unsigned short>(t.GetMonth() + 1), t.GetDay());
+  return ptime(day, hours(t.GetHour()) + minutes(t.GetMinute()) + seconds(t.GetSecond()));
+}
+
+wxDateTime ToWx(const ptime& t) {
+  if (t.is_special()) return wxInvalidDateTime;
+  const auto day = t.date();
+  const auto of = t.time_of_day();
+  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.day()),
+                    static_cast<wxDateTime::Month>(static_cast<int>(day.month()) - 1), day.year(),
+                    static_cast<wxDateTime::wxDateTime_t>(of.hours()),
+                    static_cast<wxDateTime::wxDateTime_t>(of.minutes()),
+                    static_cast<wxDateTime::wxDateTime_t>(of.seconds()));
+}
+
+// The difference of the local clock to UTC now, in whole seconds: a form's
+// times are stored with the offset of the moment they are saved.
+boost::posix_time::time_duration LocalMinusUtc() {
+  return boost::posix_time::second_clock::local_time() - boost::posix_time::second_clock::universal_time();
+}
+
+ptime LocalToUtc(const ptime& local) { return local.is_special() ? local : local - LocalMinusUtc(); }
+
+// An event's time as the user reads it: in its own zone's offset when the
+// server gave one, else in the computer's.
+ptime UtcToShown(const ptime& utc, const std::optional<long>& offsetSeconds) {
+  if (utc.is_special()) return utc;
+  if (offsetSeconds) return utc + seconds(*offsetSeconds);
+  return LocalAdjustor::utc_to_local(utc);
+}
+
+template <class Button>
+Button* MakeButton(wxWindow* parent, int id, const wchar_t* picture, const wchar_t* focus, const wxString& tip,
+                   const wxColour& background) {
+  const std::wstring base(picture);
+  auto* button = new Button(parent, id, ControlLook().GetBitmap(base + L"_n.png"), wxDefaultPosition, wxDefaultSize,
+                            wxBORDER_NONE);
+  button->SetBitmapHover(ControlLook().GetBitmap(base + L"_o.png"));
+  button->SetBitmapPressed(ControlLook().GetBitmap(base + L"_p.png"));
+  button->SetBitmapFocus(ControlLook().GetBitmap(base + focus));
+  button->SetToolTip(tip);
+  button->SetBackgroundColour(background);
+  return button;
+}
+
+wxDatePickerCtrl* MakeDatePicker(wxWindow* parent, int id, const wxDateTime& value) {
+  return new wxDatePickerCtrl(parent, id, value, wxDefaultPosition, wxDefaultSize,
+                              wxDP_DROPDOWN | wxDP_SHOWCENTURY, wxDefaultValidator, "datectrl");
+}
+
+}  // namespace
+
+SchedulePresenceDialog::SchedulePresenceDialog(wxWindow* parent, const wxString& title,
+                                               const ScheduleDialogServices& services)
+    : ServerFormDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
+      services_(services) {
+  Init();
+}
+
+SchedulePresenceDialog::SchedulePresenceDialog(wxWindow* parent, const ScheduleDialogServices& services,
+                                               const ScheduleContact& contact, const SchedulePresenceRights& rights)
+    : ServerFormDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
+      services_(services),
+      contactMode_(true),
+      rights_(rights),
+      contact_(contact) {
+  Init();
+  SetContact(contact, rights);
+}
+
+SchedulePresenceDialog::~SchedulePresenceDialog() {
+  closed_(this);
+  fetch_.reset();
+  // Answers still on their way reach no one.
+  fetchConnection_.reset();
+  saveConnection_.reset();
+  deleteConnection_.reset();
+  offsetConnection_.reset();
+  zonesConnection_.reset();
+}
+
+void SchedulePresenceDialog::Init() {
+  const wxDateTime now = Now();
+  year_ = now.GetYear();
+  month_ = now.GetMonth() + 1;
+  if (services_.timeZones) {
+    zonesConnection_ = services_.timeZones->ConnectTimeZonesUpdated([this] {
+      FillTimeZoneChoice();
+      if (edited_) FillForm();
+    });
+  }
+  SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
+  SetSize(wxSize(1050, 580));
+  CentreOnScreen();
+
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  auto* bar = new wxBoxSizer(wxVERTICAL);
+  info_ = std::make_unique<ServerInfoBar>(this, bar);
+  main->Add(bar, 0, wxEXPAND);
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  BuildListSide(columns);
+  columns->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
+  BuildDetailsSide(columns);
+  main->Add(columns, 1, wxEXPAND);
+  SetSizer(main);
+
+  ShowMessage(0);
+  ResetForm();
+  UpdateRecurrenceControls();
+  panels_->SetState(LIST_STATE_LOADING);
+  ShowNoSelection();
+  fetch_ = std::make_unique<FetchSchedule>(services_.timers, services_.clockMs, [this] { FetchMonth(); });
+  fetch_->Schedule();
+  Relayout();
+  Show();
+}
+
+boost::shared_ptr<mdl::IRemoteSettings> SchedulePresenceDialog::Remote() const {
+  return services_.remoteSettings ? services_.remoteSettings() : nullptr;
+}
+
+wxDateTime SchedulePresenceDialog::Now() const { return services_.now ? services_.now() : wxDateTime::Now(); }
+
+ptime SchedulePresenceDialog::NowLocal() const { return ToPtime(Now()); }
+
+bool SchedulePresenceDialog::IsCurrentMonthShown() const {
+  const wxDateTime now = Now();
+  return now.GetYear() == year_ && now.GetMonth() + 1 == month_;
+}
+
+std::wstring SchedulePresenceDialog::TargetUser() const {
+  if (!contact_.address.empty()) return contact_.address;
+  const auto remote = Remote();
+  if (!remote) return L"@";
+  return remote->GetUserId(L"") + L"@" + remote->GetDomain(L"");
+}
+
+// ---- Building ----
+
+void SchedulePresenceDialog::BuildListSide(wxBoxSizer* columns) {
+  const wxColour background = ControlLook().GetStyleColour(L"contactlistitem-bg", kListBackground);
+  auto* side = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  side->SetBackgroundColour(background);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+  auto* header = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(10, 0);
+  addButton_ = MakeButton<wxBitmapButtonEx>(header, kAddButtonId, L"plus", L"_o.png", Tr("Add scheduled event"),
+                                            background);
+  row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
+  todayButton_ =
+      MakeButton<wxBitmapButtonEx>(header, kTodayButtonId, L"today", L"_o.png", Tr("Go to today"), background);
+  row->Add(todayButton_, 0, wxALIGN_CENTER_VERTICAL);
+  row->Add(28, 0);
+  previousButton_ = MakeButton<wxBitmapButtonEx>(header, kPreviousMonthButtonId, L"arrow_left", L"_f.png",
+                                                 Tr("Switch to previous month"), background);
+  previousButton_->Disable();
+  row->Add(previousButton_, 0, wxALIGN_CENTER_VERTICAL);
+  row->Add(6, 0);
+  monthTitle_ = new wxStaticText(header, wxID_ANY, GetMonthTitle(), wxDefaultPosition, wxDefaultSize,
+                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "staticText");
+  wxFont font = monthTitle_->GetFont();
+  font.SetPointSize(font.GetPointSize() * 12 / 10);
+  monthTitle_->SetFont(font);
+  row->Add(monthTitle_, 1, wxALIGN_CENTER_VERTICAL);
+  nextButton_ = MakeButton<wxBitmapButtonEx>(header, kNextMonthButtonId, L"arrow_right", L"_f.png",
+                                             Tr("Switch to next month"), background);
+  row->Add(nextButton_, 0, wxALIGN_CENTER_VERTICAL);
+  row->Add(28, 0);
+  row->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png"), wxDefaultPosition,
+                              wxDefaultSize, 0, "staticBitmap"),
+           0, wxALIGN_CENTER_VERTICAL);
+  deleteButton_ = MakeButton<wxBitmapButtonEx>(header, kDeleteButtonId, L"delete_event", L"_f.png",
+                                               Tr("Remove scheduled event"), background);
+  deleteButton_->Disable();
+  row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
+  row->Add(10, 0);
+  auto* headerSizer = new wxBoxSizer(wxVERTICAL);
+  headerSizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
+  headerSizer->Add(new wxStaticLine(header, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
+                                    "staticLine"),
+                   0, wxEXPAND);
+  header->SetSizer(headerSizer);
+  sizer->Add(header, 0, wxEXPAND);
+
+  panels_ = std::make_unique<ServerListPanels>(side, sizer, Tr("Nothing scheduled for this month."),
+                                               L"ic_calendar_big.png");
+  list_ = new SchedulePresenceListWindow(this, panels_->listPanel);
+  panels_->listPanel->GetSizer()->Add(list_, 1, wxEXPAND);
+  side->SetSizer(sizer);
+  columns->Add(side, 1, wxEXPAND);
+}
+
+wxPanel* SchedulePresenceDialog::BuildWeekdayButtons(wxWindow* parent) {
+  auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  // Wide enough for GTK's button padding around two letters.
+  // Where a language writes two weekdays alike, the short form tells them
+  // apart no better than the one letter.
+  const auto caption = [](const char* key, const char* shortForm) -> wxString {
+    const std::wstring translated = Tr(key);
+    return translated == std::wstring(key, key + std::char_traits<char>::length(key)) ? wxString(shortForm)
+                                                                                       : wxString(translated);
+  };
+  const wxString captions[7] = {Tr("M"), caption("Tu", "T"), Tr("W"), caption("Th", "T"), Tr("F"),
+                                caption("Sa", "S"), caption("Su", "S")};
+  for (int i = 0; i < 7; ++i) {
+    weekdays_[i] = new wxToggleButton(panel, kMondayButtonId + i, captions[i], wxDefaultPosition, wxSize(40, -1), 0,
+                                      wxDefaultValidator, "check");
+    weekdays_[i]->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { UpdateSaveButton(); });
+    row->Add(weekdays_[i], 0, wxRIGHT, 2);
+  }
+  panel->SetSizer(row);
+  return panel;
+}
+
+void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
+  auto* side = new wxBoxSizer(wxVERTICAL);
+  noItemPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* noItem = new wxBoxSizer(wxVERTICAL);
+  noItem->AddStretchSpacer(1);
+  noItem->Add(new wxStaticText(noItemPanel_, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize,
+                               wxALIGN_CENTRE, "staticText"),
+              0, wxALIGN_CENTER_HORIZONTAL);
+  noItem->AddStretchSpacer(1);
+  noItemPanel_->SetSizer(noItem);
+  side->Add(noItemPanel_, 1, wxEXPAND);
+
+  noticePanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* notice = new wxBoxSizer(wxVERTICAL);
+  notice->AddStretchSpacer(1);
+  notice->Add(new wxStaticText(noticePanel_, wxID_ANY, Tr("This item is synced from exchange."), wxDefaultPosition,
+                               wxDefaultSize, wxALIGN_CENTRE, "staticText"),
+              0, wxALIGN_CENTER_HORIZONTAL);
+  notice->AddStretchSpacer(1);
+  noticePanel_->SetSizer(notice);
+  side->Add(noticePanel_, 1, wxEXPAND);
+
+  formPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* form = new wxBoxSizer(wxVERTICAL);
+  if (contactMode_) {
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    head->Add(new wxStaticBitmap(formPanel_, wxID_ANY, ControlLook().GetBitmap(L"avatar_user.png"),
+                                 wxDefaultPosition, wxSize(50, 50), 0, "Avatar"),
+              0, wxALIGN_CENTER_VERTICAL);
+    head->Add(20, 0);
+    contactName_ = new wxStaticText(formPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                    "staticText");
+    contactName_->SetFont(contactName_->GetFont().Bold());
+    head->Add(contactName_, 0, wxALIGN_CENTER_VERTICAL);
+    form->Add(head, 0, wxALL, 10);
+  }
+  auto* grid = new wxFlexGridSizer(3, 4, 10);
+  const auto label = [this, grid](const char* text, int flags = wxALIGN_CENTER_VERTICAL) {
+    auto* shown = new wxStaticText(formPanel_, wxID_ANY, Tr(text), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    grid->Add(shown, 0, flags);
+    return shown;
+  };
+  const int right = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
+  label("Name", right);
+  nameField_ = new wxTextCtrl(formPanel_, kNameFieldId, wxEmptyString, wxDefaultPosition, wxSize(200, -1), 0,
+                              wxDefaultValidator, "text");
+  nameField_->SetMaxLength(200);
+  grid->Add(nameField_, 0, wxEXPAND);
+  grid->AddSpacer(0);
+
+  const auto remote = Remote();
+  label("Activity", right);
+  activityChoice_ = new wxChoice(formPanel_, kActivityChoiceId, wxDefaultPosition, wxSize(200, -1));
+  activityChoice_->Append(Tr("Don't change"));
+  if (remote) {
+    for (const auto& activity : remote->GetActivities()) {
+      activityChoice_->Append(activity.text, new ChoiceData(activity.id));
+    }
+  }
+  grid->Add(activityChoice_, 0);
+  grid->AddSpacer(0);
+  label("Role", right);
+  roleChoice_ = new wxChoice(formPanel_, kRoleChoiceId, wxDefaultPosition, wxSize(200, -1));
+  roleChoice_->Append(Tr("Don't change"));
+  if (remote) {
+    for (const auto& role : remote->GetRoles()) roleChoice_->Append(role.text, new ChoiceData(role.id));
+  }
+  grid->Add(roleChoice_, 0);
+  grid->AddSpacer(0);
+
+  label("Note");
+  noteChoice_ = new wxChoice(formPanel_, kNoteChoiceId);
+  noteChoice_->Append(Tr("Don't change"));
+  noteChoice_->Append(Tr("Set note"), new ChoiceData(kSetNote));
+  grid->Add(noteChoice_, 0);
+  grid->AddSpacer(0);
+  grid->AddSpacer(0);
+  noteField_ = new wxTextCtrl(formPanel_, kNoteFieldId, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
+  noteField_->SetMaxLength(250);
+  grid->Add(noteField_, 0, wxEXPAND);
+  grid->AddSpacer(0);
+
+  const wxDateTime now = Now();
+  label("From");
+  fromDate_ = MakeDatePicker(formPanel_, kFromDateId, now);
+  grid->Add(fromDate_, 0);
+  fromTime_ = new wxTimePickerCtrlEx(formPanel_, kFromTimeId, wxTimePickerCtrlEx::FormatTime(now));
+  grid->Add(fromTime_, 0);
+  label("To");
+  toDate_ = MakeDatePicker(formPanel_, kToDateId, now);
+  grid->Add(toDate_, 0);
+  toTime_ = new wxTimePickerCtrlEx(formPanel_, kToTimeId, wxTimePickerCtrlEx::FormatTime(now + wxTimeSpan::Hour()));
+  grid->Add(toTime_, 0);
+
+  timeZoneLabel_ = label("Timezone");
+  timeZoneChoice_ = new wxChoice(formPanel_, kTimeZoneChoiceId, wxDefaultPosition, wxSize(200, -1), 0, nullptr, 0,
+                                 wxDefaultValidator, "choice");
+  grid->Add(timeZoneChoice_, 0);
+  grid->AddSpacer(0);
+
+  label("Repeat");
+  repeatChoice_ = new wxChoice(formPanel_, kRepeatChoiceId);
+  repeatChoice_->Append(Tr("Never"));
+  repeatChoice_->Append(Tr("Every day"), new ChoiceData(L"daily"));
+  repeatChoice_->Append(Tr("Per week"), new ChoiceData(L"weekly"));
+  repeatChoice_->Append(Tr("Every month"), new ChoiceData(L"monthly"));
+  repeatChoice_->Append(Tr("Every year"), new ChoiceData(L"yearly"));
+  grid->Add(repeatChoice_, 0);
+  weekdayPanel_ = BuildWeekdayButtons(formPanel_);
+  grid->Add(weekdayPanel_, 0, wxALIGN_RIGHT);
+
+  endLabel_ = label("End");
+  endChoice_ = new wxChoice(formPanel_, kEndChoiceId);
+  endChoice_->Append(Tr("Never"), new ChoiceData(L"never"));
+  endChoice_->Append(Tr("On date"), new ChoiceData(L"ondate"));
+  grid->Add(endChoice_, 0);
+  endDate_ = MakeDatePicker(formPanel_, kEndDateId, now);
+  endDate_->SetRange(now, wxInvalidDateTime);
+  grid->Add(endDate_, 0);
+
+  form->Add(grid, 0, contactMode_ ? (wxLEFT | wxRIGHT | wxBOTTOM) : (wxALL | wxALIGN_CENTER_HORIZONTAL),
+            contactMode_ ? 10 : 4);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(formPanel_, kCancelButtonId, Tr("&Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "button"),
+               0, wxALL, 5);
+  saveButton_ = new wxButton(formPanel_, kSaveButtonId, Tr("&Save"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "button");
+  buttons->Add(saveButton_, 0, wxALL, 5);
+  form->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  formPanel_->SetSizer(form);
+  side->Add(formPanel_, 1, wxEXPAND);
+  columns->Add(side, 1, wxEXPAND);
+  FillTimeZoneChoice();
+}
+
+void SchedulePresenceDialog::FillTimeZoneChoice() {
+  timeZoneChoice_->Clear();
+  const bool loaded = services_.timeZones && services_.timeZones->IsTimeZonesLoaded();
+  if (loaded) {
+    const std::wstring mine = GetCurrentTimeZoneId();
+    int chosen = 0;
+    for (const auto& zone : services_.timeZones->GetTimeZones()) {
+      std::wstring text = zone->GetTzId();
+      if (!zone->GetCity().empty() && !zone->GetCountry().empty()) {
+        text = zone->GetCountry() + L", " + zone->GetCity();
+      } else if (!zone->GetCity().empty() && !zone->GetRegion().empty()) {
+        text = zone->GetRegion() + L", " + zone->GetCity();
+      }
+      const int at = timeZoneChoice_->Append(text, new ChoiceData(zone->GetTzId()));
+      if (zone->GetTzId() == mine) chosen = at;
+    }
+    if (timeZoneChoice_->GetCount() > 0) timeZoneChoice_->SetSelection(chosen);
+  }
+  timeZoneLabel_->Show(loaded);
+  timeZoneChoice_->Show(loaded);
+  Relayout();
+}
+
+// ---- Rights, visibility, messages ----
+
+void SchedulePresenceDialog::ApplyRights() {
+  const auto disable = [](std::initializer_list<wxWindow*> windows) {
+    for (wxWindow* window : windows) window->Disable();
+  };
+  if (!rights_.mayEdit) disable({nameField_, todayButton_, deleteButton_, saveButton_, addButton_});
+  if (!rights_.mayEdit || !rights_.mayChangeActivity) {
+    disable({activityChoice_, fromDate_, toDate_, endDate_, fromTime_, toTime_, timeZoneChoice_, repeatChoice_,
+             endChoice_});
+    for (wxToggleButton* day : weekdays_) day->Disable();
+  }
+  if (!rights_.mayEdit || !rights_.mayChangeRole) roleChoice_->Disable();
+  if (!rights_.mayEdit || !rights_.mayChangeNote) disable({noteChoice_, noteField_});
+}
+
+void SchedulePresenceDialog::UpdateSaveButton() {
+  const bool chosen = !ChosenData(activityChoice_).empty() || !ChosenData(roleChoice_).empty() ||
+                      !ChosenData(noteChoice_).empty();
+  saveButton_->Enable(rights_.mayEdit && chosen && !saveConnection_);
+  if (!rights_.mayEdit) addButton_->Disable();
+}
+
+void SchedulePresenceDialog::UpdateRecurrenceControls() {
+  noteField_->Show(noteChoice_->GetSelection() > 0);
+  const std::wstring repeat = ChosenData(repeatChoice_);
+  const bool repeats = !repeat.empty();
+  weekdayPanel_->Show(repeat == L"weekly");
+  endLabel_->Show(repeats);
+  endChoice_->Show(repeats);
+  endDate_->Show(repeats && ChosenData(endChoice_) == L"ondate");
+  UpdateSaveButton();
+  Relayout();
+}
+
+void SchedulePresenceDialog::ShowMessage(int code) {
+  static const char* const kTexts[] = {nullptr,
+                                       "Please select 'Activity', 'Role', or 'Note'.",
+                                       "Event ends in the past.",
+                                       "'To' date must be later than 'From' date.",
+                                       "'End' date must be later than 'To' date.",
+                                       "Failed to set future presence event.",
+                                       "Duration can not span days.",
+                                       "Duration can not span weeks.",
+                                       "Duration and recurrence must not overlap",
+                                       "Failed to fetch future presence list.",
+                                       "Failed to delete future presence event.",
+                                       "External events unavailable."};
+  if (code == 0) {
+    info_->Hide();
+  } else if (code > 0 && code <= 11) {
+    info_->Show(Tr(kTexts[code]));
+  }
+  Relayout();
+}
+
+void SchedulePresenceDialog::ShowMessageWithDate(int code, const ptime& local) {
+  if (code != 12) {
+    ShowMessage(code);
+    return;
+  }
+  const std::wstring when = schedule::DateText(local) + L" " +
+                            (boost::wformat(L"%02d:%02d:%02d") % local.time_of_day().hours() %
+                             local.time_of_day().minutes() % local.time_of_day().seconds())
+                                .str();
+  info_->Show((boost::wformat(Tr("External events unavailable after %1%")) % when).str());
+  Relayout();
+}
+
+void SchedulePresenceDialog::ShowNoSelection() {
+  noItemPanel_->Show();
+  noticePanel_->Hide();
+  formPanel_->Hide();
+  Relayout();
+}
+
+void SchedulePresenceDialog::ShowForm() {
+  noItemPanel_->Hide();
+  noticePanel_->Hide();
+  formPanel_->Show();
+  Relayout();
+}
+
+void SchedulePresenceDialog::ShowCalendarNotice() {
+  noItemPanel_->Hide();
+  noticePanel_->Show();
+  formPanel_->Hide();
+  Relayout();
+}
+
+void SchedulePresenceDialog::Relayout() {
+  Layout();
+  Refresh();
+}
+
+// ---- The form ----
+
+std::wstring SchedulePresenceDialog::ChosenData(const wxChoice* choice) const {
+  if (!choice) return std::wstring();
+  const int selection = choice->GetSelection();
+  if (selection == wxNOT_FOUND) return std::wstring();
+  auto* data = dynamic_cast<ChoiceData*>(choice->GetClientObject(static_cast<unsigned>(selection)));
+  return data ? data->GetValue() : std::wstring();
+}
+
+void SchedulePresenceDialog::ResetForm() {
+  existing_ = false;
+  nameField_->ChangeValue(wxEmptyString);
+  noteField_->ChangeValue(wxEmptyString);
+  const wxDateTime now = Now();
+  wxDateTime day = now;
+  if (!IsCurrentMonthShown()) day = wxDateTime(1, static_cast<wxDateTime::Month>(month_ - 1), year_);
+  fromDate_->SetValue(day);
+  toDate_->SetValue(day);
+  fromTime_->SetTime(now);
+  toTime_->SetTime(now);
+  activityChoice_->SetSelection(0);
+  roleChoice_->SetSelection(0);
+  noteChoice_->SetSelection(0);
+  endChoice_->SetSelection(0);
+  endDate_->SetValue(day.IsLaterThan(now) ? day : now);
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded()) {
+    const std::wstring mine = GetCurrentTimeZoneId();
+    for (unsigned i = 0; i < timeZoneChoice_->GetCount(); ++i) {
+      auto* data = dynamic_cast<ChoiceData*>(timeZoneChoice_->GetClientObject(i));
+      if (data && data->GetValue() == mine) timeZoneChoice_->SetSelection(static_cast<int>(i));
+    }
+  }
+  repeatChoice_->SetSelection(0);
+  for (wxToggleButton* button : weekdays_) button->SetValue(false);
+  UpdateRecurrenceControls();
+}
+
+void SchedulePresenceDialog::LoadEvent(const boost::shared_ptr<Presence>& event) {
+  wxWindowUpdateLocker freeze(this);
+  ResetForm();
+  existing_ = true;
+  edited_ = event;
+  editedOffsetSeconds_.reset();
+  nameField_->ChangeValue(event->name);
+  if (event->tzid && services_.timeZones) {
+    offsetConnection_ = services_.timeZones->GetOffsetWhen(event->start, *event->tzid, [this](long status, long offset) {
+      if (status != 200 || !edited_) return;
+      editedOffsetSeconds_ = offset;
+      FillForm();
+    });
+    return;
+  }
+  FillForm();
+}
+
+void SchedulePresenceDialog::FillForm() {
+  if (!edited_) return;
+  const Presence& event = *edited_;
+  const auto select = [](wxChoice* choice, const std::wstring& value) {
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+      auto* data = dynamic_cast<ChoiceData*>(choice->GetClientObject(i));
+      if (data && data->GetValue() == value) {
+        choice->SetSelection(static_cast<int>(i));
+        return;
+      }
+    }
+  };
+  if (!event.activity.empty()) select(activityChoice_, event.activity);
+  if (!event.role.empty()) select(roleChoice_, event.role);
+  if (event.note) {
+    noteChoice_->SetSelection(1);
+    noteField_->ChangeValue(*event.note);
+  }
+  const bool repeats = event.recurrence && event.recurrence->frequency != Recurrence::None;
+  const ptime start = UtcToShown(event.start, editedOffsetSeconds_);
+  const ptime end = UtcToShown(event.end, editedOffsetSeconds_);
+  const ptime firstDay = repeats && !event.seriesStart.is_special() ? UtcToShown(event.seriesStart, editedOffsetSeconds_) : start;
+  const ptime lastDay = repeats && !event.seriesEnd.is_special() ? UtcToShown(event.seriesEnd, editedOffsetSeconds_) : end;
+  if (!firstDay.is_special()) fromDate_->SetValue(ToWx(firstDay));
+  if (!lastDay.is_special()) toDate_->SetValue(ToWx(lastDay));
+  if (!start.is_special()) fromTime_->SetTime(ToWx(start));
+  if (!end.is_special()) toTime_->SetTime(ToWx(end));
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded() && event.tzid) select(timeZoneChoice_, *event.tzid);
+  if (event.recurrence) {
+    switch (event.recurrence->frequency) {
+      case Recurrence::None: repeatChoice_->SetSelection(0); break;
+      case Recurrence::Daily: repeatChoice_->SetSelection(1); break;
+      case Recurrence::Weekly: repeatChoice_->SetSelection(2); break;
+      case Recurrence::Monthly: repeatChoice_->SetSelection(3); break;
+      case Recurrence::Yearly: repeatChoice_->SetSelection(4); break;
+      default: break;
+    }
+    if (event.recurrence->frequency == Recurrence::Weekly && event.recurrence->byDay) {
+      // The buttons run Monday to Sunday; the set's bit 0 is Sunday.
+      for (int i = 0; i < 7; ++i) weekdays_[i]->SetValue(((*event.recurrence->byDay >> ((i + 1) % 7)) & 1u) != 0);
+    }
+    if (event.recurrence->until.is_special()) {
+      endChoice_->SetSelection(0);
+    } else {
+      endDate_->SetValue(ToWx(UtcToShown(event.recurrence->until, editedOffsetSeconds_)));
+      endChoice_->SetSelection(1);
+    }
+  }
+  if (contactMode_) ApplyRights();
+  Layout();
+  UpdateRecurrenceControls();
+}
+
+namespace {
+
+// A picker's date with the hour and minute of a time picker's text.
+ptime Combine(const wxDatePickerCtrl* date, const wxTimePickerCtrlEx* time) {
+  const wxDateTime day = date->GetValue();
+  wxDateTime clock;
+  const wxString text = time->GetTimeString();
+  wxString::const_iterator end;
+  int hour = 0, minute = 0;
+  if (clock.ParseTime(text, &end)) {
+    hour = clock.GetHour();
+    minute = clock.GetMinute();
+  }
+  if (!day.IsValid()) return ptime();
+  return ptime(boost::gregorian::date(day.GetYear(), static_cast<unsigned short>(day.GetMonth() + 1), day.GetDay()),
+               hours(hour) + minutes(minute));
+}
+
+}  // namespace
+
+ptime SchedulePresenceDialog::FormFrom() const { return Combine(fromDate_, fromTime_); }
+
+ptime SchedulePresenceDialog::FormTo() const { return Combine(toDate_, toTime_); }
+
+ptime SchedulePresenceDialog::FormEndDate() const {
+  const wxDateTime day = endDate_->GetValue();
+  if (!day.IsValid()) return ptime();
+  return ptime(boost::gregorian::date(day.GetYear(), static_cast<unsigned short>(day.GetMonth() + 1), day.GetDay()),
+               hours(23) + minutes(59) + seconds(59) + boost::posix_time::milliseconds(999));
+}
+
+unsigned SchedulePresenceDialog::GetWeekdayMask() const {
+  unsigned mask = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (weekdays_[i]->GetValue()) mask |= 1u << ((i + 1) % 7);
+  }
+  return mask;
+}
+
+boost::shared_ptr<Presence> SchedulePresenceDialog::BuildPresence() const {
+  auto presence = boost::make_shared<Presence>();
+  presence->start = LocalToUtc(FormFrom());
+  presence->end = LocalToUtc(FormTo());
+  presence->source = Presence::Internal;
+  presence->name = nameField_->GetValue().ToStdWstring();
+  presence->activity = ChosenData(activityChoice_);
+  presence->role = ChosenData(roleChoice_);
+  if (!ChosenData(noteChoice_).empty()) presence->note = noteField_->GetValue().ToStdWstring();
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded()) {
+    const std::wstring zone = ChosenData(timeZoneChoice_);
+    if (!zone.empty()) presence->tzid = zone;
+  }
+  const std::wstring repeat = ChosenData(repeatChoice_);
+  if (repeat == L"daily") presence->recurrence->frequency = Recurrence::Daily;
+  if (repeat == L"weekly") {
+    presence->recurrence->frequency = Recurrence::Weekly;
+    if (const unsigned mask = GetWeekdayMask()) presence->recurrence->byDay = mask;
+  }
+  if (repeat == L"monthly") presence->recurrence->frequency = Recurrence::Monthly;
+  if (repeat == L"yearly") presence->recurrence->frequency = Recurrence::Yearly;
+  if (!repeat.empty() && ChosenData(endChoice_) == L"ondate") presence->recurrence->until = LocalToUtc(FormEndDate());
+  return presence;
+}
+
+bool SchedulePresenceDialog::IsUnchanged() const {
+  if (!existing_ || !edited_) return true;
+  const boost::shared_ptr<Presence> form = BuildPresence();
+  const Presence& shown = *edited_;
+  if (form->name != shown.name || form->activity != shown.activity || form->role != shown.role) return false;
+  if (form->note != shown.note) return false;
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded() && form->tzid != shown.tzid) return false;
+  const Recurrence& a = *form->recurrence;
+  const Recurrence b = shown.recurrence ? *shown.recurrence : Recurrence();
+  if (a.frequency != b.frequency || a.count != b.count || a.byDay != b.byDay) return false;
+  const std::wstring end = ChosenData(endChoice_);
+  if (end == L"ondate") {
+    if (b.until.is_special()) return false;
+    const ptime until = UtcToShown(b.until, editedOffsetSeconds_);
+    if (ptime(until.date()) != ptime(FormEndDate().date())) return false;
+  } else if (!b.until.is_special()) {
+    return false;
+  }
+  // The form's times against the event's, as the form shows them: the day of
+  // the series (or the event) with the time of the event, to the minute.
+  const bool repeats = b.frequency != Recurrence::None;
+  const auto shownAt = [&](const ptime& day, const ptime& time) {
+    const ptime d = UtcToShown(repeats && !day.is_special() ? day : time, editedOffsetSeconds_);
+    const ptime t = UtcToShown(time, editedOffsetSeconds_);
+    if (d.is_special() || t.is_special()) return ptime();
+    return ptime(d.date(), hours(t.time_of_day().hours()) + minutes(t.time_of_day().minutes()));
+  };
+  return FormFrom() == shownAt(shown.seriesStart, shown.start) && FormTo() == shownAt(shown.seriesEnd, shown.end);
+}
+
+wxString SchedulePresenceDialog::SaveChangesQuestion() const {
+  return (boost::wformat(Tr("You have made changes to \"%1%\". Do you want to save the changes?")) %
+          (edited_ ? edited_->name : std::wstring()))
+      .str();
+}
+
+schedule::Form SchedulePresenceDialog::ReadForm() const {
+  schedule::Form form;
+  form.activity = !ChosenData(activityChoice_).empty();
+  form.role = !ChosenData(roleChoice_).empty();
+  form.note = !ChosenData(noteChoice_).empty();
+  form.existing = existing_;
+  const std::wstring repeat = ChosenData(repeatChoice_);
+  form.repeat = repeat == L"daily"     ? schedule::Repeat::Daily
+                : repeat == L"weekly"  ? schedule::Repeat::Weekly
+                : repeat == L"monthly" ? schedule::Repeat::Monthly
+                : repeat == L"yearly"  ? schedule::Repeat::Yearly
+                                       : schedule::Repeat::Never;
+  form.endsOnDate = ChosenData(endChoice_) == L"ondate";
+  form.from = FormFrom();
+  form.to = FormTo();
+  form.endDate = FormEndDate();
+  form.now = NowLocal();
+  form.weekdays = GetWeekdayMask();
+  return form;
+}
+
+bool SchedulePresenceDialog::Validate() {
+  const schedule::Refusal refusal = schedule::Validate(ReadForm());
+  if (refusal == schedule::Refusal::None) return true;
+  ShowMessage(static_cast<int>(refusal));
+  return false;
+}
+
+void SchedulePresenceDialog::OnChoice(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kActivityChoiceId:
+    case kRoleChoiceId: UpdateSaveButton(); break;
+    case kNoteChoiceId:
+      UpdateRecurrenceControls();
+      if (noteChoice_->GetSelection() > 0) noteField_->SetFocus();
+      break;
+    case kRepeatChoiceId:
+    case kEndChoiceId: UpdateRecurrenceControls(); break;
+    default: event.Skip(); break;
+  }
+}
+
+void SchedulePresenceDialog::OnFromDateChanged(wxDateEvent&) {
+  if (FormTo() < FormFrom()) toDate_->SetValue(fromDate_->GetValue());
+  Refresh();
+}
+
+// ---- Saving and removing ----
+
+void SchedulePresenceDialog::OnSaveButton(wxCommandEvent&) {
+  LogClick(L"Save");
+  if (!Validate()) return;
+  ShowMessage(0);
+  if (!ChosenData(repeatChoice_).empty() && edited_) {
+    auto* question = new MessageDialog(this, Tr("Save"), Tr("All recurrences of this event will be changed. Are you sure?"),
+                                       wxYES_NO, wxART_QUESTION);
+    questionConnection_ = question->okSignal.connect([this] { ApplyChanges(); });
+    question->Show();
+    return;
+  }
+  ApplyChanges();
+}
+
+void SchedulePresenceDialog::OnApplyChanges() { ApplyChanges(); }
+
+void SchedulePresenceDialog::ApplyChanges() {
+  if (!services_.presences) return;
+  auto document = boost::make_shared<PresenceDocument>();
+  const boost::shared_ptr<Presence> presence = BuildPresence();
+  if (edited_) presence->presenceId = edited_->presenceId;
+  document->presences.push_back(presence);
+  saveConnection_ = services_.presences->SavePresence(
+      TargetUser(), document,
+      [this](long status, const boost::shared_ptr<PresenceDocument>& answer) { OnSaveDone(status, answer); });
+  saveButton_->Disable();
+}
+
+void SchedulePresenceDialog::OnSaveDone(long status, const boost::shared_ptr<PresenceDocument>& answer) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Future presence saved: " << status;
+  saveConnection_.reset();
+  if (status == 404) {
+    UpdateSaveButton();
+    AskSaveAsNewEvent();
+    return;
+  }
+  if (!IsSuccess(status)) {
+    ShowMessage(5);
+    UpdateRecurrenceControls();
+    return;
+  }
+  edited_.reset();
+  existing_ = false;
+  if (IsClosing()) {
+    Destroy();
+    return;
+  }
+  ShowNoSelection();
+  list_->RemoveAllItems();
+  FetchMonth();
+  (void)answer;
+  UpdateSaveButton();
+}
+
+void SchedulePresenceDialog::AskSaveAsNewEvent() {
+  auto* question = new MessageDialog(
+      this, wxEmptyString,
+      (boost::wformat(Tr("The event %1% has been removed elsewhere. Do you want to save as a new event?")) %
+       (edited_ ? edited_->name : std::wstring()))
+          .str(),
+      wxYES_NO, wxART_QUESTION);
+  questionConnection_ = question->okSignal.connect([this] {
+    edited_.reset();
+    ApplyChanges();
+  });
+  question->cancelSignal.connect([this] {
+    OnApplyChangesCancel();
+    FetchMonth();
+  });
+  question->Show();
+}
+
+void SchedulePresenceDialog::OnDeleteButton(wxCommandEvent&) {
+  LogClick(L"Delete");
+  SchedulePresenceListItem* row = list_->GetSelectedRow();
+  if (!row) {
+    deleteButton_->Disable();
+    return;
+  }
+  pendingDelete_ = row->GetEvent();
+  const bool repeats = pendingDelete_->recurrence && pendingDelete_->recurrence->frequency != Recurrence::None;
+  const wxString text =
+      repeats ? Tr("All recurrences of this event will be permanently deleted and cannot be recovered. Are you sure?")
+              : Tr("This event will be permanently deleted and cannot be recovered. Are you sure?");
+  auto* question = new MessageDialog(this, Tr("Delete"), text, wxYES_NO, wxART_QUESTION);
+  questionConnection_ = question->okSignal.connect([this] { OnDeleteConfirmationYes(); });
+  question->Show();
+}
+
+void SchedulePresenceDialog::OnDeleteConfirmationYes() {
+  if (!pendingDelete_ || !services_.presences) return;
+  deleteConnection_ = services_.presences->DeletePresence(
+      TargetUser(), pendingDelete_,
+      [this](long status, const boost::shared_ptr<PresenceDocument>&) { OnDeleteDone(status); });
+  list_->RemoveEventRows(pendingDelete_->presenceId);
+}
+
+void SchedulePresenceDialog::OnDeleteDone(long status) {
+  deleteConnection_.reset();
+  // Removed elsewhere first: gone all the same.
+  if (IsSuccess(status) || status == 404) {
+    edited_.reset();
+    existing_ = false;
+    pendingDelete_.reset();
+    ShowMessage(0);
+    ShowNoSelection();
+  } else {
+    ShowMessage(10);
+    UpdateRecurrenceControls();
+  }
+  FetchMonth();
+}
+
+// ---- The month ----
+
+wxString SchedulePresenceDialog::GetMonthTitle() const {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  if (month_ < 1 || month_ > 12) return wxEmptyString;
+  return (boost::wformat(L"%1% %2%") % Tr(kMonths[month_ - 1]) % year_).str();
+}
+
+void SchedulePresenceDialog::FetchMonth() {
+  if (!services_.presences) return;
+  if (panels_->GetState() != LIST_STATE_LOADING) panels_->SetState(LIST_STATE_LOADING);
+  const auto done = [this](long status, const boost::shared_ptr<PresenceDocument>& document) {
+    OnFetchDone(status, document);
+  };
+  try {
+    if (IsCurrentMonthShown()) {
+      const ptime now = LocalToUtc(NowLocal());
+      const auto last = now.date().end_of_month();
+      fetchConnection_ = services_.presences->GetPresences(
+          TargetUser(), now, ptime(last, hours(23) + minutes(59) + seconds(59)) - microseconds(1), done, 0);
+    } else {
+      fetchConnection_ = services_.presences->GetPresencesOfMonth(TargetUser(), year_, month_, done);
+    }
+  } catch (const std::exception& e) {
+    BLOG_ERROR(brisol::log_channel::userinteraction) << L"Future presences not asked for: " << e.what();
+    OnFetchDone(0, nullptr);
+  }
+}
+
+void SchedulePresenceDialog::OnFetchDone(long status, const boost::shared_ptr<PresenceDocument>& document) {
+  fetchConnection_.reset();
+  if (!IsSuccess(status) || !document) {
+    ShowMessage(9);
+    if (panels_->GetState() != LIST_STATE_LIST) panels_->SetState(LIST_STATE_LIST);
+    UpdateRecurrenceControls();
+    return;
+  }
+  fetch_->Succeeded();
+  if (document->calendarSyncStatus == PresenceDocument::Failed) {
+    ShowMessage(11);
+  } else if (document->calendarSyncStatus == PresenceDocument::CachedEventsOnly) {
+    ShowMessageWithDate(12, LocalAdjustor::utc_to_local(document->calendarSyncEndDate));
+  } else {
+    ShowMessage(0);
+  }
+  if (!document->presences.empty()) {
+    FillList(*document);
+  } else {
+    list_->RemoveAllItems();
+    if (panels_->GetState() != LIST_STATE_EMPTY) panels_->SetState(LIST_STATE_EMPTY);
+  }
+  Relayout();
+}
+
+void SchedulePresenceDialog::FillList(const PresenceDocument& document) {
+  {
+    wxWindowUpdateLocker freeze(this);
+    list_->RemoveAllItems();
+    for (const auto& event : document.GetAllOccurrences()) {
+      if (event && !(event->deleted && *event->deleted)) AddEventRows(event);
+    }
+  }
+  panels_->SetState(list_->GetItems().empty() ? LIST_STATE_EMPTY : LIST_STATE_LIST);
+  Relayout();
+}
+
+void SchedulePresenceDialog::AddEventRows(const boost::shared_ptr<Presence>& event) {
+  const ptime start = UtcToShown(event->start, std::nullopt);
+  const ptime end = UtcToShown(event->end, std::nullopt);
+  const auto today = NowLocal().date();
+  const auto remote = Remote();
+  for (const auto& [rowStart, rowEnd] : schedule::SplitIntoDays(start, end)) {
+    if (rowStart.date().year() != year_ || rowStart.date().month() != month_) continue;
+    list_->AddRowWithSeparator(new SchedulePresenceListItem(list_, event, rowStart, rowEnd, start, end, remote),
+                               rowStart.date() == today);
+  }
+}
+
+void SchedulePresenceDialog::MoveToMonth(int year, int month) {
+  if (panels_->GetState() != LIST_STATE_LOADING) panels_->SetState(LIST_STATE_LOADING);
+  year_ = year;
+  month_ = month;
+  monthTitle_->SetLabel(GetMonthTitle());
+  deleteButton_->Disable();
+  const wxDateTime now = Now();
+  const bool later = year_ * 12 + month_ > now.GetYear() * 12 + now.GetMonth() + 1;
+  previousButton_->Enable(later);
+  todayButton_->Enable(later && rights_.mayEdit);
+  Relayout();
+  fetch_->Schedule();
+}
+
+void SchedulePresenceDialog::OnPreviousMonthButton(wxCommandEvent&) {
+  LogClick(L"Previous month");
+  list_->RemoveAllItems();
+  MoveToMonth(month_ == 1 ? year_ - 1 : year_, month_ == 1 ? 12 : month_ - 1);
+}
+
+void SchedulePresenceDialog::OnNextMonthButton(wxCommandEvent&) {
+  LogClick(L"Next month");
+  list_->RemoveAllItems();
+  MoveToMonth(month_ == 12 ? year_ + 1 : year_, month_ == 12 ? 1 : month_ + 1);
+}
+
+void SchedulePresenceDialog::OnTodayButton(wxCommandEvent&) {
+  LogClick(L"Today");
+  const wxDateTime now = Now();
+  MoveToMonth(now.GetYear(), now.GetMonth() + 1);
+}
+
+void SchedulePresenceDialog::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive() && fetch_) {
+    const wxDateTime now = Now();
+    // Left open into a new month: the past one has nothing left to plan.
+    if (now.GetYear() * 12 + now.GetMonth() + 1 > year_ * 12 + month_) {
+      deleteButton_->Disable();
+      year_ = now.GetYear();
+      month_ = now.GetMonth() + 1;
+      previousButton_->Disable();
+      monthTitle_->SetLabel(GetMonthTitle());
+      Relayout();
+    }
+    fetch_->Activated();
+  }
+  event.Skip();
+}
+
+// ---- Rows and the form ----
+
+void SchedulePresenceDialog::SelectItem(SchedulePresenceListItem* row) {
+  if (AskedToSaveChanges()) return;
+  if (!row) {
+    deleteButton_->Disable();
+    return;
+  }
+  if (edited_ && row->GetEvent() == edited_) return;
+  existing_ = true;
+  edited_.reset();
+  if (rights_.mayEdit) deleteButton_->Enable();
+  if (row->GetEvent()->source == Presence::Calendar) {
+    ShowCalendarNotice();
+    return;
+  }
+  LoadEvent(row->GetEvent());
+  ShowForm();
+}
+
+void SchedulePresenceDialog::OnAddButton(wxCommandEvent&) {
+  LogClick(L"Add");
+  if (AskedToSaveChanges()) return;
+  edited_.reset();
+  ResetForm();
+  ShowForm();
+}
+
+void SchedulePresenceDialog::CloseForm() {
+  existing_ = false;
+  edited_.reset();
+  ShowNoSelection();
+  ShowMessage(0);
+}
+
+void SchedulePresenceDialog::SetContact(const ScheduleContact& contact, const SchedulePresenceRights& rights) {
+  contact_ = contact;
+  rights_ = rights;
+  SetTitle((boost::wformat(Tr("Future presences for %1%")) % contact.displayName).str());
+  if (contactName_) contactName_->SetLabel(contact.displayName);
+  edited_.reset();
+  ResetForm();
+  ShowMessage(0);
+  ShowNoSelection();
+  ApplyRights();
+  list_->RemoveAllItems();
+  FetchMonth();
+}
+
+// ---- For tests ----
+
+int SchedulePresenceDialog::GetListState() const { return panels_->GetState(); }
+
+bool SchedulePresenceDialog::IsInfoBarShown() const { return info_->IsShown(); }
+
+wxString SchedulePresenceDialog::GetInfoText() const { return info_->GetText(); }
+
+bool SchedulePresenceDialog::IsFormShown() const { return formPanel_->IsShown(); }
+
+bool SchedulePresenceDialog::IsCalendarNoticeShown() const { return noticePanel_->IsShown(); }
+
+}  // namespace gui
