@@ -86,6 +86,12 @@ add_library(dep::dbus ALIAS PkgConfig::DBUS)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver)
 add_library(dep::x11 ALIAS PkgConfig::X11)
 
+# WebKitGTK's own calls beside wxWebView (VozeRudiv/webengine only): the
+# webkit2gtk-4.0 flavour, the one wx's web view links (libsoup 2); the 4.1
+# flavour brings libsoup 3, which cannot share a process with it.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+add_library(dep::webkit ALIAS PkgConfig::WEBKIT)
+
 # FindwxWidgets of CMake 3.25 gives variables only: wrap them in a target.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net xml html adv)
 add_library(dep::wx INTERFACE IMPORTED)

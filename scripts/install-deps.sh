@@ -23,6 +23,9 @@ libraries=(
   libxerces-c-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+  # The web engine's native calls (load status, downloads, authentication,
+  # cookies): the 4.0 flavour that wx's web view links, never 4.1.
+  libwebkit2gtk-4.0-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.

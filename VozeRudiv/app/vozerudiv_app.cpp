@@ -90,6 +90,8 @@
 #include "settings/settings_manager.h"
 #include "tray/task_bar_icon.h"
 #include "tray/task_bar_icon_manager.h"
+#include "servicesbrowser/services_browser.h"
+#include "webengine/web_engine.h"
 
 namespace gui {
 namespace fs = boost::filesystem;
@@ -184,7 +186,7 @@ bool VozeRudivApp::OnInit() {
   gui::InstallProgramLook();
 
   alertHandler_ = boost::make_shared<mdl::AlertHandler>(mdl::AlertHandler::ApplicationServices());
-  Waits(L"Embedded browser");
+  StartWebEngine();
 
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandExit, this, kCommandExit);
   Bind(wxEVT_MENU, &VozeRudivApp::OnCommandHelp, this, kCommandHelp);
@@ -430,6 +432,28 @@ void VozeRudivApp::StartEngine() {
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general) << L"The engine did not start: " << brisol::Utf8ToWide(e.what());
   }
+}
+
+void VozeRudivApp::StartWebEngine() {
+  gui::WebEngineSettings web;
+  web.language = settings_->GetString(L"/locale/language", L"en");
+  web.remoteDebug = options_.cefRemoteDebug;
+  web.remoteDebugPort = GetCefRemoteDebugPort();
+  std::wstring engineVersion;
+  if (engine_ && engine_->GetVersion()) engineVersion = engine_->GetVersion()->GetFullVersion();
+  web.version = brisol::Utf8ToWide(settings_->GetClientVersion()) + L"[" + engineVersion + L"]";
+  web.downloadFolder = [this] { return settings_->GetString(L"/general/cef-download-path", L""); };
+  web.storeDownloadFolder = [this](const std::wstring& folder) {
+    settings_->SetString(L"/general/cef-download-path", folder, true);
+  };
+  gui::WebEngine::Configure(std::move(web));
+  // Running before the first window that shows a page.
+  gui::WebEngine::Instance();
+  gui::ServicesBrowser::Parts parts;
+  parts.mainView = [this]() -> wxWindow* { return frame_; };
+  parts.frameServices.localCallManager = [this] { return GetLocalCallManager(); };
+  parts.frameServices.serverAddress = [this] { return settings_->GetString(L"/server/address", L""); };
+  servicesBrowser_ = std::make_unique<gui::ServicesBrowser>(std::move(parts));
 }
 
 void VozeRudivApp::CreateAccount() {
@@ -794,6 +818,9 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
   services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
   services.featureManager = features_.get();
+  services.openServicePage = [this](const std::wstring& title, const std::wstring& url) {
+    if (servicesBrowser_) servicesBrowser_->OpenServiceUrl(title, url);
+  };
   // After the menu's handler has returned: the change may close the window.
   services.changeView = [this](const std::wstring& view) {
     CallAfter([this, view] {
@@ -1055,6 +1082,10 @@ void VozeRudivApp::ExitCleanUp() {
     g_source_remove(source);
   }
   signalSources_.clear();
+  // The service pages' frames, then every page left, before the windows'
+  // toolkit and the engine go.
+  servicesBrowser_.reset();
+  gui::WebEngine::ShutDown();
   exit_.reset();
   modalDialogs_.reset();
   // The tray goes first: nothing may reach it while the rest ends.

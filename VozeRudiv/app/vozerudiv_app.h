@@ -64,6 +64,7 @@ class StandardView2;
 class SignInFlow;
 struct CollabServices;
 struct PaServices;
+class ServicesBrowser;
 
 // The program: starts the engine, owns the settings, the branding and the
 // resources, keeps to one instance per session and hands out its objects
@@ -134,6 +135,8 @@ class VozeRudivApp : public wxApp,
   bool KeepToOneInstance();
   void StoreInstanceId();
   void StartEngine();
+  // The web engine every page runs in, and the service pages' frames.
+  void StartWebEngine();
   // The feature manager chooses the view; the windows are built here.
   void CreateFeatureManager();
   // Other programs of the user reach the running program on the session
@@ -252,6 +255,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<ModalDialogs> modalDialogs_;
   std::unique_ptr<CollabServices> collabServices_;
   std::unique_ptr<PaServices> paServices_;
+  std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;

@@ -1,6 +1,5 @@
 #include "browserframe/browser_frame.h"
 
-#include <cwctype>
 #include <exception>
 
 #include <wx/artprov.h>
@@ -11,6 +10,7 @@
 #include "controls/message_dialog.h"
 #include "engine/call/call_to_uri.h"
 #include "frame/translate.h"
+#include "webengine/web_origin.h"
 
 namespace gui {
 
@@ -19,46 +19,15 @@ wxBEGIN_EVENT_TABLE(BrowserFrame, wxFrame)
   EVT_MENU(BrowserFrame::kCloseMenuId, BrowserFrame::OnMenuClose)
 wxEND_EVENT_TABLE()
 
-namespace {
-
-struct Origin {
-  std::wstring scheme, host, port;
-};
-
-// Empty scheme for a text that is no absolute http(s) address.
-Origin OriginOf(const std::wstring& url) {
-  Origin origin;
-  const std::size_t colon = url.find(L"://");
-  if (colon == std::wstring::npos) return origin;
-  for (wchar_t c : url.substr(0, colon)) origin.scheme += static_cast<wchar_t>(std::towlower(c));
-  if (origin.scheme != L"http" && origin.scheme != L"https") return Origin{};
-  std::wstring authority = url.substr(colon + 3);
-  authority = authority.substr(0, authority.find_first_of(L"/?#"));
-  // Credentials before an "@" are not the host.
-  if (const std::size_t at = authority.rfind(L'@'); at != std::wstring::npos) authority = authority.substr(at + 1);
-  std::size_t portStart = authority.rfind(L':');
-  if (portStart != std::wstring::npos && authority.find(L']', portStart) == std::wstring::npos) {
-    origin.port = authority.substr(portStart + 1);
-    authority = authority.substr(0, portStart);
-  }
-  for (wchar_t c : authority) origin.host += static_cast<wchar_t>(std::towlower(c));
-  if (origin.port.empty()) origin.port = origin.scheme == L"https" ? L"443" : L"80";
-  return origin;
-}
-
-}  // namespace
-
-bool IsSameOrigin(const std::wstring& first, const std::wstring& second) {
-  const Origin a = OriginOf(first);
-  const Origin b = OriginOf(second);
-  return !a.scheme.empty() && !a.host.empty() && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
-}
-
 BrowserFrame::BrowserFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                            const wxSize& size, long style, const wxString& name, BrowserFrameServices services)
     : wxFrame(parent, id, title, pos, size, style, name), services_(std::move(services)) {}
 
-BrowserFrame::~BrowserFrame() { closed_.disconnect_all_slots(); }
+BrowserFrame::~BrowserFrame() {
+  // Destroyed with its parent, without a close: the owner forgets it too.
+  if (!closedTold_) closed_(this);
+  closed_.disconnect_all_slots();
+}
 
 boost::signals2::connection BrowserFrame::ConnectOnClosed(const boost::function<void(BrowserFrame*)>& slot) {
   return closed_.connect(slot, boost::signals2::at_back);
@@ -105,7 +74,8 @@ bool BrowserFrame::OnPageCallRequest(const std::wstring& pageUrl, const std::wst
 }
 
 void BrowserFrame::EmitClosedAndDestroy() {
-  closed_(this);
+  if (!closedTold_) closed_(this);
+  closedTold_ = true;
   Destroy();
 }
 

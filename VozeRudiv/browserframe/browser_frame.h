@@ -24,10 +24,6 @@ struct BrowserFrameServices {
   std::function<void(wxWindow* parent, const std::wstring& uri, std::function<void()> yes)> confirmCall;
 };
 
-// True when both addresses have the same scheme, host and port (the
-// scheme's port when none is written), letter case aside.
-bool IsSameOrigin(const std::wstring& first, const std::wstring& second);
-
 // A frame for a page of the server's services, outside the main window. It
 // owns the frame, its "&File" menu with "&Close", and the closed signal; a
 // subclass puts the browser in and loads pages. GUI thread.
@@ -63,6 +59,7 @@ class BrowserFrame : public wxFrame {
 
   BrowserFrameServices services_;
   boost::signals2::signal<void(BrowserFrame*)> closed_;
+  bool closedTold_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -23,6 +23,7 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "controls/message_dialog.h"
+#include "engine/urlfetcher/url_fetcher.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"

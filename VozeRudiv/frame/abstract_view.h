@@ -28,6 +28,7 @@ class ILocalCallChannel;
 class IOneShotTimer;
 class LiveAidItem;
 class IRemoteSettings;
+class URLFetcher;
 struct CTIDeviceInfo;
 struct NextCallOptions;
 }  // namespace mdl
@@ -270,9 +271,12 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // allows now, and only the operations the call rows carry out.
   bool CallOperationPossible(int id) const;
   // The page a Tools entry or tool opens, when it opens one: the branding's
-  // own page, else the configuration's (none while the page would need a
-  // one-time ticket, which the program cannot fetch yet).
+  // own page, else the configuration's (none while the page needs a
+  // one-time ticket: its address is then fetched, see DoGotoPage).
   std::wstring GotoPageUrl(const std::wstring& brandingKey, const std::wstring& url) const;
+  // True when the entry's page opens: a page address, or, with one-time
+  // tickets, an address to fetch it from.
+  bool CanGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl, const std::wstring& url) const;
   bool CallWithHasEntries() const { return !callWithEntries_.empty(); }
 
   std::wstring AddTicketIfMissing(const std::wstring& url) const;
@@ -280,6 +284,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   void OpenInBrowser(const std::wstring& url);
   void OpenServicePage(const std::wstring& title, const std::wstring& url);
   void DoGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl, const std::wstring& url);
+  void OnURLGetFinished(long code, const std::wstring& url);
   void OpenAddContact();
   void OnMenuConference();
   mdl::NextCallOptions* NextCallOptions() const;
@@ -324,6 +329,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   bool attentionRequested_ = false;
   std::unique_ptr<mdl::IOneShotTimer> attentionTimer_;
   std::unique_ptr<PersonalContactFrameManager> contactEditors_;
+  // The one page address being fetched; a newer fetch replaces it.
+  std::unique_ptr<mdl::URLFetcher> urlFetcher_;
   std::unique_ptr<mdl::LiveAidItem> diagnosticNotice_;
   std::unique_ptr<mdl::IOneShotTimer> diagnosticTimer_;
 

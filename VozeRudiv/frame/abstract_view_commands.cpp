@@ -17,7 +17,9 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "controls/message_dialog.h"
 #include "frame/abstract_view.h"
+#include "engine/urlfetcher/url_fetcher.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "personalcontact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
@@ -208,10 +210,11 @@ bool AbstractView::UpdateRuleFor(int id) const {
     case cmd::kAddContact:
       return in && !store.GetBool(L"/configuration/personalcontactapi", false) && !remote->GetEditContactsUrl().empty();
     case cmd::kMyHome:
-      return in && !GotoPageUrl(L"general/homeurl", remote->GetSelfProvisioningUrl()).empty();
+      return in && CanGotoPage(L"general/homeurl", remote->GetOneTimeSelfProvisioningUrl(),
+                               remote->GetSelfProvisioningUrl());
     case cmd::kMyProfile:
       return in && store.GetBool(L"/configuration/directoryFields", false) &&
-             !GotoPageUrl(L"general/userprofileurl", remote->GetUserProfileUrl()).empty();
+             CanGotoPage(L"general/userprofileurl", remote->GetOneTimeUserProfileUrl(), remote->GetUserProfileUrl());
     case cmd::kUcAnalytics: return in && !remote->GetCallRecordingsWebPageUrl().empty();
     // The collaboration service's meetings are a web page the program does
     // not show yet.
@@ -343,12 +346,45 @@ void AbstractView::OpenServicePage(const std::wstring& title, const std::wstring
 
 void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl,
                               const std::wstring& url) {
-  // With one-time tickets the short-lived page address is fetched from the
-  // server first; that fetcher is not part of the program yet, so the entry
-  // is off then (GotoPageUrl is empty).
-  static_cast<void>(oneTimeUrl);
   const std::wstring page = GotoPageUrl(brandingKey, url);
-  if (!page.empty()) OpenInBrowser(page);
+  if (!page.empty()) {
+    OpenInBrowser(page);
+    return;
+  }
+  // With one-time tickets the short-lived page address is fetched from the
+  // server first. A fetch still under way is replaced (and withdrawn).
+  if (!services_.account || oneTimeUrl.empty() ||
+      !GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket)) {
+    return;
+  }
+  urlFetcher_ = std::make_unique<mdl::URLFetcher>(*services_.account, oneTimeUrl);
+  urlFetcher_->ConnectOnURLGetFinished(
+      [this](long code, const std::wstring& address) { OnURLGetFinished(code, address); });
+  urlFetcher_->Fetch();
+}
+
+bool AbstractView::CanGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl,
+                               const std::wstring& url) const {
+  if (!GotoPageUrl(brandingKey, url).empty()) return true;
+  return services_.account && !oneTimeUrl.empty() &&
+         GetCurrentRemoteSettings()->IsFeatureEnabled(mdl::feature::kOneTimeTicket);
+}
+
+void AbstractView::OnURLGetFinished(long code, const std::wstring& url) {
+  // The fetcher goes after its signal has returned, unless a newer one has
+  // replaced it by then.
+  const mdl::URLFetcher* done = urlFetcher_.get();
+  CallAfter([this, done] {
+    if (urlFetcher_.get() == done) urlFetcher_.reset();
+  });
+  if (url.empty()) {
+    BLOG_WARNING(brisol::log_channel::gui) << L"No page address from the server (status " << code << L")";
+    (new MessageDialog(this, Tr("Open page"), Tr("The page could not be opened. Please try again later."),
+                       wxOK | wxICON_ERROR, "wxART_ERROR"))
+        ->Show();
+    return;
+  }
+  OpenInBrowser(url);
 }
 
 namespace {

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/webview.h>
 
 #include "brisolutils/text_conversions.h"
-#include "browserframe/web_view_browser_frame.h"
+#include "brisolutils/json_input.h"
+#include "browserframe/browser_frame_impl.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -17,6 +19,8 @@
 #include "support/doubles/local_call_manager_double.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "webengine/browser_panel.h"
+#include "webengine/web_origin.h"
 
 namespace {
 
@@ -33,6 +37,10 @@ struct CallsDouble : doubles::LocalCallManagerDouble {
 
 class BrowserFrameTest : public testing::Test {
  protected:
+  gui::BrowserFrameImpl* Frame() {
+    return new gui::BrowserFrameImpl(nullptr, wxID_ANY, "Services", wxDefaultPosition, wxSize(600, 400),
+                                     wxDEFAULT_FRAME_STYLE, "browserframe", Services());
+  }
   gui::BrowserFrameServices Services() {
     gui::BrowserFrameServices s;
     s.localCallManager = [this] { return &calls; };
@@ -72,7 +80,7 @@ TEST(BrowserFrameOrigin, OnlyTheSameSchemeHostAndPort) {
 }
 
 TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
-  auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+  auto* frame = Frame();
   const struct {
     const char* name;
     std::wstring page, message;
@@ -88,14 +96,14 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
        true, {}, {}},
       {"not a name-address", L"https://pbx.example.org/", LR"({"eventType": "CallUri", "uri": "<<not"})", true,
        {L"<<not"}, {}},
-      {"not JSON", L"https://pbx.example.org/", L"CallUri sip:bob@example.org", true, {}, {}},
+      {"no uri", L"https://pbx.example.org/", LR"({"eventType": "CallUri"})", true, {}, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     asked.clear();
     calls.calls.clear();
     answerYes = row.yes;
-    frame->HandlePageMessage(row.page, row.message);
+    EXPECT_FALSE(frame->HandlePageQuery(row.page, brisol::ReadJsonTree(row.message)).handled) << "never answered";
     EXPECT_EQ(row.asked, asked);
     EXPECT_EQ(row.calls, calls.calls);
   }
@@ -107,7 +115,7 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
 TEST_F(BrowserFrameTest, CloseFromTheMenuTellsTheOwnerOnceWhileTheFrameStillExists) {
   for (bool fromMenu : {true, false}) {
     SCOPED_TRACE(fromMenu ? "menu" : "close box");
-    auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+    auto* frame = Frame();
     frame->CreateMenu();
     ASSERT_NE(nullptr, frame->GetMenuBar());
     EXPECT_EQ("&File", frame->GetMenuBar()->GetMenuLabel(0));
@@ -133,12 +141,11 @@ TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
   testsupport::FakeServer fake{folder.Path()};
   fake.Script("GET", "/portal",
               testsupport::FakeAnswer(200, "<html><body>Portal<script>"
-                                           "window.vozerudivEvent.postMessage(JSON.stringify("
-                                           "{eventType: 'CallUri', uri: 'sip:carol@example.org'}));"
+                                           "KwendVozerudiv.CallUri('sip:carol@example.org');"
                                            "</script></body></html>")
                   .Header("Content-Type", "text/html"));
   server = brisol::Utf8ToWide(fake.Url(""));
-  auto* frame = new gui::WebViewBrowserFrame(nullptr, "Services", Services());
+  auto* frame = Frame();
   frame->Show();
   frame->LoadUrl(brisol::Utf8ToWide(fake.Url("/portal")));
   ASSERT_TRUE(PumpUntil([&] { return !calls.calls.empty(); }, std::chrono::seconds(30)));
@@ -146,6 +153,29 @@ TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
   testsupport::gui::SaveScreenshot(*frame, "browser-frame-server-page");
   frame->Destroy();
   testsupport::gui::PumpIdle();
+}
+
+// A page asks its frame to close; copy and paste from the menu reach no one.
+TEST_F(BrowserFrameTest, APageClosesItsFrame) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  testsupport::TempDir folder;
+  testsupport::FakeServer fake{folder.Path()};
+  fake.Script("GET", "/done",
+              testsupport::FakeAnswer(200, "<html><body>Done<script>KwendVozerudiv.CloseWindow();</script></body></html>")
+                  .Header("Content-Type", "text/html"));
+  server = brisol::Utf8ToWide(fake.Url(""));
+  auto* frame = Frame();
+  frame->Show();
+  for (int id : {wxID_COPY, wxID_PASTE}) {
+    wxCommandEvent menu(wxEVT_MENU, id);
+    EXPECT_TRUE(frame->GetEventHandler()->ProcessEvent(menu)) << "consumed";
+  }
+  int closed = 0;
+  frame->ConnectOnClosed([&](gui::BrowserFrame*) { ++closed; });
+  frame->LoadUrl(brisol::Utf8ToWide(fake.Url("/done")));
+  ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(PumpUntil([&] { return !wxPendingDelete.Member(frame); }));
+  EXPECT_EQ(1, closed);
 }
 
 }  // namespace

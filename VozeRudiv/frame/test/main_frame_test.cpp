@@ -19,12 +19,14 @@
 #include "controls/message_dialog.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "standardview/standard_view2.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/presence_doubles.h"
@@ -415,6 +417,64 @@ TEST_F(MainFrameTest, CallAndAttendantCommandsRaiseTheirOperationsAndNothingElse
   Command(cmd::kSignOut);
   EXPECT_EQ(optionsShown, 1);
   EXPECT_EQ(signOuts, 1);
+}
+
+// With one-time tickets the page's address is fetched from the server
+// first, with the account's credentials; no address is told to the user.
+TEST_F(MainFrameTest, AOneTimeTicketPageIsFetchedFirst) {
+  testsupport::TempDir serverFolder;
+  testsupport::FakeServer server{serverFolder.Path()};
+  server.Script("GET", "/onetime/home", testsupport::FakeAnswer().Json(R"({"value": "https://pbx/home?ot=123"})"));
+  server.Script("GET", "/onetime/profile", testsupport::FakeAnswer(503));
+  // The account of the fixture, on an engine with a real HTTP manager.
+  struct Fetching : doubles::AccountDouble {
+    Fetching(mdl::ISettingsManager& settings, boost::shared_ptr<mdl::HttpManager> manager)
+        : doubles::AccountDouble(settings), real(std::move(manager)) {}
+    mdl::IEngine* GetEngine() override { return &real; }
+    httptest::FakeEngine real;
+  } fetching(settings, boost::make_shared<mdl::HttpManager>(nullptr, "test"));
+  Set(L"/server/user-name", L"alice");
+  Set(L"/configuration/directoryFields", L"1");
+  gui::FrameServices services = Services();
+  services.account = &fetching;
+  view = new gui::StandardView2(std::move(services), {});
+  view->Construct();
+  view->SetLayout(gui::StandardView2::LayoutStandard);
+  std::string document = kDocument;
+  document.replace(document.find("<features>"), 10,
+                   "<features><feature><name>oneTimeTicket</name><enabled>true</enabled></feature>");
+  document.replace(document.find("<configuration-settings>"), 24,
+                   "<configuration-settings><one-time-self-provisioning-url>" + server.Url("/onetime/home") +
+                       "</one-time-self-provisioning-url><one-time-user-profile-url>" +
+                       server.Url("/onetime/profile") + "</one-time-user-profile-url>");
+  fetching.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+  fetching.Fire(mdl::UserAccountEvent::SignedIn);
+  view->OnRemoteSettingsUpdated(*fetching.remoteSettings, mdl::RemoteSettings());
+  Snapshot(*view);
+  for (int id : {cmd::kMyHome, cmd::kMyProfile}) {
+    wxMenuItem* item = view->GetMenuBar()->FindItem(id);
+    ASSERT_NE(nullptr, item);
+    EXPECT_TRUE(item->IsEnabled()) << "on with an address to fetch the page's from: " << id;
+  }
+
+  Command(cmd::kMyHome);
+  ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(std::vector<std::wstring>{L"browser https://pbx/home?ot=123"}, opened);
+  const auto asked = server.RequestsTo("/onetime/home");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("application/json", asked[0].Header("Accept"));
+
+  // The server fails: nothing opens, the user is told.
+  opened.clear();
+  Command(cmd::kMyProfile);
+  ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo("/onetime/profile").empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (wxWindow* w : view->GetChildren()) {
+      if (dynamic_cast<MessageDialog*>(w)) return true;
+    }
+    return false;
+  }, std::chrono::seconds(10)));
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {

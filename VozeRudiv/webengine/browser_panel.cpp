@@ -1,0 +1,88 @@
+#include "webengine/browser_panel.h"
+
+#include <algorithm>
+
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/url_query.h"
+#include "webengine/page_bridge.h"
+#include "webengine/web_engine.h"
+#include "webengine/web_origin.h"
+#include "webengine/webkit_native.h"
+
+namespace gui {
+
+BrowserPanel::BrowserPanel(wxWindow* parent, wxWindowID id, const std::wstring& version,
+                           WebClientHandler::Options options, const wxString& name)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  SetSizer(sizer);
+  WebEngine& engine = WebEngine::Instance();
+  view_ = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
+                         wxWebViewBackendDefault, 0, "BrowserView");
+  if (!view_) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"No web view could be made: the panel stays empty";
+    return;
+  }
+  sizer->Add(view_, 1, wxEXPAND);
+  engine.PrepareView(*view_);
+  bridge_ = std::make_unique<PageBridge>(*view_, version);
+  client_ = std::make_unique<WebClientHandler>(*view_, *bridge_, options);
+  engine.Register(this);
+}
+
+BrowserPanel::~BrowserPanel() {
+  WebEngine::Instance().Unregister(this);
+  if (view_) {
+    webkit::DeleteCookiesOfUrl(view_->GetCurrentURL().ToStdWstring());
+    client_.reset();
+    bridge_.reset();
+  }
+  cachedUrl_.clear();
+}
+
+void BrowserPanel::LoadUrl(const std::wstring& url) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Load URL: (stripped) " << brisol::StripUrlQuery(url);
+  if (!view_) {
+    BLOG_INFO(brisol::log_channel::gui) << L"No browser yet. Cache the URL";
+    cachedUrl_ = url;
+    return;
+  }
+  if (url.empty()) return;
+  cachedUrl_ = url;
+  if (!originsFixed_) {
+    const std::wstring origin = OriginOf(url);
+    std::vector<std::wstring> origins = bridge_->GetAllowedOrigins();
+    if (!origin.empty() && std::find(origins.begin(), origins.end(), origin) == origins.end()) {
+      origins.push_back(origin);
+      bridge_->SetAllowedOrigins(origins);
+    }
+  }
+  view_->LoadURL(url);
+}
+
+void BrowserPanel::SetAllowedOrigins(const std::vector<std::wstring>& origins) {
+  originsFixed_ = true;
+  if (bridge_) bridge_->SetAllowedOrigins(origins);
+}
+
+void BrowserPanel::SetCredentials(const std::wstring& user, const std::wstring& password) {
+  if (client_) client_->SetCredentials(user, password);
+}
+
+void BrowserPanel::SetPage(const std::wstring& html, const std::wstring& baseUrl) {
+  if (view_) view_->SetPage(html, baseUrl);
+}
+
+void BrowserPanel::SetFocus() {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Set Focus ";
+  if (view_) {
+    view_->SetFocus();
+  } else {
+    wxPanel::SetFocus();
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,423 @@
+// The web engine against pages of a local HTTP server: the bridge's queries
+// and page events, who gets no answer, window.open, load outcomes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/rest/account_service_events.h"
+#include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_service.h"
+#include "engine/webquery/contact_handler.h"
+#include "engine/webquery/query_router.h"
+#include "fake_account.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "support/doubles/account_double.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
+#include "support/free_port.h"
+#include "support/temp_dir.h"
+#include "webengine/browser_panel.h"
+#include "webengine/outside_browser.h"
+#include "webengine/page_bridge.h"
+#include "webengine/page_scripts.h"
+#include "webengine/web_engine.h"
+
+namespace {
+
+using testsupport::FakeAnswer;
+using testsupport::gui::PumpUntil;
+using namespace std::chrono_literals;
+
+std::wstring W(const std::string& text) { return brisol::Utf8ToWide(text); }
+
+FakeAnswer Html(const std::string& body, int status = 200) {
+  return FakeAnswer(status, body).Header("Content-Type", "text/html; charset=utf-8");
+}
+
+// What a test page tells the test: report(text) writes the text into the
+// page (id "out") and posts it to the test's own handler.
+const std::string kReport =
+    "<script>function report(t){document.getElementById('out').textContent += t + '\\n';"
+    "window.webkit.messageHandlers.testReport.postMessage(String(t));}</script>";
+
+std::string Page(const std::string& heading, const std::string& script) {
+  return "<html><head><title>" + heading + "</title></head><body style='font:16px sans-serif'><h2>" + heading +
+         "</h2><pre id='out'></pre>" + kReport + "<script>" + script + "</script></body></html>";
+}
+
+struct Account : doubles::AccountDouble {
+  explicit Account(mdl::ISettingsManager& settings) : doubles::AccountDouble(settings) {}
+  mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
+  doubles::LocalCallManagerDouble calls;
+};
+
+class WebEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    opened.clear();
+    gui::SetUserBrowserOpener([this](const std::wstring& url) {
+      opened.push_back(url);
+      return true;
+    });
+    frame = new wxFrame(nullptr, wxID_ANY, "Web engine", wxDefaultPosition, wxSize(640, 420));
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame->Show();
+    account.signedIn = true;
+    router.Add(L"callAPI", &callQueries);
+    router.Add(L"contactAPI", &contactQueries);
+  }
+  void TearDown() override {
+    gui::SetUserBrowserOpener(nullptr);
+    frame->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+
+  // A panel in the frame whose test handler records what its page reports.
+  gui::BrowserPanel* Panel(gui::WebClientHandler::Options options = gui::WebClientHandler::Options()) {
+    auto* panel = new gui::BrowserPanel(frame, wxID_ANY, L"4.2.0.17[3.1.4]", options);
+    frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame->Layout();
+    wxWebView* view = panel->GetWebView();
+    EXPECT_TRUE(view->AddScriptMessageHandler("testReport"));
+    view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& event) {
+      // wx does not say which handler a message came through: the page's
+      // reports are plain texts, the bridge's messages JSON objects.
+      const std::wstring text = event.GetString().ToStdWstring();
+      if (text.rfind(L"{", 0) != 0) reports.push_back(text);
+      event.Skip();
+    });
+    return panel;
+  }
+  // The consumer the widget windows will have: every query to the router.
+  boost::signals2::scoped_connection Serve(gui::BrowserPanel& panel) {
+    return panel.Bridge().ConnectOnScriptQuery([this](const boost::property_tree::wptree& query) {
+      ++queriesSeen;
+      return router.Dispatch(query);
+    });
+  }
+  bool Reported(const std::wstring& text, std::chrono::milliseconds timeout = 30s) {
+    return PumpUntil([&] { return std::find(reports.begin(), reports.end(), text) != reports.end(); }, timeout);
+  }
+  bool ReportedStarting(const std::wstring& prefix, std::wstring* found = nullptr) {
+    return PumpUntil([&] {
+      for (const std::wstring& r : reports) {
+        if (r.rfind(prefix, 0) == 0) {
+          if (found) *found = r;
+          return true;
+        }
+      }
+      return false;
+    }, 30s);
+  }
+  // The page's text, read through a script.
+  std::wstring Eval(wxWebView& view, const std::wstring& script) {
+    std::wstring result;
+    bool done = false;
+    auto handler = [&](wxWebViewEvent& event) {
+      done = true;
+      result = event.GetString().ToStdWstring();
+    };
+    view.Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+    view.RunScriptAsync(script);
+    EXPECT_TRUE(PumpUntil([&] { return done; }, 30s));
+    view.Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+    return result;
+  }
+
+  testsupport::TempDir folder;
+  testsupport::FakeServer server{folder.Path()};
+  testsupport::TempDir otherFolder;
+  testsupport::FakeServer foreign{otherFolder.Path()};
+  wxFrame* frame = nullptr;
+  std::vector<std::wstring> reports;
+  std::vector<std::wstring> opened;
+  int queriesSeen = 0;
+  httptest::FakeSettings settings;
+  Account account{settings};
+  mdl::CallHandler callQueries{[this]() -> mdl::IUserAccount* { return &account; }};
+  mdl::RemoteSettings configuration{
+      "<user-info><user-settings><activities><activity id=\"dnd\" available=\"0\">Do not disturb</activity>"
+      "</activities></user-settings></user-info>"};
+  mdl::ContactHandler contactQueries{{[this]() -> const mdl::IRemoteSettings* { return &configuration; }}};
+  mdl::QueryRouter router;
+};
+
+// A page of the configured origin asks for the calls and a contact
+// activity, gets its answers, and hears of a call as it comes and ends.
+TEST_F(WebEngineTest, APageQueriesCallsAndContactsAndHearsCallEvents) {
+  auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->id = L"c1";
+  call->SetRemote(L"Ann", L"sip:100@example.org");
+  call->SetState(mdl::ILocalCallChannel::StateConnected, L"connected");
+  account.calls.known = {call};
+  server.Script("GET", "/widget", Html(Page("Widget test page", R"(
+    window.vozerudivEventService = {vozerudivEvent: function (text) {
+      var e = JSON.parse(text); report('event ' + e.eventType + ' ' + e.status);
+    }};
+    report('version ' + KwendVozerudiv.getVersion());
+    cefQuery({request: JSON.stringify({eventType: 'callAPI', requestType: 'Get', event: {}}),
+              onSuccess: function (r) { report('calls ' + JSON.parse(r).calls.length + ' ' + JSON.parse(r).calls[0].remotePartyDisplayName); },
+              onFailure: function (c, m) { report('calls failed ' + c + ' ' + m); }});
+    cefQuery({request: JSON.stringify({eventType: 'contactAPI', event: {action: 'activity', id: 'dnd'}}),
+              onSuccess: function (r) { report('activity ' + JSON.parse(r).name); }});
+    cefQuery({request: JSON.stringify({eventType: 'contactAPI', event: {action: 'activity', id: 'gone'}}),
+              onFailure: function (c, m) { report('activity failed ' + c + ' ' + m); }});
+    cefQuery({request: '{"eventType": "callAPI", nope', onFailure: function (c, m) { report('bad ' + c); }});
+    cefQuery({request: JSON.stringify({eventType: 'nobodysAPI'}),
+              onSuccess: function () { report('unknown answered'); }, onFailure: function () { report('unknown answered'); }});
+    report('ready');
+  )")));
+  gui::BrowserPanel* panel = Panel();
+  boost::signals2::scoped_connection serving = Serve(*panel);
+  // What the attendant page gets: every page event, as its function's argument.
+  sdk::CallService callEvents(account.calls, nullptr, mdl::NotificationCentre::Instance(), &account);
+  callEvents.EnableNotification(true);
+  boost::signals2::scoped_connection relay =
+      mdl::NotificationCentre::Instance()->Connect([panel](const mdl::NotificationPtr& notification) {
+        if (notification->GetName() != sdk::rest::kJavascriptEvent) return;
+        panel->Bridge().CallPageFunction(L"vozerudivEventService.vozerudivEvent",
+                                         boost::any_cast<std::wstring>(notification->GetData()));
+      });
+  panel->LoadUrl(W(server.Url("/widget")));
+
+  ASSERT_TRUE(Reported(L"ready"));
+  EXPECT_TRUE(Reported(L"version 4.2.0.17[3.1.4]"));
+  EXPECT_TRUE(Reported(L"calls 1 Ann"));
+  EXPECT_TRUE(Reported(L"activity Do not disturb"));
+  EXPECT_TRUE(Reported(L"activity failed 2 Provided id doesn't exist"));
+  EXPECT_TRUE(Reported(L"bad 1")) << "a request that is no JSON fails before any consumer";
+  EXPECT_FALSE(Reported(L"unknown answered", 500ms)) << "an API nobody serves stays unanswered";
+
+  auto second = boost::make_shared<doubles::LocalCallChannelDouble>();
+  second->id = L"c2";
+  second->SetRemote(L"Bo", L"sip:tone@example.org");
+  second->SetState(mdl::ILocalCallChannel::StateCalling, L"calling");
+  account.calls.added(second);
+  EXPECT_TRUE(Reported(L"event callStatus created"));
+  second->Move(mdl::ILocalCallChannel::StateDisconnected, L"disconnected");
+  account.calls.removed(second);
+  EXPECT_TRUE(Reported(L"event callStatus finalterminated"));
+
+  // Painted before the picture is taken.
+  panel->Bridge().RunScript(
+      L"requestAnimationFrame(function(){requestAnimationFrame(function(){report('painted');});});");
+  ASSERT_TRUE(Reported(L"painted"));
+  testsupport::gui::SaveScreenshot(*frame, "web-engine-bridge-page");
+}
+
+// Frames the bridge does not serve: a page of another origin, and another
+// origin's frame inside a served page, which can reach the view's message
+// handler but holds no token.
+TEST_F(WebEngineTest, OtherOriginsGetNoAnswer) {
+  const std::string probe = R"(
+    report(typeof window.cefQuery + ' ' + typeof window.KwendVozerudiv);
+    try {
+      window.webkit.messageHandlers.kwendVozerudiv.postMessage(JSON.stringify(
+          {kv: 'query', token: 'guessed', doc: 'd', id: 1, request: JSON.stringify({eventType: 'callAPI', requestType: 'Get'})}));
+      report('posted');
+    } catch (e) { report('no handler'); }
+  )";
+  foreign.Script("GET", "/foreign", Html(Page("Foreign page", probe)));
+  foreign.Script("GET", "/frame", Html(Page("Foreign frame", probe)));
+  server.Script("GET", "/host", Html(Page("Host page", "report('host ' + typeof window.cefQuery);") +
+                                     "<iframe src='" + foreign.Url("/frame") + "'></iframe>"));
+  const struct {
+    const char* name;
+    std::string url;
+    std::vector<std::wstring> reports;
+  } rows[] = {
+      // Shown here only because its owner does not send other origins to the
+      // user's browser.
+      {"a page of another origin", foreign.Url("/foreign"), {L"undefined undefined", L"posted"}},
+      {"another origin's frame in a served page", server.Url("/host"), {L"host function", L"undefined undefined", L"posted"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    reports.clear();
+    gui::WebClientHandler::Options options;
+    options.keepToAllowedOrigins = false;
+    gui::BrowserPanel* panel = Panel(options);
+    panel->SetAllowedOrigins({W(server.Url(""))});
+    boost::signals2::scoped_connection serving = Serve(*panel);
+    panel->LoadUrl(W(row.url));
+    for (const std::wstring& expected : row.reports) EXPECT_TRUE(Reported(expected)) << brisol::WideToUtf8(expected);
+    EXPECT_TRUE(PumpUntil([&] { return panel->Bridge().DroppedMessages() == 1; }, 10s));
+    EXPECT_EQ(0, queriesSeen);
+    panel->Destroy();
+  }
+}
+
+// window.open ends WebKitGTK 2.50 unless the page's own is replaced: every
+// way a page opens a window reaches the user's browser (web addresses
+// only), and the page stays.
+TEST_F(WebEngineTest, WindowsAPageOpensGoToTheUsersBrowser) {
+  server.Script("GET", "/opener", Html(Page("Opener page",
+      "report('ready');") + "<a id='blank' target='_blank' href='/elsewhere'>new window</a>"
+      "<a id='away' href='" + foreign.Url("/away") + "'>another site</a>"));
+  foreign.Script("GET", "/away", Html(Page("Away", "")));
+  gui::BrowserPanel* panel = Panel();
+  panel->LoadUrl(W(server.Url("/opener")));
+  ASSERT_TRUE(Reported(L"ready"));
+  const struct {
+    const char* name;
+    std::wstring script;
+    std::wstring opened;
+  } rows[] = {
+      {"window.open", L"report(String(window.open('/popup?x=1')));", W(server.Url("/popup?x=1"))},
+      {"window.open of a file", L"window.open('file:///etc/passwd');", L""},
+      {"a link aimed at a new window", L"document.getElementById('blank').click();", W(server.Url("/elsewhere"))},
+      {"a link to another origin", L"document.getElementById('away').click();", W(foreign.Url("/away"))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    opened.clear();
+    reports.clear();
+    panel->Bridge().RunScript(row.script + L"report('done');");
+    ASSERT_TRUE(Reported(L"done"));
+    if (!row.opened.empty()) {
+      EXPECT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10s));
+      EXPECT_EQ(std::vector<std::wstring>{row.opened}, opened);
+    } else {
+      testsupport::gui::PumpFor(300ms);
+      EXPECT_TRUE(opened.empty());
+    }
+  }
+  EXPECT_TRUE(PumpUntil([&] { return panel->GetWebView()->GetCurrentURL() == W(server.Url("/opener")); }));
+  EXPECT_EQ(W(server.Url("/opener")), panel->GetWebView()->GetCurrentURL().ToStdWstring()) << "the page stays";
+}
+
+// A load is told as failed when the page asked for is not shown, and the
+// program's error page keeps outside text inert.
+TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
+  server.Script("GET", "/fine", Html(Page("Fine", "")));
+  server.Script("GET", "/missing", Html(Page("Not here", ""), 404));
+  server.Script("GET", "/report.txt",
+                FakeAnswer(200, "a report").Header("Content-Disposition", "attachment; filename=\"report.txt\""));
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort());
+  testsupport::TempDir downloads;
+  std::vector<std::wstring> saved;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.downloadFolder = [&] { return W(downloads.Path().string()); };
+  settings.storeDownloadFolder = [&](const std::wstring& f) { saved.push_back(f); };
+  settings.chooseDownloadPath = [](wxWebView*, const std::wstring& proposed) { return proposed; };
+  gui::WebEngine::Configure(settings);
+  const struct {
+    const char* name;
+    std::string url;
+    bool failed;
+    long code;
+    std::wstring pageText;
+  } rows[] = {
+      {"a page", server.Url("/fine"), false, 200, L"Fine"},
+      {"HTTP 404", server.Url("/missing"), true, 404, L"Not here"},
+      {"connection refused", closed + "/x", true, -1, L"Failed to load URL " + W(closed) + L"/x with error"},
+      {"an address with markup", closed + "/<b>x</b><script>document.title='owned'</script>", true, -1,
+       L"Failed to load URL " + W(closed) + L"/%3Cb%3Ex%3C/b%3E"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    int ends = 0;
+    std::vector<long> failures;
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+    panel->LoadUrl(W(row.url));
+    ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
+    testsupport::gui::PumpFor(200ms);
+    EXPECT_EQ(row.failed, panel->Client().LastLoadFailed());
+    EXPECT_EQ(row.failed ? 0 : 1, ends);
+    ASSERT_EQ(row.failed ? 1u : 0u, failures.size());
+    if (row.failed && row.code != -1) {
+      EXPECT_EQ(row.code, failures[0]);
+    }
+    std::wstring text;
+    EXPECT_TRUE(PumpUntil([&] {
+      text = Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''");
+      return text.find(row.pageText) != std::wstring::npos;
+    }, 30s)) << brisol::WideToUtf8(text);
+    EXPECT_NE(L"owned", Eval(*panel->GetWebView(), L"document.title"));
+    if (std::string(row.name) == "connection refused") {
+      testsupport::gui::SaveScreenshot(*frame, "web-engine-failed-load");
+    }
+    panel->Destroy();
+  }
+
+  // A download is no failed load: the file lands where the user said, and
+  // the folder is kept for the next one.
+  gui::BrowserPanel* panel = Panel();
+  std::vector<long> failures;
+  boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+      [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+  std::vector<std::wstring> finished;
+  boost::signals2::scoped_connection done = gui::WebEngine::Instance().ConnectOnDownloadFinished(
+      [&](wxWebView*, const std::wstring& path) { finished.push_back(path); });
+  panel->LoadUrl(W(server.Url("/report.txt")));
+  ASSERT_TRUE(PumpUntil([&] { return !finished.empty(); }, 30s));
+  EXPECT_EQ(W((downloads.Path() / "report.txt").string()), finished[0]);
+  EXPECT_EQ(std::vector<std::wstring>{W(downloads.Path().string())}, saved);
+  EXPECT_TRUE(failures.empty());
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// The credentials answer the allowed origin's challenge once; a rejected
+// answer is not repeated, and nothing is sent without credentials.
+TEST_F(WebEngineTest, AuthenticationIsAnsweredOnceForTheAllowedOrigin) {
+  const FakeAnswer challenge = FakeAnswer(401, "no").Header("WWW-Authenticate", "Basic realm=\"pbx\"");
+  server.Script("GET", "/answered", {challenge, Html(Page("Private", ""))});
+  server.Script("GET", "/anonymous", challenge);
+  server.Script("GET", "/rejected", challenge);
+  const struct {
+    const char* name;
+    std::string path;
+    bool credentials;
+    bool failed;
+    std::size_t requests;
+  } rows[] = {
+      {"answered", "/answered", true, false, 2},
+      {"no credentials", "/anonymous", false, true, 1},
+      {"rejected", "/rejected", true, true, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    if (row.credentials) panel->SetCredentials(L"anna", L"secret");
+    std::vector<long> failures;
+    int ends = 0;
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+    panel->LoadUrl(W(server.Url(row.path)));
+    ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
+    EXPECT_EQ(row.failed, panel->Client().LastLoadFailed());
+    const auto received = server.RequestsTo(row.path);
+    EXPECT_EQ(row.requests, received.size());
+    if (row.credentials && !received.empty()) {
+      EXPECT_EQ("Basic YW5uYTpzZWNyZXQ=", received.back().Header("Authorization"));  // anna:secret
+    }
+    panel->Destroy();
+  }
+}
+
+TEST(PageScripts, OutsideTextStaysInert) {
+  EXPECT_EQ(L"\"a\\\"b\\\\c\\n\\u003c/script>\\u2028\"", gui::pagescripts::JsonString(L"a\"b\\c\n</script>\u2028"));
+  EXPECT_EQ(L"<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/&lt;x&gt;?a=1&amp;b=&quot;2&quot; with "
+            L"error no &#39;host&#39; (7).</h2></body></html>",
+            gui::pagescripts::ErrorPage(L"http://h/<x>?a=1&b=\"2\"", L"no 'host'", 7));
+}
+
+}  // namespace

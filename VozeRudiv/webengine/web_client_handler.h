@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/signals2/signal.hpp>
+
+class wxWebView;
+class wxWebViewEvent;
+
+namespace gui {
+
+class PageBridge;
+
+namespace webkit {
+class NativeView;
+struct AuthChallenge;
+struct Credentials;
+struct LoadFailure;
+struct MainResponse;
+struct Navigation;
+}  // namespace webkit
+
+// What one view's page does, told to its owner: loads begun, ended and
+// failed, told apart as wx alone cannot (a failed load there shows its own
+// page and then reports it loaded; an HTTP error status loads "fine"; a
+// download is reported as an interrupted load), titles, and the requests a
+// page makes of the program: windows it opens and links it sends elsewhere
+// go to the user's browser, navigations of the main frame to an origin the
+// bridge does not allow too, and authentication is answered only for an
+// allowed origin, never for a proxy, and once (a rejected answer is not
+// repeated). GUI thread.
+class WebClientHandler {
+ public:
+  typedef boost::signals2::signal<void()> BeginSignal;
+  // The main resource's HTTP status (0 when there is none, as for a page of
+  // the program's own).
+  typedef boost::signals2::signal<void(int status)> EndSignal;
+  // A code (WebKit's error code; the HTTP status for an answer of 400 or
+  // more; 401 for an authentication not answered; -1 when the page's process
+  // ended), the text, the address.
+  typedef boost::signals2::signal<void(long code, const std::wstring& text, const std::wstring& url)> FailedSignal;
+  typedef boost::signals2::signal<void(const std::wstring& title)> TitleSignal;
+
+  struct Options {
+    // The program's page for a failed load instead of WebKit's.
+    bool showErrorPage = true;
+    // A link clicked with Ctrl (or the middle button) opens outside.
+    bool ctrlClickOutside = false;
+    // Main-frame navigations to origins the bridge does not allow go to the
+    // user's browser.
+    bool keepToAllowedOrigins = true;
+  };
+
+  WebClientHandler(wxWebView& view, PageBridge& bridge, Options options);
+  ~WebClientHandler();
+  WebClientHandler(const WebClientHandler&) = delete;
+  WebClientHandler& operator=(const WebClientHandler&) = delete;
+
+  boost::signals2::connection ConnectOnLoadBegin(const BeginSignal::slot_type& slot) { return begin_.connect(slot); }
+  boost::signals2::connection ConnectOnLoadEnd(const EndSignal::slot_type& slot) { return end_.connect(slot); }
+  boost::signals2::connection ConnectOnLoadFailed(const FailedSignal::slot_type& slot) { return failed_.connect(slot); }
+  boost::signals2::connection ConnectOnTitleChange(const TitleSignal::slot_type& slot) { return title_.connect(slot); }
+
+  // Answers the pages' authentication requests (of the allowed origins).
+  void SetCredentials(const std::wstring& user, const std::wstring& password);
+  void ShowDevTools();
+  void CloseDevTools();
+  // True from a load's start until its end or failure.
+  bool IsLoading() const { return loading_; }
+  // The last load's outcome: it failed (at the network, or with an HTTP
+  // error status) and the page shown is not the one asked for.
+  bool LastLoadFailed() const { return lastFailed_; }
+
+ private:
+  void OnLoadStarted();
+  void OnLoadFinished(int status);
+  bool OnLoadFailed(const webkit::LoadFailure& failure);
+  bool OnNavigation(const webkit::Navigation& navigation);
+  bool OnMainResponse(const webkit::MainResponse& response);
+  std::optional<webkit::Credentials> OnAuthenticate(const webkit::AuthChallenge& challenge);
+  void Fail(long code, const std::wstring& text, const std::wstring& url);
+  void OnTitle(wxWebViewEvent& event);
+  void OnNewWindow(wxWebViewEvent& event);
+
+  wxWebView& view_;
+  PageBridge& bridge_;
+  Options options_;
+  std::unique_ptr<webkit::NativeView> native_;
+  std::optional<std::pair<std::wstring, std::wstring>> credentials_;
+  bool loading_ = false;
+  bool lastFailed_ = false;
+  bool authRefused_ = false;
+  BeginSignal begin_;
+  EndSignal end_;
+  FailedSignal failed_;
+  TitleSignal title_;
+};
+
+}  // namespace gui

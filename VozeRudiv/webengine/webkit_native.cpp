@@ -1,0 +1,302 @@
+#include "webengine/webkit_native.h"
+
+#include <map>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+#include <wx/webview.h>
+
+#include "brisolutils/log.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/url_query.h"
+
+namespace gui::webkit {
+
+namespace {
+
+std::wstring Wide(const char* text) { return text ? brisol::Utf8ToWide(text) : std::wstring(); }
+
+std::map<void*, wxWebView*>& Views() {
+  static std::map<void*, wxWebView*> views;
+  return views;
+}
+
+DownloadEvents& Downloads() {
+  static DownloadEvents events;
+  return events;
+}
+
+WebKitWebView* NativeOf(wxWebView& view) { return WEBKIT_WEB_VIEW(view.GetNativeBackend()); }
+
+std::wstring OriginText(WebKitSecurityOrigin* origin) {
+  if (!origin) return std::wstring();
+  std::wstring text = Wide(webkit_security_origin_get_protocol(origin)) + L"://" +
+                      Wide(webkit_security_origin_get_host(origin));
+  if (const guint16 port = webkit_security_origin_get_port(origin)) text += L":" + std::to_wstring(port);
+  return text;
+}
+
+// Download signals: the download's view may be gone by the time it ends.
+wxWebView* ViewOfDownload(WebKitDownload* download) {
+  WebKitWebView* native = webkit_download_get_web_view(download);
+  return native ? ViewOfNative(native) : nullptr;
+}
+
+gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+  const DownloadEvents& events = Downloads();
+  const std::wstring path = events.destination ? events.destination(ViewOfDownload(download), Wide(suggested))
+                                               : std::wstring();
+  if (path.empty()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Download cancelled: no place to save it";
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(brisol::WideToUtf8(path).c_str(), nullptr, &error);
+  if (!uri) {
+    BLOG_ERROR(brisol::log_channel::gui) << L"Download cancelled: " << Wide(error->message);
+    g_error_free(error);
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void OnDownloadData(WebKitDownload* download, guint64, gpointer) {
+  if (Downloads().progress) Downloads().progress(ViewOfDownload(download), webkit_download_get_estimated_progress(download));
+}
+
+void OnDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
+  g_object_set_data(G_OBJECT(download), "vozerudiv-failed", GINT_TO_POINTER(1));
+  if (Downloads().failed) Downloads().failed(ViewOfDownload(download), Wide(error ? error->message : nullptr));
+}
+
+void OnDownloadFinished(WebKitDownload* download, gpointer) {
+  // "finished" follows "failed" too.
+  if (g_object_get_data(G_OBJECT(download), "vozerudiv-failed")) return;
+  std::wstring path;
+  if (const gchar* uri = webkit_download_get_destination(download)) {
+    if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
+      path = Wide(file);
+      g_free(file);
+    }
+  }
+  if (Downloads().finished) Downloads().finished(ViewOfDownload(download), path);
+}
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Before Download";
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(OnDownloadData), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), nullptr);
+}
+
+void WatchDownloads() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  g_signal_connect(webkit_web_context_get_default(), "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+}
+
+}  // namespace
+
+struct NativeView::Impl {
+  wxWebView* view = nullptr;
+  WebKitWebView* native = nullptr;
+  Handlers handlers;
+  std::vector<gulong> signals;
+  // The next load is our own error page: it is no navigation of the page's.
+  bool errorPageNext = false;
+  bool errorPageLoading = false;
+  // The load under way failed: its finish is part of the failure.
+  bool failed = false;
+
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->errorPageLoading = self->errorPageNext;
+      self->errorPageNext = false;
+      self->failed = false;
+      if (!self->errorPageLoading && self->handlers.loadStarted) self->handlers.loadStarted();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      if (self->errorPageLoading) {
+        self->errorPageLoading = false;
+        return;
+      }
+      if (self->failed) return;
+      if (self->handlers.loadFinished) self->handlers.loadFinished(self->Status());
+    }
+  }
+
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->errorPageLoading) return FALSE;
+    LoadFailure failure;
+    failure.url = Wide(uri);
+    failure.text = Wide(error ? error->message : nullptr);
+    failure.code = error ? error->code : 0;
+    failure.cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    failure.download = error && g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    self->failed = true;
+    return self->handlers.loadFailed && self->handlers.loadFailed(failure) ? TRUE : FALSE;
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+      MainResponse main{Wide(webkit_uri_response_get_uri(answer)),
+                        static_cast<int>(webkit_uri_response_get_status_code(answer))};
+      if (self->handlers.mainResponse && self->handlers.mainResponse(main)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    Navigation asked;
+    asked.url = Wide(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    asked.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    asked.outsideGesture = link && ((webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0 ||
+                                    webkit_navigation_action_get_mouse_button(action) == 2);
+    if (self->handlers.navigation && self->handlers.navigation(asked)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    AuthChallenge challenge;
+    WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+    challenge.origin = OriginText(origin);
+    if (origin) webkit_security_origin_unref(origin);
+    challenge.realm = Wide(webkit_authentication_request_get_realm(request));
+    challenge.proxy = webkit_authentication_request_is_for_proxy(request);
+    challenge.retry = webkit_authentication_request_is_retry(request);
+    const std::optional<Credentials> answer =
+        self->handlers.authenticate ? self->handlers.authenticate(challenge) : std::nullopt;
+    if (!answer) {
+      webkit_authentication_request_cancel(request);
+      return TRUE;
+    }
+    WebKitCredential* credential =
+        webkit_credential_new(brisol::WideToUtf8(answer->user).c_str(), brisol::WideToUtf8(answer->password).c_str(),
+                              WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request, credential);
+    webkit_credential_free(credential);
+    return TRUE;
+  }
+
+  static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    BLOG_ERROR(brisol::log_channel::gui) << L"The page's web process ended";
+    if (self->handlers.webProcessTerminated) self->handlers.webProcessTerminated();
+  }
+
+  int Status() const {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(native);
+    WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+    return response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
+  }
+};
+
+NativeView::NativeView(wxWebView& view, Handlers handlers) : impl_(std::make_unique<Impl>()) {
+  impl_->view = &view;
+  impl_->native = NativeOf(view);
+  impl_->handlers = std::move(handlers);
+  Views()[impl_->native] = &view;
+  WatchDownloads();
+  Impl* self = impl_.get();
+  impl_->signals = {
+      g_signal_connect(impl_->native, "load-changed", G_CALLBACK(Impl::OnLoadChanged), self),
+      g_signal_connect(impl_->native, "load-failed", G_CALLBACK(Impl::OnLoadFailed), self),
+      g_signal_connect(impl_->native, "decide-policy", G_CALLBACK(Impl::OnDecidePolicy), self),
+      g_signal_connect(impl_->native, "authenticate", G_CALLBACK(Impl::OnAuthenticate), self),
+      g_signal_connect(impl_->native, "web-process-terminated", G_CALLBACK(Impl::OnTerminated), self),
+  };
+}
+
+NativeView::~NativeView() {
+  for (gulong id : impl_->signals) g_signal_handler_disconnect(impl_->native, id);
+  Views().erase(impl_->native);
+}
+
+void NativeView::LoadErrorPage(const std::wstring& html, const std::wstring& url) {
+  impl_->errorPageNext = true;
+  webkit_web_view_load_alternate_html(impl_->native, brisol::WideToUtf8(html).c_str(),
+                                      brisol::WideToUtf8(url).c_str(), nullptr);
+}
+
+int NativeView::MainResourceStatus() const { return impl_->Status(); }
+
+void NativeView::ShowInspector() {
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(impl_->native), TRUE);
+  webkit_web_inspector_show(webkit_web_view_get_inspector(impl_->native));
+}
+
+void NativeView::CloseInspector() { webkit_web_inspector_close(webkit_web_view_get_inspector(impl_->native)); }
+
+void SetDownloadEvents(DownloadEvents events) { Downloads() = std::move(events); }
+
+wxWebView* ViewOfNative(void* native) {
+  const auto found = Views().find(native);
+  return found == Views().end() ? nullptr : found->second;
+}
+
+void ConfigureEngine(bool sandbox, const std::wstring& language) {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  if (!language.empty()) {
+    const std::string lang = brisol::WideToUtf8(language);
+    const gchar* const languages[] = {lang.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
+  }
+}
+
+std::wstring CacheFolder() {
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+  return data ? Wide(webkit_website_data_manager_get_disk_cache_directory(data)) : std::wstring();
+}
+
+namespace {
+
+void OnCookieDeleted(GObject* manager, GAsyncResult* result, gpointer) {
+  webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+}
+
+void OnCookiesFetched(GObject* manager, GAsyncResult* result, gpointer) {
+  auto* cookies = WEBKIT_COOKIE_MANAGER(manager);
+  GList* list = webkit_cookie_manager_get_cookies_finish(cookies, result, nullptr);
+  for (GList* item = list; item; item = item->next) {
+    auto* cookie = static_cast<SoupCookie*>(item->data);
+    webkit_cookie_manager_delete_cookie(cookies, cookie, nullptr, OnCookieDeleted, nullptr);
+  }
+  g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+}
+
+}  // namespace
+
+void DeleteCookiesOfUrl(const std::wstring& url) {
+  if (url.empty()) return;
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Delete the cookies of " << brisol::StripUrlQuery(url);
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webkit_web_context_get_default());
+  webkit_cookie_manager_get_cookies(cookies, brisol::WideToUtf8(url).c_str(), nullptr, OnCookiesFetched, nullptr);
+}
+
+std::wstring RuntimeVersion() {
+  return std::to_wstring(webkit_get_major_version()) + L"." + std::to_wstring(webkit_get_minor_version()) + L"." +
+         std::to_wstring(webkit_get_micro_version());
+}
+
+}  // namespace gui::webkit

@@ -1,0 +1,119 @@
+#pragma once
+// The few WebKitGTK calls that wxWebView does not make: load outcomes of the
+// main frame with their HTTP status, navigation and response decisions,
+// authentication, downloads, cookies, the inspector and the engine-wide
+// set-up. All of WebKit's headers stay in webkit_native.cpp. Everything
+// here runs on the GUI thread: WebKitGTK calls back on the GLib loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class wxWebView;
+
+namespace gui::webkit {
+
+// A main-frame load that ended without its page.
+struct LoadFailure {
+  std::wstring url;
+  std::wstring text;
+  int code = 0;
+  // Stopped by a newer navigation or by the program (no failure to show).
+  bool cancelled = false;
+  // Interrupted because the answer became a download (no failure either).
+  bool download = false;
+};
+
+// A navigation WebKit asks about.
+struct Navigation {
+  std::wstring url;
+  // Aimed at a new window (a link with a target, a form).
+  bool newWindow = false;
+  // The user held Ctrl or pressed the middle button on a link.
+  bool outsideGesture = false;
+};
+
+// An HTTP answer to the main frame's main resource, before it is shown.
+struct MainResponse {
+  std::wstring url;
+  int status = 0;
+};
+
+struct AuthChallenge {
+  // scheme "://" host [":" port] of the server asking.
+  std::wstring origin;
+  std::wstring realm;
+  bool proxy = false;
+  bool retry = false;
+};
+
+struct Credentials {
+  std::wstring user;
+  std::wstring password;
+};
+
+// One view's native side. Each handler may be empty (WebKit's own default).
+class NativeView {
+ public:
+  struct Handlers {
+    std::function<void()> loadStarted;
+    // The main frame's load finished; the main resource's HTTP status (0
+    // when none, as for a page set from text).
+    std::function<void(int status)> loadFinished;
+    // True: the program shows its own page for the failure (LoadErrorPage),
+    // WebKit's is not shown.
+    std::function<bool(const LoadFailure&)> loadFailed;
+    // True: WebKit must not navigate (the program took the navigation).
+    std::function<bool(const Navigation&)> navigation;
+    std::function<bool(const MainResponse&)> mainResponse;
+    // Empty: the request is cancelled.
+    std::function<std::optional<Credentials>(const AuthChallenge&)> authenticate;
+    std::function<void()> webProcessTerminated;
+  };
+
+  NativeView(wxWebView& view, Handlers handlers);
+  ~NativeView();
+  NativeView(const NativeView&) = delete;
+  NativeView& operator=(const NativeView&) = delete;
+
+  // Shows a page of the program's for a failed load, under the failed
+  // address (back and reload keep working); its load is no new navigation.
+  void LoadErrorPage(const std::wstring& html, const std::wstring& url);
+  int MainResourceStatus() const;
+  void ShowInspector();
+  void CloseInspector();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The engine-wide download watcher: every download any view starts.
+struct DownloadEvents {
+  // The full path to save the suggested file under; empty cancels.
+  std::function<std::wstring(wxWebView* view, const std::wstring& suggestedName)> destination;
+  std::function<void(wxWebView* view, double progress)> progress;
+  std::function<void(wxWebView* view, const std::wstring& path)> finished;
+  std::function<void(wxWebView* view, const std::wstring& text)> failed;
+};
+// Replaces the watcher's handlers; before the first view or at any time.
+void SetDownloadEvents(DownloadEvents events);
+// The view whose native widget is `native` among those watched (for
+// downloads); views register themselves through NativeView.
+wxWebView* ViewOfNative(void* native);
+
+// Engine-wide set-up, before the first view: the web processes' sandbox and
+// the languages pages are offered. Later calls change nothing WebKit has
+// started with.
+void ConfigureEngine(bool sandbox, const std::wstring& language);
+// The folder WebKit keeps its HTTP cache in (empty when unknown).
+std::wstring CacheFolder();
+// Removes every cookie set for the host of the address (asynchronous).
+void DeleteCookiesOfUrl(const std::wstring& url);
+// The WebKitGTK version that runs, "major.minor.micro".
+std::wstring RuntimeVersion();
+
+}  // namespace gui::webkit
