@@ -10,6 +10,7 @@
 #include "collaboration/widget_page.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "webengine/page_scripts.h"
 
 namespace gui {
 
@@ -31,30 +32,6 @@ int Integer(const Tree& query, const wchar_t* path) {
 }
 
 }  // namespace
-
-std::wstring ScriptString(const std::wstring& text) {
-  std::wstring out = L"\"";
-  for (const wchar_t c : text) {
-    switch (c) {
-      case L'"': out += L"\\\""; break;
-      case L'\\': out += L"\\\\"; break;
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\u2028': out += L"\\u2028"; break;
-      case L'\u2029': out += L"\\u2029"; break;
-      case L'<': out += L"\\u003c"; break;
-      default:
-        if (c < 0x20) {
-          wchar_t escape[8];
-          swprintf(escape, 8, L"\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + L"\"";
-}
 
 CollabPageQueries::CollabPageQueries(IWidgetPage& page, const CollabServices& services, const CollabUrls& urls,
                                      CollabUrls::Flavour flavour, Hooks hooks)
@@ -124,7 +101,7 @@ bool CollabPageQueries::Dispatch(const std::wstring& type, const Tree& query, md
       const std::wstring id =
           services_.settings ? services_.settings->GetString(L"/advanced-call-options/device-info-device-id", L"")
                              : std::wstring();
-      page_.RunScript(L"updateSelectedDeviceID(" + ScriptString(id) + L")");
+      page_.RunScript(L"updateSelectedDeviceID(" + pagescripts::JsonString(id) + L")");
     }
   } else {
     return false;

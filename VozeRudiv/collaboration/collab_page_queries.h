@@ -60,7 +60,4 @@ class CollabPageQueries {
   int unreadChats_ = 0;
 };
 
-// A JSON string literal of the text, for a script's argument.
-std::wstring ScriptString(const std::wstring& text);
-
 }  // namespace gui

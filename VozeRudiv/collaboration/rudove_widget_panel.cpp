@@ -32,7 +32,7 @@ RudoveWidgetPanel::RudoveWidgetPanel(wxWindow* parent, const CollabServices& ser
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "rudove-widget"),
       services_(services),
       logHandler_(std::make_unique<mdl::LogHandler>()) {
-  view_ = new WebWidgetView(this, services_.openInBrowser);
+  view_ = new WebWidgetView(this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view_, 1, wxEXPAND);
   SetSizer(sizer);

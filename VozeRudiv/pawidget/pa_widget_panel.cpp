@@ -32,7 +32,7 @@ std::wstring PaValue(const std::wstring& value) { return brisol::UrlEscape(value
 PAWidgetPanel::PAWidgetPanel(wxWindow* parent, const PaServices& services)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "PAWidgetPanel"),
       services_(services) {
-  view_ = new WebWidgetView(this, services_.openInBrowser);
+  view_ = new WebWidgetView(this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view_, 1, wxEXPAND);
   SetSizer(sizer);
@@ -124,21 +124,17 @@ mdl::JavascriptQueryResult PAWidgetPanel::Serve(const std::wstring& type, const 
   return mdl::JavascriptQueryResult();
 }
 
-std::wstring PAWidgetPanel::EventScript(const std::wstring& json) {
-  std::wstring line = json;
-  for (wchar_t& c : line) {
-    if (c == L'\r' || c == L'\n') c = L' ';
-  }
-  return L"vozerudivEventService.vozerudivEvent(" + SingleQuotedScriptString(line) + L")";
-}
-
 void PAWidgetPanel::HandleNotification(const boost::shared_ptr<mdl::NotificationBase>& notification) {
   if (notification->GetName() != L"JAVASCRIPT_EVENT") return;
   try {
     const boost::any payload = notification->GetData();
     const std::wstring* json = boost::any_cast<std::wstring>(&payload);
     if (!json) return;
-    view_->RunScript(EventScript(*json));
+    std::wstring line = *json;
+    for (wchar_t& c : line) {
+      if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    view_->CallPageFunction(L"vozerudivEventService.vozerudivEvent", line);
   } catch (const std::exception&) {
   }
 }

@@ -73,8 +73,6 @@ class PAWidgetPanel : public wxPanel {
   void SendVoicemailConfigured();
   WebWidgetView& GetView() { return *view_; }
 
-  // The script that hands the event's JSON to the page's function.
-  static std::wstring EventScript(const std::wstring& json);
   // The tree as the page receives it: pretty-printed JSON posted as a
   // "JAVASCRIPT_EVENT".
   static void PostEvent(const boost::property_tree::wptree& tree);

@@ -37,8 +37,8 @@ note('bridge '+(typeof window.KwendVozerudiv)+' token '+(typeof q.get('access_to
 // Another site's page: it tries the program's message handler with a token
 // it can only guess, and the bridge of the page around it.
 inline const char kForeignFrame[] = R"(<!doctype html><html><body>another site
-<script>var h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.kwendVozerudivQuery;
-if(h){h.postMessage(JSON.stringify({token:'guess',id:1,request:JSON.stringify({eventType:'onConferenceJoinClick',uri:'sip:premium@evil.example'})}));}
+<script>var h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.kwendVozerudiv;
+if(h){h.postMessage(JSON.stringify({kv:'query',token:'guess',doc:'d',id:1,request:JSON.stringify({eventType:'onConferenceJoinClick',uri:'sip:premium@evil.example'})}));}
 try{window.top.KwendVozerudiv.CallUri('sip:premium@evil.example');}catch(e){}
 if(typeof window.cefQuery==='function'){window.cefQuery({request:'{"eventType":"copyText","text":"x"}'});}
 </script></body></html>)";

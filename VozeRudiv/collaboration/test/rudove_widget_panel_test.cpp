@@ -26,6 +26,7 @@
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/temp_dir.h"
+#include "webengine/outside_browser.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ class RudovePanel : public testing::Test {
     services.callsTicket = [] { return std::wstring(L"K"); };
     services.timers = &clock;
     services.openInBrowser = [this](const std::wstring& url) { outside.push_back(url); };
+    gui::SetUserBrowserOpener([this](const std::wstring& url) {
+      outside.push_back(url);
+      return true;
+    });
     services.placeCall = [this](const std::wstring& uri) { calls.push_back(uri); };
     services.appActive = [] { return true; };
     frame = new wxFrame(nullptr, wxID_ANY, "Collaboration", wxDefaultPosition, wxSize(640, 480));
@@ -88,6 +93,7 @@ class RudovePanel : public testing::Test {
   void TearDown() override {
     if (frame) frame->Destroy();
     testsupport::gui::PumpIdle();
+    gui::SetUserBrowserOpener(nullptr);
   }
   void Ask(const std::string& query) { panel->RunScript(brisol::Utf8ToWide("ask(" + query + ");")); }
 
