@@ -18,8 +18,6 @@
 
 namespace gui {
 
-wxDEFINE_EVENT(wxEVT_SHOW_STREAM, wxCommandEvent);
-
 namespace {
 brisol::LogChannel s_rudovePanelLog(L"rudove");
 
@@ -72,6 +70,8 @@ void RudoveWidgetPanel::DoInitiateRudoveLoad(bool keepPage) {
 }
 
 void RudoveWidgetPanel::RunScript(const std::wstring& script) { view_->RunScript(script); }
+
+void RudoveWidgetPanel::LoadUrl(const std::wstring& url) { view_->LoadUrl(url); }
 
 boost::signals2::connection RudoveWidgetPanel::ConnectOnUnreadCountsChanged(const UnreadSignal::slot_type& slot) {
   return unreadCounts_.connect(slot);

@@ -11,7 +11,9 @@
 #include <wx/panel.h>
 
 #include "collaboration/collab_page_queries.h"
+#include "collaboration/collab_events.h"
 #include "collaboration/collab_services.h"
+#include "collaboration/widget_page.h"
 #include "collaboration/rudove_loader.h"
 
 class wxActivateEvent;
@@ -27,10 +29,6 @@ namespace gui {
 class CollaborationDownloadNotifier;
 class WebWidgetView;
 
-// Sent up the window chain when another part of the program asks for a
-// binder's timeline (the event's string is the binder id).
-wxDECLARE_EVENT(wxEVT_SHOW_STREAM, wxCommandEvent);
-
 // The collaboration service's page as a panel of the main window: its
 // loader fetches credentials and loads the rooms page; the panel reloads it
 // when the token is due (at once while the user is not looking, else when
@@ -38,7 +36,7 @@ wxDECLARE_EVENT(wxEVT_SHOW_STREAM, wxCommandEvent);
 // reports a bad token or state, and when it does not answer a liveness
 // check within 5 s. It keeps the unread counts the page reports and
 // answers the page's queries. GUI thread.
-class RudoveWidgetPanel : public wxPanel {
+class RudoveWidgetPanel : public wxPanel, public IWidgetPage {
  public:
   typedef boost::signals2::signal<void(RudoveWidgetPanel*)> UnreadSignal;
   static constexpr unsigned kAnswerMs = 5000;
@@ -54,7 +52,9 @@ class RudoveWidgetPanel : public wxPanel {
   virtual boost::signals2::connection ConnectOnUnreadCountsChanged(const UnreadSignal::slot_type& slot);
   int GetUnreadChatCount() const { return queries_->UnreadChats(); }
   int GetUnreadFeedCount() const { return queries_->UnreadFeeds(); }
-  void RunScript(const std::wstring& script);
+  // The page's own: what the main window runs in it.
+  void LoadUrl(const std::wstring& url) override;
+  void RunScript(const std::wstring& script) override;
   WebWidgetView& GetView() { return *view_; }
   bool IsAnswerPending() const { return answerTimer_ != nullptr; }
 

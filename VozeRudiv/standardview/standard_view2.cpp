@@ -54,6 +54,9 @@
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
+#include "collaboration/collab_events.h"
+#include "collaboration/widget_page.h"
+#include "webengine/page_scripts.h"
 
 namespace gui {
 
@@ -94,6 +97,7 @@ int DefaultWindowWidth() { return std::max(100, wxGetClientDisplayRect().GetWidt
 StandardView2::StandardView2(FrameServices services, StandardViewServices viewServices)
     : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), viewServices_(std::move(viewServices)) {
   Bind(wxEVT_KWEND_TAB_CHANGED, &StandardView2::OnTabChanged, this);
+  Bind(wxEVT_SHOW_STREAM, &StandardView2::OnShowStream, this);
   Bind(wxEVT_ICONIZE, &StandardView2::OnMinimize, this);
   Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
   for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent})
@@ -772,6 +776,41 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
   }
   Layout();
   Refresh();
+}
+
+void StandardView2::OnShowStream(wxCommandEvent& event) {
+  BLOG_DEBUG(eventhandler) << L"Handle Show Stream";
+  event.Skip();
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"OnShowStream called when we dont have the widget";
+    return;
+  }
+  tabControl_->SelectTab(TabRudove, true);
+  // The binder id is outside text: a string literal it cannot leave.
+  page->RunScript(L"startTimelineUsingService(" + pagescripts::JsonString(event.GetString().ToStdWstring()) + L");");
+}
+
+void StandardView2::RunRudoveScript(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Run specific script on Rudove tab\r\n" << script;
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"RunRudoveScript called when we dont have the widget";
+    return;
+  }
+  if (!script.empty()) page->RunScript(script);
+}
+
+void StandardView2::ShowMoxtraRudove(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Rudove tab with specific script\r\n" << script;
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"ShowMoxtraRudove called when we dont have the widget";
+    return;
+  }
+  if (!script.empty()) page->RunScript(script);
+  tabControl_->SelectTab(TabRudove, true);
+  Layout();
 }
 
 void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event) {
