@@ -830,6 +830,9 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
   if (account_) {
+    // The window follows each new configuration (its server tabs, the
+    // attendant and collaboration pages).
+    services.remoteSettingsManager = account_->GetRemoteSettingsManager();
     services.queues = account_->GetQueueManager();
     if (mdl::IMwiManager* mwi = account_->GetMwiManager()) {
       views.messageWaiting = mwi;

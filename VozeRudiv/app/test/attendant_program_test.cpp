@@ -98,3 +98,49 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The collaboration tab's page in the program: credentials and token from
+// the telephony server (the fake server's collaboration endpoints) through
+// the account's collaboration access, then the rooms page of the stand-in
+// collaboration service with them, its bridge answering the page.
+const char kRoomsPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>rooms</title></head><body>
+<h2 id="who"></h2><script>var q=new URLSearchParams(location.search);
+document.getElementById('who').textContent='Rooms for '+q.get('uniqueId');
+function report(t){fetch('/report?e='+encodeURIComponent(t));}
+window.cefQuery({request:JSON.stringify({eventType:'fetchChatBinders_done',event:{unread_feeds:'1',unread_chats:'3'}}),
+  onSuccess:function(){report('counts answered');},onFailure:function(c,m){report('counts failed '+c);}});
+</script></body></html>)";
+
+class CollaborationProgram : public callstest::CallsEndToEnd {
+ protected:
+  CollaborationProgram() {
+    server.SetState(R"({"collaboration": {"credentials": {"clientId": "cid", "clientSecret": "S3CRET", "orgId": "org",
+        "mode": "m", "linkedOrganisations": {"organisations": []}},
+        "token": {"access_token": "tok-1", "token_type": "bearer", "scope": "all", "expires_in": 3600}}})");
+    server.Script("GET", "/rooms.html", testsupport::FakeAnswer(200, kRoomsPage).Header("Content-Type", "text/html"));
+    server.Script("GET", "/loadingcollab.html", testsupport::FakeAnswer(200, "<html><body>waiting</body></html>")
+                                                    .Header("Content-Type", "text/html"));
+    server.Script("GET", "/report", testsupport::FakeAnswer(204, ""));
+    userSettings = "<features><feature><name>rudoveCollaboration</name><enabled>true</enabled></feature></features>";
+    configurationSettings = "<rudove-url>" + server.Url("/") + "</rudove-url>";
+  }
+};
+
+TEST_F(CollaborationProgram, TheRoomsPageComesWithTheServersTokenAndItsQueriesAreAnswered) {
+  ASSERT_TRUE(WaitFor([&] { return !server.RequestsTo("/rooms.html").empty(); }, 60s)) << session.Log();
+  const std::string query = server.RequestsTo("/rooms.html").front().query;
+  EXPECT_EQ(0u, query.find("access_token=tok-1&client_id=cid&org_id=org&mode=m&host=")) << query;
+  EXPECT_EQ(std::string::npos, query.find("S3CRET"));
+  EXPECT_NE(std::string::npos, query.find("&t=T-alice")) << query;
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& request : server.RequestsTo("/report")) {
+      if (request.QueryValue("e").value_or("") == "counts%20answered") return true;
+    }
+    return false;
+  })) << session.Log();
+  EXPECT_EQ(std::string::npos, session.Log().find("tok-1")) << "the token never reaches the log";
+}
+
+}  // namespace
