@@ -26,15 +26,10 @@ using collabtest::Good;
 bool Has(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
 bool StartsWith(const std::wstring& text, const std::wstring& part) { return text.rfind(part, 0) == 0; }
 
-class Collab : public testing::Test {
+class Collab : public testing::Test, protected collabtest::CollabParts {
  protected:
   Collab() {
-    services.moxtra = [this] { return access; };
-    services.remoteSettings = [this] { return remote.get(); };
-    services.settings = &settings;
     services.overrideBaseUrl = [this] { return overrideUrl; };
-    services.callsTicket = [] { return std::wstring(L"K"); };
-    services.timers = &clock;
     services.timeZoneId = [] { return std::wstring(L"Europe/Stockholm"); };
     services.uses12HourClock = [] { return false; };
     services.openInBrowser = [this](const std::wstring& url) { opened.push_back(url); };
@@ -54,13 +49,6 @@ class Collab : public testing::Test {
   }
   static boost::property_tree::wptree Query(const std::wstring& json) { return brisol::ReadJsonTree(json); }
 
-  testsupport::TempDir dir;
-  mdl::SettingsManager settings{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
-                                boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key")};
-  std::unique_ptr<mdl::RemoteSettings> remote;
-  boost::shared_ptr<collabtest::HandAnsweredAccess> access = boost::make_shared<collabtest::HandAnsweredAccess>();
-  testsupport::ManualTimerSource clock;
-  gui::CollabServices services;
   collabtest::RecordingPage page;
   std::wstring overrideUrl;
   bool active = true;

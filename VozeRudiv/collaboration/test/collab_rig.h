@@ -13,7 +13,10 @@
 #include "collaboration/widget_page.h"
 #include "engine/moxtra/imoxtra.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
 
 namespace collabtest {
 
@@ -94,5 +97,26 @@ inline std::string Features(const std::vector<std::string>& names) {
   for (const std::string& name : names) text += "<feature><name>" + name + "</name><enabled>true</enabled></feature>";
   return text + "</features>";
 }
+
+// What every collaboration test gives the components: a real settings file,
+// a configuration document (`remote`), the hand-answered access, the test's
+// clock and the ticket "K".
+struct CollabParts {
+  CollabParts() {
+    services.moxtra = [this] { return access; };
+    services.remoteSettings = [this] { return remote.get(); };
+    services.settings = &settings;
+    services.callsTicket = [] { return std::wstring(L"K"); };
+    services.timers = &clock;
+  }
+
+  testsupport::TempDir dir;
+  mdl::SettingsManager settings{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
+                                boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key")};
+  std::unique_ptr<mdl::RemoteSettings> remote;
+  boost::shared_ptr<HandAnsweredAccess> access = boost::make_shared<HandAnsweredAccess>();
+  testsupport::ManualTimerSource clock;
+  gui::CollabServices services;
+};
 
 }  // namespace collabtest

@@ -57,7 +57,7 @@ bool SavePainted(wxWindow& window, const std::string& name) {
       15s);
 }
 
-class RudovePanel : public testing::Test {
+class RudovePanel : public testing::Test, protected collabtest::CollabParts {
  protected:
   void SetUp() override {
     // Without a compositor (Xvfb) the engine's accelerated mode paints a
@@ -70,12 +70,7 @@ class RudovePanel : public testing::Test {
     site.Script("GET", "/rooms.html",
                 testsupport::FakeAnswer(200, collabtest::RoomsPage(other.Url("/frame"))).Header("Content-Type", "text/html"));
     remote = std::make_unique<mdl::RemoteSettings>(collabtest::Document());
-    services.moxtra = [this] { return access; };
-    services.remoteSettings = [this] { return remote.get(); };
-    services.settings = &settings;
     services.overrideBaseUrl = [this] { return brisol::Utf8ToWide(site.Url("")); };
-    services.callsTicket = [] { return std::wstring(L"K"); };
-    services.timers = &clock;
     services.openInBrowser = [this](const std::wstring& url) { outside.push_back(url); };
     gui::SetUserBrowserOpener([this](const std::wstring& url) {
       outside.push_back(url);
@@ -97,15 +92,9 @@ class RudovePanel : public testing::Test {
   }
   void Ask(const std::string& query) { panel->RunScript(brisol::Utf8ToWide("ask(" + query + ");")); }
 
-  testsupport::TempDir dir, siteDir, otherDir;
+  testsupport::TempDir siteDir, otherDir;
   testsupport::FakeServer site{siteDir.Path()};
   testsupport::FakeServer other{otherDir.Path()};
-  mdl::SettingsManager settings{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
-                                boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key")};
-  std::unique_ptr<mdl::RemoteSettings> remote;
-  boost::shared_ptr<collabtest::HandAnsweredAccess> access = boost::make_shared<collabtest::HandAnsweredAccess>();
-  testsupport::ManualTimerSource clock;
-  gui::CollabServices services;
   std::vector<std::wstring> outside, calls;
   wxFrame* frame = nullptr;
   gui::RudoveWidgetPanel* panel = nullptr;
