@@ -21,6 +21,16 @@ add_library(dep::icu ALIAS PkgConfig::ICU)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 add_library(dep::glib ALIAS PkgConfig::GLIB)
 
+# libudev: the headset layer finds hidraw nodes and hears them come and go.
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
+add_library(dep::udev ALIAS PkgConfig::UDEV)
+
+# libfuse3: only the headset layer's test, which serves a hidraw node of its own.
+pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+if(FUSE3_FOUND)
+  add_library(dep::fuse3 ALIAS PkgConfig::FUSE3)
+endif()
+
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libssl libcrypto)
 add_library(dep::openssl ALIAS PkgConfig::OPENSSL)
 

@@ -26,6 +26,8 @@ libraries=(
   # The web engine's native calls (load status, downloads, authentication,
   # cookies): the 4.0 flavour that wx's web view links, never 4.1.
   libwebkit2gtk-4.0-dev
+  # The headset layer finds hidraw nodes and their hot-plug through libudev.
+  libudev-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -56,6 +58,8 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The headset layer's end-to-end test serves a hidraw node through FUSE.
+  libfuse3-dev fuse3
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

@@ -3,6 +3,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/list_contact.h"
+#include "engine/subscription/presentity.h"
 #include "imframe/iim_frame_manager.h"
 #include "smsframe/isms_frame_manager.h"
 
@@ -18,8 +19,11 @@ mdl::JavascriptQueryResult NotSupported(const std::wstring& action) {
 
 }  // namespace
 
-PageContactActions::PageContactActions(std::function<IImFrameManager*()> chats, std::function<ISmsFrameManager*()> sms)
-    : chats_(std::move(chats)), sms_(std::move(sms)) {}
+PageContactActions::PageContactActions(std::function<IImFrameManager*()> chats, std::function<ISmsFrameManager*()> sms,
+                                       ActivityMenus menus)
+    : chats_(std::move(chats)), sms_(std::move(sms)), menus_(std::move(menus)) {}
+
+PageContactActions::~PageContactActions() = default;
 
 mdl::JavascriptQueryResult PageContactActions::Perform(const std::wstring& action,
                                                        const boost::shared_ptr<mdl::ListContact>& contact,
@@ -56,13 +60,42 @@ mdl::JavascriptQueryResult PageContactActions::Perform(const std::wstring& actio
                                       L"setPresence";
       return mdl::JavascriptQueryResult(1, L"Parameter presenceType is missing for action presence");
     }
-    if (presenceType != L"customActivity" && presenceType != L"futurePresence" && presenceType != L"noEndTime") {
-      BLOG_TRACE(s_pageContactLog) << L"Failed to set presence, Invalid presenceType parmaeter value for action presence";
-      return mdl::JavascriptQueryResult(1,
-                                        L"Failed to set presence, Invalid presenceType parameter value for action presence");
-    }
+    return SetPresence(*contact, presenceType);
   }
   return NotSupported(action);
+}
+
+mdl::JavascriptQueryResult PageContactActions::SetPresence(mdl::ListContact& contact, const std::wstring& presenceType) {
+  BLOG_DEBUG(s_pageContactLog) << L"Request to set Presence as " << presenceType << L" for "
+                               << contact.GetDisplayName();
+  menuConnection_.disconnect();
+  menu_.reset();
+  if (!menus_) return NotSupported(L"setPresence");
+  menu_ = std::make_unique<ActivityMenu>(ActivityContact{contact.GetPresentity(), contact.GetAddress()}, true,
+                                         menus_(contact.GetDisplayName()));
+  // The menu reports its end from the loop, never from inside its own work.
+  menuConnection_ = menu_->ConnectOnChanged([this] {
+    menuConnection_.disconnect();
+    menu_.reset();
+  });
+  bool done = false;
+  if (presenceType == L"customActivity") {
+    done = menu_->SetCustomActivity();
+  } else if (presenceType == L"futurePresence") {
+    done = menu_->SetFuturePresence();
+  } else if (presenceType == L"noEndTime") {
+    done = menu_->SetNoEndTime();
+  } else {
+    menuConnection_.disconnect();
+    menu_.reset();
+    BLOG_TRACE(s_pageContactLog) << L"Failed to set presence, Invalid presenceType parmaeter value for action presence";
+    return mdl::JavascriptQueryResult(1, L"Failed to set presence, Invalid presenceType parameter value for action presence");
+  }
+  if (done) return mdl::JavascriptQueryResult(std::wstring());
+  menuConnection_.disconnect();
+  menu_.reset();
+  BLOG_TRACE(s_pageContactLog) << L"Failed to set presence, User doesnt have proper access right";
+  return mdl::JavascriptQueryResult(1, L"Failed to set presence, User doesnt have proper access right");
 }
 
 }  // namespace gui

@@ -30,9 +30,16 @@
 #include "app/menu_images.h"
 #include "app/modal_dialogs.h"
 #include "app/page_contact_actions.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/diversion/diversion_mapping_manager.h"
+#include "engine/diversion/diversion_manager.h"
+#include "customactivitydialog/custom_activity_dialog.h"
+#include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
+#include "app/headset_start.h"
 #include "app/rpc_start.h"
+#include "headset/headset_integration.h"
 #include "app/service_locator.h"
 #include "app/settings_operations.h"
 #include "app/web_server_options.h"
@@ -78,6 +85,8 @@
 #include "standardview/standard_view2.h"
 #include "collaboration/rudove_widget_panel.h"
 #include "pawidget/pa_widget_panel.h"
+#include "app/web_pages.h"
+#include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
@@ -238,7 +247,7 @@ bool VozeRudivApp::OnInit() {
   }
 
   CallAfter([this] {
-    Waits(L"Start Headset integration");
+    headsets_ = StartHeadsetIntegration(options_);
     StartRpcServer(account_, *settings_, options_.rpcPort);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
@@ -425,7 +434,8 @@ void VozeRudivApp::StartEngine() {
     engine->StartWithOptions(options);
     pageContactActions_ = std::make_unique<PageContactActions>(
         [this]() -> IImFrameManager* { return imFrames_.get(); },
-        [this]() -> ISmsFrameManager* { return smsFrames_.get(); });
+        [this]() -> ISmsFrameManager* { return smsFrames_.get(); },
+        [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
@@ -447,8 +457,9 @@ void VozeRudivApp::StartWebEngine() {
     settings_->SetString(L"/general/cef-download-path", folder, true);
   };
   gui::WebEngine::Configure(std::move(web));
-  // Running before the first window that shows a page.
-  gui::WebEngine::Instance();
+  // WebKit starts with the first page (its first panel), not here: its
+  // set-up maps the GL drivers, which a start without pages must not pay.
+  BLOG_INFO(brisol::log_channel::general) << L"Embedded browser: starts with the first page";
   gui::ServicesBrowser::Parts parts;
   parts.mainView = [this]() -> wxWindow* { return frame_; };
   parts.frameServices.localCallManager = [this] { return GetLocalCallManager(); };
@@ -771,6 +782,46 @@ void VozeRudivApp::CreateServerDialogManagers() {
   });
 }
 
+ActivityMenuServices VozeRudivApp::ContactActivityMenuServices(const std::wstring& displayName) {
+  ActivityMenuServices s;
+  s.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  if (!account_) return s;
+  s.presenceSetter = std::make_unique<PresenceSetter>(*account_);
+  s.openCustomActivity = [this](const CustomActivityRequest& request) -> std::shared_ptr<ICustomActivityDialog> {
+    if (!account_) return nullptr;
+    CustomActivityDialogServices dialog;
+    dialog.remoteSettings = [this] {
+      return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    };
+    dialog.settings = settings_.get();
+    dialog.tickets = account_->GetUserTicketManager();
+    dialog.accountMappings = account_->GetDiversionMappingManager();
+    return OpenCustomActivityDialog(_("Custom activity"), request, dialog);
+  };
+  s.openFuturePresence = [this, displayName](const ActivityContact& contact, bool write, bool activity, bool role,
+                                             bool note) {
+    SchedulePresenceRights rights;
+    rights.mayEdit = write;
+    rights.mayChangeActivity = activity;
+    rights.mayChangeRole = role;
+    rights.mayChangeNote = note;
+    scheduleDialogs_->ShowForContact({contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName},
+                                     rights);
+  };
+  if (engine_) {
+    const boost::weak_ptr<mdl::IHttpManager> http = engine_->GetHttpManager();
+    s.makeDiversionManager = [http] { return mdl::diversion::DiversionManager::Create(http); };
+    s.makeDiversionMappingManager = [http] { return mdl::diversion::DiversionMappingManager::Create(http); };
+  }
+  s.serverAddress = settings_ ? settings_->GetString(L"/server/address", L"") : std::wstring();
+  if (mdl::IUserTicketManager* tickets = account_->GetUserTicketManager()) {
+    s.contactTicket = tickets->GetTicket(mdl::TicketContact);
+  }
+  return s;
+}
+
 void VozeRudivApp::ShowMainWindow(const std::wstring& view) {
   // The first start of a run in the background stays hidden; a start after
   // a new sign-in is the user's own.
@@ -817,6 +868,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.showActivityDiversions = [this] { diversionDialogs_->ShowDialog(); };
   services.showPresenceShortcuts = [this] { shortcutDialogs_->ShowDialog(); };
   services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
+  services.contactActivityMenus = [this](const std::wstring& name) { return ContactActivityMenuServices(name); };
   services.featureManager = features_.get();
   services.openServicePage = [this](const std::wstring& title, const std::wstring& url) {
     if (servicesBrowser_) servicesBrowser_->OpenServiceUrl(title, url);
@@ -854,10 +906,24 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
+  WidgetServices widgets;
+  widgets.callManager = callManager_.get();
+  widgets.remoteSettings = [this] {
+    return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+  };
+  widgets.localesFolder = resources_->GetLocalesFolder();
+  widgets.resourcesFolder = resources_->GetUnpackedResourcesFolder();
+  widgets.webServerPort = [this]() -> unsigned {
+    const auto server = engine_ ? engine_->GetWebServer() : boost::shared_ptr<mdl::webserver::HttpServer>();
+    return server ? server->GetPort() : 0u;
+  };
   MakeWebWidgetServices();
-  views.createAttendantPage = [this](wxWindow* parent) -> wxWindow* { return new PAWidgetPanel(parent, *paServices_); };
-  views.createCollaborationPage = [this](wxWindow* parent) -> wxWindow* {
-    return new RudoveWidgetPanel(parent, *collabServices_);
+  // The attendant and collaboration pages are panels of their own; the
+  // widgets' and the reseller's, the widget panels.
+  views.createWebPage = [this, widgets](const WebPageRequest& request) -> wxWindow* {
+    if (request.kind == WebPageRequest::Attendant) return new PAWidgetPanel(request.parent, *paServices_);
+    if (request.kind == WebPageRequest::Collaboration) return new RudoveWidgetPanel(request.parent, *collabServices_);
+    return CreateWebPage(request, widgets);
   };
   views.reloadAttendantPage = [](wxWindow* page) {
     if (auto* pa = dynamic_cast<PAWidgetPanel*>(page)) pa->Reload();
@@ -1097,7 +1163,10 @@ void VozeRudivApp::ExitCleanUp() {
   remoteObject_.reset();
   remote_.reset();
   instance_.reset();
-  // What follows the account's calls before the account.
+  // What follows the account's calls before the account; the headsets'
+  // clients first, while the server still answers them.
+  if (headsets_) headsets_->Stop();
+  headsets_.reset();
   StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();

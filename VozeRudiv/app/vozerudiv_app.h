@@ -15,6 +15,7 @@
 #include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 #include "featuremanager/iview_host.h"
+#include "frame/activity_menu_services.h"
 #include "platform/library_load_filter.h"
 
 #include "presenceshortcutdialog/presence_shortcut_dialog_manager.h"
@@ -34,6 +35,7 @@ class AppRemote;
 class AppRemoteBusObject;
 class ExternalApplicationLauncher;
 class FeatureManager;
+class HeadsetIntegration;
 class SettingsManager;
 class UserAccount;
 }  // namespace mdl
@@ -143,6 +145,8 @@ class VozeRudivApp : public wxApp,
   // bus, beside its instance name.
   void OfferRemoteControl();
   void ShowMainWindow(const std::wstring& view);
+  // What a contact's activity menu works with, for a page's presence request.
+  ActivityMenuServices ContactActivityMenuServices(const std::wstring& displayName);
   // mdl::IViewHost: the main window the feature manager drives.
   WindowKind RunningWindow() const override;
   bool CreateWindow(WindowKind kind) override;
@@ -249,6 +253,7 @@ class VozeRudivApp : public wxApp,
   StandardView2* frame_ = nullptr;  // the toolkit owns it
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::FeatureManager> features_;
+  std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;

@@ -237,6 +237,12 @@ void ContactListItem::UpdatePresence() {
   const std::wstring& text = look.text;
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
   activity_->SetLabel(text);
+  // A link while the menu behind it can change something.
+  const bool changeable = IsPresenceChangeable();
+  activity_->SetCursor(changeable ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+  wxFont font = activity_->GetFont();
+  font.SetUnderlined(changeable);
+  activity_->SetFont(font);
   note_->SetLabel(presentity ? presentity->GetNote() : std::wstring());
   note_->Show(!note_->GetLabel().empty());
   ComposeAvatar();
@@ -425,12 +431,27 @@ void ContactListItem::OnChildLeftUp(wxMouseEvent& event) {
   if (!leftDownOnChild_) return;
   leftDownOnChild_ = false;
   if (!row_ || !row_->contact) return;
+  // The activity of a contact whose presence the user may change is a link
+  // to the contact's presence menu.
+  if (event.GetEventObject() == activity_ && IsPresenceChangeable()) {
+    const boost::shared_ptr<mdl::ListContact> contact = row_->contact;
+    list_.OpenActivityMenu(contact, *activity_);
+    return;
+  }
   const auto key = ContactListWindow::KeyOf(row_->contact.get());
   if (!IsSelected()) {
     list_.SelectRow(key);
   } else {
     list_.ExpandRow(key, !IsExpanded());
   }
+}
+
+bool ContactListItem::IsPresenceChangeable() const {
+  if (!row_ || !row_->contact || !list_.Services().activityMenus) return false;
+  const auto presentity = row_->contact->GetPresentity();
+  if (!presentity) return false;
+  const std::wstring future = presentity->GetFuturePresencePermission();
+  return presentity->IsActivityUpdateAllowed() || future == L"READ" || future == L"WRITE";
 }
 
 void ContactListItem::DialContact() {

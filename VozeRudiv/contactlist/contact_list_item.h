@@ -83,6 +83,8 @@ class ContactListItem : public ListItem {
   const std::wstring& GetStatusIconName() const { return statusIcon_; }
   int GetBadge() const { return badge_; }
   bool AreButtonsShown() const;
+  // Whether the activity opens the contact's presence menu.
+  bool IsPresenceChangeable() const;
 
   // The avatar's corners take the row's colour (zebra shade, hover,
   // selection).

@@ -17,6 +17,7 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   services.callManager = frame.callManager;
   services.timers = frame.timers;
   services.mainView = view;
+  services.activityMenus = frame.contactActivityMenus;
   if (view) {
     services.remoteSettings = [view] { return view->GetCurrentRemoteSettings(); };
     services.editContact = [view](const boost::shared_ptr<mdl::Contact>& contact) {

@@ -6,6 +6,8 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "frame/activity_menu_services.h"
+
 namespace mdl {
 class Contact;
 class IAppStateManager;
@@ -54,6 +56,9 @@ struct ContactListServices {
   // The configuration's page for editing a contact: the window title and
   // the contact's list address; empty: none.
   std::function<void(const std::wstring&, const std::wstring&)> openContactPage;
+  // What a contact's presence menu works with, by the contact's display
+  // name; empty: the activity is plain text.
+  std::function<ActivityMenuServices(const std::wstring&)> activityMenus;
 };
 
 // The services of the main window's signed-in account; `view` is the main

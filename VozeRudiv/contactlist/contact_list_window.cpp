@@ -25,6 +25,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
+#include "frame/activity_menu.h"
 #include "engine/account/iuser_account.h"
 
 namespace gui {

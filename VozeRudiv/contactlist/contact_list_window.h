@@ -12,6 +12,7 @@
 #include <boost/signals2/shared_connection_block.hpp>
 
 #include "contactlist/contact_list_services.h"
+#include "controls/menu_content.h"
 #include "frame/command_ids.h"
 #include "lists/virtual_list_window.h"
 
@@ -29,6 +30,7 @@ class IExchangeCalendars;
 namespace gui {
 
 struct CalendarPopupServices;
+class ActivityMenu;
 class ContactListItem;
 class ContactListOperations;
 class ContactsSeparatorItem;
@@ -127,6 +129,16 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   bool IsHighlighting() const { return highlight_; }
   // The edit line's state, edit and delete of a contact.
   ContactListOperations& Operations() { return *operations_; }
+  // The contact's presence menu (the server's activities, custom activity,
+  // future presence, no end time): its entries, made for the contact and
+  // kept until its action has ended; empty when the user may change
+  // nothing of the contact's presence. Choose acts on an entry of them (its
+  // place among the entries, separators counted).
+  std::vector<MenuContent> ActivityMenuEntries(const boost::shared_ptr<mdl::ListContact>& contact);
+  void ChooseActivityEntry(int index, const std::wstring& text);
+  // Both, as a menu under `anchor`; returns once the user has chosen.
+  void OpenActivityMenu(const boost::shared_ptr<mdl::ListContact>& contact, wxWindow& anchor);
+  bool HasActivityMenu() const { return activityMenu_ != nullptr; }
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
@@ -173,6 +185,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   boost::signals2::scoped_connection sendEmail_;
   boost::signals2::scoped_connection attendant_;
   std::unique_ptr<ContactListOperations> operations_;
+  std::unique_ptr<ActivityMenu> activityMenu_;
+  std::vector<MenuContent> activityEntries_;
+  boost::signals2::connection activityMenuConnection_;
   bool highlight_ = false;
   std::unique_ptr<exchange::IExchangeCalendars> exchange_;
 };

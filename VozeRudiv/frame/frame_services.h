@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "frame/activity_menu_services.h"
+
 class wxWindow;
 
 namespace mdl {
@@ -77,6 +79,9 @@ struct FrameServices {
   std::function<void()> showPresenceShortcuts;
   // Opens the user's future presences; empty: the entry is disabled.
   std::function<void()> showFuturePresence;
+  // What a contact's presence menu works with, by the contact's display
+  // name; empty: contacts' activities are plain text.
+  std::function<ActivityMenuServices(const std::wstring& displayName)> contactActivityMenus;
   // The preferences dialog over the frame; empty: "&Options..." is disabled.
   std::function<void(wxWindow* parent)> showOptions;
   // Ends the session and returns to the sign-in dialog; empty: the entry is

@@ -637,8 +637,8 @@ void StandardView2::AddVoicemailTab() {
 
 void StandardView2::AddAttendantTab() {
   if (tabControl_->GetTab(TabRazeverIdiravuri)) return;
-  paWidgetPanel_ = viewServices_.createAttendantPage ? viewServices_.createAttendantPage(tabControl_) : nullptr;
-  if (!paWidgetPanel_) paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel");
+  paWidgetPanel_ = MakeWebPage(GetCurrentRemoteSettings()->GetRazeverIdiravuriUrl(), "PAWidgetPanel",
+                               WebPageRequest::Attendant, TabRazeverIdiravuri);
   tabControl_->AddTab({TabRazeverIdiravuri, L"tab_pa", L"Razever Idiravuri", paWidgetPanel_});
 }
 
@@ -649,9 +649,19 @@ HistoryServices StandardView2::MakeHistoryServices() {
   return services;
 }
 
-wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString& name) {
+wxWindow* StandardView2::MakeWebPage(const std::wstring& address, const wxString& name, WebPageRequest::Kind kind,
+                                     int tabId) {
   if (viewServices_.createWebPage) {
-    if (wxWindow* page = viewServices_.createWebPage(tabControl_, address)) return page;
+    WebPageRequest request;
+    request.parent = tabControl_;
+    request.address = address;
+    request.kind = kind;
+    if (kind == WebPageRequest::Widget || kind == WebPageRequest::Reseller) {
+      request.onTitle = [this, tabId](const std::wstring& title) {
+        if (tabControl_) OnTabTitleChanged(tabControl_->GetTab(tabId), title);
+      };
+    }
+    if (wxWindow* page = viewServices_.createWebPage(request)) return page;
   }
   return new PlaceholderPage(tabControl_, _("Web pages are not shown by this version yet."), name);
 }
@@ -705,18 +715,18 @@ void StandardView2::GetWidgetTabLook(const std::wstring& address, std::wstring& 
 
 void StandardView2::CreateWidget(const std::wstring& address) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Create widget with url: " << WithoutQuery(address);
-  wxWindow* page = MakeWebPage(address, "WidgetPanel");
+  const int id = nextTabId_++;
+  wxWindow* page = MakeWebPage(address, "WidgetPanel", WebPageRequest::Widget, id);
   std::wstring image;
   std::wstring title;
   GetWidgetTabLook(address, image, title);
-  const int id = nextTabId_++;
   if (tabControl_->AddTab({id, image, title, page})) widgetTabIds_.push_back(id);
 }
 
 void StandardView2::CreateResellerWebpageTab(const std::wstring& address) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Create reseller webpage widget";
-  wxWindow* page = MakeWebPage(address, "ResellerWebPageWidgetPanel");
   const int id = nextTabId_++;
+  wxWindow* page = MakeWebPage(address, "ResellerWebPageWidgetPanel", WebPageRequest::Reseller, id);
   if (tabControl_->AddTab({id, L"tab_announcement", _("Loading...").ToStdWstring(), page})) resellerTabId_ = id;
 }
 
@@ -751,9 +761,7 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     if (viewServices_.checkCollaborationAlive) viewServices_.checkCollaborationAlive(rudoveWidgetPanel_);
   } else {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
-    rudoveWidgetPanel_ =
-        viewServices_.createCollaborationPage ? viewServices_.createCollaborationPage(tabControl_) : nullptr;
-    if (!rudoveWidgetPanel_) rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel");
+    rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel", WebPageRequest::Collaboration, TabRudove);
     tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
   }
 

@@ -139,7 +139,7 @@ class StandardView2 : public AbstractView {
   void ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before);
   void DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event);
   void RemoveServerTabs();
-  wxWindow* MakeWebPage(const std::wstring& address, const wxString& name);
+  wxWindow* MakeWebPage(const std::wstring& address, const wxString& name, WebPageRequest::Kind kind, int tabId);
   HistoryServices MakeHistoryServices();
   // Contacts, or the attendant page in the Razever Idiravuri layout, where
   // there is no Contacts tab.

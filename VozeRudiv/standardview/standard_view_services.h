@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class wxWindow;
@@ -15,6 +16,18 @@ class ISoundSettings;
 namespace gui {
 
 class ISmsFrameManager;
+class TabControl;
+class WidgetTabManager;
+
+// A web page the main window shows in a tab.
+struct WebPageRequest {
+  enum Kind { Widget, Reseller, Attendant, Collaboration };
+  wxWindow* parent = nullptr;
+  std::wstring address;
+  Kind kind = Widget;
+  // For each title the page reports (the tab follows it).
+  std::function<void(const std::wstring& title)> onTitle;
+};
 
 // The new and the previous count of a message-waiting summary.
 struct MessageCounts {
@@ -40,14 +53,12 @@ struct StandardViewServices {
   // Makes the page of a web address (widgets, the reseller page, the
   // attendant page, the collaboration page); empty: a page saying that web
   // pages are not shown by this version.
-  std::function<wxWindow*(wxWindow* parent, const std::wstring& address)> createWebPage;
-  // Make the attendant page's panel and the collaboration service's panel;
-  // empty (or null made): createWebPage's page.
-  std::function<wxWindow*(wxWindow* parent)> createAttendantPage;
-  std::function<wxWindow*(wxWindow* parent)> createCollaborationPage;
+  std::function<wxWindow*(const WebPageRequest& request)> createWebPage;
+  // The plain view's widget tabs on its notebook; empty: none.
+  std::function<std::unique_ptr<WidgetTabManager>(TabControl* tabs)> widgetTabs;
   // The attendant page loaded again (its address changed, the account
   // signed in) and the collaboration page's liveness check, on the pages
-  // the two functions above made. Empty: nothing.
+  // createWebPage made. Empty: nothing.
   std::function<void(wxWindow* page)> reloadAttendantPage;
   std::function<void(wxWindow* page)> checkCollaborationAlive;
   // Opens the chat with a contact of the contact list; empty: no chat.

@@ -14,6 +14,7 @@
 #include "frame/abstract_view.h"
 #include "history/history_tab_pages.h"
 #include "contactlist/contacts_tab_page.h"
+#include "widgets/widget_tab_manager.h"
 
 namespace gui {
 
@@ -30,6 +31,7 @@ StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* par
   }
   mdl::ILocalCallManager* calls = services_.calls.localCalls;
   SetSelection(calls && calls->GetChannelCount() > 0 ? kCalls : kContacts);
+  if (services_.widgetTabs) widgetTabs_ = services_.widgetTabs(this);
 
   if (calls) {
     connections_.push_back(calls->ConnectOnChannelAdded([this](const auto&) { OnCallCreated(); }));
@@ -60,6 +62,8 @@ StandardViewTabControl::StandardViewTabControl(AbstractView* view, wxWindow* par
 }
 
 StandardViewTabControl::~StandardViewTabControl() {
+  // Its pages are this notebook's: they go while the notebook is whole.
+  widgetTabs_.reset();
   connections_.clear();
   ctiConnections_.clear();
 }

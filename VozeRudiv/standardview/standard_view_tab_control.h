@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -22,6 +24,7 @@ namespace gui {
 class AbstractView;
 class CallsTabPage;
 class TabPage;
+class WidgetTabManager;
 
 // What the plain view's tabs follow; each may be null but the settings.
 struct StandardViewTabServices {
@@ -32,6 +35,9 @@ struct StandardViewTabServices {
   // The communication history, voicemail and event log pages.
   HistoryServices history;
   ContactListServices contacts;
+  // Makes the manager of the configured widget tabs (after the fixed
+  // pages); empty: none.
+  std::function<std::unique_ptr<WidgetTabManager>(TabControl* tabs)> widgetTabs;
 };
 
 // The notebook of the plain standard view: Contacts (0), Calls (1), the log
@@ -51,6 +57,7 @@ class StandardViewTabControl : public TabControl {
   // The communication-history form of the log ("/configuration/logapi2").
   bool HasCommHistoryLog() const { return commHistory_; }
   void Select(Index index);
+  WidgetTabManager* GetWidgetTabManager() const { return widgetTabs_.get(); }
 
  private:
   void OnCallCreated();
@@ -65,6 +72,7 @@ class StandardViewTabControl : public TabControl {
   int rememberedTab_ = kContacts;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   std::vector<boost::signals2::scoped_connection> ctiConnections_;
+  std::unique_ptr<WidgetTabManager> widgetTabs_;
 };
 
 }  // namespace gui

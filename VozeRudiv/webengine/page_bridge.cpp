@@ -136,6 +136,9 @@ void PageBridge::OnQueryMessage(const std::wstring& pageUrl, const boost::proper
 void PageBridge::Answer(const std::wstring& doc, long long id,
                         const boost::optional<mdl::JavascriptQueryResult>& result) {
   if (!result || !result->handled) return;
+  // A page of another origin may have replaced the one that asked (its
+  // owner lets it): the answer is not run where that page could read it.
+  if (!IsAllowed(view_.GetCurrentURL().ToStdWstring())) return;
   RunScript(pagescripts::AnswerScript(doc, id, result->errorCode == 0, result->errorCode, result->text));
 }
 

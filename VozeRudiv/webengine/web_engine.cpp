@@ -95,7 +95,11 @@ WebEngine::WebEngine() {
 
 void WebEngine::ShutDown() {
   BLOG_INFO(brisol::log_channel::gui) << L"Shutting down web engine";
-  if (!Slot() || ShutDownDone()) {
+  if (!Slot()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"The web engine never started: no page was shown";
+    return;
+  }
+  if (ShutDownDone()) {
     BLOG_INFO(brisol::log_channel::gui) << L"Shutting already called";
     return;
   }

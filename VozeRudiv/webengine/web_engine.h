@@ -48,7 +48,8 @@ class WebEngine {
   // Before the first Instance(); later calls change only what is read at
   // each use (download folder, version of panels made from then on).
   static void Configure(WebEngineSettings settings);
-  // Starts the engine on the first call.
+  // Starts the engine on the first call (the first panel makes it: WebKit's
+  // set-up is not paid by a run that shows no page).
   static WebEngine& Instance();
   // Ends every page; a second call only logs.
   static void ShutDown();

@@ -624,10 +624,20 @@ def user_document(layout, user, secret):
             "<brand-name>VozeRudiv sandbox</brand-name>%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
-            "</user-info>"
+            "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]),
-               "mandatory" if user["transport"] == "tls" else "off", user["srtp"]))
+               "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
+
+
+def widget_setting(url):
+    """With VOZERUDIV_SANDBOX_WIDGETS=1 every user's configuration names a web
+    widget, the fake server's queue board, which the main window shows in a
+    tab of its own. Off by default: the web engine would start in every
+    program the sandbox's tests run."""
+    if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1":
+        return ""
+    return "<widgets><widget url=\"%s/widgets/queue-board\"/></widgets>" % url
 
 
 

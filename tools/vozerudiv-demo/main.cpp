@@ -3,7 +3,8 @@
 // thread through a job queue, announces it on the notification centre,
 // prints a few text conversions and what the platform layer sees of the
 // machine. With --sign-in it signs in to a telephony server instead (see
-// sign_in.h).
+// sign_in.h); with --headsets it watches the machine's headsets (see
+// headsets.h).
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "platform/platform_utils.h"
+#include "headsets.h"
 #include "sign_in.h"
 
 namespace fs = boost::filesystem;
@@ -50,8 +52,10 @@ int main(int argc, char** argv) {
   boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
   logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
   if (argc > 1) {
-    const int status = std::string(argv[1]) == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
-                                                                    : demo::SignInFromCommandLine(argc, argv);
+    const std::string command = argv[1];
+    const int status = command == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
+                       : command == "--headsets"      ? demo::WatchHeadsetsFromCommandLine(argc, argv)
+                                                      : demo::SignInFromCommandLine(argc, argv);
     logging->Close();
     return status;
   }

@@ -115,7 +115,7 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   Program program(session, {"--useactivation", "true"});
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Embedded browser: waits"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Embedded browser: starts with the first page"); })) << session.Log();
   std::this_thread::sleep_for(300ms);
   const XWindowAttributes& area = window.Area();
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sign-in-dialog-at-first-start");

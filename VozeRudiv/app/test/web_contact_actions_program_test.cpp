@@ -92,7 +92,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
   const XWindowAttributes smsArea = smsWindow.Area();
   testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-window");
 
-  // No window for these yet: refused with the reason, nothing opened.
+  // Refused with the reason, nothing opened.
   struct Row {
     const char* event;
     const char* body;
@@ -102,8 +102,11 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
        "Failed to set presence, Invalid presenceType parameter value for action presence"},
       {R"({"action": "setPresence", "contact": "carol@127.0.0.1"})",
        "Parameter presenceType is missing for action presence"},
+      // alice may not change carol's presence.
       {R"({"action": "setPresence", "contact": "carol@127.0.0.1", "presenceType": "noEndTime"})",
-       "Action not supported: setPresence"},
+       "Failed to set presence, User doesnt have proper access right"},
+      {R"({"action": "setPresence", "contact": "carol@127.0.0.1", "presenceType": "futurePresence"})",
+       "Failed to set presence, User doesnt have proper access right"},
   };
   for (const Row& row : rows) {
     const Answer answer = Contact(row.event);

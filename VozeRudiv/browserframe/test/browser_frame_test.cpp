@@ -140,16 +140,24 @@ TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
   testsupport::TempDir folder;
   testsupport::FakeServer fake{folder.Path()};
   fake.Script("GET", "/portal",
-              testsupport::FakeAnswer(200, "<html><body>Portal<script>"
+              testsupport::FakeAnswer(200, "<html><body style='font:18px sans-serif'><h2>Portal</h2>"
+                                           "<p>Call Carol from the server's page</p><script>"
                                            "KwendVozerudiv.CallUri('sip:carol@example.org');"
+                                           "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                                           "document.title='painted';});});"
                                            "</script></body></html>")
                   .Header("Content-Type", "text/html"));
   server = brisol::Utf8ToWide(fake.Url(""));
   auto* frame = Frame();
   frame->Show();
+  std::wstring pageTitle;
+  boost::signals2::scoped_connection titles = frame->GetBrowserPanel()->Client().ConnectOnTitleChange(
+      [&](const std::wstring& title) { pageTitle = title; });
   frame->LoadUrl(brisol::Utf8ToWide(fake.Url("/portal")));
   ASSERT_TRUE(PumpUntil([&] { return !calls.calls.empty(); }, std::chrono::seconds(30)));
   EXPECT_EQ(std::vector<std::string>{"carol@example.org hold"}, calls.calls);
+  ASSERT_TRUE(PumpUntil([&] { return pageTitle == L"painted"; }, std::chrono::seconds(30)));
+  EXPECT_EQ("Services", frame->GetTitle()) << "a page's title is not the frame's";
   testsupport::gui::SaveScreenshot(*frame, "browser-frame-server-page");
   frame->Destroy();
   testsupport::gui::PumpIdle();

@@ -24,6 +24,7 @@
 #include "contactlist/contact_status.h"
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
+#include "presencesetter/presence_setter.h"
 #include "contactlist/contacts_separator_item.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/look_helpers.h"
@@ -197,6 +198,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.openContactPage = [this](const std::wstring& title, const std::wstring& uri) {
       pages_.push_back(brisol::WideToUtf8(title + L" " + uri));
     };
+    services.activityMenus = activityMenus_;
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
       return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),
@@ -261,6 +263,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   std::vector<std::wstring> mails_;
   std::unique_ptr<gui::SmsFrameManager> smsFrames_;
   std::vector<std::string> pages_;
+  std::function<gui::ActivityMenuServices(const std::wstring&)> activityMenus_;
   boost::posix_time::ptime now_ = boost::posix_time::second_clock::universal_time();
   std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
@@ -537,6 +540,82 @@ std::vector<std::wstring> Notices() {
 bool HasNotice(const std::wstring& text) {
   const auto texts = Notices();
   return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// bob's presence lets alice change his activity and read his future
+// presences: his activity is a link to his presence menu, and an activity
+// chosen from it is sent to his presence resource by the rights the server
+// gave. carol's, which lets her change nothing, stays plain text.
+TEST_F(ContactListWindowTest, TheActivityOfAChangeablePresenceSetsItFromItsMenu) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<activities><activity id=\"available\" available=\"1\">Available</activity>"
+        "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>"
+        "<features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature></features>");
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *BobsDocument("<vx:update type=\"activity\"/><vx:futurePresenceAccess>READ</vx:futurePresenceAccess>"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  std::vector<std::wstring> futures;
+  activityMenus_ = [this, &futures](const std::wstring& name) {
+    gui::ActivityMenuServices menu;
+    menu.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    menu.presenceSetter = std::make_unique<gui::PresenceSetter>(*account_);
+    menu.openFuturePresence = [&futures, name](const gui::ActivityContact& contact, bool write, bool, bool, bool) {
+      futures.push_back(name + L" " + contact.remoteAddress + (write ? L" write" : L" read"));
+    };
+    return menu;
+  };
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "Available"; }, 20s)) << Activity("Bob Sandbox");
+  EXPECT_TRUE(RowOf("Bob Sandbox")->IsPresenceChangeable());
+  EXPECT_TRUE(RowOf("Bob Sandbox")->GetActivityText()->GetFont().GetUnderlined());
+  EXPECT_FALSE(RowOf("Carol")->IsPresenceChangeable());
+  EXPECT_TRUE(list_->ActivityMenuEntries(list_->GetShownContacts().at(1)).empty()) << "carol's: nothing to change";
+
+  const auto bob = list_->GetShownContacts().at(0);
+  ASSERT_EQ(bob->GetDisplayName(), L"Bob Sandbox");
+  std::vector<std::wstring> texts;
+  for (const auto& entry : list_->ActivityMenuEntries(bob)) texts.push_back(entry.separator ? L"-" : entry.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Available", L"Out for lunch", L"-", L"Custom activity...",
+                                              L"Future presence...", L"No end time"}));
+  server_.Script("PUT", "/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence", testsupport::FakeAnswer(200));
+  list_->ChooseActivityEntry(1, L"Out for lunch");
+  ASSERT_TRUE(PumpUntil([&] {
+    return !server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").empty() &&
+           !list_->HasActivityMenu();
+  })) << server_.Log();
+  const std::string sent = server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").at(0).body;
+  EXPECT_NE(sent.find("<activity><id>lunch</id>"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("<note>"), std::string::npos) << "bob's note is not alice's to change: " << sent;
+
+  list_->ActivityMenuEntries(bob);
+  list_->ChooseActivityEntry(4, L"Future presence...");
+  EXPECT_EQ(futures, std::vector<std::wstring>{L"Bob Sandbox bob@127.0.0.1 read"});
+  Screenshot("contacts-activity-link");
+
+  // The same from the link, as the user clicks it and picks the second
+  // entry with the keyboard (the menu is the activity text's).
+  wxWindow* link = RowOf("Bob Sandbox")->GetActivityText();
+  bool opened = false;
+  link->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    event.Skip();
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] {
+      for (int i = 0; i < 2; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*link);
+  ASSERT_TRUE(PumpUntil([&] {
+    return server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").size() == 2;
+  })) << server_.Log();
+  EXPECT_TRUE(opened);
+  EXPECT_NE(server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").at(1).body.find(
+                "<id>lunch</id>"),
+            std::string::npos);
+
 }
 
 // The server's names of the states, and the edit line's pictures of them.

@@ -113,7 +113,9 @@ class CustomActivityDialogTest : public testing::Test {
   doubles::TicketsDouble tickets;
   doubles::DiversionMappingsDouble mappings;
   testsupport::ManualTimerSource timers;
-  pt::ptime now = pt::second_clock::local_time();
+  // Midday of today: an end an hour before it is still today, whenever the
+  // suite runs (the date field offers no day before today).
+  pt::ptime now = pt::ptime(pt::second_clock::local_time().date(), pt::hours(12));
   std::shared_ptr<gui::ICustomActivityDialog> handle;
   CustomActivityDialog* dialog = nullptr;
   std::optional<gui::CustomActivityAnswer> answer;
@@ -291,7 +293,9 @@ TEST_F(CustomActivityDialogTest, WhatOKReports) {
       EXPECT_EQ(c.reportedNumber, answer->diversionNumber);
       EXPECT_EQ(c.setEnd, answer->endTimeSet);
       EXPECT_EQ(c.nextWorkday, answer->untilNextWorkday);
-      if (c.setEnd) EXPECT_EQ(mdl::LocalToUtc(request.endTime), answer->endTime);
+      if (c.setEnd) {
+        EXPECT_EQ(mdl::LocalToUtc(request.endTime), answer->endTime);
+      }
       EXPECT_TRUE(Gone());
     } else if (outcome == "cancelled") {
       EXPECT_FALSE(answer.has_value());

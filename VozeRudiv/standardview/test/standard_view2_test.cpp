@@ -40,11 +40,16 @@
 #include "history_doubles.h"
 #include "collaboration/collab_events.h"
 #include "collaboration/widget_page.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "widgets/widget_panel.h"
+#include <wx/webview.h>
+#include <cstdlib>
 
 namespace {
 
 using testsupport::gui::PumpIdle;
 using View = gui::StandardView2;
+std::vector<gui::WidgetWindow::TitleChangeSignal::Connection> titleConnections;
 
 std::string Document(const std::string& widgets, const std::string& reseller, bool collaboration = false) {
   return "<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>" +
@@ -396,6 +401,39 @@ TEST_F(StandardView2Test, WidgetTitlesReplaceLoadingButAddressesNever) {
   EXPECT_EQ(button->GetToolTipText(), "Group call log");
 }
 
+// The whole way: a configured widget's tab shows the page of the fake
+// server, and the tab takes the page's title in place of "Loading...".
+TEST_F(StandardView2Test, AConfiguredWidgetTabShowsItsPageAndTitle) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);  // Xvfb has no GL for the screenshot
+  testsupport::TempDir folder;
+  testsupport::FakeServer server{folder.Path()};
+  server.Script("GET", "/stats", testsupport::FakeAnswer(200, "<html><head><title>Agent statistics</title></head>"
+                                                              "<body><h2>Agents signed in: 4</h2></body></html>")
+                                     .Header("Content-Type", "text/html"));
+  gui::WidgetServices widgets;
+  widgets.timers = &clock;
+  viewServices.createWebPage = [&widgets](const gui::WebPageRequest& request) -> wxWindow* {
+    if (request.kind != gui::WebPageRequest::Widget) return nullptr;
+    auto* panel = new gui::WidgetPanel(request.parent, request.address, false, widgets);
+    titleConnections.push_back(panel->ConnectOnTitleChange(request.onTitle));
+    return panel;
+  };
+  Make(View::LayoutStandard);
+  SignIn(Document("<widget url=\"" + server.Url("/stats") + "\"/>", ""));
+  ASSERT_EQ(view->GetWidgetTabIds(), (std::vector<int>{6}));
+  view->GetKwendTabControl()->SelectTab(6, false);
+  auto* button = view->GetKwendTabControl()->GetTabBar()->FindWindow(6);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return button->GetToolTipText() == "Agent statistics"; },
+                                          std::chrono::seconds(30)));
+  testsupport::gui::PumpFor(std::chrono::milliseconds(300));  // the page paints after its title
+  testsupport::gui::SaveScreenshot(*view, "main-window-widget-tab");
+  view->Destroy();
+  view = nullptr;
+  PumpIdle();
+  titleConnections.clear();
+}
+
 TEST_F(StandardView2Test, TheCollaborationTabFollowsTheConfiguration) {
   Make(View::LayoutStandard);
   SignIn(Document("", "", true));
@@ -417,8 +455,9 @@ struct RecordingCollaborationPage : wxPanel, gui::IWidgetPage {
 
 TEST_F(StandardView2Test, TheCollaborationTabShowsABindersTimelineAndRunsScripts) {
   RecordingCollaborationPage* page = nullptr;
-  viewServices.createCollaborationPage = [&](wxWindow* parent) -> wxWindow* {
-    return page = new RecordingCollaborationPage(parent);
+  viewServices.createWebPage = [&](const gui::WebPageRequest& request) -> wxWindow* {
+    if (request.kind != gui::WebPageRequest::Collaboration) return nullptr;
+    return page = new RecordingCollaborationPage(request.parent);
   };
   Make(View::LayoutStandard);
   view->RunRudoveScript(L"x();");  // no tab yet: nothing

@@ -1,5 +1,7 @@
 #include "client/api/varko_client.h"
 
+#include <sys/socket.h>
+
 #include <stdexcept>
 
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -29,7 +31,8 @@ VarkoClient::VarkoClient(std::weak_ptr<VarkoEngine> engine, std::uint32_t servic
   if (useIpc_) {
     inner = std::make_shared<priv::IpcTransport>(kRpcServiceName, static_cast<std::int32_t>(serviceId), &ipcChannel_);
   } else {
-    inner = std::make_shared<apache::thrift::transport::TSocket>("127.0.0.1", port);
+    socket_ = std::make_shared<apache::thrift::transport::TSocket>("127.0.0.1", port);
+    inner = socket_;
   }
   // The broken connection is handled after the call that found it, on the discovery thread.
   auto monitor = std::make_shared<priv::TransportMonitor>(inner, [engine, serviceId] {
@@ -99,6 +102,12 @@ void VarkoClient::close() {
   }
   // The stubs stay until the client goes: a call still running on another
   // thread keeps using them and fails with the closed transport's error.
+}
+
+void VarkoClient::interrupt() {
+  if (!socket_) return;
+  const auto fd = socket_->getSocketFD();
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 void CallService::setCallStateEventsHandler(remoting::CallStateEventsIf* handler) {

@@ -14,6 +14,7 @@ namespace protocol {
 class TProtocol;
 }
 namespace transport {
+class TSocket;
 class TTransport;
 }
 }  // namespace thrift
@@ -73,6 +74,11 @@ class VarkoClient {
   // shared memory or the engine object asks for it, TCP otherwise.
   void openEventChannel();
   void close();
+  // Ends the connection's socket at once, without waiting for the call
+  // running on it: that call fails and returns. For a thread that must not
+  // wait for an answer (the engine may be waiting for that thread). The
+  // client is closed as usual afterwards.
+  void interrupt();
   std::uint32_t getServiceId() const { return serviceId_; }
   bool isOpen() const;
   // Serialises the stubs' calls for callers on several threads.
@@ -92,6 +98,8 @@ class VarkoClient {
   std::unique_ptr<remoting::priv::RpcEngineClient> rpcEngine_;
   std::unique_ptr<CallService> callService_;
   std::shared_ptr<apache::thrift::transport::TTransport> transport_;
+  // The TCP socket under the transport; null over shared memory.
+  std::shared_ptr<apache::thrift::transport::TSocket> socket_;
   std::shared_ptr<apache::thrift::protocol::TProtocol> protocol_;
   bool closed_ = false;
   std::recursive_mutex callMutex_;

@@ -50,6 +50,9 @@ class VarkoEngine : public tcp_pnp::IServiceDiscoveryEvents, public std::enable_
              const std::string& vendorName, const std::string& clientId, const std::string& clientName);
   // Ends discovery and closes every connection, without telling the listener.
   void stop();
+  // Asks the running engines to announce themselves again: a listener that
+  // refused or failed one gets another `shouldConnect` for it. False when not started.
+  bool askAgain() { return discovery_.askAgain(); }
 
   void onServiceStarted(std::uint32_t serviceId, std::uint16_t port, std::uint64_t value,
                         const std::string& name) override;

@@ -20,6 +20,15 @@ class ServiceDiscovery::Impl : public std::enable_shared_from_this<Impl> {
   void start();
   void stop();
   bool post(std::function<void()> function);
+  bool askAgain() {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    return post([weak] {
+      auto self = weak.lock();
+      if (!self || !self->bus_) return;
+      g_dbus_connection_emit_signal(self->bus_, nullptr, platform::kDiscoveryObjectPath, platform::kDiscoveryInterface,
+                                    SignalName(self->name_, "_CLIENT_START").c_str(), nullptr, nullptr);
+    });
+  }
   bool isStarted() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return context_ != nullptr;
@@ -101,9 +110,13 @@ void ServiceDiscovery::Impl::run(std::string address, std::shared_ptr<std::strin
         bus, nullptr, platform::kDiscoveryInterface, SignalName(name_, suffix).c_str(), nullptr, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal, this, nullptr);
   }
+  // A namespace match is by whole name elements: "….Id" would take no "….Id1", so
+  // the names are matched under their parent and told apart in onSignal.
+  const std::string prefix = platform::kDiscoveryIdNamePrefix;
+  const std::string idNamespace = prefix.substr(0, prefix.rfind('.'));
   subscriptions[count++] = g_dbus_connection_signal_subscribe(
       bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-      platform::kDiscoveryIdNamePrefix, G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &Impl::OnSignal, this, nullptr);
+      idNamespace.c_str(), G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, &Impl::OnSignal, this, nullptr);
   // Subscribed first, so that no answer is missed.
   g_dbus_connection_emit_signal(bus, nullptr, platform::kDiscoveryObjectPath, platform::kDiscoveryInterface,
                                 SignalName(name_, "_CLIENT_START").c_str(), nullptr, nullptr);
@@ -216,5 +229,6 @@ void ServiceDiscovery::stop() { impl_->stop(); }
 bool ServiceDiscovery::isStarted() const { return impl_->isStarted(); }
 bool ServiceDiscovery::post(std::function<void()> function) { return impl_->post(std::move(function)); }
 bool ServiceDiscovery::isDiscoveryThread() const { return impl_->isThread(); }
+bool ServiceDiscovery::askAgain() { return impl_->askAgain(); }
 
 }  // namespace tcp_pnp

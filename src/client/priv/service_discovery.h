@@ -41,6 +41,9 @@ class ServiceDiscovery : private boost::noncopyable {
   // false when discovery is not running.
   bool post(std::function<void()> function);
   bool isDiscoveryThread() const;
+  // Asks the running instances to announce themselves again (after a
+  // connection to one failed); false when discovery is not running.
+  bool askAgain();
 
  private:
   class Impl;

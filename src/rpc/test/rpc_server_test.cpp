@@ -234,6 +234,24 @@ TEST_F(RpcServerTest, AnotherUsersProgramIsNotServed) {
   EXPECT_NO_THROW(RawClient(port).engine->getMinApiVersion());
 }
 
+// The server stops: the library's client hears it as the end of its
+// connection, once, even though the stop's own signal comes from a name the
+// server has already given up.
+TEST_F(RpcServerTest, ADiscoveredClientHearsTheServerStop) {
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->client != nullptr;
+  }, 10s));
+  server.stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->disconnects == 1;
+  }, 10s));
+  engine->stop();
+}
+
 class EventChannelTest : public RpcServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {

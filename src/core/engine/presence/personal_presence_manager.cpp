@@ -18,6 +18,7 @@
 #include "engine/date_time_text.h"
 #include "engine/http/http_request.h"
 #include "engine/iengine.h"
+#include "engine/presence/contact_presence_request.h"
 #include "engine/presence/document_text.h"
 #include "engine/publication/ipublication_usage.h"
 #include "engine/publication/ipublish_uac.h"
@@ -40,7 +41,6 @@ namespace {
 #define PRESENCE_LOG(level) BLOG_##level(brisol::log_channel::presence)
 
 // The program's contact namespace, in which the server reads presence changes.
-const wchar_t kContactNamespace[] = L"urn:brisol:params:xml:ns:contact-3.4";
 const wchar_t kUntilNextWorkingDay[] = L"untilnextworkingday";
 const wchar_t kFeatureUntilNextWorkingDay[] = L"presenceUntilNextWorkingDay";
 
@@ -429,43 +429,15 @@ void PersonalPresenceManager::SetPresence(const std::wstring& activityId, const 
   }
 }
 
-std::string PersonalPresenceManager::BuildPresenceXml(const std::wstring& activityId, Availability availability,
-                                                      const std::wstring& expiration, const std::wstring& note,
-                                                      const std::wstring& role) {
-  std::string activity = text::Element("id", brisol::WideToXmlUtf8(activityId));
-  activity += text::Element("expiration", expiration == kUntilNextWorkingDay ? std::string("nextworkingday")
-                                    : expiration.empty()              ? std::string("never")
-                                                                      : brisol::WideToXmlUtf8(expiration));
-  if (availability == kAvailable) activity += text::Element("available", "true");
-  if (availability == kNotAvailable) activity += text::Element("available", "false");
-  return "<presence xmlns=\"" + brisol::WideToUtf8(kContactNamespace) + "\">" + text::Element("activity", activity) +
-         text::Element("note", brisol::WideToXmlUtf8(note)) + text::Element("role", brisol::WideToXmlUtf8(role)) + "</presence>";
-}
-
-std::wstring PersonalPresenceManager::BuildPresenceUrl(bool forcePremappedDiversion) const {
-  const boost::shared_ptr<IRemoteSettings> remote = account_.GetRemoteSettings();
-  const std::wstring fallback = account_.GetSettingsManager()
-                                    ? account_.GetSettingsManager()->GetString(L"/server/address", L"")
-                                    : std::wstring();
-  const std::wstring base = remote ? remote->GetServerBaseUrl(fallback) : fallback;
-  const std::wstring domain = remote ? remote->GetDomain(L"") : std::wstring();
-  const std::wstring user = remote ? remote->GetUserId(L"") : std::wstring();
-  IUserTicketManager* tickets = account_.GetUserTicketManager();
-  url_builder url(base + L"/api/contacts/info/" + text::Segment(domain) + L"/" + text::Segment(user) + L"@" + text::Segment(domain) +
-                  L"/presence");
-  url.add_parameter(L"t", brisol::UrlEscape(tickets ? tickets->GetTicket(TicketUser) : std::wstring(), true));
-  url.add_parameter(L"forcePremappedDiversion", forcePremappedDiversion);
-  return url.str();
-}
-
 void PersonalPresenceManager::SendPresenceRequest(const std::wstring& activityId, Availability availability,
                                                   const std::wstring& expiration, const std::wstring& role,
                                                   const std::wstring& note, bool forcePremappedDiversion) {
   // The request before is dropped: only the latest one's outcome is told.
   request_ = std::make_unique<MemHttpRequest>(
-      account_, BuildPresenceUrl(forcePremappedDiversion), [this](long code) { OnHttpSuccess(code); },
+      account_, BuildContactPresenceUrl(account_, std::wstring(), forcePremappedDiversion),
+      [this](long code) { OnHttpSuccess(code); },
       [this](int transfer, long code) { OnHttpFailure(transfer, code); });
-  request_->SetBody(BuildPresenceXml(activityId, availability, expiration, note, role));
+  request_->SetBody(BuildContactPresenceDocument(activityId, availability, expiration, role, note));
   request_->AddHeader(L"Content-Type: application/xml; charset=utf-8");
   request_->AddHeader(L"Accept: application/xml");
   request_->Put();

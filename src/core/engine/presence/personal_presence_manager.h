@@ -102,12 +102,6 @@ class PersonalPresenceManager : public IPersonalPresenceManager, public Network:
     return presenceSetDone_.Connect(slot);
   }
 
-  // The presence document the set-presence request sends, and the REST
-  // request's body and URL, for what is asked.
-  static std::string BuildPresenceXml(const std::wstring& activityId, Availability availability,
-                                      const std::wstring& expiration, const std::wstring& note,
-                                      const std::wstring& role);
-  std::wstring BuildPresenceUrl(bool forcePremappedDiversion) const;
 
   // The user's own presentity while the service runs (null otherwise).
   PresentitySubscription* GetOwnPresentity() const { return ownPresentity_.get(); }

@@ -1,0 +1,278 @@
+// The built-in headset connectors on the real engine signed in to the
+// sandbox, reaching it through its RPC server as the program has them:
+// alice's call to bob rings on bob's headsets and is answered, muted and
+// hung up from them; a headset unplugged in the middle of a call and
+// plugged in again still ends it. First over in-memory libraries, then over
+// the program's own HID layer with recorded headsets replayed on its nodes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/media/audio/isound_settings.h"
+#include "fixtures/headset/fake_jabra_library.h"
+#include "fixtures/headset/fake_spokes_runtime.h"
+#include "headset/headset_integration.h"
+#include "headset_fixtures.h"
+#include "platform/hid/headset_libraries.h"
+#include "platform/hid/replay_hid.h"
+#include "private_session_bus.h"
+#include "rpc/server/rpcserver.h"
+#include "sandbox_program.h"
+#include "support/free_port.h"
+#include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
+#include "support/spawned_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The number of the call the headset control last heard of in a line like "incomingCall 3 0".
+std::int32_t NumberIn(const std::vector<std::string>& lines, const std::string& what) {
+  for (const auto& line : lines) {
+    if (line.rfind(what + " ", 0) == 0) return std::stoi(line.substr(what.size() + 1));
+  }
+  return -1;
+}
+
+// The program signed in to the sandbox with its RPC server and the headset
+// integration over the libraries a test gives.
+class SandboxHeadsetRig : public ::testing::Test {
+ protected:
+  void StartWith(mdl::HeadsetLibraries libraries) {
+    ASSERT_TRUE(program.Start());
+    server.setBusAddress(bus.Address());
+    server.startWithTcp(program.account, testsupport::FreeTcpPort());
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.getServiceId() != 0; }, 10s));
+    headset::ConnectorOptions options;
+    options.busAddress = bus.Address();
+    options.timers = &timers;
+    integration = std::make_unique<mdl::HeadsetIntegration>(server, std::move(libraries), options);
+    integration->Start();
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] {
+          for (const auto& connector : integration->Connectors()) {
+            if (!static_cast<headset::RpcConnector&>(*connector).Connected()) return false;
+          }
+          return true;
+        },
+        10s));
+  }
+
+  void TearDown() override {
+    integration.reset();
+    server.stop();
+    program.Stop();
+  }
+
+  // alice calls bob from the terminal demonstration.
+  std::unique_ptr<testsupport::SpawnedProcess> AliceCalls() {
+    const std::string command = sandbox.SignInCommand("alice", sandbox.Password("alice"),
+                                                      sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 60,
+                                                      "--call sip:bob@127.0.0.1");
+    return std::make_unique<testsupport::SpawnedProcess>(std::vector<std::string>{"/bin/sh", "-c", "exec env " + command},
+                                                         (program.home.Path() / "alice.out").string());
+  }
+  std::string AliceSaid() { return ReadFile(program.home.Path() / "alice.out"); }
+  std::vector<mdl::ILocalCallChannel::Ptr> Calls() { return program.account->GetLocalCallManager()->GetChannels(); }
+  bool MicMuted() { return program.engine->GetSoundSettings()->GetMicMute(); }
+
+  SandboxProgram program;
+  Sandbox& sandbox = program.sandbox;
+  testsupport::PrivateSessionBus bus;
+  api::RpcServer server;
+  testsupport::ManualTimerSource timers;
+  std::unique_ptr<mdl::HeadsetIntegration> integration;
+};
+
+class SandboxHeadsetTest : public SandboxHeadsetRig {
+ protected:
+  void SetUp() override {
+    testsupport::FakeJabraDevice headset;
+    headset.info.deviceID = 1;
+    headset.info.deviceName = L"Desk headset";
+    jabra->Plug(headset);
+    StartWith(mdl::HeadsetLibraries{[this] { return jabra; }, [this] { return plantronics; }});
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return jabra->Initialized() && plantronics->SinkCount() == 1; }, 10s));
+    testsupport::RunLoopUntil([&] { return jabra->Idle(); }, 10s);
+  }
+
+  std::shared_ptr<testsupport::FakeJabraLibrary> jabra = std::make_shared<testsupport::FakeJabraLibrary>();
+  std::shared_ptr<testsupport::FakeSpokesRuntime> plantronics = std::make_shared<testsupport::FakeSpokesRuntime>();
+};
+
+TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
+  const auto alice = AliceCalls();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Ringer 1 on"); }, 30s))
+      << AliceSaid() << sandbox.Logs();
+  ASSERT_EQ(Calls().size(), 1u);
+  const auto call = Calls().front();
+  EXPECT_FALSE(call->IsTalking());
+  // The other headset heard of it too.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->Ringing(); }, 10s));
+  jabra->TakeCommands();
+
+  jabra->Press(1, jabra::OffHook, true);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        const auto commands = jabra->Commands();
+        return Has(commands, "OffHook 1 on") && Has(commands, "Ringer 1 off");
+      },
+      10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->InCall() && !plantronics->Ringing(); }, 10s));
+
+  jabra->Press(1, jabra::Mute, true);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return MicMuted(); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Mute 1 on") && plantronics->Muted(); }, 10s));
+  jabra->Press(1, jabra::Mute, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !MicMuted(); }, 10s));
+
+  jabra->TakeCommands();
+  jabra->Press(1, jabra::OffHook, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 off"); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !plantronics->InCall(); }, 10s));
+}
+
+TEST_F(SandboxHeadsetTest, PlantronicsAnswersAndEndsAnIncomingCall) {
+  const auto alice = AliceCalls();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->Ringing(); }, 30s))
+      << AliceSaid() << sandbox.Logs();
+  const std::int32_t number = NumberIn(plantronics->Calls(), "incomingCall");
+  ASSERT_GE(number, 0);
+  const auto call = Calls().front();
+
+  plantronics->Report(plantronics::spokes::CALL_STATE_ACCEPT_CALL, number);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(plantronics->Calls(), "answeredCall " + std::to_string(number)); }, 10s));
+  plantronics->Report(plantronics::spokes::CALL_STATE_MUTEON, 0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return MicMuted(); }, 10s));
+  plantronics->Report(plantronics::spokes::CALL_STATE_MUTEOFF, 0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !MicMuted(); }, 10s));
+
+  plantronics->Report(plantronics::spokes::CALL_STATE_TERMINATE_CALL, number);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(plantronics->Calls(), "terminateCall " + std::to_string(number)); }, 10s));
+  // The Jabra headset stopped ringing and went on hook with it.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 off"); }, 10s));
+}
+
+TEST_F(SandboxHeadsetTest, AHeadsetUnpluggedMidCallAndPluggedInAgainEndsTheCall) {
+  const auto call =
+      program.account->GetLocalCallManager()->CreateOutgoing(resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), false);
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 on"); }, 10s));
+  jabra->Unplug(1);
+  testsupport::FakeJabraDevice again;
+  again.info.deviceID = 2;
+  again.info.deviceName = L"Desk headset";
+  jabra->Plug(again);
+  testsupport::RunLoopUntil([&] { return jabra->Idle(); }, 10s);
+  // Flash holds the call from the headset plugged in again.
+  jabra->Press(2, jabra::Flash, true);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Hold 2 on"); }, 15s)) << sandbox.Logs();
+  jabra->Press(2, jabra::Flash, true);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Hold 2 off"); }, 15s)) << sandbox.Logs();
+  jabra->Press(2, jabra::OffHook, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
+}
+
+// The recorded headsets of both vendors on the HID layer's replay bus: the
+// same call, driven by their reports, their indicators read from the
+// output reports the program writes.
+class SandboxReplayedHeadsetTest : public SandboxHeadsetRig {
+ protected:
+  void SetUp() override {
+    replay.Plug(jabra.info, jabra.descriptor);
+    replay.Plug(plantronics.info, plantronics.descriptor);
+    const hid::EnumeratorFactory enumerators = [this] { return replay.CreateEnumerator(); };
+    StartWith(mdl::HeadsetLibraries{[enumerators] { return hid::CreateHidJabraLibrary(enumerators); },
+                                    [enumerators] { return hid::CreateHidSpokesRuntime(enumerators); }});
+  }
+
+  // The indicator byte the program last wrote to a headset (report id, then
+  // the bits); read without waiting, so that the loop keeps turning.
+  std::uint8_t Lamps(const hidtest::RecordedHeadset& headset) {
+    std::uint8_t& last = headset.info.path == jabra.info.path ? jabraLamps : plantronicsLamps;
+    while (auto report = replay.NextOutput(headset.info.path, 0)) {
+      if (report->size() >= 2) last = (*report)[1];
+    }
+    return last;
+  }
+  bool Lit(const hidtest::RecordedHeadset& headset, std::uint8_t bit) { return (Lamps(headset) & bit) != 0; }
+  void Send(const hidtest::RecordedHeadset& headset, const char* report) {
+    ASSERT_TRUE(replay.SendInput(headset.info.path, headset.Report(report))) << report;
+  }
+
+  // Jabra's report 3: bit 0 off-hook, 1 mute, 2 ring, 3 hold.
+  static constexpr std::uint8_t kJabraOffHook = 0x01, kJabraMute = 0x02, kJabraRing = 0x04;
+  // Plantronics' report 9: bit 0 ringer, 1 off-hook, 2 mute, 3 hold.
+  static constexpr std::uint8_t kPlantronicsRing = 0x01, kPlantronicsOffHook = 0x02;
+
+  const hidtest::RecordedHeadset& jabra = hidtest::Headset("jabra");
+  const hidtest::RecordedHeadset& plantronics = hidtest::Headset("plantronics");
+  hid::ReplayHidBus replay;
+  std::uint8_t jabraLamps = 0, plantronicsLamps = 0;
+};
+
+TEST_F(SandboxReplayedHeadsetTest, ARecordedJabraHeadsetRingsAnswersMutesAndHangsUp) {
+  const auto alice = AliceCalls();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(jabra, kJabraRing); }, 30s)) << AliceSaid() << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsRing); }, 10s));
+  ASSERT_EQ(Calls().size(), 1u);
+  const auto call = Calls().front();
+
+  Send(jabra, "hook-lifted");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Lit(jabra, kJabraOffHook) && !Lit(jabra, kJabraRing); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return Lit(plantronics, kPlantronicsOffHook) && !Lit(plantronics, kPlantronicsRing); }, 10s));
+
+  Send(jabra, "mute-pressed");
+  Send(jabra, "mute-released");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return MicMuted(); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Lit(jabra, kJabraMute); }, 10s));
+  Send(jabra, "mute-pressed");
+  Send(jabra, "mute-released");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !MicMuted(); }, 10s));
+
+  Send(jabra, "hook-dropped");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !Lit(jabra, kJabraOffHook); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !Lit(plantronics, kPlantronicsOffHook); }, 10s));
+}
+
+TEST_F(SandboxReplayedHeadsetTest, ARecordedPlantronicsHeadsetAnswersAndUnpluggedAndBackEndsTheCall) {
+  const auto alice = AliceCalls();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsRing); }, 30s))
+      << AliceSaid() << sandbox.Logs();
+  const auto call = Calls().front();
+  Send(plantronics, "hook-lifted");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsOffHook); }, 10s));
+
+  // Unplugged mid-call and plugged in again: it shows the call and ends it.
+  replay.Unplug(plantronics.info.path);
+  plantronicsLamps = 0;
+  replay.Plug(plantronics.info, plantronics.descriptor);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsOffHook); }, 10s));
+  // The headset starts with its hook down: it is lifted before it is dropped.
+  Send(plantronics, "hook-lifted");
+  Send(plantronics, "hook-dropped");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !Lit(jabra, kJabraOffHook); }, 10s));
+}
+
+}  // namespace

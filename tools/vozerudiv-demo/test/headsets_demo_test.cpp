@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct DemoRun {
+  int status;
+  std::string output;
+};
+
+// The demonstration ends by itself in each case.
+DemoRun Demo(const std::string& arguments) {
+  const std::string command = std::string("'") + VOZERUDIV_DEMO + "' --headsets " + arguments + " 2>&1 </dev/null";
+  DemoRun run{-1, {}};
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(out);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(HeadsetsDemo, ReplaysTheRecordedHeadsetsThroughTheLayer) {
+  const DemoRun run = Demo(std::string("--replay '") + HID_FIXTURES + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {
+           "Headset 1 attached: jabra_headset (0000:0000, /replay/jabra_headset), lamps: ring off-hook mute hold\n",
+           "Headset 1: HookSwitch on\n",
+           "jabra_headset lamps: 03 01\n",  // the off-hook lamp follows the hook
+           "Headset 1: PhoneMute on (button)\n",
+           "Headset 1 removed\n",
+           "Headset 2 attached: plantronics_headset",
+           "Headset 2: Hold on (button)\n",
+           "plantronics_headset lamps: 09 06\n",  // off-hook and mute, with the Ringer beside them
+       })
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\nin:\n" << run.output;
+}
+
+TEST(HeadsetsDemo, CommandLinesItCannotRead) {
+  struct Row {
+    const char* arguments;
+    int status;
+    const char* text;
+  } rows[] = {
+      {"--seconds soon", 2, "--seconds needs a number of seconds"},
+      {"--loud", 2, "usage: vozerudiv-demo --headsets"},
+      {"--replay /nonexistent/recordings", 1, "Cannot read the recorded headsets"},
+  };
+  for (const auto& row : rows) {
+    const DemoRun run = Demo(row.arguments);
+    EXPECT_EQ(run.status, row.status) << row.arguments;
+    EXPECT_NE(run.output.find(row.text), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
