@@ -86,6 +86,7 @@
 #include "collaboration/rudove_widget_panel.h"
 #include "pawidget/pa_widget_panel.h"
 #include "app/web_pages.h"
+#include "engine/webquery/call_service.h"
 #include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
