@@ -102,6 +102,10 @@ add_library(dep::x11 ALIAS PkgConfig::X11)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 add_library(dep::webkit ALIAS PkgConfig::WEBKIT)
 
+# The desktop's address books: Evolution Data Server's client over D-Bus.
+pkg_check_modules(EBOOK REQUIRED IMPORTED_TARGET libebook-1.2)
+add_library(dep::ebook ALIAS PkgConfig::EBOOK)
+
 # FindwxWidgets of CMake 3.25 gives variables only: wrap them in a target.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base net xml html adv)
 add_library(dep::wx INTERFACE IMPORTED)

@@ -28,6 +28,11 @@ libraries=(
   libwebkit2gtk-4.0-dev
   # The headset layer finds hidraw nodes and their hot-plug through libudev.
   libudev-dev
+  # The mail client's call bar is a module built against Evolution's headers.
+  evolution-dev
+  # The address books (Evolution Data Server's client): the call bar finds the
+  # sender's numbers there, the program its callers and searched contacts.
+  libebook1.2-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
@@ -60,6 +65,13 @@ test_tools=(
   openssl curl
   # The headset layer's end-to-end test serves a hidraw node through FUSE.
   libfuse3-dev fuse3
+  # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
+  # driven through the accessibility bus, with screenshots through GDK.
+  evolution at-spi2-core gir1.2-atspi-2.0 gir1.2-gtk-3.0
+  # ... whose address book the run fills through EDS's own bindings.
+  gir1.2-ebook-1.2 gir1.2-edataserver-1.2
+  # The address-book tests start the desktop's contact service in a private session.
+  evolution-data-server
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

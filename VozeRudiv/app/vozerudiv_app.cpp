@@ -64,6 +64,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
+#include "engine/addressbook/eds_contact_store.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/root/engine.h"
@@ -210,6 +211,8 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenDiagnosticsFolder, this, cmd::kOpenDiagnosticsFolder);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kLegalInformation);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kPrivacyPolicy);
+  // Before the account: its contact searches ask the maker for their store.
+  mdl::addressbook::UseAddressBooksForContactSearch();
   CreateAccount();
   CreateFeatureManager();
   StartTrayIcon();

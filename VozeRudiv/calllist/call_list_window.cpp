@@ -53,6 +53,10 @@ CallListWindow::CallListWindow(AbstractView* mainView, CallListServices services
     auto running = std::move(firstPopulation_);
     UpdateCallList();
   });
+  if (services_.contactSearch == nullptr && services_.makeContactSearch) {
+    ownContactSearch_ = services_.makeContactSearch();
+    services_.contactSearch = ownContactSearch_.get();
+  }
   lookup_ = std::make_unique<CallerLookup>(services_.contactSearch, timers_);
 }
 
@@ -62,6 +66,7 @@ CallListWindow::~CallListWindow() {
   ctiRepopulation_.reset();
   remoteRepopulation_.reset();
   lookup_.reset();
+  ownContactSearch_.reset();
   callConnections_.clear();
   connections_.clear();
   viewConnections_.clear();

@@ -43,6 +43,9 @@ struct CallListServices {
   // The SIP ad-hoc conference.
   mdl::adhocconf::IAdHocConfChannel* conference = nullptr;
   mdl::IContactSearch* contactSearch = nullptr;
+  // Without a contact search: makes the list's own (callers' names from the
+  // desktop's address books).
+  std::function<std::unique_ptr<mdl::IContactSearch>()> makeContactSearch;
   // The calls of the user's other devices that the server controls.
   mdl::ICTICallManager* ctiCalls = nullptr;
   // The user's calls on every device as the server's dialog list reports
@@ -174,6 +177,8 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListItem* localConfCallListItem_ = nullptr;
   CallListItem* ctiConfCallListItem_ = nullptr;
   bool populated_ = false;
+  // Made from makeContactSearch; before the lookup, which uses it.
+  std::unique_ptr<mdl::IContactSearch> ownContactSearch_;
   std::unique_ptr<CallerLookup> lookup_;
   std::unique_ptr<mdl::IOneShotTimer> firstPopulation_;
   std::unique_ptr<mdl::IOneShotTimer> ctiRepopulation_;

@@ -80,7 +80,9 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
     : VirtualListWindow(parent, *this, id, wxDefaultPosition, wxDefaultSize, 0, name),
       services_(std::move(services)),
       player_(std::move(player)),
-      lookup_(std::make_unique<CallerLookup>(services_.contactSearch, TimersOf(services_))),
+      ownContactSearch_(OwnContactSearch(services_)),
+      lookup_(std::make_unique<CallerLookup>(
+          services_.contactSearch ? services_.contactSearch : ownContactSearch_.get(), TimersOf(services_))),
       errorNotice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0)) {
   SetZebraMode(true);
   parties_ = std::make_unique<HistoryParties>(*this);

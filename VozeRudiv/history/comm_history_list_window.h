@@ -116,6 +116,8 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
 
   HistoryServices services_;
   boost::shared_ptr<IMediaPlayer> player_;
+  // Before the lookup, which uses it.
+  std::unique_ptr<mdl::IContactSearch> ownContactSearch_;
   std::unique_ptr<CallerLookup> lookup_;
   std::unordered_map<std::int64_t, std::unique_ptr<CommHistoryRow>> rows_;
   // Item ids, highest first: the display order.

@@ -48,7 +48,9 @@ std::optional<mdl::RemoteId> IdentityOf(const std::wstring& text) {
 HistoryListWindow::HistoryListWindow(wxWindow* parent, HistoryServices services, wxWindowID id, const wxString& name)
     : VirtualListWindow(parent, *this, id, wxDefaultPosition, wxDefaultSize, 0, name),
       services_(std::move(services)),
-      lookup_(std::make_unique<CallerLookup>(services_.contactSearch, TimersOf(services_))) {
+      ownContactSearch_(OwnContactSearch(services_)),
+      lookup_(std::make_unique<CallerLookup>(
+          services_.contactSearch ? services_.contactSearch : ownContactSearch_.get(), TimersOf(services_))) {
   if (AbstractView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
   if (mdl::IEventLogManager* log = services_.eventLog) {
     connections_.push_back(log->ConnectOnEventsAdded([this](mdl::LogEventList events) { OnEventsAdded(events); }));

@@ -88,6 +88,8 @@ class HistoryListWindow : public VirtualListWindow, private IVirtualListSource {
   HistoryServices services_;
   // The dial field's down arrow, while shown.
   boost::signals2::scoped_connection keyDown_;
+  // Before the lookup, which uses it.
+  std::unique_ptr<mdl::IContactSearch> ownContactSearch_;
   std::unique_ptr<CallerLookup> lookup_;
   std::unordered_map<Key, std::unique_ptr<EventLogRow>> rows_;
   std::map<std::wstring, Key> byId_;

@@ -1,6 +1,7 @@
 #include "history/history_services.h"
 
 #include "engine/account/iuser_account.h"
+#include "engine/contact/contact_number_search.h"
 #include "frame/abstract_view.h"
 #include "frame/frame_services.h"
 
@@ -17,6 +18,7 @@ HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* vie
   services.mainView = view;
   if (view) services.openAddContactPage = [view] { view->OpenAddContactPage(); };
   if (mdl::IUserAccount* account = frame.account) {
+    services.makeContactSearch = [account] { return std::make_unique<mdl::ContactNumberSearch>(*account); };
     services.history = account->GetCommHistoryManager();
     services.eventLog = account->GetEventLogManager();
     services.messageWaiting = account->GetMwiManager();
@@ -27,6 +29,11 @@ HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* vie
     if (!services.remoteSettingsManager) services.remoteSettingsManager = account->GetRemoteSettingsManager();
   }
   return services;
+}
+
+std::unique_ptr<mdl::IContactSearch> OwnContactSearch(const HistoryServices& services) {
+  if (services.contactSearch != nullptr || !services.makeContactSearch) return nullptr;
+  return services.makeContactSearch();
 }
 
 }  // namespace gui

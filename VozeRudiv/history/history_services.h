@@ -52,8 +52,10 @@ struct HistoryServices {
   mdl::ICallManager* callManager = nullptr;
   // A new call pauses the voice message that plays.
   mdl::ILocalCallManager* localCalls = nullptr;
-  // Reverse look-ups of numbers in the local contacts; null: nothing found.
+  // Reverse look-ups of numbers in the local contacts; null: the list makes
+  // its own with makeContactSearch, else nothing is found.
   mdl::IContactSearch* contactSearch = nullptr;
+  std::function<std::unique_ptr<mdl::IContactSearch>()> makeContactSearch;
   // The user's stored contacts, their states and the buddy list (the rows'
   // contact buttons), and the labels of the contact editor's numbers; null:
   // no contact buttons do anything.
@@ -80,5 +82,8 @@ struct HistoryServices {
 // The services of the main window's signed-in account; `view` is the main
 // view (its dial field), which may be null.
 HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* view);
+
+// The list's own contact search when the services name none (else null).
+std::unique_ptr<mdl::IContactSearch> OwnContactSearch(const HistoryServices& services);
 
 }  // namespace gui

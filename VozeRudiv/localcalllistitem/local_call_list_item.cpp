@@ -1204,6 +1204,7 @@ void LocalCallListItem::OnLocalSuccess(const std::wstring& query, unsigned,
   if (results.empty()) return;
   localContactMatch_ = std::make_unique<mdl::ContactInfo>(results.begin()->second);
   UpdateGUI();
+  BLOG_INFO(brisol::log_channel::gui) << L"Caller shown from the contact store: " << callerText_->GetLabel().ToStdWstring();
 }
 
 void LocalCallListItem::OnTerminated() {

@@ -45,6 +45,20 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   if (!services_.createAutoStart) autoStart_->Enable(false);
   autoAnswer_ = MakePageCheckBox(this, _("Automatically answer incoming calls"), IntIsOne(settings, L"/general/auto-answer", 0));
   autoAnswer_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnAutoAnswerClicked, this);
+  if (services_.contactStore) store_ = services_.contactStore();
+  if (!store_.name.empty()) {
+    const auto withName = [this](wxString text) {
+      text.Replace("%1%", store_.name);
+      return text;
+    };
+    integrate_ = MakePageCheckBox(this, withName(_("Integrate with %1%")), store_.enabled);
+    integrate_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnIntegrateClicked, this);
+    if (store_.supportsExtendedSearch) {
+      extendedSearch_ = MakePageCheckBox(this, withName(_("Use extended search with %1%")),
+                                         IntIsOne(settings, L"/general/contactstore-extendedsearch", 0));
+      extendedSearch_->Enable(integrate_->GetValue());
+    }
+  }
   popup_ = MakePageCheckBox(this, _("Popup for incoming call"), IntIsOne(settings, L"/general/popup-incoming-call", 1));
   answerWithEnter_ = MakePageCheckBox(this, _("Answer with Enter"), false);
   if (autoAnswer_->GetValue()) {
@@ -55,7 +69,9 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   // No box for a compact contact list or for chat notifications: the
   // program has no contact list and no chat yet, and a box that changes
   // nothing is a dead click.
-  for (ICheckBox* box : {autoStart_, autoAnswer_, popup_, answerWithEnter_}) main->Add(box, 0, wxALL, 5);
+  for (ICheckBox* box : {autoStart_, autoAnswer_, integrate_, extendedSearch_, popup_, answerWithEnter_}) {
+    if (box) main->Add(box, 0, wxALL, 5);
+  }
 
   auto* notifications = MakePageText(this, _("Notifications"));
   notifications->SetFont(notifications->GetFont().Bold());
@@ -108,6 +124,8 @@ SettingsList GeneralSettings::GetSettings() const {
   // tick the box: the program cannot tell whether autostart is disabled.
   if (autoStartAsRead_ || autoStart_->GetValue())
     list.emplace_back(L"/general/disabled-autostart", BoolText(!autoStart_->GetValue()));
+  // Without its box (the service is away) the user's choice stays stored.
+  if (extendedSearch_) list.emplace_back(L"/general/contactstore-extendedsearch", BoolText(extendedSearch_->GetValue()));
   list.emplace_back(L"/general/popup-incoming-call", BoolText(popup_->GetValue()));
   list.emplace_back(L"/general/answer-with-enter", BoolText(answerWithEnter_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound", BoolText(remoteSound_->GetValue()));
@@ -130,6 +148,16 @@ void GeneralSettings::OnRemoteCallsSound(wxCommandEvent& event) {
       << L"Clicked on Button " << (on ? L"Remote calls sound true" : L"Remote calls sound false");
   remoteSoundInCall_->SetValue(on);
   remoteSoundInCall_->Enable(on);
+  event.Skip();
+}
+
+bool GeneralSettings::ApplyIntegration() {
+  if (!integrate_ || integrate_->GetValue() == store_.enabled || !store_.setEnabled) return true;
+  return store_.setEnabled(integrate_->GetValue());
+}
+
+void GeneralSettings::OnIntegrateClicked(wxCommandEvent& event) {
+  if (extendedSearch_) extendedSearch_->Enable(integrate_->GetValue());
   event.Skip();
 }
 

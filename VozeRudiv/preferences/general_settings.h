@@ -12,6 +12,7 @@ namespace gui {
 class ICheckBox;
 
 // The general page: starting with the session, automatic answering, the
+// desktop contact store's integration and extended search, the
 // incoming-call pop-up, answering with Enter, the sounds and pop-ups of
 // calls on the user's other devices, and the key-binding editor. Reads the settings once, at
 // construction; writes nothing itself.
@@ -31,6 +32,14 @@ class GeneralSettings : public wxOutbarPanel {
   // so that an entry that could not be read is never switched off unasked.
   bool AutoStartChanged() const;
 
+  // Null without a desktop contact store (and the second without its
+  // extended search).
+  ICheckBox* GetIntegrationCheckBox() const { return integrate_; }
+  ICheckBox* GetExtendedSearchCheckBox() const { return extendedSearch_; }
+  // Switches the store's integration when the box changed; false when that
+  // failed.
+  bool ApplyIntegration();
+
   ICheckBox* GetAutoAnswerCheckBox() const { return autoAnswer_; }
   ICheckBox* GetAnswerWithEnterCheckBox() const { return answerWithEnter_; }
   ICheckBox* GetRemoteCallsSoundCheckBox() const { return remoteSound_; }
@@ -41,6 +50,7 @@ class GeneralSettings : public wxOutbarPanel {
   void OnAutoAnswerClicked(wxCommandEvent& event);
   void OnRemoteCallsSound(wxCommandEvent& event);
   void OnKeyButton(wxCommandEvent& event);
+  void OnIntegrateClicked(wxCommandEvent& event);
 
   PreferenceServices services_;
   ICheckBox* autoStart_ = nullptr;
@@ -52,6 +62,9 @@ class GeneralSettings : public wxOutbarPanel {
   ICheckBox* answerWithEnter_ = nullptr;
   wxWindow* keyButton_ = nullptr;
   std::optional<bool> autoStartAsRead_;
+  ContactStoreSwitch store_;
+  ICheckBox* integrate_ = nullptr;
+  ICheckBox* extendedSearch_ = nullptr;
 };
 
 }  // namespace gui

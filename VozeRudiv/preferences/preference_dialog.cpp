@@ -120,6 +120,9 @@ void PreferenceDialog::OnOK(wxCommandEvent&) {
                                                    << e.what();
       }
     }
+    if (!general_->ApplyIntegration()) {
+      BLOG_MESSAGE(brisol::log_channel::unknown) << L"PreferenceDialog::OnOK: Can't switch the contact store";
+    }
     AddToBatch(batch, general_->GetSettings());
     if (restart) ShowNotice(_("The settings will take effect the next time you restart %1%"), services_.applicationName);
     Destroy();

@@ -23,6 +23,17 @@ class WavePlayer;
 
 namespace gui {
 
+// The desktop contact store as the general page shows it ("Integrate with
+// %1%", "Use extended search with %1%").
+struct ContactStoreSwitch {
+  // Empty: no store installed; neither box is shown.
+  std::wstring name;
+  bool enabled = false;
+  bool supportsExtendedSearch = false;
+  // Switches the integration; false when that failed.
+  std::function<bool(bool enable)> setEnabled;
+};
+
 // What the preferences dialog and its pages take from the rest of the
 // program. The program fills it from its services
 // (ProgramPreferenceServices); tests give their own. An empty function is
@@ -53,6 +64,8 @@ struct PreferenceServices {
   std::function<bool(const std::wstring& deviceName)> hasCallControl;
 
   std::function<std::unique_ptr<AutoStartManager>()> createAutoStart;
+  // Asked once by the general page; empty: no store.
+  std::function<ContactStoreSwitch()> contactStore;
   std::function<std::unique_ptr<CallToManager>()> createCallTo;
 
   // Modal editors of other windows, run with the page as parent.

@@ -10,6 +10,7 @@
 #include "app/settings_operations.h"
 #include "desktop/auto_start_manager.h"
 #include "desktop/call_to_manager.h"
+#include "engine/contact/contact_search.h"
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
@@ -52,6 +53,18 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
   };
   services.createAutoStart = [] { return AutoStartManager::Create(); };
   services.createCallTo = [] { return CallToManager::Create(); };
+  if (mdl::IUserAccount* account = app->GetUserAccount()) {
+    services.contactStore = [account] {
+      auto search = std::make_shared<mdl::ContactSearch>(*account, L"");
+      ContactStoreSwitch store;
+      if (!search->IsInstalled()) return store;
+      store.name = search->GetName();
+      store.enabled = search->IsEnabled();
+      store.supportsExtendedSearch = search->SupportsExtendedSearch();
+      store.setEnabled = [search](bool enable) { return search->SetEnabled(enable); };
+      return store;
+    };
+  }
   mdl::ISettingsManager* settings = services.settings;
   services.editMessageTemplates = [settings](wxWindow* parent) {
     InfoMessageTemplateFrame editor(parent, *settings);

@@ -7,6 +7,7 @@
 #include "brisolutils/log.h"
 #include "controls/abstract_panel.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/contact/contact_number_search.h"
 #include "standardview/dial_typed.h"
 #include "standardview/standard_view_tab_panel.h"
 
@@ -46,6 +47,9 @@ void StandardView::ConstructCallWindow() {
   tabs.calls.timers = Services().timers;
   tabs.calls.ctiCalls = Services().ctiCalls;
   tabs.calls.myCalls = Services().myCalls;
+  if (mdl::IUserAccount* account = Services().account) {
+    tabs.calls.makeContactSearch = [account] { return std::make_unique<mdl::ContactNumberSearch>(*account); };
+  }
   if (mdl::ISettingsManager* settings = Services().settings) {
     tabs.calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
   }

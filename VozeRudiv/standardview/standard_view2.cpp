@@ -27,6 +27,7 @@
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/contact/contact_number_search.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "customactivitydialog/custom_activity_dialog.h"
@@ -602,6 +603,9 @@ void StandardView2::AddCallsTab() {
     calls.timers = Services().timers;
     calls.ctiCalls = Services().ctiCalls;
     calls.myCalls = Services().myCalls;
+    if (mdl::IUserAccount* account = Services().account) {
+      calls.makeContactSearch = [account] { return std::make_unique<mdl::ContactNumberSearch>(*account); };
+    }
     if (mdl::ISettingsManager* settings = Services().settings) {
       calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
     }

@@ -4,7 +4,8 @@
 // prints a few text conversions and what the platform layer sees of the
 // machine. With --sign-in it signs in to a telephony server instead (see
 // sign_in.h); with --headsets it watches the machine's headsets (see
-// headsets.h).
+// headsets.h); with --address-book it searches the desktop's address books
+// (see address_book.h).
 
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "platform/platform_utils.h"
+#include "address_book.h"
 #include "headsets.h"
 #include "sign_in.h"
 
@@ -55,7 +57,9 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const int status = command == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
                        : command == "--headsets"      ? demo::WatchHeadsetsFromCommandLine(argc, argv)
-                                                      : demo::SignInFromCommandLine(argc, argv);
+                       : command == "--address-book" || command == "--address-book-number"
+                           ? demo::SearchAddressBooksFromCommandLine(argc, argv)
+                           : demo::SignInFromCommandLine(argc, argv);
     logging->Close();
     return status;
   }

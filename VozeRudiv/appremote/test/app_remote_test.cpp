@@ -151,6 +151,12 @@ TEST_F(AppRemoteOnBus, CallsArePlacedToTheAddressTheRequestNames) {
       {"1234", nullptr, "", {"here sip:1234@example.org"}},
       {"tel:+46 8-123 45", nullptr, "", {"here sip:+46812345@example.org"}},
       {"callto://5678", nullptr, "", {"here sip:5678@example.org"}},
+      // Numbers as mails write them (a mail client's recogniser passes them
+      // on as found).
+      {"+46 (8) 123 4567", nullptr, "", {"here sip:+4681234567@example.org"}},
+      {"08-123456", nullptr, "", {"here sip:08123456@example.org"}},
+      {"0123\u00a0456789", nullptr, "", {"here sip:0123456789@example.org"}},
+      {"alice.smith", nullptr, "", {"here sip:alice.smith@example.org"}},
       {"bob@pbx.example.org", nullptr, "", {"here sip:bob@pbx.example.org"}},
       {"sip:carol@example.net", nullptr, "", {"here sip:carol@example.net"}},
       {"", nullptr, "com.brisol.VozeRudiv.AppRemote1.Error.InvalidNumber", {}},

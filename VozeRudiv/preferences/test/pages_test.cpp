@@ -16,6 +16,7 @@
 #include "controls/message_dialog.h"
 #include "gui/input.h"
 #include "gui/pump.h"
+#include "gui/screenshot.h"
 #include "platform/mixer_exception.h"
 #include "preferences/advanced_settings.h"
 #include "preferences/audio_settings.h"
@@ -147,6 +148,52 @@ TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
   EXPECT_EQ(L"0", ValueOf(list, L"/general/auto-answer"));
   EXPECT_EQ(L"0", ValueOf(list, L"/general/popup-incoming-call"));
   EXPECT_EQ(L"0", ValueOf(list, L"/notifications/remote-calls-visual")) << "missing remote-call keys: off";
+}
+
+TEST_F(Pages, generalOffersTheContactStoreItFindsAndSwitchesItOnlyWhenChanged) {
+  // No store: no boxes, no extended search.
+  {
+    auto* page = Make<gui::GeneralSettings>();
+    EXPECT_EQ(nullptr, page->GetIntegrationCheckBox());
+    EXPECT_EQ(nullptr, page->GetExtendedSearchCheckBox());
+    EXPECT_EQ(L"<absent>", ValueOf(page->GetSettings(), L"/general/contactstore-extendedsearch"))
+        << "a stored choice outlives the service's absence";
+    page->Destroy();
+  }
+  WriteConfig("[general]\ncontactstore-extendedsearch=1\n");
+  std::vector<bool> switched;
+  services_.contactStore = [&switched] {
+    gui::ContactStoreSwitch store;
+    store.name = L"Evolution";
+    store.enabled = true;
+    store.supportsExtendedSearch = true;
+    store.setEnabled = [&switched](bool on) {
+      switched.push_back(on);
+      return true;
+    };
+    return store;
+  };
+  auto* page = Make<gui::GeneralSettings>();
+  gui::ICheckBox* integrate = page->GetIntegrationCheckBox();
+  gui::ICheckBox* extended = page->GetExtendedSearchCheckBox();
+  ASSERT_NE(nullptr, integrate);
+  ASSERT_NE(nullptr, extended);
+  EXPECT_EQ(L"Integrate with Evolution", static_cast<gui::RealCheckBox&>(*integrate).GetNative()->GetLabel());
+  EXPECT_EQ(L"Use extended search with Evolution",
+            static_cast<gui::RealCheckBox&>(*extended).GetNative()->GetLabel());
+  EXPECT_TRUE(integrate->GetValue());
+  EXPECT_TRUE(extended->GetValue());
+  EXPECT_TRUE(extended->IsEnabled());
+  testsupport::gui::SaveScreenshot(*main_, "preferences-general-address-books");
+  EXPECT_TRUE(page->ApplyIntegration());
+  EXPECT_TRUE(switched.empty()) << "unchanged: nothing is switched";
+
+  Toggle(*integrate);
+  EXPECT_FALSE(integrate->GetValue());
+  EXPECT_FALSE(extended->IsEnabled()) << "extended search follows the integration";
+  EXPECT_TRUE(page->ApplyIntegration());
+  EXPECT_EQ(std::vector<bool>{false}, switched);
+  EXPECT_EQ(L"1", ValueOf(page->GetSettings(), L"/general/contactstore-extendedsearch"));
 }
 
 // ---- Audio ----

@@ -173,7 +173,9 @@ TEST_F(SandboxHeadsetTest, AHeadsetUnpluggedMidCallAndPluggedInAgainEndsTheCall)
       program.account->GetLocalCallManager()->CreateOutgoing(resip::NameAddr(resip::Data("<sip:tone@127.0.0.1>")), false);
   ASSERT_TRUE(call);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 on"); }, 10s));
+  // The connected event has reached the headset (its ringer goes off then):
+  // the call is the headset's current one, no longer the one being set up.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Ringer 1 off"); }, 10s));
   jabra->Unplug(1);
   testsupport::FakeJabraDevice again;
   again.info.deviceID = 2;

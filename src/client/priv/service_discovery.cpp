@@ -187,13 +187,20 @@ bool ServiceDiscovery::Impl::post(std::function<void()> function) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!context_) return false;
   auto* task = new std::function<void()>(std::move(function));
-  g_main_context_invoke_full(
-      context_, G_PRIORITY_DEFAULT,
+  // Always queued, also from the discovery thread itself (where
+  // g_main_context_invoke would run it at once, inside the call that posts:
+  // a broken connection found in a listener's call re-entered the listener).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
       task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context_);
+  g_source_unref(source);
   return true;
 }
 

@@ -252,6 +252,47 @@ TEST_F(RpcServerTest, ADiscoveredClientHearsTheServerStop) {
   engine->stop();
 }
 
+// A listener's own call finds the connection broken (here: cut by the
+// listener itself): the end of the connection is told after that call has
+// returned, on the same thread, never inside it.
+TEST_F(RpcServerTest, AConnectionFoundBrokenInsideAListenerCallEndsAfterIt) {
+  struct Order : varko::IVarkoEngineEvents {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool inside = false;
+    void Add(const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.push_back(line);
+    }
+    bool shouldConnect(std::uint32_t, const std::string&) override { return lines.empty(); }
+    void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
+      inside = true;
+      client->interrupt();
+      try {
+        client->getCallService()->setCallStateEventsHandler(nullptr);
+      } catch (const std::exception&) {
+      }
+      inside = false;
+      Add("connected");
+    }
+    void onConnectionError(std::uint32_t, const std::string&) override { Add("error"); }
+    void onDisconnecting(std::uint32_t) override { Add(inside ? "disconnecting inside" : "disconnecting"); }
+  };
+  auto* order = new Order;
+  const auto engine = varko::VarkoEngine::create(bus.Address());
+  engine->setEventListener(order);
+  engine->start(varko::remoting::ClientTypeHeadset, kOutsideKey, "example.org", "Example", "example-client", "Example");
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(order->mutex);
+    return order->lines.size() == 2;
+  }, 10s));
+  {
+    std::lock_guard<std::mutex> lock(order->mutex);
+    EXPECT_EQ(order->lines, (std::vector<std::string>{"connected", "disconnecting"}));
+  }
+  engine->stop();
+}
+
 class EventChannelTest : public RpcServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {

@@ -30,8 +30,8 @@ std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& 
 
 namespace {
 
-// "tel:+47 22-33" and "callto://1234" to the number alone; other text as
-// it stands.
+// "tel:+47 22-33", "callto://1234" and "+47 (22) 33" to the number alone;
+// other text as it stands.
 std::wstring NumberOfCallRequest(const std::wstring& text) {
   std::wstring rest = text;
   for (const std::wstring scheme : {L"tel:", L"callto:"}) {
@@ -43,10 +43,14 @@ std::wstring NumberOfCallRequest(const std::wstring& text) {
       break;
     }
   }
-  if (rest.size() == text.size()) return text;
-  // A number's visual separators are no part of a SIP user name.
-  if (rest.find_first_not_of(L"0123456789+*# -.()") == std::wstring::npos) {
-    rest.erase(std::remove_if(rest.begin(), rest.end(), [](wchar_t c) { return std::wcschr(L" -.()", c) != nullptr; }),
+  // A number's visual separators (as a mail or a web page writes it, the
+  // no-break space included) are no part of a SIP user name; text that is
+  // more than a number stays as it is.
+  static const wchar_t separators[] = L" -.()\u00a0";
+  const bool number = rest.find_first_of(L"0123456789") != std::wstring::npos &&
+                      rest.find_first_not_of(std::wstring(L"0123456789+*#") + separators) == std::wstring::npos;
+  if (number) {
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](wchar_t c) { return std::wcschr(separators, c) != nullptr; }),
                rest.end());
   }
   return rest;

@@ -17,8 +17,9 @@ class ILocalCallManager;
 std::wstring CallAddressFromText(const std::wstring& typed, const std::wstring& domain);
 
 // The address a call request names: "tel:" and "callto:" links give their
-// number (without its visual separators), the rest is read as typed text
-// (see CallAddressFromText). Throws std::invalid_argument when that is no
+// number, and a number is taken without its visual separators (blanks,
+// no-break spaces, "-", ".", "(", ")"); the rest is read as typed text (see
+// CallAddressFromText). Throws std::invalid_argument when that is no
 // SIP address with a host.
 resip::NameAddr MakeDialUri(const std::wstring& request, const std::wstring& domain);
 

@@ -14,6 +14,10 @@ ContactSearch::ContactSearch(IUserAccount& account, const std::wstring& query) :
   if (ISettingsManager* settings = account_.GetSettingsManager()) {
     try {
       store_ = CreateContactStore(*settings, query_);
+      if (store_) {
+        storeFailure_ = store_->ConnectOnFailure(
+            [this](const std::wstring& text, const std::wstring& message, int code) { OnFailure(text, message, code); });
+      }
     } catch (const std::exception& e) {
       BLOG_ERROR(brisol::log_channel::engine) << L"No desktop contact store: " << brisol::Utf8ToWide(e.what());
     }
@@ -23,6 +27,7 @@ ContactSearch::ContactSearch(IUserAccount& account, const std::wstring& query) :
 ContactSearch::~ContactSearch() {
   // No answer may reach a search that is going.
   lookup_.reset();
+  storeFailure_.reset();
 }
 
 void ContactSearch::SearchByName(const std::wstring& text) { Search(text, true); }
@@ -36,10 +41,21 @@ void ContactSearch::Search(const std::wstring& text, bool byName) {
   const auto slot = [this](const std::vector<::Contact>& records, const std::wstring& query) {
     OnResult(records, query);
   };
+  failed_ = false;
   lookup_ = byName ? store_->Lookup(text, slot) : store_->ReverseLookup(text, slot);
 }
 
+void ContactSearch::OnFailure(const std::wstring& query, const std::wstring& message, int code) {
+  failed_ = true;
+  failedQuery_ = query;
+  failure_(query, message, code);
+}
+
 void ContactSearch::OnResult(const std::vector<::Contact>& records, const std::wstring& query) {
+  if (failed_) {
+    failed_ = false;
+    if (query == failedQuery_) return;
+  }
   Results results;
   unsigned int count = 0;
   for (const ::Contact& record : records) {

@@ -44,13 +44,15 @@ class ContactSearch : private boost::noncopyable {
   virtual bool SupportsExtendedSearch();
 
   ResultSignal::Connection ConnectOnSearchResult(const ResultSignal::Slot& slot) { return result_.Connect(slot); }
-  // Nothing here raises it: the store answers a failed look-up with no
-  // records. For callers that tell failures apart.
+  // A look-up the store could not do (its service gone, no answer in time):
+  // reported here in place of its result. A store that does not tell
+  // failures apart answers them with no records instead.
   FailureSignal::Connection ConnectOnSearchFailed(const FailureSignal::Slot& slot) { return failure_.Connect(slot); }
 
  private:
   void Search(const std::wstring& text, bool byName);
   void OnResult(const std::vector<::Contact>& records, const std::wstring& query);
+  void OnFailure(const std::wstring& query, const std::wstring& message, int code);
 
   ResultSignal result_;
   FailureSignal failure_;
@@ -58,6 +60,10 @@ class ContactSearch : private boost::noncopyable {
   const std::wstring query_;
   std::unique_ptr<ContactStore> store_;
   boost::shared_ptr<boost::signals2::scoped_connection> lookup_;
+  boost::shared_ptr<boost::signals2::scoped_connection> storeFailure_;
+  // The store's empty answer that follows a failure it reported.
+  bool failed_ = false;
+  std::wstring failedQuery_;
 };
 
 }  // namespace mdl

@@ -19,6 +19,9 @@ class ISettingsManager;
 class ContactStore {
  public:
   typedef Signal<void(const std::vector<Contact>&, const std::wstring&)> ResultSignal;
+  // text, message, code: raised just before the empty answer of a look-up
+  // that failed.
+  typedef Signal<void(const std::wstring&, const std::wstring&, int)> FailureSignal;
 
   virtual ~ContactStore() = default;
 
@@ -33,6 +36,8 @@ class ContactStore {
   virtual bool SetEnabled(bool enabled) = 0;
   virtual bool SetExtendedSearch(bool) { return false; }
   virtual bool SupportsExtendedSearch() { return false; }
+  // A store that does not tell failures apart never raises it.
+  virtual FailureSignal::Connection ConnectOnFailure(const FailureSignal::Slot&) { return {}; }
 };
 
 namespace mdl {

@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 
 #include "contact_rig.h"
+#include "engine/contact/contact_number_search.h"
 #include "engine/contact/contact_search.h"
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/subscribe_cache.h"
@@ -63,6 +64,34 @@ TEST_F(ContactSearchTest, OnlyTheLatestLookUpReportsItsRecordsByEntryId) {
   search.SearchByNumber(L"+4622");
   EXPECT_EQ(store_.lookups.size(), 3u);
   EXPECT_EQ(search.GetName(), L"Test contacts");
+}
+
+// A store that tells failures apart: each look-up ends once, as its records
+// or as its failure; the call lists' number search ends every search, also
+// with the store switched off.
+TEST_F(ContactSearchTest, AFailedLookUpEndsOnceAsAFailure) {
+  mdl::ContactNumberSearch search(account_);
+  std::vector<std::wstring> found;
+  std::vector<std::wstring> ended;
+  const auto a = search.ConnectOnSearchUpdated(
+      [&](const std::wstring& query, unsigned, const mdl::IContactSearch::Results&) { found.push_back(query); });
+  const auto b = search.ConnectOnSearchResult(
+      [&](const std::wstring& query, const std::wstring& message, int) { ended.push_back(query + L": " + message); });
+  search.Search(L"+4611");
+  store_.Fail(0, L"The address book did not answer within 10 s");
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(ended, std::vector<std::wstring>{L"+4611: The address book did not answer within 10 s"});
+
+  search.Search(L"+4622");
+  ASSERT_EQ(store_.lookups.size(), 2u);
+  EXPECT_FALSE(store_.lookups[1].byName);
+  store_.Answer(1, {FakeContactStore::Record(L"9", L"Gustav", L"+4622")});
+  EXPECT_EQ(found, std::vector<std::wstring>{L"+4622"});
+
+  store_.enabled = false;
+  search.Search(L"+4633");
+  EXPECT_EQ(store_.lookups.size(), 2u);
+  EXPECT_EQ(ended.back(), L"+4633: No desktop contact store");
 }
 
 TEST_F(ContactSearchTest, TheExtendedSearchSettingIsOnlyOnAtOne) {

@@ -36,7 +36,16 @@ class FakeContactStore : public ContactStore {
     return true;
   }
   bool SupportsExtendedSearch() override { return true; }
+  FailureSignal::Connection ConnectOnFailure(const FailureSignal::Slot& slot) override {
+    return failure.Connect(slot);
+  }
 
+  // Fails the look-up at `index` as a store that tells failures apart does:
+  // the failure, then the empty answer.
+  void Fail(std::size_t index, const std::wstring& message) {
+    failure(lookups.at(index).text, message, -1);
+    Answer(index, {});
+  }
   // Answers the look-up at `index` (the first is 0).
   void Answer(std::size_t index, const std::vector<Contact>& records) {
     const Asked& lookup = lookups.at(index);
@@ -54,6 +63,7 @@ class FakeContactStore : public ContactStore {
 
   std::vector<Asked> lookups;
   std::vector<bool> extendedSearch;
+  FailureSignal failure;
   bool enabled = true;
 
  private:
@@ -86,6 +96,9 @@ class ScopedContactStore {
         bool SetEnabled(bool on) override { return store.SetEnabled(on); }
         bool SetExtendedSearch(bool on) override { return store.SetExtendedSearch(on); }
         bool SupportsExtendedSearch() override { return store.SupportsExtendedSearch(); }
+        FailureSignal::Connection ConnectOnFailure(const FailureSignal::Slot& slot) override {
+          return store.ConnectOnFailure(slot);
+        }
         FakeContactStore& store;
       };
       return std::make_unique<Shared>(store);

@@ -1,0 +1,45 @@
+// A caller known only to the desktop's address books: Evolution Data Server
+// on the session's bus with a book the test fills, a call from sipp through
+// kamailio that carries only the number, and the call's row showing the
+// book's name for it.
+#include <gtest/gtest.h>
+
+#include "calls_fixture.h"
+#include "eds_session.h"
+#include "sipp_peer.h"
+
+namespace {
+
+using namespace callstest;
+
+class AddressBookEndToEnd : public CallsEndToEnd {
+ protected:
+  AddressBookEndToEnd() {
+    edstest::Person person;
+    person.givenName = "Marta";
+    person.familyName = "Lindqvist";
+    person.fullName = "Marta Lindqvist";
+    // Written as a person writes it; the call carries +442079460018.
+    person.business = "+44 (20) 7946-0018";
+    eds.Add({person});
+  }
+
+  // On the program's bus, before the program starts (SetUp).
+  edstest::EdsSession eds{TheTestsBus()};
+};
+
+TEST_F(AddressBookEndToEnd, AnIncomingNumberIsShownWithItsAddressBookName) {
+  sipfixture::SippPeer caller("uac_number_call_answered_then_bye.xml",
+                              {"-s", "alice", "-key", "caller", "+442079460018",
+                               "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Caller shown from the contact store: Marta Lindqvist"); }, 20s))
+      << session.Log();
+  EXPECT_TRUE(session.Logged("Address book ReverseLookup for +442079460018")) << session.Log();
+  Screenshot("call-row-address-book-caller");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
+}  // namespace

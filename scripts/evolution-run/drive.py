@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Drives Evolution with the VozeRudiv module through the accessibility bus:
+opens the Inbox's message, checks that the call bar offers the sender's
+numbers from the address book and the numbers the message holds, calls one
+of each and waits for the program's stand-in to have placed those calls; then ends the stand-in and checks the message that a
+program that does not run gives.
+
+drive.py <calls file> <screenshot folder> <stand-in pid>
+Exit 0 when every step held; each step waits for its condition up to a
+deadline, and a failed step says which it was."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+calls_file, shots, stand_in = sys.argv[1], sys.argv[2], int(sys.argv[3])
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def wait(what, condition, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = condition()
+        except gi.repository.GLib.Error:
+            value = None
+        if value:
+            return value
+        time.sleep(0.2)
+    shot("failed")
+    sys.exit("step failed: " + what)
+
+
+def shot(name):
+    subprocess.run([os.path.join(here, "shot.py"), os.path.join(shots, name + ".png")], check=False)
+
+
+def evolution():
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == "evolution":
+            return app
+    return None
+
+
+def find(root, matches, depth=0):
+    if root is None or depth > 40:
+        return None
+    try:
+        if matches(root):
+            return root
+        for i in range(root.get_child_count()):
+            found = find(root.get_child_at_index(i), matches, depth + 1)
+            if found is not None:
+                return found
+    except gi.repository.GLib.Error:
+        return None
+    return None
+
+
+def by_id(root, accessible_id):
+    return find(root, lambda a: a.get_accessible_id() == accessible_id)
+
+
+def showing(accessible):
+    return accessible is not None and accessible.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def click(accessible):
+    box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    x, y = box.x + box.width // 2, box.y + box.height // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=10)
+
+
+def calls():
+    with open(calls_file) as f:
+        return [line.strip() for line in f if line.strip() and line.strip() != "ready"]
+
+
+app = wait("Evolution is on the accessibility bus", evolution, 60)
+bar = wait("the call bar is in the main window", lambda: showing(by_id(app, "vozerudiv-bar")) and by_id(app, "vozerudiv-bar"), 60)
+status = wait("the status button says the program is signed in",
+              lambda: by_id(app, "vozerudiv-status"))
+inbox = wait("the folder tree shows the Inbox",
+             lambda: find(app, lambda a: a.get_role() == Atspi.Role.TABLE_CELL and (a.get_name() or "").startswith("Inbox")))
+click(inbox)
+# Evolution's "next unread message": the message of the test.
+wait("the Inbox is open", lambda: subprocess.run(["xdotool", "key", "--clearmodifiers", "period"], timeout=10).returncode == 0
+     and showing(by_id(app, "vozerudiv-message-numbers")) and by_id(app, "vozerudiv-message-numbers"), 30)
+button = by_id(app, "vozerudiv-message-numbers")
+if button.get_name() != "Call":
+    sys.exit("the numbers button reads %r, not 'Call'" % button.get_name())
+shot("1-message-with-numbers")
+
+# The sender is in the address book: the bar offers her numbers.
+contact = wait("the bar offers the sender's numbers",
+               lambda: by_id(app, "vozerudiv-numbers").get_name() == 'Call: "Smith, Ann"'
+               and by_id(app, "vozerudiv-numbers").get_state_set().contains(Atspi.StateType.SENSITIVE)
+               and by_id(app, "vozerudiv-numbers"), 30)
+click(contact)
+work = wait("the contact's menu shows her work number",
+            lambda: showing(by_id(app, "vozerudiv-number-1")) and by_id(app, "vozerudiv-number-1"))
+mobile = by_id(app, "vozerudiv-number-2")
+names = [work.get_name(), mobile.get_name() if mobile else None]
+if names != ["+46 8 555 0101", "070-5550102"]:
+    sys.exit("the contact's menu offers %r" % names)
+shot("1b-contact-numbers")
+click(work)
+wait("the program called the work number", lambda: calls() == ["here +4685550101@example.org"], 15)
+
+click(button)
+first = wait("the menu offers the message's first number", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
+second = by_id(app, "vozerudiv-message-number-2")
+names = [first.get_name(), second.get_name() if second else None]
+expected = ["08-123456    using VozeRudiv", "+46 (8) 123 4567    using VozeRudiv"]
+if names != expected:
+    sys.exit("the menu offers %r, not %r" % (names, expected))
+if by_id(app, "vozerudiv-message-number-3") is not None:
+    sys.exit("the menu offers a third number (the order's date or id)")
+shot("2-numbers-menu")
+click(first)
+wait("the program placed the call",
+     lambda: calls() == ["here +4685550101@example.org", "here 08123456@example.org"], 15)
+shot("3-call-placed")
+
+# The program ends: the same click says it does not run.
+os.kill(stand_in, signal.SIGTERM)
+time.sleep(0.5)
+click(button)
+first = wait("the menu shows again", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
+click(first)
+box = wait("a message says the program does not run",
+           lambda: find(app, lambda a: a.get_role() == Atspi.Role.LABEL and "is not running" in (a.get_name() or "")), 15)
+if box.get_name() != "VozeRudiv is not running. Please start VozeRudiv and try again":
+    sys.exit("the message reads %r" % box.get_name())
+shot("4-program-not-running")
+print("evolution-module-run: every step held; calls:", calls())
