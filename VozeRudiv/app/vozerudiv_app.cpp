@@ -84,7 +84,10 @@
 #include "infomessage/info_message_manager.h"
 #include "acdview/acd_view.h"
 #include "standardview/standard_view2.h"
+#include "collaboration/rudove_widget_panel.h"
+#include "pawidget/pa_widget_panel.h"
 #include "app/web_pages.h"
+#include "engine/webquery/call_service.h"
 #include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
 #include "liveaid/live_aid_manager.h"
@@ -898,6 +901,9 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   StandardViewServices views;
   views.appState = account_ ? account_->GetAppStateManager() : nullptr;
   if (account_) {
+    // The window follows each new configuration (its server tabs, the
+    // attendant and collaboration pages).
+    services.remoteSettingsManager = account_->GetRemoteSettingsManager();
     services.queues = account_->GetQueueManager();
     if (mdl::IMwiManager* mwi = account_->GetMwiManager()) {
       views.messageWaiting = mwi;
@@ -930,7 +936,20 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     const auto server = engine_ ? engine_->GetWebServer() : boost::shared_ptr<mdl::webserver::HttpServer>();
     return server ? server->GetPort() : 0u;
   };
-  views.createWebPage = [widgets](const WebPageRequest& request) { return CreateWebPage(request, widgets); };
+  MakeWebWidgetServices();
+  // The attendant and collaboration pages are panels of their own; the
+  // widgets' and the reseller's, the widget panels.
+  views.createWebPage = [this, widgets](const WebPageRequest& request) -> wxWindow* {
+    if (request.kind == WebPageRequest::Attendant) return new PAWidgetPanel(request.parent, *paServices_);
+    if (request.kind == WebPageRequest::Collaboration) return new RudoveWidgetPanel(request.parent, *collabServices_);
+    return CreateWebPage(request, widgets);
+  };
+  views.reloadAttendantPage = [](wxWindow* page) {
+    if (auto* pa = dynamic_cast<PAWidgetPanel*>(page)) pa->Reload();
+  };
+  views.checkCollaborationAlive = [](wxWindow* page) {
+    if (auto* collaboration = dynamic_cast<RudoveWidgetPanel*>(page)) collaboration->CheckRudoveAlive();
+  };
   if (kind == AcdWindow) {
     AcdViewServices acd;
     acd.callWindow = std::move(views);

@@ -65,6 +65,8 @@ class ResourceLoader;
 class StandardView2;
 class AcdView;
 class SignInFlow;
+struct CollabServices;
+struct PaServices;
 class ServicesBrowser;
 
 // The program: starts the engine, owns the settings, the branding and the
@@ -193,6 +195,9 @@ class VozeRudivApp : public wxApp,
   // Help > Legal information and Privacy policy: the configuration's pages.
   void OnOpenServerPage(wxCommandEvent& event);
   void ShowStatus(const std::wstring& text);
+  // What the attendant and collaboration pages take from the program
+  // (web_widget_services.cpp): made once, before the main window.
+  void MakeWebWidgetServices();
   void OnCommandAbout(wxCommandEvent& event);
   void OnCommandOptions(wxCommandEvent& event);
   // The tray icon: made once the account exists, stopped first at the end.
@@ -257,6 +262,8 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
+  std::unique_ptr<CollabServices> collabServices_;
+  std::unique_ptr<PaServices> paServices_;
   std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -13,7 +15,10 @@ namespace gui {
 // A main window's copy of the collaboration service's credentials: the
 // last fetch result that held both the credentials and the access token,
 // and the organisation id of each linked domain. Held by value in the
-// window, so it lives as long as the window. GUI thread.
+// window, so it lives as long as the window. A domain the credentials do
+// not name asks for fresh ones, at most once per five minutes per domain;
+// the views hear of new ones through the changed signal and ask again.
+// GUI thread.
 class MoxtraDetails {
  public:
   MoxtraDetails() = default;
@@ -28,6 +33,17 @@ class MoxtraDetails {
   // fetch starts, and it stays while the service is off: a fetch someone
   // else starts later still reaches these details.
   void FetchMoxtraCreds();
+  // What a view does once while it is built: connect and ask.
+  void Init() { FetchMoxtraCreds(); }
+
+  static constexpr long long kThrottleMs = 300000;
+  // The organisation of a contact's domain: "" for the user's own domain,
+  // "internal" and "fnr", before any credentials came, and for a domain
+  // they do not name, which asks for fresh credentials unless that was done
+  // for it within the last 300 000 ms (or the clock went back since).
+  std::wstring GetOrgidForDomain(const std::wstring& domain);
+  // Milliseconds of the wall clock; tests move their own.
+  void SetClock(std::function<long long()> nowMs) { nowMs_ = std::move(nowMs); }
 
   // Keeps a result that holds both the credentials and the token and
   // announces it; any other result leaves what the details held.
@@ -44,6 +60,9 @@ class MoxtraDetails {
   boost::signals2::connection ConnectChanged(const boost::signals2::signal<void()>::slot_type& slot) {
     return changed_.connect(slot);
   }
+  boost::signals2::connection ConnectOnCredentialsUpdated(const boost::signals2::signal<void()>::slot_type& slot) {
+    return ConnectChanged(slot);
+  }
 
   // To the access object's completion signal; empty until the first fetch.
   boost::signals2::scoped_connection credsFetchConnection;
@@ -52,6 +71,9 @@ class MoxtraDetails {
   bool hasResult_ = false;
   mdl::moxtra::IMoxtra::Result result_;
   boost::signals2::signal<void()> changed_;
+  // When a fetch was last asked for because of each domain.
+  std::map<std::wstring, long long> pendingFetches_;
+  std::function<long long()> nowMs_;
 };
 
 }  // namespace gui

@@ -1,5 +1,7 @@
 #include "frame/abstract_view.h"
 
+#include "engine/moxtra/imoxtra.h"
+
 #include <algorithm>
 
 #include <boost/format.hpp>
@@ -702,8 +704,15 @@ void AbstractView::OnUserAccountEvent(const mdl::UserAccountEventPtr& event) {
   }
 }
 
-void AbstractView::OnRemoteSettingsUpdated(const mdl::IRemoteSettings&, const mdl::IRemoteSettings&) {
+void AbstractView::OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings&) {
   BLOG_DEBUG(eventhandler) << L"Handle Remote Settings Updated";
+  // The collaboration access fetches only while the configuration enables
+  // the service.
+  if (services_.account) {
+    if (const auto collaboration = services_.account->GetMoxtra()) {
+      collaboration->SetRudoveEnabled(now.IsRudoveCollaborationEnabled());
+    }
+  }
   UpdateRoleAndCallMenus();
   UpdateLegalMenuItems();
   UpdateUCAnalyticsMenuItem();

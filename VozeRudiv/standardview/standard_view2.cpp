@@ -56,6 +56,9 @@
 #include "standardview/dial_typed.h"
 #include "standardview/placeholder_page.h"
 #include "standardview/view_audio_services.h"
+#include "collaboration/collab_events.h"
+#include "collaboration/widget_page.h"
+#include "webengine/page_scripts.h"
 
 namespace gui {
 
@@ -96,6 +99,7 @@ int DefaultWindowWidth() { return std::max(100, wxGetClientDisplayRect().GetWidt
 StandardView2::StandardView2(FrameServices services, StandardViewServices viewServices)
     : AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), viewServices_(std::move(viewServices)) {
   Bind(wxEVT_KWEND_TAB_CHANGED, &StandardView2::OnTabChanged, this);
+  Bind(wxEVT_SHOW_STREAM, &StandardView2::OnShowStream, this);
   Bind(wxEVT_ICONIZE, &StandardView2::OnMinimize, this);
   Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
   for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent})
@@ -750,7 +754,10 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     if (tabControl_->GetSelectedTabId() == TabRudove) tabControl_->SelectTab(HomeTabId(), true);
     tabControl_->DeleteTab(TabRudove);
     rudoveWidgetPanel_ = nullptr;
-  } else if (!rudoveWidgetPanel_) {
+  } else if (rudoveWidgetPanel_) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Check if Rudove is alive";
+    if (viewServices_.checkCollaborationAlive) viewServices_.checkCollaborationAlive(rudoveWidgetPanel_);
+  } else {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
     rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel", WebPageRequest::Collaboration, TabRudove);
     tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
@@ -771,9 +778,45 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
   }
   if (layout_ == LayoutRazeverIdiravuri && now.GetRazeverIdiravuriUrl() != before.GetRazeverIdiravuriUrl()) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Reload Razever Idiravuri as URL has changed";
+    if (paWidgetPanel_ && viewServices_.reloadAttendantPage) viewServices_.reloadAttendantPage(paWidgetPanel_);
   }
   Layout();
   Refresh();
+}
+
+void StandardView2::OnShowStream(wxCommandEvent& event) {
+  BLOG_DEBUG(eventhandler) << L"Handle Show Stream";
+  event.Skip();
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"OnShowStream called when we dont have the widget";
+    return;
+  }
+  tabControl_->SelectTab(TabRudove, true);
+  // The binder id is outside text: a string literal it cannot leave.
+  page->RunScript(L"startTimelineUsingService(" + pagescripts::JsonString(event.GetString().ToStdWstring()) + L");");
+}
+
+void StandardView2::RunRudoveScript(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Run specific script on Rudove tab\r\n" << script;
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"RunRudoveScript called when we dont have the widget";
+    return;
+  }
+  if (!script.empty()) page->RunScript(script);
+}
+
+void StandardView2::ShowMoxtraRudove(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Rudove tab with specific script\r\n" << script;
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"ShowMoxtraRudove called when we dont have the widget";
+    return;
+  }
+  if (!script.empty()) page->RunScript(script);
+  tabControl_->SelectTab(TabRudove, true);
+  Layout();
 }
 
 void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event) {
@@ -784,6 +827,10 @@ void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& eve
                        (kind == mdl::UserAccountEvent::SignedOut && (reason == 2 || reason == 3 || reason == 4)) ||
                        kind == mdl::UserAccountEvent::NetworkStateUnknown;
   if (cleanUp) RemoveServerTabs();
+  if (kind == mdl::UserAccountEvent::SignedIn && layout_ == LayoutRazeverIdiravuri && paWidgetPanel_ &&
+      viewServices_.reloadAttendantPage) {
+    viewServices_.reloadAttendantPage(paWidgetPanel_);
+  }
 }
 
 void StandardView2::RemoveServerTabs() {

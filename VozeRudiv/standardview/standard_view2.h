@@ -93,6 +93,11 @@ class StandardView2 : public AbstractView {
   void UpdateMessageBadges();
   // A web page reported its title (widget and reseller tabs).
   void OnTabTitleChanged(IKwendTab* tab, const std::wstring& title);
+  // The collaboration tab: a binder's timeline, a script with and without
+  // bringing the tab forward.
+  void OnShowStream(wxCommandEvent& event);
+  void RunRudoveScript(const std::wstring& script) override;
+  void ShowMoxtraRudove(const std::wstring& script);
 
   // Calls a number or address as typed: true when a call was placed.
   bool Dial(const std::wstring& text);

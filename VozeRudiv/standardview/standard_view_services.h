@@ -56,6 +56,11 @@ struct StandardViewServices {
   std::function<wxWindow*(const WebPageRequest& request)> createWebPage;
   // The plain view's widget tabs on its notebook; empty: none.
   std::function<std::unique_ptr<WidgetTabManager>(TabControl* tabs)> widgetTabs;
+  // The attendant page loaded again (its address changed, the account
+  // signed in) and the collaboration page's liveness check, on the pages
+  // createWebPage made. Empty: nothing.
+  std::function<void(wxWindow* page)> reloadAttendantPage;
+  std::function<void(wxWindow* page)> checkCollaborationAlive;
   // Opens the chat with a contact of the contact list; empty: no chat.
   std::function<void(mdl::Contact&)> openChat;
   // The program's SMS windows; empty: no SMS from the contact list.

@@ -17,6 +17,7 @@
 #include "engine/http/test/fake_account.h"
 #include "engine/moxtra/moxtra.h"
 #include "engine/orvelapi/api_request_queue.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -170,6 +171,47 @@ TEST_F(MoxtraDetailsTest, WithoutAnAccountOrItsAccessNothingHappens) {
     EXPECT_FALSE(window.details.HasCredentials());
     account_.moxtra = moxtra;
   }
+}
+
+// The contact rows' question: the organisation of a contact's domain, from
+// the credentials the server handed out, a fetch per unknown domain at
+// most every five minutes.
+TEST_F(MoxtraDetailsTest, OrganisationsOfDomainsAndAFetchPerUnknownDomainAtMostEveryFiveMinutes) {
+  mdl::RemoteSettings remote(
+      "<user-info><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>");
+  services_.remoteSettings = &remote;
+  long long now = 1000000;
+  Window window;
+  window.details.SetClock([&] { return now; });
+  EXPECT_EQ(L"", window.details.GetOrgidForDomain(L"b.example")) << "nothing known yet";
+  testsupport::RunLoopFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(server_.Requests().empty()) << "before the first credentials nothing is fetched";
+  window.details.Init();
+  ASSERT_TRUE(WaitCompleted(1));
+  const auto fetches = [&] { return server_.RequestsTo(kCredentialsPath).size(); };
+  for (const wchar_t* local : {L"example.org", L"internal", L"fnr"}) {
+    EXPECT_EQ(L"", window.details.GetOrgidForDomain(local)) << local;
+  }
+  EXPECT_EQ(L"A1", window.details.GetOrgidForDomain(L"a.example"));
+  EXPECT_EQ(1u, fetches());
+  const struct {
+    const char* name;
+    long long at;
+    std::size_t fetches;
+  } steps[] = {
+      {"an unknown domain asks", 1000000, 2},
+      {"300 000 ms later it still waits", 1300000, 2},
+      {"a clock set back counts as a fetch under way", 900000, 2},
+      {"past the five minutes it asks again", 1300001, 3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    now = step.at;
+    EXPECT_EQ(L"", window.details.GetOrgidForDomain(L"b.example"));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fetches() >= step.fetches && !account_.moxtra->IsFetching(); }));
+    EXPECT_EQ(step.fetches, fetches());
+  }
+  services_.remoteSettings = nullptr;
 }
 
 }  // namespace

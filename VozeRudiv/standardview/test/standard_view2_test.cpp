@@ -38,6 +38,8 @@
 #include "history/comm_history_list_window.h"
 #include "history/history_panels.h"
 #include "history_doubles.h"
+#include "collaboration/collab_events.h"
+#include "collaboration/widget_page.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "widgets/widget_panel.h"
 #include <wx/webview.h>
@@ -440,6 +442,40 @@ TEST_F(StandardView2Test, TheCollaborationTabFollowsTheConfiguration) {
   Configure(Document("", ""));
   EXPECT_EQ(view->GetKwendTabControl()->GetTab(View::TabRudove), nullptr);
   EXPECT_EQ(Selected(), View::TabContacts) << "the home tab";
+}
+
+// The collaboration page as the window drives it: a binder's timeline
+// brings the tab forward, a script runs with or without doing so.
+struct RecordingCollaborationPage : wxPanel, gui::IWidgetPage {
+  explicit RecordingCollaborationPage(wxWindow* parent) : wxPanel(parent) {}
+  void LoadUrl(const std::wstring&) override {}
+  void RunScript(const std::wstring& script) override { scripts.push_back(script); }
+  std::vector<std::wstring> scripts;
+};
+
+TEST_F(StandardView2Test, TheCollaborationTabShowsABindersTimelineAndRunsScripts) {
+  RecordingCollaborationPage* page = nullptr;
+  viewServices.createWebPage = [&](const gui::WebPageRequest& request) -> wxWindow* {
+    if (request.kind != gui::WebPageRequest::Collaboration) return nullptr;
+    return page = new RecordingCollaborationPage(request.parent);
+  };
+  Make(View::LayoutStandard);
+  view->RunRudoveScript(L"x();");  // no tab yet: nothing
+  SignIn(Document("", "", true));
+  ASSERT_NE(nullptr, page);
+  view->RunRudoveScript(L"updateSelectedDeviceID(\"d1\")");
+  EXPECT_EQ(Selected(), View::TabContacts) << "a script alone leaves the tab";
+  wxCommandEvent stream(gui::wxEVT_SHOW_STREAM, page->GetId());
+  stream.SetString(L"b1\"); alert(1); (\"");
+  stream.SetEventObject(page);
+  page->ProcessWindowEvent(stream);
+  EXPECT_EQ(Selected(), View::TabRudove);
+  view->GetKwendTabControl()->SelectTab(View::TabContacts, false);
+  view->ShowMoxtraRudove(L"");
+  EXPECT_EQ(Selected(), View::TabRudove) << "an empty script still brings the tab forward";
+  EXPECT_EQ((std::vector<std::wstring>{L"updateSelectedDeviceID(\"d1\")",
+                                       L"startTimelineUsingService(\"b1\\\"); alert(1); (\\\"\");"}),
+            page->scripts);
 }
 
 // Both badges are set as soon as both tabs exist, the voicemail one too.

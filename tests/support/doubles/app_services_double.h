@@ -15,6 +15,7 @@ struct AppServicesDouble : mdl::IAppServices {
   ~AppServicesDouble() override { gui::RegisterAppServices(nullptr, nullptr); }
 
   mdl::IUserAccount* account = nullptr;
+  mdl::IRemoteSettings* remoteSettings = nullptr;
 
   mdl::IEngine* GetEngine() override { return nullptr; }
   mdl::ISettingsManager* GetSettingsManager() override { return nullptr; }
@@ -27,7 +28,7 @@ struct AppServicesDouble : mdl::IAppServices {
   mdl::ICTICallManager* GetCTICallManager() override { return nullptr; }
   mdl::ICallManager* GetCallManager() override { return nullptr; }
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override { return nullptr; }
-  mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
+  mdl::IRemoteSettings* GetRemoteSettings() override { return remoteSettings; }
   gui::IImFrameManager* GetImFrameManager() override { return nullptr; }
   gui::ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   gui::InfoMessageManager* GetInfoMessageManager() override { return nullptr; }

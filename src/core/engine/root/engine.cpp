@@ -186,6 +186,22 @@ void Engine::SetContactActions(IContactActions* actions) {
   if (contactHandler_) contactHandler_->SetActions(actions);
 }
 
+JavascriptQueryResult Engine::DispatchPageQuery(const boost::property_tree::wptree& query) {
+  return queryRouter_ ? queryRouter_->Dispatch(query) : JavascriptQueryResult();
+}
+
+void Engine::SendQueuesToPages() {
+  for (const auto& events : accountEvents_) events->OnQueuesUpdated();
+}
+
+void Engine::SendCallsToPages() {
+  for (const auto& events : callServices_) events->SendOngoingCalls();
+}
+
+void Engine::SendRemoteCallsToPages() {
+  for (const auto& events : accountEvents_) events->SendRemoteCalls();
+}
+
 IUserAccount* Engine::QueryAccount() const {
   return ownedAccounts_.empty() ? nullptr : ownedAccounts_.front().get();
 }

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include <boost/noncopyable.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "engine/call_media/call_leg_makers.h"
 #include "engine/iengine.h"
+#include "engine/webquery/javascript_query_result.h"
 #include "platform/inetwork_monitor.h"
 #include "sip_manager/iuser_account_lookup.h"
 #include "sip_manager/iuser_profile_selector.h"
@@ -119,6 +121,15 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   // The local web server; null when the options asked for none or no port
   // could be bound.
   boost::shared_ptr<webserver::HttpServer> GetWebServer() const { return webServer_; }
+  // An embedded page's query (the attendant page's calls, contacts, logs,
+  // searches and remote calls), answered as the web server's endpoint
+  // answers it; unanswered while there is no web server. GUI thread.
+  JavascriptQueryResult DispatchPageQuery(const boost::property_tree::wptree& query);
+  // What a page that has just loaded asks for: the queue event, every
+  // followed call's status, the remote calls, as page events.
+  void SendQueuesToPages();
+  void SendCallsToPages();
+  void SendRemoteCallsToPages();
 
   // The account of this run, on the engine's monitors, settings and user
   // agent; the engine keeps it and files it under its id. Needs a started

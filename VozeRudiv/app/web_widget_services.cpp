@@ -1,0 +1,112 @@
+// What the attendant and collaboration pages take from the running program.
+#include <langinfo.h>
+
+#include <cstring>
+
+#include <boost/property_tree/ptree.hpp>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include "alerthandler/alert_handler.h"
+#include "app/vozerudiv_app.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
+#include "engine/call/call_to_uri.h"
+#include "collaboration/collab_services.h"
+#include "engine/account/iuser_ticket_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/root/engine.h"
+#include "engine/useraccount/user_account.h"
+#include "frame/abstract_view.h"
+#include "frame/command_ids.h"
+#include "pawidget/pa_widget_panel.h"
+#include "platform/platform_utils.h"
+#include "settings/app_settings.h"
+#include "settings/settings_manager.h"
+#include "standardview/standard_view2.h"
+
+namespace gui {
+
+namespace {
+
+// The locale's time format names an AM/PM marker.
+bool LocaleUses12HourClock() {
+  const char* format = nl_langinfo(T_FMT);
+  return format != nullptr && (std::strstr(format, "%p") != nullptr || std::strstr(format, "%r") != nullptr ||
+                               std::strstr(format, "%I") != nullptr);
+}
+
+}  // namespace
+
+void VozeRudivApp::MakeWebWidgetServices() {
+  if (collabServices_) return;
+  collabServices_ = std::make_unique<CollabServices>();
+  CollabServices& collab = *collabServices_;
+  collab.moxtra = [this] { return account_ ? account_->GetMoxtra() : nullptr; };
+  collab.remoteSettings = [this]() -> const mdl::IRemoteSettings* {
+    return account_ ? account_->GetRemoteSettings().get() : nullptr;
+  };
+  collab.settings = settings_.get();
+  collab.overrideBaseUrl = [this] {
+    return branding_ ? branding_->GetString(L"/general/rudove-override-url", L"") : std::wstring();
+  };
+  collab.callsTicket = [this] {
+    mdl::IUserTicketManager* tickets = account_ ? account_->GetUserTicketManager() : nullptr;
+    return tickets ? tickets->GetTicket(mdl::TicketCalls) : std::wstring();
+  };
+  collab.developmentEnabled = options_.rudoveDev;
+  collab.timers = &mdl::GlibTimerSource();
+  collab.openInBrowser = [](const std::wstring& url) { wxLaunchDefaultBrowser(url); };
+  collab.placeCall = [this](const std::wstring& uri) {
+    // A name-address that does not parse throws: the page's query fails.
+    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) mdl::CreateOutgoingCallTo(*calls, uri);
+  };
+  collab.requestAttention = [this] {
+    if (alertHandler_) alertHandler_->RequestUserAttention();
+  };
+  collab.alertMessage = [this] {
+    if (alertHandler_) alertHandler_->AlertMessage();
+  };
+  collab.appActive = [this] { return IsActive() && !(frame_ && frame_->IsIconized()); };
+  collab.copyText = [](const std::wstring& text) {
+    wxClipboardLocker clipboard;
+    if (!!clipboard) wxTheClipboard->SetData(new wxTextDataObject(text));
+  };
+  collab.openConferenceDialog = [this] {
+    if (!frame_) return;
+    wxCommandEvent meeting(wxEVT_MENU, cmd::kScheduleMeeting);
+    wxPostEvent(frame_, meeting);
+  };
+  collab.timeZoneId = [] { return GetCurrentTimeZoneId(); };
+  collab.uses12HourClock = &LocaleUses12HourClock;
+
+  paServices_ = std::make_unique<PaServices>();
+  PaServices& pa = *paServices_;
+  pa.remoteSettings = collab.remoteSettings;
+  pa.settings = settings_.get();
+  pa.urlOverride = options_.paUrl;
+  pa.developmentEnabled = options_.paDev;
+  pa.callsTicket = collab.callsTicket;
+  pa.timeZoneId = collab.timeZoneId;
+  pa.uses12HourClock = collab.uses12HourClock;
+  pa.engineQuery = [this](const boost::property_tree::wptree& query) {
+    return engine_ ? engine_->DispatchPageQuery(query) : mdl::JavascriptQueryResult();
+  };
+  pa.sendQueues = [this] {
+    if (engine_) engine_->SendQueuesToPages();
+  };
+  pa.sendOngoingCalls = [this] {
+    if (engine_) engine_->SendCallsToPages();
+  };
+  pa.sendRemoteCalls = [this] {
+    if (engine_) engine_->SendRemoteCallsToPages();
+  };
+  pa.showCalls = [this] {
+    if (!frame_) return false;
+    frame_->ShowCalls();
+    return true;
+  };
+  pa.openInBrowser = collab.openInBrowser;
+}
+
+}  // namespace gui

@@ -1,0 +1,211 @@
+// The attendant panel with a stand-in attendant page: its address, the
+// queries it serves itself and those it hands on, and the page events it
+// runs in the page exactly as they were posted.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "brisolutils/json_input.h"
+#include "brisolutils/notification_base.h"
+#include "brisolutils/notification_centre.h"
+#include "brisolutils/text_conversions.h"
+#include "collaboration/web_widget_view.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/settings/settings_batch.h"
+#include "fixtures/fake_server/fake_server.h"
+#include "gui/pump.h"
+#include "pawidget/pa_widget_panel.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::gui::PumpUntil;
+
+// Shows each event's type and keeps the last event's text for the test.
+const char kAttendantPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>attendant</title></head>
+<body><h2>Attendant</h2><ul id="events"></ul><script>
+var seen=[];window.vozerudivEventService={vozerudivEvent:function(text){var e=JSON.parse(text);seen.push(e.eventType);
+var li=document.createElement('li');li.textContent=e.eventType;document.getElementById('events').appendChild(li);
+window.lastEvent=text;document.title='events|'+seen.join('|');}};
+function ask(o){window.cefQuery({request:JSON.stringify(o),onSuccess:function(r){document.title='answer ok ['+r+']';},
+  onFailure:function(c,m){document.title='answer failed '+c+' ['+m+']';}});}
+document.title='ready';
+</script></body></html>)";
+
+class PaPanel : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+    site.Script("GET", "/pa/index.html", testsupport::FakeAnswer(200, kAttendantPage).Header("Content-Type", "text/html"));
+    Configure("<webattendant-url>" + site.Url("/pa/index.html") + "</webattendant-url>");
+    services.remoteSettings = [this] { return remote.get(); };
+    services.settings = &settings;
+    services.callsTicket = [] { return std::wstring(L"tk"); };
+    services.timeZoneId = [] { return std::wstring(L"Europe/Stockholm"); };
+    services.uses12HourClock = [] { return false; };
+    services.engineQuery = [this](const boost::property_tree::wptree& q) {
+      handedOn.push_back(q.get<std::wstring>(L"eventType"));
+      return mdl::JavascriptQueryResult(std::wstring(L"{}"));
+    };
+    services.sendQueues = [this] { Post(LR"({"eventType":"queueEvent"})"); };
+    services.sendOngoingCalls = [this] { Post(LR"({"eventType":"callStatus"})"); };
+    services.sendRemoteCalls = [this] { Post(LR"({"eventType":"remoteCallCreated"})"); };
+    services.showCalls = [this] { return mainWindow; };
+    services.keyBindings = [] {
+      return std::vector<gui::PaServices::KeyBinding>{
+          {L"call-answer", 2, 65}, {L"view-dialfield", 2, 70}, {L"pa-blind-transfer", 5, 84}};
+    };
+  }
+  void TearDown() override {
+    if (frame) frame->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+  void Configure(const std::string& configuration) {
+    remote = std::make_unique<mdl::RemoteSettings>(
+        "<user-info><user-settings><user-id>u1</user-id><locale><country>GB</country><language>en</language>"
+        "</locale></user-settings><sip-server-settings><domain>dom</domain></sip-server-settings>"
+        "<configuration-settings><set-presence-url>https://pbx.example.org/p</set-presence-url>" +
+        configuration + "</configuration-settings></user-info>");
+  }
+  void Set(const std::wstring& key, const std::wstring& value) {
+    mdl::SettingsBatch batch(settings, true);
+    batch.SetString(key, value);
+  }
+  static void Post(const std::wstring& json) {
+    mdl::NotificationCentre::Instance()->Post(boost::make_shared<mdl::NotificationBase>(L"JAVASCRIPT_EVENT", boost::any(json)));
+  }
+  gui::PAWidgetPanel& Open() {
+    frame = new wxFrame(nullptr, wxID_ANY, "Attendant", wxDefaultPosition, wxSize(640, 480));
+    panel = new gui::PAWidgetPanel(frame, services);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    EXPECT_TRUE(PumpUntil([&] { return Title() == "ready"; }, 30s)) << Title();
+    return *panel;
+  }
+  std::string Title() { return panel->GetView().GetWebView()->GetCurrentTitle().utf8_string(); }
+  std::string Run(const std::string& script) {
+    wxString out;
+    panel->GetView().GetWebView()->RunScript(wxString::FromUTF8(script), &out);
+    return out.utf8_string();
+  }
+
+  testsupport::TempDir dir, siteDir;
+  testsupport::FakeServer site{siteDir.Path()};
+  mdl::SettingsManager settings{mdl::SettingsLocation{dir.Path() / "config.dat", dir.Path() / "data"},
+                                boost::make_shared<mdl::UserKeySecurity>(dir.Path() / "protection.key")};
+  std::unique_ptr<mdl::RemoteSettings> remote;
+  gui::PaServices services;
+  std::vector<std::wstring> handedOn;
+  bool mainWindow = true;
+  wxFrame* frame = nullptr;
+  gui::PAWidgetPanel* panel = nullptr;
+};
+
+TEST_F(PaPanel, TheAddressCarriesTheUserAndSettingsEncoded) {
+  gui::PAWidgetPanel& pa = Open();
+  const std::wstring base = brisol::Utf8ToWide(site.Url("/pa/index.html"));
+  const struct {
+    const char* name;
+    std::string configuration;
+    std::wstring device, instance, override, preview;
+    bool dev;
+    std::wstring expected;
+  } rows[] = {
+      {"soft with an instance", "", L"soft", L"<abc> ", L"", L"0", false,
+       base + L"?host=https%3A%2F%2Fpbx.example.org&userId=u1&domain=dom&uniqueId=u1%40dom&locale=en-GB"
+              L"&timezone=Europe%2FStockholm&hour12=false&selectedDevice=soft&instanceId=abc&t=tk"},
+      {"another device: no instance; preview", "", L"mobile", L"<abc> ", L"", L"1", false,
+       base + L"?host=https%3A%2F%2Fpbx.example.org&userId=u1&domain=dom&uniqueId=u1%40dom&locale=en-GB"
+              L"&timezone=Europe%2FStockholm&hour12=false&selectedDevice=mobile&t=tk&previewEnabled=true"},
+      {"the command line's address with a query, development before preview", "", L"soft", L"",
+       L"http://dev.example/pa?x=1", L"1", true, L"http://dev.example/pa?x=1&host=https%3A%2F%2Fpbx.example.org&userId=u1&domain=dom&uniqueId=u1%40dom"
+             L"&locale=en-GB&timezone=Europe%2FStockholm&hour12=false&selectedDevice=soft&t=tk&developmentEnabled=true"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Set(L"/advanced-call-options/answer-place-type", row.device);
+    Set(L"/server/instance", row.instance);
+    Set(L"/general/enable-pa-preview-mode", row.preview);
+    services.urlOverride = row.override;
+    services.developmentEnabled = row.dev;
+    EXPECT_EQ(row.expected, pa.BuildWidgetUrl());
+  }
+  services.urlOverride.clear();
+  Configure("");
+  EXPECT_EQ(L"", pa.BuildWidgetUrl()) << "no attendant address: nothing to load";
+  const std::size_t loads = site.RequestsTo("/pa/index.html").size();
+  pa.Reload();
+  EXPECT_EQ(loads, site.RequestsTo("/pa/index.html").size());
+}
+
+TEST_F(PaPanel, ThePagesQueriesAreServedOrHandedOn) {
+  Open();
+  const struct {
+    const char* query;
+    const char* answer;
+    bool mainWindow;
+  } rows[] = {
+      {"{eventType:'eventAPI'}", "answer failed 1 [Invalid Query]", true},
+      {"{eventType:'eventAPI',requestType:'Other'}", "answer failed 1 [Unknown request]", true},
+      {"{eventType:'eventAPI',requestType:'GetLoadEvents'}", "answer failed 1 [Failed to process]", false},
+      {"{eventType:'keyboardShortcutsAPI',requestType:'GetKeyboardShortcuts'}", "answer ok []", true},
+      {"{eventType:'callAPI',requestType:'Get',event:{}}", "answer ok [{}]", true},
+      {"{requestType:'Get'}", "answer failed 1 [Could not handle json document]", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.query);
+    mainWindow = row.mainWindow;
+    panel->GetView().RunScript(brisol::Utf8ToWide(std::string("ask(") + row.query + ")"));
+    ASSERT_TRUE(PumpUntil([&] { return Title() == row.answer; }, 10s)) << Title();
+    panel->GetView().RunScript(L"document.title='next'");
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "next"; }, 10s));
+  }
+  EXPECT_EQ(std::vector<std::wstring>{L"callAPI"}, handedOn);
+}
+
+TEST_F(PaPanel, LoadEventsInOrderAndEventsReachThePageExactly) {
+  Open();
+  panel->GetView().RunScript(L"ask({eventType:'eventAPI',requestType:'GetLoadEvents'})");
+  ASSERT_TRUE(PumpUntil([&] { return Title() == "answer ok []"; }, 10s)) << Title();
+  EXPECT_EQ("\"voicemailConfiguredEvent|queueEvent|callStatus|remoteCallCreated|ctiConfigDetailsEvent\"",
+            Run("JSON.stringify(seen.join('|'))"));
+
+  // A caller's name with a quote, a backslash, a line break and U+2028.
+  const std::wstring json = L"{\n  \"eventType\": \"callStatus\",\n  \"name\": \"O'Brien \\\\ \u2028 \\\"x\\\"\"\n}";
+  Post(json);
+  std::wstring line = json;
+  for (wchar_t& c : line) if (c == L'\n') c = L' ';
+  ASSERT_TRUE(PumpUntil([&] { const std::string t = Title();
+    return t.size() > 32 && t.substr(t.size() - 32) == "ctiConfigDetailsEvent|callStatus"; }, 10s)) << Title();
+  EXPECT_EQ(brisol::WideToUtf8(line), Run("window.lastEvent"));
+
+  panel->GetView().RunScript(L"ask({eventType:'keyboardShortcutsAPI',requestType:'GetKeyboardShortcuts'})");
+  ASSERT_TRUE(PumpUntil([&] { return Title().find("keyboardShortcutsEvent") != std::string::npos || Title() == "answer ok []"; }, 10s));
+  const boost::property_tree::wptree shortcuts = brisol::ReadJsonTree(brisol::Utf8ToWide(Run("window.lastEvent")));
+  std::vector<std::wstring> listed;
+  for (const auto& [key, element] : shortcuts.get_child(L"keyboardShortcuts")) {
+    listed.push_back(element.get<std::wstring>(L"name") + L" " + element.get<std::wstring>(L"flag") + L" " +
+                     element.get<std::wstring>(L"keyCode"));
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"call-answer 2 65", L"pa-blind-transfer 5 84"}), listed);
+
+  Post(L"{\"eventType\":\"onlyForTheEngine\"}");
+  mdl::NotificationCentre::Instance()->Post(boost::make_shared<mdl::NotificationBase>(L"OTHER", boost::any(std::wstring(L"{\"eventType\":\"x\"}"))));
+  ASSERT_TRUE(PumpUntil([&] { return Title().find("onlyForTheEngine") != std::string::npos; }, 10s));
+  EXPECT_EQ(std::string::npos, Title().find("|x")) << "only page events reach the page";
+}
+
+}  // namespace
