@@ -36,6 +36,10 @@ def hands_shared_manager(path, texts, depth=3):
     takes it from GetShared(), or is itself made so (a handler that passes
     its own manager on to a notice it owns), up to `depth` makers deep."""
     classes = set(CLASS.findall(texts[path]))
+    # A class that makes its only instance itself, on the application's
+    # manager (a singleton's GetInstance).
+    if "LiveAidManager::GetShared()" in texts[path] and any(re.search(rf"new\s+{c}\s*\(", texts[path]) for c in classes):
+        return True
     makers = [p for p, t in texts.items() if p != path and any(re.search(rf"\b{c}\b", t) for c in classes)]
     return bool(makers) and all("LiveAidManager::GetShared()" in texts[p] or
                                 (depth > 0 and hands_shared_manager(p, texts, depth - 1)) for p in makers)

@@ -105,8 +105,16 @@ TEST_F(DockingFrameTest, DockedTheBarSpansTheScreenAtItsEdgeWithoutTitleAndOther
 }
 
 TEST_F(DockingFrameTest, UndockingBringsBackTheFloatingPlaceAndFreesTheStrip) {
+  // Each step once the window manager has made it, as a user's clicks come.
+  const wxRect screen = Screen();
   bar_->Dock(gui::wxDockingFrame::DockTop);
+  ASSERT_TRUE(PumpUntil([&] { return acdtest::ScreenArea(*bar_).y == 0 && acdtest::FrameTop(*bar_) == 0; }))
+      << Where();
   bar_->Dock(gui::wxDockingFrame::DockBottom);
+  ASSERT_TRUE(PumpUntil([&] {
+    const acdtest::Area a = acdtest::ScreenArea(*bar_);
+    return a.height > 0 && a.y + a.height == screen.height && acdtest::FrameTop(*bar_) == 0;
+  })) << Where();
   bar_->Undock();
   EXPECT_FALSE(bar_->IsDocked());
   EXPECT_EQ(bar_->GetDockPosition(), gui::wxDockingFrame::DockNone);
