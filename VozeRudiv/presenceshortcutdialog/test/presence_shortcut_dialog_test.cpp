@@ -36,12 +36,17 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "fake_security.h"
+#include "dialog_input.h"
 #include "test_look.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using gui::PresenceShortcutDialog;
+using dialogtest::Answer;
+using dialogtest::Choose;
+using dialogtest::Click;
+using dialogtest::OpenQuestion;
 using testsupport::gui::PumpUntil;
 
 const char kList[] = "/api/presence/shortcut/example.org/alice";
@@ -78,45 +83,10 @@ std::string State(const std::vector<std::string>& rows, const std::string& refus
          R"(, "users": {"example.org/alice": [)" + list + "]}}}";
 }
 
-void Click(wxWindow& window) {
-  wxCommandEvent click(wxEVT_BUTTON, window.GetId());
-  click.SetEventObject(&window);
-  window.GetEventHandler()->ProcessEvent(click);
-}
-
-// Chooses an entry as the user's pick would: the selection, then its event.
-void Choose(wxChoice& choice, const wxString& text) {
-  const int index = choice.FindString(text);
-  ASSERT_NE(index, wxNOT_FOUND) << text;
-  choice.SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, choice.GetId());
-  event.SetEventObject(&choice);
-  event.SetInt(index);
-  choice.GetEventHandler()->ProcessEvent(event);
-}
-
 std::vector<std::wstring> Entries(const wxChoice& choice) {
   std::vector<std::wstring> texts;
   for (unsigned i = 0; i < choice.GetCount(); ++i) texts.push_back(choice.GetString(i).ToStdWstring());
   return texts;
-}
-
-MessageDialog* OpenQuestion() {
-  for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* question = dynamic_cast<MessageDialog*>(window); question && question->IsShown()) return question;
-  }
-  return nullptr;
-}
-
-// The question the dialog asked, answered with a click as the user would.
-bool Answer(bool yes) {
-  MessageDialog* question = nullptr;
-  if (!PumpUntil([&] { return (question = OpenQuestion()) != nullptr; })) return false;
-  if (!testsupport::gui::ShowAndActivate(*question)) return false;
-  wxWindow* button = question->FindWindow(yes ? wxID_YES : wxID_NO);
-  if (!button) return false;
-  testsupport::gui::ClickOn(*button);
-  return PumpUntil([&] { return OpenQuestion() == nullptr; });
 }
 
 class PresenceShortcutDialogTest : public testing::Test {

@@ -36,6 +36,7 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "fake_security.h"
+#include "dialog_input.h"
 #include "test_look.h"
 
 namespace {
@@ -43,6 +44,9 @@ namespace {
 using namespace std::chrono_literals;
 using gui::SchedulePresenceDialog;
 using testsupport::FakeAnswer;
+using dialogtest::Answer;
+using dialogtest::Choose;
+using dialogtest::Click;
 using testsupport::gui::PumpUntil;
 
 const char kPresences[] = "/schedule/example.org/alice@example.org/presence";
@@ -51,39 +55,6 @@ const std::string kUserSettings =
     "<activities><activity id=\"available\" available=\"1\">Available</activity>"
     "<activity id=\"away\" available=\"0\">Out of office</activity></activities>"
     "<roles><role id=\"sales\">Sales</role></roles>";
-
-void Click(wxWindow& window) {
-  wxCommandEvent click(wxEVT_BUTTON, window.GetId());
-  click.SetEventObject(&window);
-  window.GetEventHandler()->ProcessEvent(click);
-}
-
-void Choose(wxChoice& choice, const wxString& text) {
-  const int index = choice.FindString(text);
-  ASSERT_NE(index, wxNOT_FOUND) << text;
-  choice.SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, choice.GetId());
-  event.SetEventObject(&choice);
-  event.SetInt(index);
-  choice.GetEventHandler()->ProcessEvent(event);
-}
-
-::MessageDialog* OpenQuestion() {
-  for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* question = dynamic_cast<::MessageDialog*>(window); question && question->IsShown()) return question;
-  }
-  return nullptr;
-}
-
-bool Answer(bool yes) {
-  ::MessageDialog* question = nullptr;
-  if (!PumpUntil([&] { return (question = OpenQuestion()) != nullptr; })) return false;
-  if (!testsupport::gui::ShowAndActivate(*question)) return false;
-  wxWindow* button = question->FindWindow(yes ? wxID_YES : wxID_NO);
-  if (!button) return false;
-  testsupport::gui::ClickOn(*button);
-  return PumpUntil([&] { return OpenQuestion() == nullptr; });
-}
 
 std::string Event(const std::string& id, const std::string& name, const std::string& start, const std::string& end,
                   const std::string& extra = "") {
