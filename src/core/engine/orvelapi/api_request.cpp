@@ -78,7 +78,9 @@ void ApiRequest::Send() {
   std::wstring url = url_;
   if (ticketSource_) {
     url_builder builder(url_);
-    builder.add_parameter(L"t", brisol::UrlEscape(ticketSource_->GetTicket(ticketType_), true));
+    // Sent again after a refusal, the request carries the ticket fetched
+    // since, also where its maker wrote the one it had into the URL.
+    builder.set_parameter(L"t", brisol::UrlEscape(ticketSource_->GetTicket(ticketType_), true));
     url = builder.str();
   }
   const boost::shared_ptr<IHttpManager> manager = httpManager_.lock();
