@@ -98,6 +98,16 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
   RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) override {
     return terminated.Connect(slot);
   }
+  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override {
+    return updated.Connect(slot);
+  }
+  HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot) override {
+    return httpCreated.Connect(slot);
+  }
+  HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot) override {
+    return httpRemoved.Connect(slot);
+  }
+  HttpCalls GetHttpCalls() const override { return httpCalls; }
   mdl::IRemoteCallChannel::Ptr Start(const std::wstring& id) {
     auto call = boost::shared_ptr<mdl::IRemoteCallChannel>(new RemoteCallDouble(id));
     calls.push_back(call);
@@ -111,6 +121,10 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
   RemoteCalls calls;
   RemoteCallSignal created;
   RemoteCallSignal terminated;
+  RemoteCallSignal updated;
+  HttpCalls httpCalls;
+  HttpCallSignal httpCreated;
+  HttpCallSignal httpRemoved;
 };
 
 }  // namespace doubles
