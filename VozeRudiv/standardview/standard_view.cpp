@@ -53,6 +53,7 @@ void StandardView::ConstructCallWindow() {
   if (mdl::ISettingsManager* settings = Services().settings) {
     tabs.calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
   }
+  UseServerFeatures(tabs.calls, Services().account);
   tabs.ctiCalls = Services().ctiCalls;
   tabs.appState = viewServices_.appState;
   tabs.history = HistoryServicesFor(Services(), this);

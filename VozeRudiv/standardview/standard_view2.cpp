@@ -603,6 +603,7 @@ void StandardView2::AddCallsTab() {
     if (mdl::ISettingsManager* settings = Services().settings) {
       calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
     }
+    UseServerFeatures(calls, Services().account);
     callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                                          "CallListWindow");
   }
