@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include "baresip_peer.h"
@@ -24,6 +25,8 @@
 #include "engine/root/engine.h"
 #include "engine/root/engine_options.h"
 #include "engine/settings/settings_batch.h"
+#include "engine/webquery/javascript_query_result.h"
+#include "engine/webquery/remote_call_handler.h"
 #include "engine/useraccount/user_account.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "kamailio_peer.h"
@@ -144,6 +147,16 @@ TEST_F(ServerPlacedCallTest, ThePlacedCallFollowsTheDeskPhonesDialogAndEndsWithI
   EXPECT_EQ(calls_->GetHttpCallCount(), 1u);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), mdl::IHttpCallChannel::Confirmed);
+  // The pages' questions about the user's calls go to the account's own
+  // handler, which lists the desk phone's call.
+  const auto pages = account_->GetRemoteCallHandler();
+  ASSERT_TRUE(pages);
+  boost::property_tree::wptree query;
+  query.put(L"eventType", L"remoteCallAPI");
+  query.put(L"requestType", L"Get");
+  const mdl::JavascriptQueryResult listed = pages->handleRequest(query);
+  EXPECT_EQ(listed.errorCode, 0) << brisol::WideToUtf8(listed.text);
+  EXPECT_NE(listed.text.find(dialog->GetCallId()), std::wstring::npos) << brisol::WideToUtf8(listed.text);
 
   // Hung up through the server: the desk phone leaves, the dialog ends, and
   // the call leaves the list once.
