@@ -334,26 +334,9 @@ void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& c
     BLOG_INFO(brisol::log_channel::gui) << L"Not adding call with callid: " << callId << L", because it's terminated";
     return;
   }
-  for (ListItem* row : GetItems()) {
-    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
-    if (monitored != nullptr && monitored->GetChannel() == channel) return;  // it has its row
-  }
+  if (HasRow(channel)) return;
   BLOG_INFO(brisol::log_channel::gui) << L"Adding call with callid: " << callId;
-  wxWindowUpdateLocker freeze(this);
-  Items batch;
-  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                        wxTAB_TRAVERSAL, "LocalCallListItem");
-  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
-  if (monitoredCallListHeading_ == nullptr) {
-    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
-    batch.push_back(monitoredCallListHeading_);
-    UpdateNoCallsHeading();
-  }
-  batch.push_back(row);
-  AddItems(batch);
-  SelectItem(row);
-  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
-      [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
+  AddMonitoredRow(channel, [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
   // The dialog list may have reported the same call first.
   if (services_.myCalls != nullptr) ScheduleRemoteRepopulation();
 }
@@ -577,6 +560,24 @@ void CallListWindow::OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemote
   if (RemoteCallListItem* row = FindRemoteRow(call)) RemoveCallRow(row);
 }
 
+void CallListWindow::AddMonitoredRow(const mdl::ILocalCallChannel::Ptr& channel,
+                                     const mdl::ILocalCallChannel::ChannelSignal::Slot& onChange) {
+  wxWindowUpdateLocker freeze(this);
+  Items batch;
+  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL, "LocalCallListItem");
+  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
+  if (monitoredCallListHeading_ == nullptr) {
+    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
+    batch.push_back(monitoredCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+  batch.push_back(row);
+  AddItems(batch);
+  SelectItem(row);
+  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(onChange);
+}
+
 bool CallListWindow::HasRow(const mdl::ILocalCallChannel::Ptr& channel) const {
   for (ListItem* row : GetItems()) {
     auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
@@ -621,21 +622,7 @@ void CallListWindow::AddMyRemoteCall(const boost::shared_ptr<mdl::IHttpCallChann
   }
   if (channel->GetState() == mdl::ILocalCallChannel::StateTerminated) return refuse(L", because it's terminated");
   BLOG_INFO(brisol::log_channel::gui) << L"CallListWindow::AddMyRemoteCall: Call: " << callId;
-  wxWindowUpdateLocker freeze(this);
-  Items batch;
-  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                        wxTAB_TRAVERSAL, "LocalCallListItem");
-  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
-  if (monitoredCallListHeading_ == nullptr) {
-    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
-    batch.push_back(monitoredCallListHeading_);
-    UpdateNoCallsHeading();
-  }
-  batch.push_back(row);
-  AddItems(batch);
-  SelectItem(row);
-  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
-      [this](const mdl::ILocalCallChannel::Ptr& changed) { OnHttpCallStateChanged(changed); });
+  AddMonitoredRow(channel, [this](const mdl::ILocalCallChannel::Ptr& changed) { OnHttpCallStateChanged(changed); });
   UpdateRemoteCallItems();
   // Its dialog, shown as a remote call until now, is this row's.
   ScheduleRemoteRepopulation();

@@ -157,6 +157,10 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   void OnRemoteHttpCallCreated(const boost::shared_ptr<mdl::IHttpCallChannel>& channel);
   void OnHttpCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
   bool HasRow(const mdl::ILocalCallChannel::Ptr& channel) const;
+  // The call's row under "Monitored calls" (the heading with the first),
+  // selected, its state changes going to `onChange`.
+  void AddMonitoredRow(const mdl::ILocalCallChannel::Ptr& channel,
+                       const mdl::ILocalCallChannel::ChannelSignal::Slot& onChange);
   bool IsKnownLocally(const std::wstring& callId) const;
   bool IsFeature(const std::function<bool()>& feature) const { return feature && feature(); }
   // Whether a reported call gets a row: not a voicemail recording, not the
