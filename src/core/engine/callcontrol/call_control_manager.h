@@ -38,10 +38,10 @@ CallDetails ParseCallDetails(const std::string& answer, bool* readable);
 class CallControlManager : public ICallControlManager, public boost::enable_shared_from_this<CallControlManager> {
  public:
   static boost::shared_ptr<CallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager);
-  // The requests carry the ticket of that type from `tickets` (which
-  // replaces the one their caller gives); a 403 is sent again as the
-  // request queue's back-off and ticket renewal say, and reports once, at
-  // the end. Both must outlive the manager's requests.
+  // A refused request (403) is sent again as the request queue's back-off
+  // and ticket renewal say, and reports once, at the end: the ticket its
+  // caller gave stands until tickets were renewed, then the fetched one of
+  // that type from `tickets` goes. Both must outlive the manager's requests.
   static boost::shared_ptr<CallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager,
                                                       IUserTicketManager& tickets, std::int32_t ticketType,
                                                       ITimerSource& timers);
