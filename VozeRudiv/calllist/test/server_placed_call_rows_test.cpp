@@ -48,10 +48,16 @@ const std::wstring kNoCalls = L"There are currently no active calls";
 const std::wstring kMonitored = L"Monitored calls";
 const std::wstring kRemote = L"Remote calls";
 
+// This device's calls: the id of the one a test says is here.
+struct Calls : doubles::LocalCallManagerDouble {
+  bool IsLocalCallId(const std::wstring& id) const override { return !localId.empty() && id == localId; }
+  std::wstring localId;
+};
+
 struct Account : httptest::FakeAccount {
   using httptest::FakeAccount::FakeAccount;
   mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
-  doubles::LocalCallManagerDouble calls;
+  Calls calls;
 };
 
 // The desk phone's dialog of the call the server placed: ann calls bob.
@@ -101,6 +107,7 @@ class ServerPlacedCallRowsTest : public ::testing::Test {
     services.myCalls = &myCalls_;
     services.timers = &clock_;
     services.ctiv5 = [this] { return ctiv5_; };
+    services.b2buaMode = [this] { return b2bua_; };
     list_ = new gui::CallListWindow(nullptr, services, frame_);
     frame_->GetSizer()->Add(list_, 1, wxEXPAND);
     frame_->Show();
@@ -164,6 +171,7 @@ class ServerPlacedCallRowsTest : public ::testing::Test {
   doubles::MyCallsManagerDouble myCalls_;
   gui::CallRowServices rowServices_;
   bool ctiv5_ = false;
+  bool b2bua_ = false;
   wxFrame* frame_ = nullptr;
   gui::CallListWindow* list_ = nullptr;
 };
@@ -220,6 +228,25 @@ TEST_F(ServerPlacedCallRowsTest, APlacedCallGetsNoRowWithCtiv5) {
   EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
   Report(call, Dialog(DialogInfo::confirmed));
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kRemote, L"other row"}));
+}
+
+// In the server's back-to-back mode the dialog's update tells that the call
+// was taken over here: the local call manager holds it, and the monitored
+// row goes (the local call's row stands for it).
+TEST_F(ServerPlacedCallRowsTest, InBackToBackModeACallTakenOverHereLeavesItsMonitoredRow) {
+  b2bua_ = true;
+  MakeList();
+  const auto call = Place();
+  const auto dialog = Report(call, Dialog(DialogInfo::confirmed));
+  ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Bob Bauer"}));
+  // An update of a call still elsewhere changes nothing.
+  myCalls_.updated(dialog);
+  Settle();
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Bob Bauer"}));
+  account_.calls.localId = L"desk-call-1";
+  myCalls_.updated(dialog);
+  Settle();
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
 }
 
 }  // namespace server_placed_rows
