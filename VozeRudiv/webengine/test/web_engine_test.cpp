@@ -403,6 +403,7 @@ TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
   panel->LoadUrl(W(server.Url("/fine")));
   EXPECT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
   EXPECT_FALSE(panel->Client().LastLoadFailed());
+}
 
 // An address asked for while an earlier load is under way is loaded once
 // that load has ended (WebKit can lose a navigation sent while it still
