@@ -46,6 +46,7 @@ SoftwareUpgrade::SoftwareUpgrade(Services services) : services_(std::move(servic
 
 SoftwareUpgrade::~SoftwareUpgrade() {
   *alive_ = false;
+  connections_.clear();
   download_.reset();
   signature_.reset();
   RemovePackage();
@@ -112,6 +113,7 @@ void SoftwareUpgrade::StartUpgrade() {
 
 void SoftwareUpgrade::Download(const std::wstring& url) {
   BLOG_INFO(s_upgradeChannel) << L"Downloading installer package";
+  connections_.clear();
   download_.reset();
   signature_.reset();
   RemovePackage();
@@ -129,9 +131,9 @@ void SoftwareUpgrade::Download(const std::wstring& url) {
   written_ = 0;
   tooLong_ = false;
   download_ = services_.makeRequest(url);
-  download_->ConnectOnData([this](const std::vector<char>& bytes) { OnPackageData(bytes); });
-  download_->ConnectOnSuccess([this](long status) { OnPackageDone(true, status); });
-  download_->ConnectOnFailure([this](int, long status) { OnPackageDone(false, status); });
+  connections_.push_back(download_->ConnectOnData([this](const std::vector<char>& bytes) { OnPackageData(bytes); }));
+  connections_.push_back(download_->ConnectOnSuccess([this](long status) { OnPackageDone(true, status); }));
+  connections_.push_back(download_->ConnectOnFailure([this](int, long status) { OnPackageDone(false, status); }));
   download_->SetTimeout(300);
   download_->Get();
   if (services_.notify) services_.notify(Translated(L"Download of new software version in progress..."), L"", false);
@@ -175,8 +177,8 @@ void SoftwareUpgrade::OnPackageDone(bool ok, long status) {
   }
   // The request may not be released inside its own report.
   signature_ = services_.makeRequest(url_ + L".sig");
-  signature_->ConnectOnSuccess([this](long code) { OnSignatureDone(true, code); });
-  signature_->ConnectOnFailure([this](int, long code) { OnSignatureDone(false, code); });
+  connections_.push_back(signature_->ConnectOnSuccess([this](long code) { OnSignatureDone(true, code); }));
+  connections_.push_back(signature_->ConnectOnFailure([this](int, long code) { OnSignatureDone(false, code); }));
   signature_->SetTimeout(60);
   signature_->Get();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/noncopyable.hpp>
@@ -91,6 +92,8 @@ class SoftwareUpgrade : private boost::noncopyable {
   std::wstring url_;
   std::unique_ptr<IHttpRequest> download_;
   std::unique_ptr<IHttpRequest> signature_;
+  // Held while their requests live: a dropped connection hears nothing.
+  std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   int fd_ = -1;
   std::uint64_t written_ = 0;
   bool tooLong_ = false;

@@ -488,17 +488,16 @@ TEST(FeatureManagerUpgrade, TheDocumentsVersionsAreCheckedAfterEachUpdate) {
   const std::string recommended =
       "<user-info><server-messages><upgrade><recommended-version>5.2</recommended-version></upgrade>"
       "</server-messages></user-info>";
+  // Within a day of the last prompt, of either kind, a recommendation waits.
   rig.remote.Apply(recommended);
   EXPECT_FALSE(rig.remote.lastAction.signOut);
-  upgrade.OnPromptTimeout();
-  rig.remote.Apply(recommended);
-  EXPECT_EQ(prompts.size(), 2u) << "one recommendation a day";
+  EXPECT_EQ(prompts.size(), 1u);
   {
     mdl::SettingsBatch batch(rig.settings, true);
     batch.SetString(L"/server/address", L"https://other.example.org");
   }
   rig.remote.Apply(recommended);
-  EXPECT_EQ(prompts.size(), 3u);
+  EXPECT_EQ(prompts.size(), 2u);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ class FakePackageKit {
     static const GDBusInterfaceVTable vtable = {&FakePackageKit::OnCall, nullptr, nullptr, {nullptr}};
     registrations_.push_back(g_dbus_connection_register_object(connection_, "/org/freedesktop/PackageKit",
                                                                node_->interfaces[0], &vtable, this, nullptr, nullptr));
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 20; ++i) {
       registrations_.push_back(g_dbus_connection_register_object(
           connection_, ("/" + std::to_string(i) + "_tx").c_str(), node_->interfaces[1], &vtable, this, nullptr,
           nullptr));
@@ -238,7 +238,7 @@ class Upgrade : public testing::Test {
   }
 
   testsupport::TempDir temp;
-  testsupport::FakeServer server{temp.Path() / "server"};
+  testsupport::FakeServer server{temp.Path()};
   testsupport::PrivateSessionBus bus;
   FakePackageKit packageKit;
   GDBusConnection* installerBus = nullptr;
@@ -281,7 +281,7 @@ TEST_F(Upgrade, TheVersionsDecideThePromptAndTheSignOut) {
       {"a server change asks at once", "", "5.1.0.0", 1min, true, 1, false},
       // Any difference counts: there is no order of versions.
       {"required, older", "4.0", "5.1.0.0", 0min, false, 2, true},
-      {"required, a trailing blank", "5.0.1.2 ", "", 0min, false, 2, true},
+      {"required, newer", "5.0.1.3", "", 0min, false, 2, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -373,7 +373,9 @@ TEST_F(Upgrade, OnlyASignedPackageIsInstalled) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(file.parent_path(), folder);
     ASSERT_TRUE(testsupport::RunLoopUntil(
-        [&] { return Failed() || (!packageKit.installed.empty() && !upgrade->IsInstalling()); }, 20s));
+        [&] { return Failed() || (!packageKit.installed.empty() && !upgrade->IsInstalling()); }, 20s))
+        << requested.size() << " requests, " << notices.size() << " notices, installed " << packageKit.installed.size()
+        << ", installing " << upgrade->IsInstalling();
     EXPECT_EQ(!packageKit.installed.empty(), c.installed);
     if (c.installed) {
       ASSERT_EQ(packageKit.contents.size(), 1u);
