@@ -29,8 +29,6 @@ class AddressBookEndToEnd : public CallsEndToEnd {
 };
 
 TEST_F(AddressBookEndToEnd, AnIncomingNumberIsShownWithItsAddressBookName) {
-  GTEST_SKIP() << "the program does not read the address books in its own process: Evolution Data Server's "
-                  "client brings libsoup 3, which aborts beside the web engine's libsoup 2";
   sipfixture::SippPeer caller("uac_number_call_answered_then_bye.xml",
                               {"-s", "alice", "-key", "caller", "+442079460018",
                                "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
