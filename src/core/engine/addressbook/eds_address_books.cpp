@@ -86,11 +86,10 @@ void FillAddress(EContact* contact, ::Contact& record) {
 
 }  // namespace
 
-
 // The address books of the session bus: one registry connection and one
-// client per book, made when first needed and shared by every store of the
-// process. A connection that fails is dropped, so the next search makes it
-// again (the service restarted). GUI thread.
+// client per book, made when first needed and shared by every search of the
+// searcher. A connection that fails is dropped, so the next search makes it
+// again (the service restarted). The thread of the default GLib context.
 class AddressBookSession : public std::enable_shared_from_this<AddressBookSession> {
  public:
   // The contacts found, or the message of what failed (then `code`).
