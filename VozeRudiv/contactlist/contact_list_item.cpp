@@ -101,7 +101,7 @@ ContactListItem::ContactListItem(ContactListWindow& list)
     event.Skip();
     noteContact_ = row_ ? row_->contact : nullptr;
   });
-  noteEdit_->ConnectTextChanged([this](std::wstring text) {
+  noteEdited_ = noteEdit_->ConnectTextChanged([this](std::wstring text) {
     if (const auto contact = noteContact_.lock()) list_.SetContactNote(contact, text);
   });
 

@@ -7,6 +7,7 @@
 #include <boost/weak_ptr.hpp>
 #include <wx/image.h>
 
+#include "brisolutils/signal.h"
 #include "contactlist/contact_list_rules.h"
 #include "lists/list_item.h"
 
@@ -145,6 +146,7 @@ class ContactListItem : public ListItem {
   // Whose note is being typed: the window may be bound to another contact
   // before the edit is committed.
   boost::weak_ptr<mdl::ListContact> noteContact_;
+  Signal<void(std::wstring)>::Connection noteEdited_;
   wxStaticBitmap* status_;
   wxWindow* buttons_;
   wxBitmapButtonEx* sms_;

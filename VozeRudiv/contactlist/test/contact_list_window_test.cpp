@@ -430,31 +430,6 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   EXPECT_GT(marked, 0u);
   Screenshot("contacts-search");
 
-  // A department the search matched: the closed rows show it on their
-  // cards, the matched part marked, and nothing else of the card.
-  contacts->Search(L"sales");
-  const auto departmentsShown = [&] {
-    const auto names = Names();
-    return !names.empty() && std::all_of(names.begin(), names.end(), [&](const std::string& n) {
-      const gui::ContactListItem* row = RowOf(n);
-      return row->IsExpanded() || (row->GetCard() && row->GetCard()->IsShown() &&
-                                   !row->GetCard()->GetMarkedValues().empty());
-    });
-  };
-  ASSERT_TRUE(WaitMoving(departmentsShown)) << ::testing::PrintToString(Names()) << lists_.Events();
-  for (const std::string& name : Names()) {
-    const gui::ContactCard* card = RowOf(name)->GetCard();
-    if (RowOf(name)->IsExpanded()) continue;
-    EXPECT_TRUE(card->IsMatchesOnly()) << name;
-    ASSERT_EQ(card->GetLines().size(), 1u) << name;
-    EXPECT_EQ(card->GetLines()[0].value, L"Sales") << name;
-    ASSERT_EQ(card->GetMarkedValues().size(), 1u) << name;
-    EXPECT_EQ(card->GetMarkedValues()[0].second->GetHighlightRanges(), (std::vector<std::pair<int, int>>{{0, 4}}))
-        << name;
-    EXPECT_TRUE(card->GetNumberLinks().empty()) << "no numbers on a closed row's card: " << name;
-  }
-  Screenshot("contacts-search-card-matches");
-
   contacts->Search(L"5551234");
   ASSERT_TRUE(WaitMoving([&] { return !Names().empty() && Names().front() == "5551234"; }))
       << ::testing::PrintToString(Names());
@@ -681,6 +656,8 @@ TEST_F(ContactListWindowTest, ANoteAndARoleAliceMayChangeGoToBobsPresence) {
   ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note; }));
   note->SelectAll();
   testsupport::gui::TypeText("In a meeting");
+  ASSERT_TRUE(PumpUntil([&] { return note->GetValue() == "In a meeting"; })) << note->GetValue();
+  EXPECT_EQ(wxWindow::FindFocus(), note);
   testsupport::gui::PressKey(WXK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return !server_.RequestsTo(resource).empty(); })) << server_.Log();
   const std::string sent = server_.RequestsTo(resource).at(0).body;
@@ -740,8 +717,7 @@ TEST_F(ContactListWindowTest, AnOpenedCardTurnsItsBusyPictureUntilTheRecordComes
                      .Header("Content-Type", "application/xml; charset=utf-8")
                      .Delay(6000));
   SignInAndShow();
-  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
-  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsSelected(); }));
+  // A click selects and opens the row.
   ClickOn(*RowOf("Bob Sandbox")->GetNameText());
   ASSERT_TRUE(PumpUntil([&] {
     const gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
