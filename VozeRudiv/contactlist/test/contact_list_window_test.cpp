@@ -12,6 +12,7 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,22 @@ std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, 
   person.SetActivity(activity);
   person.SetNote(note);
   return document;
+}
+
+// The entry `downs` places down in the next menu `owner` opens, taken with
+// Return as the user takes it; the flag tells that the menu opened.
+std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
+  auto opened = std::make_shared<bool>(false);
+  owner.Bind(wxEVT_MENU_OPEN, [opened, downs](wxMenuEvent& event) {
+    event.Skip();
+    if (*opened) return;
+    *opened = true;
+    wxTheApp->CallAfter([downs] {
+      for (int i = 0; i < downs; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  return opened;
 }
 
 class ContactListWindowTest : public ::testing::Test, public accounttest::AccountRig {
@@ -600,21 +617,12 @@ TEST_F(ContactListWindowTest, TheActivityOfAChangeablePresenceSetsItFromItsMenu)
   // The same from the link, as the user clicks it and picks the second
   // entry with the keyboard (the menu is the activity text's).
   wxWindow* link = RowOf("Bob Sandbox")->GetActivityText();
-  bool opened = false;
-  link->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
-    event.Skip();
-    if (opened) return;
-    opened = true;
-    wxTheApp->CallAfter([] {
-      for (int i = 0; i < 2; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
+  const auto opened = PickWhenOpened(*link, 2);
   ClickOn(*link);
   ASSERT_TRUE(PumpUntil([&] {
     return server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").size() == 2;
   })) << server_.Log();
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(*opened);
   EXPECT_NE(server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").at(1).body.find(
                 "<id>lunch</id>"),
             std::string::npos);
@@ -683,19 +691,10 @@ TEST_F(ContactListWindowTest, ANoteAndARoleAliceMayChangeGoToBobsPresence) {
   Screenshot("contacts-role-link");
   // Picked as the user picks it: the link's menu, the second entry by the
   // keyboard.
-  bool opened = false;
-  role->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
-    event.Skip();
-    if (opened) return;
-    opened = true;
-    wxTheApp->CallAfter([] {
-      for (int i = 0; i < 2; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
+  const auto opened = PickWhenOpened(*role, 2);
   ClickOn(*role);
   ASSERT_TRUE(PumpUntil([&] { return server_.RequestsTo(resource).size() == 2; })) << server_.Log();
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(*opened);
   const std::string second = server_.RequestsTo(resource).at(1).body;
   EXPECT_NE(second.find("<role>support</role>"), std::string::npos) << second;
   EXPECT_NE(second.find("<note>At the desk</note>"), std::string::npos) << "his note as it stands: " << second;
@@ -792,16 +791,7 @@ TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
   Screenshot("contacts-edit-line");
 
   // The state menu, as the user picks its third entry with the keyboard.
-  bool opened = false;
-  bob->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
-    event.Skip();
-    if (opened) return;
-    opened = true;
-    wxTheApp->CallAfter([] {
-      for (int i = 0; i < 3; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
+  const auto opened = PickWhenOpened(*bob, 3);
   ClickOn(*bob->GetContactStatusButton());
   ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox is now VIP"); }, 20s))
       << ::testing::PrintToString(Notices());
