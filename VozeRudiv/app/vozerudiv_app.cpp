@@ -829,8 +829,8 @@ ActivityMenuServices VozeRudivApp::ContactActivityMenuServices(const std::wstrin
     rights.mayChangeActivity = activity;
     rights.mayChangeRole = role;
     rights.mayChangeNote = note;
-    scheduleDialogs_->ShowForContact({contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName},
-                                     rights);
+    scheduleDialogs_->ShowForContact(
+        {contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName, contact.picture}, rights);
   };
   if (engine_) {
     const boost::weak_ptr<mdl::IHttpManager> http = engine_->GetHttpManager();
