@@ -134,6 +134,18 @@ bool LocalCallChannelProxy::GetCampOnInfo(RemoteId& party, std::int32_t& initial
   return machine_->CurrentChannel()->GetCampOnInfo(party, initialReceived);
 }
 
+bool LocalCallChannelProxy::GetParkState() const { return machine_->CurrentChannel()->GetParkState(); }
+bool LocalCallChannelProxy::CanRequeue() const { return machine_->CurrentChannel()->CanRequeue(); }
+std::wstring LocalCallChannelProxy::GetCallInformation() const {
+  return machine_->CurrentChannel()->GetCallInformation();
+}
+std::string LocalCallChannelProxy::GetInitialTargetUser() const {
+  return machine_->CurrentChannel()->GetInitialTargetUser();
+}
+std::int32_t LocalCallChannelProxy::GetRecordingAvailability() const {
+  return machine_->CurrentChannel()->GetRecordingAvailability();
+}
+
 ICallControl::OperationResult LocalCallChannelProxy::CampOnTo(const RemoteId& target, bool holdAndWait) {
   Request request(A::CampOn);
   SetTarget(request, target);
