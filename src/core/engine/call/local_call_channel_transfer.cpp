@@ -143,7 +143,8 @@ bool LocalCallChannel::GetParkState() const {
   // take over.
   if (GetRecordingCapability() == 2) return false;
   if (uri.empty()) {
-    BLOG_ERROR(brisol::log_channel::localcallchannel) << L"LocalCallChannel, Park uri is empty";
+    // Asked at every redraw of the call's row: no error to log each time.
+    BLOG_DEBUG(brisol::log_channel::localcallchannel) << L"LocalCallChannel, Park uri is empty";
     return false;
   }
   const resip::NameAddr party = media_ ? media_->GetRemoteNameAddr() : resip::NameAddr();
