@@ -33,7 +33,6 @@
 #include "engine/subscription/presentity.h"
 #include "infomessage/info_message_text.h"
 #include "presencelook/presence_status_info.h"
-#include "resip/name_addr.h"
 
 namespace gui {
 
@@ -217,21 +216,14 @@ void TargetInfoPanel::OnGetServerContactDone(long status,
   }
   if (!presenceConnections_.empty() || !brisol::IsValidEmailAddress(partyAddress_)) return;
   if (!contact_) {
-    try {
-      const resip::NameAddr nameAddr(resip::Data(brisol::WideToUtf8(L"sip:" + partyAddress_)));
-      const mdl::RemoteId identity(nameAddr, false);
-      mdl::ISubscribingContactsCache* cache = services_.contacts;
-      if (!cache) {
-        mdl::ITimerSource& timers = services_.timers ? *services_.timers : mdl::GlibTimerSource();
-        ownCache_ = std::make_unique<mdl::SubscribeCacheImpl>(timers);
-        cache = ownCache_.get();
-      }
-      contact_ = cache->GetContact(services_.account, nameAddr, identity);
-    } catch (const std::exception& e) {
-      // An address that makes no identity gets no presence.
-      BLOG_DEBUG(brisol::log_channel::gui) << "No presence for the target: " << e.what();
-      return;
+    mdl::ISubscribingContactsCache* cache = services_.contacts;
+    if (!cache) {
+      mdl::ITimerSource& timers = services_.timers ? *services_.timers : mdl::GlibTimerSource();
+      ownCache_ = std::make_unique<mdl::SubscribeCacheImpl>(timers);
+      cache = ownCache_.get();
     }
+    // An address that makes no identity gets no presence.
+    contact_ = mdl::GetContactByAddress(*cache, services_.account, L"sip:" + partyAddress_);
   }
   if (!contact_) return;
   if (const auto presentity = contact_->GetPresentity()) {
