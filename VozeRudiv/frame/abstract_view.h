@@ -72,6 +72,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void FocusDialField() = 0;
   // The dial field's text (the lists empty it when they act on a contact).
   virtual void SetDialText(const std::wstring&) {}
+  virtual bool IsAttendantLayout() const { return false; }
   virtual bool IsRazeverIdiravuriLayout() const { return false; }
   virtual void ShowMissedCalls() {}
   virtual void DoShowInbox() {}

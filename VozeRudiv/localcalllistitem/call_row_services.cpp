@@ -39,6 +39,9 @@ CallRowServices GetCallRowServices() {
     services.settings = app->GetSettingsManager();
     services.alertHandler = app->GetAlertHandler();
     services.mainWindow = app->GetMainView();
+    if (const auto* view = dynamic_cast<const AbstractView*>(services.mainWindow)) {
+      services.targetLayout = view->IsAttendantLayout();
+    }
     services.callManager = app->GetCallManager();
     services.remoteSettings = app->GetRemoteSettings();
     if (mdl::IUserAccount* account = app->GetUserAccount()) {
@@ -46,6 +49,7 @@ CallRowServices GetCallRowServices() {
       services.ctiDevices = account->GetCTIDeviceInfoManager();
       services.ctiCallControl = account->GetCTICallControlManager();
       services.tickets = account->GetUserTicketManager();
+      services.account = account;
     }
   }
   if (!services.timers) services.timers = &mdl::GlibTimerSource();

@@ -14,6 +14,8 @@ class IRemoteSettings;
 class ITimerSource;
 class ISettingsManager;
 class IUserTicketManager;
+class IUserAccount;
+class ISubscribingContactsCache;
 namespace callcontrol {
 class ICTICallControlManager;
 }
@@ -47,6 +49,14 @@ struct CallRowServices {
   // another line picked up while calls are controlled on another device.
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
   mdl::IUserTicketManager* tickets = nullptr;
+  // The account the target details' requests go through.
+  mdl::IUserAccount* account = nullptr;
+  // The running view shows the details of a call's first target (the
+  // attendant layout does).
+  bool targetLayout = false;
+  // Where the target details take the party's presence from; null: a
+  // cache of their own.
+  mdl::ISubscribingContactsCache* targetContacts = nullptr;
 };
 
 // Asks the row's list to remove the row on a later turn of the loop: a row

@@ -68,7 +68,7 @@ class StandardView2 : public AbstractView {
 
   // The view id under which the layout is stored ("/view/<id>/...").
   std::wstring GetViewName() const override;
-  bool IsAttendantLayout() const { return layout_ == LayoutAttendant; }
+  bool IsAttendantLayout() const override { return layout_ == LayoutAttendant; }
   bool IsRazeverIdiravuriLayout() const override { return layout_ == LayoutRazeverIdiravuri; }
   void ClearDialText();
   void SetDialText(const std::wstring& text) override;

@@ -4,6 +4,7 @@
 // asked for is written to `actions` in order ("AnswerClickWithText:",
 // "HangupClick", "HoldClick", ...), so a test reads what a window did.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,6 @@ struct LocalCallChannelDoubleOf : Base {
   // --- ILocalCallChannel ---
   std::wstring GetStateText() const override { return stateText; }
   bool IsIncoming() const override { return incoming; }
-  std::wstring GetMetaText() const override { return metaText; }
   std::wstring GetId() const override { return id; }
   bool GetFailureInfo(mdl::CallFailureInfo& info) const override {
     if (!hasFailure) return false;
@@ -221,6 +221,17 @@ struct LocalCallChannelDoubleOf : Base {
   // The channel's flag marks a hidden auxiliary call.
   bool GetOutgoingFlag() const override { return hidden; }
   bool IsAdHocConferenceCall() const override { return adHocConferenceCall; }
+  std::wstring GetCallInformation() const override { return callInformation; }
+  bool GetParkState() const override { return parkState; }
+  bool CanRequeue() const override { return canRequeue; }
+  std::string GetInitialTargetUser() const override { return initialTargetUser; }
+  std::int32_t GetRecordingAvailability() const override { return recordingAvailability; }
+  bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
+    if (!campOnParty) return false;
+    party = *campOnParty;
+    initialReceived = campOnWaited;
+    return true;
+  }
 
   // The machine's hooks: nothing to do without a machine.
   void DoProxyHookA() override {}
@@ -256,9 +267,19 @@ struct LocalCallChannelDoubleOf : Base {
   State state = StateConnecting;
   std::wstring stateText = L"Calling";
   bool incoming = false;
-  std::wstring metaText;
   bool hidden = false;
   bool adHocConferenceCall = false;
+  // The Subject the call came with.
+  std::wstring callInformation;
+  bool parkState = false;
+  bool canRequeue = false;
+  // "X-Brisol-Original-Target-User" of the INVITE.
+  std::string initialTargetUser;
+  std::int32_t recordingAvailability = 0;
+  // A call that waits for this party (camp-on), and the seconds since it
+  // first came in (-1: unknown).
+  std::optional<mdl::RemoteId> campOnParty;
+  std::int32_t campOnWaited = -1;
   bool initial = true;
   bool canAnswer = false;
   bool canHangup = true;
