@@ -54,6 +54,22 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
     return painted;
   }
 
+  // The SMS window the program opened, shown and painted, saved as `name`.
+  ::testing::AssertionResult SmsWindowShown(const std::string& name) {
+    X11Window smsWindow;
+    const bool found = WaitFor(
+        [&] {
+          return smsWindow.FindOf(program->Pid(), window.Id()) &&
+                 smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
+        },
+        30s);
+    if (!found) return ::testing::AssertionFailure() << "no SMS window\n" << session.Log();
+    if (!WaitFor([&] { return Painted(smsWindow); }, 30s)) return ::testing::AssertionFailure() << "not painted";
+    const XWindowAttributes area = smsWindow.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    return ::testing::AssertionSuccess();
+  }
+
   Answer Contact(const std::string& event) {
     return Query("{\"eventType\": \"contactAPI\", \"event\": " + event + "}");
   }
@@ -90,17 +106,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
 
   const Answer sms = Contact(R"({"action": "sms", "contact": "sip:dave@127.0.0.1"})");
   EXPECT_EQ(sms.status, "200") << sms.body;
-  X11Window smsWindow;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return smsWindow.FindOf(program->Pid(), window.Id()) &&
-               smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
-      },
-      30s))
-      << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return Painted(smsWindow); }, 30s));
-  const XWindowAttributes smsArea = smsWindow.Area();
-  testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-window");
+  ASSERT_TRUE(SmsWindowShown("web-api-sms-window"));
 
   // Refused with the reason, nothing opened.
   struct Row {
@@ -147,18 +153,8 @@ TEST_F(WebContactActionsProgramTest, AScriptSendsAnSmsAboutARingingCall) {
 
   const Answer sms = Contact(R"({"action": "sms", "contact": "bob@127.0.0.1", "callId": ")" + callId + R"("})");
   EXPECT_EQ(sms.status, "200") << sms.body;
-  X11Window smsWindow;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return smsWindow.FindOf(program->Pid(), window.Id()) &&
-               smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
-      },
-      30s))
-      << session.Log();
+  ASSERT_TRUE(SmsWindowShown("web-api-sms-about-call"));
   EXPECT_TRUE(session.Logged("Send SMS about call to bob@127.0.0.1 for call id: " + callId)) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return Painted(smsWindow); }, 30s));
-  const XWindowAttributes smsArea = smsWindow.Area();
-  testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-about-call");
 
   // The call is declined from the script as well.
   EXPECT_EQ(Query(R"({"eventType": "callAPI", "requestType": "Delete", "event": {"callId": ")" + callId + R"("}})")
