@@ -26,6 +26,7 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
  protected:
   WebContactActionsProgramTest() {
     extraSettings = {{L"/webserver/port", std::to_wstring(testsupport::FreeTcpPort())}};
+    configurationSettings = "<send-sms-url>" + server.Url("/api/sms/send") + "</send-sms-url>";
     // The directory knows bob, whom a message about a call goes to.
     extraState = R"(, "contacts": {"directory": {"size": 5, "domain": "127.0.0.1", "named": [["bob", "Bob Builder"]]}})";
   }
