@@ -61,8 +61,7 @@
 #include "webengine/page_scripts.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/list_contact.h"
-#include "engine/subscription/presentity.h"
-#include "resip/uri.h"
+#include "engine/webquery/contact_lookup.h"
 
 namespace gui {
 
@@ -833,9 +832,8 @@ bool StandardView2::ShowMoxtraCollaboration(mdl::ListContact& contact) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"ShowMoxtraCollaboration called when we dont have the widget";
     return false;
   }
-  const boost::shared_ptr<mdl::Presentity> presentity = contact.GetPresentity();
-  const std::wstring address =
-      presentity ? brisol::Utf8ToWide(presentity->GetUri().getAorNoPort().str()) : contact.GetAddress();
+  std::wstring address = mdl::UserIdOf(contact);
+  if (address.empty()) address = contact.GetAddress();
   const std::size_t at = address.find(L'@');
   const std::wstring domain = at == std::wstring::npos ? std::wstring() : address.substr(at + 1);
   const std::wstring organisation = domain.empty() ? std::wstring() : moxtraDetails_.GetOrgidForDomain(domain);

@@ -30,7 +30,7 @@ boost::shared_ptr<ListContact> FindByPresenceAddress(const ListContacts& contact
 boost::shared_ptr<ListContact> FindByIdentityAddress(const RemoteListContacts& contacts, const std::wstring& address);
 
 // The directory's user id of the contact, user at domain as its presence
-// names it ("ann@example.org"); empty without presence.
+// names it ("ann@example.org", no scheme or port); empty without presence.
 std::wstring UserIdOf(ListContact& contact);
 
 }  // namespace mdl
