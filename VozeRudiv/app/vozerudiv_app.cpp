@@ -444,10 +444,13 @@ void VozeRudivApp::StartEngine() {
         gui::WebServerSettings(*settings_, resources_->GetUnpackedResourcesFolder() + L"/webapps");
     options.describeCallFailure = &gui::DescribeFailedCall;
     engine->StartWithOptions(options);
+    PageContactActions::Windows pageWindows;
+    pageWindows.chats = [this]() -> IImFrameManager* { return imFrames_.get(); };
+    pageWindows.sms = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
+    pageWindows.mainView = [this]() -> AbstractView* { return frame_; };
+    pageWindows.callMessages = [this]() -> InfoMessageManager* { return infoMessages_.get(); };
     pageContactActions_ = std::make_unique<PageContactActions>(
-        [this]() -> IImFrameManager* { return imFrames_.get(); },
-        [this]() -> ISmsFrameManager* { return smsFrames_.get(); },
-        [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
+        std::move(pageWindows), [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";

@@ -25,6 +25,7 @@ class wxUpdateUIEvent;
 namespace mdl {
 class IContact;
 class ILocalCallChannel;
+class ListContact;
 class IOneShotTimer;
 class LiveAidItem;
 class IRemoteSettings;
@@ -78,6 +79,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void DoShowInbox() {}
   virtual void DoShowVoicemail() {}
   virtual void RunRudoveScript(const std::wstring&) {}
+  // Shows the contact's conversation in the collaboration tab; false where
+  // the view has none (nothing is shown then).
+  virtual bool ShowMoxtraCollaboration(mdl::ListContact&) { return false; }
   // What the keyboard's transfers read: the call and contact rows selected
   // or focused, and the contact search; empty where the view has none.
   virtual boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return {}; }

@@ -7,6 +7,7 @@
 #include "engine/call/icall_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/remote_id.h"
+#include "resip/uri.h"
 
 namespace doubles {
 
@@ -42,6 +43,7 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool IsToInternal() const override { return toInternal; }
   std::wstring GetInfo() const override { return info; }
   bool GetHistoryNote(HistoryNote& out) const override { return Copy(history, out); }
+  bool GetReferredBy(resip::Uri& out) const override { return Copy(referredBy, out); }
   bool IsCallingPartyUser() const override { return callingPartyUser; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
@@ -77,6 +79,7 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring info;
   bool callingPartyUser = false;
   std::optional<HistoryNote> history;
+  std::optional<resip::Uri> referredBy;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;

@@ -155,9 +155,16 @@ struct LocalCallChannelDoubleOf : Base {
   }
   void ParkClick() override { actions.push_back(L"ParkClick"); }
   void CampOnClick() override { actions.push_back(L"CampOnClick"); }
-  OperationResult CampOnTo(const mdl::RemoteId&, bool) override {
-    actions.push_back(L"CampOnTo");
+  // "CampOnTo:<number or address>:" and the hold flag as 0 or 1.
+  OperationResult CampOnTo(const mdl::RemoteId& target, bool holdAndWait) override {
+    actions.push_back(L"CampOnTo:" + target.GetNumberOrAddress() + (holdAndWait ? L":1" : L":0"));
     return transferResult;
+  }
+  bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
+    if (!campedOn) return false;
+    party = *campedOn;
+    initialReceived = -1;
+    return true;
   }
   void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
   bool SendDtmf(int tone) override {
@@ -284,6 +291,8 @@ struct LocalCallChannelDoubleOf : Base {
   bool canAnswer = false;
   bool canHangup = true;
   OperationResult transferResult = OperationPending;
+  // A call that took over a camped-on call waits for this party.
+  std::optional<mdl::RemoteId> campedOn;
   bool ringing = false;
   bool talking = false;
   bool localHold = false;
