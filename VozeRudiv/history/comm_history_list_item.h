@@ -122,6 +122,8 @@ class CommHistoryListItem : public ListItem {
   MediaPlayButton* playButton_;
   wxSizerItem* mediaSpacer_;
   wxBitmapButtonEx* dialButton_;
+  // The picture the dial button shows (the device calls are made with).
+  std::wstring dialImage_;
   wxBitmapButtonEx* transferButton_;
   wxSizerItem* dialSpacer_;
   wxBoxSizer* rowButtons_;

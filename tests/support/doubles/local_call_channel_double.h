@@ -154,9 +154,14 @@ struct LocalCallChannelDoubleOf : Base {
   }
   void ParkClick() override { actions.push_back(L"ParkClick"); }
   void CampOnClick() override { actions.push_back(L"CampOnClick"); }
-  OperationResult CampOnTo(const mdl::RemoteId&, bool) override {
-    actions.push_back(L"CampOnTo");
+  OperationResult CampOnTo(const mdl::RemoteId& target, bool holdAndWait) override {
+    actions.push_back(L"CampOnTo:" + target.GetNumberOrAddress() + (holdAndWait ? L":1" : L":0"));
     return transferResult;
+  }
+  // A call that came as a camp-on (its party and seconds unknown).
+  bool GetCampOnInfo(mdl::RemoteId&, std::int32_t& received) const override {
+    received = -1;
+    return campOnCall;
   }
   void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
   bool SendDtmf(int tone) override {
@@ -266,6 +271,7 @@ struct LocalCallChannelDoubleOf : Base {
   bool localHold = false;
   bool transferring = false;
   bool canTransfer = false;
+  bool campOnCall = false;
   bool transferFailed = false;
   bool muted = false;
   // The queue's support address the server gave the call (SIP text); empty: none.
