@@ -30,6 +30,7 @@
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
+#include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/isettings_manager.h"
@@ -71,7 +72,7 @@ bool KeepsBlindTransferredCalls(const ContactListServices& services) {
 // ---------------------------------------------------------------------------
 // The list's side
 
-bool ContactListWindow::CanCampOn(const mdl::ListContact& contact) const {
+bool ContactListWindow::CanCampOn(mdl::ListContact& contact) const {
   const mdl::ILocalCallChannel* call = WaitingCall(services_);
   return call && IsCampOnCall(*call) && contact.HasActiveDialogs();
 }
@@ -87,7 +88,7 @@ bool ContactListWindow::CampOn(const mdl::ListContact& contact) {
   return true;
 }
 
-bool ContactListWindow::IntercomCall(const mdl::ListContact& contact) {
+bool ContactListWindow::IntercomCall(mdl::ListContact& contact) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Intercom";
   const auto presentity = contact.GetPresentity();
   resip::Uri address;
@@ -364,8 +365,9 @@ void ContactListItem::OpenTransferMenu() {
       if (entry.id == event.GetId()) chosen = entry;
     }
   });
-  const wxPoint at = transfer_->GetPosition();
-  buttons_->PopupMenu(&menu, at.x, at.y + transfer_->GetSize().GetHeight());
+  // Under the button, at its left edge.
+  const wxPoint at = ScreenToClient(transfer_->GetScreenPosition());
+  PopupMenu(&menu, at.x, at.y + transfer_->GetSize().GetHeight());
   if (chosen) list.ChooseTransferEntry(*contact, *chosen);
 }
 

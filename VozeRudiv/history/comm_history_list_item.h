@@ -62,6 +62,8 @@ class CommHistoryListItem : public ListItem {
   wxStaticBitmap* GetTypeBitmap() const { return typeBitmap_; }
   MediaPlayButton* GetPlayButton() const { return playButton_; }
   wxBitmapButtonEx* GetDialButton() const { return dialButton_; }
+  // The picture it shows: the device calls are made with.
+  const std::wstring& GetDialImage() const { return dialImage_; }
   wxBitmapButtonEx* GetTransferButton() const { return transferButton_; }
   wxBitmapButtonEx* GetDeleteButton() const { return deleteButton_; }
   wxBitmapButtonEx* GetCreateContactButton() const { return createContactButton_; }

@@ -108,7 +108,7 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
   const auto refreshAll = [this] { RefreshVisibleRows(); };
   if (services_.remoteSettingsManager) {
     Keep(services_.remoteSettingsManager->ConnectSettingsChanged(
-        [refreshAll](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
+        [this, refreshAll](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
           refreshAll();
           UpdateCallDevice();
         }));
