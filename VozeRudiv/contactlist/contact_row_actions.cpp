@@ -27,6 +27,7 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/contact_info.h"
+#include "engine/contact/icontact.h"
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
@@ -145,7 +146,12 @@ bool ContactListWindow::TakeDroppedCall(mdl::ListContact& contact, const std::ws
   }
   const mdl::RemoteId target(address, false);
   wxString text = _("Blind transfer: %1% to %2%");
-  text.Replace("%1%", wxGetTranslation(mdl::RemotePartyLabel(*call)));
+  // The party by its contact's name ("Anonymous" translated), else as the
+  // call names it.
+  const auto party = call->GetContact();
+  std::wstring caller = party ? party->GetDisplayName() : std::wstring();
+  if (caller.empty()) caller = mdl::RemotePartyLabel(*call);
+  text.Replace("%1%", wxGetTranslation(caller));
   text.Replace("%2%", wxGetTranslation(contact.GetDisplayName()));
   auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   notice->AddMember(text.ToStdWstring());

@@ -365,7 +365,19 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->GetTransferButton()->IsShown(); }));
   Screenshot("contacts-transfer-waiting");
-  ClickOn(*RowOf("Carol")->GetTransferButton());
+  // With her record in, her numbers are offered: the first entry is carol.
+  gui::ContactListItem* carol = RowOf("Carol");
+  bool opened = false;
+  carol->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    event.Skip();
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] {
+      testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*carol->GetTransferButton());
   ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }));
   EXPECT_EQ(waiting->actions.front().rfind(L"TransferTo:carol@127.0.0.1", 0), 0u)
       << brisol::WideToUtf8(waiting->actions.front());
