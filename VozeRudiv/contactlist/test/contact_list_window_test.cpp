@@ -253,6 +253,16 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
         },
         20s);
   }
+  // bob's call, as kamailio tells of it (the dialog state it keeps).
+  auto PublishBobInACall() {
+    const auto call = resip::Contents::createContents(
+        resip::Mime("application", "dialog-info+xml"),
+        resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
+                    "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
+                    "<state>confirmed</state></dialog></dialog-info>"));
+    return colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+                                                 *call, L"dialog", 600, std::nullopt);
+  }
   gui::ContactsSeparatorItem* ServerHeading() const {
     return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
   }
@@ -308,14 +318,7 @@ TEST_F(ContactListWindowTest, RowsShowPresenceAndTheBusyLamp) {
 
   // bob's call, as kamailio tells of it: the busy lamp.
   ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
-  const auto call = resip::Contents::createContents(
-      resip::Mime("application", "dialog-info+xml"),
-      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
-                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
-                  "<state>confirmed</state></dialog></dialog-info>"));
-  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
-                                                          colleagues_.Profile("bob"), *call, L"dialog", 600,
-                                                          std::nullopt);
+  const auto lamp = PublishBobInACall();
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetStatusIconName() == L"status_incall.png"; }, 20s))
       << lists_.Events();
   EXPECT_EQ(RowOf("Bob Sandbox")->GetBadge(), gui::kBadgeInCall);
@@ -991,14 +994,7 @@ TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContac
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetTransferButton()->IsShown(); }));
   EXPECT_FALSE(RowOf("Bob Sandbox")->GetCampOnButton()->IsShown());
   ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
-  const auto call = resip::Contents::createContents(
-      resip::Mime("application", "dialog-info+xml"),
-      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
-                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
-                  "<state>confirmed</state></dialog></dialog-info>"));
-  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
-                                                          colleagues_.Profile("bob"), *call, L"dialog", 600,
-                                                          std::nullopt);
+  const auto lamp = PublishBobInACall();
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetCampOnButton()->IsShownOnScreen(); }, 20s))
       << lists_.Events();
   EXPECT_FALSE(RowOf("Bob Sandbox")->GetTransferButton()->IsShown());
@@ -1099,14 +1095,7 @@ TEST_F(ContactListWindowTest, ACallDroppedOnARowGoesToTheContactAndARowDroppedOn
   call->actions.clear();
   call->campOnCall = true;
   ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
-  const auto busy = resip::Contents::createContents(
-      resip::Mime("application", "dialog-info+xml"),
-      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
-                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
-                  "<state>confirmed</state></dialog></dialog-info>"));
-  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
-                                                          colleagues_.Profile("bob"), *busy, L"dialog", 600,
-                                                          std::nullopt);
+  const auto lamp = PublishBobInACall();
   ASSERT_TRUE(PumpUntil([&] { return bobContact->HasActiveDialogs(); }, 20s)) << lists_.Events();
   EXPECT_TRUE(list_->TakeDroppedCall(*bobContact, L"call-7"));
   EXPECT_EQ(call->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
