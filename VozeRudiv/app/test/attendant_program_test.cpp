@@ -3,12 +3,15 @@
 // events, places a call to baresip through the page bridge, sees the call's
 // events as it starts and ends, and hangs it up when the test says so.
 // What the page received it reports back to the fake server.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
+#include "support/process_tree.h"
 
 namespace {
 
@@ -97,6 +100,22 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
   Screenshot("attendant-page-call-ended");
 }
 
+// The browser's processes end with the program, also when it is killed
+// and can do nothing about them.
+TEST_F(AttendantProgram, NoWebProcessOutlivesTheProgramKilled) {
+  ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); }, 60s)) << AllReports() << session.Log();
+  const std::vector<pid_t> web = testsupport::DescendantsNamed(program->Pid(), "WebKit");
+  ASSERT_FALSE(web.empty()) << "the page runs in processes of WebKit's own";
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  EXPECT_EQ(program->WaitForExit(), -SIGKILL);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const pid_t pid : web) {
+      if (testsupport::ProcessRuns(pid)) return false;
+    }
+    return true;
+  }, 10s)) << "a WebKit process outlived the program";
+}
+
 }  // namespace
 
 namespace {
@@ -126,10 +145,16 @@ class CollaborationProgram : public callstest::CallsEndToEnd {
     userSettings = "<features><feature><name>rudoveCollaboration</name><enabled>true</enabled></feature></features>";
     configurationSettings = "<rudove-url>" + server.Url("/") + "</rudove-url>";
   }
+
+  std::string RequestPaths() const {
+    std::string paths = "the server was asked for:\n";
+    for (const auto& request : server.Requests()) paths += "  " + request.method + " " + request.path + "\n";
+    return paths;
+  }
 };
 
 TEST_F(CollaborationProgram, TheRoomsPageComesWithTheServersTokenAndItsQueriesAreAnswered) {
-  ASSERT_TRUE(WaitFor([&] { return !server.RequestsTo("/rooms.html").empty(); }, 60s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return !server.RequestsTo("/rooms.html").empty(); }, 60s)) << RequestPaths() << session.Log();
   const std::string query = server.RequestsTo("/rooms.html").front().query;
   EXPECT_EQ(0u, query.find("access_token=tok-1&client_id=cid&org_id=org&mode=m&host=")) << query;
   EXPECT_EQ(std::string::npos, query.find("S3CRET"));

@@ -1,5 +1,8 @@
 // The web engine against pages of a local HTTP server: the bridge's queries
 // and page events, who gets no answer, window.open, load outcomes.
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/free_port.h"
+#include "support/manual_timer_source.h"
+#include "support/process_tree.h"
 #include "support/temp_dir.h"
 #include "webengine/browser_panel.h"
 #include "webengine/outside_browser.h"
@@ -371,6 +376,79 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
   EXPECT_EQ(W((downloads.Path() / "report.txt").string()), finished[0]);
   EXPECT_EQ(std::vector<std::wstring>{W(downloads.Path().string())}, saved);
   EXPECT_TRUE(failures.empty());
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// A page whose process is killed says so on the view, and the next load
+// brings it back.
+TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
+  server.Script("GET", "/fine", Html(Page("Fine", "")));
+  gui::BrowserPanel* panel = Panel();
+  std::vector<std::wstring> failures;
+  boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+      [&](long, const std::wstring& text, const std::wstring&) { failures.push_back(text); });
+  const auto text = [&] { return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''"); };
+  panel->LoadUrl(W(server.Url("/fine")));
+  ASSERT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
+  const std::vector<pid_t> web = testsupport::DescendantsNamed(::getpid(), "WebKitWebProces");
+  ASSERT_FALSE(web.empty()) << "no web process of this program";
+  for (const pid_t pid : web) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }, 30s));
+  EXPECT_EQ(failures[0], L"The page's process ended");
+  EXPECT_TRUE(panel->Client().LastLoadFailed());
+  std::wstring shown;
+  EXPECT_TRUE(PumpUntil([&] { return (shown = text()).find(L"The page's process ended") != std::wstring::npos; }, 30s))
+      << brisol::WideToUtf8(shown);
+  testsupport::gui::SaveScreenshot(*frame, "web-engine-process-killed");
+  panel->LoadUrl(W(server.Url("/fine")));
+  EXPECT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
+  EXPECT_FALSE(panel->Client().LastLoadFailed());
+}
+
+// An address asked for while an earlier load is under way is loaded once
+// that load has ended (WebKit can lose a navigation sent while it still
+// starts the first one's process), and a silent server holds it no longer
+// than the settle time.
+TEST_F(WebEngineTest, AnAddressAskedForDuringALoadFollowsIt) {
+  testsupport::ManualTimerSource timers;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.timers = &timers;
+  gui::WebEngine::Configure(settings);
+  server.Script("GET", "/loading", Html(Page("Loading", "")));
+  server.Script("GET", "/rooms", Html(Page("Rooms", "")));
+  server.Script("GET", "/silent", Html(Page("Silent", "")).StallAfter(0));
+  server.Script("GET", "/later", Html(Page("Later", "")));
+  const struct {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool silentFirst;
+  } rows[] = {
+      {"the first page comes", "/loading", "/rooms", false},
+      {"the first page never comes", "/silent", "/later", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    panel->LoadUrl(W(server.Url(row.first)));
+    panel->LoadUrl(W(server.Url(row.second)));
+    EXPECT_EQ(W(server.Url(row.second)), panel->GetCachedUrl());
+    if (row.silentFirst) {
+      ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
+      testsupport::gui::PumpFor(300ms);
+      EXPECT_TRUE(server.RequestsTo(row.second).empty()) << "waits for the load under way";
+      timers.Advance(gui::WebClientHandler::kLoadSettleMs);
+    }
+    const std::wstring shown = row.silentFirst ? L"Later" : L"Rooms";
+    EXPECT_TRUE(PumpUntil([&] {
+      return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''").find(shown) !=
+             std::wstring::npos;
+    }, 30s));
+    EXPECT_EQ(1u, server.RequestsTo(row.second).size());
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+  }
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
