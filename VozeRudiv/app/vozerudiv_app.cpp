@@ -51,6 +51,7 @@
 #include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
+#include "contactlist/contact_list_window.h"
 #include "crashreport/crash_report.h"
 #include "externalapps/external_application_launcher.h"
 #include "engine/http/http_request.h"
@@ -554,6 +555,11 @@ void VozeRudivApp::StartMessageWindows() {
   sms.settings = settings_.get();
   sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
   sms.remoteSettings = chat.remoteSettings;
+  // A contact row dragged onto an SMS window, by the address it carries.
+  sms.findContact = [this](const std::wstring& id) -> boost::shared_ptr<mdl::Contact> {
+    mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
+    return list ? ContactListWindow::FindDraggedContact(*list, id) : nullptr;
+  };
   InfoMessageServices info;
   info.settings = settings_.get();
   info.sms = sms;
@@ -997,6 +1003,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     if (imFrames_) imFrames_->OpenImFrame(contact);
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
+  views.infoMessages = [this] { return infoMessages_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   WidgetServices widgets;
   widgets.callManager = callManager_.get();

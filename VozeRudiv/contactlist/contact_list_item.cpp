@@ -116,6 +116,7 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   buttonSizer->Add(dial_, 0, wxALIGN_CENTER_VERTICAL);
   transfer_ = SmallButton(buttons_, kTransferId, L"transfer_small", _("Transfer to here"), "TransferToHereButton");
   buttonSizer->Add(transfer_, 0, wxALIGN_CENTER_VERTICAL);
+  CreateActionButtons(buttons_, buttonSizer);
   main->Add(buttons_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   buttons_->Hide();
   // At the right end: it stays where it is when the buttons come and go.
@@ -137,7 +138,11 @@ ContactListItem::ContactListItem(ContactListWindow& list)
     BLOG_INFO(brisol::log_channel::userinteraction) << L"Clicked on Button SMS";
     if (row_ && row_->contact) list_.SendSms(*row_->contact);
   });
-  transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TransferToContact(); });
+  transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTransferMenu(); });
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    pressedAt_ = wxGetMousePosition();
+    event.Skip();
+  });
 }
 
 ContactListItem::~ContactListItem() {
@@ -148,6 +153,7 @@ ContactListItem::~ContactListItem() {
 void ContactListItem::ForwardMouse(wxWindow* child) {
   child->Bind(wxEVT_LEFT_DOWN, &ContactListItem::OnChildLeftDown, this);
   child->Bind(wxEVT_LEFT_UP, &ContactListItem::OnChildLeftUp, this);
+  child->Bind(wxEVT_MOTION, &ContactListItem::OnDragMotion, this);
 }
 
 void ContactListItem::ShowRow(const ContactRow* row) {
@@ -415,12 +421,12 @@ void ContactListItem::UpdateButtons() {
                     presentity->HasMessageCapability();
   chat_->Show(chat);
   sms_->Show(list_.CanSendSms(*row_->contact) && HasSmsNumber(*row_->contact));
-  transfer_->Show(list_.IsTransferWaiting());
   dial_->Show(true);
+  UpdateActionButtons();
   buttons_->Show(IsHovered() || IsSelected() || list_.IsTransferWaiting());
   buttons_->Layout();
   buttons_->Fit();
-  wxWindow* action = list_.IsTransferWaiting() ? transfer_ : dial_;
+  wxWindow* action = !list_.IsTransferWaiting() ? dial_ : campOn_->IsShown() ? campOn_ : transfer_;
   SetLinkedWindow(action);
   if (IsFocused() && defaultItem_ != action) SetDefaultItem(action);
 }
@@ -468,6 +474,7 @@ void ContactListItem::RestoreNormalColour() {
 
 void ContactListItem::OnChildLeftDown(wxMouseEvent& event) {
   leftDownOnChild_ = true;
+  pressedAt_ = wxGetMousePosition();
   event.Skip();
 }
 

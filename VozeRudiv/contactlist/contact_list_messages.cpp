@@ -114,6 +114,29 @@ void ContactListWindow::SendEmailToList() {
   }
 }
 
+void ContactListWindow::MoveContactFocus(int step) {
+  const auto& order = GetRows();
+  std::optional<std::size_t> at;
+  if (const auto focused = GetFocusedKey()) at = order.IndexOf(*focused);
+  if (!at) {
+    if (const auto selected = GetSelectedKey()) at = order.IndexOf(*selected);
+  }
+  // Without a focused or selected contact: the first one.
+  if (!at || !FindRow(order.At(*at).key) || !FindRow(order.At(*at).key)->contact) {
+    FocusFirstContact();
+    return;
+  }
+  for (std::int64_t i = static_cast<std::int64_t>(*at) + step; i >= 0 && i < static_cast<std::int64_t>(order.Size());
+       i += step) {
+    const ContactRow* row = FindRow(order.At(static_cast<std::size_t>(i)).key);
+    if (row && row->contact) {
+      FocusRow(order.At(static_cast<std::size_t>(i)).key);
+      ScrollToRow(order.At(static_cast<std::size_t>(i)).key);
+      return;
+    }
+  }
+}
+
 void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
   BLOG_INFO(brisol::log_channel::gui) << L"Menu Attendant handling: " << static_cast<int>(operation);
   boost::shared_ptr<mdl::ListContact> target = GetFocusedContact();
@@ -124,6 +147,12 @@ void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
       break;
     case MenuAttendantOperation::SendIm:
       if (target && services_.openChat) OpenChat(*target);
+      break;
+    case MenuAttendantOperation::ContactsUp:
+      MoveContactFocus(-1);
+      break;
+    case MenuAttendantOperation::ContactsDown:
+      MoveContactFocus(1);
       break;
     default:
       break;

@@ -15,6 +15,10 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   services.contacts = frame.account ? frame.account->GetContactListManager() : nullptr;
   services.settings = frame.settings;
   services.callManager = frame.callManager;
+  services.localCalls = frame.localCalls;
+  services.ctiDevices = frame.ctiDevices;
+  services.queues = frame.queues;
+  services.myCalls = frame.myCalls;
   services.timers = frame.timers;
   services.mainView = view;
   services.activityMenus = frame.contactActivityMenus;

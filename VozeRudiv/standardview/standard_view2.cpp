@@ -588,6 +588,7 @@ void StandardView2::AddContactsTab() {
   contacts.appState = viewServices_.appState;
   contacts.openChat = viewServices_.openChat;
   contacts.smsFrames = viewServices_.smsFrames;
+  contacts.infoMessages = viewServices_.infoMessages;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }

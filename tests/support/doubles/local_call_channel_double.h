@@ -160,9 +160,11 @@ struct LocalCallChannelDoubleOf : Base {
     actions.push_back(L"CampOnTo:" + target.GetNumberOrAddress() + (holdAndWait ? L":1" : L":0"));
     return transferResult;
   }
+  // A call that came as a camp-on: `campedOn` names its party, `campOnCall`
+  // alone leaves it unknown; the seconds are unknown.
   bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
-    if (!campedOn) return false;
-    party = *campedOn;
+    if (!campedOn && !campOnCall) return false;
+    if (campedOn) party = *campedOn;
     initialReceived = -1;
     return true;
   }
@@ -298,6 +300,7 @@ struct LocalCallChannelDoubleOf : Base {
   bool localHold = false;
   bool transferring = false;
   bool canTransfer = false;
+  bool campOnCall = false;
   bool transferFailed = false;
   bool muted = false;
   // The queue's support address the server gave the call (SIP text); empty: none.
