@@ -160,12 +160,12 @@ struct LocalCallChannelDoubleOf : Base {
     actions.push_back(L"CampOnTo:" + target.GetNumberOrAddress() + (holdAndWait ? L":1" : L":0"));
     return transferResult;
   }
-  // A call that came as a camp-on: `campedOn` names its party, `campOnCall`
-  // alone leaves it unknown; the seconds are unknown.
+  // A call that came as a camp-on: `campOnParty` names its party,
+  // `campOnCall` alone leaves it unknown; `campOnWaited` seconds.
   bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
-    if (!campedOn && !campOnCall) return false;
-    if (campedOn) party = *campedOn;
-    initialReceived = -1;
+    if (!campOnParty && !campOnCall) return false;
+    if (campOnParty) party = *campOnParty;
+    initialReceived = campOnWaited;
     return true;
   }
   void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
@@ -235,12 +235,6 @@ struct LocalCallChannelDoubleOf : Base {
   bool CanRequeue() const override { return canRequeue; }
   std::string GetInitialTargetUser() const override { return initialTargetUser; }
   std::int32_t GetRecordingAvailability() const override { return recordingAvailability; }
-  bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
-    if (!campOnParty) return false;
-    party = *campOnParty;
-    initialReceived = campOnWaited;
-    return true;
-  }
 
   // The machine's hooks: nothing to do without a machine.
   void DoProxyHookA() override {}
@@ -293,8 +287,6 @@ struct LocalCallChannelDoubleOf : Base {
   bool canAnswer = false;
   bool canHangup = true;
   OperationResult transferResult = OperationPending;
-  // A call that took over a camped-on call waits for this party.
-  std::optional<mdl::RemoteId> campedOn;
   bool ringing = false;
   bool talking = false;
   bool localHold = false;

@@ -507,7 +507,7 @@ TEST_F(ContactQueryTest, CallsAndTransfersGoToTheContactsTheListKnows) {
     call->id = L"3";
     call->sipCallId = row.sipCallId;
     call->SetState(mdl::ILocalCallChannel::StateConnected, L"connected");
-    if (row.campedOn) call->campedOn = mdl::RemoteId(L"", L"queue@example.org", L"Queue", L"", false);
+    if (row.campedOn) call->campOnParty = mdl::RemoteId(L"", L"queue@example.org", L"Queue", L"", false);
     account.calls.known = {call};
     const webtest::Reply reply =
         ask("Put", R"({"callId": "3", "action": ")" + row.action + R"(", "remoteParty": ")" + row.target + R"("})");
