@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sandbox_runner.h"
 #include "support/glib_loop.h"
@@ -53,6 +55,23 @@ class Terminal {
         },
         limit);
     return seen;
+  }
+  // Each of the texts after what was seen, in any order (reports of two
+  // subscriptions come in either order).
+  bool AwaitEach(const std::vector<std::string>& texts, std::chrono::milliseconds limit = 20s) {
+    return testsupport::RunLoopUntil(
+        [&] {
+          const std::string output = Output();
+          std::size_t end = seen_;
+          for (const std::string& text : texts) {
+            const std::size_t at = output.find(text, seen_);
+            if (at == std::string::npos) return false;
+            end = std::max(end, at + text.size());
+          }
+          seen_ = end;
+          return true;
+        },
+        limit);
   }
   std::string Output() const { return ReadFile(log_); }
 
@@ -132,9 +151,10 @@ TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDivers
   // server: the desk phone's dialog shows and goes.
   alice.Type("place tone");
   ASSERT_TRUE(alice.Await("server call (no id yet) to tone: asked for")) << alice.Output();
-  ASSERT_TRUE(alice.Await("alice@127.0.0.1 -> tone@127.0.0.1: Connected")) << alice.Output() << sandbox.Logs();
-  // The server named the call by the desk phone's dialog, which it follows.
-  ASSERT_TRUE(alice.Await(" to tone: Connected")) << alice.Output() << sandbox.Logs();
+  // The desk phone's dialog, and the server's call named by that dialog,
+  // which it follows.
+  ASSERT_TRUE(alice.AwaitEach({"alice@127.0.0.1 -> tone@127.0.0.1: Connected", " to tone: Connected"}))
+      << alice.Output() << sandbox.Logs();
   alice.Type("hangup");
   // The server answers once the desk phone has hung up.
   ASSERT_TRUE(alice.Await("to tone: ended")) << alice.Output() << sandbox.Logs();

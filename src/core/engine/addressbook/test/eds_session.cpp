@@ -59,13 +59,6 @@ struct EdsSession::Impl {
       throw std::runtime_error(std::string(name) + " did not appear on the test's bus");
     }
   }
-
-  EBookClient* Connect(ESource* source) {
-    GError* error = nullptr;
-    EClient* client = e_book_client_connect_sync(source, static_cast<guint32>(-1), nullptr, &error);
-    Check(client != nullptr, error, "connecting the address book");
-    return E_BOOK_CLIENT(client);
-  }
 };
 
 EdsSession::EdsSession(const std::optional<std::string>& busAddress) : impl_(std::make_unique<Impl>()) {
@@ -139,7 +132,22 @@ void EdsSession::Add(const std::vector<Person>& people, const std::string& book)
                               std::chrono::seconds(10));
     if (!source) throw std::runtime_error("the new address book did not appear");
   }
-  EBookClient* client = s.Connect(source);
+  // The factory has a registry client of its own, which may learn of a new
+  // book a moment after ours: until then it knows no source of that UID.
+  EBookClient* client = nullptr;
+  GError* lastError = nullptr;
+  testsupport::RunLoopUntil(
+      [&] {
+        if (lastError) g_clear_error(&lastError);
+        EClient* connected = e_book_client_connect_sync(source, static_cast<guint32>(-1), nullptr, &lastError);
+        client = connected ? E_BOOK_CLIENT(connected) : nullptr;
+        return client != nullptr;
+      },
+      std::chrono::seconds(10));
+  if (!client) {
+    g_object_unref(source);
+    Check(false, lastError, "connecting the address book");
+  }
   GSList* contacts = nullptr;
   for (const Person& person : people) {
     EContact* contact = e_contact_new();
