@@ -545,6 +545,9 @@ void VozeRudivApp::StartMessageWindows() {
   sms.settings = settings_.get();
   sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
   sms.remoteSettings = chat.remoteSettings;
+  sms.phoneLabels = [this]() -> mdl::labels::IPhoneLabelManager* {
+    return account_ ? account_->GetPhoneLabelManager() : nullptr;
+  };
   InfoMessageServices info;
   info.settings = settings_.get();
   info.sms = sms;

@@ -10,36 +10,38 @@
 #include "contactlist/contact_list_window.h"
 #include "controls/link_button.h"
 #include "engine/contact/contact_info.h"
+#include "engine/account/iuser_account.h"
 #include "engine/contact/list_contact.h"
+#include "engine/labels/iphone_label_manager.h"
 
 namespace gui {
 
 namespace {
 
 void AddNumbers(std::vector<ContactCard::Line>& lines, const std::vector<mdl::ContactNumber>& numbers,
-                const wxString& kind, bool callable) {
+                const wxString& kind, bool callable, mdl::labels::IPhoneLabelManager* labels) {
   for (const mdl::ContactNumber& number : numbers) {
     if (number.number.empty()) continue;
-    const wxString label = number.label.empty() ? kind : wxString(number.label);
-    lines.push_back({label.ToStdWstring(), number.number, callable});
+    lines.push_back({mdl::labels::PhoneLabelText(labels, number.label, kind.ToStdWstring()), number.number, callable});
   }
 }
 
 }  // namespace
 
-std::vector<ContactCard::Line> ContactCard::LinesOf(const mdl::ContactInfo* record) {
+std::vector<ContactCard::Line> ContactCard::LinesOf(const mdl::ContactInfo* record,
+                                                   mdl::labels::IPhoneLabelManager* labels) {
   std::vector<Line> lines;
   if (!record) return lines;
   std::wstring role = record->title;
   if (!record->department.empty()) role += (role.empty() ? L"" : L", ") + record->department;
   if (!role.empty()) lines.push_back({_("Title").ToStdWstring(), role, false});
   if (!record->company.empty()) lines.push_back({_("Company").ToStdWstring(), record->company, false});
-  AddNumbers(lines, record->workNumbers, _("Work"), true);
-  AddNumbers(lines, record->mobileNumbers, _("Mobile"), true);
-  AddNumbers(lines, record->homeNumbers, _("Home"), true);
-  AddNumbers(lines, record->otherNumbers, _("Other"), true);
-  AddNumbers(lines, record->workFaxNumbers, _("Work fax"), false);
-  AddNumbers(lines, record->homeFaxNumbers, _("Home fax"), false);
+  AddNumbers(lines, record->workNumbers, _("Work"), true, labels);
+  AddNumbers(lines, record->mobileNumbers, _("Mobile"), true, labels);
+  AddNumbers(lines, record->homeNumbers, _("Home"), true, labels);
+  AddNumbers(lines, record->otherNumbers, _("Other"), true, labels);
+  AddNumbers(lines, record->workFaxNumbers, _("Work fax"), false, labels);
+  AddNumbers(lines, record->homeFaxNumbers, _("Home fax"), false, labels);
   for (const std::wstring* mail : {&record->email, &record->email2, &record->email3}) {
     if (!mail->empty()) lines.push_back({_("E-mail").ToStdWstring(), *mail, false});
   }
@@ -68,7 +70,8 @@ void ContactCard::ShowContact(const boost::shared_ptr<mdl::ListContact>& contact
   grid->Clear();
   const mdl::ContactInfo* record = contact ? contact->GetContactInfo(mdl::Contact::Full) : nullptr;
   if (!record && contact) record = contact->GetContactInfo(mdl::Contact::Basic);
-  lines_ = LinesOf(record);
+  mdl::IUserAccount* account = list_.Services().account;
+  lines_ = LinesOf(record, account ? account->GetPhoneLabelManager() : nullptr);
   if (lines_.empty()) {
     const wxString text = contact ? _("Loading contact information...") : wxString();
     grid->Add(new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText"));

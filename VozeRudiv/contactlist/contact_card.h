@@ -11,6 +11,9 @@ class wxStaticText;
 namespace mdl {
 class ListContact;
 struct ContactInfo;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -39,7 +42,9 @@ class ContactCard : public wxPanel {
   const std::vector<wxWindow*>& GetNumberLinks() const { return links_; }
 
   // The card's lines for a record (without one: none).
-  static std::vector<Line> LinesOf(const mdl::ContactInfo* record);
+  // A number's label: the name of its own phone label (`labels` may be
+  // null), else its kind.
+  static std::vector<Line> LinesOf(const mdl::ContactInfo* record, mdl::labels::IPhoneLabelManager* labels);
 
  private:
   void OnNumber(const std::wstring& number);

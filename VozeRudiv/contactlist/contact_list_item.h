@@ -47,6 +47,8 @@ class ContactListItem : public ListItem {
   static constexpr int kEditContactId = 7005;
   static constexpr int kDeleteContactId = 7007;
   static constexpr int kCalendarId = 7008;
+  static constexpr int kInfoSmsId = 7009;
+  static constexpr int kInfoEmailId = 7010;
   static constexpr int kAvatarSize = 48;
 
   explicit ContactListItem(ContactListWindow& list);
@@ -67,6 +69,10 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* GetChatButton() const { return chat_; }
   wxBitmapButtonEx* GetSmsButton() const { return sms_; }
   wxBitmapButtonEx* GetTransferButton() const { return transfer_; }
+  // An SMS and an e-mail about the call selected in the calls tab, for an
+  // attendant.
+  wxBitmapButtonEx* GetInfoSmsButton() const { return infoSms_; }
+  wxBitmapButtonEx* GetInfoEmailButton() const { return infoEmail_; }
   ContactCard* GetCard() const { return card_; }
   // Shown while the contact is busy now or soon (its calendar); opens the
   // day's calendar.
@@ -115,6 +121,7 @@ class ContactListItem : public ListItem {
   void UpdatePhoto();
   void ComposeAvatar();
   void UpdateButtons();
+  void UpdateInfoMessageButtons(mdl::ListContact& contact);
   void UpdateChevron();
   // The calendar button's look, and its next look-again.
   void UpdateCalendarFreeBusy();
@@ -137,6 +144,8 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* chat_;
   wxBitmapButtonEx* dial_;
   wxBitmapButtonEx* transfer_;
+  wxBitmapButtonEx* infoSms_;
+  wxBitmapButtonEx* infoEmail_;
   wxBoxSizer* cardArea_;
   ContactCard* card_ = nullptr;
   wxBitmapButtonEx* calendar_;

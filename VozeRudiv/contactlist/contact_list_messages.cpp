@@ -13,12 +13,16 @@
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
+#include "infomessage/info_message_manager.h"
+#include "localcalllistitem/call_row_services.h"
 #include "imframe/email_settings_dialog.h"
 #include "platform/platform_utils.h"
 #include "smsframe/isms_frame_manager.h"
@@ -58,21 +62,46 @@ bool ContactListWindow::SendSms(mdl::ListContact& contact) {
   return true;
 }
 
-std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients() const {
+std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients(std::optional<Key> heading) const {
   std::vector<boost::shared_ptr<mdl::Contact>> recipients;
-  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
-    const ContactRow* row = FindRow(KeyOf(contact.get()));
-    if (!row) continue;
+  // Without a heading every row counts; with one, the rows after it up to
+  // the next heading.
+  bool collecting = !heading;
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    const Key key = order.At(i).key;
+    if (key == kServerHeadingKey || key == kLocalHeadingKey) {
+      if (heading) collecting = key == *heading;
+      continue;
+    }
+    if (!collecting) continue;
+    const ContactRow* row = FindRow(key);
+    if (!row || !row->contact) continue;
     if (row->group == kServerGroup) {
       // A colleague's presence says whether a phone of theirs takes SMS.
-      const boost::shared_ptr<mdl::Presentity> presentity = contact->GetPresentity();
+      const boost::shared_ptr<mdl::Presentity> presentity = row->contact->GetPresentity();
       if (!presentity || !presentity->HasSmsCapability()) continue;
     } else if (row->group != kDirectGroup && row->group != kLocalGroup) {
       continue;
     }
-    recipients.push_back(Recipient(*contact));
+    recipients.push_back(Recipient(*row->contact));
   }
   return recipients;
+}
+
+bool ContactListWindow::CanSendSmsToGroups() const {
+  if (!services_.account || !SmsFrames()) return false;
+  const boost::shared_ptr<mdl::IRemoteSettings> remote = services_.account->GetRemoteSettings();
+  return remote && !remote->GetSendSmsUrl().empty();
+}
+
+void ContactListWindow::SendSmsToGroup(Key heading) {
+  BLOG_INFO(brisol::log_channel::gui) << L"SendSmsToGroup";
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames) return;
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients(heading);
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  frames->OpenSmsGroupFrame(recipients);
 }
 
 void ContactListWindow::SendSmsToList() {
@@ -127,6 +156,31 @@ void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
       break;
     default:
       break;
+  }
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> ContactListWindow::SelectedCall() const {
+  return services_.selectedCall ? services_.selectedCall() : nullptr;
+}
+
+bool ContactListWindow::IsInfoMessagePossible() const {
+  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
+  mdl::IQueueManager* queues = services_.queues;
+  if (!queues && services_.account) queues = services_.account->GetQueueManager();
+  return messages && IsUserAttendant(queues) && SelectedCall() && messages->IsApiAvailable();
+}
+
+void ContactListWindow::SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms) {
+  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
+  const boost::shared_ptr<mdl::ILocalCallChannel> call = SelectedCall();
+  if (!messages || !contact || !call) return;
+  BLOG_INFO(brisol::log_channel::userinteraction)
+      << (sms ? L"Send SMS about the call " : L"Send Mail about the call ") << call->GetId();
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (sms) {
+    messages->CreateSms(contact, call);
+  } else {
+    messages->CreateEmail(contact, call);
   }
 }
 

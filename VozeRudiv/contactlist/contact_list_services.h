@@ -10,9 +10,11 @@
 
 namespace mdl {
 class Contact;
+class ILocalCallChannel;
 class IAppStateManager;
 class ICallManager;
 class IContactListManager;
+class IQueueManager;
 class IRemoteSettings;
 class ISettingsManager;
 class ITimerSource;
@@ -22,6 +24,7 @@ class IUserAccount;
 namespace gui {
 
 class AbstractView;
+class InfoMessageManager;
 class ISmsFrameManager;
 struct FrameServices;
 
@@ -59,6 +62,13 @@ struct ContactListServices {
   // What a contact's presence menu works with, by the contact's display
   // name; empty: the activity is plain text.
   std::function<ActivityMenuServices(const std::wstring&)> activityMenus;
+  // An attendant's messages about the call selected in the calls tab to
+  // a contact: the composer and that call. Empty: no such buttons.
+  std::function<InfoMessageManager*()> infoMessages;
+  std::function<boost::shared_ptr<mdl::ILocalCallChannel>()> selectedCall;
+  // The user's queues (an active "attendant" one makes an attendant); null:
+  // the account's.
+  mdl::IQueueManager* queues = nullptr;
 };
 
 // The services of the main window's signed-in account; `view` is the main

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 
 namespace mdl {
 class DirectEntryListContact;
+class ILocalCallChannel;
 class IOneShotTimer;
 class ListContact;
 class RemoteListContact;
@@ -112,8 +114,22 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // presence takes SMS; one e-mail to every address of the server's and
   // the store's contacts (asking for the e-mail application first, once).
   void SendSmsToList();
+  // The heading's "Send SMS to this group...": one SMS window for the
+  // contacts under that heading (up to the next), by the rules above.
+  void SendSmsToGroup(Key heading);
+  // Messages about the call selected in the calls tab, to a contact: the
+  // user is logged in to an active attendant queue, a call is selected and
+  // the server's contact information is there.
+  bool IsInfoMessagePossible() const;
+  boost::shared_ptr<mdl::ILocalCallChannel> SelectedCall() const;
+  // Composes the SMS (else the e-mail) about the selected call to the
+  // contact; nothing without a selected call.
+  void SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms);
+  // The server takes SMS ("send-sms-url"): the headings offer their button.
+  bool CanSendSmsToGroups() const;
   void SendEmailToList();
-  std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients() const;
+  // Under one heading only when given.
+  std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients(std::optional<Key> heading = std::nullopt) const;
   // The addresses, sorted, once each, joined the way the e-mail
   // application stored in "/general/e-mail-client" wants.
   std::wstring EmailAddressesOfList() const;

@@ -42,6 +42,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
+#include "engine/queue/iqueue_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
@@ -319,6 +320,7 @@ void LocalCallListItem::BuildDetails() {
   detailsSizer_->Add(metaInfoText_, 0, wxALL | wxEXPAND, 6);
   ForwardClicks(metaInfoText_);
   metaInfoText_->Hide();
+  BuildInfoMessageLine();
 
   recordBitmaps_ = LoadBitmaps(L"record");
   stopBitmaps_ = LoadBitmaps(L"stop");
@@ -488,6 +490,9 @@ void LocalCallListItem::Connect() {
   OnTargetSettingChanged();
   if (services.settings) {
     targetSettingConnection_ = services.settings->ConnectOnChanged(kShowTargetKey, [this] { OnTargetSettingChanged(); });
+  }
+  if (services.queues) {
+    queuesConnection_ = services.queues->ConnectOnQueuesChanged([this] { UpdateGUI(); });
   }
   if (const auto conference = AdHocConference()) {
     adHocConfStateConnection_ = conference->ConnectOnStateChanged([this](auto) {
@@ -778,15 +783,7 @@ void LocalCallListItem::UpdateGUI() {
     placeholderImage_->UnsetToolTip();
   }
 
-  mdl::RemoteId secondary;
-  if (contact && contact->GetSecondaryRemoteId(secondary)) {
-    metaInfoText_->SetLabel(Tr("Transferred by: ") +
-                            (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
-    metaInfoText_->Show(IsExpanded());
-  } else {
-    metaInfoText_->SetLabel(wxEmptyString);
-    metaInfoText_->Hide();
-  }
+  UpdateCallInformation();
 
   const std::wstring text = TranslateStatusText(GetStateStatusText()).ToStdWstring();
   if (!text.empty()) {

@@ -42,6 +42,7 @@ class DialPadView;
 namespace mdl {
 class ICTICallChannel;
 class ILocalCallChannel;
+class IndividualContact;
 class IOneShotTimer;
 class LiveAidItem;
 struct ContactInfo;
@@ -83,6 +84,8 @@ class LocalCallListItem : public CallListItem {
     IdMoveTo = 8199,
     IdSilence = 9199,
     IdLaunch = 9299,
+    IdInfoSms = 9399,
+    IdInfoMail = 9499,
   };
   // The command the main window answers by signing in again.
   static constexpr int kLogInAgainCommand = 6690;
@@ -150,6 +153,17 @@ class LocalCallListItem : public CallListItem {
   wxStaticText* GetFeedbackText() const { return feedbackText_; }
   wxBitmapGauge* GetLevelGauge() const { return levelGauge_; }
   wxStaticBitmap* GetLockImage() const { return lockImage_; }
+  wxStaticText* GetMetaInfoText() const { return metaInfoText_; }
+  wxStaticText* GetInfoMessageText() const { return infoMessageText_; }
+  wxBitmapButtonEx* GetInfoSmsButton() const { return infoSmsButton_; }
+  wxBitmapButtonEx* GetInfoMailButton() const { return infoMailButton_; }
+  // The colleague a message about the call goes to: the call's first
+  // diverter (when its privacy lets it be named), as the user the call was
+  // first meant for when the server says who; null otherwise.
+  boost::shared_ptr<mdl::IndividualContact> GetInfoMessageContact() const;
+  // The user id of the party the call was first meant for; empty when the
+  // call does not tell.
+  std::string GetInitialTargetUserId() const;
   wxWindow* GetTransferButton() const;
   mdl::LiveAidItem& GetStateNotice() { return *liveAidStateItem_; }
   mdl::LiveAidItem& GetTransferNotice() { return *liveAidCallItem_; }
@@ -187,6 +201,14 @@ class LocalCallListItem : public CallListItem {
   void ForwardClicks(wxWindow* child);
   void SetButtonImages(wxBitmapButton* button, const Bitmaps& images);
   Bitmaps LoadBitmaps(const std::wstring& stem) const;
+
+  // The "Diverted by: " line with its two message buttons (an attendant's,
+  // while the server's contact information is there), else the plain
+  // meta line.
+  void BuildInfoMessageLine();
+  void UpdateCallInformation();
+  void OnInfoSendSmsBtn(wxCommandEvent& event);
+  void OnInfoSendEMailBtn(wxCommandEvent& event);
 
   void HandleFailure();
   void ShowHoldNotice();
@@ -275,6 +297,10 @@ class LocalCallListItem : public CallListItem {
   wxStaticText* remoteAddressText_ = nullptr;
   wxStaticText* remoteAddressRightText_ = nullptr;
   wxStaticText* metaInfoText_ = nullptr;
+  wxBoxSizer* infoMessageSizer_ = nullptr;
+  wxStaticText* infoMessageText_ = nullptr;
+  wxBitmapButtonEx* infoSmsButton_ = nullptr;
+  wxBitmapButtonEx* infoMailButton_ = nullptr;
   wxStaticText* feedbackText_ = nullptr;
   wxStaticBitmap* feedbackIcon_ = nullptr;
   wxStaticBitmap* intercomImage_ = nullptr;
@@ -350,6 +376,8 @@ class LocalCallListItem : public CallListItem {
   Connection reverseLookupConnection_;
   // The conference's changes decide whether the call may join it.
   Connection adHocConfStateConnection_;
+  // The user's queues decide whether the user is an attendant.
+  Connection queuesConnection_;
 };
 
 }  // namespace gui
