@@ -43,6 +43,7 @@
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/sms/isms_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
@@ -494,6 +495,7 @@ void LocalCallListItem::Connect() {
   if (services.queues) {
     queuesConnection_ = services.queues->ConnectOnQueuesChanged([this] { UpdateGUI(); });
   }
+  if (services.sms) smsRunningConnection_ = services.sms->ConnectOnRunningChanged([this](bool) { UpdateGUI(); });
   if (const auto conference = AdHocConference()) {
     adHocConfStateConnection_ = conference->ConnectOnStateChanged([this](auto) {
       BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AdHoc Conf State Changed";

@@ -378,6 +378,8 @@ class LocalCallListItem : public CallListItem {
   Connection adHocConfStateConnection_;
   // The user's queues decide whether the user is an attendant.
   Connection queuesConnection_;
+  // The SMS service decides whether the SMS about the call is offered.
+  Connection smsRunningConnection_;
 };
 
 }  // namespace gui

@@ -31,20 +31,21 @@ namespace gui {
 
 namespace {
 
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+std::wstring InfoTr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
 
 // How the row names a diverter: its display name, else its number or
 // address.
-std::wstring NameOf(const mdl::DiversionInfo& record) {
+std::wstring DiverterName(const mdl::DiversionInfo& record) {
   return mdl::Contact(mdl::RemoteId(record.party, false)).GetDisplayName();
 }
 
-std::wstring Filled(const char* format, const std::wstring& name) {
+std::wstring AboutTheCallTip(const char* format, const std::wstring& name) {
   try {
-    return (boost::wformat(Tr(format)) % name).str();
+    return (boost::wformat(InfoTr(format)) % name).str();
   } catch (const boost::io::format_error&) {
     // A translation that lost its placeholder still says what it does.
-    return Tr(format);
+    return InfoTr(format);
   }
 }
 
@@ -88,7 +89,7 @@ void LocalCallListItem::UpdateCallInformation() {
     mdl::RemoteId secondary;
     const auto contact = channel_->GetContact();
     if (contact && contact->GetSecondaryRemoteId(secondary)) {
-      meta(Tr("Transferred by: ") + (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
+      meta(InfoTr("Transferred by: ") + (secondary.IsAnonymous() ? InfoTr("Anonymous") : secondary.ToString()));
     } else {
       meta(std::wstring());
     }
@@ -96,16 +97,16 @@ void LocalCallListItem::UpdateCallInformation() {
     // Withheld: the row does not say who diverted the call.
     meta(std::wstring());
   } else {
-    name = NameOf(diversions.front());
+    name = DiverterName(diversions.front());
     line = messages;
-    meta(line ? std::wstring() : Tr("Diverted by: ") + name);
+    meta(line ? std::wstring() : InfoTr("Diverted by: ") + name);
   }
   // Shown as a whole (recursively), then the buttons one by one.
   detailsSizer_->Show(infoMessageSizer_, line && IsExpanded(), true);
   if (!line) return;
-  infoMessageText_->SetLabel(Tr("Diverted by: ") + name);
-  infoSmsButton_->SetToolTip(Filled("SMS %1% about this call", name));
-  infoMailButton_->SetToolTip(Filled("Email %1% about this call", name));
+  infoMessageText_->SetLabel(InfoTr("Diverted by: ") + name);
+  infoSmsButton_->SetToolTip(AboutTheCallTip("SMS %1% about this call", name));
+  infoMailButton_->SetToolTip(AboutTheCallTip("Email %1% about this call", name));
   // An SMS needs the service; an e-mail only the desktop's mail program.
   infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && services.sms && services.sms->IsRunning());
 }

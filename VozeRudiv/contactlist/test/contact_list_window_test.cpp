@@ -558,6 +558,11 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   // selected in the calls tab: bob's row offers an SMS and an e-mail about
   // that call; carol's, whose presence takes no SMS, the e-mail only. The
   // e-mail goes to bob's record's address. Not an attendant: neither.
+  // The SMS windows opened above would take the clicks meant for the list.
+  smsFrames_->CloseEverySmsFrame();
+  for (gui::SmsFrame* window : groupWindows()) window->Destroy();
+  ASSERT_TRUE(PumpUntil([&] { return groupWindows().empty(); }));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
   gui::InfoMessageServices info;
   info.settings = settings_.get();
   info.openMail = [this](const std::wstring& uri) { infoMails_.push_back(uri); };

@@ -21,6 +21,7 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/queue_manager_double.h"
 #include "engine/contact/individual_contact.h"
+#include "engine/sms/isms_manager.h"
 #include "engine/contact/remote_id.h"
 #include "controls/bitmap_button_ex.h"
 #include "gui/input.h"
@@ -204,6 +205,8 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMess
   services.infoMessages = manager_.get();
   services.queues = &queues;
   services.sms = alice_.account->GetSmsManager();
+  // The service runs once the account's configuration is in use.
+  ASSERT_TRUE(Pump([&] { return services.sms && services.sms->IsRunning(); }));
   services.account = alice_.account.get();
   gui::SetCallRowServices(&services);
   const auto divertedBy = [](const char* party, const wchar_t* privacy) {
