@@ -31,6 +31,7 @@
 #include "app/modal_dialogs.h"
 #include "app/page_contact_actions.h"
 #include "engine/account/iuser_ticket_manager.h"
+#include "engine/addressbook/eds_contact_store.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/diversion/diversion_manager.h"
 #include "customactivitydialog/custom_activity_dialog.h"
@@ -211,10 +212,11 @@ bool VozeRudivApp::OnInit() {
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenDiagnosticsFolder, this, cmd::kOpenDiagnosticsFolder);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kLegalInformation);
   Bind(wxEVT_MENU, &VozeRudivApp::OnOpenServerPage, this, cmd::kPrivacyPolicy);
-  // The desktop's address books are not read in this process: their client
+  // The desktop's address books are read by a helper process: their client
   // library (Evolution Data Server's) brings libsoup 3, which aborts any
   // process that also holds the web engine's libsoup 2 (WebKitGTK 4.0, the
-  // flavour wx's web view links).
+  // flavour wx's web view links). Before the account, whose searches use it.
+  mdl::addressbook::UseAddressBooksForContactSearch();
   CreateAccount();
   CreateFeatureManager();
   StartTrayIcon();

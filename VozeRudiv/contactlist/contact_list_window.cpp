@@ -237,9 +237,13 @@ void ContactListWindow::OnLocalContactsChanged() {
   mdl::IContactListManager* contacts = services_.contacts;
   if (!contacts) return;
   std::set<Key> kept;
+  std::wstring names;
   for (const auto& contact : contacts->GetLocalContacts()) {
-    if (contact) Adopt(contact, rules::kLocalContact, kept);
+    if (!contact) continue;
+    Adopt(contact, rules::kLocalContact, kept);
+    names += (names.empty() ? L"" : L", ") + contact->GetDisplayName();
   }
+  BLOG_DEBUG(eventhandler) << L"Handle Local Contacts changed: " << kept.size() << L" shown: " << names;
   DropRowsNotIn(rules::kLocalContact, kept);
   const std::wstring text = contacts->GetLocalSearchText();
   std::wstring store = contacts->GetLocalStoreName();

@@ -60,7 +60,7 @@ void BrowserPanel::LoadUrl(const std::wstring& url) {
       bridge_->SetAllowedOrigins(origins);
     }
   }
-  view_->LoadURL(url);
+  client_->Load(url);
 }
 
 void BrowserPanel::SetAllowedOrigins(const std::vector<std::wstring>& origins) {

@@ -3,10 +3,12 @@
 #include <wx/webview.h>
 
 #include "brisolutils/log.h"
+#include "brisolutils/timer_source.h"
 #include "brisolutils/url_query.h"
 #include "webengine/outside_browser.h"
 #include "webengine/page_bridge.h"
 #include "webengine/page_scripts.h"
+#include "webengine/web_engine.h"
 #include "webengine/web_origin.h"
 #include "webengine/webkit_native.h"
 
@@ -21,13 +23,16 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
   handlers.navigation = [this](const webkit::Navigation& navigation) { return OnNavigation(navigation); };
   handlers.mainResponse = [this](const webkit::MainResponse& response) { return OnMainResponse(response); };
   handlers.authenticate = [this](const webkit::AuthChallenge& challenge) { return OnAuthenticate(challenge); };
-  handlers.webProcessTerminated = [this] { Fail(-1, L"The page's process ended", view_.GetCurrentURL().ToStdWstring()); };
+  handlers.webProcessTerminated = [this] {
+    if (!Settle()) Fail(-1, L"The page's process ended", view_.GetCurrentURL().ToStdWstring());
+  };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);
   view_.Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebClientHandler::OnNewWindow, this);
 }
 
 WebClientHandler::~WebClientHandler() {
+  settleTimer_.reset();
   view_.Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);
   view_.Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebClientHandler::OnNewWindow, this);
 }
@@ -47,6 +52,34 @@ void WebClientHandler::CloseDevTools() {
   native_->CloseInspector();
 }
 
+void WebClientHandler::Load(const std::wstring& url) {
+  if (ownLoadUnderWay_) {
+    BLOG_INFO(brisol::log_channel::gui) << L"The load under way ends first";
+    waitingUrl_ = url;
+    return;
+  }
+  Navigate(url);
+}
+
+void WebClientHandler::Navigate(const std::wstring& url) {
+  ownLoadUnderWay_ = true;
+  settleTimer_ = WebEngine::Instance().Timers().StartOneShot(kLoadSettleMs, [this] {
+    BLOG_INFO(brisol::log_channel::gui) << L"The load under way has had its time: the newer address loads";
+    Settle();
+  });
+  view_.LoadURL(url);
+}
+
+bool WebClientHandler::Settle() {
+  settleTimer_.reset();
+  ownLoadUnderWay_ = false;
+  if (waitingUrl_.empty()) return false;
+  const std::wstring url = std::move(waitingUrl_);
+  waitingUrl_.clear();
+  Navigate(url);
+  return true;
+}
+
 void WebClientHandler::OnLoadStarted() {
   BLOG_INFO(brisol::log_channel::gui) << L"Load Start";
   loading_ = true;
@@ -56,6 +89,7 @@ void WebClientHandler::OnLoadStarted() {
 
 void WebClientHandler::OnLoadFinished(int status) {
   BLOG_INFO(brisol::log_channel::gui) << L"Load End. StatusCode=" << status;
+  if (Settle()) return;
   if (status >= 400) {
     Fail(status, L"HTTP status " + std::to_wstring(status), view_.GetCurrentURL().ToStdWstring());
     return;
@@ -67,6 +101,11 @@ void WebClientHandler::OnLoadFinished(int status) {
 
 bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
   BLOG_INFO(brisol::log_channel::gui) << L"Load Error. ErrorCode=" << failure.code << L" Message: " << failure.text;
+  // A load cancelled by a newer navigation leaves that one under way.
+  if ((!failure.cancelled || authRefused_) && Settle()) {
+    loading_ = false;
+    return false;
+  }
   if (failure.cancelled && authRefused_) {
     // An authentication the program did not (or no longer) answer ends the
     // load as cancelled: the page is not shown, so it failed.

@@ -9,6 +9,10 @@
 class wxWebView;
 class wxWebViewEvent;
 
+namespace mdl {
+class IOneShotTimer;
+}
+
 namespace gui {
 
 class PageBridge;
@@ -63,6 +67,15 @@ class WebClientHandler {
   boost::signals2::connection ConnectOnLoadFailed(const FailedSignal::slot_type& slot) { return failed_.connect(slot); }
   boost::signals2::connection ConnectOnTitleChange(const TitleSignal::slot_type& slot) { return title_.connect(slot); }
 
+  // Loads the address. While an earlier load of ours is under way the
+  // address waits (the newest one asked for) until that load ends, fails or
+  // has had kLoadSettleMs, and the earlier load then ends unreported, as a
+  // load superseded by a newer one does: a navigation sent while WebKit
+  // still starts the previous one's web process can be lost, and the view
+  // then shows nothing for good.
+  void Load(const std::wstring& url);
+  static constexpr unsigned kLoadSettleMs = 10000;
+
   // Answers the pages' authentication requests (of the allowed origins).
   void SetCredentials(const std::wstring& user, const std::wstring& password);
   void ShowDevTools();
@@ -81,6 +94,9 @@ class WebClientHandler {
   bool OnMainResponse(const webkit::MainResponse& response);
   std::optional<webkit::Credentials> OnAuthenticate(const webkit::AuthChallenge& challenge);
   void Fail(long code, const std::wstring& text, const std::wstring& url);
+  void Navigate(const std::wstring& url);
+  // The load under way is over: true when a waiting address now loads.
+  bool Settle();
   void OnTitle(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
 
@@ -92,6 +108,9 @@ class WebClientHandler {
   bool loading_ = false;
   bool lastFailed_ = false;
   bool authRefused_ = false;
+  bool ownLoadUnderWay_ = false;
+  std::wstring waitingUrl_;
+  std::unique_ptr<mdl::IOneShotTimer> settleTimer_;
   BeginSignal begin_;
   EndSignal end_;
   FailedSignal failed_;

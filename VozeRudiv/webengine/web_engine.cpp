@@ -12,6 +12,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "brisolutils/url_query.h"
 #include "webengine/browser_panel.h"
 #include "webengine/webkit_native.h"
@@ -53,6 +54,10 @@ bool IsFolder(const std::wstring& path) {
 void WebEngine::Configure(WebEngineSettings settings) { StoredSettings() = std::move(settings); }
 
 const WebEngineSettings& WebEngine::Settings() const { return StoredSettings(); }
+
+mdl::ITimerSource& WebEngine::Timers() const {
+  return StoredSettings().timers ? *StoredSettings().timers : mdl::GlibTimerSource();
+}
 
 WebEngine& WebEngine::Instance() {
   if (!Slot()) Slot().reset(new WebEngine());

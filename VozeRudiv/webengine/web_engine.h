@@ -10,6 +10,9 @@
 
 class wxWebView;
 class wxWindow;
+namespace mdl {
+class ITimerSource;
+}
 
 namespace gui {
 
@@ -35,6 +38,8 @@ struct WebEngineSettings {
   // Lets the user confirm or change where a download goes, starting at the
   // proposed path; empty answer: cancelled. Empty: a save dialog.
   std::function<std::wstring(wxWebView* view, const std::wstring& proposedPath)> chooseDownloadPath;
+  // The pages' timers; null: the program's (mdl::GlibTimerSource()).
+  mdl::ITimerSource* timers = nullptr;
 };
 
 // The process's web engine: started once (before the first page), it
@@ -60,6 +65,7 @@ class WebEngine {
   void CloseAllBrowsers();
   std::size_t BrowserCount() const { return panels_.size(); }
   const WebEngineSettings& Settings() const;
+  mdl::ITimerSource& Timers() const;
 
   // The path proposed for a download: the last folder saved into when it
   // still is a folder, else the user's Downloads folder, else the home

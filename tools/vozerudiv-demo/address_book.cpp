@@ -8,6 +8,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "engine/addressbook/eds_address_books.h"
 #include "engine/addressbook/eds_contact_store.h"
 #include "settings/settings_manager.h"
 #include "platform/isecurity.h"

@@ -29,8 +29,6 @@ class AddressBookEndToEnd : public CallsEndToEnd {
 };
 
 TEST_F(AddressBookEndToEnd, AnIncomingNumberIsShownWithItsAddressBookName) {
-  GTEST_SKIP() << "the program does not read the address books in its own process: Evolution Data Server's "
-                  "client brings libsoup 3, which aborts beside the web engine's libsoup 2";
   sipfixture::SippPeer caller("uac_number_call_answered_then_bye.xml",
                               {"-s", "alice", "-key", "caller", "+442079460018",
                                "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
@@ -38,10 +36,24 @@ TEST_F(AddressBookEndToEnd, AnIncomingNumberIsShownWithItsAddressBookName) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Caller shown from the contact store: Marta Lindqvist"); }, 20s))
       << session.Log();
   EXPECT_TRUE(session.Logged("Address book ReverseLookup for +442079460018")) << session.Log();
+  // Read by the helper: the program holds no address-book library itself.
+  EXPECT_TRUE(session.Logged("Address-book helper started")) << session.Log();
   Screenshot("call-row-address-book-caller");
   Key("Return");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
+// Typed into the dial field, a name the address book has is listed under
+// the desktop's contacts of the Contacts tab.
+TEST_F(AddressBookEndToEnd, ATypedNameListsTheAddressBooksContact) {
+  Key("ctrl+f");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "Lindq"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Address book Lookup for Lindq"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Contacts changed: 1 shown: Marta Lindqvist"); }, 20s))
+      << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("contacts-tab-address-book-match");
 }
 
 }  // namespace

@@ -126,10 +126,16 @@ class CollaborationProgram : public callstest::CallsEndToEnd {
     userSettings = "<features><feature><name>rudoveCollaboration</name><enabled>true</enabled></feature></features>";
     configurationSettings = "<rudove-url>" + server.Url("/") + "</rudove-url>";
   }
+
+  std::string RequestPaths() const {
+    std::string paths = "the server was asked for:\n";
+    for (const auto& request : server.Requests()) paths += "  " + request.method + " " + request.path + "\n";
+    return paths;
+  }
 };
 
 TEST_F(CollaborationProgram, TheRoomsPageComesWithTheServersTokenAndItsQueriesAreAnswered) {
-  ASSERT_TRUE(WaitFor([&] { return !server.RequestsTo("/rooms.html").empty(); }, 60s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return !server.RequestsTo("/rooms.html").empty(); }, 60s)) << RequestPaths() << session.Log();
   const std::string query = server.RequestsTo("/rooms.html").front().query;
   EXPECT_EQ(0u, query.find("access_token=tok-1&client_id=cid&org_id=org&mode=m&host=")) << query;
   EXPECT_EQ(std::string::npos, query.find("S3CRET"));

@@ -28,6 +28,7 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/free_port.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "webengine/browser_panel.h"
 #include "webengine/outside_browser.h"
@@ -371,6 +372,53 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
   EXPECT_EQ(W((downloads.Path() / "report.txt").string()), finished[0]);
   EXPECT_EQ(std::vector<std::wstring>{W(downloads.Path().string())}, saved);
   EXPECT_TRUE(failures.empty());
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// An address asked for while an earlier load is under way is loaded once
+// that load has ended (WebKit can lose a navigation sent while it still
+// starts the first one's process), and a silent server holds it no longer
+// than the settle time.
+TEST_F(WebEngineTest, AnAddressAskedForDuringALoadFollowsIt) {
+  testsupport::ManualTimerSource timers;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.timers = &timers;
+  gui::WebEngine::Configure(settings);
+  server.Script("GET", "/loading", Html(Page("Loading", "")));
+  server.Script("GET", "/rooms", Html(Page("Rooms", "")));
+  server.Script("GET", "/silent", Html(Page("Silent", "")).StallAfter(0));
+  server.Script("GET", "/later", Html(Page("Later", "")));
+  const struct {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool silentFirst;
+  } rows[] = {
+      {"the first page comes", "/loading", "/rooms", false},
+      {"the first page never comes", "/silent", "/later", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    panel->LoadUrl(W(server.Url(row.first)));
+    panel->LoadUrl(W(server.Url(row.second)));
+    EXPECT_EQ(W(server.Url(row.second)), panel->GetCachedUrl());
+    if (row.silentFirst) {
+      ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
+      testsupport::gui::PumpFor(300ms);
+      EXPECT_TRUE(server.RequestsTo(row.second).empty()) << "waits for the load under way";
+      timers.Advance(gui::WebClientHandler::kLoadSettleMs);
+    }
+    const std::wstring shown = row.silentFirst ? L"Later" : L"Rooms";
+    EXPECT_TRUE(PumpUntil([&] {
+      return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''").find(shown) !=
+             std::wstring::npos;
+    }, 30s));
+    EXPECT_EQ(1u, server.RequestsTo(row.second).size());
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+  }
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 

@@ -88,16 +88,26 @@ read_line_of() {
 }
 
 # Xvfb picks a free display number itself and tells it on the descriptor
-# once it accepts clients.
+# once it accepts clients. With many servers starting at once one has been
+# seen to lose the race for display numbers and then never answer: it gets
+# 40 s (a start under full load takes some 20), then a fresh one is started.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -nolisten tcp -noreset \
-  3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! read_line_of "$scratch/display" "$xvfb_pid" 120; then
-  echo "run_gui_test: Xvfb did not start ($why):" >&2
+started=0
+for attempt in 1 2 3; do
+  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -nolisten tcp -noreset \
+    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  if read_line_of "$scratch/display" "$xvfb_pid" 40; then
+    started=1
+    break
+  fi
+  echo "run_gui_test: Xvfb did not start ($why), attempt $attempt:" >&2
   cat "$scratch/xvfb.log" >&2
-  exit 1
-fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ "$started" = 1 ] || exit 1
 display="$line"
 export DISPLAY=":$display"
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/addressbook/address_book_searcher.h"
 #include "engine/contact/contact_store.h"
 
 namespace mdl {
@@ -12,12 +13,10 @@ class ITimerSource;
 
 namespace mdl::addressbook {
 
-class AddressBookSession;
-
 // The desktop's address books (Evolution Data Server, which Evolution and
-// GNOME Contacts share) as the contact search's store. Everything runs on
-// the GUI thread's GLib context through the client library's asynchronous
-// calls: nothing here blocks, and there is no worker thread.
+// GNOME Contacts share) as the contact search's store. The searches run in
+// the searcher (the program's: a helper process); everything here runs on
+// the GUI thread's GLib context and nothing blocks.
 //
 // One look-up is pending at a time: a new one cancels the one before,
 // which then never answers; every answer reaches every slot still
@@ -34,15 +33,15 @@ class AddressBookSession;
 // NumbersMatch the looked-up one, the first 1000.
 class EdsContactStore : public ContactStore {
  public:
-  static constexpr unsigned kNameLimit = 20;
-  static constexpr unsigned kNumberLimit = 1000;
+  static constexpr unsigned kNameLimit = addressbook::kNameLimit;
+  static constexpr unsigned kNumberLimit = addressbook::kNumberLimit;
   static constexpr unsigned kTimeoutMs = 10000;
   // Where the user's choice lives (1, the default: search the address books).
   static constexpr const wchar_t* kEnabledKey = L"/general/addressbook-enabled";
 
-  // The session is shared by the stores of the process; `settings` and
+  // The searcher is shared by the stores of the process; `settings` and
   // `timers` outlive the store.
-  EdsContactStore(std::shared_ptr<AddressBookSession> session, ISettingsManager& settings, ITimerSource& timers,
+  EdsContactStore(std::shared_ptr<IAddressBookSearcher> searcher, ISettingsManager& settings, ITimerSource& timers,
                   unsigned timeoutMs = kTimeoutMs);
   ~EdsContactStore() override;
   EdsContactStore(const EdsContactStore&) = delete;
@@ -50,7 +49,8 @@ class EdsContactStore : public ContactStore {
 
   ResultSignal::Connection Lookup(const std::wstring& text, const ResultSignal::Slot& slot) override;
   ResultSignal::Connection ReverseLookup(const std::wstring& text, const ResultSignal::Slot& slot) override;
-  // The address-book service answers, or can be started on the session bus.
+  // The address-book service answers, or can be started on the session bus
+  // (and the searcher has what it needs).
   bool IsInstalled() override;
   std::wstring GetName() override { return L"Evolution"; }
   // The user's switch, while the service is there.
@@ -65,7 +65,7 @@ class EdsContactStore : public ContactStore {
   void Start(const std::wstring& text, bool byName);
   void Finish(unsigned id, std::vector<Contact> records, const std::wstring& error);
 
-  std::shared_ptr<AddressBookSession> session_;
+  std::shared_ptr<IAddressBookSearcher> searcher_;
   ISettingsManager& settings_;
   ITimerSource& timers_;
   const unsigned timeoutMs_;
@@ -74,14 +74,13 @@ class EdsContactStore : public ContactStore {
   bool extended_ = false;
   unsigned lastId_ = 0;
   std::unique_ptr<Pending> pending_;
-  // Lets the session's late answers tell that the store is gone.
+  // Lets a failure listener that ends the store be told apart.
   std::shared_ptr<EdsContactStore*> self_;
 };
 
-// A connection to the session bus's address books, for the stores to share.
-std::shared_ptr<AddressBookSession> MakeAddressBookSession();
-
-// Makes every contact search of the program search the address books.
-void UseAddressBooksForContactSearch();
+// Makes every contact search of the program search the address books
+// through the helper process (`helperProgram`, the default: the one beside
+// the program).
+void UseAddressBooksForContactSearch(const std::string& helperProgram = std::string());
 
 }  // namespace mdl::addressbook

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -10,15 +17,31 @@
 #include <vector>
 
 #include "eds_session.h"
+#include "engine/addressbook/eds_address_books.h"
+#include "engine/addressbook/address_book_helper.h"
 #include "engine/addressbook/eds_contact_store.h"
 #include "engine/addressbook/number_match.h"
 #include "memory_settings.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using mdl::addressbook::EdsContactStore;
+
+// Where the searches run: in the test's process, or in the helper process
+// the program uses.
+enum class Books { kInProcess, kHelper };
+
+std::shared_ptr<mdl::addressbook::IAddressBookSearcher> Searcher(Books books) {
+  return books == Books::kInProcess ? mdl::addressbook::MakeAddressBookSession()
+                                    : mdl::addressbook::MakeAddressBookHelper(VOZERUDIV_ADDRESSBOOK_HELPER);
+}
+
+std::string BooksName(const ::testing::TestParamInfo<Books>& info) {
+  return info.param == Books::kInProcess ? "InProcess" : "Helper";
+}
 
 constexpr const char* kSecondBook = "vozerudiv-test-work";
 
@@ -126,7 +149,7 @@ edstest::EdsSession& Eds() {
   return *eds;
 }
 
-class AddressBookSearch : public ::testing::Test {
+class AddressBookSearch : public ::testing::TestWithParam<Books> {
  protected:
   static void SetUpTestSuite() { Eds(); }
 
@@ -140,10 +163,10 @@ class AddressBookSearch : public ::testing::Test {
   }
 
   mediatest::MemorySettings settings_;
-  EdsContactStore store_{mdl::addressbook::MakeAddressBookSession(), settings_, mdl::GlibTimerSource()};
+  EdsContactStore store_{Searcher(GetParam()), settings_, mdl::GlibTimerSource()};
 };
 
-TEST_F(AddressBookSearch, FindsNamesByTheirBeginningsOrWithExtendedSearchAnywhereInEveryBook) {
+TEST_P(AddressBookSearch, FindsNamesByTheirBeginningsOrWithExtendedSearchAnywhereInEveryBook) {
   const struct {
     const wchar_t* text;
     bool extended;
@@ -183,7 +206,7 @@ TEST_F(AddressBookSearch, FindsNamesByTheirBeginningsOrWithExtendedSearchAnywher
   }
 }
 
-TEST_F(AddressBookSearch, FindsCallersByNumberInItsWrittenForms) {
+TEST_P(AddressBookSearch, FindsCallersByNumberInItsWrittenForms) {
   const struct {
     const wchar_t* number;
     std::vector<std::wstring> names;
@@ -221,14 +244,14 @@ TEST_F(AddressBookSearch, FindsCallersByNumberInItsWrittenForms) {
   }
 }
 
-TEST_F(AddressBookSearch, KeepsTwentyNamesAndAThousandNumbers) {
+TEST_P(AddressBookSearch, KeepsTwentyNamesAndAThousandNumbers) {
   EXPECT_EQ(EdsContactStore::kNameLimit, Find(L"Bulk", true).count);
   const Answer switchboard = Find(L"+46 8 555 000 00", false);
   EXPECT_EQ(EdsContactStore::kNumberLimit, switchboard.count);
   EXPECT_EQ(L"Bulk Person0000", switchboard.names.front());
 }
 
-TEST_F(AddressBookSearch, AnswersNothingToSearchForFromTheLoopWithAnEmptyText) {
+TEST_P(AddressBookSearch, AnswersNothingToSearchForFromTheLoopWithAnEmptyText) {
   for (const auto& [text, byName] : {std::pair<std::wstring, bool>{L"", true}, {L"   ", true}, {L"( ) -", false}}) {
     Recorder recorder;
     const auto connection = byName ? store_.Lookup(text, recorder.Slot()) : store_.ReverseLookup(text, recorder.Slot());
@@ -239,7 +262,7 @@ TEST_F(AddressBookSearch, AnswersNothingToSearchForFromTheLoopWithAnEmptyText) {
   }
 }
 
-TEST_F(AddressBookSearch, ANewSearchCancelsTheOneBefore) {
+TEST_P(AddressBookSearch, ANewSearchCancelsTheOneBefore) {
   Recorder first;
   Recorder second;
   const auto a = store_.Lookup(L"Anna", first.Slot());
@@ -259,7 +282,7 @@ TEST_F(AddressBookSearch, ANewSearchCancelsTheOneBefore) {
   EXPECT_TRUE(first.failures.empty());
 }
 
-TEST_F(AddressBookSearch, IsInstalledOnceTheServiceAnswersAndFollowsTheUsersSwitch) {
+TEST_P(AddressBookSearch, IsInstalledOnceTheServiceAnswersAndFollowsTheUsersSwitch) {
   Find(L"Anna", true);
   EXPECT_TRUE(store_.IsInstalled());
   EXPECT_TRUE(store_.IsEnabled());
@@ -271,7 +294,7 @@ TEST_F(AddressBookSearch, IsInstalledOnceTheServiceAnswersAndFollowsTheUsersSwit
 }
 
 // The service stops answering or goes away while a search waits.
-class AddressBookOutage : public ::testing::Test {
+class AddressBookOutage : public ::testing::TestWithParam<Books> {
  protected:
   static void SetUpTestSuite() { Eds(); }
   void SetUp() override {
@@ -290,13 +313,13 @@ class AddressBookOutage : public ::testing::Test {
   edstest::EdsSession& eds_ = Eds();
   mediatest::MemorySettings settings_;
   testsupport::ManualTimerSource timers_;
-  EdsContactStore store_{mdl::addressbook::MakeAddressBookSession(), settings_, timers_};
+  EdsContactStore store_{Searcher(GetParam()), settings_, timers_};
   std::vector<std::pair<std::wstring, std::wstring>> failures_;
   ContactStore::FailureSignal::Connection failed_;
 };
 
 
-TEST_F(AddressBookOutage, ASilentServiceEndsTheSearchAtTheTimeOut) {
+TEST_P(AddressBookOutage, ASilentServiceEndsTheSearchAtTheTimeOut) {
   SearchUntilFound();
   const pid_t server = eds_.FactoryPid();
   ASSERT_GT(server, 0);
@@ -318,7 +341,7 @@ TEST_F(AddressBookOutage, ASilentServiceEndsTheSearchAtTheTimeOut) {
   EXPECT_EQ(1u, failures_.size());
 }
 
-TEST_F(AddressBookOutage, TheServiceGoneMidSearchIsAFailureAndAStartedServiceIsFoundAgain) {
+TEST_P(AddressBookOutage, TheServiceGoneMidSearchIsAFailureAndAStartedServiceIsFoundAgain) {
   SearchUntilFound();
   const pid_t server = eds_.FactoryPid();
   ASSERT_GT(server, 0);
@@ -342,6 +365,9 @@ TEST_F(AddressBookOutage, TheServiceGoneMidSearchIsAFailureAndAStartedServiceIsF
   SearchUntilFound();
   EXPECT_EQ(1u, failures_.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Books, AddressBookSearch, ::testing::Values(Books::kInProcess, Books::kHelper), BooksName);
+INSTANTIATE_TEST_SUITE_P(Books, AddressBookOutage, ::testing::Values(Books::kInProcess, Books::kHelper), BooksName);
 
 TEST(AddressBookNumbers, MatchTheLastDigitsOfNumbersNoLongerThanTheCallers) {
   const struct {
@@ -370,6 +396,130 @@ TEST(AddressBookNumbers, MatchTheLastDigitsOfNumbersNoLongerThanTheCallers) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.match, mdl::addressbook::NumbersMatch(c.lookedUp, c.stored))
         << brisol::WideToUtf8(c.lookedUp) << " / " << brisol::WideToUtf8(c.stored);
+  }
+}
+
+// The program's helper process itself: it dies, hangs, is missing or sends
+// what cannot be read, and every search still ends once.
+class AddressBookHelperFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Eds(); }
+  void SetUp() override {
+    failed_ = store_.ConnectOnFailure(
+        [this](const std::wstring& text, const std::wstring& message, int) { failures_.push_back({text, message}); });
+  }
+  // Anna Berg found by her number; the helper that answered.
+  pid_t SearchUntilFound() {
+    Recorder found;
+    const auto connection = store_.ReverseLookup(L"+442079460018", found.Slot());
+    EXPECT_TRUE(found.WaitFor(1));
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna Berg"}, found.answers.empty() ? std::vector<std::wstring>()
+                                                                               : found.answers.front().names);
+    const std::vector<pid_t> helpers = Helpers();
+    EXPECT_EQ(1u, helpers.size());
+    return helpers.empty() ? -1 : helpers.front();
+  }
+  // The helper processes of this process (their names cut to 15 bytes).
+  static std::vector<pid_t> Helpers() {
+    std::vector<pid_t> found;
+    for (const auto& entry : boost::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat((entry.path() / "stat").string());
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const auto open = line.find('(');
+      const auto close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == getpid() && state != 'Z' &&
+          line.substr(open + 1, close - open - 1) == std::string(mdl::addressbook::kAddressBookHelperName).substr(0, 15)) {
+        found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+      }
+    }
+    return found;
+  }
+
+  edstest::EdsSession& eds_ = Eds();
+  mediatest::MemorySettings settings_;
+  testsupport::ManualTimerSource timers_;
+  EdsContactStore store_{mdl::addressbook::MakeAddressBookHelper(VOZERUDIV_ADDRESSBOOK_HELPER), settings_, timers_};
+  std::vector<std::pair<std::wstring, std::wstring>> failures_;
+  ContactStore::FailureSignal::Connection failed_;
+};
+
+TEST_F(AddressBookHelperFaults, AHelperThatDiesMidSearchEndsItAndTheNextSearchStartsAnother) {
+  const pid_t first = SearchUntilFound();
+  ASSERT_GT(first, 0);
+  // The service held, so the helper's search surely waits when it dies.
+  const pid_t server = eds_.FactoryPid();
+  ASSERT_EQ(0, kill(server, SIGSTOP));
+  Recorder recorder;
+  const auto connection = store_.Lookup(L"Anna", recorder.Slot());
+  ASSERT_EQ(0, kill(first, SIGKILL));
+  ASSERT_TRUE(recorder.WaitFor(1));
+  kill(server, SIGCONT);
+  EXPECT_EQ(0u, recorder.answers.front().count);
+  EXPECT_EQ(L"Anna", recorder.answers.front().text);
+  ASSERT_EQ(1u, failures_.size());
+  EXPECT_EQ(L"The address-book helper ended", failures_.front().second);
+  EXPECT_EQ(0u, timers_.Pending());
+  const pid_t second = SearchUntilFound();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(1u, failures_.size());
+}
+
+TEST_F(AddressBookHelperFaults, AHungHelperEndsTheSearchAtTheTimeOutAndIsReplaced) {
+  const pid_t first = SearchUntilFound();
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(0, kill(first, SIGSTOP));
+  Recorder recorder;
+  const auto connection = store_.ReverseLookup(L"+442079460019", recorder.Slot());
+  timers_.Advance(EdsContactStore::kTimeoutMs);
+  ASSERT_EQ(1u, recorder.answers.size());
+  EXPECT_EQ(0u, recorder.answers.front().count);
+  ASSERT_EQ(1u, failures_.size());
+  EXPECT_EQ(L"The address book did not answer within 10 s", failures_.front().second);
+  // Not left stopped beside the program.
+  EXPECT_TRUE(Helpers().empty());
+  EXPECT_NE(first, SearchUntilFound());
+  EXPECT_EQ(1u, failures_.size());
+}
+
+TEST(AddressBookHelperStart, AMissingOrGarbledHelperIsAFailureFromTheLoop) {
+  Eds();
+  testsupport::TempDir folder;
+  // Answers with a length far beyond any frame, then sits.
+  const std::string garbled = (folder.Path() / "garbled").string();
+  {
+    std::ofstream script(garbled);
+    script << "#!/bin/sh\nprintf 'zzzzzzzz' >&3\nexec sleep 60\n";
+  }
+  ASSERT_EQ(0, chmod(garbled.c_str(), 0700));
+  const struct {
+    std::string program;
+    bool installed;
+    std::wstring failure;
+  } cases[] = {
+      {(folder.Path() / "missing").string(), false, L"The address-book helper cannot be started: there is no "},
+      {garbled, true, L"The address-book helper sent what cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    mediatest::MemorySettings settings;
+    EdsContactStore store(mdl::addressbook::MakeAddressBookHelper(c.program), settings, mdl::GlibTimerSource());
+    EXPECT_EQ(c.installed, store.IsInstalled());
+    std::vector<std::wstring> failures;
+    const auto failed = store.ConnectOnFailure(
+        [&failures](const std::wstring&, const std::wstring& message, int) { failures.push_back(message); });
+    Recorder recorder;
+    const auto connection = store.Lookup(L"Anna", recorder.Slot());
+    EXPECT_TRUE(recorder.answers.empty()) << "answered inside the call";
+    ASSERT_TRUE(recorder.WaitFor(1));
+    EXPECT_EQ(0u, recorder.answers.front().count);
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_EQ(0u, failures.front().find(c.failure)) << brisol::WideToUtf8(failures.front());
   }
 }
 
