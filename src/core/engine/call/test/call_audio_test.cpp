@@ -234,18 +234,25 @@ TEST(CallSippTest, DtmfSupportAnnouncedInTheAnswerAloneSendsDigitsAsInfo) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
-TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
-  calltest::SippCallRig call;
+// The call of the next session that comes in, in the rig's manager.
+struct IncomingCall {
+  explicit IncomingCall(calltest::SippCallRig& call) {
+    call.rig.sip.onIncoming = [this, &call](mdl::Session&) {
+      channel = call.MakeCallFromTheLastIncoming();
+      call.manager.AddChannel(channel);
+      stoppedConnection = channel->ConnectOnStopped([this](mdl::IStoppable&) { stopped = true; });
+    };
+  }
   Channel::Ptr channel;
   bool stopped = false;
-  std::vector<boost::shared_ptr<void>> kept;
-  call.rig.sip.onIncoming = [&](mdl::Session&) {
-    channel = call.MakeCallFromTheLastIncoming();
-    call.manager.AddChannel(channel);
-    kept.push_back(channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; }));
-  };
+  boost::shared_ptr<void> stoppedConnection;
+};
+
+TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
+  calltest::SippCallRig call;
+  IncomingCall incoming(call);
   sipfixture::SippPeer sipp("uac_bad_offer.xml", {call.rig.sip.Target()});
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return incoming.stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   // Never rang.
   EXPECT_EQ(call.alerts->Take(), std::vector<std::string>{"hangup"});
@@ -256,21 +263,14 @@ TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
 // two values in one header line are two records.
 TEST(CallSippTest, ADivertedCallKnowsItsDivertersInOrder) {
   calltest::SippCallRig call;
-  Channel::Ptr channel;
-  std::vector<mdl::DiversionInfo> records;
-  bool stopped = false;
-  std::vector<boost::shared_ptr<void>> kept;
-  call.rig.sip.onIncoming = [&](mdl::Session&) {
-    channel = call.MakeCallFromTheLastIncoming();
-    call.manager.AddChannel(channel);
-    kept.push_back(channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; }));
-  };
+  IncomingCall incoming(call);
   sipfixture::SippPeer sipp("uac_diverted_call.xml", {call.rig.sip.Target()});
+  const Channel::Ptr& channel = incoming.channel;
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return (channel && channel->IsRinging()) || !sipp.Running(); }, 15s))
       << sipp.Messages();
-  records = channel->GetDiversionInfo();
+  const std::vector<mdl::DiversionInfo> records = channel->GetDiversionInfo();
   channel->Hangup();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return incoming.stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 
   ASSERT_EQ(records.size(), 3u);
