@@ -21,6 +21,11 @@ add_library(dep::icu ALIAS PkgConfig::ICU)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 add_library(dep::glib ALIAS PkgConfig::GLIB)
 
+# libdw: the crash reporter names the addresses of a report, in a process
+# of its own after the crash.
+pkg_check_modules(DW REQUIRED IMPORTED_TARGET libdw)
+add_library(dep::dw ALIAS PkgConfig::DW)
+
 # libudev: the headset layer finds hidraw nodes and hears them come and go.
 pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 add_library(dep::udev ALIAS PkgConfig::UDEV)

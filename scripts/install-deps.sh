@@ -33,6 +33,8 @@ libraries=(
   # The address books (Evolution Data Server's client): the call bar finds the
   # sender's numbers there, the program its callers and searched contacts.
   libebook1.2-dev
+  # The crash reporter names a report's addresses (functions, files, lines).
+  libdw-dev
 )
 
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.

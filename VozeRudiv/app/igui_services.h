@@ -1,5 +1,9 @@
 #pragma once
 
+namespace mdl {
+class IExternalApplicationHelper;
+}
+
 namespace gui {
 
 class IResourceLoader2;
@@ -10,6 +14,9 @@ class IGuiServices {
   virtual ~IGuiServices() = default;
   // Lives as long as the application.
   virtual IResourceLoader2& GetResourceLoader() = 0;
+  // The launcher of external applications, null before the call services
+  // start.
+  virtual mdl::IExternalApplicationHelper* GetExternalApplicationLauncher() { return nullptr; }
 };
 
 // The running application's GUI services; null when the running application

@@ -14,6 +14,7 @@
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "crashreport/crash_report.h"
+#include "crashreport/crash_symbols.h"
 #include "platform/library_load_filter.h"
 #include "settings/app_settings.h"
 
@@ -76,6 +77,17 @@ int main(int argc, char** argv) {
     try {
       caption = AppSettings(gui::ResourceLoader::DefaultFolder() / "appsettings.dat").GetApplicationName();
     } catch (const std::exception&) {
+    }
+    // The dead process could only write addresses: their names now, before
+    // the user is told where the report is. Only a report of the program's
+    // own folder.
+    const boost::filesystem::path report = crashreport::ReportOfMessage(argv[2]);
+    if (!report.empty() && report.parent_path() == crashreport::DefaultFolder()) {
+      try {
+        crashreport::NameStack(report);
+      } catch (const std::exception& e) {
+        std::cerr << "The crash report's stack is not named: " << e.what() << "\n";
+      }
     }
     wxApp::SetInstance(new CrashMessage(wxString::FromUTF8(argv[2]), caption));
     wxEntry(argc, argv);

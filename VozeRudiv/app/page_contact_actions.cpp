@@ -71,7 +71,7 @@ mdl::JavascriptQueryResult PageContactActions::SetPresence(mdl::ListContact& con
   menuConnection_.disconnect();
   menu_.reset();
   if (!menus_) return NotSupported(L"setPresence");
-  menu_ = std::make_unique<ActivityMenu>(ActivityContact{contact.GetPresentity(), contact.GetAddress()}, true,
+  menu_ = std::make_unique<ActivityMenu>(ActivityContact{contact.GetPresentity(), contact.GetAddress(), {}}, true,
                                          menus_(contact.GetDisplayName()));
   // The menu reports its end from the loop, never from inside its own work.
   menuConnection_ = menu_->ConnectOnChanged([this] {

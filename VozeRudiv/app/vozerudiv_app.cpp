@@ -53,7 +53,10 @@
 #include "callservices/mute_state_resetter.h"
 #include "crashreport/crash_report.h"
 #include "externalapps/external_application_launcher.h"
+#include "engine/http/http_request.h"
 #include "featuremanager/feature_manager.h"
+#include "upgrade/packagekit_installer.h"
+#include "upgrade/software_upgrade.h"
 #include "help/help_manager.h"
 #include "appremote/app_remote.h"
 #include "appremote/app_remote_bus_object.h"
@@ -91,6 +94,7 @@
 #include "engine/webquery/call_service.h"
 #include "engine/webserver/http_server.h"
 #include "linux/instance_channel.h"
+#include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "platform/isecurity.h"
 #include "platform/platform_utils.h"
@@ -664,8 +668,60 @@ void VozeRudivApp::CloseWindow() {
   frame_ = nullptr;
 }
 
+void VozeRudivApp::CreateUpgrade() {
+  mdl::SoftwareUpgrade::Services services;
+  services.version = brisol::Utf8ToWide(settings_->GetClientVersion());
+  services.prompt = [this](const std::wstring& text, bool required) {
+    // The desktop's notice tells it; the live aid notice is where the user
+    // answers.
+    if (tray_) tray_->ShowBalloon(applicationName_, text, 30000, required ? 0x200 : 0x800);
+    upgradePrompt_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidManager::GetShared(), mdl::LiveAidItem::MessageType,
+                                                        mdl::LiveAidItem::AlwaysClosable);
+    upgradePrompt_->AddMember(text);
+    if (required) upgradePrompt_->SetIcon(mdl::LiveAidItem::ExclamationIcon);
+    upgradePrompt_->AddMember(wxGetTranslation(L"Install now").ToStdWstring()).ConnectOnClicked([this] {
+      BLOG_INFO(brisol::log_channel::general) << L"Handle click on the upgrade";
+      // Not inside the notice's own click.
+      CallAfter([this] {
+        if (upgrade_) upgrade_->StartUpgrade();
+      });
+    });
+    upgradePrompt_->Show();
+  };
+  services.dropPrompt = [this] { upgradePrompt_.reset(); };
+  services.makeRequest = [this](const std::wstring& url) -> std::unique_ptr<mdl::IHttpRequest> {
+    if (!account_) throw std::runtime_error("No account to download with");
+    return std::make_unique<mdl::MemHttpRequest>(*account_, url, mdl::HttpRequestBase::SuccessCallback(),
+                                                 mdl::HttpRequestBase::FailureCallback());
+  };
+  services.downloadUrl = [this] {
+    const auto remote = account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    return remote ? remote->GetUpgradeDownloadUrl() : std::wstring();
+  };
+  services.publicKey = [this] {
+    return brisol::WideToUtf8(settings_->GetString(L"/general/upgrade-public-key", L""));
+  };
+  services.openBrowser = [](const std::wstring& url) {
+    wxBusyCursor busy;
+    wxLaunchDefaultBrowser(url);
+  };
+  services.notify = [](const std::wstring& title, const std::wstring& details, bool failure) {
+    auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, mdl::LiveAidItem::CloseByType);
+    notice->AddMember(title);
+    if (failure) notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
+    if (!details.empty()) notice->SetMoreInfoUrl(details);
+    mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime, 0);
+  };
+  packageInstaller_ = std::make_unique<mdl::PackageKitInstaller>();
+  services.installer = packageInstaller_.get();
+  services.folder = platform::DataFolder() / "upgrade";
+  upgrade_ = std::make_unique<mdl::SoftwareUpgrade>(std::move(services));
+}
+
 void VozeRudivApp::CreateFeatureManager() {
+  CreateUpgrade();
   mdl::FeatureManager::Services services;
+  services.upgrade = upgrade_.get();
   services.remoteSettings = account_ ? account_->GetRemoteSettingsManager() : nullptr;
   services.settings = settings_.get();
   services.host = this;
@@ -683,6 +739,10 @@ void VozeRudivApp::CreateFeatureManager() {
 }
 
 mdl::IFeatureManager* VozeRudivApp::GetFeatureManager() { return features_.get(); }
+
+mdl::IExternalApplicationHelper* VozeRudivApp::GetExternalApplicationLauncher() {
+  return externalApplications_.get();
+}
 
 void VozeRudivApp::OfferRemoteControl() {
   if (!instance_ || instance_->SessionBus() == nullptr) {
@@ -719,6 +779,14 @@ void VozeRudivApp::OfferRemoteControl() {
   remote_ = std::make_unique<mdl::AppRemote>(std::move(services));
   try {
     remoteObject_ = std::make_unique<mdl::AppRemoteBusObject>(instance_->SessionBus(), *remote_);
+    if (account_) {
+      remoteStatusConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
+        if (!event || !remoteObject_) return;
+        if (event->kind == mdl::UserAccountEvent::SignedIn || event->kind == mdl::UserAccountEvent::SignedOut) {
+          remoteObject_->StatusChanged();
+        }
+      });
+    }
     BLOG_INFO(brisol::log_channel::general) << L"Remote control offered at "
                                             << brisol::Utf8ToWide(mdl::AppRemoteBusObject::kObjectPath);
   } catch (const std::exception& e) {
@@ -832,8 +900,8 @@ ActivityMenuServices VozeRudivApp::ContactActivityMenuServices(const std::wstrin
     rights.mayChangeActivity = activity;
     rights.mayChangeRole = role;
     rights.mayChangeNote = note;
-    scheduleDialogs_->ShowForContact({contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName},
-                                     rights);
+    scheduleDialogs_->ShowForContact(
+        {contact.remoteAddress, displayName.empty() ? contact.remoteAddress : displayName, contact.picture}, rights);
   };
   if (engine_) {
     const boost::weak_ptr<mdl::IHttpManager> http = engine_->GetHttpManager();

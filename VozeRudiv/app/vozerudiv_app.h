@@ -35,6 +35,9 @@ class AppRemote;
 class AppRemoteBusObject;
 class ExternalApplicationLauncher;
 class FeatureManager;
+class LiveAidItem;
+class PackageKitInstaller;
+class SoftwareUpgrade;
 class HeadsetIntegration;
 class SettingsManager;
 class UserAccount;
@@ -126,12 +129,14 @@ class VozeRudivApp : public wxApp,
 
   // gui::IGuiServices
   IResourceLoader2& GetResourceLoader() override;
+  mdl::IExternalApplicationHelper* GetExternalApplicationLauncher() override;
 
   // mdl::IAppInformation
   std::wstring GetApplicationName() const override { return applicationName_; }
 
  private:
   void OpenSettings();
+  void CreateUpgrade();
   void StartLogging();
   void LogLoadFilter();
   // False when another instance took the command line.
@@ -256,11 +261,16 @@ class VozeRudivApp : public wxApp,
   // The queue agent's bar, run instead of frame_; the toolkit owns it.
   AcdView* acdView_ = nullptr;
   // After the account, whose configuration updates it follows.
+  std::unique_ptr<mdl::PackageKitInstaller> packageInstaller_;
+  std::unique_ptr<mdl::SoftwareUpgrade> upgrade_;
+  std::unique_ptr<mdl::LiveAidItem> upgradePrompt_;
   std::unique_ptr<mdl::FeatureManager> features_;
   std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;
   std::unique_ptr<mdl::AppRemote> remote_;
   std::unique_ptr<mdl::AppRemoteBusObject> remoteObject_;
+  // Declared after the object, so that it is dropped before the object goes.
+  boost::shared_ptr<boost::signals2::scoped_connection> remoteStatusConnection_;
   std::unique_ptr<ModalDialogs> modalDialogs_;
   std::unique_ptr<CollabServices> collabServices_;
   std::unique_ptr<PaServices> paServices_;

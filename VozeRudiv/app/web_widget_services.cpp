@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include <boost/property_tree/ptree.hpp>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
+#include "appremote/clipboard_text.h"
 
 #include "alerthandler/alert_handler.h"
 #include "app/vozerudiv_app.h"
@@ -69,8 +68,7 @@ void VozeRudivApp::MakeWebWidgetServices() {
   };
   collab.appActive = [this] { return IsActive() && !(frame_ && frame_->IsIconized()); };
   collab.copyText = [](const std::wstring& text) {
-    wxClipboardLocker clipboard;
-    if (!!clipboard) wxTheClipboard->SetData(new wxTextDataObject(text));
+    if (!gui::CopyTextToClipboard(text)) BLOG_WARNING(brisol::log_channel::general) << L"A page's text did not reach the clipboard";
   };
   collab.openConferenceDialog = [this] {
     if (!frame_) return;

@@ -29,6 +29,7 @@ constexpr char kIntrospection[] =
     "<method name='PlaceCallUsingAnswerPlace'><arg type='s' name='number' direction='in'/>"
     "<arg type='s' name='answerPlaceType' direction='in'/><arg type='b' name='placed' direction='out'/></method>"
     "<method name='GetAnswerPlaces'><arg type='a(sss)' name='places' direction='out'/></method>"
+    "<property name='Status' type='u' access='read'/>"
     "</interface>"
     "<interface name='com.brisol.VozeRudiv.Resources1'>"
     "<method name='GetStrings'><arg type='a(is)' name='strings' direction='out'/></method>"
@@ -46,7 +47,7 @@ std::string Utf8(const std::wstring& text) { return brisol::WideToUtf8(text); }
 class AppRemoteBusObject::Impl {
  public:
   Impl(GDBusConnection* connection, AppRemote& remote)
-      : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), remote_(remote) {
+      : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), remote_(remote), announced_(remote.GetStatus()) {
     GError* error = nullptr;
     node_.reset(g_dbus_node_info_new_for_xml(kIntrospection, &error));
     if (!node_) {
@@ -55,7 +56,7 @@ class AppRemoteBusObject::Impl {
       g_object_unref(connection_);
       throw std::runtime_error("AppRemote interface: " + why);
     }
-    static const GDBusInterfaceVTable vtable = {&Impl::OnCall, nullptr, nullptr, {nullptr}};
+    static const GDBusInterfaceVTable vtable = {&Impl::OnCall, &Impl::OnGetProperty, nullptr, {nullptr}};
     for (int i = 0; node_->interfaces[i] != nullptr; ++i) {
       const guint id =
           g_dbus_connection_register_object(connection_, kObjectPath, node_->interfaces[i], &vtable, this, nullptr, &error);
@@ -73,6 +74,25 @@ class AppRemoteBusObject::Impl {
   ~Impl() {
     Unregister();
     g_object_unref(connection_);
+  }
+
+  // Clients that follow the property learn of a change at once instead of
+  // asking every few seconds; a repeat of the same state says nothing.
+  void StatusChanged() {
+    const AppRemote::Status status = remote_.GetStatus();
+    if (status == announced_) return;
+    announced_ = status;
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", "Status", g_variant_new_uint32(status));
+    GError* error = nullptr;
+    if (!g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, "org.freedesktop.DBus.Properties",
+                                       "PropertiesChanged",
+                                       g_variant_new("(sa{sv}as)", kRemoteInterface, &changed, nullptr), &error)) {
+      BLOG_WARNING(s_channel) << L"Status change not announced: "
+                              << brisol::Utf8ToWide(error ? error->message : "unknown error");
+      g_clear_error(&error);
+    }
   }
 
  private:
@@ -97,6 +117,28 @@ class AppRemoteBusObject::Impl {
     } catch (const std::exception& e) {
       BLOG_ERROR(s_channel) << brisol::Utf8ToWide(method) << L" failed: " << brisol::Utf8ToWide(e.what());
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", e.what());
+    }
+  }
+
+  static GVariant* OnGetProperty(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                const gchar* property, GError** error, gpointer self) {
+    auto* impl = static_cast<Impl*>(self);
+    std::wstring why;
+    if (!platform::IsCallerOfThisUser(impl->connection_, sender, &why)) {
+      BLOG_WARNING(s_channel) << L"Refused the property " << brisol::Utf8ToWide(property) << L" to "
+                              << brisol::Utf8ToWide(sender ? sender : "") << L": " << why;
+      g_set_error_literal(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "Only the program's own user may ask");
+      return nullptr;
+    }
+    if (g_strcmp0(property, "Status") != 0) {
+      g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+      return nullptr;
+    }
+    try {
+      return g_variant_new_uint32(impl->remote_.GetStatus());
+    } catch (const std::exception& e) {
+      g_set_error_literal(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, e.what());
+      return nullptr;
     }
   }
 
@@ -151,11 +193,14 @@ class AppRemoteBusObject::Impl {
   AppRemote& remote_;
   std::unique_ptr<GDBusNodeInfo, NodeUnref> node_;
   std::vector<guint> registrations_;
+  AppRemote::Status announced_;
 };
 
 AppRemoteBusObject::AppRemoteBusObject(GDBusConnection* connection, AppRemote& remote)
     : impl_(std::make_unique<Impl>(connection, remote)) {}
 
 AppRemoteBusObject::~AppRemoteBusObject() = default;
+
+void AppRemoteBusObject::StatusChanged() { impl_->StatusChanged(); }
 
 }  // namespace mdl

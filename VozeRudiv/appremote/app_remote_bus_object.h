@@ -19,6 +19,8 @@ class AppRemote;
 //     PlaceCall(s number) -> (b placed)        false: signed out
 //     PlaceCallUsingAnswerPlace(s number, s answerPlaceType) -> (b placed)
 //     GetAnswerPlaces() -> (a(sss) places)     type, label, uri
+//     Status (u, read-only)                    as GetStatus; PropertiesChanged
+//                                              when it changes
 //   com.brisol.VozeRudiv.Resources1
 //     GetStrings() -> (a(is) strings)          ascending ids
 // Errors: "com.brisol.VozeRudiv.AppRemote1.Error.InvalidNumber" (no call),
@@ -34,6 +36,10 @@ class AppRemoteBusObject : private boost::noncopyable {
   // one holds the path on that connection).
   AppRemoteBusObject(_GDBusConnection* connection, AppRemote& remote);
   ~AppRemoteBusObject();
+
+  // The sign-in may have changed: announces the Status property when it
+  // differs from what clients last heard. GUI thread.
+  void StatusChanged();
 
  private:
   class Impl;

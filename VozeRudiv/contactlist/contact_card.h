@@ -1,15 +1,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <wx/panel.h>
 
+#include "controls/menu_content.h"
+
 class wxStaticText;
+class wxStaticTextEx;
 
 namespace mdl {
+class IRemoteSettings;
 class ListContact;
+class Presentity;
 struct ContactInfo;
 namespace labels {
 class IPhoneLabelManager;
@@ -19,12 +25,17 @@ class IPhoneLabelManager;
 namespace gui {
 
 class ContactListWindow;
+class LinkButton;
+class wxThrobberControl;
 
-// The card of an opened contact row: who the person is (title, department,
-// company), each of the card's numbers as a link that calls it (or hands
-// the call waiting for a target to it), the e-mail addresses, and the
-// address to call. Made again from the record whenever it changes; while
-// the record is still being fetched it says so.
+// The card of an opened contact row: the contact's role (a link to the
+// roles when the user may change it), who the person is (title,
+// department, company), each of the card's numbers as a link that calls it
+// (or hands the call waiting for a target to it), the e-mail addresses,
+// and the address to call. Made again from the record whenever it changes;
+// while the record is still being fetched a busy picture turns. With the
+// list marking search matches, the matched parts of the text fields are
+// marked; a closed row's card shows only the text fields that matched.
 class ContactCard : public wxPanel {
  public:
   struct Line {
@@ -32,27 +43,64 @@ class ContactCard : public wxPanel {
     std::wstring value;
     // A number to call (else a plain line).
     bool callable = false;
+    // The search's names of the fields the value is made of, each with
+    // where its text starts in the value.
+    std::vector<std::pair<std::wstring, int>> fields;
   };
 
   ContactCard(wxWindow* parent, ContactListWindow& list);
 
-  void ShowContact(const boost::shared_ptr<mdl::ListContact>& contact);
+  // `matchesOnly`: only the text fields a search matched (a closed row).
+  void ShowContact(const boost::shared_ptr<mdl::ListContact>& contact, bool matchesOnly = false);
+  // The presence changed: the role line and the marks follow it (the card
+  // is made again only when they changed).
+  void UpdatePresence();
+  bool IsMatchesOnly() const { return matchesOnly_; }
   const std::vector<Line>& GetLines() const { return lines_; }
   // The numbers' links in the order shown.
   const std::vector<wxWindow*>& GetNumberLinks() const { return links_; }
+  // The values that carry search marks, by their line's label.
+  const std::vector<std::pair<std::wstring, wxStaticTextEx*>>& GetMarkedValues() const { return marked_; }
+  // Null while the contact has no role with a name, or the card is closed.
+  LinkButton* GetRoleLink() const { return roleLink_; }
+  // Null once the record is in.
+  wxThrobberControl* GetThrobber() const { return throbber_; }
 
   // The card's lines for a record (without one: none).
   // A number's label: the name of its own phone label (`labels` may be
   // null), else its kind.
-  static std::vector<Line> LinesOf(const mdl::ContactInfo* record, mdl::labels::IPhoneLabelManager* labels);
+  static std::vector<Line> LinesOf(const mdl::ContactInfo* record,
+                                   mdl::labels::IPhoneLabelManager* labels = nullptr);
+  // Whether a search matched one of the card's text fields of the contact.
+  static bool HasTextMatches(mdl::ListContact& contact);
+  // The roles the user may give the contact, as a menu's entries.
+  std::vector<MenuContent> RoleMenuEntries() const;
+  void ChooseRole(int index);
 
  private:
+  // What the presence decides on the card: the role shown and whether it
+  // is a link, and the matches marked.
+  struct PresenceLook {
+    std::wstring role;
+    bool roleLink = false;
+    std::wstring marks;
+    bool operator==(const PresenceLook&) const = default;
+  };
+  PresenceLook LookOf(mdl::ListContact& contact) const;
+  void Build();
+  void AddRoleLine(const PresenceLook& look);
   void OnNumber(const std::wstring& number);
+  boost::shared_ptr<mdl::IRemoteSettings> RemoteSettings() const;
 
   ContactListWindow& list_;
   boost::shared_ptr<mdl::ListContact> contact_;
+  bool matchesOnly_ = false;
+  PresenceLook shownLook_;
   std::vector<Line> lines_;
   std::vector<wxWindow*> links_;
+  std::vector<std::pair<std::wstring, wxStaticTextEx*>> marked_;
+  LinkButton* roleLink_ = nullptr;
+  wxThrobberControl* throbber_ = nullptr;
 };
 
 }  // namespace gui

@@ -7,7 +7,9 @@
 
 #include "brisolutils/log.h"
 #include "contactlist/contact_list_window.h"
+#include "controls/look_helpers.h"
 #include "controls/popup_menu.h"
+#include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
 #include "frame/activity_menu.h"
@@ -18,15 +20,59 @@ namespace {
 
 constexpr int kActivityMenuFirstId = 20000;
 
+// The contact's presence as it stands, for a change of its note or role.
+PresenceRequest PresenceAsItStands(const mdl::Presentity& presentity) {
+  PresenceRequest request;
+  request.activityId = presentity.GetActivity();
+  request.availability = brisol::ToBool(presentity.GetFuturePresenceAvailable()) == 1 ? 1 : 0;
+  request.endTime = presentity.GetActivityExpiration();
+  request.role = presentity.GetRole();
+  request.note = presentity.GetNote();
+  return request;
+}
+
 }  // namespace
+
+bool ContactListWindow::SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request) {
+  auto& setter = presenceEdits_[contact.GetAddress()];
+  if (!setter) setter = services_.activityMenus(contact.GetDisplayName()).presenceSetter;
+  if (!setter) return false;
+  setter->SetPresence(ActivityContact{contact.GetPresentity(), contact.GetAddress(), {}}, request);
+  return true;
+}
+
+bool ContactListWindow::SetContactNote(const boost::shared_ptr<mdl::ListContact>& contact, const std::wstring& note) {
+  if (!contact || !contact->GetPresentity() || !services_.activityMenus) return false;
+  const auto presentity = contact->GetPresentity();
+  if (!presentity->IsNoteUpdateAllowed()) return false;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Note edited to " << note;
+  PresenceRequest request = PresenceAsItStands(*presentity);
+  request.note = note;
+  return SendPresenceEdit(*contact, request);
+}
+
+bool ContactListWindow::SetContactRole(const boost::shared_ptr<mdl::ListContact>& contact,
+                                       const std::wstring& roleId) {
+  if (!contact || !contact->GetPresentity() || !services_.activityMenus) return false;
+  const auto presentity = contact->GetPresentity();
+  if (!presentity->IsRoleUpdateAllowed() || roleId.empty()) return false;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Role chosen " << roleId;
+  PresenceRequest request = PresenceAsItStands(*presentity);
+  request.role = roleId;
+  return SendPresenceEdit(*contact, request);
+}
 
 std::vector<MenuContent> ContactListWindow::ActivityMenuEntries(const boost::shared_ptr<mdl::ListContact>& contact) {
   activityMenuConnection_.disconnect();
   activityMenu_.reset();
   activityEntries_.clear();
   if (!contact || !contact->GetPresentity() || !services_.activityMenus) return {};
-  activityMenu_ = std::make_unique<ActivityMenu>(ActivityContact{contact->GetPresentity(), contact->GetAddress()},
-                                                 true, services_.activityMenus(contact->GetDisplayName()));
+  ActivityContact whose{contact->GetPresentity(), contact->GetAddress(), {}};
+  // Shown in the contact's future presences; asked for here it starts no fetch.
+  if (contact->GetRecordState() == mdl::ListContact::VcardRecord) {
+    if (const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full)) whose.picture = record->image;
+  }
+  activityMenu_ = std::make_unique<ActivityMenu>(whose, true, services_.activityMenus(contact->GetDisplayName()));
   // The menu tells from the loop that its action has ended.
   activityMenuConnection_ = activityMenu_->ConnectOnChanged([this] {
     activityMenuConnection_.disconnect();

@@ -1,8 +1,6 @@
 #include "contactlist/contact_list_item.h"
 
 #include <wx/intl.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -23,6 +21,7 @@
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
 #include "controls/static_text.h"
+#include "controls/text_edit_control.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
@@ -93,6 +92,20 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   note_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END, "note");
   note_->SetForegroundColour(ControlLook().GetStyleColour(L"contactlistitem-notetext", wxColour(80, 80, 80)));
   column->Add(note_, 0, wxEXPAND | wxTOP, 2);
+  noteEdit_ = new TextEditControl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                  "TextEditControl");
+  noteEdit_->SetUserFlag(false);
+  noteEdit_->SetForegroundColour(note_->GetForegroundColour());
+  noteEdit_->SetUnfocusedText(_("Click to change this person's note"));
+  noteEdit_->Hide();
+  column->Add(noteEdit_, 0, wxEXPAND | wxTOP, 2);
+  noteEdit_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    noteContact_ = row_ ? row_->contact : nullptr;
+  });
+  noteEdited_ = noteEdit_->ConnectTextChanged([this](std::wstring text) {
+    if (const auto contact = noteContact_.lock()) list_.SetContactNote(contact, text);
+  });
 
   buttons_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "buttonPanel");
   auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -151,6 +164,9 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
 }
 
 void ContactListItem::ShowRow(const ContactRow* row) {
+  // A note being typed is committed to its own contact before the window
+  // shows another.
+  if (wxWindow::FindFocus() == noteEdit_ && (!row || row->contact != noteContact_.lock())) SetFocus();
   row_ = row;
   // Another contact's calendar is not this one's; the same contact's stays
   // open while the row is shown again.
@@ -171,16 +187,8 @@ void ContactListItem::ShowRow(const ContactRow* row) {
   UpdateName();
   UpdatePhoto();
   UpdatePresence();
-  if (card_) card_->Show(false);
-  if (IsExpanded()) {
-    if (!card_) {
-      card_ = new ContactCard(this, list_);
-      cardArea_->Add(card_, 0, wxEXPAND | wxBOTTOM, 4);
-    }
-    card_->ShowContact(row_->contact);
-    card_->Show(true);
-    CreateContactEditButtons();
-  }
+  UpdateCard(true);
+  if (IsExpanded()) CreateContactEditButtons();
   if (editLine_) GetSizer()->Show(editLine_, IsExpanded(), true);
   UpdateContactEditButtons();
   UpdateChevron();
@@ -209,11 +217,7 @@ void ContactListItem::AddSearchMatches() {
 void ContactListItem::UpdatePhoto() {
   photo_ = wxImage();
   if (const mdl::ContactInfo* record = row_->contact->GetContactInfo(mdl::Contact::Full)) {
-    if (!record->image.empty()) {
-      wxLogNull quiet;
-      wxMemoryInputStream stream(record->image.data(), record->image.size());
-      photo_.LoadFile(stream);
-    }
+    photo_ = ImageFromBytes(record->image);
   }
   if (!photo_.IsOk()) photo_ = Picture(L"avatar_user.png").ConvertToImage();
   if (photo_.IsOk()) photo_.Rescale(kAvatarSize, kAvatarSize, wxIMAGE_QUALITY_HIGH);
@@ -228,6 +232,12 @@ void ContactListItem::ComposeAvatar() {
 
 bool ContactListItem::SetBackgroundColour(const wxColour& colour) {
   const bool changed = ListItem::SetBackgroundColour(colour);
+  // The note field reads as the row's text until hovered or focused.
+  if (noteEdit_) {
+    noteEdit_->SetNormalBackgroundColour(colour);
+    noteEdit_->SetHoverBackgroundColour(MixColours(colour, 15));
+    noteEdit_->SetFocusBackgroundColour(MixColours(colour, 15));
+  }
   if (colour != avatarBackground_) ComposeAvatar();
   return changed;
 }
@@ -256,14 +266,49 @@ void ContactListItem::UpdatePresence() {
   wxFont font = activity_->GetFont();
   font.SetUnderlined(changeable);
   activity_->SetFont(font);
-  note_->SetLabel(presentity ? presentity->GetNote() : std::wstring());
-  note_->Show(!note_->GetLabel().empty());
+  UpdateNote();
   ComposeAvatar();
   UpdateButtons();
   UpdateContactEditButtons();
   AddSearchMatches();
   UpdateCalendarFreeBusy();
+  // The list measures the row again after a presence change.
+  UpdateCard(false);
   Layout();
+}
+
+bool ContactListItem::UpdateCard(bool rebuild) {
+  const bool wasShown = card_ && card_->IsShown();
+  // A closed row shows the text fields a search matched.
+  const bool matchesOnly = !IsExpanded() && list_.IsHighlighting() && ContactCard::HasTextMatches(*row_->contact);
+  if (!IsExpanded() && !matchesOnly) {
+    if (card_) card_->Show(false);
+    return wasShown;
+  }
+  if (!card_) {
+    card_ = new ContactCard(this, list_);
+    cardArea_->Add(card_, 0, wxEXPAND | wxBOTTOM, 4);
+  }
+  if (rebuild || !wasShown || card_->IsMatchesOnly() != matchesOnly) {
+    card_->ShowContact(row_->contact, matchesOnly);
+  } else {
+    card_->UpdatePresence();
+  }
+  card_->Show(true);
+  return !wasShown;
+}
+
+void ContactListItem::UpdateNote() {
+  const auto presentity = row_->contact->GetPresentity();
+  const std::wstring note = presentity ? presentity->GetNote() : std::wstring();
+  const bool editable = presentity && presentity->IsNoteUpdateAllowed() && list_.CanEditPresence();
+  note_->SetLabel(note);
+  note_->Show(!editable && !note.empty());
+  noteEdit_->Show(editable);
+  noteEdit_->SetEditable(editable);
+  noteEdit_->SetHintText(editable ? _("<Enter note>") : wxString());
+  // What the user is typing stays until they commit it.
+  if (editable && wxWindow::FindFocus() != noteEdit_) noteEdit_->ChangeValue(note);
 }
 
 void ContactListItem::UpdateCalendarFreeBusy() {

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/weak_ptr.hpp>
 #include <wx/image.h>
 
+#include "brisolutils/signal.h"
 #include "contactlist/contact_list_rules.h"
 #include "lists/list_item.h"
 
@@ -25,6 +27,7 @@ namespace gui {
 class CalendarPopupOpener;
 class ContactCard;
 class ContactListWindow;
+class TextEditControl;
 struct ContactRow;
 
 // The window of a contact row in view, bound to one contact's row model at
@@ -63,6 +66,9 @@ class ContactListItem : public ListItem {
   wxStaticTextEx* GetNameText() const { return name_; }
   wxStaticText* GetActivityText() const { return activity_; }
   wxStaticText* GetNoteText() const { return note_; }
+  // Shown instead of the note while the contact's presence lets the user
+  // change it; a committed edit is sent as the contact's note.
+  TextEditControl* GetNoteEdit() const { return noteEdit_; }
   wxStaticBitmap* GetStatusImage() const { return status_; }
   wxStaticBitmap* GetAvatar() const { return avatar_; }
   wxBitmapButtonEx* GetDialButton() const { return dial_; }
@@ -116,6 +122,11 @@ class ContactListItem : public ListItem {
 
  private:
   void UpdateName();
+  void UpdateNote();
+  // The card of an opened row, or of a closed one whose text fields a
+  // search matched; `rebuild`: made again from the record. True when it
+  // came or went.
+  bool UpdateCard(bool rebuild);
   // Marks in the name what the search matched ("vCard:FN" of the presence).
   void AddSearchMatches();
   void UpdatePhoto();
@@ -138,6 +149,11 @@ class ContactListItem : public ListItem {
   wxStaticTextEx* name_;
   wxStaticText* activity_;
   wxStaticText* note_;
+  TextEditControl* noteEdit_ = nullptr;
+  // Whose note is being typed: the window may be bound to another contact
+  // before the edit is committed.
+  boost::weak_ptr<mdl::ListContact> noteContact_;
+  Signal<void(std::wstring)>::Connection noteEdited_;
   wxStaticBitmap* status_;
   wxWindow* buttons_;
   wxBitmapButtonEx* sms_;

@@ -155,6 +155,14 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // Both, as a menu under `anchor`; returns once the user has chosen.
   void OpenActivityMenu(const boost::shared_ptr<mdl::ListContact>& contact, wxWindow& anchor);
   bool HasActivityMenu() const { return activityMenu_ != nullptr; }
+  // A note or role the user gave a colleague whose presence lets them
+  // change it: the rest of the presence goes as it stands. Sent through a
+  // setter kept per contact, so that a row scrolled away takes nothing
+  // along; false when there is nothing to send with.
+  bool SetContactNote(const boost::shared_ptr<mdl::ListContact>& contact, const std::wstring& note);
+  bool SetContactRole(const boost::shared_ptr<mdl::ListContact>& contact, const std::wstring& roleId);
+  // Whether the rows may offer the contact's note or role for editing.
+  bool CanEditPresence() const { return static_cast<bool>(services_.activityMenus); }
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
@@ -180,6 +188,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void OnTransferStateChanged();
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);
   ISmsFrameManager* SmsFrames() const;
+  bool SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request);
 
   ContactListServices services_;
   std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
@@ -204,6 +213,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   std::unique_ptr<ActivityMenu> activityMenu_;
   std::vector<MenuContent> activityEntries_;
   boost::signals2::connection activityMenuConnection_;
+  std::unordered_map<std::wstring, std::unique_ptr<IPresenceSetter>> presenceEdits_;
   bool highlight_ = false;
   std::unique_ptr<exchange::IExchangeCalendars> exchange_;
 };

@@ -4,6 +4,8 @@
 #include <wx/colour.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "controls/control_look.h"
 
@@ -46,6 +48,15 @@ wxColour MixColours(const wxColour& colour, int percent) {
     return static_cast<unsigned char>(channel + static_cast<int>(static_cast<float>(target - channel) * percent / 100.0f));
   };
   return wxColour(move(colour.Red()), move(colour.Green()), move(colour.Blue()), 255);
+}
+
+wxImage ImageFromBytes(const std::string& bytes) {
+  wxImage image;
+  if (bytes.empty()) return image;
+  wxLogNull quiet;
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  image.LoadFile(stream);
+  return image;
 }
 
 wxRect GetCentredSquare(const wxImage& image) {

@@ -32,6 +32,10 @@ wxColour GetPaletteSuccessBackground();
 // colours) or white (dark colours); always opaque.
 wxColour MixColours(const wxColour& colour, int percent);
 
+// A picture file's bytes (PNG, JPEG, ...) as an image; not OK when they
+// are none or not a picture (no error box).
+wxImage ImageFromBytes(const std::string& bytes);
+
 // The largest centred square of the image.
 wxRect GetCentredSquare(const wxImage& image);
 // The centred square scaled to width x height (a negative size: the image's).

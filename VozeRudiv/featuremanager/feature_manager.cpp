@@ -9,6 +9,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "liveaid/live_aid_item.h"
+#include "upgrade/software_upgrade.h"
 
 namespace mdl {
 
@@ -43,6 +44,13 @@ FeatureManager::FeatureManager(Services services) : services_(std::move(services
         [this](const IRemoteSettings& current, const IRemoteSettings& previous, RemoteSettingsAction* action) {
           OnRemoteSettingsUpdated(current, previous, action);
         });
+  }
+  if (services_.upgrade && services_.settings) {
+    // Another server may offer other versions: its recommendation asks at
+    // once.
+    serverChangedConnection_ = services_.settings->ConnectOnChanged(L"/server", [this] {
+      if (services_.upgrade) services_.upgrade->OnServerSettingsChanged();
+    });
   }
 }
 
@@ -175,7 +183,7 @@ bool FeatureManager::ApplyLanguage(const std::wstring& language) {
 }
 
 void FeatureManager::OnRemoteSettingsUpdated(const IRemoteSettings& current, const IRemoteSettings& previous,
-                                             RemoteSettingsAction*) {
+                                             RemoteSettingsAction* action) {
   BLOG_INFO(s_channel) << L"Handle Remote Settings updated";
   std::wstring language = current.GetLanguage();
   if (!current.GetCountry().empty()) language += L"_" + current.GetCountry();
@@ -223,6 +231,7 @@ void FeatureManager::OnRemoteSettingsUpdated(const IRemoteSettings& current, con
   };
   mirror(L"/configuration/personalcontactapi", !current.GetPersonalContactApiUrl().empty());
   mirror(L"/configuration/buddylistapi", !current.GetFavoriteApiUrl().empty());
+  if (services_.upgrade) services_.upgrade->Check(current, action);
 }
 
 bool FeatureManager::NeedsEngineRestart(const IRemoteSettings& current, const IRemoteSettings& previous) const {

@@ -20,6 +20,7 @@ class IOneShotTimer;
 class IRemoteSettings;
 class ITimerSource;
 class LiveAidItem;
+class SoftwareUpgrade;
 
 // Chooses and starts the main window's view, switches views on the user's
 // request ("/general/view" remembers the choice), offers the optional views
@@ -45,6 +46,8 @@ class FeatureManager : public IFeatureManager, private boost::noncopyable {
     bool acdWindow = false;
     // The premium-attendant start option: its view is always offered.
     bool razeverIdiravuriOption = false;
+    // Checks each document's versions last; may be null.
+    SoftwareUpgrade* upgrade = nullptr;
   };
 
   explicit FeatureManager(Services services);
@@ -100,6 +103,7 @@ class FeatureManager : public IFeatureManager, private boost::noncopyable {
   Views availableViews_;
   std::unique_ptr<LiveAidItem> restartNotice_;
   std::array<bool, 3> refreshFlags_{};
+  ISettingsManager::ChangeSignal::Connection serverChangedConnection_;
 };
 
 }  // namespace mdl

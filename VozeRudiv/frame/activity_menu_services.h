@@ -25,6 +25,9 @@ struct ActivityContact {
   boost::shared_ptr<mdl::IPresentity> presentity;
   // "user@host" of a contact of the server's list; empty for other kinds.
   std::wstring remoteAddress;
+  // The contact's picture as its record holds it (PNG, JPEG, ...); empty:
+  // none known.
+  std::string picture;
 };
 
 // One presence to send for a contact.

@@ -21,6 +21,7 @@
 #include "keys/keyboard_binding_frame.h"
 #include "platform/wave_player.h"
 #include "preferences/preference_services.h"
+#include "externalappsdialog/external_application_frame.h"
 #include "settings/app_settings.h"
 
 namespace gui {
@@ -63,6 +64,15 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
       store.supportsExtendedSearch = search->SupportsExtendedSearch();
       store.setEnabled = [search](bool enable) { return search->SetEnabled(enable); };
       return store;
+    };
+  }
+  if (IGuiServices* gui = GetGuiServices(); gui && gui->GetExternalApplicationLauncher()) {
+    services.editExternalApplications = [](wxWindow* parent) {
+      IGuiServices* gui = GetGuiServices();
+      mdl::IExternalApplicationHelper* launcher = gui ? gui->GetExternalApplicationLauncher() : nullptr;
+      if (!launcher) return;
+      ExternalApplicationFrame editor(parent, *launcher);
+      editor.ShowModal();
     };
   }
   mdl::ISettingsManager* settings = services.settings;

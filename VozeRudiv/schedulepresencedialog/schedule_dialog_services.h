@@ -51,6 +51,8 @@ struct SchedulePresenceRights {
 struct ScheduleContact {
   std::wstring address;  // "user@domain", the schedule's owner
   std::wstring displayName;
+  // The contact's picture file's bytes; empty: the default picture.
+  std::string picture;
 };
 
 }  // namespace gui

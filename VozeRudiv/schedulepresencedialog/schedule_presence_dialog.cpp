@@ -25,6 +25,7 @@
 #include "calldiversiondialog/choice_data.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
+#include "controls/look_helpers.h"
 #include "controls/message_dialog.h"
 #include "controls/time_picker_ctrl_ex.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -46,6 +47,7 @@ wxBEGIN_EVENT_TABLE(SchedulePresenceDialog, ServerFormDialog)
   EVT_BUTTON(SchedulePresenceDialog::kTodayButtonId, SchedulePresenceDialog::OnTodayButton)
   EVT_BUTTON(SchedulePresenceDialog::kPreviousMonthButtonId, SchedulePresenceDialog::OnPreviousMonthButton)
   EVT_BUTTON(SchedulePresenceDialog::kNextMonthButtonId, SchedulePresenceDialog::OnNextMonthButton)
+  EVT_BUTTON(SchedulePresenceDialog::kActivateButtonId, SchedulePresenceDialog::OnActivateButton)
   EVT_CHOICE(wxID_ANY, SchedulePresenceDialog::OnChoice)
   EVT_DATE_CHANGED(SchedulePresenceDialog::kFromDateId, SchedulePresenceDialog::OnFromDateChanged)
 wxEND_EVENT_TABLE()
@@ -290,9 +292,19 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   noticePanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* notice = new wxBoxSizer(wxVERTICAL);
   notice->AddStretchSpacer(1);
-  notice->Add(new wxStaticText(noticePanel_, wxID_ANY, Tr("This item is synced from exchange."), wxDefaultPosition,
-                               wxDefaultSize, wxALIGN_CENTRE, "staticText"),
-              0, wxALIGN_CENTER_HORIZONTAL);
+  syncedText_ = new wxStaticText(noticePanel_, wxID_ANY, Tr("This item is synced from exchange."), wxDefaultPosition,
+                                 wxDefaultSize, wxALIGN_CENTRE, "staticText");
+  notice->Add(syncedText_, 0, wxALIGN_CENTER_HORIZONTAL);
+  inactivePanel_ = new wxPanel(noticePanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* inactive = new wxBoxSizer(wxVERTICAL);
+  inactive->Add(new wxStaticText(inactivePanel_, wxID_ANY, Tr("This event is inactive. "), wxDefaultPosition,
+                                 wxDefaultSize, wxALIGN_CENTRE, "staticText"),
+                0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 40);
+  activateButton_ = new wxButton(inactivePanel_, kActivateButtonId, Tr("Activate"), wxDefaultPosition, wxDefaultSize,
+                                 0, wxDefaultValidator, "button");
+  inactive->Add(activateButton_, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 10);
+  inactivePanel_->SetSizer(inactive);
+  notice->Add(inactivePanel_, 0, wxALIGN_CENTER_HORIZONTAL);
   notice->AddStretchSpacer(1);
   noticePanel_->SetSizer(notice);
   side->Add(noticePanel_, 1, wxEXPAND);
@@ -301,9 +313,9 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   auto* form = new wxBoxSizer(wxVERTICAL);
   if (contactMode_) {
     auto* head = new wxBoxSizer(wxHORIZONTAL);
-    head->Add(new wxStaticBitmap(formPanel_, wxID_ANY, ControlLook().GetBitmap(L"avatar_user.png"),
-                                 wxDefaultPosition, wxSize(50, 50), 0, "Avatar"),
-              0, wxALIGN_CENTER_VERTICAL);
+    avatar_ = new wxStaticBitmap(formPanel_, wxID_ANY, ControlLook().GetBitmap(L"avatar_user.png"),
+                                 wxDefaultPosition, wxSize(kAvatarSize, kAvatarSize), 0, "Avatar");
+    head->Add(avatar_, 0, wxALIGN_CENTER_VERTICAL);
     head->Add(20, 0);
     contactName_ = new wxStaticText(formPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                     "staticText");
@@ -517,8 +529,12 @@ void SchedulePresenceDialog::ShowForm() {
   Relayout();
 }
 
-void SchedulePresenceDialog::ShowCalendarNotice() {
+void SchedulePresenceDialog::ShowCalendarNotice(bool inactive) {
   noItemPanel_->Hide();
+  syncedText_->Show(!inactive);
+  inactivePanel_->Show(inactive);
+  activateButton_->Enable(inactive && rights_.mayEdit);
+  noticePanel_->GetSizer()->Layout();
   noticePanel_->Show();
   formPanel_->Hide();
   Relayout();
@@ -1041,11 +1057,40 @@ void SchedulePresenceDialog::SelectItem(SchedulePresenceListItem* row) {
   edited_.reset();
   if (rights_.mayEdit) deleteButton_->Enable();
   if (row->GetEvent()->source == Presence::Calendar) {
-    ShowCalendarNotice();
+    ShowCalendarNotice(false);
+    return;
+  }
+  if (schedule::IsInactive(*row->GetEvent())) {
+    activating_ = row->GetEvent();
+    ShowCalendarNotice(true);
     return;
   }
   LoadEvent(row->GetEvent());
   ShowForm();
+}
+
+void SchedulePresenceDialog::OnActivateButton(wxCommandEvent&) {
+  LogClick(L"Activate");
+  if (!activating_ || !rights_.mayEdit || !services_.presences) return;
+  auto document = boost::make_shared<PresenceDocument>();
+  document->presences.push_back(schedule::Activated(*activating_));
+  activateButton_->Disable();
+  saveConnection_ = services_.presences->SavePresence(
+      TargetUser(), document, [this](long status, const boost::shared_ptr<PresenceDocument>&) {
+        BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Future presence activated: " << status;
+        saveConnection_.reset();
+        // Gone elsewhere (404) or refused: the month as the server has it.
+        if (IsSuccess(status)) {
+          activating_.reset();
+          ShowMessage(0);
+          ShowNoSelection();
+        } else {
+          ShowMessage(5);
+          activateButton_->Enable(status != 404);
+        }
+        list_->RemoveAllItems();
+        FetchMonth();
+      });
 }
 
 void SchedulePresenceDialog::OnAddButton(wxCommandEvent&) {
@@ -1068,6 +1113,12 @@ void SchedulePresenceDialog::SetContact(const ScheduleContact& contact, const Sc
   rights_ = rights;
   SetTitle((boost::wformat(Tr("Future presences for %1%")) % contact.displayName).str());
   if (contactName_) contactName_->SetLabel(contact.displayName);
+  if (avatar_) {
+    const wxImage picture = ImageFromBytes(contact.picture);
+    avatarShown_ = picture.IsOk();
+    avatar_->SetBitmap(avatarShown_ ? MakeSquareBitmap(picture, kAvatarSize, kAvatarSize)
+                                    : ControlLook().GetBitmap(L"avatar_user.png"));
+  }
   edited_.reset();
   ResetForm();
   ShowMessage(0);
@@ -1087,6 +1138,12 @@ wxString SchedulePresenceDialog::GetInfoText() const { return info_->GetText(); 
 
 bool SchedulePresenceDialog::IsFormShown() const { return formPanel_->IsShown(); }
 
-bool SchedulePresenceDialog::IsCalendarNoticeShown() const { return noticePanel_->IsShown(); }
+bool SchedulePresenceDialog::IsCalendarNoticeShown() const {
+  return noticePanel_->IsShown() && syncedText_->IsShown();
+}
+
+bool SchedulePresenceDialog::IsInactiveNoticeShown() const {
+  return noticePanel_->IsShown() && inactivePanel_->IsShown();
+}
 
 }  // namespace gui

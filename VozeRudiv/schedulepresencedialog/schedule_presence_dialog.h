@@ -22,6 +22,7 @@ class wxChoice;
 class wxDatePickerCtrl;
 class wxDateEvent;
 class wxPanel;
+class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
 class wxTimePickerCtrlEx;
@@ -62,12 +63,15 @@ class SchedulePresenceDialog : public ServerFormDialog {
     kEndDateId = 7018,
     kCancelButtonId = 7019,
     kSaveButtonId = 7020,
+    kActivateButtonId = 7021,
     kAddButtonId = 7099,
     kTodayButtonId = 7100,
     kPreviousMonthButtonId = 7101,
     kNextMonthButtonId = 7102,
     kDeleteButtonId = 7103,
   };
+  // The contact's picture in a contact's form.
+  static constexpr int kAvatarSize = 50;
 
   // The user's own schedule.
   SchedulePresenceDialog(wxWindow* parent, const wxString& title, const ScheduleDialogServices& services);
@@ -94,6 +98,11 @@ class SchedulePresenceDialog : public ServerFormDialog {
   wxString GetInfoText() const;
   bool IsFormShown() const;
   bool IsCalendarNoticeShown() const;
+  // The event the server holds but does not apply, with "Activate".
+  bool IsInactiveNoticeShown() const;
+  wxButton* GetActivateButton() const { return activateButton_; }
+  // Whether the contact's own picture shows in the form's head.
+  bool IsContactPictureShown() const { return avatarShown_; }
   int GetShownYear() const { return year_; }
   int GetShownMonth() const { return month_; }
   wxTextCtrl* GetNameField() const { return nameField_; }
@@ -144,7 +153,8 @@ class SchedulePresenceDialog : public ServerFormDialog {
   void ShowMessageWithDate(int code, const boost::posix_time::ptime& local);
   void ShowNoSelection();
   void ShowForm();
-  void ShowCalendarNotice();
+  // The synced-from-calendar text, or (inactive) the inactive event's notice.
+  void ShowCalendarNotice(bool inactive);
   void Relayout();
 
   void ResetForm();
@@ -169,6 +179,7 @@ class SchedulePresenceDialog : public ServerFormDialog {
   void OnPreviousMonthButton(wxCommandEvent& event);
   void OnNextMonthButton(wxCommandEvent& event);
   void OnTodayButton(wxCommandEvent& event);
+  void OnActivateButton(wxCommandEvent& event);
   void OnActivate(wxActivateEvent& event);
   void MoveToMonth(int year, int month);
 
@@ -204,8 +215,16 @@ class SchedulePresenceDialog : public ServerFormDialog {
   wxStaticText* monthTitle_ = nullptr;
   wxPanel* noItemPanel_ = nullptr;
   wxPanel* noticePanel_ = nullptr;
+  wxStaticText* syncedText_ = nullptr;
+  wxPanel* inactivePanel_ = nullptr;
+  wxButton* activateButton_ = nullptr;
+  // The inactive event the notice offers to activate.
+  boost::shared_ptr<mdl::presence::Presence> activating_;
   wxPanel* formPanel_ = nullptr;
   wxStaticText* contactName_ = nullptr;
+  wxStaticBitmap* avatar_ = nullptr;
+  // The contact's own picture shows (else the default one).
+  bool avatarShown_ = false;
   wxTextCtrl* nameField_ = nullptr;
   wxChoice* activityChoice_ = nullptr;
   wxChoice* roleChoice_ = nullptr;

@@ -1,6 +1,9 @@
 #include "schedulepresencedialog/schedule_rules.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/make_shared.hpp>
+
+#include "engine/presence/presence_document.h"
 
 #include <cstdio>
 
@@ -109,6 +112,24 @@ Refusal Validate(const Form& form) {
     case Repeat::Yearly: return Refusal::None;
   }
   return Refusal::None;
+}
+
+bool IsInactive(const mdl::presence::Presence& event) {
+  return event.source == mdl::presence::Presence::Internal && event.priority && *event.priority == 0;
+}
+
+boost::shared_ptr<mdl::presence::Presence> Activated(const mdl::presence::Presence& event) {
+  auto active = boost::make_shared<mdl::presence::Presence>(event);
+  const bool repeats = event.recurrence && event.recurrence->frequency != mdl::presence::Recurrence::None;
+  if (repeats && !event.seriesStart.is_special() && !event.seriesEnd.is_special()) {
+    active->start = event.seriesStart;
+    active->end = event.seriesEnd;
+  }
+  active->seriesStart = active->seriesEnd = boost::posix_time::ptime();
+  active->instanceId.reset();
+  active->instances.clear();
+  active->priority = 1;
+  return active;
 }
 
 }  // namespace gui::schedule

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include <boost/date_time/posix_time/ptime.hpp>
+#include <boost/shared_ptr.hpp>
+
+namespace mdl::presence {
+struct Presence;
+}
 
 namespace gui::schedule {
 
@@ -56,5 +61,13 @@ Refusal Validate(const Form& form);
 // Whether a weekly event of `days` days that starts on weekday `first`
 // (0 Sunday) runs into its own next occurrence on the days of `mask`.
 bool WeeklyOccurrencesOverlap(int first, long days, unsigned mask);
+
+// An event of ours the server keeps but does not apply: its priority given
+// as 0. An absent priority (or any other) is active.
+bool IsInactive(const mdl::presence::Presence& event);
+// The event to store to make it active again: a repeating one's
+// occurrence as its whole series (its times, without the occurrences), the
+// priority set.
+boost::shared_ptr<mdl::presence::Presence> Activated(const mdl::presence::Presence& event);
 
 }  // namespace gui::schedule

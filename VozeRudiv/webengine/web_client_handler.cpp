@@ -24,7 +24,12 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
   handlers.mainResponse = [this](const webkit::MainResponse& response) { return OnMainResponse(response); };
   handlers.authenticate = [this](const webkit::AuthChallenge& challenge) { return OnAuthenticate(challenge); };
   handlers.webProcessTerminated = [this] {
-    if (!Settle()) Fail(-1, L"The page's process ended", view_.GetCurrentURL().ToStdWstring());
+    // WebKit leaves the view empty: the user is told, and the error page's
+    // load gives the view a new process (a widget's reload then recovers it).
+    if (Settle()) return;
+    const std::wstring url = view_.GetCurrentURL().ToStdWstring();
+    Fail(-1, L"The page's process ended", url);
+    if (options_.showErrorPage) native_->LoadErrorPage(pagescripts::ErrorPage(url, L"The page's process ended", -1), url);
   };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);

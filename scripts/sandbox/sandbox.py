@@ -723,9 +723,24 @@ def server_state(layout, users):
         "diversionMappings": {"tickets": sorted(owners), "users": {}},
         # The server keeps everyone's presence shortcuts (none at first).
         "presenceShortcuts": {"tickets": sorted(owners), "users": {}},
-        # And their future presences (none at first).
-        "schedule": {"tickets": sorted(owners), "users": {}},
+        # And their future presences, applied as the clock reaches them:
+        # alice's weekly stand-by, which the server keeps but does not apply
+        # until she activates it.
+        "schedule": {"tickets": sorted(owners), "users": {"%s/alice@%s" % (DOMAIN, DOMAIN): [alice_standby()]},
+                     "next": 100, "clock": "system"},
     }
+
+
+def alice_standby():
+    """A weekly presence of alice's from this week's Wednesday, 13-14 UTC,
+    kept inactive (priority 0)."""
+    today = time.gmtime()
+    monday = time.time() - today.tm_wday * 86400
+    wednesday = time.strftime("%Y-%m-%d", time.gmtime(monday + 2 * 86400))
+    return ('<presence presenceId="standby"><name>Stand-by</name><priority>0</priority><source>INTERNAL</source>'
+            '<activity>away</activity><note>Covering the support line</note>'
+            '<dt-start>%sT13:00:00Z</dt-start><dt-end>%sT14:00:00Z</dt-end>'
+            '<recur><freq>WEEKLY</freq><byday>WE</byday></recur></presence>' % (wednesday, wednesday))
 
 
 ALICE_LINES = [{"groupId": "0", "type": "ANONYMOUS", "number": "", "name": "Anonymous"},

@@ -3,12 +3,15 @@
 // events, places a call to baresip through the page bridge, sees the call's
 // events as it starts and ends, and hangs it up when the test says so.
 // What the page received it reports back to the fake server.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
+#include "support/process_tree.h"
 
 namespace {
 
@@ -95,6 +98,22 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
       << carol.Log() << AllReports();
   EXPECT_TRUE(WaitFor([&] { return Reported("painted callStatus finalterminated"); })) << AllReports();
   Screenshot("attendant-page-call-ended");
+}
+
+// The browser's processes end with the program, also when it is killed
+// and can do nothing about them.
+TEST_F(AttendantProgram, NoWebProcessOutlivesTheProgramKilled) {
+  ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); }, 60s)) << AllReports() << session.Log();
+  const std::vector<pid_t> web = testsupport::DescendantsNamed(program->Pid(), "WebKit");
+  ASSERT_FALSE(web.empty()) << "the page runs in processes of WebKit's own";
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  EXPECT_EQ(program->WaitForExit(), -SIGKILL);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const pid_t pid : web) {
+      if (testsupport::ProcessRuns(pid)) return false;
+    }
+    return true;
+  }, 10s)) << "a WebKit process outlived the program";
 }
 
 }  // namespace

@@ -140,6 +140,49 @@ TEST_F(AppRemoteOnBus, StatusFollowsTheSignInOnEveryCall) {
   }
 }
 
+// A client that follows the property hears each change of the sign-in
+// once, and reads the same value as GetStatus.
+TEST_F(AppRemoteOnBus, TheStatusPropertyAnnouncesEachChangeOnce) {
+  std::vector<guint32> heard;
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      client.get(), g_dbus_connection_get_unique_name(program.get()), "org.freedesktop.DBus.Properties",
+      "PropertiesChanged", mdl::AppRemoteBusObject::kObjectPath, kRemote, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+         gpointer data) {
+        GVariant* changed = g_variant_get_child_value(parameters, 1);
+        guint32 status = 9;
+        if (g_variant_lookup(changed, "Status", "u", &status)) static_cast<std::vector<guint32>*>(data)->push_back(status);
+        g_variant_unref(changed);
+      },
+      &heard, nullptr);
+  const auto property = [&] {
+    const auto reply = Call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kRemote, "Status"));
+    EXPECT_EQ(reply->error, "");
+    GVariant* value = nullptr;
+    guint32 status = 9;
+    if (reply->value) {
+      g_variant_get(reply->value, "(v)", &value);
+      status = g_variant_get_uint32(value);
+      g_variant_unref(value);
+    }
+    return status;
+  };
+  EXPECT_EQ(property(), 0u);
+  account.signedIn = false;
+  EXPECT_EQ(property(), 1u);
+  object.StatusChanged();
+  object.StatusChanged();  // the same state again: nothing to announce
+  account.signedIn = true;
+  object.StatusChanged();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return heard.size() >= 2; }));
+  // A round trip after the last change: a third signal would have come first.
+  EXPECT_EQ(property(), 0u);
+  EXPECT_EQ(heard, (std::vector<guint32>{1u, 0u}));
+  EXPECT_EQ(Call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kRemote, "Volume"))->error,
+            "org.freedesktop.DBus.Error.InvalidArgs");
+  g_dbus_connection_signal_unsubscribe(client.get(), subscription);
+}
+
 TEST_F(AppRemoteOnBus, CallsArePlacedToTheAddressTheRequestNames) {
   struct Case {
     const char* number;
@@ -253,7 +296,10 @@ TEST_F(AppRemoteOnBus, AnotherUsersCallIsRefused) {
     const std::string command = "runuser -u nobody -- gdbus call --address '" + bus.Address() + "' --dest " +
                                 g_dbus_connection_get_unique_name(program.get()) + " --object-path " +
                                 mdl::AppRemoteBusObject::kObjectPath + " --method " + kRemote +
-                                ".PlaceCall 1234 2>&1";
+                                ".PlaceCall 1234 2>&1; runuser -u nobody -- gdbus call --address '" + bus.Address() +
+                                "' --dest " + g_dbus_connection_get_unique_name(program.get()) + " --object-path " +
+                                mdl::AppRemoteBusObject::kObjectPath +
+                                " --method org.freedesktop.DBus.Properties.Get " + kRemote + " Status 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[512];
     while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
@@ -263,7 +309,10 @@ TEST_F(AppRemoteOnBus, AnotherUsersCallIsRefused) {
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return ended.load(); }, std::chrono::seconds(20)));
   caller.join();
   EXPECT_NE(status, 0) << output;
-  EXPECT_NE(output.find("AccessDenied"), std::string::npos) << output;
+  // The call and the Status property alike.
+  const std::size_t first = output.find("AccessDenied");
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_NE(output.find("AccessDenied", first + 1), std::string::npos) << output;
   EXPECT_TRUE(account.calls.empty());
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "calendarpopup/calendar_popup_opener.h"
 #include "engine/exchange/exchange_settings.h"
 #include "contactlist/contact_card.h"
+#include "controls/link_button.h"
+#include "controls/text_edit_control.h"
+#include "controls/throbber_control.h"
 #include "contactlist/contact_list_item.h"
 #include "contactlist/contact_list_operations.h"
 #include "contactlist/contact_status.h"
@@ -135,6 +139,22 @@ std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, 
   person.SetActivity(activity);
   person.SetNote(note);
   return document;
+}
+
+// The entry `downs` places down in the next menu `owner` opens, taken with
+// Return as the user takes it; the flag tells that the menu opened.
+std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
+  auto opened = std::make_shared<bool>(false);
+  owner.Bind(wxEVT_MENU_OPEN, [opened, downs](wxMenuEvent& event) {
+    event.Skip();
+    if (*opened) return;
+    *opened = true;
+    wxTheApp->CallAfter([downs] {
+      for (int i = 0; i < downs; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  return opened;
 }
 
 class ContactListWindowTest : public ::testing::Test, public accounttest::AccountRig {
@@ -686,25 +706,124 @@ TEST_F(ContactListWindowTest, TheActivityOfAChangeablePresenceSetsItFromItsMenu)
   // The same from the link, as the user clicks it and picks the second
   // entry with the keyboard (the menu is the activity text's).
   wxWindow* link = RowOf("Bob Sandbox")->GetActivityText();
-  bool opened = false;
-  link->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
-    event.Skip();
-    if (opened) return;
-    opened = true;
-    wxTheApp->CallAfter([] {
-      for (int i = 0; i < 2; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
+  const auto opened = PickWhenOpened(*link, 2);
   ClickOn(*link);
   ASSERT_TRUE(PumpUntil([&] {
     return server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").size() == 2;
   })) << server_.Log();
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(*opened);
   EXPECT_NE(server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").at(1).body.find(
                 "<id>lunch</id>"),
             std::string::npos);
 
+}
+
+// bob's presence lets alice change his note and his role: the note is a
+// field she types into (carol's stays text), the role a link on his card
+// with the configuration's roles; each goes to his presence resource with
+// the rest of his presence as it stands.
+TEST_F(ContactListWindowTest, ANoteAndARoleAliceMayChangeGoToBobsPresence) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<roles><role id=\"sales\">Sales</role><role id=\"support\">Support</role></roles>"
+        "<features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature></features>");
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *BobsDocument("<vx:update type=\"note\"/><vx:update type=\"role\"/><vx:role>sales</vx:role>"
+                    "<dm:note>At the desk</dm:note>"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  activityMenus_ = [this](const std::wstring&) {
+    gui::ActivityMenuServices menu;
+    menu.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    menu.presenceSetter = std::make_unique<gui::PresenceSetter>(*account_);
+    return menu;
+  };
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] {
+    const gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob->GetNoteEdit()->IsShown() && bob->GetNoteEdit()->GetValue() == "At the desk";
+  }, 20s));
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetNoteText()->IsShown());
+  EXPECT_FALSE(RowOf("Carol")->GetNoteEdit()->IsShown()) << "carol's note is not alice's to change";
+
+  const std::string resource = "/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence";
+  server_.Script("PUT", resource, testsupport::FakeAnswer(200));
+  gui::TextEditControl* note = RowOf("Bob Sandbox")->GetNoteEdit();
+  ClickOn(*note);
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note; }));
+  note->SelectAll();
+  testsupport::gui::TypeText("In a meeting");
+  ASSERT_TRUE(PumpUntil([&] { return note->GetValue() == "In a meeting"; })) << note->GetValue();
+  EXPECT_EQ(wxWindow::FindFocus(), note);
+  testsupport::gui::PressKey(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !server_.RequestsTo(resource).empty(); })) << server_.Log();
+  const std::string sent = server_.RequestsTo(resource).at(0).body;
+  EXPECT_NE(sent.find("<note>In a meeting</note>"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("<role>sales</role>"), std::string::npos) << "his role as it stands: " << sent;
+  EXPECT_EQ(sent.find("<activity>"), std::string::npos) << "his activity is not alice's to change: " << sent;
+  Screenshot("contacts-note-edited");
+
+  // His card: the role by its name, a link to the roles.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsSelected(); }));
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] {
+    const gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+    return card && card->IsShown() && card->GetRoleLink();
+  }));
+  gui::LinkButton* role = RowOf("Bob Sandbox")->GetCard()->GetRoleLink();
+  EXPECT_EQ(role->GetLabel(), "Sales");
+  EXPECT_FALSE(role->IsPlain());
+  std::vector<std::wstring> roles;
+  for (const auto& entry : RowOf("Bob Sandbox")->GetCard()->RoleMenuEntries()) roles.push_back(entry.text);
+  EXPECT_EQ(roles, (std::vector<std::wstring>{L"Sales", L"Support"}));
+  Screenshot("contacts-role-link");
+  // Picked as the user picks it: the link's menu, the second entry by the
+  // keyboard.
+  const auto opened = PickWhenOpened(*role, 2);
+  ClickOn(*role);
+  ASSERT_TRUE(PumpUntil([&] { return server_.RequestsTo(resource).size() == 2; })) << server_.Log();
+  EXPECT_TRUE(*opened);
+  const std::string second = server_.RequestsTo(resource).at(1).body;
+  EXPECT_NE(second.find("<role>support</role>"), std::string::npos) << second;
+  EXPECT_NE(second.find("<note>At the desk</note>"), std::string::npos) << "his note as it stands: " << second;
+}
+
+// A card opened before the contact's record has come turns its busy
+// picture, which goes when the record is in.
+TEST_F(ContactListWindowTest, AnOpenedCardTurnsItsBusyPictureUntilTheRecordComes) {
+  Serve(lists_.ListUri("alice-contacts"));
+  server_.Script("GET", "/vozerudiv/getvcard",
+                 testsupport::FakeAnswer(
+                     200,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rdf:RDF "
+                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                     "xmlns:vCard=\"http://www.w3.org/2001/vcard-rdf/3.0#\"><rdf:Description "
+                     "rdf:about=\"sip:bob@127.0.0.1\"><vCard:FN>Bob Sandbox</vCard:FN><vCard:ORG "
+                     "rdf:parseType=\"Resource\"><vCard:Orgname>Slow Systems</vCard:Orgname></vCard:ORG>"
+                     "</rdf:Description></rdf:RDF>")
+                     .Header("Content-Type", "application/xml; charset=utf-8")
+                     .Delay(6000));
+  SignInAndShow();
+  // A click selects and opens the row.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] {
+    const gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+    return card && card->IsShown() && card->GetThrobber();
+  }));
+  gui::wxThrobberControl* throbber = RowOf("Bob Sandbox")->GetCard()->GetThrobber();
+  EXPECT_TRUE(throbber->IsRunning());
+  EXPECT_TRUE(throbber->IsShownOnScreen());
+  ASSERT_TRUE(PumpUntil([&] { return throbber->GetFrame() > 2; }));
+  Screenshot("contacts-card-loading");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        timers_.Advance(gui::ContactListWindow::kRefreshDelayMs);
+        const gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+        return !card->GetThrobber() && !card->GetLines().empty() && card->GetLines()[0].value == L"Slow Systems";
+      },
+      20s))
+      << server_.Log();
 }
 
 // The server's names of the states, and the edit line's pictures of them.
@@ -761,16 +880,7 @@ TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
   Screenshot("contacts-edit-line");
 
   // The state menu, as the user picks its third entry with the keyboard.
-  bool opened = false;
-  bob->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
-    event.Skip();
-    if (opened) return;
-    opened = true;
-    wxTheApp->CallAfter([] {
-      for (int i = 0; i < 3; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
+  const auto opened = PickWhenOpened(*bob, 3);
   ClickOn(*bob->GetContactStatusButton());
   ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox is now VIP"); }, 20s))
       << ::testing::PrintToString(Notices());

@@ -1,4 +1,5 @@
 #include "crashreport/crash_report.h"
+#include "crashreport/crash_symbols.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +34,17 @@ extern "C" __attribute__((noinline)) void CrashReportTestFault() {
 
 namespace {
 
+// Not exported: backtrace_symbols_fd cannot name it, the debugging
+// information can.
+__attribute__((noinline)) void FaultInAnInnerFunction(int depth) {
+  if (depth > 0) {
+    FaultInAnInnerFunction(depth - 1);
+    return;
+  }
+  int* volatile nowhere = nullptr;
+  *nowhere = 2;
+}
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path.string(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -45,7 +57,7 @@ std::vector<fs::path> Reports(const fs::path& folder) {
   return found;
 }
 
-enum class Crash { Segfault, Abort, UncaughtException };
+enum class Crash { Segfault, Abort, UncaughtException, InnerSegfault };
 
 // Runs a child that installs the handler and crashes; returns the signal
 // that ended it (0 when it ended otherwise) and its standard error.
@@ -68,6 +80,9 @@ int CrashChild(const fs::path& folder, Crash crash, std::string& standardError, 
     switch (crash) {
       case Crash::Segfault:
         CrashReportTestFault();
+        break;
+      case Crash::InnerSegfault:
+        FaultInAnInnerFunction(2);
         break;
       case Crash::Abort:
         std::abort();
@@ -123,6 +138,44 @@ TEST(CrashReport, AFatalSignalLeavesAPrivateReportAndReachesTheSystem) {
         << standardError;
     EXPECT_NE(standardError.find(c.stderrHolds), std::string::npos) << standardError;
   }
+}
+
+// After the crash, in another process, the report's addresses get their
+// functions and source lines, also for functions no symbol table exports;
+// the section is added once.
+TEST(CrashReport, TheStackIsNamedFromTheDebuggingInformationAfterwards) {
+  testsupport::TempDir temp;
+  const fs::path folder = temp.Path() / "crashes";
+  std::string standardError;
+  ASSERT_EQ(CrashChild(folder, Crash::InnerSegfault, standardError), SIGSEGV);
+  const std::vector<fs::path> reports = Reports(folder);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(crashreport::ReportOfMessage(standardError), reports[0]);
+  const std::string before = ReadAll(reports[0]);
+  EXPECT_EQ(before.find("FaultInAnInnerFunction"), std::string::npos) << "not exported, so not named at the crash";
+
+  const std::string named = crashreport::NameStack(reports[0]);
+  const std::string after = ReadAll(reports[0]);
+  EXPECT_EQ(after, before + named);
+  EXPECT_TRUE(std::regex_search(named, std::regex(R"(#\d+ 0x[0-9a-f]+ \(anonymous namespace\)::FaultInAnInnerFunction\(int\) \(crash_report_test\.cpp:\d+\) in crash_report_tests\n)")))
+      << named;
+  // Three frames of it: the fault and the two calls above it.
+  std::size_t frames = 0;
+  for (std::size_t at = named.find("FaultInAnInnerFunction"); at != std::string::npos;
+       at = named.find("FaultInAnInnerFunction", at + 1)) {
+    ++frames;
+  }
+  EXPECT_EQ(frames, 3u) << named;
+  EXPECT_NE(named.find("CrashChild"), std::string::npos) << named;
+  EXPECT_EQ(crashreport::NameStack(reports[0]), "") << "named once";
+  EXPECT_EQ(ReadAll(reports[0]), after);
+
+  // Not a report, or a link: nothing is read or written through it.
+  EXPECT_EQ(crashreport::ReportOfMessage("An internal error has occurred. A diagnostics report was not created: '/x' (error 2)"),
+            fs::path());
+  fs::create_symlink(reports[0], folder / "link.txt");
+  EXPECT_THROW(crashreport::NameStack(folder / "link.txt"), std::runtime_error);
+  EXPECT_THROW(crashreport::NameStack(folder / "missing.txt"), std::runtime_error);
 }
 
 // The user hears of it from a process of its own, which outlives the

@@ -14,6 +14,7 @@
 #include "engine/settings/settings_batch.h"
 #include "externalapps/external_application_launcher.h"
 #include "platform/platform_utils.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -190,6 +191,19 @@ TEST_F(LauncherTest, LaunchesTheFirstApplicationOfADescriptionOnRequest) {
   EXPECT_EQ(preview, L"vrcrm:second");
   EXPECT_TRUE(Desktop().Launches().empty());
   EXPECT_TRUE(notices_.empty());
+}
+
+// The values come from the call: its caller, and what the caller said the
+// call is about, encoded like every other value.
+TEST_F(LauncherTest, TheCallsSubjectReachesTheApplication) {
+  const auto launcher = MakeLauncher({App(L"vrcrm:find?n=$CALLINGNUMBER&about=$METATEXT", L"CRM", false)});
+  const auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->incoming = true;
+  call->SetRemote(L"Anna Berg", L"+4681234");
+  call->metaText = L"Order 4711 & more";
+  ASSERT_TRUE(launcher->LaunchApplication(L"CRM", call));
+  ASSERT_TRUE(WaitForLaunches(1));
+  EXPECT_EQ(Desktop().Launches()[0], (std::vector<std::string>{"vrcrm:find?n=%2B4681234&about=Order%204711%20%26%20more"}));
 }
 
 TEST_F(LauncherTest, SavesOnlyWhenAsked) {

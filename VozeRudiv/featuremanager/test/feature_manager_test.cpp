@@ -10,6 +10,7 @@
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "featuremanager/feature_manager.h"
+#include "upgrade/software_upgrade.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
 #include "manual_timer_source.h"
@@ -35,9 +36,10 @@ struct RemoteSettingsSource : doubles::RemoteSettingsManagerDouble {
   void Apply(const std::string& document) {
     const auto previous = current;
     current = boost::make_shared<mdl::RemoteSettings>(document);
-    mdl::RemoteSettingsAction action;
-    changed(*current, *previous, &action);
+    lastAction = mdl::RemoteSettingsAction();
+    changed(*current, *previous, &lastAction);
   }
+  mdl::RemoteSettingsAction lastAction;
 };
 
 // The program's windows as the manager sees them: what it asked, in order.
@@ -92,8 +94,9 @@ struct Document {
 };
 
 struct Rig {
-  explicit Rig(bool acdWindow = false, bool premiumOption = false) {
+  explicit Rig(bool acdWindow = false, bool premiumOption = false, mdl::SoftwareUpgrade* upgrade = nullptr) {
     FeatureManager::Services services;
+    services.upgrade = upgrade;
     services.remoteSettings = &remote;
     services.settings = &settings;
     services.host = &host;
@@ -465,6 +468,36 @@ TEST(FeatureManagerQueries, RefreshFlagsAndTheBlindTransferSetting) {
   rig.Running(L"Standard2");
   rig.settings.SetString(key, L"1");
   EXPECT_FALSE(rig.manager->KeepBlindTransferredCallsInAttendantViewUntilCompleted());
+}
+
+// Each document's versions reach the upgrade last: a required one signs
+// the account out after the update, and a change of server lets a
+// recommendation ask again at once.
+TEST(FeatureManagerUpgrade, TheDocumentsVersionsAreCheckedAfterEachUpdate) {
+  std::vector<std::wstring> prompts;
+  mdl::SoftwareUpgrade::Services services;
+  services.version = L"5.0";
+  services.prompt = [&](const std::wstring& text, bool) { prompts.push_back(text); };
+  mdl::SoftwareUpgrade upgrade(std::move(services));
+  Rig rig(false, false, &upgrade);
+  rig.remote.Apply("<user-info><server-messages><upgrade><required-version>5.1</required-version></upgrade>"
+                   "</server-messages></user-info>");
+  EXPECT_TRUE(rig.remote.lastAction.signOut);
+  ASSERT_EQ(prompts.size(), 1u);
+  upgrade.OnPromptTimeout();
+  const std::string recommended =
+      "<user-info><server-messages><upgrade><recommended-version>5.2</recommended-version></upgrade>"
+      "</server-messages></user-info>";
+  // Within a day of the last prompt, of either kind, a recommendation waits.
+  rig.remote.Apply(recommended);
+  EXPECT_FALSE(rig.remote.lastAction.signOut);
+  EXPECT_EQ(prompts.size(), 1u);
+  {
+    mdl::SettingsBatch batch(rig.settings, true);
+    batch.SetString(L"/server/address", L"https://other.example.org");
+  }
+  rig.remote.Apply(recommended);
+  EXPECT_EQ(prompts.size(), 2u);
 }
 
 }  // namespace

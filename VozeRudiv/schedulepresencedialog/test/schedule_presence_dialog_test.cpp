@@ -11,6 +11,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -61,6 +63,18 @@ std::string Event(const std::string& id, const std::string& name, const std::str
   return "<presence presenceId=\"" + id + "\"><name>" + name + "</name><source>INTERNAL</source>" +
          "<activity>away</activity><dt-start>" + start + "</dt-start><dt-end>" + end + "</dt-end>" + extra +
          "</presence>";
+}
+
+// A contact's picture as its record holds it: a small PNG file's bytes.
+std::string PictureBytes() {
+  wxImage image(40, 40);
+  image.SetRGB(wxRect(0, 0, 40, 40), 40, 120, 200);
+  image.SetRGB(wxRect(12, 8, 16, 16), 250, 220, 180);
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
 }
 
 class SchedulePresenceDialogTest : public testing::Test {
@@ -300,6 +314,63 @@ TEST_F(SchedulePresenceDialogTest, SavedPresencesComeBackFromTheServerAsTheMonth
   testsupport::gui::SaveScreenshot(*dialog, "schedule_presence_saved");
 }
 
+// The server holds a weekly presence of alice's that it does not apply (its
+// priority 0): an occurrence chosen says so and offers to activate it; the
+// whole series goes back with its priority, and the month shows it active.
+// A synced calendar entry says where it comes from instead.
+TEST_F(SchedulePresenceDialogTest, AnInactiveEventIsActivatedAsItsWholeSeries) {
+  account.Configure(presencetest::UserInfo(kUserSettings,
+                                           "<presence-uri>" + server.Url("/api/schedule") + "</presence-uri>",
+                                           "example.org"));
+  const std::string standby =
+      "<presence presenceId=\"7\"><name>Standby</name><priority>0</priority><source>INTERNAL</source>"
+      "<activity>away</activity><dt-start>2026-03-11T09:00:00Z</dt-start><dt-end>2026-03-11T10:00:00Z</dt-end>"
+      "<recur><freq>WEEKLY</freq><byday>WE</byday></recur></presence>";
+  const std::string synced =
+      "<presence presenceId=\"8\"><name>Board meeting</name><source>CALENDAR</source><activity>away</activity>"
+      "<dt-start>2026-03-13T13:00:00Z</dt-start><dt-end>2026-03-13T14:00:00Z</dt-end></presence>";
+  server.SetState(R"({"schedule": {"tickets": ["TICKET3"], "users": {"example.org/alice@example.org": [)" +
+                  testsupport::JsonString(standby) + ", " + testsupport::JsonString(synced) + "]}}}");
+  Open();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
+  const auto rowNamed = [this](const std::wstring& title, std::size_t nth) -> gui::SchedulePresenceListItem* {
+    for (std::size_t i = 0, seen = 0;; ++i) {
+      auto* row = Row(i);
+      if (row->GetTitleText()->GetLabel() == title && seen++ == nth) return row;
+    }
+  };
+  testsupport::gui::ClickOn(*rowNamed(L"Board meeting", 0)->GetTitleText());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->IsCalendarNoticeShown(); }));
+  EXPECT_FALSE(dialog->IsInactiveNoticeShown());
+
+  // The second Wednesday's occurrence.
+  testsupport::gui::ClickOn(*rowNamed(L"Standby", 1)->GetTitleText());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->IsInactiveNoticeShown(); }));
+  EXPECT_FALSE(dialog->IsCalendarNoticeShown());
+  EXPECT_FALSE(dialog->IsFormShown());
+  EXPECT_TRUE(dialog->GetActivateButton()->IsShownOnScreen());
+  EXPECT_TRUE(dialog->GetActivateButton()->IsEnabled());
+  testsupport::gui::SaveScreenshot(*dialog, "schedule_presence_inactive");
+
+  testsupport::gui::ClickOn(*dialog->GetActivateButton());
+  ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo("/api/schedule/example.org/alice@example.org/presence/7").empty(); }))
+      << server.Log();
+  const auto put = server.RequestsTo("/api/schedule/example.org/alice@example.org/presence/7").at(0);
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_NE(put.body.find("<priority>true</priority>"), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find("<dt-start>2026-03-11T09:00:00Z</dt-start>"), std::string::npos)
+      << "the series, not the occurrence: " << put.body;
+  EXPECT_EQ(put.body.find("instance"), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find("<byday>WE</byday>"), std::string::npos) << put.body;
+
+  // Listed again as it is stored now: active, opened in the form.
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetListState() == gui::LIST_STATE_LIST && !Shown().empty(); }))
+      << server.Log();
+  testsupport::gui::ClickOn(*rowNamed(L"Standby", 0)->GetTitleText());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->IsFormShown(); }));
+  EXPECT_FALSE(dialog->IsInactiveNoticeShown());
+}
+
 TEST_F(SchedulePresenceDialogTest, TheManagerKeepsOneOwnAndOneContactDialogAndClosesThemOnASwitch) {
   server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));
   server.Script("GET", "/schedule/example.org/bob@example.org/presence", FakeAnswer(200, "<presences/>"));
@@ -320,11 +391,20 @@ TEST_F(SchedulePresenceDialogTest, TheManagerKeepsOneOwnAndOneContactDialogAndCl
   EXPECT_FALSE(contact->GetAddButton()->IsEnabled());
   EXPECT_FALSE(contact->GetNameField()->IsEnabled());
   EXPECT_FALSE(contact->GetActivityChoice()->IsEnabled());
+  EXPECT_FALSE(contact->IsContactPictureShown()) << "bob has no picture: the default one";
   gui::SchedulePresenceRights noteOnly;
   noteOnly.mayChangeNote = false;
-  manager->ShowForContact({L"carol@example.org", L"Carol"}, noteOnly);
+  manager->ShowForContact({L"carol@example.org", L"Carol", PictureBytes()}, noteOnly);
   EXPECT_EQ(manager->GetContactDialog(), contact);
   EXPECT_EQ(contact->GetTitle(), "Future presences for Carol");
+  EXPECT_TRUE(contact->IsContactPictureShown());
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*contact));
+  Click(*contact->GetAddButton());
+  ASSERT_TRUE(PumpUntil([&] { return contact->IsFormShown(); }));
+  testsupport::gui::SaveScreenshot(*contact, "schedule_presence_contact_picture");
+  // Not a picture: the default one again.
+  manager->ShowForContact({L"carol@example.org", L"Carol", "not a picture"}, noteOnly);
+  EXPECT_FALSE(contact->IsContactPictureShown());
   ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo("/schedule/example.org/carol@example.org/presence").empty(); }));
 
   settings.SetString(L"/server/user-name", L"someone-else");

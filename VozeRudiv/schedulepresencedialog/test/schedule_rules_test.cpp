@@ -2,6 +2,10 @@
 // forms may be saved, with the message each refusal shows.
 #include "schedulepresencedialog/schedule_rules.h"
 
+#include <optional>
+
+#include "engine/presence/presence_document.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -112,6 +116,32 @@ TEST(ScheduleValidationTest, EachRefusalHasItsRule) {
        Refusal::None},
   };
   for (const Case& c : cases) EXPECT_EQ(gui::schedule::Validate(c.form), c.refusal) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Only an event of ours whose priority the server gave as 0 is inactive.
+TEST(ScheduleRulesTest, AnEventIsInactiveOnlyWithItsPriorityGivenAsZero) {
+  using mdl::presence::Presence;
+  struct Case {
+    std::optional<int> priority;
+    int source;
+    bool inactive;
+  } cases[] = {
+      {std::nullopt, Presence::Internal, false},
+      {1, Presence::Internal, false},
+      {0, Presence::Internal, true},
+      {-3, Presence::Internal, false},
+      {0, Presence::Calendar, false},
+  };
+  for (const Case& c : cases) {
+    Presence event;
+    event.priority = c.priority;
+    event.source = c.source;
+    EXPECT_EQ(gui::schedule::IsInactive(event), c.inactive) << c.priority.value_or(99) << " " << c.source;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The web engine against pages of a local HTTP server: the bridge's queries
 // and page events, who gets no answer, window.open, load outcomes.
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "support/doubles/local_call_manager_double.h"
 #include "support/free_port.h"
 #include "support/manual_timer_source.h"
+#include "support/process_tree.h"
 #include "support/temp_dir.h"
 #include "webengine/browser_panel.h"
 #include "webengine/outside_browser.h"
@@ -373,6 +377,32 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
   EXPECT_EQ(std::vector<std::wstring>{W(downloads.Path().string())}, saved);
   EXPECT_TRUE(failures.empty());
   gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// A page whose process is killed says so on the view, and the next load
+// brings it back.
+TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
+  server.Script("GET", "/fine", Html(Page("Fine", "")));
+  gui::BrowserPanel* panel = Panel();
+  std::vector<std::wstring> failures;
+  boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+      [&](long, const std::wstring& text, const std::wstring&) { failures.push_back(text); });
+  const auto text = [&] { return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''"); };
+  panel->LoadUrl(W(server.Url("/fine")));
+  ASSERT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
+  const std::vector<pid_t> web = testsupport::DescendantsNamed(::getpid(), "WebKitWebProces");
+  ASSERT_FALSE(web.empty()) << "no web process of this program";
+  for (const pid_t pid : web) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }, 30s));
+  EXPECT_EQ(failures[0], L"The page's process ended");
+  EXPECT_TRUE(panel->Client().LastLoadFailed());
+  std::wstring shown;
+  EXPECT_TRUE(PumpUntil([&] { return (shown = text()).find(L"The page's process ended") != std::wstring::npos; }, 30s))
+      << brisol::WideToUtf8(shown);
+  testsupport::gui::SaveScreenshot(*frame, "web-engine-process-killed");
+  panel->LoadUrl(W(server.Url("/fine")));
+  EXPECT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
+  EXPECT_FALSE(panel->Client().LastLoadFailed());
 }
 
 // An address asked for while an earlier load is under way is loaded once

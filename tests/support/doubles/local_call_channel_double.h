@@ -104,6 +104,7 @@ struct LocalCallChannelDoubleOf : Base {
   // --- ILocalCallChannel ---
   std::wstring GetStateText() const override { return stateText; }
   bool IsIncoming() const override { return incoming; }
+  std::wstring GetMetaText() const override { return metaText; }
   std::wstring GetId() const override { return id; }
   bool GetFailureInfo(mdl::CallFailureInfo& info) const override {
     if (!hasFailure) return false;
@@ -257,6 +258,7 @@ struct LocalCallChannelDoubleOf : Base {
   State state = StateConnecting;
   std::wstring stateText = L"Calling";
   bool incoming = false;
+  std::wstring metaText;
   bool hidden = false;
   bool adHocConferenceCall = false;
   bool initial = true;

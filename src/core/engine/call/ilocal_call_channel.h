@@ -150,6 +150,9 @@ class ILocalCallChannel : public ICallControl,
   // seconds since the call first came in (-1 when unknown). False for any
   // other call.
   virtual bool GetCampOnInfo(RemoteId&, std::int32_t&) const { return false; }
+  // What the caller said the call is about: the INVITE's subject, else the
+  // subject the replaced call carried; empty for neither.
+  virtual std::wstring GetMetaText() const { return std::wstring(); }
 
   // --- transfer, park and camp-on ---
   // Each only hands the request to the call's machine, which holds the call,

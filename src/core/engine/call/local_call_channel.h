@@ -189,6 +189,7 @@ class LocalCallChannel : public ILocalCallChannel {
   void ParkClick() override;
   void CampOnClick() override;
   bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
+  std::wstring GetMetaText() const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   void DoProxyHookA() override {}

@@ -130,6 +130,8 @@ void LocalCallChannelProxy::RequestRecording(bool start) { Run(start ? 18 : 19);
 void LocalCallChannelProxy::ParkClick() { Run(5); }
 void LocalCallChannelProxy::CampOnClick() { Run(9); }
 
+std::wstring LocalCallChannelProxy::GetMetaText() const { return machine_->CurrentChannel()->GetMetaText(); }
+
 bool LocalCallChannelProxy::GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const {
   return machine_->CurrentChannel()->GetCampOnInfo(party, initialReceived);
 }

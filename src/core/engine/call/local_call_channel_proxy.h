@@ -162,6 +162,7 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   void ParkClick() override;
   void CampOnClick() override;
   bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
+  std::wstring GetMetaText() const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   // Starts (stops) recording the call: by the call's own request when its

@@ -132,17 +132,20 @@ TEST(CallManagerSip, SecondInviteWhileTheFirstRingsIsBusy) {
 
 // A queue call carries the address of the queue's support, whom the agent
 // calls for help: read from the INVITE, never made up from a garbled one.
-TEST(CallManagerSip, TheQueuesSupportAddressOfTheInviteIsTheCallsHelpAddress) {
+TEST(CallManagerSip, TheInvitesHeadersGiveTheCallsHelpAddressAndSubject) {
   struct Case {
     const char* name;
     std::string header;
     std::string value;
     std::wstring address;
+    // What the call says it is about (the launch of outside programs uses it).
+    std::wstring metaText;
   };
   const Case cases[] = {
-      {"queue call", "Brisol-ACD-Support", "\"Support\" <sip:support@example.org>", L"sip:support@example.org"},
-      {"garbled", "Brisol-ACD-Support", "<sip:", L""},
-      {"ordinary call", "X-Filler", "1", L""},
+      {"queue call", "Brisol-ACD-Support", "\"Support\" <sip:support@example.org>", L"sip:support@example.org", L""},
+      {"garbled", "Brisol-ACD-Support", "<sip:", L"", L""},
+      {"ordinary call", "X-Filler", "1", L"", L""},
+      {"with a subject", "Subject", "Order 4711: R\xc3\xa4ksm\xc3\xb6rg\xc3\xa5s", L"", L"Order 4711: R\u00e4ksm\u00f6rg\u00e5s"},
   };
   sipfixture::SessionRig sip;
   CallRig calls(&sip.factory);
@@ -155,6 +158,7 @@ TEST(CallManagerSip, TheQueuesSupportAddressOfTheInviteIsTheCallsHelpAddress) {
         << caller.Messages();
     const Channel::Ptr ringing = calls.manager.GetChannels()[0];
     EXPECT_EQ(mdl::SupportAddressOf(*ringing), c.address);
+    EXPECT_EQ(ringing->GetMetaText(), c.metaText);
     ringing->Hangup();
     calls.timers.Advance(0);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !caller.Running(); }, 15s)) << caller.Messages();

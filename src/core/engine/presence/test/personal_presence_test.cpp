@@ -10,6 +10,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/date_time_text.h"
 #include "engine/http/http_manager.h"
 #include "engine/presence/personal_presence_manager.h"
@@ -207,6 +208,57 @@ TEST_F(PersonalPresenceTest, PublishesThisDeviceAndMirrorsTheUsersPresentity) {
   EXPECT_EQ(roles, std::vector<std::wstring>{L"support"});
   EXPECT_FALSE(manager_->IsActivityExpired());
   EXPECT_GE(changes, 1);
+}
+
+// The server applies alice's future presences as its (the test's) clock
+// reaches them: each becomes her presence, which she and her watchers see;
+// one it keeps but does not apply (priority 0) is left alone.
+TEST_F(PersonalPresenceTest, AFuturePresenceBecomesTheUsersWhenTheServersClockReachesIt) {
+  Start();
+  const auto watch = Watch();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watch->IsOpen(); }, 10s)) << kamailio_.Log();
+  std::string watched;
+  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
+    if (!body) return;
+    const resip::Data text = body->getBodyData();
+    watched += std::string(text.data(), text.size());
+  });
+  const auto at = [this](int minutes) {
+    return brisol::WideToUtf8(mdl::ToIsoDateTimeString(now_ + boost::posix_time::minutes(minutes)));
+  };
+  const auto event = [&](const std::string& id, int from, const std::string& note, const std::string& extra) {
+    return testsupport::JsonString("<presence presenceId=\"" + id + "\"><name>" + id + "</name>" + extra +
+                                   "<source>INTERNAL</source><activity>busy</activity><dt-start>" + at(from) +
+                                   "</dt-start><dt-end>" + at(from + 60) + "</dt-end><note>" + note +
+                                   "</note></presence>");
+  };
+  const std::string users = R"("users": {"127.0.0.1/alice@127.0.0.1": [)" + event("dentist", 60, "Dentist", "") +
+                            ", " + event("standby", 120, "Covering", "<priority>0</priority>") + ", " +
+                            event("lunch", 180, "Lunch", "") + "]}";
+  server_.SetState(R"({"presence": {"publish": {"host": "127.0.0.1", "port": )" +
+                   std::to_string(kamailio_.TcpPort()) + R"(, "secrets": {"alice": ")" +
+                   sipfixture::KamailioPeer::Password() + R"("}}}, "schedule": {)" + users + "}}");
+  const auto clock = [&](int minutes) {
+    server_.SetState(R"({"schedule": {)" + users + R"(, "clock": ")" + at(minutes) + "\"}}");
+  };
+  clock(59);
+  clock(90);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return manager_->GetNote() == L"Dentist"; }, 10s))
+      << watched << server_.Log();
+  EXPECT_EQ(manager_->GetActivity().id, L"busy");
+  EXPECT_EQ(manager_->GetActivity().expiration, std::optional<std::wstring>(brisol::Utf8ToWide(at(120))));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watched.find("<dm:note>Dentist</dm:note>") != std::string::npos; },
+                                        10s))
+      << watched;
+  // The inactive one is left alone.
+  clock(90);
+  clock(150);
+  clock(210);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return manager_->GetNote() == L"Lunch"; }, 10s)) << watched;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watched.find("<dm:note>Lunch</dm:note>") != std::string::npos; },
+                                        10s))
+      << watched;
+  EXPECT_EQ(watched.find("Covering"), std::string::npos) << watched;
 }
 
 // The end of an activity is a UTC time: it is compared with UTC, wherever
