@@ -3,10 +3,8 @@
 resource folder, in the shapes of the sign-in dialog's icons (the failure
 icon is that dialog's), and the contact rows' SMS button in its looks (a
 mobile phone with lines of text on its screen, in the history buttons'
-looks), also as the contact list heading's SMS to its group; the call
-row's buttons of a message about the call: that phone,
-and an envelope for the e-mail. Standard library only; the files are
-committed."""
+looks), also as the contact list heading's SMS to its group. Standard
+library only; the files are committed."""
 
 import sys
 from pathlib import Path
@@ -27,15 +25,6 @@ def mobile_glyph(x, y, s=1.0):
     return (outer and not inner) or lines or key
 
 
-def envelope_glyph(x, y, s=1.0):
-    x, y = x / s, y / s
-    # The envelope's outline and the flap's two edges meeting in the middle.
-    outer = 2.0 <= x <= 14.0 and 3.5 <= y <= 12.5
-    inner = 3.3 <= x <= 12.7 and 4.8 <= y <= 11.2
-    flap = min(segment_distance(x, y, 2.6, 4.2, 8.0, 8.6), segment_distance(x, y, 8.0, 8.6, 13.4, 4.2)) <= 0.7
-    return (outer and not inner) or (outer and flap)
-
-
 def check_mark(x, y):
     return min(segment_distance(x, y, 5.5, 10.5, 8.8, 13.8), segment_distance(x, y, 8.8, 13.8, 14.5, 6.8)) <= 1.3
 
@@ -46,12 +35,10 @@ def main(folder):
     png(out / "sms_delete.png", 20, 20, disc_with((140, 140, 140, 1), cross))
     for look in LOOKS:
         png(out / f"sms_small_{look}.png", 24, 24, button(mobile_glyph, look, 24))
-        png(out / f"call_message_sms_small_{look}.png", 24, 24, button(mobile_glyph, look, 24))
     # The contact list heading's "SMS to this group": the phone in the
     # normal, hover and pressed looks.
     for look in ("n", "o", "p"):
         png(out / f"sms_all_{look}.png", 24, 24, button(mobile_glyph, look, 24))
-        png(out / f"call_message_email_small_{look}.png", 24, 24, button(envelope_glyph, look, 24))
 
 
 if __name__ == "__main__":

@@ -199,6 +199,8 @@ void ActiveCallPanel::UpdateCallInfo() {
       holdButton_->SetToolTip(Tr("Hold Call"));
       holdButton_->Enable(CanHold(call));
     }
+    const std::wstring information = call.GetCallInformation();
+    if (!information.empty()) infoText_->SetLabel(Tr("Call information: ") + information);
     answerLink_->Enable(call.CanAnswer());
     hangupLink_->Enable(call.CanHangup());
     hangupButton_->Enable(call.CanHangup());
@@ -220,21 +222,21 @@ void ActiveCallPanel::UpdateStatusColours() {
 std::vector<MenuContent> ActiveCallPanel::GetCallOptionsMenu() const {
   std::vector<MenuContent> entries(3);
   entries[0].text = shown_ && shown_->IsRecording() ? Tr("Stop Record") : Tr("Start Record");
-  // Recording needs a server service this program does not have yet (the
-  // call rows keep it off too).
-  entries[0].enabled = false;
+  entries[0].enabled = shown_ && shown_->GetState() == State::StateConnected &&
+                       (shown_->GetRecordState() == 0 || shown_->GetRecordState() == 3) &&
+                       shown_->GetRecordingAvailability() != 2;
   const bool held = shown_ && IsHeld(*shown_);
   entries[1].text = held ? Tr("Resume") : Tr("Hold");
   entries[1].enabled = shown_ && (held ? CanResume(*shown_) : CanHold(*shown_));
   entries[2].text = Tr("Park");
-  // As in the call rows: no park service yet.
-  entries[2].enabled = false;
+  entries[2].enabled = shown_ && shown_->GetParkState();
   return entries;
 }
 
 void ActiveCallPanel::OnCallOptionsMenu(int index, const std::wstring&) {
   if (index == 0) ToggleRecording();
   if (index == 1) ToggleHold();
+  if (index == 2 && shown_ && shown_->GetParkState()) shown_->ParkClick();
 }
 
 void ActiveCallPanel::Answer() {
@@ -255,7 +257,8 @@ void ActiveCallPanel::ToggleHold() {
 }
 
 void ActiveCallPanel::ToggleRecording() {
-  // See GetCallOptionsMenu: nothing to record with yet.
+  if (!shown_ || shown_->GetRecordingAvailability() == 2) return;
+  shown_->RequestRecording(!shown_->IsRecording());
 }
 
 void ActiveCallPanel::StartTransfer(bool bypassDiversion) {

@@ -64,6 +64,7 @@ class ActiveCallPanel : public AbstractPanel {
 
   // For tests.
   wxStaticText* GetTitleText() const { return titleText_; }
+  wxStaticText* GetInfoText() const { return infoText_; }
   StaticText* GetStatusText() const { return statusText_; }
   LinkButton* GetAnswerLink() const { return answerLink_; }
   LinkButton* GetHangupLink() const { return hangupLink_; }

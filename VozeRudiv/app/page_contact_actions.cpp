@@ -4,7 +4,10 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "frame/abstract_view.h"
 #include "imframe/iim_frame_manager.h"
+#include "infomessage/info_message_manager.h"
 #include "smsframe/isms_frame_manager.h"
 
 namespace gui {
@@ -21,7 +24,10 @@ mdl::JavascriptQueryResult NotSupported(const std::wstring& action) {
 
 PageContactActions::PageContactActions(std::function<IImFrameManager*()> chats, std::function<ISmsFrameManager*()> sms,
                                        ActivityMenus menus)
-    : chats_(std::move(chats)), sms_(std::move(sms)), menus_(std::move(menus)) {}
+    : PageContactActions(Windows{std::move(chats), std::move(sms), nullptr, nullptr}, std::move(menus)) {}
+
+PageContactActions::PageContactActions(Windows windows, ActivityMenus menus)
+    : windows_(std::move(windows)), menus_(std::move(menus)) {}
 
 PageContactActions::~PageContactActions() = default;
 
@@ -31,19 +37,17 @@ mdl::JavascriptQueryResult PageContactActions::Perform(const std::wstring& actio
                                                        const std::wstring& presenceType) {
   if (!contact) return mdl::JavascriptQueryResult(9, L"Internal error");
   if (action == L"chat") {
-    IImFrameManager* chats = chats_ ? chats_() : nullptr;
-    if (!chats) return NotSupported(action);
     BLOG_DEBUG(s_pageContactLog) << L"Show chat for " << contact->GetDisplayName();
     try {
-      chats->OpenImFrame(*contact);
+      return Chat(*contact);
     } catch (const std::exception& e) {
       BLOG_ERROR(s_pageContactLog) << L"Error when trying to show the chat " << brisol::Widen(e.what());
       return mdl::JavascriptQueryResult(9, L"Internal error: " + brisol::Widen(e.what()));
     }
-    return mdl::JavascriptQueryResult(std::wstring());
   }
+  if ((action == L"sms" || action == L"mail") && call) return AboutCall(action, contact, call);
   if (action == L"sms" && !call) {
-    ISmsFrameManager* sms = sms_ ? sms_() : nullptr;
+    ISmsFrameManager* sms = windows_.sms ? windows_.sms() : nullptr;
     if (!sms) return NotSupported(action);
     BLOG_DEBUG(s_pageContactLog) << L"Send SMS to " << contact->GetDisplayName();
     try {
@@ -63,6 +67,35 @@ mdl::JavascriptQueryResult PageContactActions::Perform(const std::wstring& actio
     return SetPresence(*contact, presenceType);
   }
   return NotSupported(action);
+}
+
+mdl::JavascriptQueryResult PageContactActions::Chat(mdl::ListContact& contact) {
+  AbstractView* view = windows_.mainView ? windows_.mainView() : nullptr;
+  if (view && view->ShowMoxtraCollaboration(contact)) return mdl::JavascriptQueryResult(std::wstring());
+  // Without a collaboration tab the conversation is the program's own chat.
+  IImFrameManager* chats = windows_.chats ? windows_.chats() : nullptr;
+  if (!chats) return NotSupported(L"chat");
+  chats->OpenImFrame(contact);
+  return mdl::JavascriptQueryResult(std::wstring());
+}
+
+mdl::JavascriptQueryResult PageContactActions::AboutCall(const std::wstring& action,
+                                                         const boost::shared_ptr<mdl::ListContact>& contact,
+                                                         const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
+  InfoMessageManager* messages = windows_.callMessages ? windows_.callMessages() : nullptr;
+  if (!messages) return NotSupported(action);
+  if (action == L"sms") {
+    BLOG_DEBUG(s_pageContactLog) << L"Send SMS about call to " << contact->GetDisplayName() << L" for call id: "
+                                 << call->GetId();
+    messages->CreateSms(contact, call);
+  } else {
+    BLOG_DEBUG(s_pageContactLog) << L"Show mail client to send mail about call to " << contact->GetDisplayName()
+                                 << L" for call id: " << call->GetId();
+    messages->CreateEmail(contact, call);
+  }
+  // The message opens once the recipient's record has come; what becomes
+  // of it is the user's to see, not the page's.
+  return mdl::JavascriptQueryResult(std::wstring());
 }
 
 mdl::JavascriptQueryResult PageContactActions::SetPresence(mdl::ListContact& contact, const std::wstring& presenceType) {

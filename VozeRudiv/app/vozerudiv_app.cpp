@@ -51,6 +51,7 @@
 #include "callservices/dtmf_sender.h"
 #include "callservices/incoming_call_notices.h"
 #include "callservices/mute_state_resetter.h"
+#include "contactlist/contact_list_window.h"
 #include "crashreport/crash_report.h"
 #include "externalapps/external_application_launcher.h"
 #include "engine/http/http_request.h"
@@ -444,10 +445,13 @@ void VozeRudivApp::StartEngine() {
         gui::WebServerSettings(*settings_, resources_->GetUnpackedResourcesFolder() + L"/webapps");
     options.describeCallFailure = &gui::DescribeFailedCall;
     engine->StartWithOptions(options);
+    PageContactActions::Windows pageWindows;
+    pageWindows.chats = [this]() -> IImFrameManager* { return imFrames_.get(); };
+    pageWindows.sms = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
+    pageWindows.mainView = [this]() -> AbstractView* { return frame_; };
+    pageWindows.callMessages = [this]() -> InfoMessageManager* { return infoMessages_.get(); };
     pageContactActions_ = std::make_unique<PageContactActions>(
-        [this]() -> IImFrameManager* { return imFrames_.get(); },
-        [this]() -> ISmsFrameManager* { return smsFrames_.get(); },
-        [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
+        std::move(pageWindows), [this](const std::wstring& name) { return ContactActivityMenuServices(name); });
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
@@ -553,6 +557,11 @@ void VozeRudivApp::StartMessageWindows() {
   sms.remoteSettings = chat.remoteSettings;
   sms.phoneLabels = [this]() -> mdl::labels::IPhoneLabelManager* {
     return account_ ? account_->GetPhoneLabelManager() : nullptr;
+  };
+  // A contact row dragged onto an SMS window, by the address it carries.
+  sms.findContact = [this](const std::wstring& id) -> boost::shared_ptr<mdl::Contact> {
+    mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
+    return list ? ContactListWindow::FindDraggedContact(*list, id) : nullptr;
   };
   InfoMessageServices info;
   info.settings = settings_.get();
@@ -997,6 +1006,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     if (imFrames_) imFrames_->OpenImFrame(contact);
   };
   views.smsFrames = [this]() -> ISmsFrameManager* { return smsFrames_.get(); };
+  views.infoMessages = [this] { return infoMessages_.get(); };
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   WidgetServices widgets;
   widgets.callManager = callManager_.get();

@@ -13,6 +13,7 @@
 #include "calllist/call_rows.h"
 #include "calllist/caller_lookup.h"
 #include "monitoredcalllistitem/monitored_call_list_item.h"
+#include "engine/account/iuser_account.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
@@ -20,6 +21,8 @@
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/iadhoc_cti_conf_channel.h"
 #include "engine/cti/icti_call_manager.h"
+#include "engine/mycalls/ihttp_call_channel.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "cticonfcalllistitem/cti_conf_call_list_item.h"
 #include "frame/abstract_view.h"
 #include "remotecalllistitem/remote_call_list_item.h"
@@ -35,6 +38,18 @@ boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> Unowned(mdl::adhocconf::IAd
 }
 
 }  // namespace
+
+void UseServerFeatures(CallListServices& services, mdl::IUserAccount* account) {
+  if (account == nullptr) return;
+  const auto feature = [account](bool (mdl::IRemoteSettings::*flag)() const) {
+    return [account, flag] {
+      const auto remote = account->GetRemoteSettings();
+      return remote && ((*remote).*flag)();
+    };
+  };
+  services.ctiv5 = feature(&mdl::IRemoteSettings::IsCtiv5Enabled);
+  services.b2buaMode = feature(&mdl::IRemoteSettings::IsB2buaModeEnabled);
+}
 
 CallListWindow::CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
@@ -122,6 +137,17 @@ void CallListWindow::UpdateCallList() {
     connections_.push_back(services_.myCalls->ConnectRemoteCallCreated([this](const Call& c) { OnRemoteCallCreated(c); }));
     connections_.push_back(
         services_.myCalls->ConnectRemoteCallTerminated([this](const Call& c) { OnRemoteCallTerminated(c); }));
+    if (IsFeature(services_.b2buaMode)) {
+      connections_.push_back(
+          services_.myCalls->ConnectRemoteCallUpdated([this](const Call& c) { OnRemoteCallUpdated(c); }));
+    }
+    using HttpCall = boost::shared_ptr<mdl::IHttpCallChannel>;
+    connections_.push_back(
+        services_.myCalls->ConnectOnHttpCallCreated([this](const HttpCall& c) { OnRemoteHttpCallCreated(c); }));
+    connections_.push_back(services_.myCalls->ConnectOnHttpCallRemoved([this](const HttpCall& c) {
+      BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle HTTP Call Terminated: " << (c ? c->GetCallId() : L"");
+      OnHttpCallStateChanged(c);
+    }));
     RepopulateRemoteCalls();
   }
   if (services_.localCalls != nullptr) {
@@ -244,7 +270,19 @@ void CallListWindow::RemoveItem(ListItem* item) {
   if (item == monitoredCallListHeading_) monitoredCallListHeading_ = nullptr;
   if (item == remoteCallListHeading_) remoteCallListHeading_ = nullptr;
   const bool remoteRow = dynamic_cast<RemoteCallListItem*>(item) != nullptr;
+  const bool monitoredRow = dynamic_cast<MonitoredCallListItem*>(item) != nullptr;
   ListWindow::RemoveItem(item);
+  // A call the server placed may leave without ending (its dialog list
+  // dropped it): the heading goes with the last monitored row.
+  if (monitoredRow) {
+    noOfMonitoredCalls_ = CountMonitoredCalls();
+    if (noOfMonitoredCalls_ == 0 && monitoredCallListHeading_ != nullptr) {
+      CallListHeadingItem* heading = monitoredCallListHeading_;
+      monitoredCallListHeading_ = nullptr;
+      ListWindow::RemoveItem(heading);
+    }
+    countChanged = true;
+  }
   if (remoteRow && noOfRemoteCalls_ > 0 && --noOfRemoteCalls_ == 0) {
     if (remoteCallListHeading_ != nullptr) {
       CallListHeadingItem* heading = remoteCallListHeading_;
@@ -296,26 +334,9 @@ void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& c
     BLOG_INFO(brisol::log_channel::gui) << L"Not adding call with callid: " << callId << L", because it's terminated";
     return;
   }
-  for (ListItem* row : GetItems()) {
-    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
-    if (monitored != nullptr && monitored->GetChannel() == channel) return;  // it has its row
-  }
+  if (HasRow(channel)) return;
   BLOG_INFO(brisol::log_channel::gui) << L"Adding call with callid: " << callId;
-  wxWindowUpdateLocker freeze(this);
-  Items batch;
-  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                        wxTAB_TRAVERSAL, "LocalCallListItem");
-  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
-  if (monitoredCallListHeading_ == nullptr) {
-    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
-    batch.push_back(monitoredCallListHeading_);
-    UpdateNoCallsHeading();
-  }
-  batch.push_back(row);
-  AddItems(batch);
-  SelectItem(row);
-  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(
-      [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
+  AddMonitoredRow(channel, [this](const mdl::ILocalCallChannel::Ptr& changed) { OnCTICallStateChanged(changed); });
   // The dialog list may have reported the same call first.
   if (services_.myCalls != nullptr) ScheduleRemoteRepopulation();
 }
@@ -491,10 +512,13 @@ bool CallListWindow::ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call
     return false;
   }
   if (call.IsOnOwnAnswerPlace() || call.IsLocalCall()) return false;
-  // A call of the desk phone that the server controls has its monitored row.
+  // A call of the desk phone that the server controls has its monitored row,
+  // and so has the dialog of a call the server placed.
   const std::wstring callId = call.GetCallId();
   for (ListItem* row : GetItems()) {
     auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    const auto placed = monitored ? boost::dynamic_pointer_cast<mdl::IHttpCallChannel>(monitored->GetChannel()) : nullptr;
+    if (placed && placed->GetRemoteCallChannel().get() == &call) return false;
     const auto cti = monitored ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel()) : nullptr;
     if (!cti || callId.empty()) continue;
     for (const std::wstring& id : {cti->GetCTICallId(), cti->GetDeviceCallId(), cti->GetRemoteDeviceCallId()}) {
@@ -536,6 +560,132 @@ void CallListWindow::OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemote
   if (RemoteCallListItem* row = FindRemoteRow(call)) RemoveCallRow(row);
 }
 
+void CallListWindow::AddMonitoredRow(const mdl::ILocalCallChannel::Ptr& channel,
+                                     const mdl::ILocalCallChannel::ChannelSignal::Slot& onChange) {
+  wxWindowUpdateLocker freeze(this);
+  Items batch;
+  auto* row = new MonitoredCallListItem(this, this, channel, true, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL, "LocalCallListItem");
+  noOfMonitoredCalls_ = std::max(1, CountMonitoredCalls());
+  if (monitoredCallListHeading_ == nullptr) {
+    monitoredCallListHeading_ = MakeHeading(kMonitoredHeading, _("Monitored calls"));
+    batch.push_back(monitoredCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+  batch.push_back(row);
+  AddItems(batch);
+  SelectItem(row);
+  callConnections_[channel->GetId()] = channel->ConnectOnStateChanged(onChange);
+}
+
+bool CallListWindow::HasRow(const mdl::ILocalCallChannel::Ptr& channel) const {
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    if (monitored != nullptr && monitored->GetChannel() == channel) return true;
+  }
+  return false;
+}
+
+bool CallListWindow::IsKnownLocally(const std::wstring& callId) const {
+  return !callId.empty() && services_.localCalls != nullptr && services_.localCalls->IsLocalCallId(callId);
+}
+
+void CallListWindow::AddMyRemoteCall(const boost::shared_ptr<mdl::IHttpCallChannel>& channel) {
+  if (!channel || HasRow(channel)) return;
+  const std::wstring callId = channel->GetCallId();
+  if (IsFeature(services_.ctiv5)) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not adding old cti based remote call: as ctiv5 is enabled. Call: "
+                                        << callId;
+    return;
+  }
+  const auto refuse = [&](const wchar_t* reason) {
+    BLOG_INFO(brisol::log_channel::gui) << L"CallListWindow::AddMyRemoteCall: Not adding Call: " << callId << reason;
+  };
+  if (IsKnownLocally(callId)) return refuse(L", because callId is a known call");
+  if (IsKnownLocally(channel->GetRemoteDeviceCallId())) return refuse(L", because devicecallid is a known call");
+  if (const auto dialog = channel->GetRemoteCallChannel()) {
+    mdl::IRemoteCallChannel::Params remote;
+    dialog->GetRemoteTargetParams(remote);
+    const auto service = remote.find(L"brisol-media-service");
+    const bool recording = service != remote.end() && service->second == L"voice_rec";
+    mdl::IRemoteCallChannel::Params local;
+    dialog->GetLocalTargetParams(local);
+    const auto own = local.find(L"brisol-media-service");
+    const bool ownConferenceParked = own != local.end() && own->second == L"ad-hoc-conf" &&
+                                     local.count(L"ad-hoc-conf-id") != 0 && service != remote.end() &&
+                                     service->second == L"parked" && local[L"conference-owner-leg"] == L"true";
+    if (recording || ownConferenceParked) return refuse(L", because ShouldDisplayRemoteCall returned false");
+    if (service != remote.end() && service->second == L"queued") {
+      return refuse(L", because IsRemoteCallQueued returned true");
+    }
+    if (dialog->IsOnOwnAnswerPlace() && dialog->IsLocalCall()) return refuse(L" because it's own device and local");
+  }
+  if (channel->GetState() == mdl::ILocalCallChannel::StateTerminated) return refuse(L", because it's terminated");
+  BLOG_INFO(brisol::log_channel::gui) << L"CallListWindow::AddMyRemoteCall: Call: " << callId;
+  AddMonitoredRow(channel, [this](const mdl::ILocalCallChannel::Ptr& changed) { OnHttpCallStateChanged(changed); });
+  UpdateRemoteCallItems();
+  // Its dialog, shown as a remote call until now, is this row's.
+  ScheduleRemoteRepopulation();
+}
+
+void CallListWindow::OnRemoteHttpCallCreated(const boost::shared_ptr<mdl::IHttpCallChannel>& channel) {
+  BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle HTTP Call Created: " << (channel ? channel->GetCallId() : L"");
+  AddMyRemoteCall(channel);
+}
+
+void CallListWindow::OnHttpCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel) {
+  if (!channel) return;
+  BLOG_INFO(brisol::log_channel::eventhandler) << L"Handle HTTP Call State Changed: " << channel->GetId();
+  // Bound to its dialog now or later: the dialog's remote row goes.
+  ScheduleRemoteRepopulation();
+  if (channel->GetState() != mdl::ILocalCallChannel::StateTerminated) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"CallListWindow::OnHttpCallStateChanged: Call: " << channel->GetId()
+                                      << L". Terminated";
+  if (callConnections_.erase(channel->GetId()) == 0) return;
+  UpdateRemoteCallItems();
+  // The row stays until it removes itself; it no longer counts.
+  noOfMonitoredCalls_ = CountMonitoredCalls();
+  if (noOfMonitoredCalls_ == 0 && monitoredCallListHeading_ != nullptr) {
+    RemoveItem(monitoredCallListHeading_);
+    UpdateNoCallsHeading();
+  }
+}
+
+void CallListWindow::OnRemoteCallUpdated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) {
+  if (!call) return;
+  BLOG_INFO(brisol::log_channel::eventhandler) << L"OnRemoteCallUpdated : " << call->GetId();
+  const std::wstring deviceId = call->GetDeviceCallId();
+  const std::wstring deviceOrCallId = deviceId.empty() ? call->GetCallId() : deviceId;
+  // The call taken over here: the local call manager holds it now, and its
+  // local row stands for it.
+  for (ListItem* row : GetItems()) {
+    auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
+    const auto placed = monitored ? boost::dynamic_pointer_cast<mdl::IHttpCallChannel>(monitored->GetChannel()) : nullptr;
+    const auto cti = monitored ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel()) : nullptr;
+    const std::wstring id = placed ? placed->GetCallId() : cti ? cti->GetCTICallId() : std::wstring();
+    if (id.empty() || id != call->GetCallId()) continue;
+    if (IsKnownLocally(deviceId) || IsKnownLocally(deviceOrCallId)) {
+      callConnections_.erase(monitored->GetChannel()->GetId());
+      RemoveItem(row);
+      noOfMonitoredCalls_ = CountMonitoredCalls();
+      if (noOfMonitoredCalls_ == 0 && monitoredCallListHeading_ != nullptr) {
+        RemoveItem(monitoredCallListHeading_);
+        UpdateNoCallsHeading();
+      }
+    }
+    break;
+  }
+  for (ListItem* row : GetItems()) {
+    auto* local = dynamic_cast<LocalCallListItem*>(row);
+    if (local == nullptr || !local->GetChannel()) continue;
+    const std::wstring id = local->GetChannel()->GetCallIdText();
+    if (!id.empty() && (id == deviceOrCallId || id == deviceId)) {
+      SelectItem(row);
+      break;
+    }
+  }
+}
+
 void CallListWindow::ScheduleRemoteRepopulation() {
   remoteRepopulation_ = timers_.StartOneShot(kRepopulationMs, [this] {
     auto running = std::move(remoteRepopulation_);
@@ -557,6 +707,11 @@ void CallListWindow::RepopulateRemoteCalls() {
   }
   for (ListItem* row : stale) RemoveItem(row);
   for (const auto& call : calls) OnRemoteCallCreated(call);
+  // Calls the server places that were refused a row while they were this
+  // device's are offered again.
+  for (const auto& placed : services_.myCalls->GetHttpCalls()) {
+    if (placed && !HasRow(placed)) OnRemoteHttpCallCreated(placed);
+  }
   UpdateNoCallsHeading();
 }
 

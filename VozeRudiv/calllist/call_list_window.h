@@ -17,6 +17,8 @@ namespace mdl {
 class ICTICallChannel;
 class ICTICallManager;
 class IContactSearch;
+class IHttpCallChannel;
+class IUserAccount;
 class ILocalCallManager;
 class IMyCallsManager;
 class IRemoteCallChannel;
@@ -54,9 +56,17 @@ struct CallListServices {
   // Whether the user lets the program show and control those calls; empty:
   // never.
   std::function<bool()> callControlEnabled;
+  // The server's features: with "ctiv5" the calls it places are shown
+  // through its call reports only; in its back-to-back mode a call taken
+  // over here is told by an update of its dialog. Empty: off.
+  std::function<bool()> ctiv5;
+  std::function<bool()> b2buaMode;
   // Null: the program's timers.
   mdl::ITimerSource* timers = nullptr;
 };
+
+// The features of the account's server configuration, read when asked.
+void UseServerFeatures(CallListServices& services, mdl::IUserAccount* account);
 
 // The list of the user's calls: one row per call under the heading of its
 // group, "There are currently no active calls" while there is none. It
@@ -94,6 +104,11 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // logged) without call control, when the call is one of this device's or
   // when it has ended.
   void AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel);
+  // A call the server places and controls for the user, under "Monitored
+  // calls"; refused (and only logged) with "ctiv5", when it is this
+  // device's call, when its dialog is one the list does not show, or when
+  // it has ended.
+  void AddMyRemoteCall(const boost::shared_ptr<mdl::IHttpCallChannel>& channel);
   // A call seen only through the server's dialog list, under "Remote
   // calls" (not selected: the user's own calls keep the selection).
   void AddRemoteCall(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
@@ -138,6 +153,16 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   void ScheduleCTIRepopulation();
   void OnRemoteCallCreated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
   void OnRemoteCallTerminated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  void OnRemoteCallUpdated(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  void OnRemoteHttpCallCreated(const boost::shared_ptr<mdl::IHttpCallChannel>& channel);
+  void OnHttpCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel);
+  bool HasRow(const mdl::ILocalCallChannel::Ptr& channel) const;
+  // The call's row under "Monitored calls" (the heading with the first),
+  // selected, its state changes going to `onChange`.
+  void AddMonitoredRow(const mdl::ILocalCallChannel::Ptr& channel,
+                       const mdl::ILocalCallChannel::ChannelSignal::Slot& onChange);
+  bool IsKnownLocally(const std::wstring& callId) const;
+  bool IsFeature(const std::function<bool()>& feature) const { return feature && feature(); }
   // Whether a reported call gets a row: not a voicemail recording, not the
   // parked leg of the user's own conference, not this device's own call and
   // not a desk-phone call a monitored row already stands for.

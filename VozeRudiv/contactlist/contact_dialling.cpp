@@ -64,8 +64,9 @@ bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip
   }
 }
 
-bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target) {
-  return MenuKeyboardHelper::TransferWaitingCall(services.appState, services.mainView, mdl::RemoteId(target, false));
+bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target, bool toVoicemail) {
+  return MenuKeyboardHelper::TransferWaitingCall(services.appState, services.mainView, mdl::RemoteId(target, false),
+                                                 toVoicemail);
 }
 
 }  // namespace gui::contact_dialling

@@ -24,7 +24,8 @@ bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip
 
 // The call waiting for a transfer target goes to `target` (blind). False
 // when no call waits or it refused.
-bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target);
+bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target,
+                         bool toVoicemail = false);
 
 }  // namespace contact_dialling
 }  // namespace gui

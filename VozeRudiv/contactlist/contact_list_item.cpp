@@ -22,13 +22,11 @@
 #include "controls/look_helpers.h"
 #include "controls/static_text.h"
 #include "controls/text_edit_control.h"
-#include "engine/account/iuser_account.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
 #include "presencelook/presence_status_info.h"
 
@@ -116,13 +114,9 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   buttonSizer->Add(chat_, 0, wxALIGN_CENTER_VERTICAL);
   dial_ = SmallButton(buttons_, kDialId, L"phone_small", _("Call"), "DialButton");
   buttonSizer->Add(dial_, 0, wxALIGN_CENTER_VERTICAL);
-  infoSms_ = SmallButton(buttons_, kInfoSmsId, L"call_message_sms_small", wxString(), "InfoMessageSmsButton");
-  buttonSizer->Add(infoSms_, 0, wxALIGN_CENTER_VERTICAL);
-  infoEmail_ =
-      SmallButton(buttons_, kInfoEmailId, L"call_message_email_small", wxString(), "InfoMessageEmailButton");
-  buttonSizer->Add(infoEmail_, 0, wxALIGN_CENTER_VERTICAL);
   transfer_ = SmallButton(buttons_, kTransferId, L"transfer_small", _("Transfer to here"), "TransferToHereButton");
   buttonSizer->Add(transfer_, 0, wxALIGN_CENTER_VERTICAL);
+  CreateActionButtons(buttons_, buttonSizer);
   main->Add(buttons_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   buttons_->Hide();
   // At the right end: it stays where it is when the buttons come and go.
@@ -144,12 +138,10 @@ ContactListItem::ContactListItem(ContactListWindow& list)
     BLOG_INFO(brisol::log_channel::userinteraction) << L"Clicked on Button SMS";
     if (row_ && row_->contact) list_.SendSms(*row_->contact);
   });
-  transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TransferToContact(); });
-  infoSms_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (row_ && row_->contact) list_.SendInfoMessage(row_->contact, true);
-  });
-  infoEmail_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (row_ && row_->contact) list_.SendInfoMessage(row_->contact, false);
+  transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTransferMenu(); });
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    pressedAt_ = wxGetMousePosition();
+    event.Skip();
   });
 }
 
@@ -161,6 +153,7 @@ ContactListItem::~ContactListItem() {
 void ContactListItem::ForwardMouse(wxWindow* child) {
   child->Bind(wxEVT_LEFT_DOWN, &ContactListItem::OnChildLeftDown, this);
   child->Bind(wxEVT_LEFT_UP, &ContactListItem::OnChildLeftUp, this);
+  child->Bind(wxEVT_MOTION, &ContactListItem::OnDragMotion, this);
 }
 
 void ContactListItem::ShowRow(const ContactRow* row) {
@@ -428,32 +421,14 @@ void ContactListItem::UpdateButtons() {
                     presentity->HasMessageCapability();
   chat_->Show(chat);
   sms_->Show(list_.CanSendSms(*row_->contact) && HasSmsNumber(*row_->contact));
-  transfer_->Show(list_.IsTransferWaiting());
   dial_->Show(true);
-  UpdateInfoMessageButtons(*row_->contact);
+  UpdateActionButtons();
   buttons_->Show(IsHovered() || IsSelected() || list_.IsTransferWaiting());
   buttons_->Layout();
   buttons_->Fit();
-  wxWindow* action = list_.IsTransferWaiting() ? transfer_ : dial_;
+  wxWindow* action = !list_.IsTransferWaiting() ? dial_ : campOn_->IsShown() ? campOn_ : transfer_;
   SetLinkedWindow(action);
   if (IsFocused() && defaultItem_ != action) SetDefaultItem(action);
-}
-
-void ContactListItem::UpdateInfoMessageButtons(mdl::ListContact& contact) {
-  const bool possible = list_.IsInfoMessagePossible();
-  const auto presentity = contact.GetPresentity();
-  mdl::ISmsManager* sms = list_.Services().account ? list_.Services().account->GetSmsManager() : nullptr;
-  infoSms_->Show(possible && sms && sms->IsRunning() && presentity && presentity->HasSmsCapability());
-  // A record still on its way has no address yet: the button comes with it.
-  const mdl::ContactInfo* record = possible ? contact.GetContactInfo(mdl::Contact::Full) : nullptr;
-  infoEmail_->Show(possible && record && !record->email.empty());
-  const std::wstring name = contact.GetDisplayName();
-  wxString smsTip = _("SMS %1% about this call");
-  smsTip.Replace("%1%", name);
-  wxString mailTip = _("Email %1% about this call");
-  mailTip.Replace("%1%", name);
-  infoSms_->SetToolTip(smsTip);
-  infoEmail_->SetToolTip(mailTip);
 }
 
 wxWindow* ContactListItem::SetDefaultItem(wxWindow* window) {
@@ -499,6 +474,7 @@ void ContactListItem::RestoreNormalColour() {
 
 void ContactListItem::OnChildLeftDown(wxMouseEvent& event) {
   leftDownOnChild_ = true;
+  pressedAt_ = wxGetMousePosition();
   event.Skip();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class wxBitmapButtonEx;
 class wxBoxSizer;
+class wxSizer;
 class wxStaticBitmap;
 class wxStaticText;
 class wxStaticTextEx;
@@ -46,12 +48,13 @@ class ContactListItem : public ListItem {
   static constexpr int kChatId = 7000;
   static constexpr int kTransferId = 7001;
   static constexpr int kSmsId = 7002;
+  static constexpr int kIntercomId = 7003;
+  static constexpr int kInfoSmsId = 7009;
+  static constexpr int kInfoEmailId = 7010;
   static constexpr int kContactStatusId = 7004;
   static constexpr int kEditContactId = 7005;
   static constexpr int kDeleteContactId = 7007;
   static constexpr int kCalendarId = 7008;
-  static constexpr int kInfoSmsId = 7009;
-  static constexpr int kInfoEmailId = 7010;
   static constexpr int kAvatarSize = 48;
 
   explicit ContactListItem(ContactListWindow& list);
@@ -75,10 +78,17 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* GetChatButton() const { return chat_; }
   wxBitmapButtonEx* GetSmsButton() const { return sms_; }
   wxBitmapButtonEx* GetTransferButton() const { return transfer_; }
-  // An SMS and an e-mail about the call selected in the calls tab, for an
-  // attendant.
+  // Shown while the contact's presence names an intercom address.
+  wxBitmapButtonEx* GetIntercomButton() const { return intercom_; }
+  // "Place on queue": instead of "Transfer to here" while the waiting call
+  // can camp on and the contact is in a call.
+  wxBitmapButtonEx* GetCampOnButton() const { return campOn_; }
+  // "SMS/Email <name> about this call": while a message about a call can
+  // be sent (an attendant with a call) to a contact with a way to take it.
   wxBitmapButtonEx* GetInfoSmsButton() const { return infoSms_; }
   wxBitmapButtonEx* GetInfoEmailButton() const { return infoEmail_; }
+  // The device look the dial button shows.
+  const std::wstring& GetDialImage() const { return dialImage_; }
   ContactCard* GetCard() const { return card_; }
   // Shown while the contact is busy now or soon (its calendar); opens the
   // day's calendar.
@@ -109,6 +119,15 @@ class ContactListItem : public ListItem {
   void DialContact();
   void ChatWithContact();
   void TransferToContact();
+  void IntercomContact();
+  void CampOnContact();
+  // "Transfer to here": at once when the menu would hold one entry, else
+  // the menu of the contact's numbers (and voicemail) under the button;
+  // returns once the user has chosen.
+  void OpenTransferMenu();
+  // A call row dropped here (by its call id): camped on or transferred to
+  // the contact. False when nothing was done.
+  bool TakeDroppedCall(const std::wstring& callId);
   void OpenCalendar();
   void CloseCalendar();
   // The state menu under its button; returns when the user has chosen.
@@ -132,12 +151,18 @@ class ContactListItem : public ListItem {
   void UpdatePhoto();
   void ComposeAvatar();
   void UpdateButtons();
-  void UpdateInfoMessageButtons(mdl::ListContact& contact);
   void UpdateChevron();
   // The calendar button's look, and its next look-again.
   void UpdateCalendarFreeBusy();
   void CreateContactEditButtons();
   void UpdateContactEditButtons();
+  // The intercom and camp-on buttons (into the button panel's sizer), the
+  // drop target and the drag (contact_row_actions.cpp).
+  void CreateActionButtons(wxWindow* panel, wxSizer* sizer);
+  // The buttons of the intercom, the camp-on and the dial device.
+  void UpdateActionButtons();
+  void StartDrag();
+  void OnDragMotion(wxMouseEvent& event);
   void OnChildLeftDown(wxMouseEvent& event);
   void OnChildLeftUp(wxMouseEvent& event);
   void ForwardMouse(wxWindow* child);
@@ -160,8 +185,14 @@ class ContactListItem : public ListItem {
   wxBitmapButtonEx* chat_;
   wxBitmapButtonEx* dial_;
   wxBitmapButtonEx* transfer_;
-  wxBitmapButtonEx* infoSms_;
-  wxBitmapButtonEx* infoEmail_;
+  wxBitmapButtonEx* intercom_ = nullptr;
+  wxBitmapButtonEx* campOn_ = nullptr;
+  wxBitmapButtonEx* infoSms_ = nullptr;
+  wxBitmapButtonEx* infoEmail_ = nullptr;
+  std::wstring dialImage_;
+  // Where the left button went down, while a drag may start from there.
+  std::optional<wxPoint> pressedAt_;
+  class DropTarget;
   wxBoxSizer* cardArea_;
   ContactCard* card_ = nullptr;
   wxBitmapButtonEx* calendar_;

@@ -13,7 +13,6 @@
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_window.h"
 #include "engine/account/iuser_account.h"
-#include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
@@ -21,8 +20,6 @@
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
-#include "infomessage/info_message_manager.h"
-#include "localcalllistitem/call_row_services.h"
 #include "imframe/email_settings_dialog.h"
 #include "platform/platform_utils.h"
 #include "smsframe/isms_frame_manager.h"
@@ -143,6 +140,29 @@ void ContactListWindow::SendEmailToList() {
   }
 }
 
+void ContactListWindow::MoveContactFocus(int step) {
+  const auto& order = GetRows();
+  std::optional<std::size_t> at;
+  if (const auto focused = GetFocusedKey()) at = order.IndexOf(*focused);
+  if (!at) {
+    if (const auto selected = GetSelectedKey()) at = order.IndexOf(*selected);
+  }
+  // Without a focused or selected contact: the first one.
+  if (!at || !FindRow(order.At(*at).key) || !FindRow(order.At(*at).key)->contact) {
+    FocusFirstContact();
+    return;
+  }
+  for (std::int64_t i = static_cast<std::int64_t>(*at) + step; i >= 0 && i < static_cast<std::int64_t>(order.Size());
+       i += step) {
+    const ContactRow* row = FindRow(order.At(static_cast<std::size_t>(i)).key);
+    if (row && row->contact) {
+      FocusRow(order.At(static_cast<std::size_t>(i)).key);
+      ScrollToRow(order.At(static_cast<std::size_t>(i)).key);
+      return;
+    }
+  }
+}
+
 void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
   BLOG_INFO(brisol::log_channel::gui) << L"Menu Attendant handling: " << static_cast<int>(operation);
   boost::shared_ptr<mdl::ListContact> target = GetFocusedContact();
@@ -154,33 +174,14 @@ void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
     case MenuAttendantOperation::SendIm:
       if (target && services_.openChat) OpenChat(*target);
       break;
+    case MenuAttendantOperation::ContactsUp:
+      MoveContactFocus(-1);
+      break;
+    case MenuAttendantOperation::ContactsDown:
+      MoveContactFocus(1);
+      break;
     default:
       break;
-  }
-}
-
-boost::shared_ptr<mdl::ILocalCallChannel> ContactListWindow::SelectedCall() const {
-  return services_.selectedCall ? services_.selectedCall() : nullptr;
-}
-
-bool ContactListWindow::IsInfoMessagePossible() const {
-  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
-  mdl::IQueueManager* queues = services_.queues;
-  if (!queues && services_.account) queues = services_.account->GetQueueManager();
-  return messages && IsUserAttendant(queues) && SelectedCall() && messages->IsApiAvailable();
-}
-
-void ContactListWindow::SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms) {
-  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
-  const boost::shared_ptr<mdl::ILocalCallChannel> call = SelectedCall();
-  if (!messages || !contact || !call) return;
-  BLOG_INFO(brisol::log_channel::userinteraction)
-      << (sms ? L"Send SMS about the call " : L"Send Mail about the call ") << call->GetId();
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
-  if (sms) {
-    messages->CreateSms(contact, call);
-  } else {
-    messages->CreateEmail(contact, call);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <wx/intl.h>
 
+#include "engine/contact/contact_info.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/date_time_text.h"
 
@@ -115,5 +116,33 @@ std::wstring SoonBusyText(int thresholdSeconds) {
   text.Replace("%1%", std::to_wstring(BusyThreshold(thresholdSeconds) / 60));
   return text.ToStdWstring();
 }
+
+std::vector<TransferEntry> TransferMenuEntries(const std::wstring& ownNumber, const mdl::ContactInfo* record,
+                                               bool withMobile, const std::wstring& preferredText,
+                                               const std::wstring& voicemailText) {
+  std::vector<TransferEntry> entries;
+  if (!ownNumber.empty()) entries.push_back({kTransferToPreferredId, ownNumber + preferredText, ownNumber});
+  int next = kFirstTransferNumberId;
+  const auto add = [&](const std::wstring& number) {
+    if (number.empty() || next > kLastTransferNumberId) return;
+    for (const TransferEntry& entry : entries) {
+      if (entry.label == number || entry.label == number + preferredText) return;
+    }
+    entries.push_back({next++, number, number});
+  };
+  if (record) {
+    add(record->preferredNumber);
+    for (const auto& number : record->workNumbers) add(number.number);
+    for (const auto& number : record->homeNumbers) add(number.number);
+    if (withMobile) {
+      for (const auto& number : record->mobileNumbers) add(number.number);
+    }
+    for (const auto& number : record->otherNumbers) add(number.number);
+  }
+  if (!voicemailText.empty()) entries.push_back({kTransferToVoicemailId, voicemailText, std::wstring()});
+  return entries;
+}
+
+bool HasVoicemail(const std::wstring& host) { return host != L"internal" && host != L"fnr"; }
 
 }  // namespace gui::contact_rules

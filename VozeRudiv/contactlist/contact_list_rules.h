@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 namespace mdl {
+struct ContactInfo;
 class RemoteListContact;
 }
 
@@ -57,5 +58,29 @@ CalendarLook DecideCalendar(const std::optional<std::pair<std::wstring, std::wst
                             const boost::posix_time::ptime& now, int thresholdSeconds);
 // The soon-busy tooltip's text.
 std::wstring SoonBusyText(int thresholdSeconds);
+
+// One entry of a row's "Transfer to here" menu: its menu id, its label and
+// the number the waiting call goes to (empty for the voicemail entry).
+struct TransferEntry {
+  int id = 0;
+  std::wstring label;
+  std::wstring number;
+  bool operator==(const TransferEntry&) const = default;
+};
+inline constexpr int kTransferToVoicemailId = 1000;
+inline constexpr int kTransferToPreferredId = 1001;
+inline constexpr int kFirstTransferNumberId = 1002;
+inline constexpr int kLastTransferNumberId = 1021;
+// The menu: the contact's own number marked " (Preferred)" (`preferredText`
+// is that translated mark), the record's preferred, business, home, mobile
+// (only for the user's own contacts) and other numbers, each once, and last
+// the voicemail entry (`voicemailText`, empty: none). At most the ids up to
+// kLastTransferNumberId.
+std::vector<TransferEntry> TransferMenuEntries(const std::wstring& ownNumber, const mdl::ContactInfo* record,
+                                               bool withMobile, const std::wstring& preferredText,
+                                               const std::wstring& voicemailText);
+// Whether the voicemail entry may be offered for a contact at `host`: the
+// server's internal and forwarding parties have no voicemail.
+bool HasVoicemail(const std::wstring& host);
 
 }  // namespace gui::contact_rules

@@ -3,7 +3,6 @@
 #include "engine/account/iuser_account.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
 #include "frame/frame_services.h"
 #include "personalcontact/personal_contact_frame_manager.h"
@@ -16,15 +15,14 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   services.contacts = frame.account ? frame.account->GetContactListManager() : nullptr;
   services.settings = frame.settings;
   services.callManager = frame.callManager;
+  services.localCalls = frame.localCalls;
+  services.ctiDevices = frame.ctiDevices;
+  services.queues = frame.queues;
+  services.myCalls = frame.myCalls;
   services.timers = frame.timers;
   services.mainView = view;
   services.activityMenus = frame.contactActivityMenus;
-  services.infoMessages = []() -> InfoMessageManager* {
-    mdl::IAppServices* app = GetAppServices();
-    return app ? app->GetInfoMessageManager() : nullptr;
-  };
   if (view) {
-    services.selectedCall = [view] { return view->GetSelectedCall(); };
     services.remoteSettings = [view] { return view->GetCurrentRemoteSettings(); };
     services.editContact = [view](const boost::shared_ptr<mdl::Contact>& contact) {
       view->GetPersonalContactFrameManager().OpenForContact(contact);

@@ -10,11 +10,13 @@
 
 namespace mdl {
 class Contact;
-class ILocalCallChannel;
 class IAppStateManager;
 class ICallManager;
-class IContactListManager;
+class ICTIDeviceInfoManager;
+class ILocalCallManager;
+class IMyCallsManager;
 class IQueueManager;
+class IContactListManager;
 class IRemoteSettings;
 class ISettingsManager;
 class ITimerSource;
@@ -24,8 +26,8 @@ class IUserAccount;
 namespace gui {
 
 class AbstractView;
-class InfoMessageManager;
 class ISmsFrameManager;
+class InfoMessageManager;
 struct FrameServices;
 
 // What the contact list reaches outside itself. Inside the program the
@@ -39,6 +41,11 @@ struct ContactListServices {
   mdl::ICallManager* callManager = nullptr;
   // The call waiting for a transfer target.
   mdl::IAppStateManager* appState = nullptr;
+  // The calls of this device: intercom calls, calls dragged onto a row.
+  mdl::ILocalCallManager* localCalls = nullptr;
+  // The user's devices (CTI version 5): the dial button shows the one
+  // calls are made with.
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   // Null: the GUI loop's timers.
   mdl::ITimerSource* timers = nullptr;
   // UTC now, whole seconds (the calendars); empty: the system's clock.
@@ -49,6 +56,12 @@ struct ContactListServices {
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // Opens the chat with the contact; empty: no chat button.
   std::function<void(mdl::Contact&)> openChat;
+  // Messages about a call (the SMS and e-mail "about this call" buttons,
+  // offered while the user answers an attendant queue and has a call);
+  // empty or null: none.
+  std::function<InfoMessageManager*()> infoMessages;
+  mdl::IQueueManager* queues = nullptr;
+  mdl::IMyCallsManager* myCalls = nullptr;
   // The program's SMS windows; empty (or null): no SMS from the list.
   std::function<ISmsFrameManager*()> smsFrames;
   // Hands a mailto: text to the desktop's mail program; empty: OpenMailTo.
@@ -62,13 +75,6 @@ struct ContactListServices {
   // What a contact's presence menu works with, by the contact's display
   // name; empty: the activity is plain text.
   std::function<ActivityMenuServices(const std::wstring&)> activityMenus;
-  // An attendant's messages about the call selected in the calls tab to
-  // a contact: the composer and that call. Empty: no such buttons.
-  std::function<InfoMessageManager*()> infoMessages;
-  std::function<boost::shared_ptr<mdl::ILocalCallChannel>()> selectedCall;
-  // The user's queues (an active "attendant" one makes an attendant); null:
-  // the account's.
-  mdl::IQueueManager* queues = nullptr;
 };
 
 // The services of the main window's signed-in account; `view` is the main

@@ -22,6 +22,11 @@
 #include "engine/exchange/exchange_calendar_request.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/call/icall_manager.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "engine/call/imy_calls_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
+#include "engine/queue/iqueue_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
@@ -90,6 +95,25 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     Keep(state->ConnectOnTransferStart([this] { OnTransferStateChanged(); }));
     Keep(state->ConnectOnTransferFinished([this] { OnTransferStateChanged(); }));
   }
+  if (services_.settings) {
+    for (const wchar_t* key : {L"/advanced-call-options/answer-place-type", L"/advanced-call-options/device-info-device-id"}) {
+      Keep(services_.settings->ConnectOnChanged(key, [this] { UpdateCallDevice(); }));
+    }
+  }
+  if (services_.ctiDevices) Keep(services_.ctiDevices->ConnectOnDeviceInfoUpdated([this] { UpdateCallDevice(); }));
+  // The messages about a call are offered while the user has a call and
+  // answers an attendant queue: the rows in view follow both.
+  if (services_.localCalls) {
+    Keep(services_.localCalls->ConnectOnChannelAdded([this](const auto&) { RefreshVisibleRows(); }));
+    Keep(services_.localCalls->ConnectOnChannelRemoved([this](const auto&) { RefreshVisibleRows(); }));
+  }
+  if (services_.queues) Keep(services_.queues->ConnectOnQueuesChanged([this] { RefreshVisibleRows(); }));
+  if (services_.myCalls) {
+    Keep(services_.myCalls->ConnectRemoteCallCreated([this](const auto&) { RefreshVisibleRows(); }));
+    Keep(services_.myCalls->ConnectRemoteCallTerminated([this](const auto&) { RefreshVisibleRows(); }));
+  }
+  callDevice_ = LookOfCallDevice(services_.settings, false, nullptr);
+  UpdateCallDevice();
   if (services_.mainView) {
     focusFirst_ = services_.mainView->ConnectOnFocusContactList([this] { FocusFirstContact(); });
     sendSms_ = services_.mainView->ConnectOnSendSms([this] { SendSmsToList(); });
@@ -382,6 +406,15 @@ void ContactListWindow::OnPresenceChanged(Key key) {
 }
 
 void ContactListWindow::OnTransferStateChanged() { RefreshVisibleRows(); }
+
+void ContactListWindow::UpdateCallDevice() {
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  CallDeviceLook look = LookOfCallDevice(services_.settings, remote && remote->IsCtiv5Enabled(), services_.ctiDevices);
+  BLOG_DEBUG(eventhandler) << L"On Device Selection changed where current selected device is: " << look.label;
+  if (look == callDevice_) return;
+  callDevice_ = std::move(look);
+  RefreshVisibleRows();
+}
 
 // ---------------------------------------------------------------------------
 // Focus, selection, actions

@@ -12,14 +12,17 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/shared_connection_block.hpp>
 
+#include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_services.h"
 #include "controls/menu_content.h"
+#include "frame/call_device_look.h"
 #include "frame/command_ids.h"
 #include "lists/virtual_list_window.h"
 
 namespace mdl {
-class DirectEntryListContact;
+class Contact;
 class ILocalCallChannel;
+class DirectEntryListContact;
 class IOneShotTimer;
 class ListContact;
 class RemoteListContact;
@@ -102,6 +105,37 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The call waiting for a target goes to the contact (blind).
   bool TransferTo(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
   bool IsTransferWaiting() const;
+  // The waiting call may camp on at the contact: it reached the user as a
+  // camp-on and the contact is in a call.
+  bool CanCampOn(mdl::ListContact& contact) const;
+  bool CampOn(const mdl::ListContact& contact);
+  // An intercom call to the address the contact's presence names for it;
+  // false without one.
+  bool IntercomCall(mdl::ListContact& contact);
+  // The row's "Transfer to here" menu for the contact (contact_row_actions.cpp);
+  // a choice hands the waiting call to that number or the voicemail.
+  std::vector<contact_rules::TransferEntry> TransferEntries(mdl::ListContact& contact) const;
+  bool ChooseTransferEntry(const mdl::ListContact& contact, const contact_rules::TransferEntry& entry);
+  // A call row dropped onto the contact's row, by the call's id: camped on
+  // when the contact is busy and the call came as a camp-on, else blind
+  // transferred; a notice says so. False when the call is not found.
+  bool TakeDroppedCall(mdl::ListContact& contact, const std::wstring& callId);
+  // What a dragged contact row carries (the contact's address), and the
+  // recipient an SMS window makes of it (null: no listed contact has it).
+  static std::wstring DragIdOf(const mdl::ListContact& contact);
+  static boost::shared_ptr<mdl::Contact> FindDraggedContact(mdl::IContactListManager& contacts,
+                                                            const std::wstring& id);
+  // Whether a message about a call can be sent now: the user answers an
+  // active attendant queue, there is a call to tell about (below), and the
+  // message service is there.
+  bool IsInfoMessagePossible() const;
+  // The call such a message is about: the call list's selected call, else
+  // the only call; null for none.
+  boost::shared_ptr<mdl::ILocalCallChannel> CallToTell() const;
+  // The message about that call to the contact; false without a call.
+  bool SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms);
+  // The device calls are made with, as the dial buttons show it.
+  const CallDeviceLook& CallDevice() const { return callDevice_; }
 
   // SMS and e-mail (contact_list_messages.cpp). An SMS to the contact needs
   // the SMS windows and the account's SMS service, and a presence (when the
@@ -117,14 +151,6 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The heading's "Send SMS to this group...": one SMS window for the
   // contacts under that heading (up to the next), by the rules above.
   void SendSmsToGroup(Key heading);
-  // Messages about the call selected in the calls tab, to a contact: the
-  // user is logged in to an active attendant queue, a call is selected and
-  // the server's contact information is there.
-  bool IsInfoMessagePossible() const;
-  boost::shared_ptr<mdl::ILocalCallChannel> SelectedCall() const;
-  // Composes the SMS (else the e-mail) about the selected call to the
-  // contact; nothing without a selected call.
-  void SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms);
   // The server takes SMS ("send-sms-url"): the headings offer their button.
   bool CanSendSmsToGroups() const;
   void SendEmailToList();
@@ -186,6 +212,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void OnRefreshTimer();
   void ApplyOrder();
   void OnTransferStateChanged();
+  void UpdateCallDevice();
+  // The focus to the next contact row up (-1) or down (+1), headings passed.
+  void MoveContactFocus(int step);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);
   ISmsFrameManager* SmsFrames() const;
   bool SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request);
@@ -215,6 +244,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   boost::signals2::connection activityMenuConnection_;
   std::unordered_map<std::wstring, std::unique_ptr<IPresenceSetter>> presenceEdits_;
   bool highlight_ = false;
+  CallDeviceLook callDevice_;
   std::unique_ptr<exchange::IExchangeCalendars> exchange_;
 };
 

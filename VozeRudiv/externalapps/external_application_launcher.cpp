@@ -137,7 +137,7 @@ bool ExternalCallValuesOf(const ILocalCallChannel& call, ExternalCallValues& val
   if (!values.callingName.empty() && (brisol::IsPhoneNumber(values.callingName) || remote.IsAnonymous())) {
     values.callingName.clear();
   }
-  values.metaText = call.GetMetaText();
+  values.metaText = call.GetCallInformation();
   RemoteId transferrer;
   if (contact->GetSecondaryRemoteId(transferrer)) {
     values.transferredBy = transferrer.IsAnonymous() ? anonymous : transferrer.ToString();

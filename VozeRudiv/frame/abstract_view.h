@@ -25,6 +25,7 @@ class wxUpdateUIEvent;
 namespace mdl {
 class IContact;
 class ILocalCallChannel;
+class ListContact;
 class IOneShotTimer;
 class LiveAidItem;
 class IRemoteSettings;
@@ -72,11 +73,15 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void FocusDialField() = 0;
   // The dial field's text (the lists empty it when they act on a contact).
   virtual void SetDialText(const std::wstring&) {}
+  virtual bool IsAttendantLayout() const { return false; }
   virtual bool IsRazeverIdiravuriLayout() const { return false; }
   virtual void ShowMissedCalls() {}
   virtual void DoShowInbox() {}
   virtual void DoShowVoicemail() {}
   virtual void RunRudoveScript(const std::wstring&) {}
+  // Shows the contact's conversation in the collaboration tab; false where
+  // the view has none (nothing is shown then).
+  virtual bool ShowMoxtraCollaboration(mdl::ListContact&) { return false; }
   // What the keyboard's transfers read: the call and contact rows selected
   // or focused, and the contact search; empty where the view has none.
   virtual boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return {}; }

@@ -5,6 +5,7 @@
 #include "app/settings_operations.h"
 #include "brisolutils/log.h"
 #include "frame/translate.h"
+#include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "engine/call/icall_manager.h"
 #include "engine/callcontrol/icall_control_manager.h"
@@ -93,6 +94,46 @@ std::wstring GetDeviceHoverIconForType(CallControlStatusID type) {
 std::wstring GetDeviceShadowIconForType(CallControlStatusID type) {
   const wchar_t* stem = IconStem(type);
   return stem ? std::wstring(stem) + L"_shadow_n.png" : L"phone_small_n.png";
+}
+
+CallDeviceLook LookOfCallDevice(const mdl::ISettingsManager* settings, bool ctiv5,
+                                const mdl::ICTIDeviceInfoManager* devices) {
+  CallDeviceLook look;
+  CallControlStatusID type = VOZERUDIV;
+  std::wstring name;
+  if (ctiv5) {
+    const std::wstring id = settings ? settings->GetString(L"/advanced-call-options/device-info-device-id", L"") : L"";
+    mdl::CTIDeviceInfo device;
+    if (!id.empty() && devices && devices->GetCTIDeviceInfoByDeviceId(id, device)) {
+      name = device.deviceName;
+      // The device kinds of version 5 drawn as their classic neighbours.
+      switch (FromCTIv5Text(device.deviceType)) {
+        case DESKPHONE: type = DESKPHONE; break;
+        case MOBILE: case TABLET: case DECT: type = MOBILE; break;
+        case PBX: type = EXTERNAL_PBX; break;
+        case THIRD_PARTY: type = UNKNOWN; break;
+        default: type = VOZERUDIV; break;
+      }
+    }
+  } else {
+    const std::wstring place =
+        settings ? settings->GetString(L"/advanced-call-options/answer-place-type", L"soft") : L"soft";
+    type = FromCTIText(place);
+    if (type == NONE) type = VOZERUDIV;
+  }
+  look.normal = GetDeviceShadowIconForType(type);
+  look.hoverBase = GetDeviceHoverIconForType(type);
+  look.label = name.empty() ? GetDeviceLabelForType(type) : Tr("Call Using ") + name;
+  return look;
+}
+
+void ShowCallDevice(wxBitmapButtonEx& button, const CallDeviceLook& look) {
+  try {
+    button.SetBitmapName(look.hoverBase);
+    button.SetBitmapLabel(ControlLook().GetBitmap(look.normal));
+  } catch (const std::invalid_argument&) {
+    button.SetBitmapName(L"phone_small");
+  }
 }
 
 int CallControlStatusMenu::LastRegisteredDeviceType() { return s_lastRegisteredDeviceType; }

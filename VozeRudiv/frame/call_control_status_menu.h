@@ -9,6 +9,7 @@
 
 #include "engine/cti/icti_device_info_manager.h"
 #include "frame/call_control_status.h"
+#include "frame/call_device_look.h"
 
 namespace mdl {
 class ICallManager;
@@ -95,5 +96,6 @@ bool GetCTIv5ItemIcon(CallControlStatus::CallControlStatusID type, const mdl::CT
 std::wstring GetDeviceLabelForType(CallControlStatus::CallControlStatusID type);
 std::wstring GetDeviceHoverIconForType(CallControlStatus::CallControlStatusID type);
 std::wstring GetDeviceShadowIconForType(CallControlStatus::CallControlStatusID type);
+
 
 }  // namespace gui

@@ -103,6 +103,7 @@ CommHistoryListItem::CommHistoryListItem(CommHistoryListWindow& list)
                                      wxBORDER_NONE, wxDefaultValidator, "button");
   dialButton_->SetBitmapName(L"phone_small");
   dialButton_->SetToolTip(_("Call Using ") + _("Vozerudiv"));
+  dialImage_ = L"phone_small_n.png";
   rowButtons_->Add(dialButton_, 0, 0, 0);
   transferButton_ = SmallButton(this, kTransferId, L"transfer_small", _("Transfer to here"));
   rowButtons_->Add(transferButton_, 0, 0, 0);
@@ -294,6 +295,12 @@ void CommHistoryListItem::PopUpStates(wxWindow* below, bool create) {
 
 void CommHistoryListItem::UpdateButtons() {
   const bool destination = !row_->item->destination.empty();
+  const CallDeviceLook& device = list_.CallDevice();
+  if (device.normal != dialImage_) {
+    ShowCallDevice(*dialButton_, device);
+    dialButton_->SetToolTip(device.label);
+    dialImage_ = device.normal;
+  }
   rowButtons_->Show(dialButton_, destination);
   mdl::IAppStateManager* transfers = list_.Services().appState;
   rowButtons_->Show(transferButton_, destination && transfers && transfers->GetTransferChannel());

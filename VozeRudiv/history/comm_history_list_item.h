@@ -62,6 +62,8 @@ class CommHistoryListItem : public ListItem {
   wxStaticBitmap* GetTypeBitmap() const { return typeBitmap_; }
   MediaPlayButton* GetPlayButton() const { return playButton_; }
   wxBitmapButtonEx* GetDialButton() const { return dialButton_; }
+  // The picture it shows: the device calls are made with.
+  const std::wstring& GetDialImage() const { return dialImage_; }
   wxBitmapButtonEx* GetTransferButton() const { return transferButton_; }
   wxBitmapButtonEx* GetDeleteButton() const { return deleteButton_; }
   wxBitmapButtonEx* GetCreateContactButton() const { return createContactButton_; }
@@ -122,6 +124,8 @@ class CommHistoryListItem : public ListItem {
   MediaPlayButton* playButton_;
   wxSizerItem* mediaSpacer_;
   wxBitmapButtonEx* dialButton_;
+  // The picture the dial button shows (the device calls are made with).
+  std::wstring dialImage_;
   wxBitmapButtonEx* transferButton_;
   wxSizerItem* dialSpacer_;
   wxBoxSizer* rowButtons_;

@@ -17,6 +17,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/commhistory/icomm_history_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -107,13 +108,20 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
   const auto refreshAll = [this] { RefreshVisibleRows(); };
   if (services_.remoteSettingsManager) {
     Keep(services_.remoteSettingsManager->ConnectSettingsChanged(
-        [refreshAll](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
+        [this, refreshAll](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
           refreshAll();
+          UpdateCallDevice();
         }));
   }
+  // The dial buttons follow the device the user calls with.
   if (services_.settings) {
-    Keep(services_.settings->ConnectOnChanged(L"/advanced-call-options/answer-place-type", refreshAll));
+    for (const wchar_t* key : {L"/advanced-call-options/answer-place-type", L"/advanced-call-options/device-info-device-id"}) {
+      Keep(services_.settings->ConnectOnChanged(key, [this] { UpdateCallDevice(); }));
+    }
   }
+  if (services_.ctiDevices) Keep(services_.ctiDevices->ConnectOnDeviceInfoUpdated([this] { UpdateCallDevice(); }));
+  callDevice_ = LookOfCallDevice(services_.settings, false, nullptr);
+  UpdateCallDevice();
   if (services_.appState) {
     Keep(services_.appState->ConnectOnTransferStart(refreshAll));
     Keep(services_.appState->ConnectOnTransferProgress(refreshAll));
@@ -124,6 +132,16 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
     Keep(player_->ConnectStateChanged([this](const mdl::commhist::HistoryItemPtr& item) { OnPlayerStateChanged(item); }));
   }
   StartDayTimer();
+}
+
+void CommHistoryListWindow::UpdateCallDevice() {
+  const auto remote = services_.account ? services_.account->GetRemoteSettings() : nullptr;
+  CallDeviceLook look = LookOfCallDevice(services_.settings, remote && remote->IsCtiv5Enabled(), services_.ctiDevices);
+  if (look == callDevice_) return;
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Dial buttons call using " << look.label;
+  callDevice_ = std::move(look);
+  wxWindowUpdateLocker freeze(this);
+  RefreshVisibleRows();
 }
 
 CommHistoryListWindow::~CommHistoryListWindow() {

@@ -13,6 +13,7 @@
 
 #include "engine/commhistory/history_item.h"
 #include "engine/contact/contact_info.h"
+#include "frame/call_device_look.h"
 #include "history/history_services.h"
 #include "lists/virtual_list_window.h"
 
@@ -87,8 +88,11 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   void Download(CommHistoryRow& row);
   // Hands the entry's downloaded fax to the desktop's viewer.
   void OpenFax(const CommHistoryRow& row);
+  // The device calls are made with, as the dial buttons show it.
+  const CallDeviceLook& CallDevice() const { return callDevice_; }
 
  private:
+  void UpdateCallDevice();
   ListItem* CreateRow(VirtualListWindow& list, int kind) override;
   void BindRow(ListItem& row, Key key) override;
   void UnbindRow(ListItem& row, Key key) override;
@@ -135,6 +139,7 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   boost::signals2::scoped_connection keyDown_;
   // Last: its signals reach the rows above.
   std::unique_ptr<HistoryParties> parties_;
+  CallDeviceLook callDevice_;
 };
 
 }  // namespace gui

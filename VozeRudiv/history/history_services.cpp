@@ -14,6 +14,7 @@ HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* vie
   services.remoteSettingsManager = frame.remoteSettingsManager;
   services.callManager = frame.callManager;
   services.localCalls = frame.localCalls;
+  services.ctiDevices = frame.ctiDevices;
   services.timers = frame.timers;
   services.mainView = view;
   if (view) services.openAddContactPage = [view] { view->OpenAddContactPage(); };

@@ -7,6 +7,7 @@
 namespace mdl {
 class IAppStateManager;
 class ICallManager;
+class ICTIDeviceInfoManager;
 class ICommHistoryManager;
 class IContactSearch;
 class IEventLogManager;
@@ -52,6 +53,9 @@ struct HistoryServices {
   mdl::ICallManager* callManager = nullptr;
   // A new call pauses the voice message that plays.
   mdl::ILocalCallManager* localCalls = nullptr;
+  // The user's devices (CTI version 5): the dial buttons show the one calls
+  // are made with.
+  mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   // Reverse look-ups of numbers in the local contacts; null: the list makes
   // its own with makeContactSearch, else nothing is found.
   mdl::IContactSearch* contactSearch = nullptr;

@@ -48,6 +48,9 @@ CallRowServices GetCallRowServices() {
     services.settings = app->GetSettingsManager();
     services.alertHandler = app->GetAlertHandler();
     services.mainWindow = app->GetMainView();
+    if (const auto* view = dynamic_cast<const AbstractView*>(services.mainWindow)) {
+      services.targetLayout = view->IsAttendantLayout();
+    }
     services.callManager = app->GetCallManager();
     services.remoteSettings = app->GetRemoteSettings();
     if (mdl::IUserAccount* account = app->GetUserAccount()) {

@@ -17,6 +17,8 @@ class IUserAccount;
 class ITimerSource;
 class ISettingsManager;
 class IUserTicketManager;
+class IUserAccount;
+class ISubscribingContactsCache;
 namespace callcontrol {
 class ICTICallControlManager;
 }
@@ -51,14 +53,22 @@ struct CallRowServices {
   // another line picked up while calls are controlled on another device.
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
   mdl::IUserTicketManager* tickets = nullptr;
+  // The account the target details' requests go through, and the one a
+  // colleague's contact is made for (the messages about a diverted call).
+  mdl::IUserAccount* account = nullptr;
   // An attendant's messages about a diverted call to the colleague it was
   // meant for: the composer, the user's queues (an active "attendant" one
-  // makes the user an attendant), the SMS service and the account the
-  // colleague's contact is made for. Without them: no such buttons.
+  // makes the user an attendant) and the SMS service. Without them: no such
+  // buttons.
   InfoMessageManager* infoMessages = nullptr;
   mdl::IQueueManager* queues = nullptr;
   mdl::ISmsManager* sms = nullptr;
-  mdl::IUserAccount* account = nullptr;
+  // The running view shows the details of a call's first target (the
+  // attendant layout does).
+  bool targetLayout = false;
+  // Where the target details take the party's presence from; null: a
+  // cache of their own.
+  mdl::ISubscribingContactsCache* targetContacts = nullptr;
 };
 
 // The user is logged in to an active queue of the type "attendant" (a

@@ -43,6 +43,7 @@
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
@@ -179,6 +180,8 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
     appTransferActive_ = states->GetTransferChannel() != nullptr;
   }
   IdentifyCaller();
+  initialTargetName_ = TargetInfoPanel::PartyNameOf(GetInitialTargetUserId());
+  targetLayout_ = GetCallRowServices().targetLayout;
   BuildHeader();
   BuildDetails();
   BuildDeviceChoices();
@@ -195,6 +198,10 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   }
   OnStateChanged(channel_);
   Connect();
+  if (targetLayout_ && showTargetSetting_) {
+    ExpandTargetContactDetails(true);
+    UpdateGUI();
+  }
   SetDropTarget(new DropTarget(this));
   Bind(wxEVT_LEFT_DOWN, &LocalCallListItem::OnLeftDown, this);
   Bind(wxEVT_MOTION, &LocalCallListItem::OnMouseMotion, this);
@@ -322,6 +329,13 @@ void LocalCallListItem::BuildDetails() {
   ForwardClicks(metaInfoText_);
   metaInfoText_->Hide();
   BuildInfoMessageLine();
+  BuildTargetDetails();
+  callInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  callInfoText_->SetForegroundColour(
+      ControlLook().GetStyleColour(L"localcalllistitem-callinfo", wxColour(100, 100, 100)));
+  detailsSizer_->Add(callInfoText_, 0, wxALL | wxEXPAND, 6);
+  ForwardClicks(callInfoText_);
+  callInfoText_->Hide();
 
   recordBitmaps_ = LoadBitmaps(L"record");
   stopBitmaps_ = LoadBitmaps(L"stop");
@@ -332,6 +346,8 @@ void LocalCallListItem::BuildDetails() {
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   detailsSizer_->Add(buttons, 0, wxEXPAND);
   BuildButtons(buttons);
+
+  BuildCampOnLine();
 
   // The indicator column sits at the right end of the button row.
   auto* column = new wxBoxSizer(wxVERTICAL);
@@ -449,6 +465,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnRecordBtn, this, IdRecord);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnDialPadBtn, this, IdDialPad);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnConferenceBtn, this, IdConference);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnParkBtn, this, IdPark);
   for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
     Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
   }
@@ -785,7 +802,12 @@ void LocalCallListItem::UpdateGUI() {
     placeholderImage_->UnsetToolTip();
   }
 
+  UpdateMetaInformation();
   UpdateCallInformation();
+  // The target's details: their header while there is a target to show.
+  const bool target = !GetInitialTargetUserId().empty() && targetLayout_ && showTargetSetting_;
+  detailsSizer_->Show(targetDetailsHeaderSizer_, target && IsExpanded(), true);
+  detailsSizer_->Show(targetDetailsSizer_, target && targetDetailsOpen_ && IsExpanded(), true);
 
   const std::wstring text = TranslateStatusText(GetStateStatusText()).ToStdWstring();
   if (!text.empty()) {
@@ -812,9 +834,8 @@ void LocalCallListItem::UpdateGUI() {
     holdButton_->SetToolTip(_("Hold Call"));
     holdButton_->Enable(CanHold(call));
   }
-  // Parking and the recording request need server services this program
-  // does not have yet.
-  parkButton_->Disable();
+  parkButton_->Enable(call.GetParkState() && !call.IsAdHocConferenceCall());
+  if (requeueButton_) requeueButton_->Enable(call.CanRequeue());
   const auto conference = AdHocConference();
   conferenceButton_->Enable(GetKind() != kMonitoredKind && !call.IsRecording() && conference &&
                             conference->CanAddParticipant(channel_));
@@ -825,12 +846,17 @@ void LocalCallListItem::UpdateGUI() {
     SetButtonImages(recordButton_, recordBitmaps_);
     recordButton_->SetToolTip(_("Start Record"));
   }
-  recordButton_->Disable();
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << true;
+  // The server records through its recording server: without one there
+  // is nothing to ask.
+  const auto remote = GetCallRowServices().remoteSettings;
+  const bool noRecorder = !remote || remote->GetRecordingUri().empty();
+  const int recording = call.GetRecordState();
+  recordButton_->Enable(!noRecorder && call.GetState() == State::StateConnected && (recording == 0 || recording == 3) &&
+                        call.GetRecordingAvailability() != 2);
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << noRecorder;
+  recordButton_->Show(IsExpanded() && !noRecorder);
   // Showing the details shows all they hold: what is not built hides again.
-  for (wxWindow* absent : {static_cast<wxWindow*>(recordButton_), static_cast<wxWindow*>(launchButton_)}) {
-    absent->Hide();
-  }
+  launchButton_->Hide();
   for (wxBitmapButtonEx* button : ucButtons_) button->Hide();
   silenceButton_->Enable(call.IsRinging());
   answerButton_->Enable(call.CanAnswer() || call.IsInitial());
@@ -1088,7 +1114,7 @@ void LocalCallListItem::OnDialPadClosed() {
 
 void LocalCallListItem::OnRecordBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Record";
-  // The call's own recording request is not in the engine: only refresh.
+  if (channel_ && recordButton_->IsEnabled()) channel_->RequestRecording(!channel_->IsRecording());
   UpdateGUI();
 }
 
@@ -1394,6 +1420,124 @@ void LocalCallListItem::OnTargetSettingChanged() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle TargetSetting Changed";
   const auto* settings = GetCallRowServices().settings;
   showTargetSetting_ = !settings || settings->GetInt(kShowTargetKey, 1) == 1;
+}
+
+}  // namespace gui
+
+namespace gui {
+
+// --- call information, camp-on and the call's first target ---
+
+void LocalCallListItem::UpdateCallInformation() {
+  const std::wstring information = channel_ ? channel_->GetCallInformation() : std::wstring();
+  callInfoText_->SetLabel(information.empty() ? std::wstring() : Tr("Call information: ") + information);
+  callInfoText_->Show(IsExpanded() && !information.empty());
+}
+
+void LocalCallListItem::BuildCampOnLine() {
+  mdl::RemoteId party;
+  std::int32_t waited = -1;
+  if (!channel_ || !channel_->GetCampOnInfo(party, waited)) return;
+  campOnSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(campOnSizer_, 0, wxEXPAND | wxALL, 5);
+  std::wstring name = party.GetDisplayName();
+  if (name.empty()) name = party.GetNumberOrAddress();
+  std::wstring text;
+  try {
+    text = waited < 0 ? (boost::wformat(Tr("Waiting for %1%")) % name).str()
+                      : (boost::wformat(Tr("Waiting for %1% since %2%")) % name % FormatDuration(0, 0, waited)).str();
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
+    text = Tr("Waiting for %1%");
+  }
+  campOnText_ = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  campOnSizer_->Add(campOnText_, 0, wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
+  ForwardClicks(campOnText_);
+  requeueButton_ = AddButton(campOnSizer_, wxID_ANY, L"requeue", _("Re-queue Call"), "RequeueButton", true);
+  campOnSizer_->GetItem(requeueButton_)->SetFlag(wxLEFT | wxRIGHT | wxBOTTOM);
+  requeueButton_->Bind(wxEVT_BUTTON, &LocalCallListItem::OnRequeueBtn, this);
+}
+
+void LocalCallListItem::BuildTargetDetails() {
+  chevronBitmaps_ = {Picture(*this, L"chevron_up.png"), Picture(*this, L"chevron_down.png")};
+  const int indent = chevronBitmaps_[0].GetWidth() + 10;
+  targetDetailsHeaderSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(targetDetailsHeaderSizer_, 0, wxEXPAND);
+  targetDetailsChevron_ = new wxStaticBitmap(this, wxID_ANY, chevronBitmaps_[0], wxDefaultPosition, wxDefaultSize, 0,
+                                             "TargetDetailsChevron");
+  targetDetailsHeaderSizer_->Add(targetDetailsChevron_, 0, wxTOP | wxBOTTOM | wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
+  auto* title = new wxStaticText(this, wxID_ANY, _("Details"), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  targetDetailsHeaderSizer_->Add(title, 1, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
+  for (wxWindow* opener : {static_cast<wxWindow*>(targetDetailsChevron_), static_cast<wxWindow*>(title)}) {
+    opener->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnTargetDetailsChevron(); });
+  }
+  targetDetailsSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(targetDetailsSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT, indent);
+  TargetInfoServices services;
+  const CallRowServices rows = GetCallRowServices();
+  services.account = rows.account;
+  services.settings = rows.settings;
+  services.timers = rows.timers;
+  services.contacts = rows.targetContacts;
+  targetInfoPanel_ = new TargetInfoPanel(this, this, services, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxTAB_TRAVERSAL);
+  targetDetailsSizer_->Add(targetInfoPanel_, 1, wxEXPAND);
+  detailsSizer_->Show(targetDetailsHeaderSizer_, false, true);
+  detailsSizer_->Show(targetDetailsSizer_, false, true);
+}
+
+std::string LocalCallListItem::GetInitialTargetUserId() const {
+  return channel_ ? channel_->GetInitialTargetUser() : std::string();
+}
+
+void LocalCallListItem::OnTargetDetailsChevron() { ExpandTargetContactDetails(!targetDetailsOpen_); }
+
+void LocalCallListItem::ExpandTargetContactDetails(bool open) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Expand/Collapse target details";
+  if (open) {
+    targetDetailsChevron_->SetBitmap(chevronBitmaps_[1]);
+    targetDetailsOpen_ = true;
+    const std::string target = GetInitialTargetUserId();
+    if (target.empty()) {
+      targetDetailsOpen_ = false;
+    } else {
+      targetInfoPanel_->Init(target);
+    }
+    detailsSizer_->Show(targetDetailsSizer_, targetDetailsOpen_ && targetLayout_ && showTargetSetting_, true);
+  } else {
+    detailsSizer_->Show(targetDetailsSizer_, false, true);
+    targetDetailsOpen_ = false;
+    targetDetailsChevron_->SetBitmap(chevronBitmaps_[0]);
+  }
+  wxWindowUpdateLocker freeze(this);
+  Layout();
+  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+}
+
+void LocalCallListItem::OnTargetInfoPanelUpdated(TargetInfoPanel*) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Handle TargetInfoPanelUpdated for call "
+                                       << (channel_ ? channel_->GetId() : std::wstring());
+  // The row's height follows the panel's.
+  Layout();
+  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+}
+
+bool LocalCallListItem::IsTargetDetailsShown() const {
+  return GetSizer()->IsShown(detailsSizer_) && detailsSizer_->IsShown(targetDetailsSizer_);
+}
+
+bool LocalCallListItem::IsTargetDetailsHeaderShown() const {
+  return GetSizer()->IsShown(detailsSizer_) && detailsSizer_->IsShown(targetDetailsHeaderSizer_);
+}
+
+void LocalCallListItem::OnParkBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Park";
+  if (channel_ && channel_->GetParkState()) channel_->ParkClick();
+}
+
+void LocalCallListItem::OnRequeueBtn(wxCommandEvent&) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Requeue";
+  if (channel_ && channel_->CanRequeue()) channel_->CampOnClick();
 }
 
 }  // namespace gui

@@ -16,6 +16,7 @@
 #include "brisolutils/signal.h"
 #include "callitem/call_list_item.h"
 #include "engine/media/rtp_encryption_level.h"
+#include "targetinfopanel/target_info_panel.h"
 
 class wxBitmapButton;
 class wxBitmapButtonEx;
@@ -64,7 +65,7 @@ std::wstring FormatDuration(long hours, long minutes, long seconds);
 // from the call again in UpdateGUI, which every handler ends with. GUI
 // thread only; the list window owns the row and destroys it when the call
 // has ended.
-class LocalCallListItem : public CallListItem {
+class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
  public:
   // Window ids of the buttons, shared with the context menu and the keys.
   enum Ids {
@@ -139,6 +140,12 @@ class LocalCallListItem : public CallListItem {
   void OnTransferCompleted(const boost::shared_ptr<mdl::ILocalCallChannel>& channel, long responseCode,
                            const std::wstring& destination);
   void UpdateGUI();
+  void OnTargetInfoPanelUpdated(TargetInfoPanel* panel) override;
+  // The user id of the party the call was first meant for (UTF-8, as the
+  // call carries it: a display name in quotes allowed); empty: unknown.
+  std::string GetInitialTargetUserId() const;
+  // Opens or closes the details of the call's first target.
+  void ExpandTargetContactDetails(bool open);
 
   // The untranslated status word: a transfer result, the failure title, or
   // the call's state text.
@@ -151,9 +158,15 @@ class LocalCallListItem : public CallListItem {
   wxStaticText* GetRemoteAddressText() const { return remoteAddressText_; }
   wxStaticText* GetRecordingStateText() const { return remoteAddressRightText_; }
   wxStaticText* GetFeedbackText() const { return feedbackText_; }
+  wxStaticText* GetMetaInfoText() const { return metaInfoText_; }
+  wxStaticText* GetCallInfoText() const { return callInfoText_; }
+  // The "Waiting for" line of a camp-on call; null for other calls.
+  wxStaticText* GetCampOnText() const { return campOnText_; }
+  TargetInfoPanel* GetTargetInfoPanel() const { return targetInfoPanel_; }
+  bool IsTargetDetailsShown() const;
+  bool IsTargetDetailsHeaderShown() const;
   wxBitmapGauge* GetLevelGauge() const { return levelGauge_; }
   wxStaticBitmap* GetLockImage() const { return lockImage_; }
-  wxStaticText* GetMetaInfoText() const { return metaInfoText_; }
   wxStaticText* GetInfoMessageText() const { return infoMessageText_; }
   wxBitmapButtonEx* GetInfoSmsButton() const { return infoSmsButton_; }
   wxBitmapButtonEx* GetInfoMailButton() const { return infoMailButton_; }
@@ -161,9 +174,6 @@ class LocalCallListItem : public CallListItem {
   // diverter (when its privacy lets it be named), as the user the call was
   // first meant for when the server says who; null otherwise.
   boost::shared_ptr<mdl::IndividualContact> GetInfoMessageContact() const;
-  // The user id of the party the call was first meant for; empty when the
-  // call does not tell.
-  std::string GetInitialTargetUserId() const;
   wxWindow* GetTransferButton() const;
   mdl::LiveAidItem& GetStateNotice() { return *liveAidStateItem_; }
   mdl::LiveAidItem& GetTransferNotice() { return *liveAidCallItem_; }
@@ -204,9 +214,9 @@ class LocalCallListItem : public CallListItem {
 
   // The "Diverted by: " line with its two message buttons (an attendant's,
   // while the server's contact information is there), else the plain
-  // meta line.
+  // meta line ("Transferred by: ", "Target User: ").
   void BuildInfoMessageLine();
-  void UpdateCallInformation();
+  void UpdateMetaInformation();
   void OnInfoSendSmsBtn(wxCommandEvent& event);
   void OnInfoSendEMailBtn(wxCommandEvent& event);
 
@@ -223,6 +233,12 @@ class LocalCallListItem : public CallListItem {
   void OnAppStateTransferStart();
   void OnAppStateTransferFinished();
   void OnTargetSettingChanged();
+  void UpdateCallInformation();
+  void BuildCampOnLine();
+  void BuildTargetDetails();
+  void OnTargetDetailsChevron();
+  void OnParkBtn(wxCommandEvent& event);
+  void OnRequeueBtn(wxCommandEvent& event);
   void OnTransferFailed(const std::wstring& destination);
   void BlinkStep(int step);
   void StopBlinking();
@@ -275,6 +291,10 @@ class LocalCallListItem : public CallListItem {
   bool ringerSilenced_ = false;
   bool addressLeftShown_ = false;
   bool showTargetSetting_ = true;
+  bool targetLayout_ = false;
+  bool targetDetailsOpen_ = false;
+  // The quoted name of the call's first target, for the "Target User" line.
+  std::wstring initialTargetName_;
   // The pending step of the blinking after a failed transfer.
   std::unique_ptr<mdl::IOneShotTimer> delayedAction_;
   bool blinkPlain_ = false;
@@ -301,6 +321,16 @@ class LocalCallListItem : public CallListItem {
   wxStaticText* infoMessageText_ = nullptr;
   wxBitmapButtonEx* infoSmsButton_ = nullptr;
   wxBitmapButtonEx* infoMailButton_ = nullptr;
+  wxStaticText* callInfoText_ = nullptr;
+  wxBoxSizer* campOnSizer_ = nullptr;
+  wxStaticText* campOnText_ = nullptr;
+  wxBitmapButtonEx* requeueButton_ = nullptr;
+  wxBoxSizer* targetDetailsHeaderSizer_ = nullptr;
+  wxBoxSizer* targetDetailsSizer_ = nullptr;
+  wxStaticBitmap* targetDetailsChevron_ = nullptr;
+  TargetInfoPanel* targetInfoPanel_ = nullptr;
+  // Closed, open.
+  std::array<wxBitmap, 2> chevronBitmaps_;
   wxStaticText* feedbackText_ = nullptr;
   wxStaticBitmap* feedbackIcon_ = nullptr;
   wxStaticBitmap* intercomImage_ = nullptr;

@@ -25,7 +25,6 @@
 #include "infomessage/info_message_manager.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
-#include "sip_manager/session.h"
 
 namespace gui {
 
@@ -69,12 +68,7 @@ void LocalCallListItem::BuildInfoMessageLine() {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnInfoSendEMailBtn, this, IdInfoMail);
 }
 
-std::string LocalCallListItem::GetInitialTargetUserId() const {
-  const boost::shared_ptr<mdl::Session> session = channel_ ? channel_->GetSession() : nullptr;
-  return session ? session->GetOriginalTargetUser() : std::string();
-}
-
-void LocalCallListItem::UpdateCallInformation() {
+void LocalCallListItem::UpdateMetaInformation() {
   const CallRowServices services = GetCallRowServices();
   const std::vector<mdl::DiversionInfo> diversions = channel_->GetDiversionInfo();
   const bool messages =
@@ -90,6 +84,8 @@ void LocalCallListItem::UpdateCallInformation() {
     const auto contact = channel_->GetContact();
     if (contact && contact->GetSecondaryRemoteId(secondary)) {
       meta(InfoTr("Transferred by: ") + (secondary.IsAnonymous() ? InfoTr("Anonymous") : secondary.ToString()));
+    } else if (!initialTargetName_.empty() && targetLayout_ && showTargetSetting_) {
+      meta(InfoTr("Target User: ") + initialTargetName_);
     } else {
       meta(std::wstring());
     }
@@ -122,7 +118,9 @@ boost::shared_ptr<mdl::IndividualContact> LocalCallListItem::GetInfoMessageConta
     return boost::make_shared<mdl::IndividualContact>(account, party, mdl::RemoteId(party, false));
   }
   // The user the call was meant for, named as the diverter was.
-  std::string address = target.rfind("sip:", 0) == 0 ? target : "sip:" + target;
+  // A full address (a display name in quotes, the address in brackets)
+  // reads as it stands; a bare user takes the diverter's host.
+  std::string address = target.find('<') != std::string::npos || target.rfind("sip:", 0) == 0 ? target : "sip:" + target;
   if (address.find('@') == std::string::npos) address += "@" + party.uri().host().str();
   try {
     const resip::NameAddr user{resip::Data(address)};

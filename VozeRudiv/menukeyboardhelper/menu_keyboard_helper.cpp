@@ -182,11 +182,11 @@ void MenuKeyboardHelper::HandleConsultativeTransfer() {
 }
 
 bool MenuKeyboardHelper::TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
-                                             const mdl::RemoteId& target) {
+                                             const mdl::RemoteId& target, bool toVoicemail) {
   auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
   if (!call) return false;
-  const bool handed = view ? TransferBlind(*view, *call, target, false, false)
-                           : call->TransferTo(target, false, false, true, true, false) !=
+  const bool handed = view ? TransferBlind(*view, *call, target, false, toVoicemail)
+                           : call->TransferTo(target, false, toVoicemail, true, true, false) !=
                                  mdl::ICallControl::OperationNotPossible;
   if (handed) transfers->SetTransferInProgress();
   return handed;

@@ -61,9 +61,10 @@ class MenuKeyboardHelper {
   // The call waiting for a transfer target (the application state's) goes
   // to `target` blind, the way `view` transfers (without a view: held and
   // kept until the final report), and the transfer is marked under way.
-  // False when no call waits or it refused.
+  // False when no call waits or it refused. `toVoicemail`: to the target's
+  // voicemail.
   static bool TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
-                                  const mdl::RemoteId& target);
+                                  const mdl::RemoteId& target, bool toVoicemail = false);
 
  private:
   AbstractView* view_;

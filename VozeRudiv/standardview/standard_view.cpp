@@ -53,6 +53,7 @@ void StandardView::ConstructCallWindow() {
   if (mdl::ISettingsManager* settings = Services().settings) {
     tabs.calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
   }
+  UseServerFeatures(tabs.calls, Services().account);
   tabs.ctiCalls = Services().ctiCalls;
   tabs.appState = viewServices_.appState;
   tabs.history = HistoryServicesFor(Services(), this);
@@ -61,6 +62,7 @@ void StandardView::ConstructCallWindow() {
   tabs.contacts.appState = viewServices_.appState;
   tabs.contacts.openChat = viewServices_.openChat;
   tabs.contacts.smsFrames = viewServices_.smsFrames;
+  tabs.contacts.infoMessages = viewServices_.infoMessages;
   tabs.widgetTabs = viewServices_.widgetTabs;
   tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
   SetDestroyOnClose(true);

@@ -59,6 +59,9 @@
 #include "collaboration/collab_events.h"
 #include "collaboration/widget_page.h"
 #include "webengine/page_scripts.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/contact/list_contact.h"
+#include "engine/webquery/contact_lookup.h"
 
 namespace gui {
 
@@ -123,6 +126,9 @@ StandardView2::ViewLayout StandardView2::LayoutOfView(const std::wstring& view) 
 
 void StandardView2::Construct() {
   BLOG_INFO(brisol::log_channel::gui) << L"Construct Standardview2";
+  // The organisations of the collaboration service, for the contacts'
+  // conversations there.
+  moxtraDetails_.Init();
   CreateMenuBar();
   if (Services().branding && Services().branding->GetString(L"general/show-tool-bar", L"false") == L"true") {
     CreateToolBar(wxTB_DEFAULT_STYLE, wxID_ANY, "toolbar");
@@ -582,6 +588,7 @@ void StandardView2::AddContactsTab() {
   contacts.appState = viewServices_.appState;
   contacts.openChat = viewServices_.openChat;
   contacts.smsFrames = viewServices_.smsFrames;
+  contacts.infoMessages = viewServices_.infoMessages;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }
@@ -603,6 +610,7 @@ void StandardView2::AddCallsTab() {
     if (mdl::ISettingsManager* settings = Services().settings) {
       calls.callControlEnabled = [settings] { return settings::IsCallControlEnabled(*settings); };
     }
+    UseServerFeatures(calls, Services().account);
     callListWindow_ = new CallListWindow(this, calls, tabControl_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                                          "CallListWindow");
   }
@@ -817,6 +825,29 @@ void StandardView2::ShowMoxtraRudove(const std::wstring& script) {
   if (!script.empty()) page->RunScript(script);
   tabControl_->SelectTab(TabRudove, true);
   Layout();
+}
+
+bool StandardView2::ShowMoxtraCollaboration(mdl::ListContact& contact) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show contact in Rudove tab";
+  auto* page = dynamic_cast<IWidgetPage*>(rudoveWidgetPanel_);
+  if (!page) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"ShowMoxtraCollaboration called when we dont have the widget";
+    return false;
+  }
+  std::wstring address = mdl::UserIdOf(contact);
+  if (address.empty()) address = contact.GetAddress();
+  const std::size_t at = address.find(L'@');
+  const std::wstring domain = at == std::wstring::npos ? std::wstring() : address.substr(at + 1);
+  const std::wstring organisation = domain.empty() ? std::wstring() : moxtraDetails_.GetOrgidForDomain(domain);
+  // The address and the organisation are outside text: string literals
+  // they cannot leave.
+  std::wstring script = L"showOrCreateBinder(" + pagescripts::JsonString(address);
+  if (!organisation.empty()) script += L", " + pagescripts::JsonString(organisation);
+  script += L")";
+  page->RunScript(script);
+  tabControl_->SelectTab(TabRudove, true);
+  Layout();
+  return true;
 }
 
 void StandardView2::DoHandleUserAccountEvent(const mdl::UserAccountEventPtr& event) {

@@ -8,6 +8,7 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "callservices/moxtra_details.h"
 #include "frame/abstract_view.h"
 #include "history/history_services.h"
 #include "standardview/standard_view_services.h"
@@ -68,7 +69,7 @@ class StandardView2 : public AbstractView {
 
   // The view id under which the layout is stored ("/view/<id>/...").
   std::wstring GetViewName() const override;
-  bool IsAttendantLayout() const { return layout_ == LayoutAttendant; }
+  bool IsAttendantLayout() const override { return layout_ == LayoutAttendant; }
   bool IsRazeverIdiravuriLayout() const override { return layout_ == LayoutRazeverIdiravuri; }
   void ClearDialText();
   void SetDialText(const std::wstring& text) override;
@@ -98,6 +99,11 @@ class StandardView2 : public AbstractView {
   void OnShowStream(wxCommandEvent& event);
   void RunRudoveScript(const std::wstring& script) override;
   void ShowMoxtraRudove(const std::wstring& script);
+  // "showOrCreateBinder" of the contact's address (and the organisation of
+  // its domain, when the collaboration service links one) in the Rudove
+  // tab, brought forward.
+  bool ShowMoxtraCollaboration(mdl::ListContact& contact) override;
+  MoxtraDetails& GetMoxtraDetails() { return moxtraDetails_; }
 
   // Calls a number or address as typed: true when a call was placed.
   bool Dial(const std::wstring& text);
@@ -203,6 +209,8 @@ class StandardView2 : public AbstractView {
   CommHistoryPanel* commHistoryPanel_ = nullptr;
   VoicemailPanel* voicemailPanel_ = nullptr;
   wxWindow* rudoveWidgetPanel_ = nullptr;
+  // The collaboration organisations of the contacts' domains.
+  MoxtraDetails moxtraDetails_;
   wxWindow* paWidgetPanel_ = nullptr;
   std::vector<int> widgetTabIds_;
   int resellerTabId_ = -1;

@@ -16,6 +16,7 @@ class ISoundSettings;
 namespace gui {
 
 class ISmsFrameManager;
+class InfoMessageManager;
 class TabControl;
 class WidgetTabManager;
 
@@ -65,6 +66,8 @@ struct StandardViewServices {
   std::function<void(mdl::Contact&)> openChat;
   // The program's SMS windows; empty: no SMS from the contact list.
   std::function<ISmsFrameManager*()> smsFrames;
+  // The messages about a call; empty: the contact rows offer none.
+  std::function<InfoMessageManager*()> infoMessages;
   // The attendant page address of the command line ("paurl").
   std::wstring attendantPageUrl;
 };

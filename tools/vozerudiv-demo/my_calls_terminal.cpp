@@ -159,6 +159,7 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
   // Calls the server places from one of the user's devices.
   auto* placing = dynamic_cast<mdl::MyCallsManager*>(calls);
   std::vector<mdl::IHttpCallChannel::Ptr> placed;
+  std::vector<mdl::IHttpCallChannel::Ptr> ending;
   std::vector<mdl::ILocalCallChannel::ChannelSignal::Connection> placedConnections;
   const auto place = [&](const std::string& number, const std::string& device) {
     const resip::NameAddr address(resip::Data("sip:" + number + "@" + brisol::WideToUtf8(domain)));
@@ -213,8 +214,11 @@ bool MyCallsOnTerminal(mdl::IUserAccount& account, const bool& interrupted) {
             if (placed.empty()) {
               std::cout << "no server call to hang up" << std::endl;
             } else {
-              placed.back()->HangupClick();
+              // Kept until it has gone: its end may come after its dialog's,
+              // which took it out of the manager's list.
+              ending.push_back(placed.back());
               placed.pop_back();
+              ending.back()->HangupClick();
             }
           } else if ((command == "diversion" || command == "divert") && !diversion) {
             std::cout << "this account has no diversion" << std::endl;

@@ -151,6 +151,9 @@ int SignInFromCommandLine(int argc, char** argv) {
       batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(options["--password"]));
     }
     if (allowHttp) batch.SetString(L"/debug/allow-http", L"1");
+    // The calls the server places are bound to their dialogs, and so shown
+    // following them, only under call control.
+    if (myCalls) batch.SetString(L"/general/enable-call-control", L"1");
   }
 
   const auto engine = boost::make_shared<mdl::Engine>(settings);

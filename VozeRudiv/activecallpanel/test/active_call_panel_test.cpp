@@ -166,7 +166,7 @@ TEST_F(ActiveCallPanelTest, AHeldCallIsResumedFromTheMenuAndTheButton) {
   ASSERT_EQ(menu.size(), 3u);
   EXPECT_EQ(menu[1].text, L"Resume");
   EXPECT_TRUE(menu[1].enabled);
-  EXPECT_FALSE(menu[2].enabled) << "no park service";
+  EXPECT_FALSE(menu[2].enabled) << "the call cannot be parked";
   panel.OnCallOptionsMenu(1, menu[1].text);
   EXPECT_EQ(held->actions, std::vector<std::wstring>{L"UnholdClick"});
 
@@ -179,6 +179,53 @@ TEST_F(ActiveCallPanelTest, AHeldCallIsResumedFromTheMenuAndTheButton) {
   panel.OnMenuCallHandling(gui::MenuCallOperation::Hangup);
   EXPECT_EQ(held->actions.back(), L"HangupClick");
   testsupport::gui::SaveScreenshot(*frame_, "active-call-panel-held");
+}
+
+// The text the call came with shows on its line; the menu records and
+// parks the call as far as the call allows.
+TEST_F(ActiveCallPanelTest, TheCallsInformationShowsAndTheMenuParksAndRecordsIt) {
+  struct Case {
+    const char* name;
+    State state;
+    bool park;
+    std::int32_t recordState;
+    std::int32_t availability;
+    bool parkEnabled, recordEnabled;
+    const wchar_t* recordAction;
+  };
+  const Case cases[] = {
+      {"connected", State::StateConnected, true, 0, 1, true, true, L"RequestRecording:1"},
+      {"recording", State::StateConnected, false, 3, 1, false, true, L"RequestRecording:0"},
+      {"recording starts", State::StateConnected, true, 2, 1, true, false, nullptr},
+      {"far end refuses recording", State::StateConnected, true, 0, 2, true, false, nullptr},
+      {"held", State::StateOnHold, true, 0, 1, true, false, nullptr},
+  };
+  gui::ActiveCallPanel& panel = Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto call = MakeCall(L"Carol", L"200", c.state, L"Connected");
+    call->callInformation = L"Order 77, delivery date";
+    call->parkState = c.park;
+    call->recordState = c.recordState;
+    call->recordingAvailability = c.availability;
+    calls_.Add(call);
+    PumpIdle();
+    EXPECT_EQ(panel.GetInfoText()->GetLabel(), "Call information: Order 77, delivery date");
+    EXPECT_TRUE(panel.GetInfoText()->IsShownOnScreen());
+    const auto menu = panel.GetCallOptionsMenu();
+    EXPECT_EQ(menu[0].enabled, c.recordEnabled);
+    EXPECT_EQ(menu[2].enabled, c.parkEnabled);
+    call->actions.clear();
+    // What the user can pick: the enabled entries.
+    if (menu[0].enabled) panel.OnCallOptionsMenu(0, menu[0].text);
+    if (menu[2].enabled) panel.OnCallOptionsMenu(2, menu[2].text);
+    std::vector<std::wstring> wanted;
+    if (c.recordAction) wanted.push_back(c.recordAction);
+    if (c.parkEnabled) wanted.push_back(L"ParkClick");
+    EXPECT_EQ(call->actions, wanted);
+    if (c.parkEnabled && c.recordEnabled) testsupport::gui::SaveScreenshot(*frame_, "active-call-panel-information");
+    calls_.Remove(call);
+  }
 }
 
 TEST_F(ActiveCallPanelTest, WithoutCallsThePanelIsEmpty) {

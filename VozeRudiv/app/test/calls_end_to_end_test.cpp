@@ -571,4 +571,31 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 
+// In the attendant's layout a ringing call shows the Subject it came with
+// and the details of the colleague it was first meant for, from the
+// server's directory (the fake server's vCard).
+class AttendantCallDetails : public CallsEndToEnd {
+ protected:
+  AttendantCallDetails() {
+    extraSettings = {{L"/general/view", L"Attendant"}};
+    server.SetState(R"({"contacts": {"directory": {"size": 2, "named": [["dave", "Dave Target"]]}}})");
+  }
+};
+
+TEST_F(AttendantCallDetails, ARingingCallShowsItsSubjectAndWhomItWasFirstMeantFor) {
+  sipfixture::SippPeer caller("uac_call_with_details_declined.xml",
+                              {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("TargetInfoPanel initialized for Dave Target/dave@127.0.0.1"); }))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle VCard Get Finished. Result=200"); })) << session.Log();
+  EXPECT_EQ(server.RequestsTo("/api/contacts/info/127.0.0.1/dave@127.0.0.1/vcard").size(), 1u);
+  // The row is drawn a moment after the vCard came.
+  std::this_thread::sleep_for(500ms);
+  Screenshot("attendant-e2e-call-details");
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
+}
+
 }  // namespace

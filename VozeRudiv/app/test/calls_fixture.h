@@ -70,7 +70,7 @@ class CallsEndToEnd : public ::testing::Test {
         configurationSettings +
         "</configuration-settings><security-settings><srtp-support>off</srtp-support></security-settings></user-info>";
     server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                    "}}");
+                    "}" + extraState + "}");
     // Activated before: the program signs in without asking.
     session.Store({{L"/general/first-time", L"0"},
                    {L"/general/answer-with-enter", L"1"},
@@ -155,6 +155,8 @@ class CallsEndToEnd : public ::testing::Test {
   std::string userSettings;
   // More of its configuration settings (views, addresses).
   std::string configurationSettings;
+  // More of the fake server's state (", \"contacts\": {...}").
+  std::string extraState;
   // Settings the program starts with besides the fixture's own.
   std::vector<std::pair<std::wstring, std::wstring>> extraSettings;
 };

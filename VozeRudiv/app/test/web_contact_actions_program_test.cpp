@@ -1,6 +1,8 @@
 // A local script's contact queries open the program's own windows: "chat"
-// the conversation with the contact, "sms" its SMS window, as the contact
-// list's buttons do; what has no window yet is refused, not faked.
+// the conversation with the contact (the chat window, as the program has
+// no collaboration tab here), "sms" its SMS window, as the contact list's
+// buttons do, and an SMS about a call the message from the user's
+// template; what the program cannot do is refused, not faked.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "calls_fixture.h"
+#include "sipp_peer.h"
 #include "support/free_port.h"
 
 namespace {
@@ -21,7 +24,12 @@ struct Answer {
 
 class WebContactActionsProgramTest : public CallsEndToEnd {
  protected:
-  WebContactActionsProgramTest() { extraSettings = {{L"/webserver/port", std::to_wstring(testsupport::FreeTcpPort())}}; }
+  WebContactActionsProgramTest() {
+    extraSettings = {{L"/webserver/port", std::to_wstring(testsupport::FreeTcpPort())}};
+    configurationSettings = "<send-sms-url>" + server.Url("/api/sms/send") + "</send-sms-url>";
+    // The directory knows bob, whom a message about a call goes to.
+    extraState = R"(, "contacts": {"directory": {"size": 5, "domain": "127.0.0.1", "named": [["bob", "Bob Builder"]]}})";
+  }
 
   // The port the program's web server took, from its log.
   int Port() {
@@ -47,10 +55,29 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
     return painted;
   }
 
+  // The SMS window the program opened, shown and painted, saved as `name`.
+  ::testing::AssertionResult SmsWindowShown(const std::string& name) {
+    X11Window smsWindow;
+    const bool found = WaitFor(
+        [&] {
+          return smsWindow.FindOf(program->Pid(), window.Id()) &&
+                 smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
+        },
+        30s);
+    if (!found) return ::testing::AssertionFailure() << "no SMS window\n" << session.Log();
+    if (!WaitFor([&] { return Painted(smsWindow); }, 30s)) return ::testing::AssertionFailure() << "not painted";
+    const XWindowAttributes area = smsWindow.Area();
+    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    return ::testing::AssertionSuccess();
+  }
+
   Answer Contact(const std::string& event) {
+    return Query("{\"eventType\": \"contactAPI\", \"event\": " + event + "}");
+  }
+  Answer Query(const std::string& document) {
     const std::string command = "curl -s --max-time 20 -o - -w '\\n%{http_code}' -H 'Content-Type: application/json' "
-                                "--data-binary '{\"eventType\": \"contactAPI\", \"event\": " +
-                                event + "}' http://127.0.0.1:" + std::to_string(Port()) + "/api/query";
+                                "--data-binary '" +
+                                document + "' http://127.0.0.1:" + std::to_string(Port()) + "/api/query";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -80,17 +107,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
 
   const Answer sms = Contact(R"({"action": "sms", "contact": "sip:dave@127.0.0.1"})");
   EXPECT_EQ(sms.status, "200") << sms.body;
-  X11Window smsWindow;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return smsWindow.FindOf(program->Pid(), window.Id()) &&
-               smsWindow.TitleOf(smsWindow.Id()).rfind("SMS", 0) == 0;
-      },
-      30s))
-      << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return Painted(smsWindow); }, 30s));
-  const XWindowAttributes smsArea = smsWindow.Area();
-  testsupport::gui::SaveScreenArea(smsArea.x, smsArea.y, smsArea.width, smsArea.height, "web-api-sms-window");
+  ASSERT_TRUE(SmsWindowShown("web-api-sms-window"));
 
   // Refused with the reason, nothing opened.
   struct Row {
@@ -113,6 +130,39 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
     EXPECT_EQ(answer.status, "400") << row.event;
     EXPECT_NE(answer.body.find(row.body), std::string::npos) << row.event << ": " << answer.body;
   }
+}
+
+// An SMS about a ringing call, asked for by a script: the window of the
+// colleague the message goes to, with the user's template filled in from
+// the call (the screenshot shows it); the script learns nothing more.
+TEST_F(WebContactActionsProgramTest, AScriptSendsAnSmsAboutARingingCall) {
+  ASSERT_TRUE(WaitFor([&] { return Port() != 0; }, 30s)) << session.Log();
+  sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
+  static const std::regex kCallId("\"callId\": \"([^\"]+)\"");
+  std::smatch found;
+  std::string calls;
+  ASSERT_TRUE(WaitFor([&] {
+    calls = Query(R"({"eventType": "callAPI", "requestType": "Get", "event": {}})").body;
+    return std::regex_search(calls, found, kCallId);
+  })) << calls;
+  const std::string callId = found[1];
+
+  const Answer unknownCall = Contact(R"({"action": "sms", "contact": "bob@127.0.0.1", "callId": "no-such-call"})");
+  EXPECT_EQ(unknownCall.status, "400");
+  EXPECT_NE(unknownCall.body.find("Parameter call id is invalid"), std::string::npos) << unknownCall.body;
+
+  const Answer sms = Contact(R"({"action": "sms", "contact": "bob@127.0.0.1", "callId": ")" + callId + R"("})");
+  EXPECT_EQ(sms.status, "200") << sms.body;
+  ASSERT_TRUE(SmsWindowShown("web-api-sms-about-call"));
+  EXPECT_TRUE(session.Logged("Send SMS about call to bob@127.0.0.1 for call id: " + callId)) << session.Log();
+
+  // The call is declined from the script as well.
+  EXPECT_EQ(Query(R"({"eventType": "callAPI", "requestType": "Delete", "event": {"callId": ")" + callId + R"("}})")
+                .status,
+            "200");
+  ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
+  EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
 }
 
 }  // namespace

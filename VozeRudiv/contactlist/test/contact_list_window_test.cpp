@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/dnd.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "calendarpopup/calendar_popup_opener.h"
 #include "engine/exchange/exchange_settings.h"
 #include "contactlist/contact_card.h"
+#include "controls/drag_data_objects.h"
 #include "controls/link_button.h"
 #include "controls/text_edit_control.h"
 #include "controls/throbber_control.h"
@@ -50,6 +52,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "smsframe/sms_contact_list_item.h"
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
 #include "liveaid/live_aid_item.h"
@@ -63,6 +66,7 @@
 #include "smsframe/sms_frame_manager.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/queue_manager_double.h"
 #include "test_look.h"
 
@@ -208,12 +212,16 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.settings = settings_.get();
     services.callManager = &calls_;
     services.appState = &appState_;
+    services.localCalls = &localCalls_;
     services.timers = &timers_;
     services.openChat = [this](mdl::Contact& contact) { chats_.push_back(brisol::WideToUtf8(contact.GetDisplayName())); };
     gui::SmsServices sms;
     sms.settings = settings_.get();
     sms.smsManager = [this] { return account_->GetSmsManager(); };
     sms.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    sms.findContact = [this](const std::wstring& id) {
+      return gui::ContactListWindow::FindDraggedContact(*account_->GetContactListManager(), id);
+    };
     smsFrames_ = std::make_unique<gui::SmsFrameManager>(sms);
     services.smsFrames = [this]() -> gui::ISmsFrameManager* { return smsFrames_.get(); };
     services.openMail = [this](const std::wstring& addresses) { mails_.push_back(addresses); };
@@ -225,7 +233,6 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     };
     services.activityMenus = activityMenus_;
     services.infoMessages = [this] { return infoMessages_.get(); };
-    services.selectedCall = [this] { return selectedCall_; };
     services.queues = &queues_;
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
@@ -273,6 +280,16 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
         },
         20s);
   }
+  // bob's call, as kamailio tells of it (the dialog state it keeps).
+  auto PublishBobInACall() {
+    const auto call = resip::Contents::createContents(
+        resip::Mime("application", "dialog-info+xml"),
+        resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
+                    "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
+                    "<state>confirmed</state></dialog></dialog-info>"));
+    return colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+                                                 *call, L"dialog", 600, std::nullopt);
+  }
   gui::ContactsSeparatorItem* ServerHeading() const {
     return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
   }
@@ -286,6 +303,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   PresenceRig colleagues_{kamailio_};
   sipfixture::ListServerPeer lists_{ListServerConfiguration(), kamailio_.InternalPort()};
   DiallingCallManager calls_;
+  doubles::LocalCallManagerDouble localCalls_;
   mdl::AppStateManager appState_;
   std::vector<std::string> chats_;
   std::vector<std::wstring> mails_;
@@ -295,9 +313,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   boost::posix_time::ptime now_ = boost::posix_time::second_clock::universal_time();
   std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
-  // An attendant's messages about the call selected in the calls tab.
+  // An attendant's messages about the call in the calls tab.
   doubles::QueueManagerDouble queues_;
-  boost::shared_ptr<doubles::LocalCallChannelDouble> selectedCall_;
   std::unique_ptr<gui::InfoMessageManager> infoMessages_;
   std::vector<std::wstring> infoMails_;
   wxFrame* frame_ = nullptr;
@@ -332,14 +349,7 @@ TEST_F(ContactListWindowTest, RowsShowPresenceAndTheBusyLamp) {
 
   // bob's call, as kamailio tells of it: the busy lamp.
   ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
-  const auto call = resip::Contents::createContents(
-      resip::Mime("application", "dialog-info+xml"),
-      resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
-                  "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
-                  "<state>confirmed</state></dialog></dialog-info>"));
-  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
-                                                          colleagues_.Profile("bob"), *call, L"dialog", 600,
-                                                          std::nullopt);
+  const auto lamp = PublishBobInACall();
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetStatusIconName() == L"status_incall.png"; }, 20s))
       << lists_.Events();
   EXPECT_EQ(RowOf("Bob Sandbox")->GetBadge(), gui::kBadgeInCall);
@@ -389,7 +399,19 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->GetTransferButton()->IsShown(); }));
   Screenshot("contacts-transfer-waiting");
-  ClickOn(*RowOf("Carol")->GetTransferButton());
+  // With her record in, her numbers are offered: the first entry is carol.
+  gui::ContactListItem* carol = RowOf("Carol");
+  bool opened = false;
+  carol->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    event.Skip();
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] {
+      testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*carol->GetTransferButton());
   ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }));
   EXPECT_EQ(waiting->actions.front().rfind(L"TransferTo:carol@127.0.0.1", 0), 0u)
       << brisol::WideToUtf8(waiting->actions.front());
@@ -574,9 +596,9 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
 
-  // An attendant (logged in to an active attendant queue) with a call
-  // selected in the calls tab: bob's row offers an SMS and an e-mail about
-  // that call; carol's, whose presence takes no SMS, the e-mail only. The
+  // An attendant (logged in to an active attendant queue) with one call
+  // in the calls tab: bob's row offers an SMS and an e-mail about that
+  // call; carol's, whose presence takes no SMS, the e-mail only. The
   // e-mail goes to bob's record's address. Not an attendant: neither.
   // The SMS windows opened above would take the clicks meant for the list.
   smsFrames_->CloseEverySmsFrame();
@@ -593,8 +615,9 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   ASSERT_TRUE(PumpUntil([&] { return infoMessages_->IsApiAvailable(); }));
   settings_->SetString(L"/template/email/subject", L"$CALLINGNAME called");
   settings_->SetString(L"/template/email/message", L"For $RECIPIENTNAME");
-  selectedCall_ = boost::make_shared<doubles::LocalCallChannelDouble>();
-  selectedCall_->SetRemote(L"Dana Caller", L"+4930222");
+  const auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->SetRemote(L"Dana Caller", L"+4930222");
+  localCalls_.known = {call};
   const auto select = [&](const std::string& name) {
     ClickOn(*RowOf(name)->GetNameText());
     EXPECT_TRUE(PumpUntil([&] { return RowOf(name)->AreButtonsShown(); }));
@@ -620,9 +643,10 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   EXPECT_EQ(infoMails_[0], L"bob@brisol.example?subject=Dana%20Caller%20called&body=For%20Bob%20Sandbox");
   select("Carol");
   ASSERT_TRUE(WaitMoving([&] { return infoButtons("Carol") == std::make_pair(false, true); }));
-  selectedCall_.reset();
+  // Two calls, none selected: no call to tell about.
+  localCalls_.known.push_back(boost::make_shared<doubles::LocalCallChannelDouble>());
   select("Bob Sandbox");
-  EXPECT_EQ(infoButtons("Bob Sandbox"), std::make_pair(false, false)) << "no call selected";
+  EXPECT_EQ(infoButtons("Bob Sandbox"), std::make_pair(false, false)) << "no call to tell about";
 }
 
 // bob's presence as the server marks a personal favourite that may be
@@ -1009,6 +1033,299 @@ TEST_F(ContactListWindowTest, TheCalendarButtonShowsAComingMeetingAndOpensTheCal
         {L"bob@127.0.0.1", L"Bob", L"", L""}, found))) + (opener->GetPopup() ? " popup" : " none");
   }();
   testsupport::gui::SaveScreenshot(*RowOf("Bob Sandbox")->GetCalendarOpener()->GetPopup(), "contacts-calendar-popup");
+}
+
+
+// bob's presence with an intercom device beside the one he chats with.
+std::unique_ptr<mdl::PidfContents> IntercomDocument() {
+  auto document = ChattyDocument(L"available", L"");
+  mdl::PidfTuple intercom(L"2");
+  intercom.SetOpen(true);
+  intercom.SetContact(resip::Uri(resip::Data("sip:bob-desk@127.0.0.1;intercom=true")));
+  document->AddTuple(L"2", intercom);
+  return document;
+}
+
+// bob's presence names an intercom device: his row's intercom button calls
+// it, to be answered at once; carol, who names none, has no such button. The
+// dial buttons show the device calls are made with and follow a new choice.
+TEST_F(ContactListWindowTest, TheIntercomButtonCallsTheIntercomDeviceAndDialShowsTheDevice) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *IntercomDocument(), L"presence", 600,
+      std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->AreButtonsShown(); }));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  ASSERT_TRUE(bob->GetIntercomButton()->IsShownOnScreen());
+  EXPECT_EQ(bob->GetIntercomButton()->GetToolTipText(), "Start Intercom");
+  EXPECT_FALSE(RowOf("Carol")->GetIntercomButton()->IsShown());
+  EXPECT_EQ(bob->GetDialImage(), L"phone_small_n.png");
+  EXPECT_NE(bob->GetDialButton()->GetToolTipText().Find("(Call Using Vozerudiv)"), wxNOT_FOUND)
+      << bob->GetDialButton()->GetToolTipText();
+  Screenshot("contacts-row-intercom");
+
+  ClickOn(*bob->GetIntercomButton());
+  ASSERT_TRUE(PumpUntil([&] { return !localCalls_.outgoing.empty(); }));
+  ASSERT_EQ(localCalls_.outgoing.size(), 1u);
+  const std::string& intercom = localCalls_.outgoing.front();
+  EXPECT_NE(intercom.find("sip:bob-desk@127.0.0.1;intercom=true"), std::string::npos) << intercom;
+  EXPECT_NE(intercom.find("Bob Sandbox"), std::string::npos) << intercom;
+  EXPECT_EQ(intercom.substr(intercom.size() - 12), " auto-answer") << intercom;
+  EXPECT_TRUE(calls_.targets.empty());
+
+  // Calls made with the desk phone from now on: the dial buttons say so.
+  settings_->SetString(L"/advanced-call-options/answer-place-type", L"desktop");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetDialImage() == L"device_deskphone_shadow_n.png"; }))
+      << brisol::WideToUtf8(RowOf("Bob Sandbox")->GetDialImage());
+  EXPECT_EQ(RowOf("Carol")->GetDialImage(), L"device_deskphone_shadow_n.png");
+  EXPECT_NE(RowOf("Bob Sandbox")->GetDialButton()->GetToolTipText().Find("(Call Using Desktop phone)"), wxNOT_FOUND)
+      << RowOf("Bob Sandbox")->GetDialButton()->GetToolTipText();
+  Screenshot("contacts-dial-with-deskphone");
+}
+
+// The "Transfer to here" menu: the contact's own entry, the record's
+// numbers once each (mobile ones only for the user's own contacts), the
+// voicemail entry only when asked for.
+TEST(ContactListRules, TheTransferMenuListsEachNumberOnce) {
+  mdl::ContactInfo record;
+  record.preferredNumber = L"100";
+  record.workNumbers = {{L"100", L"work"}, {L"200", L"work"}};
+  record.homeNumbers = {{L"300", L"home"}};
+  record.mobileNumbers = {{L"400", L"mobile"}};
+  record.otherNumbers = {{L"500", L"other"}, {L"300", L"other"}};
+  using Entry = rules::TransferEntry;
+  struct Case {
+    const char* what;
+    std::wstring own;
+    const mdl::ContactInfo* record;
+    bool mobile;
+    std::wstring voicemail;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"no record: the contact itself", L"bob@127.0.0.1", nullptr, false, L"",
+       {{1001, L"bob@127.0.0.1 (Preferred)", L"bob@127.0.0.1"}}},
+      {"the record's numbers, the preferred first", L"bob@127.0.0.1", &record, false, L"",
+       {{1001, L"bob@127.0.0.1 (Preferred)", L"bob@127.0.0.1"},
+        {1002, L"100", L"100"},
+        {1003, L"200", L"200"},
+        {1004, L"300", L"300"},
+        {1005, L"500", L"500"}}},
+      {"the own number is not repeated; mobiles of a personal contact", L"200", &record, true, L"To voicemail",
+       {{1001, L"200 (Preferred)", L"200"},
+        {1002, L"100", L"100"},
+        {1003, L"300", L"300"},
+        {1004, L"400", L"400"},
+        {1005, L"500", L"500"},
+        {1000, L"To voicemail", L""}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rules::TransferMenuEntries(c.own, c.record, c.mobile, L" (Preferred)", c.voicemail), c.entries) << c.what;
+  }
+  // Twenty numbers at most: the ids up to 1021.
+  mdl::ContactInfo many;
+  for (int i = 0; i < 30; ++i) many.otherNumbers.push_back({std::to_wstring(1000 + i), L"other"});
+  const auto entries = rules::TransferMenuEntries(L"", &many, false, L" (Preferred)", L"");
+  ASSERT_EQ(entries.size(), 20u);
+  EXPECT_EQ(entries.back().id, rules::kLastTransferNumberId);
+  EXPECT_FALSE(rules::HasVoicemail(L"internal"));
+  EXPECT_FALSE(rules::HasVoicemail(L"fnr"));
+  EXPECT_TRUE(rules::HasVoicemail(L"127.0.0.1"));
+}
+
+// A call waits for its target: bob's "Transfer to here" (his record known)
+// opens the menu of his numbers, and the one picked gets the call; a call
+// that came as a camp-on is placed on bob's queue instead once he is in a
+// call, by the button that then stands in for the transfer.
+TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContactTakesACampOn) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L""),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+  // Opened, his record comes.
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsSelected(); }));
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  const auto bobContact = list_->GetShownContacts().at(0);
+  ASSERT_TRUE(WaitMoving([&] { return list_->TransferEntries(*bobContact).size() > 1; }));
+  const auto entries = list_->TransferEntries(*bobContact);
+  EXPECT_EQ(entries.front().id, rules::kTransferToPreferredId);
+  EXPECT_EQ(entries.at(1).label, L"+46 10 100 00 00");
+
+  auto waiting = boost::make_shared<CallChannel>();
+  ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetTransferButton()->IsShownOnScreen(); }));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_FALSE(bob->GetCampOnButton()->IsShown());
+  std::vector<std::string> shown;
+  bool opened = false;
+  bob->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (opened || !event.GetMenu()) return;
+    opened = true;
+    for (const wxMenuItem* item : event.GetMenu()->GetMenuItems()) shown.push_back(item->GetItemLabelText().utf8_string());
+    wxTheApp->CallAfter([] {
+      // The second entry: bob's first number.
+      for (int i = 0; i < 2; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*bob->GetTransferButton());
+  ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }, 20s));
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.at(1), "+46 10 100 00 00");
+  EXPECT_EQ(waiting->actions.front().rfind(L"TransferTo:+46101000000", 0), 0u)
+      << brisol::WideToUtf8(waiting->actions.front());
+  appState_.SetTransferFinished();
+
+  // A call that came as a camp-on, while bob is in a call.
+  auto campOn = boost::make_shared<CallChannel>();
+  campOn->campOnCall = true;
+  ASSERT_TRUE(appState_.SetTransferStarted(campOn.get()));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetTransferButton()->IsShown(); }));
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetCampOnButton()->IsShown());
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
+  const auto lamp = PublishBobInACall();
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetCampOnButton()->IsShownOnScreen(); }, 20s))
+      << lists_.Events();
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetTransferButton()->IsShown());
+  // carol, not in a call, still takes a transfer.
+  EXPECT_TRUE(RowOf("Carol")->GetTransferButton()->IsShown());
+  Screenshot("contacts-camp-on");
+  ClickOn(*RowOf("Bob Sandbox")->GetCampOnButton());
+  ASSERT_TRUE(PumpUntil([&] { return !campOn->actions.empty(); }));
+  EXPECT_EQ(campOn->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
+  EXPECT_EQ(appState_.GetTransferChannel(), nullptr);
+}
+
+// The attendant's keys move the focus through the contacts, past the
+// headings, and start at the first contact when none has it.
+TEST_F(ContactListWindowTest, TheAttendantKeysMoveThroughTheContacts) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  const auto focused = [&] {
+    const auto contact = list_->GetFocusedContact();
+    return contact ? brisol::WideToUtf8(contact->GetDisplayName()) : std::string("(none)");
+  };
+  struct Step {
+    gui::MenuAttendantOperation key;
+    std::string focused;
+  };
+  using Key = gui::MenuAttendantOperation;
+  for (const Step& step : std::vector<Step>{{Key::ContactsUp, "Bob Sandbox"},
+                                            {Key::ContactsDown, "Carol"},
+                                            {Key::ContactsDown, "Carol"},
+                                            {Key::ContactsUp, "Bob Sandbox"},
+                                            {Key::ContactsUp, "Bob Sandbox"},
+                                            {Key::CallsDown, "Bob Sandbox"}}) {
+    list_->OnAttendantOperation(step.key);
+    EXPECT_TRUE(PumpUntil([&] { return focused() == step.focused; })) << focused();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox") && RowOf("Bob Sandbox")->HasFocus(); }));
+}
+
+// A window that drags a call of this device, as a call row does.
+class CallSource : public wxWindow {
+ public:
+  CallSource(wxWindow* parent, std::wstring callId)
+      : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(160, 60)), callId_(std::move(callId)) {
+    SetBackgroundColour(wxColour(220, 235, 250));
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+      pressed_ = true;
+      event.Skip();
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+      event.Skip();
+      if (!pressed_ || !event.LeftIsDown()) return;
+      pressed_ = false;
+      gui::TransferDataObject data(callId_);
+      wxDropSource source(data, this);
+      dragging = true;
+      source.DoDragDrop(wxDrag_DefaultMove);
+      dragging = false;
+    });
+  }
+  bool dragging = false;
+
+ private:
+  std::wstring callId_;
+  bool pressed_ = false;
+};
+
+// A call dragged onto bob's row is handed to him (blind) with a notice; one
+// that came as a camp-on is placed on his queue while he is in a call; an
+// ended call is not. bob's row dragged into an SMS window makes him one of
+// its recipients.
+TEST_F(ContactListWindowTest, ACallDroppedOnARowGoesToTheContactAndARowDroppedOnAnSmsWindowIsARecipient) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  auto call = boost::make_shared<CallChannel>();
+  call->id = L"call-7";
+  call->SetRemote(L"Anna Berg", L"anna@example.com");
+  call->Move(mdl::ILocalCallChannel::StateConnected, L"Connected");
+  localCalls_.known = {call};
+  auto* calls = new wxFrame(nullptr, wxID_ANY, "Calls", wxPoint(510, 30), wxSize(200, 120));
+  auto* source = new CallSource(calls, L"call-7");
+  calls->SetSizer(new wxBoxSizer(wxVERTICAL));
+  calls->GetSizer()->Add(source, 1, wxEXPAND);
+  calls->Layout();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*calls));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  const wxPoint from = source->GetScreenRect().GetPosition() + wxPoint(40, 30);
+  const wxPoint onto = bob->GetNameText()->GetScreenRect().GetPosition() + wxPoint(10, 5);
+  EXPECT_TRUE(testsupport::gui::DragPointer(from, onto, testsupport::gui::ScreenScale(*source),
+                                            [source] { return source->dragging; }));
+  ASSERT_TRUE(PumpUntil([&] { return !call->actions.empty(); }));
+  EXPECT_EQ(call->actions.front().rfind(L"TransferTo:bob@127.0.0.1:", 0), 0u)
+      << brisol::WideToUtf8(call->actions.front());
+  EXPECT_TRUE(HasNotice(L"Blind transfer: Anna Berg to Bob Sandbox")) << ::testing::PrintToString(Notices());
+  calls->Destroy();
+
+  // Through the drop's own entry: a camp-on call at a busy bob, an ended call.
+  const auto bobContact = list_->GetShownContacts().at(0);
+  call->actions.clear();
+  call->campOnCall = true;
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("subscribe dialog alice-contacts"); }, 20s)) << lists_.Events();
+  const auto lamp = PublishBobInACall();
+  ASSERT_TRUE(PumpUntil([&] { return bobContact->HasActiveDialogs(); }, 20s)) << lists_.Events();
+  EXPECT_TRUE(list_->TakeDroppedCall(*bobContact, L"call-7"));
+  EXPECT_EQ(call->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
+  call->actions.clear();
+  call->Move(mdl::ILocalCallChannel::StateTerminated, L"Ended");
+  EXPECT_FALSE(list_->TakeDroppedCall(*bobContact, L"call-7"));
+  EXPECT_FALSE(list_->TakeDroppedCall(*bobContact, L"no-such-call"));
+  EXPECT_TRUE(call->actions.empty());
+
+  // bob's row into an SMS window that has no recipient yet.
+  smsFrames_->OpenSmsGroupFrame({});
+  gui::SmsFrame* window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* sms = dynamic_cast<gui::SmsFrame*>(top)) window = sms;
+    }
+    return window && window->IsShownOnScreen();
+  }));
+  window->Move(510, 30);
+  ASSERT_TRUE(PumpUntil([&] { return window->GetPosition() == wxPoint(510, 30); }));
+  EXPECT_TRUE(window->GetRows().empty());
+  bob = RowOf("Bob Sandbox");
+  const wxPoint name = bob->GetNameText()->GetScreenRect().GetPosition() + wxPoint(10, 5);
+  const wxPoint into = window->GetScreenRect().GetPosition() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2);
+  EXPECT_TRUE(testsupport::gui::DragPointer(name, into, testsupport::gui::ScreenScale(*bob), {}));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetRows().size() == 1; }));
+  EXPECT_EQ(window->GetTitle(), "SMS Bob Sandbox");
+  EXPECT_NE(window->GetRows().front()->GetRowText().find(L"Bob Sandbox"), std::wstring::npos);
+  testsupport::gui::SaveScreenshot(*window, "contacts-dragged-into-sms");
+  // Not a click: bob's row was neither opened nor selected by the drag.
+  EXPECT_FALSE(RowOf("Bob Sandbox")->IsExpanded());
 }
 
 }  // namespace contact_list_window_test

@@ -200,7 +200,7 @@ TEST_F(LauncherTest, TheCallsSubjectReachesTheApplication) {
   const auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
   call->incoming = true;
   call->SetRemote(L"Anna Berg", L"+4681234");
-  call->metaText = L"Order 4711 & more";
+  call->callInformation = L"Order 4711 & more";
   ASSERT_TRUE(launcher->LaunchApplication(L"CRM", call));
   ASSERT_TRUE(WaitForLaunches(1));
   EXPECT_EQ(Desktop().Launches()[0], (std::vector<std::string>{"vrcrm:find?n=%2B4681234&about=Order%204711%20%26%20more"}));

@@ -44,6 +44,7 @@
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
 #include "engine/app_state_manager.h"
+#include "engine/media/test/memory_settings.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/rest_account_double.h"
@@ -180,6 +181,7 @@ class HistoryWindowTest : public ::testing::Test {
     services.localCalls = &calls;
     services.timers = &clock;
     services.appState = &transfers;
+    services.settings = &settings;
     services.openFile = [this](const std::wstring& path) { opened.push_back(path); };
     return services;
   }
@@ -236,6 +238,7 @@ class HistoryWindowTest : public ::testing::Test {
   historytest::DialDouble dial;
   doubles::LocalCallManagerDouble calls;
   mdl::AppStateManager transfers;
+  mediatest::MemorySettings settings;
   std::vector<std::wstring> opened;
   wxFrame* frame = nullptr;
 };
@@ -486,6 +489,64 @@ TEST_F(HistoryWindowTest, TransferToHereHandsTheWaitingCallToTheRowsParty) {
   EXPECT_NE(call.actions.front().find(L"bob@127.0.0.1"), std::wstring::npos) << call.actions.front();
   transfers.SetTransferFinished();
   ASSERT_TRUE(Until([&] { return !RowOf(list, 2).GetTransferButton()->IsShownOnScreen(); }));
+}
+
+// The dial buttons show the device calls are made with: the answer place
+// chosen, and a new choice at once, on every row in view.
+TEST_F(HistoryWindowTest, TheDialButtonsShowTheDeviceCallsAreMadeWith) {
+  auto& panel = Show(new gui::CommHistoryPanel(frame, Services()));
+  gui::CommHistoryListWindow& list = *panel.GetListWindow();
+  ASSERT_TRUE(Until([&] { return Names(list).size() == 3; }));
+  struct Case {
+    const wchar_t* place;
+    const char* picture;
+    const char* tip;
+  };
+  for (const Case& c : {Case{L"soft", "phone_small_n.png", "Call Using Vozerudiv"},
+                        Case{L"mobile", "device_mobile_shadow_n.png", "Call Using Mobile Phone"},
+                        Case{L"desktop", "device_deskphone_shadow_n.png", "Call Using Desktop phone"},
+                        Case{L"no such place", "phone_small_n.png", "Call Using Vozerudiv"}}) {
+    settings.SetString(L"/advanced-call-options/answer-place-type", c.place);
+    for (std::int64_t id : {1, 2}) {
+      EXPECT_TRUE(Until([&] { return RowOf(list, id).GetDialImage() == brisol::Utf8ToWide(c.picture); }))
+          << c.picture << " " << brisol::WideToUtf8(RowOf(list, id).GetDialImage());
+      EXPECT_EQ(RowOf(list, id).GetDialButton()->GetToolTipText(), c.tip);
+    }
+    if (std::wstring(c.place) == L"desktop") testsupport::gui::SaveScreenshot(*frame, "history-dial-with-deskphone");
+  }
+}
+
+// A call row dragged onto an event of the Log is handed blind to its party,
+// with a notice; an event without a party takes no drop, an ended call is
+// not handed on. (The drop's own entry: the drag itself is the call row's,
+// tested with the real pointer there and in the contact list.)
+TEST_F(HistoryWindowTest, ACallDroppedOnAnEventGoesToItsParty) {
+  auto& panel = Show(new gui::EventLogPanel(frame, nullptr, Services()));
+  gui::HistoryListWindow& list = *panel.GetListWindow();
+  const auto rows = [&] {
+    std::vector<gui::HistoryListItem*> found;
+    for (gui::ListItem* window : list.GetVisibleRowWindows()) {
+      if (auto* row = dynamic_cast<gui::HistoryListItem*>(window)) found.push_back(row);
+    }
+    return found;
+  };
+  ASSERT_TRUE(Until([&] { return rows().size() == 3; }));
+  auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->id = L"call-9";
+  call->SetRemote(L"Anna Berg", L"anna@example.com");
+  call->Move(mdl::ILocalCallChannel::StateConnected, L"Connected");
+  calls.known = {call};
+  gui::HistoryListItem* bob = rows()[1];
+  ASSERT_NE(bob->GetNameText()->GetValue().Find("Bob Sandbox"), wxNOT_FOUND);
+  EXPECT_TRUE(bob->TransferDroppedCall(L"call-9"));
+  ASSERT_EQ(call->actions.size(), 1u);
+  EXPECT_EQ(call->actions.front().rfind(L"TransferTo:", 0), 0u) << brisol::WideToUtf8(call->actions.front());
+  EXPECT_NE(call->actions.front().find(L"bob@127.0.0.1"), std::wstring::npos) << brisol::WideToUtf8(call->actions.front());
+  call->actions.clear();
+  EXPECT_FALSE(bob->TransferDroppedCall(L"no-such-call"));
+  call->Move(mdl::ILocalCallChannel::StateTerminated, L"Ended");
+  EXPECT_FALSE(bob->TransferDroppedCall(L"call-9"));
+  EXPECT_TRUE(call->actions.empty());
 }
 
 }  // namespace history_window_test

@@ -1,55 +1,12 @@
 // The call row's transfers: starting one with its options, the other rows
 // offering themselves as the target (button and drop), the outcome the row
 // reports, and the blinking after a failure.
-#include <dlfcn.h>
-
-#include <X11/Xlib.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
-
 #include "call_row_fixture.h"
 #include "controls/bitmap_dropdown_button.h"
 
 namespace {
 
 using namespace calltest;
-
-// The pointer moved through the X server's test extension without the
-// toolkit's simulator, whose every step runs the loop: from inside a timer
-// that would start the drag there, and the drag's own loop would never see
-// the timer again.
-class RawPointer {
- public:
-  RawPointer() : display_(XOpenDisplay(nullptr)), library_(dlopen("libXtst.so.6", RTLD_NOW)) {
-    if (library_) {
-      motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
-      button_ = reinterpret_cast<Button>(dlsym(library_, "XTestFakeButtonEvent"));
-    }
-  }
-  ~RawPointer() {
-    if (display_) XCloseDisplay(display_);
-    if (library_) dlclose(library_);
-  }
-  bool Usable() const { return display_ && motion_ && button_; }
-  // `at` in the toolkit's logical pixels; the X server counts its own, `scale`
-  // times as many each way on a high-DPI screen.
-  void MoveTo(const wxPoint& at, double scale) {
-    motion_(display_, -1, int(at.x * scale), int(at.y * scale), 0);
-    XFlush(display_);
-  }
-  void Release() {
-    button_(display_, 1, False, 0);
-    XFlush(display_);
-  }
-
- private:
-  using Motion = int (*)(Display*, int, int, int, unsigned long);
-  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
-  Display* display_;
-  void* library_;
-  Motion motion_ = nullptr;
-  Button button_ = nullptr;
-};
 
 class CallRowTransferTest : public LocalCallRowTest {
  protected:
@@ -282,43 +239,14 @@ TEST_F(CallRowTransferTest, DroppingACallOnAnotherRowTransfersIt) {
   // runs the drag in a loop of its own, so a timer moves the pointer on:
   // once the drag runs (or, when none is expected, at once). Escape ends a
   // drag that is still running long after, so the test never hangs.
-  RawPointer pointer;
-  ASSERT_TRUE(pointer.Usable());
   const auto drag = [&](wxWindow& from, wxWindow& to, bool expectDrag) {
-    wxUIActionSimulator input;
     // The row's own blank strip under its texts.
     const wxPoint start = from.ClientToScreen(wxPoint(30, from.GetClientSize().y - 4));
     const wxPoint end = to.ClientToScreen(wxPoint(200, to.GetClientSize().y - 6));
-    testsupport::gui::MovePointerTo(start);
-    input.MouseDown();
-    PumpIdle();
-    int step = 0, ticks = 0;
-    bool done = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (++ticks > 60) {
-        pointer.Release();
-        done = true;
-        return;
-      }
-      if (expectDrag && step == 0 && !gui::LocalCallListItem::GetDraggedRow()) return;
-      if (step < 8) {
-        pointer.MoveTo(start + (end - start) * (step + 1) / 8, testsupport::gui::ScreenScale(from));
-      } else if (step == 8) {
-        pointer.Release();
-      } else if (!gui::LocalCallListItem::GetDraggedRow()) {
-        done = true;
-      }
-      ++step;
-    });
-    timer.Start(60);
-    // The first motion past the threshold starts the drag (inside the
-    // simulator's own run of the loop, where the timer can still fire).
-    input.MouseMove(start.x + 12, start.y + 4);
-    PumpUntil([&] { return done; }, std::chrono::seconds(20));
-    timer.Stop();
-    PumpIdle();
-    EXPECT_LE(ticks, 60) << "the pointer was let go before the drag ended";
+    std::function<bool()> dragging;
+    if (expectDrag) dragging = [] { return gui::LocalCallListItem::GetDraggedRow() != nullptr; };
+    EXPECT_TRUE(testsupport::gui::DragPointer(start, end, testsupport::gui::ScreenScale(from), dragging))
+        << "the pointer was let go before the drag ended";
   };
 
   drag(*row_, target, true);

@@ -23,6 +23,9 @@
 #include "engine/account/user_account_event.h"
 #include "engine/app_state_manager.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "engine/contact/list_contact.h"
+#include "engine/subscription/presentity.h"
+#include "brisolutils/text_conversions.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -476,6 +479,49 @@ TEST_F(StandardView2Test, TheCollaborationTabShowsABindersTimelineAndRunsScripts
   EXPECT_EQ((std::vector<std::wstring>{L"updateSelectedDeviceID(\"d1\")",
                                        L"startTimelineUsingService(\"b1\\\"); alert(1); (\\\"\");"}),
             page->scripts);
+}
+
+// A contact's conversation in the collaboration tab (a page's "chat"): the
+// binder of the contact's address, with the organisation the service links
+// to its domain, in a string literal the address cannot leave; nothing
+// without the tab.
+TEST_F(StandardView2Test, AContactsConversationOpensInTheCollaborationTab) {
+  RecordingCollaborationPage* page = nullptr;
+  viewServices.createWebPage = [&](const gui::WebPageRequest& request) -> wxWindow* {
+    if (request.kind != gui::WebPageRequest::Collaboration) return nullptr;
+    return page = new RecordingCollaborationPage(request.parent);
+  };
+  const auto contact = [&](const char* uri) {
+    auto presentity = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data(uri)));
+    return boost::make_shared<mdl::ListContact>(&account, mdl::RemoteId(resip::NameAddr(presentity->GetUri()), false),
+                                                presentity, brisol::Utf8ToWide(uri));
+  };
+  Make(View::LayoutStandard);
+  EXPECT_FALSE(view->ShowMoxtraCollaboration(*contact("sip:ann@example.com")));
+  SignIn(Document("", "", true));
+  ASSERT_NE(nullptr, page);
+  mdl::moxtra::IMoxtra::Result linked;
+  linked.hasCredentials = linked.hasToken = true;
+  linked.credentials.linkedOrganisations = {{L"partner.example", L"org-7"}};
+  view->GetMoxtraDetails().OnMoxtraCredsFetchCompleted(nullptr, linked);
+
+  struct Row {
+    const char* uri;
+    std::wstring script;
+  };
+  const Row rows[] = {
+      {"sip:ann@example.com:5070", L"showOrCreateBinder(\"ann@example.com\")"},
+      {"sip:bob@partner.example", L"showOrCreateBinder(\"bob@partner.example\", \"org-7\")"},
+      // An apostrophe would end a literal in single quotes.
+      {"sip:o'neil@example.com", L"showOrCreateBinder(\"o'neil@example.com\")"},
+  };
+  for (const Row& row : rows) {
+    page->scripts.clear();
+    view->GetKwendTabControl()->SelectTab(View::TabContacts, false);
+    EXPECT_TRUE(view->ShowMoxtraCollaboration(*contact(row.uri))) << row.uri;
+    EXPECT_EQ(page->scripts, std::vector<std::wstring>{row.script}) << row.uri;
+    EXPECT_EQ(Selected(), View::TabRudove) << row.uri;
+  }
 }
 
 // Both badges are set as soon as both tabs exist, the voicemail one too.

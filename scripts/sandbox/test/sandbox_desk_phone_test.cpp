@@ -133,6 +133,8 @@ TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDivers
   alice.Type("place tone");
   ASSERT_TRUE(alice.Await("server call (no id yet) to tone: asked for")) << alice.Output();
   ASSERT_TRUE(alice.Await("alice@127.0.0.1 -> tone@127.0.0.1: Connected")) << alice.Output() << sandbox.Logs();
+  // The server named the call by the desk phone's dialog, which it follows.
+  ASSERT_TRUE(alice.Await(" to tone: Connected")) << alice.Output() << sandbox.Logs();
   alice.Type("hangup");
   // The server answers once the desk phone has hung up.
   ASSERT_TRUE(alice.Await("to tone: ended")) << alice.Output() << sandbox.Logs();

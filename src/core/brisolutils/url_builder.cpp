@@ -32,6 +32,16 @@ bool url_builder::add_parameter(const std::wstring& key, const std::wstring& val
   return true;
 }
 
+void url_builder::set_parameter(const std::wstring& key, const std::wstring& value) {
+  for (auto& [name, current] : parameters_) {
+    if (name == key) {
+      current = value;
+      return;
+    }
+  }
+  parameters_.emplace_back(key, value);
+}
+
 bool url_builder::add_parameter(const std::wstring& key, const wchar_t* value) {
   return add_parameter(key, value ? std::wstring(value) : std::wstring());
 }

@@ -34,6 +34,9 @@ class url_builder {
   bool add_parameters(const std::wstring& key, const std::set<std::int64_t>& values);
 
   bool has_parameter(const std::wstring& key) const;
+  // The value of the first pair with the key becomes `value`; without one
+  // the pair is appended.
+  void set_parameter(const std::wstring& key, const std::wstring& value);
 
   const std::wstring& base() const { return base_; }
 

@@ -7,6 +7,7 @@
 #include "engine/call/icall_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/remote_id.h"
+#include "resip/uri.h"
 
 namespace doubles {
 
@@ -42,6 +43,7 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   bool IsToInternal() const override { return toInternal; }
   std::wstring GetInfo() const override { return info; }
   bool GetHistoryNote(HistoryNote& out) const override { return Copy(history, out); }
+  bool GetReferredBy(resip::Uri& out) const override { return Copy(referredBy, out); }
   bool IsCallingPartyUser() const override { return callingPartyUser; }
   std::wstring GetFromAnswerPlace() const override { return fromAnswerPlace; }
   std::wstring GetToAnswerPlace() const override { return toAnswerPlace; }
@@ -77,6 +79,7 @@ struct RemoteCallDouble : mdl::IRemoteCallChannel {
   std::wstring info;
   bool callingPartyUser = false;
   std::optional<HistoryNote> history;
+  std::optional<resip::Uri> referredBy;
   std::wstring fromAnswerPlace;
   std::wstring toAnswerPlace;
   Params localParams;
@@ -98,6 +101,16 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
   RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) override {
     return terminated.Connect(slot);
   }
+  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override {
+    return updated.Connect(slot);
+  }
+  HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot) override {
+    return httpCreated.Connect(slot);
+  }
+  HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot) override {
+    return httpRemoved.Connect(slot);
+  }
+  HttpCalls GetHttpCalls() const override { return httpCalls; }
   mdl::IRemoteCallChannel::Ptr Start(const std::wstring& id) {
     auto call = boost::shared_ptr<mdl::IRemoteCallChannel>(new RemoteCallDouble(id));
     calls.push_back(call);
@@ -111,6 +124,10 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
   RemoteCalls calls;
   RemoteCallSignal created;
   RemoteCallSignal terminated;
+  RemoteCallSignal updated;
+  HttpCalls httpCalls;
+  HttpCallSignal httpCreated;
+  HttpCallSignal httpRemoved;
 };
 
 }  // namespace doubles

@@ -4,6 +4,7 @@
 // asked for is written to `actions` in order ("AnswerClickWithText:",
 // "HangupClick", "HoldClick", ...), so a test reads what a window did.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,6 @@ struct LocalCallChannelDoubleOf : Base {
   // --- ILocalCallChannel ---
   std::wstring GetStateText() const override { return stateText; }
   bool IsIncoming() const override { return incoming; }
-  std::wstring GetMetaText() const override { return metaText; }
   std::wstring GetId() const override { return id; }
   bool GetFailureInfo(mdl::CallFailureInfo& info) const override {
     if (!hasFailure) return false;
@@ -156,9 +156,19 @@ struct LocalCallChannelDoubleOf : Base {
   }
   void ParkClick() override { actions.push_back(L"ParkClick"); }
   void CampOnClick() override { actions.push_back(L"CampOnClick"); }
-  OperationResult CampOnTo(const mdl::RemoteId&, bool) override {
-    actions.push_back(L"CampOnTo");
+  // "CampOnTo:<number or address>:" and the hold flag as 0 or 1.
+  OperationResult CampOnTo(const mdl::RemoteId& target, bool holdAndWait) override {
+    actions.push_back(L"CampOnTo:" + target.GetNumberOrAddress() + (holdAndWait ? L":1" : L":0"));
     return transferResult;
+  }
+  // A call that came as a camp-on: `campOnParty` names its party,
+  // `campOnCall` alone leaves it unknown; `campOnWaited` the seconds since
+  // it first came in.
+  bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
+    if (!campOnParty && !campOnCall) return false;
+    if (campOnParty) party = *campOnParty;
+    initialReceived = campOnWaited;
+    return true;
   }
   void RequestRecording(bool start) override { actions.push_back(start ? L"RequestRecording:1" : L"RequestRecording:0"); }
   bool SendDtmf(int tone) override {
@@ -223,6 +233,11 @@ struct LocalCallChannelDoubleOf : Base {
   // The channel's flag marks a hidden auxiliary call.
   bool GetOutgoingFlag() const override { return hidden; }
   bool IsAdHocConferenceCall() const override { return adHocConferenceCall; }
+  std::wstring GetCallInformation() const override { return callInformation; }
+  bool GetParkState() const override { return parkState; }
+  bool CanRequeue() const override { return canRequeue; }
+  std::string GetInitialTargetUser() const override { return initialTargetUser; }
+  std::int32_t GetRecordingAvailability() const override { return recordingAvailability; }
 
   // The machine's hooks: nothing to do without a machine.
   void DoProxyHookA() override {}
@@ -258,9 +273,19 @@ struct LocalCallChannelDoubleOf : Base {
   State state = StateConnecting;
   std::wstring stateText = L"Calling";
   bool incoming = false;
-  std::wstring metaText;
   bool hidden = false;
   bool adHocConferenceCall = false;
+  // The Subject the call came with.
+  std::wstring callInformation;
+  bool parkState = false;
+  bool canRequeue = false;
+  // "X-Brisol-Original-Target-User" of the INVITE.
+  std::string initialTargetUser;
+  std::int32_t recordingAvailability = 0;
+  // A call that waits for this party (camp-on), and the seconds since it
+  // first came in (-1: unknown).
+  std::optional<mdl::RemoteId> campOnParty;
+  std::int32_t campOnWaited = -1;
   bool initial = true;
   bool canAnswer = false;
   bool canHangup = true;
@@ -270,6 +295,7 @@ struct LocalCallChannelDoubleOf : Base {
   bool localHold = false;
   bool transferring = false;
   bool canTransfer = false;
+  bool campOnCall = false;
   bool transferFailed = false;
   bool muted = false;
   // The queue's support address the server gave the call (SIP text); empty: none.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/call/iadhoc_conf_channel.h"
+#include "engine/call/icall_media_source.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "resip/name_addr.h"
 
@@ -25,7 +26,14 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
     outgoing.push_back(text.str());
     return {};
   }
-  mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest&) override { return {}; }
+  // The same for a request, with " auto-answer" when it asks for it.
+  mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest& request) override {
+    std::ostringstream text;
+    request.target.encode(text);
+    if (request.answerMode == mdl::AnswerModeAuto) text << " auto-answer";
+    outgoing.push_back(text.str());
+    return {};
+  }
   bool CanCreateOutgoingCall() const override { return false; }
   bool CanAcceptIncomingCall() const override { return false; }
   void AddChannel(const mdl::ILocalCallChannel::Ptr& channel) override { added(channel); }

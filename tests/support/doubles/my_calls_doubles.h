@@ -36,6 +36,9 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
   RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) override {
     return terminated.Connect(slot);
   }
+  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override {
+    return updated.Connect(slot);
+  }
   void Report(const boost::shared_ptr<RemoteCallDouble>& call) {
     calls.push_back(call);
     created(call);
@@ -50,6 +53,7 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
   RemoteCalls calls;
   RemoteCallSignal created;
   RemoteCallSignal terminated;
+  RemoteCallSignal updated;
 };
 
 struct HttpCallDouble : LocalCallChannelDoubleOf<mdl::IHttpCallChannel> {

@@ -209,13 +209,14 @@ struct CtiCallManagerDouble : mdl::ICTICallManager {
     return changed.connect(s);
   }
   int GetCTICallsCount() const override { return count; }
-  std::vector<ChannelPtr> GetCTICalls() override { return {}; }
+  std::vector<ChannelPtr> GetCTICalls() override { return calls; }
   ChannelPtr GetCTICallChannel(const std::wstring&) override { return nullptr; }
   void OnCTICallRemoved(const std::wstring&) override {}
   void StopSubscription() override {}
   void TerminateAll() override {}
   boost::shared_ptr<mdl::adhocconf::IAdHocCTIConfChannel> GetAdHocCTIConfChannel() override { return nullptr; }
   int count = 0;
+  std::vector<ChannelPtr> calls;
   ChannelSignal created, updated, terminated;
   ChangedSignal changed;
 };

@@ -1,5 +1,9 @@
 #include "gui/input.h"
 
+#include <dlfcn.h>
+
+#include <X11/Xlib.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -54,6 +58,83 @@ void TypeText(const char* text) {
   wxUIActionSimulator simulator;
   simulator.Text(text);
   PumpIdle();
+}
+
+namespace {
+
+// The pointer moved through the X server's test extension without the
+// toolkit's simulator.
+class RawPointer {
+ public:
+  RawPointer() : display_(XOpenDisplay(nullptr)), library_(dlopen("libXtst.so.6", RTLD_NOW)) {
+    if (library_) {
+      motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
+      button_ = reinterpret_cast<Button>(dlsym(library_, "XTestFakeButtonEvent"));
+    }
+  }
+  ~RawPointer() {
+    if (display_) XCloseDisplay(display_);
+    if (library_) dlclose(library_);
+  }
+  RawPointer(const RawPointer&) = delete;
+  RawPointer& operator=(const RawPointer&) = delete;
+  bool Usable() const { return display_ && motion_ && button_; }
+  // `at` in the toolkit's logical pixels; the X server counts its own,
+  // `scale` times as many each way on a high-DPI screen.
+  void MoveTo(const wxPoint& at, double scale) {
+    motion_(display_, -1, int(at.x * scale), int(at.y * scale), 0);
+    XFlush(display_);
+  }
+  void Release() {
+    button_(display_, 1, False, 0);
+    XFlush(display_);
+  }
+
+ private:
+  using Motion = int (*)(Display*, int, int, int, unsigned long);
+  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
+  Display* display_;
+  void* library_;
+  Motion motion_ = nullptr;
+  Button button_ = nullptr;
+};
+
+}  // namespace
+
+bool DragPointer(const wxPoint& start, const wxPoint& end, double scale, const std::function<bool()>& dragging) {
+  RawPointer pointer;
+  if (!pointer.Usable()) return false;
+  wxUIActionSimulator input;
+  MovePointerTo(start);
+  input.MouseDown();
+  PumpIdle();
+  int step = 0, ticks = 0;
+  bool done = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (++ticks > 60) {
+      pointer.Release();
+      done = true;
+      return;
+    }
+    if (dragging && step == 0 && !dragging()) return;
+    if (step < 8) {
+      pointer.MoveTo(start + (end - start) * (step + 1) / 8, scale);
+    } else if (step == 8) {
+      pointer.Release();
+    } else if (!dragging || !dragging()) {
+      done = true;
+    }
+    ++step;
+  });
+  timer.Start(60);
+  // The first motion past the threshold starts the drag (inside the
+  // simulator's own run of the loop, where the timer can still fire).
+  input.MouseMove(start.x + 12, start.y + 4);
+  PumpUntil([&] { return done; }, std::chrono::seconds(20));
+  timer.Stop();
+  PumpIdle();
+  return ticks <= 60;
 }
 
 }  // namespace testsupport::gui

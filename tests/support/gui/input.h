@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <wx/defs.h>
+#include <wx/gdicmn.h>
 #include <wx/mousestate.h>
 
 class wxTopLevelWindow;
@@ -21,5 +24,17 @@ void MovePointerTo(const wxPoint& screenPoint);
 void ClickOn(wxWindow& window, wxMouseButton button = wxMOUSE_BTN_LEFT);
 void PressKey(int keyCode, int modifiers = wxMOD_NONE);
 void TypeText(const char* text);
+
+// A drag with the pointer from `start` to `end` (screen points in the
+// toolkit's logical pixels; `scale` the screen's, ScreenScale): the button
+// goes down, a first move past the toolkit's threshold starts the drag, and
+// the rest of the way and the release go through XTest directly from a
+// timer, since the toolkit runs the drag in a loop of its own (each
+// simulator call runs the loop: from a timer's callback the drag would
+// start inside it and the timer would never fire again). `dragging` says
+// whether the drag loop runs; when given, the pointer moves on only once it
+// does, and the helper waits until it has ended. Returns false when the
+// pointer had to be let go before the drag ended (after about 4 s).
+bool DragPointer(const wxPoint& start, const wxPoint& end, double scale, const std::function<bool()>& dragging);
 
 }  // namespace testsupport::gui

@@ -150,9 +150,22 @@ class ILocalCallChannel : public ICallControl,
   // seconds since the call first came in (-1 when unknown). False for any
   // other call.
   virtual bool GetCampOnInfo(RemoteId&, std::int32_t&) const { return false; }
-  // What the caller said the call is about: the INVITE's subject, else the
-  // subject the replaced call carried; empty for neither.
-  virtual std::wstring GetMetaText() const { return std::wstring(); }
+  // The text the call came with: the INVITE's Subject, else the "subject"
+  // of the dialog it replaced; empty when neither.
+  virtual std::wstring GetCallInformation() const { return {}; }
+  // Whether a park would go anywhere now: a readable park server that is
+  // not the other party, and a state that takes a transfer.
+  virtual bool GetParkState() const { return false; }
+  // 2: the call cannot be recorded (no session, or the far end refused
+  // recording); 1: the far end records on request; 0: not known.
+  virtual std::int32_t GetRecordingAvailability() const { return 2; }
+  // The call came through a queue or attendant group that it can be sent
+  // back to (CampOnClick), and it takes a transfer now.
+  virtual bool CanRequeue() const { return false; }
+  // The user the call was first meant for, as the server names it in the
+  // INVITE ("X-Brisol-Original-Target-User", UTF-8, a display name in quotes
+  // allowed); empty when the call carries none.
+  virtual std::string GetInitialTargetUser() const { return {}; }
 
   // --- transfer, park and camp-on ---
   // Each only hands the request to the call's machine, which holds the call,

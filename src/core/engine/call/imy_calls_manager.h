@@ -10,17 +10,29 @@
 
 namespace mdl {
 
-// The user's calls on other devices. GUI thread.
+class IHttpCallChannel;
+
+// The user's calls on other devices, and the calls the server places and
+// controls for the user (each bound to its dialog). GUI thread.
 class IMyCallsManager {
  public:
   typedef Signal<void(IRemoteCallChannel::Ptr)> RemoteCallSignal;
   typedef std::vector<IRemoteCallChannel::Ptr> RemoteCalls;
+  using HttpCallSignal = Signal<void(boost::shared_ptr<IHttpCallChannel>)>;
+  using HttpCalls = std::vector<boost::shared_ptr<IHttpCallChannel>>;
 
   virtual ~IMyCallsManager() = default;
   virtual const RemoteCalls& GetRemoteCalls() const = 0;
   virtual RemoteCallSignal::Connection ConnectRemoteCallCreated(const RemoteCallSignal::Slot& slot) = 0;
   // The ended call has left GetRemoteCalls before the signal.
   virtual RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) = 0;
+  // A reported call changed; in the server's back-to-back mode also a
+  // second fork that names the device's call.
+  virtual RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) = 0;
+  virtual HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot) = 0;
+  // A call whose dialog ended, or that ended before any dialog was bound.
+  virtual HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot) = 0;
+  virtual HttpCalls GetHttpCalls() const = 0;
 };
 
 }  // namespace mdl

@@ -7,6 +7,10 @@
 
 #include "brisolutils/signal.h"
 
+namespace resip {
+class Uri;
+}
+
 namespace mdl {
 
 class RemoteId;
@@ -55,6 +59,9 @@ class IRemoteCallChannel {
   virtual std::wstring GetInfo() const = 0;
   // False when the server sent no history for the call.
   virtual bool GetHistoryNote(HistoryNote& out) const = 0;
+  // Who referred the call here (the dialog's referred-by URI); false when
+  // the dialog names nobody.
+  virtual bool GetReferredBy(resip::Uri&) const { return false; }
   // True when the signed-in user is the calling party (false: the called).
   virtual bool IsCallingPartyUser() const = 0;
   // The kind of device each side takes the call on.

@@ -393,15 +393,6 @@ bool LocalCallChannel::ResumeMedia() {
 
 boost::posix_time::time_duration LocalCallChannel::GetDuration() const { return Now() - startTime_; }
 
-std::wstring LocalCallChannel::GetMetaText() const {
-  if (!subject_.empty() || !media_) return subject_;
-  RemoteId party;
-  std::map<std::wstring, std::wstring> properties;
-  if (!media_->GetRemotePartyInfo(party, properties)) return std::wstring();
-  const auto subject = properties.find(L"subject");
-  return subject == properties.end() ? std::wstring() : subject->second;
-}
-
 std::wstring LocalCallChannel::GetCallIdText() const { return media_ ? media_->GetCallId() : std::wstring(); }
 std::wstring LocalCallChannel::GetSessionText() const { return media_ ? media_->GetCTICallId() : std::wstring(); }
 

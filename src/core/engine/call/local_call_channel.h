@@ -189,8 +189,12 @@ class LocalCallChannel : public ILocalCallChannel {
   void ParkClick() override;
   void CampOnClick() override;
   bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
-  std::wstring GetMetaText() const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
+  bool GetParkState() const override;
+  bool CanRequeue() const override;
+  std::wstring GetCallInformation() const override;
+  std::string GetInitialTargetUser() const override;
+  std::int32_t GetRecordingAvailability() const override { return GetRecordingCapability(); }
 
   void DoProxyHookA() override {}
   void DoProxyHookB() override {}

@@ -154,6 +154,20 @@ bool LocalCallChannel::HasConferenceDescription() const {
   return entity && !entity->host().empty();
 }
 
+std::wstring LocalCallChannel::GetCallInformation() const {
+  if (!subject_.empty() || !media_) return subject_;
+  RemoteId party;
+  std::map<std::wstring, std::wstring> parameters;
+  if (!media_->GetRemotePartyInfo(party, parameters)) return {};
+  const auto subject = parameters.find(L"subject");
+  return subject == parameters.end() ? std::wstring() : subject->second;
+}
+
+std::string LocalCallChannel::GetInitialTargetUser() const {
+  const boost::shared_ptr<Session> session = media_ ? media_->GetSession() : nullptr;
+  return session ? session->GetOriginalTargetUser() : std::string();
+}
+
 int LocalCallChannel::GetRecordingCapability() const {
   const boost::shared_ptr<Session> session = media_->GetSession();
   return session ? session->GetRecordingSupport() : 2;

@@ -130,10 +130,21 @@ void LocalCallChannelProxy::RequestRecording(bool start) { Run(start ? 18 : 19);
 void LocalCallChannelProxy::ParkClick() { Run(5); }
 void LocalCallChannelProxy::CampOnClick() { Run(9); }
 
-std::wstring LocalCallChannelProxy::GetMetaText() const { return machine_->CurrentChannel()->GetMetaText(); }
 
 bool LocalCallChannelProxy::GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const {
   return machine_->CurrentChannel()->GetCampOnInfo(party, initialReceived);
+}
+
+bool LocalCallChannelProxy::GetParkState() const { return machine_->CurrentChannel()->GetParkState(); }
+bool LocalCallChannelProxy::CanRequeue() const { return machine_->CurrentChannel()->CanRequeue(); }
+std::wstring LocalCallChannelProxy::GetCallInformation() const {
+  return machine_->CurrentChannel()->GetCallInformation();
+}
+std::string LocalCallChannelProxy::GetInitialTargetUser() const {
+  return machine_->CurrentChannel()->GetInitialTargetUser();
+}
+std::int32_t LocalCallChannelProxy::GetRecordingAvailability() const {
+  return machine_->CurrentChannel()->GetRecordingAvailability();
 }
 
 ICallControl::OperationResult LocalCallChannelProxy::CampOnTo(const RemoteId& target, bool holdAndWait) {

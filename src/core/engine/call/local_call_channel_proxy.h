@@ -162,7 +162,11 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   void ParkClick() override;
   void CampOnClick() override;
   bool GetCampOnInfo(RemoteId& party, std::int32_t& initialReceived) const override;
-  std::wstring GetMetaText() const override;
+  bool GetParkState() const override;
+  bool CanRequeue() const override;
+  std::wstring GetCallInformation() const override;
+  std::string GetInitialTargetUser() const override;
+  std::int32_t GetRecordingAvailability() const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;
 
   // Starts (stops) recording the call: by the call's own request when its

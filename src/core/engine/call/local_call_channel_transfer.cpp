@@ -136,6 +136,44 @@ bool LocalCallChannel::GetCampOnInfo(RemoteId& party, std::int32_t& initialRecei
   return true;
 }
 
+bool LocalCallChannel::GetParkState() const {
+  const auto remote = account_.GetRemoteSettings();
+  const std::wstring uri = remote ? remote->GetParkUri() : std::wstring();
+  // A call that cannot be recorded has no session the park server could
+  // take over.
+  if (GetRecordingCapability() == 2) return false;
+  if (uri.empty()) {
+    // Asked at every redraw of the call's row: no error to log each time.
+    BLOG_DEBUG(brisol::log_channel::localcallchannel) << L"LocalCallChannel, Park uri is empty";
+    return false;
+  }
+  const resip::NameAddr party = media_ ? media_->GetRemoteNameAddr() : resip::NameAddr();
+  BLOG_DEBUG(brisol::log_channel::localcallchannel)
+      << L"LocalCallChannel::GetParkState: [" << GetCallIdText() << L"], contact URI: "
+      << brisol::Utf8ToWide(resip::Data::from(party.uri()).str());
+  try {
+    const resip::NameAddr server{resip::Data(brisol::WideToUtf8(uri))};
+    if (party.uri() == server.uri()) return false;
+    // The park itself goes only to a server that names somebody: offering
+    // what would do nothing is worse than not offering it.
+    RemoteId named(server, false);
+  } catch (const resip::BaseException&) {
+    BLOG_ERROR(brisol::log_channel::localcallchannel)
+        << L"LocalCallChannel, Can't parse park server uri: " << brisol::MaskCredentials(uri);
+    return false;
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  return CanTransfer();
+}
+
+bool LocalCallChannel::CanRequeue() const {
+  if (!CanTransfer() || !media_) return false;
+  RemoteId party;
+  std::map<std::wstring, std::wstring> parameters;
+  return media_->GetRemotePartyInfo(party, parameters);
+}
+
 void LocalCallChannel::CampOnClick() {
   if (!media_) return;
   transferFailed_ = false;

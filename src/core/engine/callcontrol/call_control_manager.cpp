@@ -151,11 +151,19 @@ CallDetails ParseCallDetails(const std::string& answer, bool* readable) {
 }
 
 boost::shared_ptr<CallControlManager> CallControlManager::Create(const boost::weak_ptr<IHttpManager>& httpManager) {
-  return boost::shared_ptr<CallControlManager>(new CallControlManager(httpManager));
+  return boost::shared_ptr<CallControlManager>(
+      new CallControlManager(orvelapi::ApiRequestQueue::Create(httpManager), 0));
 }
 
-CallControlManager::CallControlManager(const boost::weak_ptr<IHttpManager>& httpManager)
-    : queue_(orvelapi::ApiRequestQueue::Create(httpManager)) {}
+boost::shared_ptr<CallControlManager> CallControlManager::Create(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                                 IUserTicketManager& tickets,
+                                                                 std::int32_t ticketType, ITimerSource& timers) {
+  return boost::shared_ptr<CallControlManager>(
+      new CallControlManager(orvelapi::ApiRequestQueue::Create(httpManager, &tickets, timers), ticketType));
+}
+
+CallControlManager::CallControlManager(boost::shared_ptr<orvelapi::IApiRequestQueue> queue, std::int32_t ticketType)
+    : queue_(std::move(queue)), ticketType_(ticketType) {}
 
 CallControlManager::~CallControlManager() = default;
 
@@ -179,7 +187,8 @@ void CallControlManager::Send(Kind kind, const std::wstring& url, bool get, cons
       operation.Start(*queue_, url, kJsonType,
                       [this, kind](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
                         OnCompleted(kind, httpCode, transferCode, http);
-                      });
+                      },
+                      ticketType_);
   if (body) request.SetBody(kJsonType, *body);
   if (get) {
     request.Get();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <boost/enable_shared_from_this.hpp>
@@ -13,6 +14,8 @@
 
 namespace mdl {
 class IHttpManager;
+class ITimerSource;
+class IUserTicketManager;
 }  // namespace mdl
 
 namespace mdl::callcontrol {
@@ -35,6 +38,13 @@ CallDetails ParseCallDetails(const std::string& answer, bool* readable);
 class CallControlManager : public ICallControlManager, public boost::enable_shared_from_this<CallControlManager> {
  public:
   static boost::shared_ptr<CallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager);
+  // A refused request (403) is sent again as the request queue's back-off
+  // and ticket renewal say, and reports once, at the end: the ticket its
+  // caller gave stands until tickets were renewed, then the fetched one of
+  // that type from `tickets` goes. Both must outlive the manager's requests.
+  static boost::shared_ptr<CallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                      IUserTicketManager& tickets, std::int32_t ticketType,
+                                                      ITimerSource& timers);
   ~CallControlManager() override;
 
   // Stored lower-cased.
@@ -121,12 +131,14 @@ class CallControlManager : public ICallControlManager, public boost::enable_shar
     KindCount
   };
 
-  explicit CallControlManager(const boost::weak_ptr<IHttpManager>& httpManager);
+  CallControlManager(boost::shared_ptr<orvelapi::IApiRequestQueue> queue, std::int32_t ticketType);
   // Sends the request of that kind: GET or POST, with an optional JSON body.
   void Send(Kind kind, const std::wstring& url, bool get, const std::string* body = nullptr);
   void OnCompleted(Kind kind, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http);
 
   boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;
+  // 0: the caller's ticket stands as given.
+  const std::int32_t ticketType_;
   std::array<Operation, KindCount> operations_;
   RegisteredDevices devices_;
   CallDetails callDetails_;

@@ -21,9 +21,9 @@ Operation::~Operation() {
 }
 
 orvelapi::IApiRequest& Operation::Start(orvelapi::IApiRequestQueue& queue, const std::wstring& url,
-                                        const wchar_t* accept, Completion completion) {
+                                        const wchar_t* accept, Completion completion, std::int32_t ticketType) {
   const boost::shared_ptr<orvelapi::IApiRequest> earlier = std::move(request_);
-  request_ = queue.CreateRequest(url);
+  request_ = ticketType ? queue.CreateRequest(url, ticketType) : queue.CreateRequest(url);
   request_->ConnectCompleted([this, done = std::move(completion)](const orvelapi::ApiRequestPtr& request,
                                                                    long httpCode, long transferCode,
                                                                    const boost::shared_ptr<IHttpRequest>& http) {

@@ -2,6 +2,7 @@
 // What both call-control services share: an operation's request, status
 // and signal, URL parts from outside values, and the server's error answers.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,8 +32,10 @@ class Operation {
   // `completion`. A request of this operation still unanswered is dropped
   // and reported Completed with the transfer code kHttpTransferDropped and
   // no status, so that every Pending ends in exactly one Completed.
+  // With a ticket type the queue's ticket source names the ticket (and
+  // renews it when the server refuses it).
   orvelapi::IApiRequest& Start(orvelapi::IApiRequestQueue& queue, const std::wstring& url, const wchar_t* accept,
-                               Completion completion);
+                               Completion completion, std::int32_t ticketType = 0);
   // Sets the status and fires the signal.
   void Pending();
   void Complete(const OperationResult& result);

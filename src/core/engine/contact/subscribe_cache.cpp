@@ -3,8 +3,11 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/random_int.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "engine/contact/individual_contact.h"
+#include "resip/base_exception.h"
+#include "resip/name_addr.h"
 
 namespace mdl {
 
@@ -23,6 +26,19 @@ SubscribeCacheImpl::~SubscribeCacheImpl() {
   // The items first: their timers go and their references drop.
   items_.clear();
   contacts_.clear();
+}
+
+boost::shared_ptr<SubscribingIndividualContact> GetContactByAddress(ISubscribingContactsCache& cache,
+                                                                    IUserAccount* account, const std::wstring& address) {
+  try {
+    const resip::NameAddr nameAddr(resip::Data(brisol::WideToUtf8(address)));
+    const RemoteId identity(nameAddr, false);
+    return cache.GetContact(account, nameAddr, identity);
+  } catch (const resip::BaseException&) {
+  } catch (const std::invalid_argument&) {
+    // An address that names nobody.
+  }
+  return {};
 }
 
 boost::shared_ptr<SubscribingIndividualContact> SubscribeCacheImpl::GetContact(IUserAccount* account,

@@ -34,6 +34,11 @@ class ISubscribingContactsCache {
   virtual ~ISubscribingContactsCache() = default;
 };
 
+// The contact of a party named by its SIP address as text ("sip:" and
+// user@host); null, with nothing made, when the text is no SIP address.
+boost::shared_ptr<SubscribingIndividualContact> GetContactByAddress(ISubscribingContactsCache& cache,
+                                                                    IUserAccount* account, const std::wstring& address);
+
 // Keeps each contact for at least a minute after the last GetContact for
 // it, and releases it at the first check (every 60 to 70 s) that finds
 // nobody else holding it. GUI thread.

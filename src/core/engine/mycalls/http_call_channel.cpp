@@ -71,7 +71,11 @@ HttpCallChannel::HttpCallChannel(IUserAccount& account, ITimerSource& timers, co
   // it hears are those of its own requests.
   boost::weak_ptr<IHttpManager> http;
   if (IEngine* engine = account_.GetEngine()) http = engine->GetHttpManager();
-  callControl_ = callcontrol::CallControlManager::Create(http);
+  // The server's refusal of a stale ticket is answered with a fresh one
+  // before the request reports.
+  IUserTicketManager* tickets = account_.GetUserTicketManager();
+  callControl_ = tickets ? callcontrol::CallControlManager::Create(http, *tickets, TicketInternalCallControl, timers_)
+                         : callcontrol::CallControlManager::Create(http);
   callControl_->SetSelectedDevice(deviceType);
 }
 

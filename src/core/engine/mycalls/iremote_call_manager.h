@@ -23,6 +23,7 @@ class IRemoteCallManager {
   virtual const RemoteCalls& GetRemoteCalls() const = 0;
   virtual RemoteCallSignal::Connection ConnectRemoteCallCreated(const RemoteCallSignal::Slot& slot) = 0;
   virtual RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) = 0;
+  virtual RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) = 0;
 };
 
 }  // namespace mdl

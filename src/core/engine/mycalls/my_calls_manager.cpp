@@ -26,6 +26,19 @@ namespace {
 
 #define MYCALLS_TRACE BLOG_TRACE(brisol::log_channel::remotecall)
 
+// The dialog of a placed call carries the server's id as its Call-ID or as
+// its own side's "brisol-cti-initial-callid". An empty id matches nothing: a
+// placed call whose request has not answered yet is not any dialog's call.
+bool BelongsTo(const IHttpCallChannel& call, const IRemoteCallChannel& remoteCall) {
+  const std::wstring own = call.GetInitialCallId();
+  if (own.empty()) return false;
+  if (own == remoteCall.GetId()) return true;
+  IRemoteCallChannel::Params local;
+  remoteCall.GetLocalTargetParams(local);
+  const auto initial = local.find(L"brisol-cti-initial-callid");
+  return initial != local.end() && initial->second == own;
+}
+
 std::wstring AddressOf(const IRemoteCallChannel& call, bool from) {
   RemoteId identity;
   const bool present = from ? call.GetFromIdentity(identity) : call.GetToIdentity(identity);
@@ -45,6 +58,7 @@ MyCallsManager::~MyCallsManager() {
   remoteCallCreatedConnection_.reset();
   remoteCallTerminatedConnection_.reset();
   terminatedConnections_.clear();
+  idConnections_.clear();
   httpCalls_.clear();
   settingsConnection_.reset();
 }
@@ -59,6 +73,11 @@ IMyCallsManager::RemoteCallSignal::Connection MyCallsManager::ConnectRemoteCallC
 IMyCallsManager::RemoteCallSignal::Connection MyCallsManager::ConnectRemoteCallTerminated(
     const RemoteCallSignal::Slot& slot) {
   return parts_.remoteCalls.ConnectRemoteCallTerminated(slot);
+}
+
+IMyCallsManager::RemoteCallSignal::Connection MyCallsManager::ConnectRemoteCallUpdated(
+    const RemoteCallSignal::Slot& slot) {
+  return parts_.remoteCalls.ConnectRemoteCallUpdated(slot);
 }
 
 MyCallsManager::HttpCallSignal::Connection MyCallsManager::ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot) {
@@ -91,6 +110,11 @@ void MyCallsManager::Add(const IHttpCallChannel::Ptr& call, const wchar_t* where
   terminatedConnections_[raw] = call->ConnectOnTerminated([this, raw](ICallControl&, int, int) {
     OnHttpCallTerminated(raw);
   });
+  if (const auto control = call->GetCallControlManager()) {
+    // Connected after the call's own slot, so the call has taken the id.
+    idConnections_[raw] = control->ConnectOnCallDetailsUpdated(
+        [this, raw](const callcontrol::CallDetails&) { OnHttpCallIdKnown(raw); });
+  }
   MYCALLS_TRACE << L"MyCallsManager::" << where << L": Number of calls: " << httpCalls_.size();
 }
 
@@ -132,16 +156,8 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
     MYCALLS_TRACE << L"MyCallsManager::OnRemoteCallCreated: CTI not enabled";
     return;
   }
-  IRemoteCallChannel::Params local;
-  remoteCall->GetLocalTargetParams(local);
-  const auto initial = local.find(L"brisol-cti-initial-callid");
-  const std::wstring initialId = initial == local.end() ? std::wstring() : initial->second;
   for (const IHttpCallChannel::Ptr& call : httpCalls_) {
-    const std::wstring own = call->GetInitialCallId();
-    // An empty id matches only a dialog that carries one: a placed call
-    // whose request has not answered yet is not any dialog's call.
-    const bool matches = !own.empty() && (own == callId || own == initialId);
-    if (matches && !call->GetRemoteCallChannel()) {
+    if (!call->GetRemoteCallChannel() && BelongsTo(*call, *remoteCall)) {
       call->SetRemoteCallChannel(remoteCall);
       return;
     }
@@ -180,6 +196,32 @@ void MyCallsManager::OnRemoteCallCreated(const IRemoteCallChannel::Ptr& remoteCa
   onHttpCallCreated_(call);
 }
 
+bool MyCallsManager::IsBound(const IRemoteCallChannel::Ptr& remoteCall) const {
+  return std::any_of(httpCalls_.begin(), httpCalls_.end(),
+                     [&](const IHttpCallChannel::Ptr& call) { return call->GetRemoteCallChannel() == remoteCall; });
+}
+
+void MyCallsManager::OnHttpCallIdKnown(IHttpCallChannel* raw) {
+  const auto found = std::find_if(httpCalls_.begin(), httpCalls_.end(),
+                                  [&](const IHttpCallChannel::Ptr& each) { return each.get() == raw; });
+  if (found == httpCalls_.end() || (*found)->GetRemoteCallChannel() || !IsCallControlEnabled()) return;
+  // The server may answer after the device's dialog was reported (a server
+  // that names the call by the dialog's Call-ID can answer no sooner).
+  const IHttpCallChannel::Ptr call = *found;
+  for (const IRemoteCallChannel::Ptr& remoteCall : parts_.remoteCalls.GetRemoteCalls()) {
+    if (remoteCall && !IsBound(remoteCall) && BelongsTo(*call, *remoteCall)) {
+      MYCALLS_TRACE << L"MyCallsManager::OnHttpCallIdKnown: callId=" << remoteCall->GetId();
+      call->SetRemoteCallChannel(remoteCall);
+      return;
+    }
+  }
+}
+
+void MyCallsManager::Forget(IHttpCallChannel* call) {
+  terminatedConnections_.erase(call);
+  idConnections_.erase(call);
+}
+
 void MyCallsManager::OnHttpCallTerminated(IHttpCallChannel* call) {
   // A call with a dialog leaves with its dialog; one without would stay in
   // the list for ever.
@@ -188,7 +230,7 @@ void MyCallsManager::OnHttpCallTerminated(IHttpCallChannel* call) {
   if (found == httpCalls_.end() || (*found)->GetRemoteCallChannel()) return;
   const IHttpCallChannel::Ptr removed = *found;
   httpCalls_.erase(found);
-  terminatedConnections_.erase(call);
+  Forget(call);
   MYCALLS_TRACE << L"MyCallsManager::OnHttpCallTerminated: Number of calls: " << httpCalls_.size();
   onHttpCallRemoved_(removed);
 }
@@ -200,7 +242,7 @@ IHttpCallChannel::Ptr MyCallsManager::RemoveHttpChannel(const std::wstring& call
   if (found == httpCalls_.end()) return nullptr;
   IHttpCallChannel::Ptr removed = *found;
   httpCalls_.erase(found);
-  terminatedConnections_.erase(removed.get());
+  Forget(removed.get());
   return removed;
 }
 
@@ -251,6 +293,7 @@ void MyCallsManager::DoStop() {
   const std::vector<IHttpCallChannel::Ptr> calls = std::move(httpCalls_);
   httpCalls_.clear();
   terminatedConnections_.clear();
+  idConnections_.clear();
   for (const IHttpCallChannel::Ptr& call : calls) call->Stop();
 }
 

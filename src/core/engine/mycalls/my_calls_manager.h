@@ -40,8 +40,6 @@ struct MyCallsManagerParts {
 // stopped with the account's services. GUI thread.
 class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
  public:
-  using HttpCallSignal = Signal<void(IHttpCallChannel::Ptr)>;
-
   explicit MyCallsManager(const MyCallsManagerParts& parts);
   ~MyCallsManager() override;
 
@@ -49,19 +47,20 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   const RemoteCalls& GetRemoteCalls() const override;
   RemoteCallSignal::Connection ConnectRemoteCallCreated(const RemoteCallSignal::Slot& slot) override;
   RemoteCallSignal::Connection ConnectRemoteCallTerminated(const RemoteCallSignal::Slot& slot) override;
+  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override;
 
   IHttpCallChannel::Ptr CreateHttpChannel(const resip::NameAddr& target, const std::wstring& deviceId,
                                           const std::wstring& answerPlace);
   IHttpCallChannel::Ptr CreateHttpChannel(const IRemoteCallChannel::Ptr& remoteCall, const std::wstring& callId);
   IHttpCallChannel::Ptr CreateHttpChannel(const std::wstring& target, const std::shared_ptr<Contact>& contact,
                                           const std::wstring& deviceId, const std::wstring& answerPlace);
-  HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot);
+  HttpCallSignal::Connection ConnectOnHttpCallCreated(const HttpCallSignal::Slot& slot) override;
   // For a call whose dialog ended, and for one that ended before any dialog
   // was bound (hung up, or refused and closed); a stop drops the calls
   // silently.
-  HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot);
+  HttpCallSignal::Connection ConnectOnHttpCallRemoved(const HttpCallSignal::Slot& slot) override;
   unsigned GetHttpCallCount() const { return static_cast<unsigned>(httpCalls_.size()); }
-  std::vector<IHttpCallChannel::Ptr> GetHttpCalls() const { return httpCalls_; }
+  HttpCalls GetHttpCalls() const override { return httpCalls_; }
 
  protected:
   void DoStart() override;
@@ -74,6 +73,11 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   IHttpCallChannel::Ptr RemoveHttpChannel(const std::wstring& callId);
   void Add(const IHttpCallChannel::Ptr& call, const wchar_t* where);
   void OnHttpCallTerminated(IHttpCallChannel* call);
+  // The server named the call: a dialog reported before its answer is the
+  // call's now.
+  void OnHttpCallIdKnown(IHttpCallChannel* call);
+  bool IsBound(const IRemoteCallChannel::Ptr& remoteCall) const;
+  void Forget(IHttpCallChannel* call);
   bool IsCallControlEnabled() const;
   std::wstring UserAddress() const;
   std::wstring OwnDeviceId() const;
@@ -82,6 +86,7 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   Signal<void(const IRemoteSettings&, const IRemoteSettings&, RemoteSettingsAction*)>::Connection settingsConnection_;
   std::vector<IHttpCallChannel::Ptr> httpCalls_;
   std::map<IHttpCallChannel*, ICallControl::TerminatedSignal::Connection> terminatedConnections_;
+  std::map<IHttpCallChannel*, boost::shared_ptr<boost::signals2::scoped_connection>> idConnections_;
   RemoteCallSignal::Connection remoteCallCreatedConnection_;
   RemoteCallSignal::Connection remoteCallTerminatedConnection_;
   HttpCallSignal onHttpCallCreated_;

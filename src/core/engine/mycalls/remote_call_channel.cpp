@@ -148,6 +148,12 @@ bool RemoteCallChannel::GetHistoryReason(int& out) const {
   return true;
 }
 
+bool RemoteCallChannel::GetReferredBy(resip::Uri& out) const {
+  if (!current_.referredBy) return false;
+  out = *current_.referredBy;
+  return true;
+}
+
 bool RemoteCallChannel::GetHistoryNote(HistoryNote& out) const {
   if (!current_.history || current_.history->entries.empty()) return false;
   const auto& entry = current_.history->entries.front();

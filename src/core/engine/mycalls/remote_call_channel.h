@@ -58,6 +58,7 @@ class RemoteCallChannel : public IRemoteCallChannel {
   bool IsToInternal() const override { return called_.id && called_.internal; }
   std::wstring GetInfo() const override;
   bool GetHistoryNote(HistoryNote& out) const override;
+  bool GetReferredBy(resip::Uri& out) const override;
   std::wstring GetFromAnswerPlace() const override { return calling_.answerPlaceType; }
   std::wstring GetToAnswerPlace() const override { return called_.answerPlaceType; }
   void GetLocalTargetParams(Params& out) const override { out = current_.local.targetParameters; }

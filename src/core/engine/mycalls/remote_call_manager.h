@@ -47,7 +47,7 @@ class RemoteCallManager : public IRemoteCallManager {
   }
   // A known call changed in a way its list row shows (the Call-ID's dialog
   // changed, or a fork made its device call id appear).
-  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) {
+  RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override {
     return updated_.Connect(slot);
   }
 

@@ -78,7 +78,14 @@ void ApiRequest::Send() {
   std::wstring url = url_;
   if (ticketSource_) {
     url_builder builder(url_);
-    builder.add_parameter(L"t", brisol::UrlEscape(ticketSource_->GetTicket(ticketType_), true));
+    // A maker's own ticket in the URL stands, until the server refused it
+    // and tickets were fetched anew: then the fetched one goes.
+    const std::wstring ticket = brisol::UrlEscape(ticketSource_->GetTicket(ticketType_), true);
+    if (ticketsRenewed_) {
+      builder.set_parameter(L"t", ticket);
+    } else {
+      builder.add_parameter(L"t", ticket);
+    }
     url = builder.str();
   }
   const boost::shared_ptr<IHttpManager> manager = httpManager_.lock();
@@ -129,6 +136,7 @@ void ApiRequest::OnTicketsFetched(long status, long transferCode) {
   waitingForTickets_ = false;
   if (status == 200) {
     retry_.Reset();
+    ticketsRenewed_ = true;
     Send();
   } else {
     Report(status, transferCode);
@@ -141,6 +149,7 @@ void ApiRequest::Report(long responseCode, long transferCode) {
   // Queued again, the request starts afresh: its back-off and its one ticket
   // refresh are its own again.
   ticketRefreshRequested_ = false;
+  ticketsRenewed_ = false;
   retry_.Reset();
   RemoveFromQueue();
   const HttpRequestPtr httpRequest = httpRequest_;

@@ -85,6 +85,9 @@ class ApiRequest : private boost::noncopyable,
   // ...and waits for them now. Fetches that other requests cause while it is
   // in flight or after it has reported never send it again.
   bool waitingForTickets_ = false;
+  // Tickets were fetched after a refusal: the fresh ticket replaces one the
+  // URL carries.
+  bool ticketsRenewed_ = false;
 };
 
 }  // namespace orvelapi

@@ -1,6 +1,7 @@
 #include "engine/rest/account_service_events.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <boost/make_shared.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -9,6 +10,7 @@
 #include "brisolutils/log_mask.h"
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
+#include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/remote_id.h"
@@ -17,6 +19,7 @@
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "resip/uri.h"
 #include "sip_manager/bodies/cti_call_info.h"
 
 namespace sdk::rest {
@@ -27,6 +30,9 @@ using boost::property_tree::wptree;
 
 static brisol::LogChannel s_engineApi(L"engineapi");
 static brisol::LogChannel s_eventHandler(L"eventhandler");
+// The referrer's number-forwarding rule, as the server marks it on the
+// referred-by URI.
+const resip::ExtensionParameter kFnrid("fnrid");
 
 std::wstring Bool(bool value) { return value ? L"true" : L"false"; }
 
@@ -210,18 +216,51 @@ void AccountServiceEvents::OnCTICallTerminated(const boost::shared_ptr<mdl::ICTI
   Post(L"JavascriptNotify ctiCallTerminated:\r\n", tree);
 }
 
-void AccountServiceEvents::AddRemoteCall(const mdl::IRemoteCallChannel& call, wptree& tree) {
+bool AccountServiceEvents::IsMonitored(const mdl::IRemoteCallChannel& call) const {
+  mdl::ICTICallManager* cti = account_.GetCTICallManager();
+  const std::wstring callId = call.GetCallId();
+  if (!cti || callId.empty()) return false;
+  for (const mdl::ICTICallManager::ChannelPtr& channel : cti->GetCTICalls()) {
+    if (!channel || !channel->IsMonitored()) continue;
+    for (const std::wstring& id :
+         {channel->GetCTICallId(), channel->GetDeviceCallId(), channel->GetRemoteDeviceCallId()}) {
+      if (id == callId) return true;
+    }
+  }
+  return false;
+}
+
+void AccountServiceEvents::AddRemoteCall(const mdl::IRemoteCallChannel& call, wptree& tree) const {
   tree.put(L"callId", call.GetId());
-  for (const auto& [side, get] : {std::pair<const wchar_t*, bool (mdl::IRemoteCallChannel::*)(mdl::RemoteId&) const>{
-                                      L"from", &mdl::IRemoteCallChannel::GetFromIdentity},
-                                  {L"to", &mdl::IRemoteCallChannel::GetToIdentity}}) {
+  for (const auto& [side, get, internal] :
+       {std::tuple<const wchar_t*, bool (mdl::IRemoteCallChannel::*)(mdl::RemoteId&) const,
+                   bool (mdl::IRemoteCallChannel::*)() const>{L"from", &mdl::IRemoteCallChannel::GetFromIdentity,
+                                                              &mdl::IRemoteCallChannel::IsFromInternal},
+        {L"to", &mdl::IRemoteCallChannel::GetToIdentity, &mdl::IRemoteCallChannel::IsToInternal}}) {
     mdl::RemoteId party;
     const bool known = (call.*get)(party);
     tree.put(std::wstring(side) + L"DisplayName", known ? party.GetDisplayName() : std::wstring());
     tree.put(std::wstring(side) + L"Number", known ? party.GetNumberOrAddress() : std::wstring());
+    tree.put(std::wstring(side) + L"Internal", Bool((call.*internal)()));
   }
+  tree.put(L"isLocalCall", Bool(call.IsLocalCall()));
+  tree.put(L"isOwnDevice", Bool(call.IsOnOwnAnswerPlace()));
+  tree.put(L"isMonitored", Bool(IsMonitored(call)));
+  mdl::IRemoteCallChannel::HistoryNote history;
+  if (call.GetHistoryNote(history) && history.kind == mdl::IRemoteCallChannel::HistoryNote::Parked) {
+    const std::wstring parker = history.partyName.empty() ? history.partyNumber : history.partyName;
+    if (!parker.empty()) tree.put(L"parkedBy", parker);
+  }
+  tree.put(L"stateName", call.GetStateText());
   tree.put(L"fromAnswerPlace", call.GetFromAnswerPlace());
   tree.put(L"toAnswerPlace", call.GetToAnswerPlace());
+  tree.put(L"pickupState", Bool(call.CanPickUp()));
+  tree.put(L"info", call.GetInfo());
+  resip::Uri referredBy;
+  if (call.GetReferredBy(referredBy) && referredBy.exists(kFnrid)) {
+    const std::wstring fnrid = brisol::Utf8ToWide(referredBy.param(kFnrid).str());
+    if (!fnrid.empty()) tree.put(L"fnrid", fnrid);
+  }
   mdl::IRemoteCallChannel::Params params;
   call.GetRemoteTargetParams(params);
   AddParams(params, L"remoteParams", tree);

@@ -65,7 +65,9 @@ class AccountServiceEvents : private boost::noncopyable {
  private:
   void Post(const wchar_t* heading, const boost::property_tree::wptree& tree);
   void PostCTICall(const wchar_t* type, const wchar_t* heading, const mdl::ICTICallChannel& call);
-  static void AddRemoteCall(const mdl::IRemoteCallChannel& call, boost::property_tree::wptree& tree);
+  void AddRemoteCall(const mdl::IRemoteCallChannel& call, boost::property_tree::wptree& tree) const;
+  // A desk-phone call under the server's call control stands for it.
+  bool IsMonitored(const mdl::IRemoteCallChannel& call) const;
 
   mdl::IUserAccount& account_;
   const boost::shared_ptr<mdl::INotificationCentre> centre_;

@@ -48,6 +48,25 @@ namespace mdl {
 
 namespace {
 
+// The account answers the pages' questions about its calls on other
+// devices; without one they are asked of a list of no calls.
+class AccountRemoteCallQueries : public IQueryHandler {
+ public:
+  explicit AccountRemoteCallQueries(std::function<IUserAccount*()> account) : account_(std::move(account)) {}
+
+  JavascriptQueryResult handleRequest(const boost::property_tree::wptree& query) override {
+    IUserAccount* account = account_();
+    const boost::shared_ptr<sdk::rest::RemoteCallHandler> handler =
+        account ? account->GetRemoteCallHandler() : nullptr;
+    return handler ? handler->handleRequest(query) : none_.handleRequest(query);
+  }
+
+ private:
+  const std::function<IUserAccount*()> account_;
+  sdk::rest::MyCallsRemoteCallSource noCalls_{[]() -> IMyCallsManager* { return nullptr; }};
+  sdk::rest::RemoteCallHandler none_{noCalls_};
+};
+
 // How often the dialog usage manager is driven at the least; each turn
 // drains whatever work is waiting.
 constexpr int kPumpIntervalMs = 250;
@@ -167,12 +186,8 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   contactSearchHandler_ = std::make_unique<sdk::rest::ContactSearchHandler>([this] { return QueryAccount(); },
                                                                            NotificationCentre::Instance());
   queryRouter_->Add(L"contactSearchAPI", contactSearchHandler_.get());
-  remoteCalls_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>([this]() -> IMyCallsManager* {
-    IUserAccount* account = QueryAccount();
-    return account ? account->GetMyCallsManager() : nullptr;
-  });
-  remoteCallHandler_ = std::make_unique<sdk::rest::RemoteCallHandler>(*remoteCalls_);
-  queryRouter_->Add(L"remoteCallAPI", remoteCallHandler_.get());
+  remoteCallQueries_ = std::make_unique<AccountRemoteCallQueries>([this] { return QueryAccount(); });
+  queryRouter_->Add(L"remoteCallAPI", remoteCallQueries_.get());
   callList_ = std::make_unique<CallListSnapshot>();
   queryEndpoint_ = std::make_unique<QueryRequestHandler>(
       *queryRouter_, webServer_,

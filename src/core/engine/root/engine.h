@@ -46,8 +46,6 @@ class AccountServiceEvents;
 class ApiRequestProxyHandler;
 class AudioServiceHandler;
 class ContactSearchHandler;
-class MyCallsRemoteCallSource;
-class RemoteCallHandler;
 class SystemServices;
 }  // namespace sdk::rest
 
@@ -56,6 +54,7 @@ class CallHandler;
 class CallListSnapshot;
 class ContactHandler;
 class IContactActions;
+class IQueryHandler;
 class LogHandler;
 class PageEventRelay;
 class QueryRequestHandler;
@@ -203,8 +202,8 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<ContactHandler> contactHandler_;
   IContactActions* contactActions_ = nullptr;
   std::unique_ptr<sdk::rest::ContactSearchHandler> contactSearchHandler_;
-  std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCalls_;
-  std::unique_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
+  // "remoteCallAPI", answered by the query account's own handler.
+  std::unique_ptr<IQueryHandler> remoteCallQueries_;
   std::unique_ptr<QueryRequestHandler> queryEndpoint_;
   std::unique_ptr<sdk::rest::ApiRequestProxyHandler> proxyHandler_;
   std::unique_ptr<sdk::rest::AudioServiceHandler> audioHandler_;

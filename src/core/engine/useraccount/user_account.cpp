@@ -62,6 +62,7 @@
 #include "engine/useraccount/network_loss_call_keeper.h"
 #include "engine/useraccount/user_account_fsm_events.h"
 #include "engine/vcardcache/vcard_cache.h"
+#include "engine/webquery/remote_call_handler.h"
 #include "platform/inetwork_monitor.h"
 #include "platform/ipower_monitor.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -254,6 +255,9 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   imManager_ = std::make_unique<ImManager>(*this, timers_);
   AddCtiServices();
   MakeMyCallsServices();
+  remoteCallSource_ = std::make_unique<sdk::rest::MyCallsRemoteCallSource>(
+      [this]() -> IMyCallsManager* { return GetMyCallsManager(); });
+  remoteCallHandler_ = boost::make_shared<sdk::rest::RemoteCallHandler>(*remoteCallSource_);
 
   accountServices_ = std::make_unique<Network::ServiceManager>();
   rootServices_ = std::make_unique<Network::ServiceManager>();

@@ -23,6 +23,10 @@ class scoped_connection;
 }
 }  // namespace boost
 
+namespace sdk::rest {
+class MyCallsRemoteCallSource;
+}  // namespace sdk::rest
+
 namespace Network {
 class ServiceManager;
 }
@@ -146,7 +150,7 @@ class UserAccount : public IUserAccount,
   callcontrol::ICallControlManager* GetCallControlManager() override;
   callrouting::ICallRoutingManager* GetCallRoutingManager() override;
   ICTIDeviceInfoManager* GetCTIDeviceInfoManager() override;
-  boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return nullptr; }
+  boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return remoteCallHandler_; }
   boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
   boost::shared_ptr<orvelapi::IApiRequestQueue> GetApiRequestQueue() override;
   boost::shared_ptr<moxtra::IMoxtra> GetMoxtra() override;
@@ -269,6 +273,9 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<RemoteCallManager> remoteCallManager_;
   std::unique_ptr<IHttpCallFactory> httpCallFactory_;
   std::shared_ptr<MyCallsManager> myCallsManager_;
+  // The web pages' view of those calls ("remoteCallAPI"); gone before them.
+  std::unique_ptr<sdk::rest::MyCallsRemoteCallSource> remoteCallSource_;
+  boost::shared_ptr<sdk::rest::RemoteCallHandler> remoteCallHandler_;
   std::unique_ptr<RemoteSettingsManager> remoteSettingsManager_;
   // The user's own presence, the presence schedule and the presence
   // shortcuts, in the account's service container (unless the parts give

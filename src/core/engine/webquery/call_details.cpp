@@ -32,13 +32,18 @@ bool NamesThisCall(const ILocalCallChannel& channel, const IRemoteCallChannel& r
 
 }  // namespace
 
-std::wstring CallDetails::RemoteCallIdOf(const ILocalCallChannel& channel, IUserAccount& account) {
+IRemoteCallChannel::Ptr CallDetails::RemoteCallOf(const ILocalCallChannel& channel, IUserAccount& account) {
   IMyCallsManager* calls = account.GetMyCallsManager();
-  if (!calls) return std::wstring();
+  if (!calls) return nullptr;
   for (const IRemoteCallChannel::Ptr& remote : calls->GetRemoteCalls()) {
-    if (remote && NamesThisCall(channel, *remote)) return remote->GetId();
+    if (remote && NamesThisCall(channel, *remote)) return remote;
   }
-  return std::wstring();
+  return nullptr;
+}
+
+std::wstring CallDetails::RemoteCallIdOf(const ILocalCallChannel& channel, IUserAccount& account) {
+  const IRemoteCallChannel::Ptr remote = RemoteCallOf(channel, account);
+  return remote ? remote->GetId() : std::wstring();
 }
 
 bool CallDetails::IsParkAllowed(const ILocalCallChannel& channel, IUserAccount& account) {

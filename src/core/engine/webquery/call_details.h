@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/call/iremote_call_channel.h"
 #include "engine/contact/remote_id.h"
 
 namespace mdl {
@@ -29,6 +30,8 @@ struct CallDetails {
   // its SIP Call-ID or the "initial-call-id" the server put on it), empty
   // when the list has none.
   static std::wstring RemoteCallIdOf(const ILocalCallChannel& channel, IUserAccount& account);
+  // That call itself; null when the list has none.
+  static IRemoteCallChannel::Ptr RemoteCallOf(const ILocalCallChannel& channel, IUserAccount& account);
   // The account's park server is set and readable, it is not the call's own
   // party, the peer did not refuse recording (which rules the server's
   // services out), and the call's state takes a transfer.

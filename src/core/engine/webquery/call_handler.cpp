@@ -9,9 +9,12 @@
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
+#include "engine/contact/list_contact.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/webquery/call_details.h"
 #include "engine/webquery/call_list_snapshot.h"
+#include "engine/webquery/contact_lookup.h"
 
 namespace mdl {
 
@@ -142,6 +145,14 @@ JavascriptQueryResult CallHandler::Put(const Tree& event) {
   return JavascriptQueryResult(std::wstring());
 }
 
+boost::shared_ptr<ListContact> CallHandler::findContact(IUserAccount& account, const std::wstring& dialText) {
+  IContactListManager* list = account.GetContactListManager();
+  if (!list) return nullptr;
+  const std::string address = PresenceAddressOf(dialText);
+  if (auto found = FindByPresenceAddress(list->GetRemoteContacts(), address)) return found;
+  return FindByPresenceAddress(list->GetLocalContacts(), address);
+}
+
 void CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversion) {
   IUserAccount* account = account_ ? account_() : nullptr;
   if (!account || !account->IsSignedIn()) {
@@ -150,10 +161,17 @@ void CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversio
   }
   try {
     ILocalCallManager* calls = account->GetLocalCallManager();
-    const boost::shared_ptr<IRemoteSettings> remote = account->GetRemoteSettings();
-    const std::wstring address = CallAddressFromText(dialText, remote ? remote->GetDomain(L"") : std::wstring());
-    if (address.empty() || !calls) throw std::invalid_argument("no address to call");
-    resip::NameAddr target = TransferTargetAt(address).GetNameAddr();
+    if (!calls) throw std::invalid_argument("no call manager");
+    resip::NameAddr target;
+    // A colleague the contact list knows is called as the list names them.
+    if (const boost::shared_ptr<ListContact> contact = findContact(*account, dialText)) {
+      target = contact->GetRemoteId().GetNameAddr();
+    } else {
+      const boost::shared_ptr<IRemoteSettings> remote = account->GetRemoteSettings();
+      const std::wstring address = CallAddressFromText(dialText, remote ? remote->GetDomain(L"") : std::wstring());
+      if (address.empty()) throw std::invalid_argument("no address to call");
+      target = TransferTargetAt(address).GetNameAddr();
+    }
     if (bypassDiversion) target = WithCallParameters(target, std::wstring(), true, false);
     calls->CreateOutgoing(target, true);
   } catch (const std::exception& e) {
@@ -163,6 +181,18 @@ void CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversio
   }
 }
 
+bool CallHandler::IsServerTransfer(const ILocalCallChannel& channel, IUserAccount& account) {
+  RemoteId camped;
+  std::int32_t waited = 0;
+  if (channel.GetCampOnInfo(camped, waited)) return true;
+  const IRemoteCallChannel::Ptr remote = CallDetails::RemoteCallOf(channel, account);
+  if (!remote) return false;
+  IRemoteCallChannel::Params parameters;
+  remote->GetRemoteTargetParams(parameters);
+  const auto group = parameters.find(L"x-attendant-group");
+  return group != parameters.end() && !group->second.empty();
+}
+
 void CallHandler::transferCall(const std::wstring& id, const std::wstring& target, bool toVoicemail,
                                bool bypassDiversion) {
   IUserAccount* account = account_ ? account_() : nullptr;
@@ -170,9 +200,21 @@ void CallHandler::transferCall(const std::wstring& id, const std::wstring& targe
   const ILocalCallChannel::Ptr channel = findCall(id);
   if (!channel) return;
   try {
-    const boost::shared_ptr<IRemoteSettings> remote = account->GetRemoteSettings();
-    const std::wstring address = CallAddressFromText(target, remote ? remote->GetDomain(L"") : std::wstring());
-    channel->TransferTo(TransferTargetAt(address), bypassDiversion, toVoicemail, false, true, false);
+    RemoteId party;
+    if (const boost::shared_ptr<ListContact> contact = findContact(*account, target)) {
+      party = contact->GetRemoteId();
+    } else {
+      const boost::shared_ptr<IRemoteSettings> remote = account->GetRemoteSettings();
+      party = TransferTargetAt(CallAddressFromText(target, remote ? remote->GetDomain(L"") : std::wstring()));
+    }
+    // A call that came through an attendant group goes back through the
+    // server, which puts it through to the target for that group.
+    if (!toVoicemail && IsServerTransfer(*channel, *account)) {
+      BLOG_DEBUG(s_callApiLog) << L"Call " << id << L" is transferred by the server";
+      channel->CampOnTo(party, false);
+    } else {
+      channel->TransferTo(party, bypassDiversion, toVoicemail, false, true, false);
+    }
   } catch (const std::exception& e) {
     BLOG_ERROR(s_callApiLog) << L"Error when trying to transfer a call:" << brisol::Utf8ToWide(e.what());
   }

@@ -12,14 +12,18 @@
 namespace mdl {
 
 class IUserAccount;
+class ListContact;
 
 // "callAPI": the user's calls on this device. "Get" describes one call
 // ("callId") or all ({"calls": [...]}, {} without calls); "Post" places a
 // call to "remoteParty" (percent-decoded; "bypassDiversion" "true" adds
 // the server's diversion bypass); "Put" acts on "callId" ("action" hold,
 // resume, terminate, answer, park, transfer, attendedtransfer,
-// transfertoVoicemail); "Delete" hangs "callId" up. What the call then does
-// is told by the call events, not by the answer. GUI thread.
+// transfertoVoicemail); "Delete" hangs "callId" up. A party the contact
+// list knows is called and transferred to as the list names them; a call
+// that came through an attendant group is transferred by the server. What
+// the call then does is told by the call events, not by the answer. GUI
+// thread.
 class CallHandler : public IQueryHandler {
  public:
   // The signed-in account, or null; asked at every query.
@@ -30,6 +34,14 @@ class CallHandler : public IQueryHandler {
   // One call's JSON object, as "Get" answers it; without the account its
   // counterpart on all devices ("remoteCallId") is not known.
   static boost::property_tree::wptree channelToJson(const ILocalCallChannel::Ptr& channel, IUserAccount* account);
+  // The contact of the account's list whose presence has the address the
+  // text names ("sip:" put in front when missing), or null: the search
+  // results first, then the local contacts.
+  static boost::shared_ptr<ListContact> findContact(IUserAccount& account, const std::wstring& dialText);
+  // Whether a transfer of the call goes through the server: a camped-on
+  // call, or one that came through an attendant group ("x-attendant-group"
+  // of its counterpart on all devices).
+  static bool IsServerTransfer(const ILocalCallChannel& channel, IUserAccount& account);
 
  private:
   std::vector<ILocalCallChannel::Ptr> getCalls() const;

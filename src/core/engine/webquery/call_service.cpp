@@ -9,9 +9,13 @@
 #include "brisolutils/notification_base.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
+#include "engine/contact/list_contact.h"
 #include "engine/contact/remote_id.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/account/iuser_account.h"
 #include "engine/rest/account_service_events.h"
 #include "engine/webquery/call_details.h"
+#include "engine/webquery/contact_lookup.h"
 
 namespace sdk {
 
@@ -23,6 +27,9 @@ using CallTree = boost::property_tree::wptree;
 using mdl::ILocalCallChannel;
 
 std::wstring Flag(bool value) { return value ? L"true" : L"false"; }
+
+// The address a withheld identity is given (RFC 3323).
+constexpr wchar_t kAnonymousAddress[] = L"anonymous@anonymous.invalid";
 
 // Whole seconds from 1970 on the channel's clock; 0 before the call connects.
 std::int64_t StartSeconds(const ILocalCallChannel& channel) {
@@ -48,12 +55,22 @@ std::int32_t PageCallState(const ILocalCallChannel& channel) {
 CallTree CallToJson(const ILocalCallChannel::Ptr& channel, mdl::IUserAccount* account) {
   const boost::shared_ptr<mdl::IContact> contact = channel->GetContact();
   const mdl::CallDetails details = mdl::CallDetails::Of(*channel, account);
+  std::wstring partyName = contact ? contact->GetDisplayName() : std::wstring();
+  std::wstring partyId = contact ? contact->GetAddress() : std::wstring();
+  // A colleague the search has found is named as the directory names them.
+  mdl::IContactListManager* list = account ? account->GetContactListManager() : nullptr;
+  if (list && !partyId.empty() && partyId != kAnonymousAddress) {
+    if (const auto found = mdl::FindByIdentityAddress(list->GetRemoteContacts(), partyId)) {
+      if (const std::wstring userId = mdl::UserIdOf(*found); !userId.empty()) partyId = userId;
+      if (const std::wstring name = found->GetDisplayName(); !name.empty()) partyName = name;
+    }
+  }
   CallTree tree;
   tree.put(L"callId", channel->GetId());
   tree.put(L"x-brisol-cti-call-id", details.ctiCallId);
-  tree.put(L"remotePartyDisplayName", contact ? contact->GetDisplayName() : std::wstring());
+  tree.put(L"remotePartyDisplayName", partyName);
   tree.put(L"remotePartyDisplayNumber", contact ? contact->GetPhoneNumber() : std::wstring());
-  tree.put(L"remotePartyId", contact ? contact->GetAddress() : std::wstring());
+  tree.put(L"remotePartyId", partyId);
   tree.put(L"remoteCallId", details.remoteCallId);
   tree.put(L"originalCallId", details.originalCallId);
   tree.put(L"diversionReason", details.diversionReason);

@@ -15,6 +15,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/rest/account_service_events.h"
 #include "engine/subscription/presentity.h"
+#include "engine/webquery/contact_lookup.h"
 #include "platform/platform_utils.h"
 #include "resip/name_addr.h"
 #include "sip_manager/bodies/string_to_uri.h"
@@ -29,21 +30,6 @@ using ContactTree = boost::property_tree::wptree;
 
 // A member that is absent counts as empty.
 std::wstring Text(const ContactTree& event, const wchar_t* key) { return event.get<std::wstring>(key, L""); }
-
-// The first contact of `contacts` whose presentity has that address, byte
-// for byte.
-template <typename Contacts>
-boost::shared_ptr<ListContact> FindByAddress(const Contacts& contacts, const std::string& address,
-                                             const wchar_t* where) {
-  for (const auto& contact : contacts) {
-    const boost::shared_ptr<Presentity> presentity = contact ? contact->GetPresentity() : nullptr;
-    if (!presentity) continue;
-    const std::string rendered = resip::Data::from(presentity->GetUri()).str();
-    BLOG_DEBUG(s_contactApiLog) << L"Contact " << brisol::Utf8ToWide(rendered) << L" in " << where << L".";
-    if (rendered == address) return contact;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -124,13 +110,13 @@ JavascriptQueryResult ContactHandler::handleRequest(const ContactTree& query) {
   IContactListManager* list = account ? account->GetContactListManager() : nullptr;
   if (!account || !list) return JavascriptQueryResult(9, L"Internal error");
 
-  const std::string address =
-      text.find(L"sip:") != std::wstring::npos ? brisol::WideToUtf8(text) : "sip:" + brisol::WideToUtf8(text);
-  boost::shared_ptr<ListContact> contact = FindByAddress(list->GetRemoteContacts(), address, L"Search Remote contacts");
+  const std::string address = PresenceAddressOf(text);
+  boost::shared_ptr<ListContact> contact =
+      FindByPresenceAddress(list->GetRemoteContacts(), address, &s_contactApiLog, L"Search Remote contacts");
   if (contact) {
     BLOG_DEBUG(s_contactApiLog) << L"Contact found in RemoteContacts for " << text << L" : "
                                 << contact->GetDisplayName();
-  } else if ((contact = FindByAddress(list->GetLocalContacts(), address, L"Local contacts"))) {
+  } else if ((contact = FindByPresenceAddress(list->GetLocalContacts(), address, &s_contactApiLog, L"Local contacts"))) {
     BLOG_DEBUG(s_contactApiLog) << L"Contact found in LocalContacts for " << text << L" : "
                                 << contact->GetDisplayName();
   } else {

@@ -266,9 +266,13 @@ TEST_P(TransferTarget, TheReferNamesItAndTheCallEndsOnceTheTransfereeGotThere) {
   t.calls.media.party = mdl::RemoteId(resip::NameAddr(resip::Data("<sip:queue7@pbx.example.com>")), false);
   t.calls.media.partyParameters = {{L"x-attendant-group", L"sales"}, {L"x-queue-index", L"3"}};
   ASSERT_TRUE(t.Until([&] { return t.channel->IsTalking(); })) << t.sipp.Messages();
+  // What the call row offers: a park server to go to, a queue to go back to.
+  EXPECT_TRUE(t.channel->GetParkState());
+  EXPECT_TRUE(t.channel->CanRequeue());
   row.start(t);
   ASSERT_TRUE(t.Until([&] { return t.outcome == "succeeded"; })) << t.sipp.Messages();
   EXPECT_EQ(t.ReferTo(), row.referTo);
+  EXPECT_FALSE(t.channel->GetParkState()) << "a call on its way elsewhere is not parked again";
   ASSERT_TRUE(t.End()) << t.sipp.Messages();
   EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
 }

@@ -130,22 +130,26 @@ TEST(CallManagerSip, SecondInviteWhileTheFirstRingsIsBusy) {
   EXPECT_EQ(calls.manager.GetChannelCount(), 0u);
 }
 
-// A queue call carries the address of the queue's support, whom the agent
-// calls for help: read from the INVITE, never made up from a garbled one.
-TEST(CallManagerSip, TheInvitesHeadersGiveTheCallsHelpAddressAndSubject) {
+// What the server tells with a call, read from the INVITE, never made up
+// from a garbled header: the address of the queue's support (whom the agent
+// calls for help), the call's information text (its Subject) and the user
+// it was first meant for.
+TEST(CallManagerSip, TheInviteGivesTheCallsHelpAddressInformationAndFirstTarget) {
   struct Case {
     const char* name;
     std::string header;
     std::string value;
     std::wstring address;
-    // What the call says it is about (the launch of outside programs uses it).
-    std::wstring metaText;
+    std::wstring information;
+    std::string target;
   };
   const Case cases[] = {
-      {"queue call", "Brisol-ACD-Support", "\"Support\" <sip:support@example.org>", L"sip:support@example.org", L""},
-      {"garbled", "Brisol-ACD-Support", "<sip:", L"", L""},
-      {"ordinary call", "X-Filler", "1", L"", L""},
+      {"queue call", "Brisol-ACD-Support", "\"Support\" <sip:support@example.org>", L"sip:support@example.org"},
+      {"garbled", "Brisol-ACD-Support", "<sip:", L""},
+      {"ordinary call", "X-Filler", "1", L""},
       {"with a subject", "Subject", "Order 4711: R\xc3\xa4ksm\xc3\xb6rg\xc3\xa5s", L"", L"Order 4711: R\u00e4ksm\u00f6rg\u00e5s"},
+      {"diverted from a colleague", "X-Brisol-Original-Target-User", "\"Dave Target\" <sip:dave@example.org>", L"",
+       L"", "\"Dave Target\" <sip:dave@example.org>"},
   };
   sipfixture::SessionRig sip;
   CallRig calls(&sip.factory);
@@ -158,7 +162,10 @@ TEST(CallManagerSip, TheInvitesHeadersGiveTheCallsHelpAddressAndSubject) {
         << caller.Messages();
     const Channel::Ptr ringing = calls.manager.GetChannels()[0];
     EXPECT_EQ(mdl::SupportAddressOf(*ringing), c.address);
-    EXPECT_EQ(ringing->GetMetaText(), c.metaText);
+    EXPECT_EQ(ringing->GetCallInformation(), c.information);
+    EXPECT_EQ(ringing->GetInitialTargetUser(), c.target);
+    // No park server in this account's configuration: nowhere to park.
+    EXPECT_FALSE(ringing->GetParkState());
     ringing->Hangup();
     calls.timers.Advance(0);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !caller.Running(); }, 15s)) << caller.Messages();

@@ -46,11 +46,32 @@ struct Settings : httptest::FakeSettings {
   }
 };
 
+// The account's tickets as the server renews them: a fetch runs until the
+// test answers it, and a fetched ticket replaces the first one.
+struct RenewingTickets : doubles::TicketsDouble {
+  std::wstring GetTicket(std::int32_t type) override {
+    return fresh.empty() ? doubles::TicketsDouble::GetTicket(type) : fresh;
+  }
+  bool IsFetching() const override { return fetching; }
+  void FetchTickets() override {
+    ++fetches;
+    fetching = true;
+  }
+  void Answer(long status, const std::wstring& ticket) {
+    fetching = false;
+    fresh = ticket;
+    fetched(status, 0);
+  }
+  bool fetching = false;
+  int fetches = 0;
+  std::wstring fresh;
+};
+
 struct Account : httptest::FakeAccount {
   using httptest::FakeAccount::FakeAccount;
   mdl::IUserTicketManager* GetUserTicketManager() override { return &tickets; }
   mdl::IAppStateManager* GetAppStateManager() override { return &appState; }
-  doubles::TicketsDouble tickets;
+  RenewingTickets tickets;
   mdl::AppStateManager appState;
 };
 
@@ -160,6 +181,54 @@ TEST_F(HttpCallChannelTest, ARefusedCallFails) {
   EXPECT_EQ(seen_, std::vector<std::string>{"state"});
   // Nothing is removed by itself: the user closes the row.
   EXPECT_EQ(timers_.Pending(), 0u);
+}
+
+// A stale ticket: the server's 403 is asked again 10 s later, then with a
+// renewed ticket, and the call reports once, with the last answer.
+TEST_F(HttpCallChannelTest, ARefusedTicketIsRenewedBeforeTheCallReports) {
+  struct Row {
+    long renewal;
+    IHttpCallChannel::CallState state;
+    std::wstring callId;
+  };
+  const std::vector<Row> rows = {
+      {200, IHttpCallChannel::Idle, L"55"},
+      {500, IHttpCallChannel::Failed, L""},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t base = server_.Requests().size();
+    account_.tickets.fetches = 0;
+    account_.tickets.fresh.clear();
+    server_.Script("POST", "/api/call/remote/*",
+                   {FakeAnswer(403), FakeAnswer(403), FakeAnswer().Json(R"({"call": {"id": "55"}})")});
+    seen_.clear();
+    const auto call = Make();
+    std::vector<mdl::callcontrol::RequestStatus> statuses;
+    const auto status = call->GetCallControlManager()->ConnectOnMakeCallStatusChanged(
+        [&](mdl::callcontrol::RequestStatus s, const mdl::callcontrol::OperationResult&) { statuses.push_back(s); });
+    call->InitOutgoing();
+    Request(base);
+    // The first refusal waits for its back-off, and nothing has reported.
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return timers_.Pending() > 0; }));
+    EXPECT_EQ(statuses, std::vector<mdl::callcontrol::RequestStatus>{mdl::callcontrol::RequestStatus::Pending});
+    timers_.Advance(10000);
+    Request(base + 1);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account_.tickets.fetches == 1; }));
+    EXPECT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(call->GetCallState(), IHttpCallChannel::Idle);
+    account_.tickets.Answer(rows[i].renewal, L"FRESH");
+    if (rows[i].renewal == 200) {
+      const auto again = Request(base + 2);
+      EXPECT_EQ(again.query, "t=FRESH&destination=%2B4711");
+    }
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return statuses.size() == 2; }));
+    EXPECT_EQ(statuses.back(), mdl::callcontrol::RequestStatus::Completed);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->GetInitialCallId() == rows[i].callId; }));
+    EXPECT_EQ(call->GetCallState(), rows[i].state);
+    EXPECT_EQ(server_.Requests().size() - base, rows[i].renewal == 200 ? 3u : 2u);
+    EXPECT_EQ(statuses.size(), 2u);
+  }
 }
 
 // The dialog of a call the server placed carries the server's id as

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/contact/remote_id.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "resip/uri.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/cti_call_channel_double.h"
 #include "support/doubles/presence_doubles.h"
@@ -125,6 +127,86 @@ TEST(AccountServiceEventsTest, RemoteCallsAreToldFromStartToEnd) {
   EXPECT_NE(r.events[0].find(L"\"x\": {\n            \"y\": \"1\\/2\"\n        }"), std::wstring::npos) << r.events[0];
   EXPECT_NE(r.events[1].find(L"\"eventType\": \"remoteCallUpdated\""), std::wstring::npos);
   EXPECT_EQ(r.events[2], L"{\n    \"eventType\": \"remoteCallTerminated\",\n    \"callId\": \"dialog-1\"\n}\n");
+}
+
+// Everything the pages read of a call on another device, word for word:
+// the parties and whether each is the organisation's own, the call's place
+// and state, who parked it, the referrer's forwarding rule; and which of
+// the members only come when there is something to tell.
+TEST(AccountServiceEventsTest, RemoteCallsCarryTheWholeRecord) {
+  Rig r;
+  const auto call = boost::make_shared<doubles::RemoteCallDouble>(L"dialog-2");
+  call->from = mdl::RemoteId(L"100", L"ann@example.org", L"Ann", L"", false);
+  call->to = mdl::RemoteId(L"", L"bob@example.org", L"", L"", false);
+  call->fromInternal = true;
+  call->stateText = L"Parked";
+  call->toAnswerPlace = L"mobile";
+  call->canPickUp = true;
+  call->info = L"Invoice 42";
+  call->history = mdl::IRemoteCallChannel::HistoryNote{mdl::IRemoteCallChannel::HistoryNote::Parked, L"Carol", L"300"};
+  call->referredBy = resip::Uri(resip::Data("sip:carol@example.org;fnrid=r%C3%A9gle-7"));
+  // The desk phone's call under the server's control is this dialog.
+  const auto desk = boost::make_shared<doubles::CtiCallChannelDouble>();
+  desk->ctiCallId = L"dialog-2";
+  r.account.cti.calls = {desk};
+  r.account.calls.created(call);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0], LR"({
+    "eventType": "remoteCallCreated",
+    "callId": "dialog-2",
+    "fromDisplayName": "Ann",
+    "fromNumber": "100",
+    "fromInternal": "true",
+    "toDisplayName": "",
+    "toNumber": "bob@example.org",
+    "toInternal": "false",
+    "isLocalCall": "false",
+    "isOwnDevice": "false",
+    "isMonitored": "true",
+    "parkedBy": "Carol",
+    "stateName": "Parked",
+    "fromAnswerPlace": "",
+    "toAnswerPlace": "mobile",
+    "pickupState": "true",
+    "info": "Invoice 42",
+    "fnrid": "r)" L"\u00e9" LR"(gle-7"
+}
+)");
+
+  struct Row {
+    const char* name;
+    std::optional<mdl::IRemoteCallChannel::HistoryNote> history;
+    std::optional<resip::Uri> referredBy;
+    const wchar_t* parkedBy;  // null: left out
+    const wchar_t* fnrid;     // null: left out
+  };
+  using Note = mdl::IRemoteCallChannel::HistoryNote;
+  const Row rows[] = {
+      {"no history, nobody referred", std::nullopt, std::nullopt, nullptr, nullptr},
+      {"parked by someone without a name", Note{Note::Parked, L"", L"300"}, std::nullopt, L"300", nullptr},
+      {"parked by nobody known", Note{Note::Parked, L"", L""}, std::nullopt, nullptr, nullptr},
+      {"diverted, not parked", Note{Note::Diverted, L"Carol", L"300"}, std::nullopt, nullptr, nullptr},
+      {"a referrer without a rule", std::nullopt, resip::Uri(resip::Data("sip:carol@example.org")), nullptr, nullptr},
+      {"a referrer with an empty rule", std::nullopt, resip::Uri(resip::Data("sip:carol@example.org;fnrid=")), nullptr,
+       nullptr},
+      {"a rule", std::nullopt, resip::Uri(resip::Data("sip:carol@example.org;fnrid=7")), nullptr, L"7"},
+  };
+  r.account.cti.calls.clear();
+  for (const Row& row : rows) {
+    call->history = row.history;
+    call->referredBy = row.referredBy;
+    r.events.clear();
+    call->updated();
+    ASSERT_EQ(r.events.size(), 1u) << row.name;
+    boost::property_tree::wptree told;
+    std::wistringstream text(r.events[0]);
+    boost::property_tree::read_json(text, told);
+    EXPECT_EQ(told.get<std::wstring>(L"eventType"), L"remoteCallUpdated") << row.name;
+    EXPECT_EQ(told.get<std::wstring>(L"isMonitored"), L"false") << row.name;
+    EXPECT_EQ(told.get<std::wstring>(L"parkedBy", L"(left out)"), row.parkedBy ? row.parkedBy : L"(left out)")
+        << row.name;
+    EXPECT_EQ(told.get<std::wstring>(L"fnrid", L"(left out)"), row.fnrid ? row.fnrid : L"(left out)") << row.name;
+  }
 }
 
 // The own presence as the server told it, with the user of the account's

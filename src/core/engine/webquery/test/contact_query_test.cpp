@@ -27,9 +27,15 @@
 #include "resip/contents.h"
 #include "resip/mime.h"
 #include "sip_manager/bodies/pidf_contents.h"
+#include "engine/webquery/call_handler.h"
+#include "engine/webquery/call_service.h"
+#include "engine/webquery/query_request_handler.h"
+#include "engine/webquery/query_router.h"
 #include "support/doubles/account_double.h"
+#include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "web_test_support.h"
 
 namespace contactquerytest {
 
@@ -126,8 +132,10 @@ struct Account : doubles::AccountDouble {
   explicit Account(mdl::ISettingsManager& settings) : doubles::AccountDouble(settings) {}
   mdl::IContactListManager* GetContactListManager() override { return &list; }
   mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
+  mdl::IMyCallsManager* GetMyCallsManager() override { return &myCalls; }
   ContactList list;
   doubles::LocalCallManagerDouble calls;
+  doubles::MyCallsManagerDouble myCalls;
 };
 
 // A presence document of the server for `uri`: the person's elements as given.
@@ -422,6 +430,120 @@ TEST_F(ContactQueryTest, ContactActionsFindMakeOrRefuseTheContact) {
             L"Parameter contact is not a mail address");
   EXPECT_EQ(mails, std::vector<std::wstring>{L"mailto:ann@example.org"});
   EXPECT_TRUE(actions.done.empty());
+}
+
+// A local program's calls and transfers, over the web server: a party the
+// contact list knows is called as the list names them (Dora's presence is
+// her address, her line another number), and a call that came through an
+// attendant group goes back through the server.
+TEST_F(ContactQueryTest, CallsAndTransfersGoToTheContactsTheListKnows) {
+  const auto server = webtest::StartedServer(webtest::LoopbackSettings());
+  mdl::CallHandler calls{[this]() -> mdl::IUserAccount* { return &account; }};
+  mdl::QueryRouter router;
+  router.Add(L"callAPI", &calls);
+  mdl::QueryRequestHandler endpoint(router, server);
+  server->AddHandler(L"/api/query", &endpoint);
+  const auto ask = [&](const std::string& requestType, const std::string& event) {
+    return webtest::Curl({"-H", "Content-Type: application/json", "--data-binary",
+                          R"({"eventType": "callAPI", "requestType": ")" + requestType + R"(", "event": )" + event + "}",
+                          "http://127.0.0.1:" + std::to_string(server->GetPort()) + "/api/query"});
+  };
+
+  auto dora = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data("sip:dora@example.org")));
+  resip::NameAddr line(resip::Uri(resip::Data("sip:4711@example.org")));
+  line.displayName() = "Dora";
+  account.list.locals = {
+      boost::make_shared<mdl::ListContact>(&account, mdl::RemoteId(line, false), dora, L"sip:dora@example.org")};
+  // Eve is in the list without presence: never matched.
+  auto eve = Entry("sip:eve@example.org", L"Eve", "");
+  account.list.results = {eve};
+
+  struct PostRow {
+    const char* name;
+    std::string party;
+    std::string dialled;
+  };
+  const PostRow posts[] = {
+      {"a contact of the list", "dora@example.org", "\"Dora\" <sip:4711@example.org>"},
+      {"the same with its scheme", "sip:dora@example.org", "\"Dora\" <sip:4711@example.org>"},
+      {"letter case differs: dialled as typed", "Dora@example.org", "<sip:Dora@example.org>"},
+      {"nobody the list knows", "frank@example.org", "<sip:frank@example.org>"},
+  };
+  for (const PostRow& row : posts) {
+    account.calls.outgoing.clear();
+    const webtest::Reply reply = ask("Post", R"({"remoteParty": ")" + row.party + R"("})");
+    EXPECT_EQ(reply.status, 200) << row.name << reply.body;
+    EXPECT_EQ(account.calls.outgoing, std::vector<std::string>{row.dialled}) << row.name;
+  }
+
+  // The user's calls on all devices: the one the attendant group put through.
+  auto grouped = boost::make_shared<doubles::RemoteCallDouble>(L"grouped@host");
+  grouped->remoteParams[L"x-attendant-group"] = L"sales";
+  auto ungrouped = boost::make_shared<doubles::RemoteCallDouble>(L"plain@host");
+  ungrouped->remoteParams[L"x-attendant-group"] = L"";
+  account.myCalls.calls = {grouped, ungrouped};
+  struct TransferRow {
+    const char* name;
+    const wchar_t* sipCallId;
+    bool campedOn;
+    std::string action;
+    std::string target;
+    std::wstring done;
+  };
+  const TransferRow transfers[] = {
+      {"a plain call", L"alone@host", false, "transfer", "dora@example.org", L"TransferTo:4711@example.org:00010"},
+      {"a plain call to nobody known", L"alone@host", false, "transfer", "frank@example.org",
+       L"TransferTo:frank@example.org:00010"},
+      {"a camped-on call: by the server", L"alone@host", true, "transfer", "dora@example.org", L"CampOnTo:4711@example.org:0"},
+      {"a camped-on call to voicemail: as ever", L"alone@host", true, "transfertoVoicemail", "frank@example.org",
+       L"TransferTo:frank@example.org:01010"},
+      {"through an attendant group: by the server", L"grouped@host", false, "transfer", "frank@example.org",
+       L"CampOnTo:frank@example.org:0"},
+      {"an empty group: as ever", L"plain@host", false, "transfer", "frank@example.org",
+       L"TransferTo:frank@example.org:00010"},
+  };
+  for (const TransferRow& row : transfers) {
+    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+    call->id = L"3";
+    call->sipCallId = row.sipCallId;
+    call->SetState(mdl::ILocalCallChannel::StateConnected, L"connected");
+    if (row.campedOn) call->campOnParty = mdl::RemoteId(L"", L"queue@example.org", L"Queue", L"", false);
+    account.calls.known = {call};
+    const webtest::Reply reply =
+        ask("Put", R"({"callId": "3", "action": ")" + row.action + R"(", "remoteParty": ")" + row.target + R"("})");
+    EXPECT_EQ(reply.status, 200) << row.name << reply.body;
+    EXPECT_EQ(call->actions, std::vector<std::wstring>{row.done}) << row.name;
+  }
+}
+
+// The call events name a caller the search has found as the directory
+// names them; the withheld caller and a caller nobody found keep their own.
+TEST_F(ContactQueryTest, CallEventsNameTheCallerAsTheSearchFoundThem) {
+  auto ann = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data("sip:ann@example.org")));
+  ann->SetName(L"Ann O'Neil (Sales)");
+  account.list.results = {boost::make_shared<mdl::RemoteListContact>(&account, ann->GetUri(), ann)};
+  struct Row {
+    const char* name;
+    std::wstring callerName;
+    std::wstring callerAddress;
+    bool anonymous;
+    std::wstring shownName;
+    std::wstring shownId;
+  };
+  const Row rows[] = {
+      {"found", L"ann", L"ann@example.org", false, L"Ann O'Neil (Sales)", L"ann@example.org"},
+      {"nobody found", L"Bea", L"bea@example.org", false, L"Bea", L"bea@example.org"},
+      {"withheld", L"Ann", L"ann@example.org", true, L"Anonymous", L"anonymous@anonymous.invalid"},
+  };
+  for (const Row& row : rows) {
+    auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+    call->id = L"4";
+    mdl::RemoteId caller(L"", row.callerAddress, row.callerName, L"", row.anonymous);
+    call->contact = boost::make_shared<mdl::IContact>(boost::make_shared<mdl::Contact>(caller));
+    const Tree event = sdk::CallToJson(call, &account);
+    EXPECT_EQ(event.get<std::wstring>(L"remotePartyDisplayName"), row.shownName) << row.name;
+    EXPECT_EQ(event.get<std::wstring>(L"remotePartyId"), row.shownId) << row.name;
+  }
 }
 
 TEST(MailLink, OnlyABareAddressBecomesALink) {
