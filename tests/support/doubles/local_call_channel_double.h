@@ -162,8 +162,7 @@ struct LocalCallChannelDoubleOf : Base {
     return transferResult;
   }
   // A call that came as a camp-on: `campOnParty` names its party,
-  // `campOnCall` alone leaves it unknown; `campOnWaited` the seconds since
-  // it first came in.
+  // `campOnCall` alone leaves it unknown; `campOnWaited` seconds.
   bool GetCampOnInfo(mdl::RemoteId& party, std::int32_t& initialReceived) const override {
     if (!campOnParty && !campOnCall) return false;
     if (campOnParty) party = *campOnParty;
