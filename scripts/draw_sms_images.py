@@ -3,7 +3,8 @@
 resource folder, in the shapes of the sign-in dialog's icons (the failure
 icon is that dialog's), and the contact rows' SMS button in its looks (a
 mobile phone with lines of text on its screen, in the history buttons'
-looks). Standard library only; the files are committed."""
+looks), also as the contact list heading's SMS to its group. Standard
+library only; the files are committed."""
 
 import sys
 from pathlib import Path
@@ -34,6 +35,10 @@ def main(folder):
     png(out / "sms_delete.png", 20, 20, disc_with((140, 140, 140, 1), cross))
     for look in LOOKS:
         png(out / f"sms_small_{look}.png", 24, 24, button(mobile_glyph, look, 24))
+    # The contact list heading's "SMS to this group": the phone in the
+    # normal, hover and pressed looks.
+    for look in ("n", "o", "p"):
+        png(out / f"sms_all_{look}.png", 24, 24, button(mobile_glyph, look, 24))
 
 
 if __name__ == "__main__":

@@ -555,6 +555,9 @@ void VozeRudivApp::StartMessageWindows() {
   sms.settings = settings_.get();
   sms.smsManager = [this]() -> mdl::ISmsManager* { return account_ ? account_->GetSmsManager() : nullptr; };
   sms.remoteSettings = chat.remoteSettings;
+  sms.phoneLabels = [this]() -> mdl::labels::IPhoneLabelManager* {
+    return account_ ? account_->GetPhoneLabelManager() : nullptr;
+  };
   // A contact row dragged onto an SMS window, by the address it carries.
   sms.findContact = [this](const std::wstring& id) -> boost::shared_ptr<mdl::Contact> {
     mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;

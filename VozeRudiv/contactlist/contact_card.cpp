@@ -13,7 +13,9 @@
 #include "controls/static_text.h"
 #include "controls/throbber_control.h"
 #include "engine/contact/contact_info.h"
+#include "engine/account/iuser_account.h"
 #include "engine/contact/list_contact.h"
+#include "engine/labels/iphone_label_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/subscription/presentity.h"
 
@@ -27,11 +29,11 @@ const wchar_t* const kCompanyField = L"vCard:Orgname";
 const wchar_t* const kPlaceFields[] = {L"vCard:Street", L"vCard:Pcode", L"vCard:Locality", L"vCard:Country"};
 
 void AddNumbers(std::vector<ContactCard::Line>& lines, const std::vector<mdl::ContactNumber>& numbers,
-                const wxString& kind, bool callable) {
+                const wxString& kind, bool callable, mdl::labels::IPhoneLabelManager* labels) {
   for (const mdl::ContactNumber& number : numbers) {
     if (number.number.empty()) continue;
-    const wxString label = number.label.empty() ? kind : wxString(number.label);
-    lines.push_back({label.ToStdWstring(), number.number, callable, {}});
+    lines.push_back(
+        {mdl::labels::PhoneLabelText(labels, number.label, kind.ToStdWstring()), number.number, callable, {}});
   }
 }
 
@@ -62,19 +64,20 @@ bool Matched(const ContactCard::Line& line, const mdl::Presentity::Fields& match
 
 }  // namespace
 
-std::vector<ContactCard::Line> ContactCard::LinesOf(const mdl::ContactInfo* record) {
+std::vector<ContactCard::Line> ContactCard::LinesOf(const mdl::ContactInfo* record,
+                                                   mdl::labels::IPhoneLabelManager* labels) {
   std::vector<Line> lines;
   if (!record) return lines;
   Line role{(record->title.empty() ? _("Department") : _("Title")).ToStdWstring(), record->title, false, {}};
   if (!record->department.empty()) role.fields.emplace_back(kDepartmentField, Append(role.value, record->department, L", "));
   if (!role.value.empty()) lines.push_back(role);
   if (!record->company.empty()) lines.push_back({_("Company").ToStdWstring(), record->company, false, {{kCompanyField, 0}}});
-  AddNumbers(lines, record->workNumbers, _("Work"), true);
-  AddNumbers(lines, record->mobileNumbers, _("Mobile"), true);
-  AddNumbers(lines, record->homeNumbers, _("Home"), true);
-  AddNumbers(lines, record->otherNumbers, _("Other"), true);
-  AddNumbers(lines, record->workFaxNumbers, _("Work fax"), false);
-  AddNumbers(lines, record->homeFaxNumbers, _("Home fax"), false);
+  AddNumbers(lines, record->workNumbers, _("Work"), true, labels);
+  AddNumbers(lines, record->mobileNumbers, _("Mobile"), true, labels);
+  AddNumbers(lines, record->homeNumbers, _("Home"), true, labels);
+  AddNumbers(lines, record->otherNumbers, _("Other"), true, labels);
+  AddNumbers(lines, record->workFaxNumbers, _("Work fax"), false, labels);
+  AddNumbers(lines, record->homeFaxNumbers, _("Home fax"), false, labels);
   for (const std::wstring* mail : {&record->email, &record->email2, &record->email3}) {
     if (!mail->empty()) lines.push_back({_("E-mail").ToStdWstring(), *mail, false, {}});
   }
@@ -164,7 +167,8 @@ void ContactCard::Build() {
   shownLook_ = contact_ ? LookOf(*contact_) : PresenceLook();
   const mdl::ContactInfo* record = contact_ ? contact_->GetContactInfo(mdl::Contact::Full) : nullptr;
   if (!record && contact_) record = contact_->GetContactInfo(mdl::Contact::Basic);
-  lines_ = LinesOf(record);
+  mdl::IUserAccount* account = list_.Services().account;
+  lines_ = LinesOf(record, account ? account->GetPhoneLabelManager() : nullptr);
   const mdl::Presentity::Fields matches =
       contact_ ? MatchesOf(*contact_, list_.IsHighlighting()) : mdl::Presentity::Fields();
   if (matchesOnly_) {

@@ -17,6 +17,9 @@ class IRemoteSettings;
 class ListContact;
 class Presentity;
 struct ContactInfo;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -64,7 +67,10 @@ class ContactCard : public wxPanel {
   wxThrobberControl* GetThrobber() const { return throbber_; }
 
   // The card's lines for a record (without one: none).
-  static std::vector<Line> LinesOf(const mdl::ContactInfo* record);
+  // A number's label: the name of its own phone label (`labels` may be
+  // null), else its kind.
+  static std::vector<Line> LinesOf(const mdl::ContactInfo* record,
+                                   mdl::labels::IPhoneLabelManager* labels = nullptr);
   // Whether a search matched one of the card's text fields of the contact.
   static bool HasTextMatches(mdl::ListContact& contact);
   // The roles the user may give the contact, as a menu's entries.

@@ -16,6 +16,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
@@ -58,21 +59,46 @@ bool ContactListWindow::SendSms(mdl::ListContact& contact) {
   return true;
 }
 
-std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients() const {
+std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients(std::optional<Key> heading) const {
   std::vector<boost::shared_ptr<mdl::Contact>> recipients;
-  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
-    const ContactRow* row = FindRow(KeyOf(contact.get()));
-    if (!row) continue;
+  // Without a heading every row counts; with one, the rows after it up to
+  // the next heading.
+  bool collecting = !heading;
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    const Key key = order.At(i).key;
+    if (key == kServerHeadingKey || key == kLocalHeadingKey) {
+      if (heading) collecting = key == *heading;
+      continue;
+    }
+    if (!collecting) continue;
+    const ContactRow* row = FindRow(key);
+    if (!row || !row->contact) continue;
     if (row->group == kServerGroup) {
       // A colleague's presence says whether a phone of theirs takes SMS.
-      const boost::shared_ptr<mdl::Presentity> presentity = contact->GetPresentity();
+      const boost::shared_ptr<mdl::Presentity> presentity = row->contact->GetPresentity();
       if (!presentity || !presentity->HasSmsCapability()) continue;
     } else if (row->group != kDirectGroup && row->group != kLocalGroup) {
       continue;
     }
-    recipients.push_back(Recipient(*contact));
+    recipients.push_back(Recipient(*row->contact));
   }
   return recipients;
+}
+
+bool ContactListWindow::CanSendSmsToGroups() const {
+  if (!services_.account || !SmsFrames()) return false;
+  const boost::shared_ptr<mdl::IRemoteSettings> remote = services_.account->GetRemoteSettings();
+  return remote && !remote->GetSendSmsUrl().empty();
+}
+
+void ContactListWindow::SendSmsToGroup(Key heading) {
+  BLOG_INFO(brisol::log_channel::gui) << L"SendSmsToGroup";
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames) return;
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients(heading);
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  frames->OpenSmsGroupFrame(recipients);
 }
 
 void ContactListWindow::SendSmsToList() {

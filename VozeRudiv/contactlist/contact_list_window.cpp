@@ -183,7 +183,10 @@ ListItem* ContactListWindow::CreateRow(VirtualListWindow&, int kind) {
 void ContactListWindow::BindRow(ListItem& window, Key key) {
   if (key == kServerHeadingKey || key == kLocalHeadingKey) {
     const Heading& heading = key == kServerHeadingKey ? server_ : local_;
-    static_cast<ContactsSeparatorItem&>(window).ShowHeading(heading.caption, heading.message, heading.searching);
+    std::function<void()> smsToGroup;
+    if (CanSendSmsToGroups()) smsToGroup = [this, key] { SendSmsToGroup(key); };
+    static_cast<ContactsSeparatorItem&>(window).ShowHeading(heading.caption, heading.message, heading.searching,
+                                                            std::move(smsToGroup));
     return;
   }
   const ContactRow* row = FindRow(key);

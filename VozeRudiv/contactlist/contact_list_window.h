@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,7 +126,8 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   static boost::shared_ptr<mdl::Contact> FindDraggedContact(mdl::IContactListManager& contacts,
                                                             const std::wstring& id);
   // Whether a message about a call can be sent now: the user answers an
-  // active attendant queue, has a call, and the message service is there.
+  // active attendant queue, there is a call to tell about (below), and the
+  // message service is there.
   bool IsInfoMessagePossible() const;
   // The call such a message is about: the call list's selected call, else
   // the only call; null for none.
@@ -146,8 +148,14 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // presence takes SMS; one e-mail to every address of the server's and
   // the store's contacts (asking for the e-mail application first, once).
   void SendSmsToList();
+  // The heading's "Send SMS to this group...": one SMS window for the
+  // contacts under that heading (up to the next), by the rules above.
+  void SendSmsToGroup(Key heading);
+  // The server takes SMS ("send-sms-url"): the headings offer their button.
+  bool CanSendSmsToGroups() const;
   void SendEmailToList();
-  std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients() const;
+  // Under one heading only when given.
+  std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients(std::optional<Key> heading = std::nullopt) const;
   // The addresses, sorted, once each, joined the way the e-mail
   // application stored in "/general/e-mail-client" wants.
   std::wstring EmailAddressesOfList() const;

@@ -36,10 +36,9 @@
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
-#include "engine/queue/iqueue_manager.h"
-#include "engine/call/imy_calls_manager.h"
 #include "frame/abstract_view.h"
 #include "infomessage/info_message_manager.h"
+#include "localcalllistitem/call_row_services.h"
 #include "liveaid/live_aid_item.h"
 
 namespace gui {
@@ -174,14 +173,9 @@ bool ContactListWindow::TakeDroppedCall(mdl::ListContact& contact, const std::ws
 
 bool ContactListWindow::IsInfoMessagePossible() const {
   InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
-  if (!messages || !messages->IsApiAvailable() || !services_.queues) return false;
-  const auto& queues = services_.queues->GetQueues();
-  const bool attendant = std::any_of(queues.begin(), queues.end(), [](const mdl::QueueInfo& queue) {
-    return queue.active && queue.queueType == L"attendant";
-  });
-  const std::size_t calls = (services_.localCalls ? services_.localCalls->GetChannelCount() : 0) +
-                            (services_.myCalls ? services_.myCalls->GetRemoteCalls().size() : 0);
-  return attendant && calls > 0;
+  // Only with a call to tell about: with several calls and none selected
+  // the buttons would do nothing.
+  return messages && messages->IsApiAvailable() && IsUserAttendant(services_.queues) && CallToTell();
 }
 
 boost::shared_ptr<mdl::ILocalCallChannel> ContactListWindow::CallToTell() const {

@@ -6,7 +6,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
 #include "controls/control_look.h"
+#include "controls/static_bitmap_ex.h"
 #include "lists/virtual_list_window.h"
 
 namespace gui {
@@ -25,6 +28,19 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
   line->Add(caption_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
   searching_ = new wxStaticText(this, wxID_ANY, _("Searching..."), wxDefaultPosition, wxDefaultSize, 0, "searching");
   line->Add(searching_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  line->AddStretchSpacer(1);
+  sms_ = new wxStaticBitmapEx(this, wxID_ANY, ControlLook().GetBitmap(L"sms_all_n.png"), wxDefaultPosition,
+                              wxDefaultSize, 0, "staticBitmap");
+  sms_->SetBitmapHover(ControlLook().GetBitmap(L"sms_all_o.png"));
+  sms_->SetBitmapPressed(ControlLook().GetBitmap(L"sms_all_p.png"));
+  sms_->SetToolTip(_("Send SMS to this group..."));
+  sms_->ConnectClicked([this](wxStaticBitmapEx*) {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"SMS All";
+    // A copy: the list may bind this window to another heading meanwhile.
+    if (const std::function<void()> send = smsToGroup_) send();
+  });
+  sms_->Hide();
+  line->Add(sms_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
   panel_->SetBackgroundColour(*wxWHITE);
   auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -36,9 +52,12 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
   GetSizer()->Add(panel_, 0, wxEXPAND);
 }
 
-void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching) {
+void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching,
+                                        std::function<void()> smsToGroup) {
   caption_->SetLabel(caption);
   searching_->Show(searching);
+  smsToGroup_ = std::move(smsToGroup);
+  sms_->Show(smsToGroup_ && !searching && message.empty());
   message_->SetLabel(message);
   panel_->Show(!searching && !message.empty());
   Layout();

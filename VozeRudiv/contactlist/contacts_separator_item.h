@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "lists/list_item.h"
 
 class wxStaticText;
+class wxStaticBitmapEx;
 class wxPanel;
 
 namespace gui {
@@ -19,7 +21,9 @@ class ContactsSeparatorItem : public ListItem {
  public:
   explicit ContactsSeparatorItem(VirtualListWindow& list);
 
-  void ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching);
+  // `smsToGroup` empty: no SMS button.
+  void ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching,
+                   std::function<void()> smsToGroup = {});
 
   bool AcceptsFocus() const override { return false; }
   bool UsesHoverHighlight() const override { return false; }
@@ -29,6 +33,7 @@ class ContactsSeparatorItem : public ListItem {
   wxString GetCaption() const;
   wxString GetMessage() const;
   wxString GetSearchingText() const;
+  wxStaticBitmapEx* GetSmsButton() const { return sms_; }
 
  protected:
   void DoSetSelected(bool) override {}
@@ -39,6 +44,8 @@ class ContactsSeparatorItem : public ListItem {
   wxStaticText* searching_;
   wxPanel* panel_;
   wxStaticText* message_;
+  wxStaticBitmapEx* sms_;
+  std::function<void()> smsToGroup_;
 };
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
+#include "engine/call/diversion_info.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/http_vcard_fetcher.h"
@@ -126,7 +127,7 @@ void InfoMessageManager::CreateForPerson(Kind kind, const boost::shared_ptr<mdl:
   if (!recipient || !call) return;
   if (recipient->GetAddress().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
   if (recipient->GetVcardUrl().empty()) recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
-  Create(kind, recipient, Tr(recipient->GetDisplayName()), call);
+  Create(kind, recipient, Tr(recipient->GetDisplayName()), call, true);
 }
 
 void InfoMessageManager::CreateEmail(const boost::shared_ptr<mdl::ListContact>& contact,
@@ -137,7 +138,7 @@ void InfoMessageManager::CreateEmail(const boost::shared_ptr<mdl::ListContact>& 
   // address the record gives.
   const std::wstring own = contact->GetVcardUrl();
   recipient->SetVcardUrl(own.empty() ? BuildVcardUrl(recipient->GetNumberOrAddress()) : own);
-  Create(Kind::Mail, recipient, Tr(contact->GetDisplayName()), call);
+  Create(Kind::Mail, recipient, Tr(contact->GetDisplayName()), call, false);
 }
 
 void InfoMessageManager::CreateSms(const boost::shared_ptr<mdl::ListContact>& contact,
@@ -145,7 +146,7 @@ void InfoMessageManager::CreateSms(const boost::shared_ptr<mdl::ListContact>& co
   if (!contact || !call) return;
   const auto recipient = RecipientFor(*contact);
   recipient->SetVcardUrl(BuildVcardUrl(recipient->GetNumberOrAddress()));
-  Create(Kind::Sms, recipient, Tr(contact->GetDisplayName()), call);
+  Create(Kind::Sms, recipient, Tr(contact->GetDisplayName()), call, true);
 }
 
 boost::shared_ptr<mdl::IndividualContact> InfoMessageManager::RecipientFor(const mdl::ListContact& contact) {
@@ -155,15 +156,21 @@ boost::shared_ptr<mdl::IndividualContact> InfoMessageManager::RecipientFor(const
 
 void InfoMessageManager::Create(Kind kind, const boost::shared_ptr<mdl::Contact>& recipient,
                                 const std::wstring& recipientName,
-                                const boost::shared_ptr<mdl::ILocalCallChannel>& call) {
+                                const boost::shared_ptr<mdl::ILocalCallChannel>& call, bool nameFromDiversion) {
   BLOG_INFO(brisol::log_channel::gui) << (kind == Kind::Mail ? L"Create email for call " : L"Create SMS for call ")
                                       << call->GetId() << L" and contact " << recipient->GetDisplayName();
   auto message = std::make_shared<Pending>();
   message->kind = kind;
   message->recipient = recipient;
   message->values.recipientName = recipientName;
-  // The call's diversion records are not known to the engine's calls, so the
-  // recipient is always the one the caller chose.
+  if (nameFromDiversion) {
+    // Only the first diverter counts; a withheld one leaves the name alone
+    // (an empty display name greets nobody by name, as the header says).
+    const std::vector<mdl::DiversionInfo> diversions = call->GetDiversionInfo();
+    if (!diversions.empty() && mdl::MayNameDivertingParty(diversions.front())) {
+      message->values.recipientName = brisol::Utf8ToWide(diversions.front().party.displayName().str());
+    }
+  }
   const boost::posix_time::ptime start = call->GetStartTime();
   const wxDateTime now = wxDateTime::Now();
   wxDateTime startTime = now;
@@ -177,7 +184,7 @@ void InfoMessageManager::Create(Kind kind, const boost::shared_ptr<mdl::Contact>
   if (const boost::shared_ptr<mdl::IContact> caller = call->GetContact()) {
     message->values.callingName = Tr(caller->GetDisplayName());
     message->values.callingNumber = caller->GetRemoteId().GetPhoneNumber();
-    message->values.contactInfo = InfoMessageContactText(caller->GetContactInfo());
+    message->values.contactInfo = InfoMessageContactText(caller->GetContactInfo(), account_.GetPhoneLabelManager());
   }
   if (TryOpen(*message)) return;
   std::weak_ptr<Pending> weak = message;

@@ -75,8 +75,10 @@ class InfoMessageManager {
   void CreateForPerson(Kind kind, const boost::shared_ptr<mdl::IndividualContact>& recipient,
                        const boost::shared_ptr<mdl::ILocalCallChannel>& call);
   boost::shared_ptr<mdl::IndividualContact> RecipientFor(const mdl::ListContact& contact);
+  // `nameFromDiversion`: the call's first diverter, when its privacy lets
+  // it be named, is who the message greets.
   void Create(Kind kind, const boost::shared_ptr<mdl::Contact>& recipient, const std::wstring& recipientName,
-              const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+              const boost::shared_ptr<mdl::ILocalCallChannel>& call, bool nameFromDiversion);
   // True when the message is done with: it went out (the recipient's record
   // was there), or opening it failed.
   bool TryOpen(Pending& message);

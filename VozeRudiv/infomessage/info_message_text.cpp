@@ -8,6 +8,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/contact_info.h"
+#include "engine/labels/iphone_label_manager.h"
 
 namespace gui {
 
@@ -76,13 +77,13 @@ std::wstring SubstituteInfoMessage(const std::wstring& text, const InfoMessageVa
   return out;
 }
 
-std::wstring InfoMessageContactText(const mdl::ContactInfo* record) {
+std::wstring InfoMessageContactText(const mdl::ContactInfo* record, mdl::labels::IPhoneLabelManager* labels) {
   if (!record) return {};
   std::wstring out;
-  auto numbers = [&out](const std::vector<mdl::ContactNumber>& list, const wchar_t* word) {
+  auto numbers = [&out, labels](const std::vector<mdl::ContactNumber>& list, const wchar_t* word) {
     for (const mdl::ContactNumber& entry : list) {
       if (entry.number.empty()) continue;
-      AddLine(out, entry.label.empty() ? Tr(word) : entry.label, entry.number);
+      AddLine(out, mdl::labels::PhoneLabelText(labels, entry.label, Tr(word)), entry.number);
     }
   };
   numbers(record->workNumbers, L"business");

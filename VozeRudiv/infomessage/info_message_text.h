@@ -4,6 +4,9 @@
 
 namespace mdl {
 struct ContactInfo;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -38,9 +41,9 @@ std::wstring SubstituteInfoMessage(const std::wstring& text, const InfoMessageVa
 
 // The caller's details for "$CONTACTINFO": one "label: value" line per
 // number (business, home, mobile, other), e-mail address, fax number, then
-// company and department; empty without a record. A number's label is its
-// own phone label when it has one.
-std::wstring InfoMessageContactText(const mdl::ContactInfo* record);
+// company and department; empty without a record. A number's label is the
+// name of its own phone label when it has one the user's labels hold.
+std::wstring InfoMessageContactText(const mdl::ContactInfo* record, mdl::labels::IPhoneLabelManager* labels);
 
 // "<address>?subject=<subject>&body=<body>", both percent-encoded as UTF-8
 // (all but letters, digits and "-._~"); the address as it is but for the

@@ -7,6 +7,7 @@
 #include "calllist/icall_list_host.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/ialert_handler.h"
+#include "engine/queue/iqueue_manager.h"
 #include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
 #include "lists/list_window.h"
@@ -30,6 +31,14 @@ void RemoveRowLater(CallListItem& row) {
 
 void SetCallRowServices(const CallRowServices* services) { installed = services; }
 
+bool IsUserAttendant(const mdl::IQueueManager* queues) {
+  if (!queues) return false;
+  for (const mdl::QueueInfo& queue : queues->GetQueues()) {
+    if (queue.active && queue.queueType == L"attendant") return true;
+  }
+  return false;
+}
+
 CallRowServices GetCallRowServices() {
   CallRowServices services;
   if (installed) {
@@ -49,8 +58,11 @@ CallRowServices GetCallRowServices() {
       services.ctiDevices = account->GetCTIDeviceInfoManager();
       services.ctiCallControl = account->GetCTICallControlManager();
       services.tickets = account->GetUserTicketManager();
+      services.queues = account->GetQueueManager();
+      services.sms = account->GetSmsManager();
       services.account = account;
     }
+    services.infoMessages = app->GetInfoMessageManager();
   }
   if (!services.timers) services.timers = &mdl::GlibTimerSource();
   return services;

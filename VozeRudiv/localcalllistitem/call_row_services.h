@@ -10,7 +10,10 @@ class IAppStateManager;
 class ICallManager;
 class ICTIDeviceInfoManager;
 class ILocalCallManager;
+class IQueueManager;
 class IRemoteSettings;
+class ISmsManager;
+class IUserAccount;
 class ITimerSource;
 class ISettingsManager;
 class IUserTicketManager;
@@ -24,6 +27,7 @@ class ICTICallControlManager;
 namespace gui {
 
 class CallListItem;
+class InfoMessageManager;
 
 // What a call row reaches outside its call: the managers it asks and the
 // window its log-in-again command goes to. Inside the program these come
@@ -49,8 +53,16 @@ struct CallRowServices {
   // another line picked up while calls are controlled on another device.
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
   mdl::IUserTicketManager* tickets = nullptr;
-  // The account the target details' requests go through.
+  // The account the target details' requests go through, and the one a
+  // colleague's contact is made for (the messages about a diverted call).
   mdl::IUserAccount* account = nullptr;
+  // An attendant's messages about a diverted call to the colleague it was
+  // meant for: the composer, the user's queues (an active "attendant" one
+  // makes the user an attendant) and the SMS service. Without them: no such
+  // buttons.
+  InfoMessageManager* infoMessages = nullptr;
+  mdl::IQueueManager* queues = nullptr;
+  mdl::ISmsManager* sms = nullptr;
   // The running view shows the details of a call's first target (the
   // attendant layout does).
   bool targetLayout = false;
@@ -58,6 +70,10 @@ struct CallRowServices {
   // cache of their own.
   mdl::ISubscribingContactsCache* targetContacts = nullptr;
 };
+
+// The user is logged in to an active queue of the type "attendant" (a
+// queue without a type is of the type "unknown").
+bool IsUserAttendant(const mdl::IQueueManager* queues);
 
 // Asks the row's list to remove the row on a later turn of the loop: a row
 // asks from inside the signal of its ending call or conference, which is

@@ -42,7 +42,9 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
+#include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/sms/isms_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
@@ -326,6 +328,7 @@ void LocalCallListItem::BuildDetails() {
   detailsSizer_->Add(metaInfoText_, 0, wxALL | wxEXPAND, 6);
   ForwardClicks(metaInfoText_);
   metaInfoText_->Hide();
+  BuildInfoMessageLine();
   BuildTargetDetails();
   callInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
   callInfoText_->SetForegroundColour(
@@ -506,6 +509,10 @@ void LocalCallListItem::Connect() {
   if (services.settings) {
     targetSettingConnection_ = services.settings->ConnectOnChanged(kShowTargetKey, [this] { OnTargetSettingChanged(); });
   }
+  if (services.queues) {
+    queuesConnection_ = services.queues->ConnectOnQueuesChanged([this] { UpdateGUI(); });
+  }
+  if (services.sms) smsRunningConnection_ = services.sms->ConnectOnRunningChanged([this](bool) { UpdateGUI(); });
   if (const auto conference = AdHocConference()) {
     adHocConfStateConnection_ = conference->ConnectOnStateChanged([this](auto) {
       BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle AdHoc Conf State Changed";
@@ -795,18 +802,7 @@ void LocalCallListItem::UpdateGUI() {
     placeholderImage_->UnsetToolTip();
   }
 
-  mdl::RemoteId secondary;
-  if (contact && contact->GetSecondaryRemoteId(secondary)) {
-    metaInfoText_->SetLabel(Tr("Transferred by: ") +
-                            (secondary.IsAnonymous() ? Tr("Anonymous") : secondary.ToString()));
-    metaInfoText_->Show(IsExpanded());
-  } else if (!initialTargetName_.empty() && targetLayout_ && showTargetSetting_) {
-    metaInfoText_->SetLabel(Tr("Target User: ") + initialTargetName_);
-    metaInfoText_->Show(IsExpanded());
-  } else {
-    metaInfoText_->SetLabel(wxEmptyString);
-    metaInfoText_->Hide();
-  }
+  UpdateMetaInformation();
   UpdateCallInformation();
   // The target's details: their header while there is a target to show.
   const bool target = !GetInitialTargetUserId().empty() && targetLayout_ && showTargetSetting_;

@@ -43,6 +43,7 @@ class DialPadView;
 namespace mdl {
 class ICTICallChannel;
 class ILocalCallChannel;
+class IndividualContact;
 class IOneShotTimer;
 class LiveAidItem;
 struct ContactInfo;
@@ -84,6 +85,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
     IdMoveTo = 8199,
     IdSilence = 9199,
     IdLaunch = 9299,
+    IdInfoSms = 9399,
+    IdInfoMail = 9499,
   };
   // The command the main window answers by signing in again.
   static constexpr int kLogInAgainCommand = 6690;
@@ -164,6 +167,13 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   bool IsTargetDetailsHeaderShown() const;
   wxBitmapGauge* GetLevelGauge() const { return levelGauge_; }
   wxStaticBitmap* GetLockImage() const { return lockImage_; }
+  wxStaticText* GetInfoMessageText() const { return infoMessageText_; }
+  wxBitmapButtonEx* GetInfoSmsButton() const { return infoSmsButton_; }
+  wxBitmapButtonEx* GetInfoMailButton() const { return infoMailButton_; }
+  // The colleague a message about the call goes to: the call's first
+  // diverter (when its privacy lets it be named), as the user the call was
+  // first meant for when the server says who; null otherwise.
+  boost::shared_ptr<mdl::IndividualContact> GetInfoMessageContact() const;
   wxWindow* GetTransferButton() const;
   mdl::LiveAidItem& GetStateNotice() { return *liveAidStateItem_; }
   mdl::LiveAidItem& GetTransferNotice() { return *liveAidCallItem_; }
@@ -201,6 +211,14 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void ForwardClicks(wxWindow* child);
   void SetButtonImages(wxBitmapButton* button, const Bitmaps& images);
   Bitmaps LoadBitmaps(const std::wstring& stem) const;
+
+  // The "Diverted by: " line with its two message buttons (an attendant's,
+  // while the server's contact information is there), else the plain
+  // meta line ("Transferred by: ", "Target User: ").
+  void BuildInfoMessageLine();
+  void UpdateMetaInformation();
+  void OnInfoSendSmsBtn(wxCommandEvent& event);
+  void OnInfoSendEMailBtn(wxCommandEvent& event);
 
   void HandleFailure();
   void ShowHoldNotice();
@@ -299,6 +317,10 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxStaticText* remoteAddressText_ = nullptr;
   wxStaticText* remoteAddressRightText_ = nullptr;
   wxStaticText* metaInfoText_ = nullptr;
+  wxBoxSizer* infoMessageSizer_ = nullptr;
+  wxStaticText* infoMessageText_ = nullptr;
+  wxBitmapButtonEx* infoSmsButton_ = nullptr;
+  wxBitmapButtonEx* infoMailButton_ = nullptr;
   wxStaticText* callInfoText_ = nullptr;
   wxBoxSizer* campOnSizer_ = nullptr;
   wxStaticText* campOnText_ = nullptr;
@@ -384,6 +406,10 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   Connection reverseLookupConnection_;
   // The conference's changes decide whether the call may join it.
   Connection adHocConfStateConnection_;
+  // The user's queues decide whether the user is an attendant.
+  Connection queuesConnection_;
+  // The SMS service decides whether the SMS about the call is offered.
+  Connection smsRunningConnection_;
 };
 
 }  // namespace gui

@@ -112,8 +112,10 @@ void SmsContactListItem::CreateControls() {
 
 void SmsContactListItem::FillNumbers() {
   const std::wstring previous = GetSelectedNumber();
+  mdl::labels::IPhoneLabelManager* labels = nullptr;
+  if (window_ && window_->GetServices().phoneLabels) labels = window_->GetServices().phoneLabels();
   const SmsNumberChoices choices =
-      contact_ ? SmsNumbersOf(*contact_, contact_->GetContactInfo(mdl::Contact::Full), previous)
+      contact_ ? SmsNumbersOf(*contact_, contact_->GetContactInfo(mdl::Contact::Full), previous, labels)
                : SmsNumberChoices{{{_("No number available").ToStdWstring(), std::wstring()}}, 0};
   // Filled anew: a number that came later takes the place of the entry that
   // said there was none.

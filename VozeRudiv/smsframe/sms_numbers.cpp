@@ -10,11 +10,12 @@
 #include "brisolutils/text_validators.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/contact_info.h"
+#include "engine/labels/iphone_label_manager.h"
 
 namespace gui {
 
 SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInfo* record,
-                              const std::wstring& previous) {
+                              const std::wstring& previous, mdl::labels::IPhoneLabelManager* labels) {
   SmsNumberChoices choices;
   const std::wstring name = contact.GetDisplayName();
   const auto add = [&](const std::wstring& text, const std::wstring& written) {
@@ -36,7 +37,8 @@ SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInf
     for (const auto& [list, word] : lists) {
       for (const mdl::ContactNumber& entry : *list) {
         if (entry.number.empty()) continue;
-        const std::wstring label = entry.label.empty() ? wxGetTranslation(word).ToStdWstring() : entry.label;
+        const std::wstring label =
+            mdl::labels::PhoneLabelText(labels, entry.label, wxGetTranslation(word).ToStdWstring());
         if (add(name + L" " + label + L" " + entry.number, entry.number) && list == &record->mobileNumbers &&
             !firstMobile) {
           firstMobile = choices.items.size() - 1;

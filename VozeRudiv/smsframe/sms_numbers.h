@@ -6,6 +6,9 @@
 namespace mdl {
 class Contact;
 struct ContactInfo;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -28,11 +31,12 @@ struct SmsNumberChoices {
 
 // What a recipient row offers for the contact: the record's business, home,
 // mobile and other numbers ("<name> <label> <number>", the label the
-// number's own or the kind's word), then the identity's number after the
+// name of the number's own label, else the kind's word), then the
+// identity's number after the
 // name, each number once; without any, one entry that says so. Selected:
 // the entry of `previous` (the number chosen before) when it is still
 // there, else the first mobile number, else the first entry.
 SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInfo* record,
-                              const std::wstring& previous);
+                              const std::wstring& previous, mdl::labels::IPhoneLabelManager* labels);
 
 }  // namespace gui

@@ -10,6 +10,9 @@ class Contact;
 class IRemoteSettings;
 class ISettingsManager;
 class ISmsManager;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -23,6 +26,8 @@ struct SmsServices {
   std::function<mdl::ISmsManager*()> smsManager;
   // The configuration in force: the text's length limit, the sender lines.
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
+  // The names of the labels stored with the recipients' numbers.
+  std::function<mdl::labels::IPhoneLabelManager*()> phoneLabels;
   // The contact a dragged contact row stands for (by its address), or null:
   // a drop of anything else adds nobody.
   std::function<boost::shared_ptr<mdl::Contact>(const std::wstring& address)> findContact;

@@ -13,6 +13,7 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "presencesetter/presence_setter.h"
 #include "contactlist/contacts_separator_item.h"
 #include "controls/bitmap_button_ex.h"
+#include "controls/static_bitmap_ex.h"
 #include "controls/look_helpers.h"
 #include "controls/message_dialog.h"
 #include "controls/static_text.h"
@@ -58,11 +60,14 @@
 #include "personalcontact/personal_contact_frame_manager.h"
 #include "resip/contents.h"
 #include "engine/sms/isms_manager.h"
+#include "infomessage/info_message_manager.h"
+#include "smsframe/sms_contact_list_item.h"
 #include "smsframe/sms_frame.h"
 #include "smsframe/sms_frame_manager.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/queue_manager_double.h"
 #include "test_look.h"
 
 namespace contact_list_window_test {
@@ -227,6 +232,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
       pages_.push_back(brisol::WideToUtf8(title + L" " + uri));
     };
     services.activityMenus = activityMenus_;
+    services.infoMessages = [this] { return infoMessages_.get(); };
+    services.queues = &queues_;
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
       return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),
@@ -306,6 +313,10 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   boost::posix_time::ptime now_ = boost::posix_time::second_clock::universal_time();
   std::unique_ptr<gui::PersonalContactFrameManager> editors_;
   boost::shared_ptr<mdl::UserAccount> account_;
+  // An attendant's messages about the call in the calls tab.
+  doubles::QueueManagerDouble queues_;
+  std::unique_ptr<gui::InfoMessageManager> infoMessages_;
+  std::vector<std::wstring> infoMails_;
   wxFrame* frame_ = nullptr;
   gui::ContactListWindow* list_ = nullptr;
 };
@@ -550,6 +561,32 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   }));
   EXPECT_EQ(smsFrames_->GetFrameCount(), 1u);
 
+  // The heading's SMS to its group: the same rule, for the rows under it.
+  gui::ContactsSeparatorItem* heading = list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
+  ASSERT_NE(heading, nullptr);
+  ASSERT_TRUE(heading->GetSmsButton()->IsShownOnScreen());
+  EXPECT_EQ(heading->GetSmsButton()->GetToolTipText(), "Send SMS to this group...");
+  Screenshot("contacts-heading-sms-button");
+  const auto groupWindows = [] {
+    std::vector<gui::SmsFrame*> windows;
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* sms = dynamic_cast<gui::SmsFrame*>(top); sms && !sms->IsBeingDeleted()) windows.push_back(sms);
+    }
+    return windows;
+  };
+  const std::vector<gui::SmsFrame*> before = groupWindows();
+  ClickOn(*heading->GetSmsButton());
+  ASSERT_TRUE(PumpUntil([&] { return groupWindows().size() == before.size() + 1; }));
+  gui::SmsFrame* group = nullptr;
+  for (gui::SmsFrame* window : groupWindows()) {
+    if (std::find(before.begin(), before.end(), window) == before.end()) group = window;
+  }
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetRows().size(), 1u);
+  EXPECT_EQ(group->GetRows()[0]->GetContact()->GetDisplayName(), L"Bob Sandbox");
+  EXPECT_EQ(group->GetTitle(), "SMS Bob Sandbox");
+  EXPECT_EQ(smsFrames_->GetFrameCount(), 1u) << "a group's window is not the colleague's own";
+
   // The addresses once both records are in.
   settings_->SetString(L"/general/e-mail-client", L"Other");
   ASSERT_TRUE(WaitMoving([&] { return list_->EmailAddressesOfList() == L"bob@brisol.example,carol@brisol.example"; }))
@@ -558,6 +595,58 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
+
+  // An attendant (logged in to an active attendant queue) with one call
+  // in the calls tab: bob's row offers an SMS and an e-mail about that
+  // call; carol's, whose presence takes no SMS, the e-mail only. The
+  // e-mail goes to bob's record's address. Not an attendant: neither.
+  // The SMS windows opened above would take the clicks meant for the list.
+  smsFrames_->CloseEverySmsFrame();
+  for (gui::SmsFrame* window : groupWindows()) window->Destroy();
+  ASSERT_TRUE(PumpUntil([&] { return groupWindows().empty(); }));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  gui::InfoMessageServices info;
+  info.settings = settings_.get();
+  info.openMail = [this](const std::wstring& uri) { infoMails_.push_back(uri); };
+  info.sms.settings = settings_.get();
+  info.sms.smsManager = [this] { return account_->GetSmsManager(); };
+  info.sms.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+  infoMessages_ = std::make_unique<gui::InfoMessageManager>(*account_, std::move(info));
+  ASSERT_TRUE(PumpUntil([&] { return infoMessages_->IsApiAvailable(); }));
+  settings_->SetString(L"/template/email/subject", L"$CALLINGNAME called");
+  settings_->SetString(L"/template/email/message", L"For $RECIPIENTNAME");
+  const auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->SetRemote(L"Dana Caller", L"+4930222");
+  localCalls_.known = {call};
+  const auto select = [&](const std::string& name) {
+    ClickOn(*RowOf(name)->GetNameText());
+    EXPECT_TRUE(PumpUntil([&] { return RowOf(name)->AreButtonsShown(); }));
+  };
+  const auto infoButtons = [&](const std::string& name) {
+    return std::make_pair(RowOf(name)->GetInfoSmsButton()->IsShownOnScreen(),
+                          RowOf(name)->GetInfoEmailButton()->IsShownOnScreen());
+  };
+  queues_.Set(false, L"attendant");
+  select("Carol");
+  select("Bob Sandbox");
+  EXPECT_EQ(infoButtons("Bob Sandbox"), std::make_pair(false, false));
+  queues_.Set(true, L"attendant");
+  select("Carol");
+  select("Bob Sandbox");
+  ASSERT_TRUE(WaitMoving([&] { return infoButtons("Bob Sandbox") == std::make_pair(true, true); }))
+      << infoButtons("Bob Sandbox").first << infoButtons("Bob Sandbox").second;
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetInfoSmsButton()->GetToolTipText(), "SMS Bob Sandbox about this call");
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetInfoEmailButton()->GetToolTipText(), "Email Bob Sandbox about this call");
+  Screenshot("contacts-row-info-message-buttons");
+  ClickOn(*RowOf("Bob Sandbox")->GetInfoEmailButton());
+  ASSERT_TRUE(PumpUntil([&] { return !infoMails_.empty(); }));
+  EXPECT_EQ(infoMails_[0], L"bob@brisol.example?subject=Dana%20Caller%20called&body=For%20Bob%20Sandbox");
+  select("Carol");
+  ASSERT_TRUE(WaitMoving([&] { return infoButtons("Carol") == std::make_pair(false, true); }));
+  // Two calls, none selected: no call to tell about.
+  localCalls_.known.push_back(boost::make_shared<doubles::LocalCallChannelDouble>());
+  select("Bob Sandbox");
+  EXPECT_EQ(infoButtons("Bob Sandbox"), std::make_pair(false, false)) << "no call to tell about";
 }
 
 // bob's presence as the server marks a personal favourite that may be

@@ -396,4 +396,31 @@ TEST_F(HistoryPartiesTest, AContactMadeOfANumberNamesItsRows) {
   EXPECT_EQ(pagesOpened, 1);
 }
 
+// bob's personal contact deleted through the contact service (as the
+// contact list's Delete deletes it, by the entry's address): the service
+// tells every listener, and bob's Log rows drop their contact, so their
+// name falls back to his number; carol's row keeps hers.
+TEST_F(HistoryPartiesTest, APartysDeletedPersonalContactLeavesItsRowsNamedByNumber) {
+  server.SetState(R"({"contacts": {"tickets": ["T+1"], "personal": {"example.org/alice": {"c1": {"firstname": "Carol",
+      "lastname": "Lund"}, "bob@127.0.0.1": {"firstname": "Bob", "lastname": "Sandbox"}}}}})");
+  ShowList();
+  ASSERT_EQ(Row(1).GetNameText()->GetLabel(), "Bob Sandbox");
+  std::vector<std::wstring> deleted;
+  const auto heard = contacts->ConnectContactDeleted([&deleted](std::wstring key) { deleted.push_back(key); });
+  long status = 0;
+  const auto request = contacts->DeletePersonalContact(
+      boost::shared_ptr<mdl::Contact>(bob), [&status](long code, boost::shared_ptr<mdl::contact::ContactDocument>) {
+        status = code;
+      });
+  ASSERT_TRUE(PumpUntil([&] { return status != 0; }));
+  EXPECT_EQ(status / 100, 2) << status;
+  EXPECT_EQ(deleted, std::vector<std::wstring>{L"bob@127.0.0.1"});
+  for (std::int64_t id : {1, 2}) {
+    EXPECT_TRUE(PumpUntil([&] { return Row(id).GetNameText()->GetLabel() == "bob"; }))
+        << "row " << id << ": " << Row(id).GetNameText()->GetLabel();
+  }
+  EXPECT_EQ(Row(3).GetNameText()->GetLabel(), "Carol Lund");
+  testsupport::gui::SaveScreenshot(*frame, "history-contact-deleted");
+}
+
 }  // namespace history_parties_test

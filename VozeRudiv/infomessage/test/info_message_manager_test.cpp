@@ -10,17 +10,28 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
 #include "chat_rig.h"
+#include "engine/call/diversion_info.h"
 #include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/queue_manager_double.h"
 #include "engine/contact/individual_contact.h"
+#include "engine/sms/isms_manager.h"
 #include "engine/contact/remote_id.h"
+#include "controls/bitmap_button_ex.h"
+#include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "infomessage/info_message_manager.h"
 #include "infomessage/info_message_text.h"
+#include "lists/list_window.h"
+#include "localcalllistitem/call_row_services.h"
+#include "localcalllistitem/local_call_list_item.h"
 #include "resip/name_addr.h"
 #include "smsframe/sms_frame.h"
 #include "smsframe/sms_frame_manager.h"
@@ -139,6 +150,123 @@ TEST_F(InfoMessageManagerTest, WithoutTheRecipientsRecordNothingOpens) {
   EXPECT_EQ(manager_->GetPendingCount(), 2u);
   EXPECT_TRUE(mails_.empty());
   EXPECT_EQ(manager_->GetSmsFrameManager().GetFrameCount(), 0u);
+}
+
+// The call's first diverter names the recipient of an SMS when its privacy
+// lets it (none or "off"); a withheld one, or a later record, does not.
+TEST_F(InfoMessageManagerTest, TheFirstDiverterNamesTheRecipientUnlessWithheld) {
+  Start();
+  alice_.settings_->SetString(gui::kSmsMessageTemplateKey, L"to $RECIPIENTNAME");
+  const auto record = [](const char* party, const wchar_t* privacy) {
+    return mdl::DiversionInfo{resip::NameAddr(resip::Data(party)), L"no-answer", privacy, L""};
+  };
+  struct Case {
+    const char* what;
+    std::vector<mdl::DiversionInfo> diversions;
+    std::wstring text;
+  };
+  const std::vector<Case> cases = {
+      {"not diverted", {}, L"to bob@127.0.0.1"},
+      {"no privacy", {record("\"Bob Berg\" <sip:bob@example.org>", L"")}, L"to Bob Berg"},
+      {"privacy off", {record("\"Bob Berg\" <sip:bob@example.org>", L"off")}, L"to Bob Berg"},
+      {"withheld", {record("\"Bob Berg\" <sip:bob@example.org>", L"full")}, L"to bob@127.0.0.1"},
+      {"only the first record counts",
+       {record("<sip:carol@example.org>", L"full"), record("\"Dave\" <sip:dave@example.org>", L"")},
+       L"to bob@127.0.0.1"},
+      {"a diverter without a name", {record("<sip:carol@example.org>", L"")}, L"to "},
+  };
+  for (const Case& c : cases) {
+    call_->diversions = c.diversions;
+    const auto bob = Bob();
+    manager_->CreateSms(bob, call_);
+    gui::SmsFrame* window = nullptr;
+    ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob->GetRemoteId())) != nullptr; }))
+        << c.what;
+    EXPECT_EQ(window->GetTextField().GetValue().ToStdWstring(), c.text) << c.what;
+    manager_->GetSmsFrameManager().CloseEverySmsFrame();
+    EXPECT_TRUE(Pump([&] { return manager_->GetSmsFrameManager().GetFrameCount() == 0; })) << c.what;
+  }
+}
+
+// An attendant's call diverted by a colleague: the call row says who
+// diverted it and offers an SMS and an e-mail about the call to that
+// colleague, only while the user is logged in to an active attendant
+// queue; a withheld diverter is not named. The buttons, clicked, open the
+// colleague's SMS window with the template filled in, and the mail
+// program with the record's address.
+TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMessage) {
+  Start();
+  ASSERT_TRUE(Pump([&] { return manager_->IsApiAvailable(); }));
+  alice_.settings_->SetString(gui::kSmsMessageTemplateKey, L"$CALLINGNAME for $RECIPIENTNAME");
+  alice_.settings_->SetString(gui::kEmailSubjectTemplateKey, L"$CALLINGNAME called");
+  alice_.settings_->SetString(gui::kEmailMessageTemplateKey, L"Hello $RECIPIENTNAME");
+  doubles::QueueManagerDouble queues;
+  gui::CallRowServices services;
+  services.infoMessages = manager_.get();
+  services.queues = &queues;
+  services.sms = alice_.account->GetSmsManager();
+  // The service runs once the account's configuration is in use.
+  ASSERT_TRUE(Pump([&] { return services.sms && services.sms->IsRunning(); }));
+  services.account = alice_.account.get();
+  gui::SetCallRowServices(&services);
+  const auto divertedBy = [](const char* party, const wchar_t* privacy) {
+    return mdl::DiversionInfo{resip::NameAddr(resip::Data(party)), L"no-answer", privacy, L""};
+  };
+  call_->diversions = {divertedBy("\"Bob Builder\" <sip:bob@127.0.0.1>", L"")};
+  call_->Move(mdl::ILocalCallChannel::State::StateConnected, L"Connected");
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Calls", wxDefaultPosition, wxSize(520, 260));
+  auto* list = new gui::PlainListWindow(frame, wxID_ANY);
+  frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+  frame->GetSizer()->Add(list, 1, wxEXPAND);
+  auto* row = new gui::LocalCallListItem(list, list, call_, false);
+  list->AddItem(row);
+  list->ExpandItem(row, true);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+
+  struct Case {
+    const char* what;
+    bool active;
+    const wchar_t* type;
+    const wchar_t* privacy;
+    bool line;
+    std::wstring meta;
+  };
+  const Case cases[] = {
+      {"not in a queue", false, L"attendant", L"", false, L"Diverted by: Bob Builder"},
+      {"in a queue of another kind", true, L"acd", L"", false, L"Diverted by: Bob Builder"},
+      {"withheld", true, L"attendant", L"full", false, L""},
+      {"an attendant", true, L"attendant", L"off", true, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call_->diversions = {divertedBy("\"Bob Builder\" <sip:bob@127.0.0.1>", c.privacy)};
+    queues.Set(c.active, c.type);
+    PumpIdle();
+    EXPECT_EQ(row->GetInfoMessageText()->IsShownOnScreen(), c.line);
+    EXPECT_EQ(row->GetInfoMailButton()->IsShownOnScreen(), c.line);
+    EXPECT_EQ(row->GetInfoSmsButton()->IsShownOnScreen(), c.line);
+    EXPECT_EQ(row->GetMetaInfoText()->IsShownOnScreen(), !c.meta.empty());
+    if (!c.meta.empty()) EXPECT_EQ(row->GetMetaInfoText()->GetLabel().ToStdWstring(), c.meta);
+    EXPECT_EQ(row->GetInfoMessageContact() != nullptr, std::wstring(c.privacy) != L"full");
+  }
+  EXPECT_EQ(row->GetInfoMessageText()->GetLabel(), "Diverted by: Bob Builder");
+  EXPECT_EQ(row->GetInfoSmsButton()->GetToolTipText(), "SMS Bob Builder about this call");
+  EXPECT_EQ(row->GetInfoMailButton()->GetToolTipText(), "Email Bob Builder about this call");
+  testsupport::gui::SaveScreenshot(*frame, "call-row-info-message");
+
+  testsupport::gui::ClickOn(*row->GetInfoSmsButton());
+  const mdl::RemoteId bob = row->GetInfoMessageContact()->GetRemoteId();
+  gui::SmsFrame* window = nullptr;
+  ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob)) != nullptr; }));
+  EXPECT_EQ(window->GetTextField().GetValue().ToStdWstring(), L"Carol Caller for Bob Builder");
+  testsupport::gui::ClickOn(*row->GetInfoMailButton());
+  ASSERT_TRUE(Pump([&] { return !mails_.empty(); }));
+  EXPECT_EQ(mails_[0], L"bob@brisol.example?subject=Carol%20Caller%20called&body=Hello%20Bob%20Builder");
+
+  gui::SetCallRowServices(nullptr);
+  frame->Destroy();
+  PumpIdle();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/contact/contact_info.h"
+#include "engine/labels/phone_label_manager.h"
 #include "infomessage/info_message_text.h"
 
 namespace {
@@ -58,21 +59,28 @@ TEST(InfoMessageTextTest, TheDefaultTemplatesUseTheVariables) {
 }
 
 TEST(InfoMessageTextTest, TheCallersDetailsAreOneLabelledLinePerItemInTheirOrder) {
-  EXPECT_EQ(gui::InfoMessageContactText(nullptr), L"");
+  // The built-in labels (no server, nothing stored).
+  const auto labels = mdl::labels::PhoneLabelManager::Create({}, {});
+  const auto text = [&labels](const mdl::ContactInfo* record) {
+    return gui::InfoMessageContactText(record, labels.get());
+  };
+  EXPECT_EQ(text(nullptr), L"");
   mdl::ContactInfo record;
-  EXPECT_EQ(gui::InfoMessageContactText(&record), L"");
+  EXPECT_EQ(text(&record), L"");
   record.company = L"Acme";
   record.workNumbers = {{L"123", L""}};
-  EXPECT_EQ(gui::InfoMessageContactText(&record), L"business: 123\ncompany: Acme\n");
+  EXPECT_EQ(text(&record), L"business: 123\ncompany: Acme\n");
 
   record.department = L"Sales";
   record.homeNumbers = {{L"", L""}, {L"456", L""}};
-  record.mobileNumbers = {{L"789", L"Work mobile"}};
-  record.otherNumbers = {{L"000", L""}};
+  // Its own label's name; a label the user's labels do not hold reads as
+  // the kind.
+  record.mobileNumbers = {{L"789", L"PAGER"}};
+  record.otherNumbers = {{L"000", L"CAR"}};
   record.email2 = L"carol@example.com";
   record.otherFaxNumbers = {{L"555", L""}};
-  EXPECT_EQ(gui::InfoMessageContactText(&record),
-            L"business: 123\nhome: 456\nWork mobile: 789\ntel: 000\nemail: carol@example.com\nfax: 555\n"
+  EXPECT_EQ(text(&record),
+            L"business: 123\nhome: 456\nPager: 789\ntel: 000\nemail: carol@example.com\nfax: 555\n"
             L"company: Acme\ndepartment: Sales\n");
 }
 

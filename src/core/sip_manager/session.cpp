@@ -80,10 +80,8 @@ Session::Session(resip::DialogUsageManager& dum, resip::SharedPtr<resip::UserPro
       firstDiversion_ = invite.header(resip::h_Diversions).front();
       for (const resip::NameAddr& diversion : invite.header(resip::h_Diversions)) {
         const resip::Data reason = DiversionNameAddr(diversion).GetReason();
-        if (!reason.empty()) {
-          diversionReason_ = brisol::Utf8ToWide(reason.str());
-          break;
-        }
+        if (!reason.empty() && diversionReason_ == L"unknown") diversionReason_ = brisol::Utf8ToWide(reason.str());
+        diversions_.push_back(diversion);
       }
     }
   } catch (const resip::ParseException& e) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
@@ -151,6 +152,8 @@ class Session : private boost::noncopyable {
   const std::wstring& GetDiversionReason() const { return diversionReason_; }
   // The party of the incoming INVITE's first Diversion header, if any.
   const std::optional<resip::NameAddr>& GetFirstDiversion() const { return firstDiversion_; }
+  // Every Diversion header of the incoming INVITE, in the order received.
+  const std::vector<resip::NameAddr>& GetDiversions() const { return diversions_; }
   const std::wstring& GetReferredByOrgCid() const { return referredByOrgCid_; }
   std::string GetOriginalTargetUser() const { return originalTargetUser_; }
   std::string GetCtiCallId() const { return ctiCallId_; }
@@ -218,6 +221,7 @@ class Session : private boost::noncopyable {
   std::wstring referredByOrgCid_;
   std::wstring diversionReason_;
   std::optional<resip::NameAddr> firstDiversion_;
+  std::vector<resip::NameAddr> diversions_;
   resip::DialogUsageManager& dum_;
   resip::SharedPtr<resip::UserProfile> profile_;
   bool endRequested_ = false;

@@ -11,6 +11,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/make_shared.hpp>
 
+#include "engine/call/diversion_info.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact.h"
@@ -198,6 +199,7 @@ struct LocalCallChannelDoubleOf : Base {
   void HeadsetHoldCall() override {}
   void HeadsetResumeCall() override {}
   boost::posix_time::ptime GetStartTime() const override { return startTime; }
+  std::vector<mdl::DiversionInfo> GetDiversionInfo() const override { return diversions; }
   boost::posix_time::time_duration GetDuration() const override { return duration; }
   std::wstring GetCallIdText() const override { return sipCallId; }
   std::wstring GetSessionText() const override { return {}; }
@@ -304,6 +306,7 @@ struct LocalCallChannelDoubleOf : Base {
   boost::posix_time::time_duration duration;
   // Not a date-time: a call that has not started.
   boost::posix_time::ptime startTime;
+  std::vector<mdl::DiversionInfo> diversions;
   boost::shared_ptr<mdl::IContact> contact =
       boost::make_shared<mdl::IContact>(boost::make_shared<mdl::Contact>(mdl::RemoteId(
           L"", L"anna@example.com", L"Anna Berg", L"", false)));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -10,6 +11,7 @@
 #include "brisolutils/signal.h"
 #include "engine/icall_control.h"
 #include "engine/istoppable.h"
+#include "engine/call/diversion_info.h"
 #include "engine/call/transfer_options.h"
 #include "engine/media/rtp_encryption_level.h"
 
@@ -123,6 +125,10 @@ class ILocalCallChannel : public ICallControl,
   virtual void HeadsetHoldCall() = 0;
   virtual void HeadsetResumeCall() = 0;
   virtual boost::posix_time::ptime GetStartTime() const = 0;
+  // Who diverted the call here, first diverter first (the INVITE's
+  // Diversion headers); empty for a call that was not diverted, and for a
+  // call without SIP signalling of its own here.
+  virtual std::vector<DiversionInfo> GetDiversionInfo() const { return {}; }
   virtual boost::posix_time::time_duration GetDuration() const = 0;
   virtual std::wstring GetCallIdText() const = 0;
   virtual std::wstring GetSessionText() const = 0;

@@ -350,6 +350,8 @@ boost::shared_ptr<IContact> LocalCallChannel::GetContact() const {
 }
 boost::shared_ptr<Session> LocalCallChannel::GetSession() const { return media_->GetSession(); }
 
+std::vector<DiversionInfo> LocalCallChannel::GetDiversionInfo() const { return DiversionInfoOf(GetSession().get()); }
+
 bool LocalCallChannel::GetExtraAddress(resip::NameAddr& address) const {
   if (!extraAddress_) return false;
   address = *extraAddress_;

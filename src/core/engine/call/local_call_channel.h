@@ -162,6 +162,7 @@ class LocalCallChannel : public ILocalCallChannel {
   void HeadsetHoldCall() override;
   void HeadsetResumeCall() override;
   boost::posix_time::ptime GetStartTime() const override { return startTime_; }
+  std::vector<DiversionInfo> GetDiversionInfo() const override;
   boost::posix_time::time_duration GetDuration() const override;
   std::wstring GetCallIdText() const override;
   std::wstring GetSessionText() const override;

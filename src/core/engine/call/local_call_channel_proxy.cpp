@@ -262,6 +262,10 @@ std::int32_t LocalCallChannelProxy::GetTerminatedDetail() const {
 }
 boost::shared_ptr<Session> LocalCallChannelProxy::GetSession() const { return machine_->CurrentChannel()->GetSession(); }
 bool LocalCallChannelProxy::IsInputMuted() const { return machine_->CurrentChannel()->IsInputMuted(); }
+std::vector<DiversionInfo> LocalCallChannelProxy::GetDiversionInfo() const {
+  return machine_->CurrentChannel()->GetDiversionInfo();
+}
+
 boost::posix_time::ptime LocalCallChannelProxy::GetStartTime() const {
   return machine_->CurrentChannel()->GetStartTime();
 }

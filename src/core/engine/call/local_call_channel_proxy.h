@@ -110,6 +110,7 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   void HeadsetHoldCall() override;
   void HeadsetResumeCall() override;
   boost::posix_time::ptime GetStartTime() const override;
+  std::vector<DiversionInfo> GetDiversionInfo() const override;
   boost::posix_time::time_duration GetDuration() const override;
   std::wstring GetCallIdText() const override;
   std::wstring GetSessionText() const override;

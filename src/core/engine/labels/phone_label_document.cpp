@@ -78,13 +78,16 @@ class DocumentToken final : public SaxToken {
 
 }  // namespace
 
-PhoneLabels ParsePhoneLabelDocument(const std::string& document) {
+PhoneLabels ParsePhoneLabelDocument(const std::string& document, bool* wellFormed) {
   PhoneLabels labels;
+  if (wellFormed) *wellFormed = false;
   SaxTokenHandler handler(std::make_unique<DocumentToken>(labels));
   try {
     if (const std::optional<std::string> error = XMLSAX::Parse(document, handler)) {
       BLOG_ERROR(brisol::log_channel::engine)
           << L"The phone labels are no well-formed document: " << brisol::Utf8ToWide(*error);
+    } else if (wellFormed) {
+      *wellFormed = true;
     }
   } catch (const XMLSAX::InternalException& e) {
     BLOG_ERROR(brisol::log_channel::engine) << L"The phone labels can't be read: " << brisol::Utf8ToWide(e.what());

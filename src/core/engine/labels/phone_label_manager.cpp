@@ -13,7 +13,9 @@
 #include "brisolutils/url_builder.h"
 #include "engine/http/http_request.h"
 #include "engine/labels/phone_label_document.h"
+#include "engine/labels/phone_label.h"
 #include "engine/orvelapi/iapi_access.h"
+#include "engine/settings/isettings_manager.h"
 
 namespace mdl {
 namespace labels {
@@ -32,7 +34,13 @@ class PhoneLabelManager::Fetch : public request::RequestObject,
       if (url_.empty()) throw std::runtime_error("the account is gone");
       request_ = boost::make_shared<MemHttpRequest>(
           owner_.httpManager_, url_, std::wstring(), std::wstring(),
-          [this](long status) { Finish(status, ParsePhoneLabelDocument(request_->GetResponse())); },
+          [this](long status) {
+            bool wellFormed = false;
+            const std::string document = request_->GetResponse();
+            const PhoneLabels labels = ParsePhoneLabelDocument(document, &wellFormed);
+            if (wellFormed) owner_.StoreDocument(document);
+            Finish(status, labels);
+          },
           [this](int, long status) { Finish(status, PhoneLabels()); });
       request_->AddHeader(L"Accept: application/xml; charset=utf-8");
       request_->Get();
@@ -61,14 +69,55 @@ class PhoneLabelManager::Fetch : public request::RequestObject,
   std::unique_ptr<AsyncExec> failure_;
 };
 
+namespace {
+
+const wchar_t kStoredLabelsKey[] = L"/configuration/phonelabels";
+const wchar_t kNoLabels[] = L"<phone_labels></phone_labels>";
+
+}  // namespace
+
 boost::shared_ptr<PhoneLabelManager> PhoneLabelManager::Create(const boost::weak_ptr<HttpManager>& httpManager,
-                                                               const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess) {
-  return boost::shared_ptr<PhoneLabelManager>(new PhoneLabelManager(httpManager, apiAccess));
+                                                               const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess,
+                                                               ISettingsManager* settings) {
+  return boost::shared_ptr<PhoneLabelManager>(new PhoneLabelManager(httpManager, apiAccess, settings));
 }
 
 PhoneLabelManager::PhoneLabelManager(const boost::weak_ptr<HttpManager>& httpManager,
-                                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess)
-    : httpManager_(httpManager), apiAccess_(apiAccess) {}
+                                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess,
+                                     ISettingsManager* settings)
+    : httpManager_(httpManager), apiAccess_(apiAccess), settings_(settings) {}
+
+void PhoneLabelManager::StoreDocument(const std::string& document) {
+  if (settings_) settings_->SetString(kStoredLabelsKey, brisol::Utf8ToWide(document));
+}
+
+const PhoneLabels& PhoneLabelManager::GetLabels() {
+  if (!labels_.empty()) return labels_;
+  BLOG_DEBUG(brisol::log_channel::engine) << L"Reading phone labels from settings";
+  const std::wstring stored = settings_ ? settings_->GetString(kStoredLabelsKey, kNoLabels) : std::wstring(kNoLabels);
+  labels_ = ParsePhoneLabelDocument(brisol::WideToUtf8(stored));
+  if (labels_.empty()) labels_ = GetDefaultLabels();
+  return labels_;
+}
+
+boost::shared_ptr<IPhoneLabel> PhoneLabelManager::FindLabel(const std::wstring& value) {
+  for (const boost::shared_ptr<IPhoneLabel>& label : GetLabels()) {
+    if (label->GetValue() == value) return label;
+  }
+  return nullptr;
+}
+
+PhoneLabels PhoneLabelManager::GetDefaultLabels() {
+  BLOG_WARNING(brisol::log_channel::engine)
+      << L"Generating default phone labels, not able to fetch phone labels from server";
+  static const wchar_t* const defaults[][2] = {{L"HOME", L"Home"},         {L"WORK", L"Work"},
+                                               {L"MOBILE", L"Mobile"},     {L"MAIN", L"Main"},
+                                               {L"WORK_FAX", L"Work fax"}, {L"HOME_FAX", L"Home fax"},
+                                               {L"PAGER", L"Pager"},       {L"OTHER", L"Other"}};
+  PhoneLabels labels;
+  for (const auto& [value, name] : defaults) labels.push_back(boost::make_shared<PhoneLabel>(value, name));
+  return labels;
+}
 
 PhoneLabelManager::~PhoneLabelManager() = default;
 

@@ -14,6 +14,7 @@
 namespace mdl {
 
 class HttpManager;
+class ISettingsManager;
 
 namespace orvelapi {
 class IApiAccess;
@@ -28,22 +29,33 @@ namespace labels {
 // GUI thread.
 class PhoneLabelManager : public request::ManagerObject, public IPhoneLabelManager, private boost::noncopyable {
  public:
+  // Without a settings store nothing is kept between runs: the labels are
+  // the built-in ones.
   static boost::shared_ptr<PhoneLabelManager> Create(const boost::weak_ptr<HttpManager>& httpManager,
-                                                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
+                                                     const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess,
+                                                     ISettingsManager* settings = nullptr);
   ~PhoneLabelManager() override;
 
   FetchedSignal::Connection FetchLabels(const std::wstring& locale, const FetchedSignal::Slot& slot) override;
+  const PhoneLabels& GetLabels() override;
+  boost::shared_ptr<IPhoneLabel> FindLabel(const std::wstring& value) override;
+
+  static PhoneLabels GetDefaultLabels();
 
  private:
   class Fetch;
 
   PhoneLabelManager(const boost::weak_ptr<HttpManager>& httpManager,
-                    const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess);
+                    const boost::weak_ptr<orvelapi::IApiAccess>& apiAccess, ISettingsManager* settings);
+  // A well-formed document from the server, kept for the next manager.
+  void StoreDocument(const std::string& document);
 
   std::wstring LabelsUrl(const std::wstring& locale) const;
 
   const boost::weak_ptr<HttpManager> httpManager_;
   const boost::weak_ptr<orvelapi::IApiAccess> apiAccess_;
+  ISettingsManager* const settings_;
+  PhoneLabels labels_;
 };
 
 }  // namespace labels

@@ -221,7 +221,7 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   GetInstanceId();
 
   ticketManager_ = std::make_unique<UserTicketManager>(engine_.GetHttpManagerImpl(), *settings_);
-  phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_);
+  phoneLabelManager_ = labels::PhoneLabelManager::Create(engine_.GetHttpManagerImpl(), apiAccess_, settings_.get());
   diversionManager_ = diversion::DiversionManager::Create(engine_.GetHttpManager());
   diversionMappingManager_ = diversion::DiversionMappingManager::Create(engine_.GetHttpManager());
   callRoutingManager_ = callrouting::CallRoutingManager::Create(engine_.GetHttpManager());

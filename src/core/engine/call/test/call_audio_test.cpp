@@ -16,6 +16,7 @@
 #include "brisolutils/timer_source.h"
 #include "carol_audio.h"
 #include "engine/call/call_channel_factory.h"
+#include "engine/call/diversion_info.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call/sdp_call_media.h"
 #include "engine/media/sdp/sdp_channel.h"
@@ -233,21 +234,65 @@ TEST(CallSippTest, DtmfSupportAnnouncedInTheAnswerAloneSendsDigitsAsInfo) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 }
 
-TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
-  calltest::SippCallRig call;
+// The call of the next session that comes in, in the rig's manager.
+struct IncomingCall {
+  explicit IncomingCall(calltest::SippCallRig& call) {
+    call.rig.sip.onIncoming = [this, &call](mdl::Session&) {
+      channel = call.MakeCallFromTheLastIncoming();
+      call.manager.AddChannel(channel);
+      stoppedConnection = channel->ConnectOnStopped([this](mdl::IStoppable&) { stopped = true; });
+    };
+  }
   Channel::Ptr channel;
   bool stopped = false;
-  std::vector<boost::shared_ptr<void>> kept;
-  call.rig.sip.onIncoming = [&](mdl::Session&) {
-    channel = call.MakeCallFromTheLastIncoming();
-    call.manager.AddChannel(channel);
-    kept.push_back(channel->ConnectOnStopped([&](mdl::IStoppable&) { stopped = true; }));
-  };
+  boost::shared_ptr<void> stoppedConnection;
+};
+
+TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
+  calltest::SippCallRig call;
+  IncomingCall incoming(call);
   sipfixture::SippPeer sipp("uac_bad_offer.xml", {call.rig.sip.Target()});
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return incoming.stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   // Never rang.
   EXPECT_EQ(call.alerts->Take(), std::vector<std::string>{"hangup"});
+}
+
+// Who diverted an incoming call, as its Diversion headers say, first
+// diverter first: the party with its display name and the parameters;
+// two values in one header line are two records.
+TEST(CallSippTest, ADivertedCallKnowsItsDivertersInOrder) {
+  calltest::SippCallRig call;
+  IncomingCall incoming(call);
+  sipfixture::SippPeer sipp("uac_diverted_call.xml", {call.rig.sip.Target()});
+  const Channel::Ptr& channel = incoming.channel;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return (channel && channel->IsRinging()) || !sipp.Running(); }, 15s))
+      << sipp.Messages();
+  const std::vector<mdl::DiversionInfo> records = channel->GetDiversionInfo();
+  channel->Hangup();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return incoming.stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+
+  ASSERT_EQ(records.size(), 3u);
+  struct Expected {
+    const char* user;
+    const char* displayName;
+    const wchar_t* reason;
+    const wchar_t* privacy;
+    const wchar_t* screen;
+    bool named;
+  };
+  const Expected expected[] = {{"bob", "Bob Berg", L"no-answer", L"", L"yes", true},
+                               {"carol", "", L"unconditional", L"full", L"", false},
+                               {"dave", "", L"", L"", L"", true}};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].party.uri().user(), expected[i].user) << i;
+    EXPECT_EQ(records[i].party.displayName(), expected[i].displayName) << i;
+    EXPECT_EQ(records[i].reason, expected[i].reason) << i;
+    EXPECT_EQ(records[i].privacy, expected[i].privacy) << i;
+    EXPECT_EQ(records[i].screen, expected[i].screen) << i;
+    EXPECT_EQ(mdl::MayNameDivertingParty(records[i]), expected[i].named) << i;
+  }
 }
 
 }  // namespace

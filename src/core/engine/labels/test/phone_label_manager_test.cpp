@@ -11,6 +11,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
+#include "engine/media/test/memory_settings.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -120,6 +121,46 @@ TEST_F(PhoneLabelManagerTest, WithoutTheAccountTheFetchFailsLater) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&result] { return result.calls > 0; }));
   EXPECT_EQ(0, result.status);
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+// The labels a number's label value is shown by: a fetch keeps the
+// server's well-formed document for the next manager (the next sign-in);
+// a broken or refused answer keeps the one stored before; with none
+// stored, the built-in eight. One manager reads them once.
+TEST_F(PhoneLabelManagerTest, TheLabelsComeFromTheLastStoredDocumentElseTheBuiltInOnes) {
+  mediatest::MemorySettings settings;
+  const auto labelsOf = [&](mdl::labels::IPhoneLabelManager& manager) {
+    std::vector<std::pair<std::wstring, std::wstring>> labels;
+    for (const auto& label : manager.GetLabels()) labels.emplace_back(label->GetValue(), label->GetLabel());
+    return labels;
+  };
+  const auto first = mdl::labels::PhoneLabelManager::Create(http_, api_, &settings);
+  const auto builtIn = labelsOf(*first);
+  ASSERT_EQ(builtIn.size(), 8u);
+  EXPECT_EQ(builtIn.front(), std::make_pair(std::wstring(L"HOME"), std::wstring(L"Home")));
+  EXPECT_EQ(builtIn.back(), std::make_pair(std::wstring(L"OTHER"), std::wstring(L"Other")));
+  ASSERT_NE(first->FindLabel(L"WORK_FAX"), nullptr);
+  EXPECT_EQ(first->FindLabel(L"WORK_FAX")->GetLabel(), L"Work fax");
+  EXPECT_EQ(first->FindLabel(L"work_fax"), nullptr);
+
+  const auto fetch = [&](mdl::labels::PhoneLabelManager& manager, std::optional<FakeAnswer> answer) {
+    server_.Reset();
+    SetLabels();
+    if (answer) server_.Script("GET", "/api/personal_contacts/phone_labels/*", *answer);
+    int done = 0;
+    const auto connection = manager.FetchLabels(L"de", [&done](long, const mdl::labels::PhoneLabels&) { ++done; });
+    EXPECT_TRUE(testsupport::RunLoopUntil([&done] { return done > 0; }));
+  };
+  fetch(*first, std::nullopt);
+  EXPECT_EQ(labelsOf(*first), builtIn) << "read once per manager";
+
+  const std::vector<std::pair<std::wstring, std::wstring>> german = {{L"WORK", L"Arbeit"}, {L"HOME", L"Privat"}};
+  const auto second = mdl::labels::PhoneLabelManager::Create(http_, api_, &settings);
+  fetch(*second, FakeAnswer(200, "<phone_labels><phoneLabels><labelValue>CAR</labelValue>"));
+  fetch(*second, FakeAnswer(500));
+  EXPECT_EQ(labelsOf(*second), german) << "the broken and the refused answer kept the stored document";
+  EXPECT_EQ(second->FindLabel(L"HOME")->GetLabel(), L"Privat");
+  EXPECT_EQ(second->FindLabel(L"MOBILE"), nullptr);
 }
 
 }  // namespace
