@@ -37,6 +37,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
+#include "frame/translate.h"
 #include "infomessage/info_message_manager.h"
 #include "localcalllistitem/call_row_services.h"
 #include "liveaid/live_aid_item.h"
@@ -44,8 +45,6 @@
 namespace gui {
 
 namespace {
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 // A call that reached the user as a camp-on may camp on at a busy party.
 bool IsCampOnCall(const mdl::ILocalCallChannel& call) {
