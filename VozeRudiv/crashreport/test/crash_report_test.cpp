@@ -157,7 +157,16 @@ TEST(CrashReport, TheStackIsNamedFromTheDebuggingInformationAfterwards) {
   const std::string named = crashreport::NameStack(reports[0]);
   const std::string after = ReadAll(reports[0]);
   EXPECT_EQ(after, before + named);
-  EXPECT_TRUE(std::regex_search(named, std::regex(R"(#\d+ 0x[0-9a-f]+ \(anonymous namespace\)::FaultInAnInnerFunction\(int\) \(crash_report_test\.cpp:\d+\) in crash_report_tests\n)")))
+  // Functions are named from the symbol table; their source lines need the
+  // debugging information, which a build without it (CI's) does not have.
+#ifdef VOZERUDIV_NO_DEBUG_INFO
+  const std::string line;
+#else
+  const std::string line = R"( \(crash_report_test\.cpp:\d+\))";
+#endif
+  EXPECT_TRUE(std::regex_search(
+      named, std::regex(R"(#\d+ 0x[0-9a-f]+ \(anonymous namespace\)::FaultInAnInnerFunction\(int\))" + line +
+                        R"( in crash_report_tests\n)")))
       << named;
   // Three frames of it: the fault and the two calls above it.
   std::size_t frames = 0;
