@@ -1,5 +1,7 @@
 #include "contactlist/contact_list_item.h"
 
+#include <tuple>
+
 #include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -73,7 +75,8 @@ ContactListItem::ContactListItem(ContactListWindow& list)
                                "avatar");
   main->Add(avatar_, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 5);
 
-  auto* column = new wxBoxSizer(wxVERTICAL);
+  fullColumn_ = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* column = fullColumn_;
   main->Add(column, 1, wxALIGN_CENTER_VERTICAL, 0);
   auto* nameLine = new wxBoxSizer(wxHORIZONTAL);
   column->Add(nameLine, 0, wxEXPAND);
@@ -90,20 +93,34 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   note_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END, "note");
   note_->SetForegroundColour(ControlLook().GetStyleColour(L"contactlistitem-notetext", wxColour(80, 80, 80)));
   column->Add(note_, 0, wxEXPAND | wxTOP, 2);
-  noteEdit_ = new TextEditControl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                  "TextEditControl");
-  noteEdit_->SetUserFlag(false);
-  noteEdit_->SetForegroundColour(note_->GetForegroundColour());
-  noteEdit_->SetUnfocusedText(_("Click to change this person's note"));
-  noteEdit_->Hide();
+  noteEdit_ = MakeNoteEdit(noteEdited_);
   column->Add(noteEdit_, 0, wxEXPAND | wxTOP, 2);
-  noteEdit_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    event.Skip();
-    noteContact_ = row_ ? row_->contact : nullptr;
-  });
-  noteEdited_ = noteEdit_->ConnectTextChanged([this](std::wstring text) {
-    if (const auto contact = noteContact_.lock()) list_.SetContactNote(contact, text);
-  });
+
+  // The compact layout: one line of the presence mark, the name, the
+  // activity and the note, without the picture.
+  compactLine_ = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(compactLine_, 1, wxALIGN_CENTER_VERTICAL, 0);
+  compactStatus_ = new wxStaticBitmap(this, wxID_ANY, Picture(L"empty_18x18.png"), wxDefaultPosition, wxSize(20, 20),
+                                      0, "compactStatusImage");
+  compactLine_->Add(compactStatus_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  compactLine_->AddSpacer(10);
+  compactName_ = new wxStaticTextEx(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                    "compactNameText");
+  compactName_->SetFont(name_->GetFont());
+  compactName_->SetMinSize(wxSize(140, -1));
+  compactLine_->Add(compactName_, 0, wxALIGN_CENTER_VERTICAL);
+  compactLine_->AddSpacer(5);
+  compactActivity_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                      "compactActivity");
+  compactLine_->Add(compactActivity_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  compactLine_->AddSpacer(10);
+  compactNote_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END,
+                                  "compactNote");
+  compactNote_->SetForegroundColour(note_->GetForegroundColour());
+  compactLine_->Add(compactNote_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  compactNoteEdit_ = MakeNoteEdit(compactNoteEdited_);
+  compactLine_->Add(compactNoteEdit_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  main->Show(compactLine_, false);
 
   buttons_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "buttonPanel");
   auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -129,7 +146,9 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   GetSizer()->Add(cardArea_, 0, wxEXPAND | wxLEFT | wxRIGHT, 70);
   GetSizer()->AddSpacer(4);
 
-  for (wxWindow* child : std::initializer_list<wxWindow*>{chevron_, avatar_, name_, activity_, note_, status_}) {
+  for (wxWindow* child : std::initializer_list<wxWindow*>{chevron_, avatar_, name_, activity_, note_, status_,
+                                                          compactStatus_, compactName_, compactActivity_,
+                                                          compactNote_}) {
     ForwardMouse(child);
   }
   dial_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DialContact(); });
@@ -143,6 +162,37 @@ ContactListItem::ContactListItem(ContactListWindow& list)
     pressedAt_ = wxGetMousePosition();
     event.Skip();
   });
+}
+
+TextEditControl* ContactListItem::MakeNoteEdit(Signal<void(std::wstring)>::Connection& edited) {
+  auto* edit = new TextEditControl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                   "TextEditControl");
+  edit->SetUserFlag(false);
+  edit->SetForegroundColour(note_->GetForegroundColour());
+  edit->SetUnfocusedText(_("Click to change this person's note"));
+  edit->Hide();
+  edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    noteContact_ = row_ ? row_->contact : nullptr;
+  });
+  edited = edit->ConnectTextChanged([this](std::wstring text) {
+    if (const auto contact = noteContact_.lock()) list_.SetContactNote(contact, text);
+  });
+  return edit;
+}
+
+bool ContactListItem::IsCompactSetting() const {
+  const mdl::ISettingsManager* settings = list_.Services().settings;
+  return settings && settings->GetInt(L"/general/compact-contact-list", 0) == 1;
+}
+
+void ContactListItem::ApplyLayout() {
+  // An opened row shows everything, whatever the setting.
+  compact_ = IsCompactSetting() && !IsExpanded();
+  wxSizer* main = avatar_->GetContainingSizer();
+  main->Show(avatar_, !compact_);
+  main->Show(fullColumn_, !compact_);
+  main->Show(compactLine_, compact_);
 }
 
 ContactListItem::~ContactListItem() {
@@ -159,7 +209,8 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
 void ContactListItem::ShowRow(const ContactRow* row) {
   // A note being typed is committed to its own contact before the window
   // shows another.
-  if (wxWindow::FindFocus() == noteEdit_ && (!row || row->contact != noteContact_.lock())) SetFocus();
+  wxWindow* focus = wxWindow::FindFocus();
+  if ((focus == noteEdit_ || focus == compactNoteEdit_) && (!row || row->contact != noteContact_.lock())) SetFocus();
   row_ = row;
   // Another contact's calendar is not this one's; the same contact's stays
   // open while the row is shown again.
@@ -177,6 +228,7 @@ void ContactListItem::ShowRow(const ContactRow* row) {
     return;
   }
   wxWindowUpdateLocker freeze(this);
+  ApplyLayout();
   UpdateName();
   UpdatePhoto();
   UpdatePresence();
@@ -190,6 +242,7 @@ void ContactListItem::ShowRow(const ContactRow* row) {
 
 void ContactListItem::UpdateName() {
   name_->SetLabel(row_->contact->GetDisplayName());
+  compactName_->SetLabel(row_->contact->GetDisplayName());
   AddSearchMatches();
 }
 
@@ -201,10 +254,14 @@ void ContactListItem::AddSearchMatches() {
     for (const auto& [start, end] : match.GetRanges()) {
       if (end < start) continue;
       name_->SetHighlight(true, start, end, first);
+      compactName_->SetHighlight(true, start, end, first);
       first = false;
     }
   }
-  if (first) name_->SetHighlight(false, 0, 0, true);
+  if (first) {
+    name_->SetHighlight(false, 0, 0, true);
+    compactName_->SetHighlight(false, 0, 0, true);
+  }
 }
 
 void ContactListItem::UpdatePhoto() {
@@ -226,10 +283,11 @@ void ContactListItem::ComposeAvatar() {
 bool ContactListItem::SetBackgroundColour(const wxColour& colour) {
   const bool changed = ListItem::SetBackgroundColour(colour);
   // The note field reads as the row's text until hovered or focused.
-  if (noteEdit_) {
-    noteEdit_->SetNormalBackgroundColour(colour);
-    noteEdit_->SetHoverBackgroundColour(MixColours(colour, 15));
-    noteEdit_->SetFocusBackgroundColour(MixColours(colour, 15));
+  for (TextEditControl* edit : {noteEdit_, compactNoteEdit_}) {
+    if (!edit) continue;
+    edit->SetNormalBackgroundColour(colour);
+    edit->SetHoverBackgroundColour(MixColours(colour, 15));
+    edit->SetFocusBackgroundColour(MixColours(colour, 15));
   }
   if (colour != avatarBackground_) ComposeAvatar();
   return changed;
@@ -250,15 +308,18 @@ void ContactListItem::UpdatePresence() {
     statusIcon_ = L"empty_18x18.png";
     status_->SetBitmap(Picture(statusIcon_));
   }
+  compactStatus_->SetBitmap(status_->GetBitmap());
   const std::wstring& text = look.text;
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
-  activity_->SetLabel(text);
   // A link while the menu behind it can change something.
   const bool changeable = IsPresenceChangeable();
-  activity_->SetCursor(changeable ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
-  wxFont font = activity_->GetFont();
-  font.SetUnderlined(changeable);
-  activity_->SetFont(font);
+  for (wxStaticText* shown : {activity_, compactActivity_}) {
+    shown->SetLabel(text);
+    shown->SetCursor(changeable ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+    wxFont font = shown->GetFont();
+    font.SetUnderlined(changeable);
+    shown->SetFont(font);
+  }
   UpdateNote();
   ComposeAvatar();
   UpdateButtons();
@@ -295,13 +356,18 @@ void ContactListItem::UpdateNote() {
   const auto presentity = row_->contact->GetPresentity();
   const std::wstring note = presentity ? presentity->GetNote() : std::wstring();
   const bool editable = presentity && presentity->IsNoteUpdateAllowed() && list_.CanEditPresence();
-  note_->SetLabel(note);
-  note_->Show(!editable && !note.empty());
-  noteEdit_->Show(editable);
-  noteEdit_->SetEditable(editable);
-  noteEdit_->SetHintText(editable ? _("<Enter note>") : wxString());
-  // What the user is typing stays until they commit it.
-  if (editable && wxWindow::FindFocus() != noteEdit_) noteEdit_->ChangeValue(note);
+  // Only the layout shown has its note fields shown (a shown window counts
+  // in its sizer's layout even while the sizer is hidden).
+  for (auto [text, edit, layout] : {std::tuple{note_, noteEdit_, !compact_},
+                                    std::tuple{compactNote_, compactNoteEdit_, compact_}}) {
+    text->SetLabel(note);
+    text->Show(layout && !editable && !note.empty());
+    edit->Show(layout && editable);
+    edit->SetEditable(editable);
+    edit->SetHintText(editable ? _("<Enter note>") : wxString());
+    // What the user is typing stays until they commit it.
+    if (editable && wxWindow::FindFocus() != edit) edit->ChangeValue(note);
+  }
 }
 
 void ContactListItem::UpdateCalendarFreeBusy() {
@@ -485,9 +551,9 @@ void ContactListItem::OnChildLeftUp(wxMouseEvent& event) {
   if (!row_ || !row_->contact) return;
   // The activity of a contact whose presence the user may change is a link
   // to the contact's presence menu.
-  if (event.GetEventObject() == activity_ && IsPresenceChangeable()) {
+  if ((event.GetEventObject() == activity_ || event.GetEventObject() == compactActivity_) && IsPresenceChangeable()) {
     const boost::shared_ptr<mdl::ListContact> contact = row_->contact;
-    list_.OpenActivityMenu(contact, *activity_);
+    list_.OpenActivityMenu(contact, *static_cast<wxWindow*>(event.GetEventObject()));
     return;
   }
   const auto key = ContactListWindow::KeyOf(row_->contact.get());

@@ -73,6 +73,15 @@ class ContactListItem : public ListItem {
   // change it; a committed edit is sent as the contact's note.
   TextEditControl* GetNoteEdit() const { return noteEdit_; }
   wxStaticBitmap* GetStatusImage() const { return status_; }
+  // The compact layout ("/general/compact-contact-list" 1, the row closed):
+  // one line of the presence mark, the name, the activity and the note, no
+  // picture.
+  bool IsCompact() const { return compact_; }
+  wxStaticTextEx* GetCompactNameText() const { return compactName_; }
+  wxStaticText* GetCompactActivityText() const { return compactActivity_; }
+  wxStaticText* GetCompactNoteText() const { return compactNote_; }
+  TextEditControl* GetCompactNoteEdit() const { return compactNoteEdit_; }
+  wxStaticBitmap* GetCompactStatusImage() const { return compactStatus_; }
   wxStaticBitmap* GetAvatar() const { return avatar_; }
   wxBitmapButtonEx* GetDialButton() const { return dial_; }
   wxBitmapButtonEx* GetChatButton() const { return chat_; }
@@ -140,6 +149,10 @@ class ContactListItem : public ListItem {
   void RestoreNormalColour() override;
 
  private:
+  bool IsCompactSetting() const;
+  // The full or the compact layout, as the setting and the opening say.
+  void ApplyLayout();
+  TextEditControl* MakeNoteEdit(Signal<void(std::wstring)>::Connection& edited);
   void UpdateName();
   void UpdateNote();
   // The card of an opened row, or of a closed one whose text fields a
@@ -180,6 +193,15 @@ class ContactListItem : public ListItem {
   boost::weak_ptr<mdl::ListContact> noteContact_;
   Signal<void(std::wstring)>::Connection noteEdited_;
   wxStaticBitmap* status_;
+  wxBoxSizer* fullColumn_;
+  wxBoxSizer* compactLine_;
+  wxStaticBitmap* compactStatus_;
+  wxStaticTextEx* compactName_;
+  wxStaticText* compactActivity_;
+  wxStaticText* compactNote_;
+  TextEditControl* compactNoteEdit_ = nullptr;
+  Signal<void(std::wstring)>::Connection compactNoteEdited_;
+  bool compact_ = false;
   wxWindow* buttons_;
   wxBitmapButtonEx* sms_;
   wxBitmapButtonEx* chat_;

@@ -17,6 +17,7 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   services.callManager = frame.callManager;
   services.localCalls = frame.localCalls;
   services.ctiDevices = frame.ctiDevices;
+  services.remoteSettingsManager = frame.remoteSettingsManager;
   services.queues = frame.queues;
   services.myCalls = frame.myCalls;
   services.timers = frame.timers;

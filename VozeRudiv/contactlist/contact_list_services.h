@@ -18,6 +18,7 @@ class IMyCallsManager;
 class IQueueManager;
 class IContactListManager;
 class IRemoteSettings;
+class IRemoteSettingsManager;
 class ISettingsManager;
 class ITimerSource;
 class IUserAccount;
@@ -54,6 +55,10 @@ struct ContactListServices {
   AbstractView* mainView = nullptr;
   // The configuration in force (activities, features); empty: none.
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
+  // Tells of each new configuration: the dial buttons' device (CTI version
+  // 5 on or off) and the headings' SMS button follow it. Null: they follow
+  // only the local settings.
+  mdl::IRemoteSettingsManager* remoteSettingsManager = nullptr;
   // Opens the chat with the contact; empty: no chat button.
   std::function<void(mdl::Contact&)> openChat;
   // Messages about a call (the SMS and e-mail "about this call" buttons,

@@ -27,6 +27,7 @@
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "frame/abstract_view.h"
@@ -101,6 +102,24 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     }
   }
   if (services_.ctiDevices) Keep(services_.ctiDevices->ConnectOnDeviceInfoUpdated([this] { UpdateCallDevice(); }));
+  if (services_.remoteSettingsManager) {
+    Keep(services_.remoteSettingsManager->ConnectSettingsChanged(
+        [this](const mdl::IRemoteSettings& now, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
+          BLOG_DEBUG(eventhandler) << L"Handle Remote Settings updated";
+          // The device look with the new document (the services' getter may
+          // still answer the one it replaces); the rows in view take it and
+          // the headings' SMS button.
+          UpdateCallDevice(now.IsCtiv5Enabled());
+          RefreshVisibleRows();
+        }));
+  }
+  if (services_.settings) {
+    // The rows read the layout when bound: every height changes.
+    Keep(services_.settings->ConnectOnChanged(L"/general/compact-contact-list", [this] {
+      BLOG_DEBUG(eventhandler) << L"Handle Compact mode changed";
+      RemeasureRows();
+    }));
+  }
   // The messages about a call are offered while the user has a call and
   // answers an attendant queue: the rows in view follow both.
   if (services_.localCalls) {
@@ -407,9 +426,12 @@ void ContactListWindow::OnPresenceChanged(Key key) {
 
 void ContactListWindow::OnTransferStateChanged() { RefreshVisibleRows(); }
 
-void ContactListWindow::UpdateCallDevice() {
-  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
-  CallDeviceLook look = LookOfCallDevice(services_.settings, remote && remote->IsCtiv5Enabled(), services_.ctiDevices);
+void ContactListWindow::UpdateCallDevice(std::optional<bool> ctiv5) {
+  if (!ctiv5) {
+    const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+    ctiv5 = remote && remote->IsCtiv5Enabled();
+  }
+  CallDeviceLook look = LookOfCallDevice(services_.settings, *ctiv5, services_.ctiDevices);
   BLOG_DEBUG(eventhandler) << L"On Device Selection changed where current selected device is: " << look.label;
   if (look == callDevice_) return;
   callDevice_ = std::move(look);
@@ -505,13 +527,6 @@ void ContactListWindow::OpenChat(mdl::ListContact& contact) {
 
 bool ContactListWindow::IsTransferWaiting() const {
   return services_.appState && services_.appState->GetTransferChannel();
-}
-
-bool ContactListWindow::TransferTo(const mdl::ListContact& contact, const std::wstring& number) {
-  resip::NameAddr target;
-  if (!contact_dialling::TargetOf(contact, number, target)) return false;
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer to here";
-  return contact_dialling::TransferWaitingCall(services_, target);
 }
 
 }  // namespace gui

@@ -103,7 +103,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void Dial(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
   void OpenChat(mdl::ListContact& contact);
   // The call waiting for a target goes to the contact (blind).
-  bool TransferTo(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
+  bool TransferTo(mdl::ListContact& contact, const std::wstring& number = std::wstring());
   bool IsTransferWaiting() const;
   // The waiting call may camp on at the contact: it reached the user as a
   // camp-on and the contact is in a call.
@@ -115,7 +115,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The row's "Transfer to here" menu for the contact (contact_row_actions.cpp);
   // a choice hands the waiting call to that number or the voicemail.
   std::vector<contact_rules::TransferEntry> TransferEntries(mdl::ListContact& contact) const;
-  bool ChooseTransferEntry(const mdl::ListContact& contact, const contact_rules::TransferEntry& entry);
+  bool ChooseTransferEntry(mdl::ListContact& contact, const contact_rules::TransferEntry& entry);
   // A call row dropped onto the contact's row, by the call's id: camped on
   // when the contact is busy and the call came as a camp-on, else blind
   // transferred; a notice says so. False when the call is not found.
@@ -212,7 +212,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void OnRefreshTimer();
   void ApplyOrder();
   void OnTransferStateChanged();
-  void UpdateCallDevice();
+  // With CTI version 5 on or off as given, else as the configuration in
+  // force says.
+  void UpdateCallDevice(std::optional<bool> ctiv5 = std::nullopt);
   // The focus to the next contact row up (-1) or down (+1), headings passed.
   void MoveContactFocus(int step);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);

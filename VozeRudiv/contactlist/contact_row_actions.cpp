@@ -87,6 +87,28 @@ bool ContactListWindow::CampOn(const mdl::ListContact& contact) {
   return true;
 }
 
+bool ContactListWindow::TransferTo(mdl::ListContact& contact, const std::wstring& number) {
+  resip::NameAddr target;
+  if (!contact_dialling::TargetOf(contact, number, target)) return false;
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer to here";
+  mdl::ILocalCallChannel* call = WaitingCall(services_);
+  if (call && IsCampOnCall(*call)) {
+    // A call that came as a camp-on waits again: at a contact in a call, and
+    // in the attendant view at a free one too, unless that view keeps
+    // blind-transferred calls until they complete (a camped-on call leaves
+    // it at once).
+    const bool busy = contact.HasActiveDialogs();
+    if (busy || (IsAttendantView(services_) && !KeepsBlindTransferredCalls(services_))) {
+      BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Camp on at " << contact.GetDisplayName();
+      if (call->CampOnTo(mdl::RemoteId(target, false), busy) == mdl::ICallControl::OperationNotPossible) return false;
+      services_.appState->SetTransferFinished();
+      if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+      return true;
+    }
+  }
+  return contact_dialling::TransferWaitingCall(services_, target);
+}
+
 bool ContactListWindow::IntercomCall(mdl::ListContact& contact) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Intercom";
   const auto presentity = contact.GetPresentity();
@@ -121,7 +143,7 @@ std::vector<contact_rules::TransferEntry> ContactListWindow::TransferEntries(mdl
   return contact_rules::TransferMenuEntries(own, record, mobile, Tr(" (Preferred)"), voicemail);
 }
 
-bool ContactListWindow::ChooseTransferEntry(const mdl::ListContact& contact,
+bool ContactListWindow::ChooseTransferEntry(mdl::ListContact& contact,
                                             const contact_rules::TransferEntry& entry) {
   if (entry.id == contact_rules::kTransferToVoicemailId) {
     BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Transfer to Voicemail";

@@ -294,6 +294,12 @@ void VirtualListWindow::RefreshVisibleRows() {
   if (changed) UpdateView();
 }
 
+void VirtualListWindow::RemeasureRows() {
+  rows_.ForgetHeights();
+  RefreshVisibleRows();
+  UpdateView();
+}
+
 void VirtualListWindow::RowSizeChanged(ListItem& row) {
   if (updating_) return;
   const auto it = keyOf_.find(&row);

@@ -73,6 +73,9 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   // measures it; nothing for a row out of view.
   void RefreshRow(Key key);
   void RefreshVisibleRows();
+  // Every row's look changed (a layout setting): the rows in view are bound
+  // again and every height measured anew, rows out of view by their kind.
+  void RemeasureRows();
   // A bound row's size changed (it showed or hid a part): measured again,
   // and the rows below it move.
   void RowSizeChanged(ListItem& row);

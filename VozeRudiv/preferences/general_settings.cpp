@@ -43,6 +43,7 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
     BLOG_MESSAGE(brisol::log_channel::unknown) << L"GeneralSettings::GeneralSettings: " << e.what();
   }
   if (!services_.createAutoStart) autoStart_->Enable(false);
+  compact_ = MakePageCheckBox(this, _("Compact contact list"), IntIsOne(settings, L"/general/compact-contact-list", 0));
   autoAnswer_ = MakePageCheckBox(this, _("Automatically answer incoming calls"), IntIsOne(settings, L"/general/auto-answer", 0));
   autoAnswer_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnAutoAnswerClicked, this);
   if (services_.contactStore) store_ = services_.contactStore();
@@ -66,10 +67,9 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   } else {
     answerWithEnter_->SetValue(AnswerWithEnter(services_));
   }
-  // No box for a compact contact list or for chat notifications: the
-  // program has no contact list and no chat yet, and a box that changes
-  // nothing is a dead click.
-  for (ICheckBox* box : {autoStart_, autoAnswer_, integrate_, extendedSearch_, popup_, answerWithEnter_}) {
+  // No box for chat notifications: the chat window makes no sound yet, and
+  // a box that changes nothing is a dead click.
+  for (ICheckBox* box : {autoStart_, compact_, autoAnswer_, integrate_, extendedSearch_, popup_, answerWithEnter_}) {
     if (box) main->Add(box, 0, wxALL, 5);
   }
 
@@ -128,6 +128,7 @@ SettingsList GeneralSettings::GetSettings() const {
   if (extendedSearch_) list.emplace_back(L"/general/contactstore-extendedsearch", BoolText(extendedSearch_->GetValue()));
   list.emplace_back(L"/general/popup-incoming-call", BoolText(popup_->GetValue()));
   list.emplace_back(L"/general/answer-with-enter", BoolText(answerWithEnter_->GetValue()));
+  list.emplace_back(L"/general/compact-contact-list", BoolText(compact_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound", BoolText(remoteSound_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound-while-in-call", BoolText(remoteSoundInCall_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-visual", BoolText(remoteVisual_->GetValue()));

@@ -41,6 +41,7 @@ class GeneralSettings : public wxOutbarPanel {
   bool ApplyIntegration();
 
   ICheckBox* GetAutoAnswerCheckBox() const { return autoAnswer_; }
+  ICheckBox* GetCompactCheckBox() const { return compact_; }
   ICheckBox* GetAnswerWithEnterCheckBox() const { return answerWithEnter_; }
   ICheckBox* GetRemoteCallsSoundCheckBox() const { return remoteSound_; }
   ICheckBox* GetRemoteCallsSoundInCallCheckBox() const { return remoteSoundInCall_; }
@@ -59,6 +60,7 @@ class GeneralSettings : public wxOutbarPanel {
   ICheckBox* remoteVisual_ = nullptr;
   ICheckBox* autoAnswer_ = nullptr;
   ICheckBox* popup_ = nullptr;
+  ICheckBox* compact_ = nullptr;
   ICheckBox* answerWithEnter_ = nullptr;
   wxWindow* keyButton_ = nullptr;
   std::optional<bool> autoStartAsRead_;

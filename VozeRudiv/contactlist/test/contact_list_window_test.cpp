@@ -13,9 +13,11 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
@@ -49,6 +51,9 @@
 #include "engine/subscription/test/presence_rig.h"
 #include "engine/useraccount/test/account_rig.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "frame/abstract_view.h"
+#include "frame/frame_services.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -68,6 +73,9 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/queue_manager_double.h"
+#include "support/doubles/remote_settings_manager_double.h"
+#include "support/doubles/server_service_doubles.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "test_look.h"
 
 namespace contact_list_window_test {
@@ -161,6 +169,21 @@ std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
   return opened;
 }
 
+// The main window as far as the list asks it: its layout's name.
+struct NamedView : gui::AbstractView {
+  NamedView(gui::FrameServices services, std::wstring name)
+      : gui::AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), name(std::move(name)) {}
+  void Construct() override {}
+  std::wstring GetViewName() const override { return name; }
+  void FocusDialField() override {}
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return nullptr; }
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override { return nullptr; }
+  boost::shared_ptr<mdl::IContact> GetSelectedContact() const override { return nullptr; }
+  boost::shared_ptr<mdl::IContact> GetFocusedContact() const override { return nullptr; }
+  gui::ContactSearchResults GetContactSearch() const override { return {}; }
+  std::wstring name;
+};
+
 class ContactListWindowTest : public ::testing::Test, public accounttest::AccountRig {
  protected:
   ContactListWindowTest() {
@@ -177,6 +200,18 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
       frame_->Destroy();
       PumpUntil([&] { return wxTopLevelWindows.Find(frame_) == nullptr; });
     }
+    if (view_) {
+      view_->Destroy();
+      PumpUntil([&] { return wxTopLevelWindows.Find(view_) == nullptr; });
+    }
+  }
+  // The main window the list is shown in, by its layout's name (before
+  // SignInAndShow).
+  void InView(const std::wstring& name) {
+    gui::FrameServices services;
+    services.settings = settings_.get();
+    services.timers = &timers_;
+    view_ = new NamedView(services, name);
   }
 
   std::string ListServerConfiguration() const {
@@ -225,7 +260,12 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     smsFrames_ = std::make_unique<gui::SmsFrameManager>(sms);
     services.smsFrames = [this]() -> gui::ISmsFrameManager* { return smsFrames_.get(); };
     services.openMail = [this](const std::wstring& addresses) { mails_.push_back(addresses); };
-    services.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    // A configuration the test hands in stands for the server's.
+    services.remoteSettings = [this] {
+      return configurations_.current ? configurations_.current : account_->GetRemoteSettings();
+    };
+    services.remoteSettingsManager = &configurations_;
+    services.ctiDevices = &devices_;
     services.now = [this] { return now_; };
     services.editContact = [this](const boost::shared_ptr<mdl::Contact>& contact) { editors_->OpenForContact(contact); };
     services.openContactPage = [this](const std::wstring& title, const std::wstring& uri) {
@@ -234,6 +274,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.activityMenus = activityMenus_;
     services.infoMessages = [this] { return infoMessages_.get(); };
     services.queues = &queues_;
+    services.mainView = view_;
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
       return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),
@@ -317,6 +358,9 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   doubles::QueueManagerDouble queues_;
   std::unique_ptr<gui::InfoMessageManager> infoMessages_;
   std::vector<std::wstring> infoMails_;
+  doubles::RemoteSettingsManagerDouble configurations_;
+  doubles::CtiDeviceInfoDouble devices_;
+  NamedView* view_ = nullptr;
   wxFrame* frame_ = nullptr;
   gui::ContactListWindow* list_ = nullptr;
 };
@@ -1088,6 +1132,130 @@ TEST_F(ContactListWindowTest, TheIntercomButtonCallsTheIntercomDeviceAndDialShow
   Screenshot("contacts-dial-with-deskphone");
 }
 
+// The server turns CTI version 5 on: the dial buttons show the device
+// chosen for calls at once (not only at the next change of that choice),
+// and follow the choice from then on; turned off, the answer place again.
+TEST_F(ContactListWindowTest, ANewConfigurationWithCtiV5ShowsTheChosenDeviceOnTheDialButtons) {
+  Serve(lists_.ListUri("alice-contacts"));
+  for (const auto& [id, type, name] : {std::tuple{L"desk-7", L"DESKPHONE", L"Desk 7"},
+                                       std::tuple{L"mobile-2", L"MOBILE", L"Work mobile"}}) {
+    auto device = boost::make_shared<mdl::CTIDeviceInfo>();
+    device->deviceId = id;
+    device->deviceType = type;
+    device->deviceName = name;
+    devices_.list.push_back(device);
+  }
+  settings_->SetString(L"/advanced-call-options/device-info-device-id", L"desk-7");
+  SignInAndShow();
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->AreButtonsShown(); }));
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetDialImage(), L"phone_small_n.png");
+  const auto tip = [&](const char* name) { return RowOf(name)->GetDialButton()->GetToolTipText().utf8_string(); };
+
+  const auto before = boost::make_shared<mdl::RemoteSettings>();
+  configurations_.current = boost::make_shared<mdl::RemoteSettings>(
+      R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>alice</user-id>)"
+      R"(<features><feature><name>ctiv5</name><enabled>true</enabled></feature></features>)"
+      R"(</user-settings><sip-server-settings><domain>127.0.0.1</domain></sip-server-settings></user-info>)");
+  ASSERT_TRUE(configurations_.current->IsCtiv5Enabled());
+  configurations_.changed(*configurations_.current, *before, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetDialImage() == L"device_deskphone_shadow_n.png"; }))
+      << brisol::WideToUtf8(RowOf("Bob Sandbox")->GetDialImage());
+  EXPECT_EQ(RowOf("Carol")->GetDialImage(), L"device_deskphone_shadow_n.png");
+  EXPECT_NE(tip("Bob Sandbox").find("(Call Using Desk 7)"), std::string::npos) << tip("Bob Sandbox");
+  Screenshot("contacts-dial-with-cti-device");
+
+  // The user picks the mobile.
+  settings_->SetString(L"/advanced-call-options/device-info-device-id", L"mobile-2");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetDialImage() == L"device_mobile_shadow_n.png"; }))
+      << brisol::WideToUtf8(RowOf("Bob Sandbox")->GetDialImage());
+  EXPECT_NE(tip("Carol").find("(Call Using Work mobile)"), std::string::npos) << tip("Carol");
+
+  // Off again: the answer place ("soft": this program).
+  const auto ctiv5 = configurations_.current;
+  configurations_.current = before;
+  configurations_.changed(*before, *ctiv5, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetDialImage() == L"phone_small_n.png"; }))
+      << brisol::WideToUtf8(RowOf("Bob Sandbox")->GetDialImage());
+  EXPECT_NE(tip("Bob Sandbox").find("(Call Using Vozerudiv)"), std::string::npos) << tip("Bob Sandbox");
+}
+
+// With the compact layout each contact is one line (presence mark, name,
+// activity, note) without the picture; an opened row shows everything, and
+// closed it is one line again. The list follows the setting as it changes.
+TEST_F(ContactListWindowTest, TheCompactLayoutShowsAContactOnOneLineAndAnOpenedRowInFull) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L"At the desk"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s));
+  const int fullHeight = RowOf("Bob Sandbox")->GetSize().y;
+  const int carolHeight = RowOf("Carol")->GetSize().y;
+  EXPECT_TRUE(RowOf("Bob Sandbox")->GetAvatar()->IsShownOnScreen());
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetCompactNameText()->IsShownOnScreen());
+
+  settings_->SetString(L"/general/compact-contact-list", L"1");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox") && RowOf("Bob Sandbox")->IsCompact(); }));
+  for (const char* name : {"Bob Sandbox", "Carol"}) {
+    gui::ContactListItem* row = RowOf(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_TRUE(row->IsCompact()) << name;
+    EXPECT_FALSE(row->GetAvatar()->IsShownOnScreen()) << name;
+    EXPECT_FALSE(row->GetNameText()->IsShownOnScreen()) << name;
+    EXPECT_TRUE(row->GetCompactNameText()->IsShownOnScreen()) << name;
+    EXPECT_EQ(row->GetCompactNameText()->GetLabel().utf8_string(), name);
+  }
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  EXPECT_EQ(bob->GetCompactActivityText()->GetLabel(), "available");
+  EXPECT_TRUE(bob->GetCompactActivityText()->IsShownOnScreen());
+  EXPECT_EQ(bob->GetCompactNoteText()->GetLabel(), "At the desk");
+  EXPECT_TRUE(bob->GetCompactNoteText()->IsShownOnScreen());
+  EXPECT_FALSE(bob->GetNoteText()->IsShown());
+  EXPECT_TRUE(bob->GetCompactStatusImage()->IsShownOnScreen());
+  // One line: shorter than the picture's row, and the rows in view sit one
+  // under the other at that height.
+  EXPECT_LT(bob->GetSize().y, fullHeight);
+  EXPECT_LT(RowOf("Carol")->GetSize().y, carolHeight);
+  EXPECT_EQ(RowOf("Carol")->GetPosition().y, bob->GetPosition().y + bob->GetSize().y);
+  // The name, the activity and the note side by side.
+  const wxRect nameRect = bob->GetCompactNameText()->GetScreenRect();
+  const wxRect activityRect = bob->GetCompactActivityText()->GetScreenRect();
+  const wxRect noteRect = bob->GetCompactNoteText()->GetScreenRect();
+  EXPECT_LT(nameRect.GetRight(), activityRect.GetLeft());
+  EXPECT_LT(activityRect.GetRight(), noteRect.GetLeft());
+  EXPECT_LE(std::abs((nameRect.GetTop() + nameRect.GetBottom()) - (activityRect.GetTop() + activityRect.GetBottom())), 6);
+  Screenshot("contacts-compact");
+
+  // His presence changes: the compact line follows.
+  publication->Update(*ChattyDocument(L"away", L"In the lab"));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetCompactNoteText()->GetLabel() == "In the lab"; }, 20s));
+  EXPECT_EQ(RowOf("Bob Sandbox")->GetCompactActivityText()->GetLabel(), "away");
+  EXPECT_TRUE(RowOf("Bob Sandbox")->IsCompact());
+
+  // Opened by a click on the name: the whole row.
+  ClickOn(*RowOf("Bob Sandbox")->GetCompactNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
+  bob = RowOf("Bob Sandbox");
+  EXPECT_FALSE(bob->IsCompact());
+  EXPECT_TRUE(bob->GetAvatar()->IsShownOnScreen());
+  EXPECT_TRUE(bob->GetNameText()->IsShownOnScreen());
+  EXPECT_FALSE(bob->GetCompactNameText()->IsShownOnScreen());
+  EXPECT_TRUE(RowOf("Carol")->IsCompact());
+  Screenshot("contacts-compact-opened");
+  ClickOn(*bob->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return !RowOf("Bob Sandbox")->IsExpanded(); }));
+  EXPECT_TRUE(RowOf("Bob Sandbox")->IsCompact());
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetAvatar()->IsShownOnScreen());
+
+  // Back to the full layout.
+  settings_->SetString(L"/general/compact-contact-list", L"0");
+  ASSERT_TRUE(PumpUntil([&] { return !RowOf("Bob Sandbox")->IsCompact() && !RowOf("Carol")->IsCompact(); }));
+  EXPECT_TRUE(RowOf("Carol")->GetAvatar()->IsShownOnScreen());
+  EXPECT_EQ(RowOf("Carol")->GetSize().y, carolHeight);
+}
+
 // The "Transfer to here" menu: the contact's own entry, the record's
 // numbers once each (mobile ones only for the user's own contacts), the
 // voicemail entry only when asked for.
@@ -1204,6 +1372,55 @@ TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContac
   ASSERT_TRUE(PumpUntil([&] { return !campOn->actions.empty(); }));
   EXPECT_EQ(campOn->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
   EXPECT_EQ(appState_.GetTransferChannel(), nullptr);
+}
+
+// "Transfer to here" at carol, who is not in a call, for a call that came
+// as a camp-on: the attendant view camps it on at her (it waits again
+// there), unless that view keeps blind-transferred calls until they
+// complete; elsewhere it is handed over blind.
+TEST_F(ContactListWindowTest, TransferToHereCampsACampOnCallOnAtAFreeContactInTheAttendantView) {
+  struct Case {
+    const char* what;
+    std::wstring view;
+    bool keep;
+    std::wstring action;
+  };
+  const std::vector<Case> cases = {
+      {"attendant view: camped on, not held", L"Attendant", false, L"CampOnTo:carol@127.0.0.1:0"},
+      {"attendant view keeping transfers: blind, kept", L"Attendant", true, L"TransferTo:carol@127.0.0.1:00100"},
+      {"another view: blind, held until it is done", L"Standard", false, L"TransferTo:carol@127.0.0.1:00110"},
+  };
+  // The keyboard helper's blind transfer reads the same setting.
+  struct HelperServices {
+    explicit HelperServices(mdl::ISettingsManager* settings) {
+      services.settings = settings;
+      gui::MenuKeyboardHelper::SetServices(&services);
+    }
+    ~HelperServices() { gui::MenuKeyboardHelper::SetServices(nullptr); }
+    gui::MenuKeyboardHelper::Services services;
+  } helper(settings_.get());
+  Serve(lists_.ListUri("alice-contacts"));
+  InView(L"Attendant");
+  SignInAndShow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->name = c.view;
+    settings_->SetString(L"/general/keep-blind-transferred-calls-in-attendant-view-until-completed",
+                         c.keep ? L"1" : L"0");
+    auto waiting = boost::make_shared<CallChannel>();
+    waiting->campOnCall = true;
+    ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol")->GetTransferButton()->IsShownOnScreen(); }));
+    EXPECT_FALSE(RowOf("Carol")->GetCampOnButton()->IsShown());
+    if (c.view == L"Attendant" && !c.keep) Screenshot("contacts-transfer-to-here-camp-on");
+    // Her own entry when her numbers are there.
+    const auto opened = PickWhenOpened(*RowOf("Carol"), 1);
+    ClickOn(*RowOf("Carol")->GetTransferButton());
+    ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }, 20s));
+    EXPECT_EQ(waiting->actions, std::vector<std::wstring>{c.action});
+    if (appState_.GetTransferChannel()) appState_.SetTransferFinished();
+    ASSERT_TRUE(PumpUntil([&] { return !RowOf("Carol")->GetTransferButton()->IsShown(); }));
+  }
 }
 
 // The attendant's keys move the focus through the contacts, past the

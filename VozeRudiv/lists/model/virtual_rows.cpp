@@ -66,6 +66,12 @@ void VirtualRows::ForgetMeasuredHeight(Key key) {
   heights_.Set(*index, HeightOf(rows_[*index]));
 }
 
+void VirtualRows::ForgetHeights() {
+  measured_.clear();
+  kindHeights_.clear();
+  heights_.Assign(std::vector<int>(rows_.size(), 0));
+}
+
 std::int64_t VirtualRows::Clamp(std::int64_t offset, int viewHeight) const {
   const std::int64_t most = std::max<std::int64_t>(0, Total() - std::max(viewHeight, 0));
   return std::clamp<std::int64_t>(offset, 0, most);

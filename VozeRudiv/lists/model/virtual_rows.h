@@ -48,6 +48,9 @@ class VirtualRows {
   // Back to the kind's height (a row whose look changed while it had no
   // window to measure).
   void ForgetMeasuredHeight(Key key);
+  // Every row back to no height, the kinds' too (every row's look changed:
+  // the owner measures them again).
+  void ForgetHeights();
   int Height(std::size_t index) const { return heights_.Height(index); }
   std::int64_t Top(std::size_t index) const { return heights_.Top(index); }
   std::int64_t Total() const { return heights_.Total(); }

@@ -137,7 +137,7 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
 }
 
 TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
-  WriteConfig("[general]\nauto-answer=2\npopup-incoming-call=0\n");
+  WriteConfig("[general]\nauto-answer=2\npopup-incoming-call=0\ncompact-contact-list=1\n");
   wxWindow* editorParent = nullptr;
   services_.editKeyBindings = [&](wxWindow* parent) { editorParent = parent; };
   auto* page = Make<gui::GeneralSettings>();
@@ -147,6 +147,8 @@ TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
   const SettingsList list = page->GetSettings();
   EXPECT_EQ(L"0", ValueOf(list, L"/general/auto-answer"));
   EXPECT_EQ(L"0", ValueOf(list, L"/general/popup-incoming-call"));
+  EXPECT_TRUE(page->GetCompactCheckBox()->GetValue());
+  EXPECT_EQ(L"1", ValueOf(list, L"/general/compact-contact-list"));
   EXPECT_EQ(L"0", ValueOf(list, L"/notifications/remote-calls-visual")) << "missing remote-call keys: off";
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/cti/icti_device_info_manager.h"
 #include "support/doubles/call_control_doubles.h"
+#include "support/doubles/queue_manager_double.h"
 #include "engine/callrouting/icall_routing_manager.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/diversion/idiversion_manager.h"
@@ -263,15 +264,6 @@ struct CtiDeviceInfoDouble : mdl::ICTIDeviceInfoManager {
   mdl::CTIDeviceInfo selected;
   DeviceList list;
   int fetches = 0;
-};
-
-struct QueueManagerDouble : mdl::IQueueManager {
-  const Queues& GetQueues() const override { return queues; }
-  QueuesSignal::Connection ConnectOnQueuesChanged(const QueuesSignal::Slot& slot) override {
-    return changed.Connect(slot);
-  }
-  Queues queues;
-  QueuesSignal changed;
 };
 
 struct FeatureManagerDouble : mdl::IFeatureManager {
