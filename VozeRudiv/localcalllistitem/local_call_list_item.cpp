@@ -39,6 +39,7 @@
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/http_vcard_fetcher.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
@@ -329,6 +330,7 @@ void LocalCallListItem::BuildDetails() {
   ForwardClicks(metaInfoText_);
   metaInfoText_->Hide();
   BuildInfoMessageLine();
+  BuildContactDetails();
   BuildTargetDetails();
   callInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
   callInfoText_->SetForegroundColour(
@@ -804,6 +806,7 @@ void LocalCallListItem::UpdateGUI() {
 
   UpdateMetaInformation();
   UpdateCallInformation();
+  UpdateContactDetails();
   // The target's details: their header while there is a target to show.
   const bool target = !GetInitialTargetUserId().empty() && targetLayout_ && showTargetSetting_;
   detailsSizer_->Show(targetDetailsHeaderSizer_, target && IsExpanded(), true);

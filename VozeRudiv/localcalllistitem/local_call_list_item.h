@@ -42,6 +42,7 @@ class DialPadView;
 
 namespace mdl {
 class ICTICallChannel;
+class HttpVcardFetcher;
 class ILocalCallChannel;
 class IndividualContact;
 class IOneShotTimer;
@@ -146,6 +147,12 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   std::string GetInitialTargetUserId() const;
   // Opens or closes the details of the call's first target.
   void ExpandTargetContactDetails(bool open);
+  // Opens or closes the caller's card (local_call_row_contact_details.cpp).
+  void ExpandContactDetails(bool open);
+  // The caller's record the card shows: the call's contact's, else the
+  // server's vCard of a colleague, else the address book's match; null
+  // while none is known.
+  const mdl::ContactInfo* GetCallerRecord() const;
 
   // The untranslated status word: a transfer result, the failure title, or
   // the call's state text.
@@ -165,6 +172,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   TargetInfoPanel* GetTargetInfoPanel() const { return targetInfoPanel_; }
   bool IsTargetDetailsShown() const;
   bool IsTargetDetailsHeaderShown() const;
+  bool IsContactDetailsShown() const;
+  bool IsContactDetailsHeaderShown() const;
   wxBitmapGauge* GetLevelGauge() const { return levelGauge_; }
   wxStaticBitmap* GetLockImage() const { return lockImage_; }
   wxStaticText* GetInfoMessageText() const { return infoMessageText_; }
@@ -236,6 +245,14 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void UpdateCallInformation();
   void BuildCampOnLine();
   void BuildTargetDetails();
+  // The caller's card: its "Details" line and the card under it, shown
+  // while the row is open and a record of the caller is known.
+  void BuildContactDetails();
+  void UpdateContactDetails();
+  // Asks the server once for the vCard of a caller on the configuration's
+  // domain.
+  void RequestCallerVcard();
+  void OnCallerVcard(long result);
   void OnTargetDetailsChevron();
   void OnParkBtn(wxCommandEvent& event);
   void OnRequeueBtn(wxCommandEvent& event);
@@ -386,6 +403,18 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   std::unique_ptr<mdl::LiveAidItem> micLevelItem_;
   // The first local contact found for the caller's number.
   std::unique_ptr<mdl::ContactInfo> localContactMatch_;
+  // The caller's card.
+  wxBoxSizer* contactDetailsHeaderSizer_ = nullptr;
+  wxBoxSizer* contactDetailsSizer_ = nullptr;
+  wxStaticBitmap* contactDetailsChevron_ = nullptr;
+  bool contactDetailsOpen_ = false;
+  // The record the card was last made from, and what it read.
+  const mdl::ContactInfo* contactCardRecord_ = nullptr;
+  std::vector<std::pair<std::wstring, std::wstring>> contactCardLines_;
+  std::shared_ptr<mdl::ContactInfo> callerVcard_;
+  std::unique_ptr<mdl::HttpVcardFetcher> callerVcardFetcher_;
+  Signal<void(long)>::Connection callerVcardConnection_;
+  bool callerVcardAsked_ = false;
   std::array<Connection, 4> liveAidConnections_;
 
   Connection stateChangedConnection_;

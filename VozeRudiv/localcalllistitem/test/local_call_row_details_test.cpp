@@ -6,6 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/contact/contact.h"
+#include "engine/contact/contact_info.h"
+#include "engine/contact/icontact.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "targetinfopanel/target_info_panel.h"
 
@@ -195,6 +198,87 @@ TEST_F(CallRowDetailsTest, TheFirstTargetsDetailsOpenInTheAttendantsLayout) {
     PumpIdle();
   }
   services_.targetLayout = false;
+}
+
+// The caller's record under the row's "Details" line: shown while the row
+// is open and a record is known (also one that comes during the call),
+// opened and closed by the chevron and by the word; an anonymous caller
+// shows none.
+TEST_F(CallRowDetailsTest, TheCallersCardOpensUnderItsDetailsLine) {
+  mdl::ContactInfo record;
+  record.title = L"Buyer";
+  record.company = L"Acme Trading";
+  record.workNumbers = {{L"+46 8 123 45 67", L"work"}};
+  record.email = L"ann@acme.example";
+  // A caller whose record the engine has (or not yet).
+  struct Caller : mdl::Contact {
+    using mdl::Contact::Contact;
+    using mdl::Contact::SetContactInfo;
+  };
+  const auto caller = [&](const mdl::RemoteId& id, bool withRecord) {
+    auto contact = boost::make_shared<Caller>(id);
+    if (withRecord) contact->SetContactInfo(std::make_shared<mdl::ContactInfo>(record));
+    return contact;
+  };
+  const mdl::RemoteId ann(L"", L"ann@acme.example", L"Ann Buyer", L"", false);
+  const auto values = [&] {
+    std::vector<std::string> shown;
+    for (wxWindow* child : row_->GetChildren()) {
+      if (child->GetName() == "ContactDetailsValue" && child->IsShownOnScreen()) {
+        shown.push_back(child->GetLabel().utf8_string());
+      }
+    }
+    return shown;
+  };
+  channel_->contact = boost::make_shared<mdl::IContact>(caller(ann, true));
+  channel_->SetState(State::StateConnected, L"Connected");
+  MakeRow();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  EXPECT_TRUE(row_->IsContactDetailsHeaderShown());
+  EXPECT_TRUE(Find("ContactDetailsTitle").IsShownOnScreen());
+  EXPECT_FALSE(row_->IsContactDetailsShown());
+  EXPECT_TRUE(values().empty());
+
+  ClickOn(Find("ContactDetailsChevron"));
+  ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsShown(); }));
+  EXPECT_EQ(values(), (std::vector<std::string>{"Buyer", "Acme Trading", "+46 8 123 45 67", "ann@acme.example"}));
+  testsupport::gui::SaveScreenshot(*frame_, "call-row-contact-details");
+  ClickOn(Find("ContactDetailsTitle"));
+  ASSERT_TRUE(PumpUntil([&] { return !row_->IsContactDetailsShown(); }));
+  EXPECT_TRUE(values().empty());
+  EXPECT_TRUE(row_->IsContactDetailsHeaderShown()) << "the line stays to open it again";
+  // A closed row shows neither.
+  list_->ExpandItem(row_, false);
+  PumpIdle();
+  EXPECT_FALSE(row_->IsContactDetailsHeaderShown());
+  EXPECT_FALSE(Find("ContactDetailsTitle").IsShownOnScreen());
+  list_->RemoveItem(row_);
+  PumpIdle();
+
+  // No record yet: no line; the record comes with the call's contact.
+  channel_ = boost::make_shared<LocalCallChannelDouble>();
+  channel_->contact = boost::make_shared<mdl::IContact>(caller(ann, false));
+  channel_->SetState(State::StateConnected, L"Connected");
+  MakeRow();
+  EXPECT_FALSE(row_->IsContactDetailsHeaderShown());
+  channel_->contact->SetContact(caller(ann, true));
+  ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsHeaderShown(); }));
+  ClickOn(Find("ContactDetailsChevron"));
+  ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsShown(); }));
+  EXPECT_EQ(values().at(1), "Acme Trading");
+  list_->RemoveItem(row_);
+  PumpIdle();
+
+  // An anonymous caller's record stays hidden.
+  channel_ = boost::make_shared<LocalCallChannelDouble>();
+  channel_->contact = boost::make_shared<mdl::IContact>(
+      caller(mdl::RemoteId(L"", L"anonymous@anonymous.invalid", L"", L"", true), true));
+  channel_->SetState(State::StateConnected, L"Connected");
+  MakeRow();
+  EXPECT_FALSE(row_->IsContactDetailsHeaderShown());
+  EXPECT_EQ(row_->GetCallerRecord(), nullptr);
+  list_->RemoveItem(row_);
+  PumpIdle();
 }
 
 }  // namespace
