@@ -102,7 +102,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // Rows ask.
   void Dial(const mdl::ListContact& contact, const std::wstring& number = std::wstring());
   void OpenChat(mdl::ListContact& contact);
-  // The call waiting for a target goes to the contact (blind).
+  // The call waiting for a target goes to the contact (blind), or waits
+  // there again when it came as a camp-on: at a contact in a call, and in
+  // the attendant view (not keeping blind transfers) at a free one too.
   bool TransferTo(mdl::ListContact& contact, const std::wstring& number = std::wstring());
   bool IsTransferWaiting() const;
   // The waiting call may camp on at the contact: it reached the user as a

@@ -75,6 +75,7 @@
 #include "support/doubles/queue_manager_double.h"
 #include "support/doubles/remote_settings_manager_double.h"
 #include "support/doubles/server_service_doubles.h"
+#include "support/doubles/view_double.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "test_look.h"
 
@@ -169,18 +170,8 @@ std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
   return opened;
 }
 
-// The main window as far as the list asks it: its layout's name.
-struct NamedView : gui::AbstractView {
-  NamedView(gui::FrameServices services, std::wstring name)
-      : gui::AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), name(std::move(name)) {}
-  void Construct() override {}
-  std::wstring GetViewName() const override { return name; }
-  void FocusDialField() override {}
-  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return nullptr; }
-  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override { return nullptr; }
-  boost::shared_ptr<mdl::IContact> GetSelectedContact() const override { return nullptr; }
-  boost::shared_ptr<mdl::IContact> GetFocusedContact() const override { return nullptr; }
-  gui::ContactSearchResults GetContactSearch() const override { return {}; }
+using NamedView = doubles::ViewDouble;
+}
   std::wstring name;
 };
 

@@ -12,6 +12,7 @@
 #include "settings/settings_manager.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/view_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -23,23 +24,7 @@ using State = mdl::ILocalCallChannel::State;
 using ContactPtr = boost::shared_ptr<mdl::IContact>;
 using CallPtr = boost::shared_ptr<LocalCallChannelDouble>;
 
-struct TestView : gui::AbstractView {
-  TestView(gui::FrameServices services, std::wstring name)
-      : gui::AbstractView(nullptr, std::move(services), wxVERTICAL, wxBOTH), name(std::move(name)) {}
-  void Construct() override {}
-  std::wstring GetViewName() const override { return name; }
-  void FocusDialField() override {}
-  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return selectedCall; }
-  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override { return focusedCall; }
-  ContactPtr GetSelectedContact() const override { return selectedContact; }
-  ContactPtr GetFocusedContact() const override { return focusedContact; }
-  gui::ContactSearchResults GetContactSearch() const override { return search; }
-
-  std::wstring name;
-  boost::shared_ptr<mdl::ILocalCallChannel> selectedCall, focusedCall;
-  ContactPtr selectedContact, focusedContact;
-  gui::ContactSearchResults search;
-};
+using TestView = doubles::ViewDouble;
 
 ContactPtr Person(const std::wstring& name, const std::wstring& number) {
   return boost::make_shared<mdl::IContact>(
