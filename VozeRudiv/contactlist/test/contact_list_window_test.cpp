@@ -170,10 +170,8 @@ std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
   return opened;
 }
 
+// The main window as far as the list asks it: its layout's name.
 using NamedView = doubles::ViewDouble;
-}
-  std::wstring name;
-};
 
 class ContactListWindowTest : public ::testing::Test, public accounttest::AccountRig {
  protected:
@@ -1363,6 +1361,47 @@ TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContac
   ASSERT_TRUE(PumpUntil([&] { return !campOn->actions.empty(); }));
   EXPECT_EQ(campOn->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
   EXPECT_EQ(appState_.GetTransferChannel(), nullptr);
+}
+
+// A compact row takes the note of a colleague whose presence lets alice
+// change it, as the full row does: typed in place, sent with Enter.
+TEST_F(ContactListWindowTest, ACompactRowTakesANoteAliceMayChange) {
+  Serve(lists_.ListUri("alice-contacts"),
+        "<features><feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature></features>");
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *BobsDocument("<vx:update type=\"note\"/><dm:note>At the desk</dm:note>"), L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  activityMenus_ = [this](const std::wstring&) {
+    gui::ActivityMenuServices menu;
+    menu.remoteSettings = [this] { return account_->GetRemoteSettings(); };
+    menu.presenceSetter = std::make_unique<gui::PresenceSetter>(*account_);
+    return menu;
+  };
+  settings_->SetString(L"/general/compact-contact-list", L"1");
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] {
+    const gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    return bob->GetCompactNoteEdit()->IsShownOnScreen() && bob->GetCompactNoteEdit()->GetValue() == "At the desk";
+  }, 20s));
+  EXPECT_TRUE(RowOf("Bob Sandbox")->IsCompact());
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetNoteEdit()->IsShown());
+  EXPECT_FALSE(RowOf("Bob Sandbox")->GetCompactNoteText()->IsShown());
+  EXPECT_FALSE(RowOf("Carol")->GetCompactNoteEdit()->IsShown());
+
+  const std::string resource = "/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence";
+  server_.Script("PUT", resource, testsupport::FakeAnswer(200));
+  gui::TextEditControl* note = RowOf("Bob Sandbox")->GetCompactNoteEdit();
+  ClickOn(*note);
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note; }));
+  note->SelectAll();
+  testsupport::gui::TypeText("Lunch");
+  ASSERT_TRUE(PumpUntil([&] { return note->GetValue() == "Lunch"; })) << note->GetValue();
+  testsupport::gui::PressKey(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !server_.RequestsTo(resource).empty(); })) << server_.Log();
+  const std::string sent = server_.RequestsTo(resource).at(0).body;
+  EXPECT_NE(sent.find("<note>Lunch</note>"), std::string::npos) << sent;
+  Screenshot("contacts-compact-note");
 }
 
 // "Transfer to here" at carol, who is not in a call, for a call that came
