@@ -187,8 +187,11 @@ bool ContactListItem::IsCompactSetting() const {
 }
 
 void ContactListItem::ApplyLayout() {
-  // An opened row shows everything, whatever the setting.
-  compact_ = IsCompactSetting() && !IsExpanded();
+  // An opened row shows everything, whatever the setting. The windows are
+  // shown and hidden only when the layout changes (a rebind keeps them).
+  const bool compact = IsCompactSetting() && !IsExpanded();
+  if (compact == compact_) return;
+  compact_ = compact;
   wxSizer* main = avatar_->GetContainingSizer();
   main->Show(avatar_, !compact_);
   main->Show(fullColumn_, !compact_);
