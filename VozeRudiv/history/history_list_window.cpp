@@ -245,7 +245,9 @@ void HistoryListWindow::OnEventsRemoved(const mdl::LogEventList& events) {
     byId_.erase(it);
     changed = true;
   }
-  if (changed) ApplyFilters();
+  if (!changed) return;
+  WindowFreezeLocker freeze(this);
+  ApplyFilters();
 }
 
 void HistoryListWindow::AppendFilter(const std::wstring& key) {
