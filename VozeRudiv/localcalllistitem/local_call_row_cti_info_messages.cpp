@@ -16,10 +16,10 @@
 #include "engine/contact/contact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/remote_id.h"
+#include "engine/cti/cti_call_history.h"
 #include "engine/cti/icti_call_channel.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
-#include "sip_manager/bodies/cti_call_info.h"
 
 namespace gui {
 
@@ -27,21 +27,16 @@ namespace {
 
 std::wstring CtiTr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
-// The server names a party by number or id; with neither it is nobody the
-// row can name.
-bool IsNamed(const mdl::CTICallInfoParty& party) {
-  return !party.GetDisplayNumber().empty() || !party.GetPartyId().empty();
-}
+using Party = mdl::CTICallHistory::Party;
 
-mdl::RemoteId IdentityOf(const mdl::CTICallInfoParty& party) {
-  return mdl::RemoteId(party.GetDisplayNumber(), party.GetPartyId(), party.GetDisplayName(), party.GetTelUri(),
-                       party.IsAnonymous());
+mdl::RemoteId IdentityOf(const Party& party) {
+  return mdl::RemoteId(party.displayNumber, party.partyId, party.displayName, party.telUri, party.anonymous);
 }
 
 // As the contact list would name the party (its own name for a known
 // colleague), else "Anonymous".
-std::wstring NameOf(const mdl::CTICallInfoParty& party) {
-  return IsNamed(party) ? mdl::Contact(IdentityOf(party)).GetDisplayName() : CtiTr("Anonymous");
+std::wstring NameOf(const Party& party) {
+  return party.IsNamed() ? mdl::Contact(IdentityOf(party)).GetDisplayName() : CtiTr("Anonymous");
 }
 
 bool IsDiversion(const std::wstring& reason) {
@@ -52,15 +47,11 @@ bool IsDiversion(const std::wstring& reason) {
 }  // namespace
 
 void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& call, bool messages) {
-  const mdl::CTICallInfo& info = call.GetCTICallInfo();
-  mdl::CTICallInfoHistoryInfo history;
-  info.GetHistoryInfo(history);
-  const std::wstring reason = history.previousRetargetReason.value_or(L"");
-  const mdl::CTICallInfoParty previous = history.GetPreviousParty();
-  const mdl::CTICallInfoParty initial = history.GetInitialParty();
+  const mdl::CTICallHistory history = call.GetCallHistory();
+  const std::wstring& reason = history.retargetReason;
+  const Party& previous = history.previous;
+  const Party& initial = history.initial;
   const std::wstring previousName = NameOf(previous);
-  bool inbound = false;
-  info.GetInbound(inbound);
   const bool targetShown = targetLayout_ && showTargetSetting_;
   // Whenever the line offers no message, nobody is written to.
   const auto offerNothing = [this] {
@@ -70,11 +61,11 @@ void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& cal
   };
 
   if (reason == L"TRANSFERRED") {
-    ShowMetaLine(CtiTr("Transferred by: ") + (IsNamed(previous) ? IdentityOf(previous).ToString() : previousName));
+    ShowMetaLine(CtiTr("Transferred by: ") + (previous.IsNamed() ? IdentityOf(previous).ToString() : previousName));
     offerNothing();
-  } else if (IsDiversion(reason) || (reason == L"DISTRIBUTED" && inbound)) {
+  } else if (IsDiversion(reason) || (reason == L"DISTRIBUTED" && history.inbound)) {
     const std::wstring label = reason == L"DISTRIBUTED" ? CtiTr("Distributed by: ") : CtiTr("Diverted by: ");
-    const bool initialNamed = IsNamed(initial);
+    const bool initialNamed = initial.IsNamed();
     if (messages) {
       // The colleague told is the party the call was first meant for, else
       // the function number it went through.
@@ -82,10 +73,10 @@ void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& cal
       ctiTargetName_.clear();
       if (initialNamed) {
         ctiTargetName_ = NameOf(initial);
-        ctiTargetAddress_ = initial.GetPartyId();
-      } else if (previous.GetType() == L"FUNCTION_NUMBER_ID" && IsNamed(previous)) {
+        ctiTargetAddress_ = initial.partyId;
+      } else if (previous.type == L"FUNCTION_NUMBER_ID" && previous.IsNamed()) {
         ctiTargetName_ = IdentityOf(previous).ToString();
-        ctiTargetAddress_ = previous.GetPartyId();
+        ctiTargetAddress_ = previous.partyId;
       }
       // Without a colleague to write to the buttons would do nothing.
       ShowInfoMessageLine(true, label + previousName, ctiTargetName_);
@@ -102,7 +93,7 @@ void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& cal
       offerNothing();
     }
   } else if (reason == L"PICKED_UP") {
-    if (!IsNamed(previous)) {
+    if (!previous.IsNamed()) {
       ShowMetaLine(std::wstring());
     } else if (targetShown) {
       ShowMetaLine(CtiTr("Target User: ") + previousName);
