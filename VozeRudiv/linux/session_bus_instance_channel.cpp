@@ -5,12 +5,13 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "linux/instance_channel.h"
+#include "brisolutils/app_remote_names.h"
 #include "platform/bus_caller.h"
 
 namespace gui {
 namespace {
 
-constexpr char kBusName[] = "com.brisol.VozeRudiv.Instance";
+using appremote::kBusName;
 constexpr char kObjectPath[] = "/com/brisol/VozeRudiv/Instance";
 constexpr char kInterface[] = "com.brisol.VozeRudiv.Instance";
 constexpr char kIntrospection[] =

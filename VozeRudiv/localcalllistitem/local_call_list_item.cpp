@@ -529,7 +529,7 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
                                                 << L" / State: " << static_cast<int>(channel->GetState());
   callState_ = channel->GetState();
   transferResultText_.clear();
-  const std::wstring name = DisplayName(channel);
+  const std::wstring name = CallerName();
   const auto connectSlot = [this](std::size_t slot, mdl::ILiveAidItemMember& member, const wchar_t* toolTip,
                                   void (LocalCallListItem::*action)()) {
     member.SetToolTip(toolTip);
@@ -587,21 +587,10 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
       liveAidStateItem_->Show();
       liveAidCallItem_->Hide();
       break;
-    case State::StateRinging: {
-      const auto contact = channel->GetContact();
-      const std::wstring caller = !name.empty() || !contact ? name : contact->GetNumberOrAddress();
-      liveAidStateItem_->ClearMembers();
-      liveAidStateItem_->AddMember(Format("%1% is calling. ", caller));
-      if (channel->CanAnswer()) {
-        connectSlot(0, liveAidStateItem_->AddMember(Tr("Answer")), Tr("Answer call").c_str(),
-                    &LocalCallListItem::HandleMenuAnswer);
-      }
-      connectSlot(1, liveAidStateItem_->AddMember(Tr("Decline")), Tr("Decline call").c_str(),
-                  &LocalCallListItem::HandleMenuHangup);
-      liveAidStateItem_->Show();
+    case State::StateRinging:
+      ShowRingingNotice();
       liveAidCallItem_->Hide();
       break;
-    }
     case State::StateFailed:
       HandleFailure();
       break;
@@ -634,10 +623,34 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
   UpdateGUI();
 }
 
+void LocalCallListItem::ShowRingingNotice() {
+  const auto contact = channel_->GetContact();
+  std::wstring caller = CallerName();
+  if (caller.empty() && contact) caller = contact->GetNumberOrAddress();
+  liveAidStateItem_->ClearMembers();
+  liveAidStateItem_->AddMember(Format("%1% is calling. ", caller));
+  const auto connect = [this](std::size_t slot, mdl::ILiveAidItemMember& member, const std::wstring& toolTip,
+                              void (LocalCallListItem::*action)()) {
+    member.SetToolTip(toolTip);
+    liveAidConnections_[slot] = member.ConnectOnClicked([this, action] { (this->*action)(); });
+  };
+  if (channel_->CanAnswer()) {
+    connect(0, liveAidStateItem_->AddMember(Tr("Answer")), Tr("Answer call"), &LocalCallListItem::HandleMenuAnswer);
+  }
+  connect(1, liveAidStateItem_->AddMember(Tr("Decline")), Tr("Decline call"), &LocalCallListItem::HandleMenuHangup);
+  liveAidStateItem_->Show();
+}
+
+std::wstring LocalCallListItem::CallerName() const {
+  // The address books' name for a caller who brought none of its own.
+  if (localContactMatch_ && !localContactMatch_->displayName.empty()) return localContactMatch_->displayName;
+  return DisplayName(channel_);
+}
+
 void LocalCallListItem::ShowHoldNotice() {
   if (channel_ && channel_->IsOnLocalHold()) {
     liveAidActionItem_->ClearMembers();
-    liveAidActionItem_->AddMember(Format("%1% on hold", DisplayName(channel_)));
+    liveAidActionItem_->AddMember(Format("%1% on hold", CallerName()));
     auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
     resume.SetToolTip(Tr("Resume call"));
     liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });
@@ -1229,6 +1242,11 @@ void LocalCallListItem::OnLocalSuccess(const std::wstring& query, unsigned,
   if (results.empty()) return;
   localContactMatch_ = std::make_unique<mdl::ContactInfo>(results.begin()->second);
   UpdateGUI();
+  // The answer may come while the call still rings: its notice names the
+  // caller as the row does.
+  if (channel_ && callState_ == State::StateRinging && !IsIntercom(channel_) && liveAidStateItem_->IsShown()) {
+    ShowRingingNotice();
+  }
   BLOG_INFO(brisol::log_channel::gui) << L"Caller shown from the contact store: " << callerText_->GetLabel().ToStdWstring();
 }
 
@@ -1299,7 +1317,7 @@ void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalC
   if (responseCode < 400) {
     // A party without a name is shown by its number, never as a blank.
     const auto contact = channel_->GetContact();
-    std::wstring name = DisplayName(channel_);
+    std::wstring name = CallerName();
     if (name.empty() && contact) name = contact->GetNumberOrAddress();
     const std::wstring text = Tr("Transferring %1% to %2%");
     try {
@@ -1322,7 +1340,7 @@ void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalC
 }
 
 void LocalCallListItem::OnTransferFailed(const std::wstring& destination) {
-  std::wstring name = DisplayName(channel_);
+  std::wstring name = CallerName();
   if (name.empty() && channel_ && channel_->GetContact()) name = channel_->GetContact()->GetNumberOrAddress();
   std::wstring text;
   try {

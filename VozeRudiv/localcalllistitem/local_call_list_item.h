@@ -222,6 +222,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
 
   void HandleFailure();
   void ShowHoldNotice();
+  void ShowRingingNotice();
+  // The caller as the row shows it: the contact store's name first.
+  std::wstring CallerName() const;
   void UpdateStatusColours();
   void UpdateLockImage(const mdl::RTPEncryptionLevel& level);
   void ShowMuteRingerButton();
