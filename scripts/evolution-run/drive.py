@@ -96,7 +96,8 @@ def calls():
             for line in f:
                 at = line.find(marker)
                 if at >= 0:
-                    placed.append(line[at + len(marker):].split()[0])
+                    # The record's text ends where its next field starts.
+                    placed.append(line[at + len(marker):].split("||")[0].strip())
     return placed
 
 
