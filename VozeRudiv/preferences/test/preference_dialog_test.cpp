@@ -207,7 +207,8 @@ TEST_F(Preferences, anIntegrationThatCannotBeSwitchedIsTold) {
   ASSERT_NE(nullptr, text);
   wxString shown = text->GetLabel();
   shown.Replace("\n", " ");
-  EXPECT_EQ("The integration with Evolution could not be switched. The log says why.", shown);
+  EXPECT_EQ("The integration with Evolution could not be switched: its call bar could not be put in place or taken "
+            "away. The log says why.", shown);
   testsupport::gui::SaveScreenshot(*notices[0], "preferences-integration-not-switched");
   for (auto* notice : notices) notice->Destroy();
 }
