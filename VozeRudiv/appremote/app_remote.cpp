@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/call/call_by_address.h"
 #include "brisolutils/app_remote_names.h"
+#include "engine/call/call_by_address.h"
 
 namespace mdl {
 

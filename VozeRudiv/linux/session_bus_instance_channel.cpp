@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "brisolutils/app_remote_names.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "linux/instance_channel.h"
-#include "brisolutils/app_remote_names.h"
 #include "platform/bus_caller.h"
 
 namespace gui {

@@ -15,9 +15,9 @@
 #include "appremote/app_remote.h"
 #include "appremote/app_remote_bus_object.h"
 #include "brisolutils/text_conversions.h"
+#include "bus_connection.h"
 #include "private_session_bus.h"
 #include "resip/name_addr.h"
-#include "bus_connection.h"
 #include "support/glib_loop.h"
 
 namespace {
