@@ -237,6 +237,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void BuildCampOnLine();
   void BuildTargetDetails();
   void OnTargetDetailsChevron();
+  // After the target details opened or grew: the row's buttons stay within
+  // the list's view (the whole row when it fits).
+  void KeepButtonsInView();
   void OnParkBtn(wxCommandEvent& event);
   void OnRequeueBtn(wxCommandEvent& event);
   void OnTransferFailed(const std::wstring& destination);
