@@ -617,14 +617,9 @@ TEST_F(StandardView2Test, InTheAttendantLayoutACallsOpenTargetDetailsLeaveItsBut
   view->SetSize(view->GetMinSize());
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
 
-  auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
-  call->id = L"ringing";
-  call->incoming = true;
-  call->SetState(mdl::ILocalCallChannel::StateRinging, L"Incoming...");
-  call->SetRemote(L"Anna Berg", L"2001");
-  call->initialTargetUser = "\"Dave Target\" <sip:dave@example.org>";
-  calls.channels.push_back(call);
-  calls.added(call);
+  auto call = calls.CallIn(L"ringing", [](doubles::LocalCallChannelDouble& ringing) {
+    ringing.initialTargetUser = "\"Dave Target\" <sip:dave@example.org>";
+  });
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
   auto* target = dynamic_cast<gui::TargetInfoPanel*>(wxWindow::FindWindowByName("TargetInfoPanel", view));
   ASSERT_NE(target, nullptr);

@@ -159,6 +159,8 @@ class TargetInfoPanelTest : public ::testing::Test {
     services.calls = &calls;
     services.appState = &transfers;
     panel = new gui::TargetInfoPanel(frame, &delegate, services);
+    // As the call row colours it.
+    panel->SetBackgroundColour(*wxWHITE);
     frame->GetSizer()->Add(panel, 1, wxEXPAND | wxALL, 10);
     frame->Show();
     frame->Layout();
