@@ -1527,9 +1527,12 @@ void LocalCallListItem::OnTargetInfoPanelUpdated(TargetInfoPanel*) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Handle TargetInfoPanelUpdated for call "
                                        << (channel_ ? channel_->GetId() : std::wstring());
   // The row's height follows the panel's.
+  const int before = GetSize().GetHeight();
   Layout();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
-  KeepButtonsInView();
+  // Only a row that grew or shrank moves the list: a presence change
+  // leaves where the user scrolled to.
+  if (GetSize().GetHeight() != before) KeepButtonsInView();
 }
 
 void LocalCallListItem::KeepButtonsInView() {
