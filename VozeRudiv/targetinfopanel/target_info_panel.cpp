@@ -42,6 +42,7 @@
 #include "engine/subscription/presentity.h"
 #include "frame/activity_menu.h"
 #include "infomessage/info_message_text.h"
+#include "liveaid/live_aid_manager.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "presencelook/presence_status_info.h"
 #include "presencesetter/presence_setter.h"
@@ -334,14 +335,11 @@ void TargetInfoPanel::OnNoteEdited(const std::wstring& note) {
   const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
   // The right may have gone while the user typed.
   if (!presentity || !presentity->IsNoteUpdateAllowed()) return;
+  if (!services_.account) return;
+  // Its refusals are notices in the program's live aid panel.
   if (!presenceSetter_) {
-    if (services_.presenceSetter) {
-      presenceSetter_ = services_.presenceSetter();
-    } else if (services_.account) {
-      presenceSetter_ = std::make_unique<PresenceSetter>(*services_.account);
-    }
+    presenceSetter_ = std::make_unique<PresenceSetter>(*services_.account, mdl::LiveAidManager::GetShared());
   }
-  if (!presenceSetter_) return;
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Note of " << partyAddress_ << L" edited to " << note;
   PresenceRequest request = PresenceAsItStands(*presentity);
   request.note = note;

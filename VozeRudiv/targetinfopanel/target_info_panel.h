@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +55,7 @@ class TargetInfoPanelDelegate {
 // of its presence cache, and that cache itself (null: the panel's own).
 // A number of the card is called through `calls`, or, while a call waits
 // for a transfer target (`appState`), that call goes to it the way
-// `mainView` transfers. The party's note goes to the server through
-// `presenceSetter` (empty: a setter on the account).
+// `mainView` transfers.
 struct TargetInfoServices {
   mdl::IUserAccount* account = nullptr;
   mdl::ISettingsManager* settings = nullptr;
@@ -66,7 +64,6 @@ struct TargetInfoServices {
   mdl::ICallManager* calls = nullptr;
   mdl::IAppStateManager* appState = nullptr;
   const AbstractView* mainView = nullptr;
-  std::function<std::unique_ptr<IPresenceSetter>()> presenceSetter;
 };
 
 // Who a call was first meant for: the party's presence icon and status,
