@@ -45,6 +45,7 @@
 #include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
+#include "frame/abstract_view.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
@@ -1497,6 +1498,11 @@ void LocalCallListItem::BuildTargetDetails() {
   services.settings = rows.settings;
   services.timers = rows.timers;
   services.contacts = rows.targetContacts;
+  // A number of the target's card is called, or gets the call waiting for
+  // a transfer target.
+  services.calls = rows.callManager;
+  services.appState = rows.appStateManager;
+  services.mainView = dynamic_cast<const AbstractView*>(rows.mainWindow);
   targetInfoPanel_ = new TargetInfoPanel(this, this, services, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxTAB_TRAVERSAL);
   targetDetailsSizer_->Add(targetInfoPanel_, 1, wxEXPAND);
@@ -1527,17 +1533,49 @@ void LocalCallListItem::ExpandTargetContactDetails(bool open) {
     targetDetailsOpen_ = false;
     targetDetailsChevron_->SetBitmap(chevronBitmaps_[0]);
   }
-  wxWindowUpdateLocker freeze(this);
-  Layout();
-  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  {
+    wxWindowUpdateLocker freeze(this);
+    Layout();
+    if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  }
+  KeepButtonsInView();
 }
 
 void LocalCallListItem::OnTargetInfoPanelUpdated(TargetInfoPanel*) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Handle TargetInfoPanelUpdated for call "
                                        << (channel_ ? channel_->GetId() : std::wstring());
   // The row's height follows the panel's.
+  const int before = GetSize().GetHeight();
   Layout();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  // Only a row that grew or shrank moves the list: a presence change
+  // leaves where the user scrolled to.
+  if (GetSize().GetHeight() != before) KeepButtonsInView();
+}
+
+void LocalCallListItem::KeepButtonsInView() {
+  ListWindow* list = GetListWindow();
+  // Only the row the user works with moves the list.
+  if (!list || !IsExpanded() || !IsTargetDetailsShown() || !hangupButton_) return;
+  const int view = list->GetClientSize().GetHeight();
+  if (GetSize().GetHeight() <= view) {
+    list->ScrollToItem(this);
+    return;
+  }
+  // Taller than the pane: the buttons rather than the row's top.
+  int unitX = 0, unitY = 0;
+  list->GetScrollPixelsPerUnit(&unitX, &unitY);
+  if (unitY <= 0) return;
+  const int top = GetPosition().y + hangupButton_->GetPosition().y;
+  const int bottom = top + hangupButton_->GetSize().GetHeight();
+  int x = 0, y = 0;
+  list->GetViewStart(&x, &y);
+  if (bottom > view) {
+    list->Scroll(-1, y + (bottom - view + unitY - 1) / unitY);
+  } else if (top < 0) {
+    list->Scroll(-1, y - (-top + unitY - 1) / unitY);
+  }
+  list->Refresh();
 }
 
 bool LocalCallListItem::IsTargetDetailsShown() const {
