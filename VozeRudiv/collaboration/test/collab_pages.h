@@ -29,6 +29,7 @@ function note(t){events.push(t);var li=document.createElement('li');li.textConte
 function ask(o){window.cefQuery({request:JSON.stringify(o),persistent:false,
   onSuccess:function(r){note(o.eventType+' ok ['+r+']');},onFailure:function(c,m){note(o.eventType+' failed '+c+' ['+m+']');}});}
 function getStreams(){note('getStreams ran');}
+function markCurrentStreamBinderAsReadUsingService(){note('marked read');}
 function rudoveCheckStatus(){note('status asked');ask({eventType:'rudoveStatus',status:'true'});}
 note('bridge '+(typeof window.KwendVozerudiv)+' token '+(typeof q.get('access_token')));
 </script></body></html>)";
