@@ -773,7 +773,7 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     // The page and its signal go with the tab, so the tab outlives every call.
     if (tab && viewServices_.followUnreadChats) {
       viewServices_.followUnreadChats(rudoveWidgetPanel_, [tab](unsigned int count) {
-        BLOG_DEBUG(eventhandler) << L"Handle RudoveWidgetQueryCallback. Unread chats: " << count;
+        BLOG_INFO(eventhandler) << L"Handle RudoveWidgetQueryCallback. Unread chats: " << count;
         tab->SetBadge(count);
       });
     }

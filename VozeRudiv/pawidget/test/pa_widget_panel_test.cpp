@@ -228,8 +228,10 @@ TEST_F(PaPanel, KeyBindingChangesReachThePageOnceFollowed) {
   panel->ConnectKeyBindingChanges();
   panel->ConnectKeyBindingChanges();
   bindingsChanged();
-  ASSERT_TRUE(PumpUntil([&] { return Title() == "events|keyboardShortcutsEvent"; }, 10s))
-      << Title() << ": one event for one change, however often the window asked";
+  ASSERT_TRUE(PumpUntil([&] { return Title().find("keyboardShortcutsEvent") != std::string::npos; }, 10s)) << Title();
+  // Scripts run in order: once this one answers, every event has arrived.
+  EXPECT_EQ("\"keyboardShortcutsEvent\"", Run("JSON.stringify(seen.join('|'))"))
+      << "one event for one change, however often the window asked";
 }
 
 // The page's dial pads, for the attendant's calls: two slots, each opened
@@ -253,10 +255,14 @@ class PaDialPads : public PaPanel {
     services.dialPadSettings = &padSettings;
     services.dialPadTimers = &clock;
   }
+  // The dial pad request goes unanswered: a query answered after it tells
+  // that the panel has handled it (the page's queries arrive in order).
   void Ask(const std::string& members) {
+    panel->GetView().RunScript(L"document.title='asking'");
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "asking"; }, 10s)) << Title();
     panel->GetView().RunScript(brisol::Utf8ToWide("ask({eventType:'dialPadAPI',requestType:'OpenDialPad'" + members +
-                                                  "});document.title='asked " + std::to_string(++asked) + "'"));
-    ASSERT_TRUE(PumpUntil([&] { return Title() == "asked " + std::to_string(asked); }, 10s)) << Title();
+                                                  "});ask({eventType:'eventAPI',requestType:'Next'})"));
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "answer failed 1 [Unknown request]"; }, 10s)) << Title();
     testsupport::gui::PumpIdle();
   }
   static std::string Shown(gui::DialPadView* pad) {
@@ -269,7 +275,6 @@ class PaDialPads : public PaPanel {
   testsupport::ManualTimerSource clock;
   boost::shared_ptr<doubles::LocalCallChannelDouble> ringing = boost::make_shared<doubles::LocalCallChannelDouble>();
   boost::shared_ptr<doubles::LocalCallChannelDouble> connected = boost::make_shared<doubles::LocalCallChannelDouble>();
-  int asked = 0;
 };
 
 TEST_F(PaDialPads, ARequestOpensAPadForItsCallAndTheNextClosesIt) {
