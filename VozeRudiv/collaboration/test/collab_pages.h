@@ -8,6 +8,8 @@
 
 namespace collabtest {
 
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 inline const char kLoadingPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>waiting</title>
 <style>body{font:16px sans-serif;margin:24px;color:#234}</style></head><body>
 <h2>Collaboration</h2><p id="message"></p>

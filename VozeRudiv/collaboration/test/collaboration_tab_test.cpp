@@ -35,7 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::gui::PumpUntil;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using collabtest::Has;
 
 testsupport::FakeAnswer Html(const std::string& body) {
   return testsupport::FakeAnswer(200, body).Header("Content-Type", "text/html; charset=utf-8");
@@ -49,6 +49,7 @@ class CollaborationTab : public testing::Test, protected collabtest::CollabParts
     site.Script("GET", "/loadingcollab.html", Html(collabtest::kLoadingPage));
     site.Script("GET", "/rooms.html", Html(collabtest::RoomsPage("about:blank")));
     site.Script("GET", "/queue", Html("<html><head><title>Queue board</title></head><body>queues</body></html>"));
+    look.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images");  // the program's tab pictures
     Configure(true);
     services.overrideBaseUrl = [this] { return brisol::Utf8ToWide(site.Url("")); };
     services.alertMessage = [this] { ++alerts; };

@@ -36,7 +36,7 @@ using testsupport::gui::PumpUntil;
 std::string Title(gui::RudoveWidgetPanel& panel) {
   return panel.GetView().GetWebView()->GetCurrentTitle().utf8_string();
 }
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using collabtest::Has;
 
 using collabtest::SavePainted;
 
