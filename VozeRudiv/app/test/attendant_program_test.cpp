@@ -101,9 +101,10 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
   EXPECT_TRUE(Reported("pa-blind-transfer:")) << AllReports();
 
   // The page opens the connected call's dial pad: a window of the program
-  // named after the call's other party.
+  // named after the call's other party (xdotool's criteria all at once: by
+  // default any one of them is enough, and the main window matches the pid).
   server.Script("GET", "/command", testsupport::FakeAnswer(200, "dialpad"));
-  EXPECT_TRUE(programtest::Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(program->Pid()),
+  EXPECT_TRUE(programtest::Xdotool({"search", "--all", "--sync", "--onlyvisible", "--pid", std::to_string(program->Pid()),
                                     "--name", "carol"}))
       << AllReports();
   testsupport::gui::SaveScreenArea(0, 0, 4096, 4096, "attendant-page-dial-pad");
