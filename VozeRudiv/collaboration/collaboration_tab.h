@@ -27,8 +27,6 @@ class CollaborationTabPageManager : public WidgetTabPageManager {
   mdl::JavascriptQueryResult OnJavascriptQueryCallback(const boost::property_tree::wptree& query) override;
   void OnTabPageActivated(TabPage* page, bool activated) override;
 
-  RudoveManager& GetManager() { return manager_; }
-
  private:
   // What the manager loads and runs goes to the tab's page.
   class TabWidgetPage : public IWidgetPage {
