@@ -485,6 +485,48 @@ TEST_F(StandardView2Test, TheCollaborationTabShowsABindersTimelineAndRunsScripts
             page->scripts);
 }
 
+// The collaboration tab's badge: the page's unread chats, on the tab that
+// holds that page (a tab made again follows its new page).
+TEST_F(StandardView2Test, TheCollaborationTabsBadgeShowsThePagesUnreadChats) {
+  struct CountingPage : RecordingCollaborationPage {
+    using RecordingCollaborationPage::RecordingCollaborationPage;
+    std::function<void(unsigned int)> showCount;
+  };
+  CountingPage* page = nullptr;
+  viewServices.createWebPage = [&](const gui::WebPageRequest& request) -> wxWindow* {
+    if (request.kind != gui::WebPageRequest::Collaboration) return nullptr;
+    return page = new CountingPage(request.parent);
+  };
+  viewServices.followUnreadChats = [&](wxWindow* made, std::function<void(unsigned int)> showCount) {
+    ASSERT_EQ(made, page);
+    page->showCount = std::move(showCount);
+  };
+  UseTheProgramsPictures();
+  Make(View::LayoutStandard);
+  SignIn(Document("", "", true));
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->showCount);
+  auto badge = [&] {
+    return dynamic_cast<gui::wxBadgeBitmapEx*>(view->GetKwendTabControl()->GetTabBar()->FindWindow(View::TabRudove))
+        ->GetBadge();
+  };
+  EXPECT_EQ(badge(), 0u);
+  page->showCount(3);
+  EXPECT_EQ(badge(), 3u);
+  PumpIdle();
+  testsupport::gui::SaveScreenshot(*view, "main-window-collaboration-badge");
+
+  Configure(Document("", ""));
+  page = nullptr;
+  SignIn(Document("", "", true));
+  ASSERT_NE(nullptr, page) << "a new page with the new tab";
+  EXPECT_EQ(badge(), 0u);
+  page->showCount(1);
+  EXPECT_EQ(badge(), 1u);
+  page->showCount(0);
+  EXPECT_EQ(badge(), 0u) << "no unread chats: no badge";
+}
+
 // A contact's conversation in the collaboration tab (a page's "chat"): the
 // binder of the contact's address, with the organisation the service links
 // to its domain, in a string literal the address cannot leave; nothing
