@@ -91,6 +91,12 @@ void LogClick(const wchar_t* name) {
 
 bool IsSuccess(long code) { return code >= 200 && code <= 299; }
 
+void LogSpot(const wxWindow& window, const wxString& what) {
+  const wxRect area = window.GetScreenRect();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Presence shortcuts " << what.ToStdWstring() << L" at "
+                                       << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+}
+
 }  // namespace
 
 PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString& title,
@@ -297,6 +303,23 @@ bool PresenceShortcutDialog::IsFormShown() const { return formPanel_->IsShown();
 void PresenceShortcutDialog::Relayout() {
   Layout();
   Refresh();
+  // Once the window system has placed what the layout moved.
+  CallAfter([this] { LogSpots(); });
+}
+
+// Where the rows and the form's name field and Save button are on the
+// screen, in the log kept for diagnostics: what drives the program from
+// outside (its end-to-end tests) clicks them there.
+void PresenceShortcutDialog::LogSpots() const {
+  if (!IsShownOnScreen()) return;
+  for (ListItem* item : list_->GetItems()) {
+    auto* row = dynamic_cast<PresenceShortcutListItem*>(item);
+    if (row && row->IsShownOnScreen()) LogSpot(*row, L"row \"" + row->GetShortcut()->GetName() + L"\"");
+  }
+  if (formPanel_->IsShownOnScreen()) {
+    LogSpot(*nameField_, L"field \"Name\"");
+    LogSpot(*saveButton_, L"button \"Save\"");
+  }
 }
 
 void PresenceShortcutDialog::ShowInfo(const wxString& text) {

@@ -235,3 +235,101 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// alice's presence shortcuts, kept by the server: one chosen from her own
+// presence menu sets her presence as kamailio's watchers see it, and one
+// changed in "Edit shortcuts..." is changed at the server.
+class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
+ protected:
+  OwnPresenceShortcutsEndToEnd() {
+    const std::string lunch =
+        "<presenceShortcut id=\"s1\"><name>Lunch</name><activityId>away</activityId><durationType>MINUTES"
+        "</durationType><durationMinutes>60</durationMinutes><imageId>ic_shortcut_pizza</imageId></presenceShortcut>";
+    extraState = R"(, "presenceShortcuts": {"tickets": ["T-alice"], "users": {"127.0.0.1/alice": [)" +
+                 testsupport::JsonString(lunch) + "]}}";
+  }
+  // The newest logged screen spot of the shortcut dialog's row or field.
+  std::optional<std::pair<int, int>> DialogSpot(const std::string& what) const {
+    const std::string log = session.Log();
+    // `what` holds no pattern characters: names and quotes.
+    const std::regex spot("Presence shortcuts " + what + " at (-?[0-9]+),(-?[0-9]+)");
+    std::optional<std::pair<int, int>> last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    return last;
+  }
+  void ClickDialogSpot(const std::string& what) {
+    std::optional<std::pair<int, int>> spot;
+    ASSERT_TRUE(WaitFor([&] { return (spot = DialogSpot(what)).has_value(); })) << session.Log();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
+  }
+  // The shortcuts as the server holds them now.
+  std::string HeldShortcuts() const {
+    const std::string command = "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  }
+};
+
+TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAndItsEditReachesTheServer) {
+  const auto watch =
+      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
+  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
+    if (!body) return;
+    const resip::Data text = body->getBodyData();
+    watched += std::string(text.data(), text.size());
+  });
+  std::string activity;
+  ASSERT_TRUE(Pumping(
+      [&] {
+        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
+        return !activity.empty() && watch->IsOpen() && session.Logged("Server support shortcuts.");
+      },
+      30s))
+      << session.Log() << server.Log();
+  // Its menu: Lunch : Away, 1 h; Edit shortcuts...; Available, ...
+  ChooseFromMenu(activity, 1);
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>away</vx:activity>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  // An hour from now, rounded up to five minutes: an end the server keeps.
+  EXPECT_NE(Watched().find("until=\""), std::string::npos) << Watched();
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Away").has_value(); }, 30s)) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("own-presence-e2e-shortcut-chosen");
+
+  // "Edit shortcuts...": the dialog lists the server's shortcut; its name
+  // changed and saved is what the server keeps.
+  ChooseFromMenu("Away", 2);
+  X11Window dialog;
+  ASSERT_TRUE(WaitFor([&] { return dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"); }))
+      << session.Log();
+  ClickDialogSpot("row \"Lunch\"");
+  ClickDialogSpot("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "Long lunch"}));
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes area = dialog.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "own-presence-e2e-shortcut-edited");
+  ClickDialogSpot("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Set Shortcuts Done. ResponseCode="); })) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Set Shortcuts Done. ResponseCode=200")) << session.Log() << server.Log();
+  const std::string held = HeldShortcuts();
+  EXPECT_NE(held.find("<name>Long lunch</name>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<presenceShortcut id=\"s1\">"), std::string::npos) << "changed, not added: " << held;
+  EXPECT_NE(held.find("<activityId>away</activityId>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<durationMinutes>60</durationMinutes>"), std::string::npos) << held;
+  // The list fetched again after the save shows the new name.
+  ASSERT_TRUE(WaitFor([&] { return DialogSpot("row \"Long lunch\"").has_value(); })) << session.Log();
+}
+
+}  // namespace
