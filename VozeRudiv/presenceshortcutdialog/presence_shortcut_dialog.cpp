@@ -275,11 +275,13 @@ void PresenceShortcutDialog::Relayout() {
   CallAfter([this] { LogSpots(); });
 }
 
-// Where the rows and the form's name field and Save button are on the
-// screen, in the log kept for diagnostics: what drives the program from
-// outside (its end-to-end tests) clicks them there.
+// Where the header's buttons, the rows and the form's name field and Save
+// button are on the screen, in the log kept for diagnostics: what drives the
+// program from outside (its end-to-end tests) clicks them there.
 void PresenceShortcutDialog::LogSpots() const {
   if (!IsShownOnScreen()) return;
+  LogSpot(*addButton_, L"button \"Add\"");
+  LogSpot(*deleteButton_, L"button \"Remove\"");
   for (ListItem* item : list_->GetItems()) {
     auto* row = dynamic_cast<PresenceShortcutListItem*>(item);
     if (row && row->IsShownOnScreen()) LogSpot(*row, L"row \"" + row->GetShortcut()->GetName() + L"\"");

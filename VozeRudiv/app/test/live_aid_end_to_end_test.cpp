@@ -23,23 +23,29 @@ using namespace callstest;
 
 class LiveAidEndToEnd : public CallsEndToEnd {
  protected:
-  // The newest logged screen spot of the panel's link with that label.
-  std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
+  // The newest screen spot the program logged for `what` ("<what> at x,y";
+  // `what` holds no pattern characters).
+  std::optional<std::pair<int, int>> NewestSpot(const std::string& what) const {
     const std::string log = session.Log();
-    const std::regex spot("Live aid action \"" + label + "\" at (-?[0-9]+),(-?[0-9]+)");
+    const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
     std::optional<std::pair<int, int>> last;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
       last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
     }
     return last;
   }
-  void ClickLink(const std::string& label) {
+  void ClickSpot(const std::string& what) {
     std::optional<std::pair<int, int>> spot;
-    ASSERT_TRUE(WaitFor([&] { return (spot = SpotOf(label)).has_value(); })) << session.Log();
+    ASSERT_TRUE(WaitFor([&] { return (spot = NewestSpot(what)).has_value(); })) << session.Log();
     ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
     // Away again, so that no tool tip shows as another window.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
   }
+  // The panel's link with that label.
+  std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
+    return NewestSpot("Live aid action \"" + label + "\"");
+  }
+  void ClickLink(const std::string& label) { ClickSpot("Live aid action \"" + label + "\""); }
 };
 
 // The user left the program in the attendant view, which the server no
@@ -252,22 +258,11 @@ class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
     extraState = R"(, "presenceShortcuts": {"tickets": ["T-alice"], "users": {"127.0.0.1/alice": [)" +
                  testsupport::JsonString(lunch) + "]}}";
   }
-  // The newest logged screen spot of the shortcut dialog's row or field.
+  // A row or field of the shortcut dialog.
   std::optional<std::pair<int, int>> DialogSpot(const std::string& what) const {
-    const std::string log = session.Log();
-    // `what` holds no pattern characters: names and quotes.
-    const std::regex spot("Presence shortcuts " + what + " at (-?[0-9]+),(-?[0-9]+)");
-    std::optional<std::pair<int, int>> last;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
-      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
-    }
-    return last;
+    return NewestSpot("Presence shortcuts " + what);
   }
-  void ClickDialogSpot(const std::string& what) {
-    std::optional<std::pair<int, int>> spot;
-    ASSERT_TRUE(WaitFor([&] { return (spot = DialogSpot(what)).has_value(); })) << session.Log();
-    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
-  }
+  void ClickDialogSpot(const std::string& what) { ClickSpot("Presence shortcuts " + what); }
   // The shortcuts as the server holds them now.
   std::string HeldShortcuts() const {
     const std::string command = "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
@@ -330,6 +325,34 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
   EXPECT_NE(held.find("<durationMinutes>60</durationMinutes>"), std::string::npos) << held;
   // The list fetched again after the save shows the new name.
   ASSERT_TRUE(WaitFor([&] { return DialogSpot("row \"Long lunch\"").has_value(); })) << session.Log();
+
+  // Another one added...
+  ClickDialogSpot("button \"Add\"");
+  ClickDialogSpot("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "Coffee"}));
+  ClickDialogSpot("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), "Handle Set Shortcuts Done. ResponseCode=") == 2; }))
+      << session.Log();
+  EXPECT_EQ(Count(session.Log(), "Handle Set Shortcuts Done. ResponseCode=201"), 1u) << session.Log();
+  EXPECT_NE(HeldShortcuts().find("<name>Coffee</name>"), std::string::npos) << HeldShortcuts();
+  ASSERT_TRUE(WaitFor([&] { return DialogSpot("row \"Coffee\"").has_value(); })) << session.Log();
+
+  // ...and the first deleted, once the user has said yes.
+  ClickDialogSpot("row \"Long lunch\"");
+  ClickDialogSpot("button \"Remove\"");
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(program->Pid(), window.Id(), "Delete"); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Delete Shortcuts Done. ResponseCode="); })) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Delete Shortcuts Done. ResponseCode=200")) << session.Log();
+  const std::string left = HeldShortcuts();
+  EXPECT_EQ(left.find("Long lunch"), std::string::npos) << left;
+  EXPECT_NE(left.find("<name>Coffee</name>"), std::string::npos) << left;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"));
+  const XWindowAttributes after = dialog.Area();
+  testsupport::gui::SaveScreenArea(after.x, after.y, after.width, after.height, "own-presence-e2e-shortcut-deleted");
 }
 
 }  // namespace
