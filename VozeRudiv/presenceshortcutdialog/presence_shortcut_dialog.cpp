@@ -142,7 +142,8 @@ void PresenceShortcutDialog::BuildListSide(wxBoxSizer* columns) {
   ServerListSide side(this, columns);
   addButton_ = MakeHeaderButton(side.header, kAddButtonId, L"plus", Tr("Add presence shortcut"), side.background, true);
   side.row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
-  auto* title = new wxStaticText(side.header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
+  auto* title =
+      new wxStaticText(side.header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
   wxFont font = title->GetFont();
   font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
   title->SetFont(font);

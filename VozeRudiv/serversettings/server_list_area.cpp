@@ -72,8 +72,9 @@ wxPanel* MakeNoItemPanel(wxWindow* parent) {
   auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->AddStretchSpacer(1);
-  sizer->Add(new wxStaticText(panel, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE),
-             0, wxALIGN_CENTER_HORIZONTAL);
+  sizer->Add(
+      new wxStaticText(panel, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE), 0,
+      wxALIGN_CENTER_HORIZONTAL);
   sizer->AddStretchSpacer(1);
   panel->SetSizer(sizer);
   return panel;

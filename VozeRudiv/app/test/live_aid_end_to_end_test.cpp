@@ -247,8 +247,9 @@ namespace {
 using namespace callstest;
 
 // alice's presence shortcuts, kept by the server: one chosen from her own
-// presence menu sets her presence as kamailio's watchers see it, and one
-// changed in "Edit shortcuts..." is changed at the server.
+// presence menu sets her presence as kamailio's watchers see it; one
+// renamed, one added and one deleted in "Edit shortcuts..." are so at the
+// server.
 class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
  protected:
   OwnPresenceShortcutsEndToEnd() {
@@ -265,7 +266,8 @@ class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
   void ClickDialogSpot(const std::string& what) { ClickSpot("Presence shortcuts " + what); }
   // The shortcuts as the server holds them now.
   std::string HeldShortcuts() const {
-    const std::string command = "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
+    const std::string command =
+        "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -276,7 +278,7 @@ class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
   }
 };
 
-TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAndItsEditReachesTheServer) {
+TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAndTheDialogsChangesReachTheServer) {
   const auto watch =
       bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
   const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
