@@ -213,14 +213,10 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
     watched += std::string(text.data(), text.size());
   });
   // The activity link reads "Set your presence" until the server has told
-  // one. Its menu: Edit shortcuts..., Available, Busy, ...
-  std::string activity;
-  ASSERT_TRUE(Pumping(
-      [&] {
-        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
-        return !activity.empty() && watch->IsOpen();
-      },
-      30s))
+  // one; the notice is built anew then, and a menu opened on the link before
+  // goes with it. Its menu: Edit shortcuts..., Available, Busy, ...
+  const std::string activity = "Available";
+  ASSERT_TRUE(Pumping([&] { return SpotOf(activity).has_value() && watch->IsOpen(); }, 30s))
       << session.Log() << kamailio.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
@@ -286,16 +282,14 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
     const resip::Data text = body->getBodyData();
     watched += std::string(text.data(), text.size());
   });
-  std::string activity;
+  // Once the server has told the presence (see above) and the program
+  // knows the server keeps shortcuts.
   ASSERT_TRUE(Pumping(
-      [&] {
-        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
-        return !activity.empty() && watch->IsOpen() && session.Logged("Server support shortcuts.");
-      },
+      [&] { return SpotOf("Available").has_value() && watch->IsOpen() && session.Logged("Server support shortcuts."); },
       30s))
       << session.Log() << server.Log();
   // Its menu: Lunch : Away, 1 h; Edit shortcuts...; Available, ...
-  ChooseFromMenu(activity, 1);
+  ChooseFromMenu("Available", 1);
   ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>away</vx:activity>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   // An hour from now, rounded up to five minutes: an end the server keeps.
