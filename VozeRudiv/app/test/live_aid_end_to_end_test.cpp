@@ -200,18 +200,24 @@ class OwnPresenceEndToEnd : public LiveAidEndToEnd {
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
 
+  // bob watches alice at kamailio; what he is told is joined in `watched`.
+  void WatchAlice() {
+    watch = bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
+    heard = watch->ConnectOnUpdated([this](const resip::Contents* body) {
+      if (!body) return;
+      const resip::Data text = body->getBodyData();
+      watched += std::string(text.data(), text.size());
+    });
+  }
+
   subscriptiontest::PresenceRig bob{kamailio};
   std::string watched;
+  std::unique_ptr<mdl::PresentitySubscription> watch;
+  mdl::ISubscriptionUsage::UpdatedSignal::Connection heard;
 };
 
 TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) {
-  const auto watch =
-      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
-  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
-    if (!body) return;
-    const resip::Data text = body->getBodyData();
-    watched += std::string(text.data(), text.size());
-  });
+  WatchAlice();
   // The activity link reads "Set your presence" until the server has told
   // one; the notice is built anew then, and a menu opened on the link before
   // goes with it. Its menu: Edit shortcuts..., Available, Busy, ...
@@ -275,13 +281,7 @@ class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
 };
 
 TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAndTheDialogsChangesReachTheServer) {
-  const auto watch =
-      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
-  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
-    if (!body) return;
-    const resip::Data text = body->getBodyData();
-    watched += std::string(text.data(), text.size());
-  });
+  WatchAlice();
   // Once the server has told the presence (see above) and the program
   // knows the server keeps shortcuts.
   ASSERT_TRUE(Pumping(
