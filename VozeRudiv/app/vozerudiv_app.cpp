@@ -66,6 +66,7 @@
 #include "controls/program_look.h"
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
+#include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/uuid.h"
@@ -89,6 +90,7 @@
 #include "infomessage/info_message_manager.h"
 #include "acdview/acd_view.h"
 #include "standardview/standard_view2.h"
+#include "collaboration/collaboration_tab.h"
 #include "collaboration/rudove_widget_panel.h"
 #include "pawidget/pa_widget_panel.h"
 #include "app/web_pages.h"
@@ -221,7 +223,10 @@ bool VozeRudivApp::OnInit() {
   // library (Evolution Data Server's) brings libsoup 3, which aborts any
   // process that also holds the web engine's libsoup 2 (WebKitGTK 4.0, the
   // flavour wx's web view links). Before the account, whose searches use it.
-  mdl::addressbook::UseAddressBooksForContactSearch();
+  // The switch for the books also puts the program's Evolution module in
+  // place for the user, named by the program's branding.
+  mdl::addressbook::UseAddressBooksForContactSearch(
+      std::string(), (ResourceLoader::DefaultFolder() / "appsettings.dat").string());
   CreateAccount();
   CreateFeatureManager();
   StartTrayIcon();
@@ -782,11 +787,15 @@ void VozeRudivApp::OfferRemoteControl() {
     return remote ? remote->GetAnswerPlaces() : mdl::IRemoteSettings::AnswerPlaces();
   };
   services.callHere = [this](const resip::NameAddr& target) {
-    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call";
+    const resip::Data aor = target.uri().getAor();
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call "
+                                            << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
     if (mdl::ILocalCallManager* calls = GetLocalCallManager()) calls->CreateOutgoing(target, true);
   };
   services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
-    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType;
+    const resip::Data aor = target.uri().getAor();
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType
+                                            << L": " << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
     // A manager of its own: the answer place is this call's alone.
     mdl::CallManager calls(mdl::CallManager::ApplicationServices());
     calls.GetNextCallOptions().answerPlaceType = answerPlaceType;
@@ -1030,6 +1039,17 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     return server ? server->GetPort() : 0u;
   };
   MakeWebWidgetServices();
+  // The queue view's call window: its notebook's widget tabs, the
+  // collaboration tab first when the configuration switches it on.
+  views.widgetTabs = [this, widgets](TabControl* tabs) {
+    WidgetTabServices tabServices;
+    tabServices.widget = widgets;
+    tabServices.remoteSettings = account_ ? account_->GetRemoteSettingsManager() : nullptr;
+    tabServices.account = account_.get();
+    tabServices.notifications = mdl::NotificationCentre::Instance();
+    tabServices.createCollaborationTab = CollaborationTabMaker(*collabServices_);
+    return std::make_unique<WidgetTabManager>(tabs, std::move(tabServices));
+  };
   // The attendant and collaboration pages are panels of their own; the
   // widgets' and the reseller's, the widget panels.
   views.createWebPage = [this, widgets](const WebPageRequest& request) -> wxWindow* {
@@ -1039,6 +1059,16 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   };
   views.reloadAttendantPage = [](wxWindow* page) {
     if (auto* pa = dynamic_cast<PAWidgetPanel*>(page)) pa->Reload();
+  };
+  views.followUnreadChats = [](wxWindow* page, std::function<void(unsigned int)> showCount) {
+    auto* collaboration = dynamic_cast<RudoveWidgetPanel*>(page);
+    if (!collaboration) return;
+    collaboration->ConnectOnUnreadCountsChanged([showCount](RudoveWidgetPanel* panel) {
+      showCount(static_cast<unsigned int>(std::max(0, panel->GetUnreadChatCount())));
+    });
+  };
+  views.followAttendantKeyBindings = [](wxWindow* page) {
+    if (auto* pa = dynamic_cast<PAWidgetPanel*>(page)) pa->ConnectKeyBindingChanges();
   };
   views.checkCollaborationAlive = [](wxWindow* page) {
     if (auto* collaboration = dynamic_cast<RudoveWidgetPanel*>(page)) collaboration->CheckRudoveAlive();

@@ -11,6 +11,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "engine/call/call_to_uri.h"
+#include "engine/call/ilocal_call_manager.h"
 #include "collaboration/collab_services.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -18,6 +19,7 @@
 #include "engine/useraccount/user_account.h"
 #include "frame/abstract_view.h"
 #include "frame/command_ids.h"
+#include "keys/accelerator_helper.h"
 #include "pawidget/pa_widget_panel.h"
 #include "platform/platform_utils.h"
 #include "settings/app_settings.h"
@@ -105,6 +107,24 @@ void VozeRudivApp::MakeWebWidgetServices() {
     return true;
   };
   pa.openInBrowser = collab.openInBrowser;
+  pa.keyBindings = [this] {
+    std::vector<PaServices::KeyBinding> bindings;
+    const AcceleratorHelper* keys = frame_ ? frame_->GetAcceleratorHelper() : nullptr;
+    if (!keys) return bindings;
+    for (const KeyBinding& binding : keys->GetBindings()) {
+      // Alt, Ctrl and Shift: the page knows no other modifier.
+      bindings.push_back({binding.commandName, binding.modifierFlags & (kKeyAlt | kKeyCtrl | kKeyShift), binding.keyCode});
+    }
+    return bindings;
+  };
+  pa.connectKeyBindingsChanged = [this](const std::function<void()>& slot) {
+    AcceleratorHelper* keys = frame_ ? frame_->GetAcceleratorHelper() : nullptr;
+    return keys ? keys->ConnectBindingsChanged(slot) : boost::signals2::connection();
+  };
+  pa.localCalls = [this] {
+    mdl::ILocalCallManager* calls = GetLocalCallManager();
+    return calls ? calls->GetChannels() : std::vector<boost::shared_ptr<mdl::ILocalCallChannel>>();
+  };
 }
 
 }  // namespace gui

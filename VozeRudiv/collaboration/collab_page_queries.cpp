@@ -20,6 +20,8 @@ brisol::LogChannel s_collabPageQueriesLog(L"rudove");
 using Tree = boost::property_tree::wptree;
 
 const wchar_t kParseFailure[] = L"Got json parse exception for doc";
+// What the tab's page is told of a query it got wrong (the widget tabs' text).
+const wchar_t kTabFailure[] = L"Exception occurred while handling json event";
 
 std::wstring QueryValue(const std::wstring& value) { return brisol::UrlEscape(value, true); }
 
@@ -45,7 +47,7 @@ mdl::JavascriptQueryResult CollabPageQueries::Handle(const Tree& query) {
     if (!Dispatch(type, query, answer)) BLOG_DEBUG(s_collabPageQueriesLog) << L"A collaboration query of no known kind: " << type;
   } catch (const std::exception& e) {
     BLOG_WARNING(s_collabPageQueriesLog) << kParseFailure << L": " << brisol::Utf8ToWide(e.what());
-    return mdl::JavascriptQueryResult(1, kParseFailure);
+    return mdl::JavascriptQueryResult(1, flavour_ == CollabUrls::Flavour::Tab ? kTabFailure : kParseFailure);
   }
   return answer;
 }

@@ -15,6 +15,9 @@
 #include "brisolutils/text_conversions.h"
 #include "collaboration/collab_urls.h"
 #include "collaboration/web_widget_view.h"
+#include "dialpad/dial_pad_view.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/contact/icontact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 
@@ -42,7 +45,12 @@ PAWidgetPanel::PAWidgetPanel(wxWindow* parent, const PaServices& services)
       [this](const boost::shared_ptr<mdl::NotificationBase>& n) { HandleNotification(n); });
 }
 
-PAWidgetPanel::~PAWidgetPanel() { notificationConnection_.disconnect(); }
+PAWidgetPanel::~PAWidgetPanel() {
+  dialPadBClosed_.disconnect();
+  dialPadAClosed_.disconnect();
+  keyBindingConnection_.disconnect();
+  notificationConnection_.disconnect();
+}
 
 std::wstring PAWidgetPanel::BuildWidgetUrl() const {
   const mdl::IRemoteSettings* remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
@@ -118,10 +126,65 @@ mdl::JavascriptQueryResult PAWidgetPanel::Serve(const std::wstring& type, const 
   if (*request != L"OpenDialPad") return mdl::JavascriptQueryResult(1, L"Unknown request");
   const std::wstring a = query.get<std::wstring>(L"aPanelDialPad", L"");
   const std::wstring b = query.get<std::wstring>(L"bPanelDialPad", L"");
-  if (services_.toggleDialPad) {
-    services_.toggleDialPad(query.get<std::wstring>(L"callId", L""), (a.empty() && b.empty()) || a == L"true");
-  }
+  OpenDialPad(query.get<std::wstring>(L"callId", L""), (a.empty() && b.empty()) || a == L"true");
   return mdl::JavascriptQueryResult();
+}
+
+void PAWidgetPanel::OpenDialPad(const std::wstring& callId, bool padA) {
+  DialPadView*& slot = padA ? dialPadA_ : dialPadB_;
+  boost::signals2::scoped_connection& closed = padA ? dialPadAClosed_ : dialPadBClosed_;
+  if (slot != nullptr) {
+    // A second request for an open pad closes it.
+    DialPadView* open = slot;
+    slot = nullptr;
+    closed.disconnect();
+    open->Destroy();
+    return;
+  }
+  const boost::shared_ptr<mdl::ILocalCallChannel> call = FindCall(callId);
+  if (!call) {
+    BLOG_DEBUG(s_paLog) << L"No call for the attendant page's dial pad: " << callId;
+    return;
+  }
+  const boost::shared_ptr<mdl::IContact> contact = call->GetContact();
+  DialPadView::Services where = DialPadView::ApplicationServices();
+  if (services_.dialPadSettings) where.settings = services_.dialPadSettings;
+  if (services_.dialPadTimers) where.timers = services_.dialPadTimers;
+  // The pad follows its call: it closes when the call ends.
+  slot = new DialPadView(this, call, contact ? contact->GetDisplayName() : std::wstring(), false, true, where);
+  closed = slot->ConnectOnClosed([this] { OnDialPadClosed(); });
+  slot->Show(true);
+  slot->PlaceNearParent();
+  slot->SetFocus();
+}
+
+boost::shared_ptr<mdl::ILocalCallChannel> PAWidgetPanel::FindCall(const std::wstring& callId) const {
+  if (!services_.localCalls) return {};
+  for (const boost::shared_ptr<mdl::ILocalCallChannel>& call : services_.localCalls()) {
+    if (!call) continue;
+    if (callId.empty() ? call->GetState() == mdl::ILocalCallChannel::StateConnected : call->GetId() == callId) {
+      return call;
+    }
+  }
+  return {};
+}
+
+void PAWidgetPanel::OnDialPadClosed() {
+  // The window closes itself; the panel only forgets it.
+  if (dialPadA_ != nullptr && dialPadA_->IsClosed()) {
+    dialPadA_ = nullptr;
+    dialPadAClosed_.disconnect();
+  }
+  if (dialPadB_ != nullptr && dialPadB_->IsClosed()) {
+    dialPadB_ = nullptr;
+    dialPadBClosed_.disconnect();
+  }
+}
+
+void PAWidgetPanel::ConnectKeyBindingChanges() {
+  keyBindingConnection_.disconnect();
+  if (!services_.connectKeyBindingsChanged) return;
+  keyBindingConnection_ = services_.connectKeyBindingsChanged([this] { SendKeyboardShortcuts(); });
 }
 
 void PAWidgetPanel::HandleNotification(const boost::shared_ptr<mdl::NotificationBase>& notification) {

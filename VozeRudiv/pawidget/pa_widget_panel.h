@@ -12,13 +12,16 @@
 #include "engine/webquery/javascript_query_result.h"
 
 namespace mdl {
+class ILocalCallChannel;
 class IRemoteSettings;
 class ISettingsManager;
+class ITimerSource;
 class NotificationBase;
 }  // namespace mdl
 
 namespace gui {
 
+class DialPadView;
 class WebWidgetView;
 
 // What the attendant page needs of the program; the program fills it
@@ -44,10 +47,17 @@ struct PaServices {
     int keyCode = 0;
   };
   std::function<std::vector<KeyBinding>()> keyBindings;
+  // Calls the slot at every change of the main window's key bindings until
+  // the connection ends; empty: no changes are followed.
+  std::function<boost::signals2::connection(const std::function<void()>& slot)> connectKeyBindingsChanged;
   // Brings the main window's calls forward; false without a main window.
   std::function<bool()> showCalls;
-  // Opens or closes dial pad A or B for a call ("" for the connected one).
-  std::function<void(const std::wstring& callId, bool padA)> toggleDialPad;
+  // The local calls, in the call manager's order (the dial pads' calls).
+  std::function<std::vector<boost::shared_ptr<mdl::ILocalCallChannel>>()> localCalls;
+  // Where the dial pads keep their place and take their timers; null: the
+  // application's.
+  mdl::ISettingsManager* dialPadSettings = nullptr;
+  mdl::ITimerSource* dialPadTimers = nullptr;
   std::function<void(const std::wstring& url)> openInBrowser;
 };
 
@@ -71,6 +81,16 @@ class PAWidgetPanel : public wxPanel {
   void SendKeyboardShortcuts();
   void SendCTIConfigDetails();
   void SendVoicemailConfigured();
+  // (Re)follows the main window's key bindings: their changes reach the
+  // page as a new shortcuts event. The main window calls it after each
+  // layout change (its bindings are made anew there).
+  void ConnectKeyBindingChanges();
+  // Closes dial pad A (or B) when it is open; otherwise opens it for the
+  // call with that id ("": the first connected call), if there is one.
+  void OpenDialPad(const std::wstring& callId, bool padA);
+  boost::shared_ptr<mdl::ILocalCallChannel> FindCall(const std::wstring& callId) const;
+  // The open dial pad A (or B), or null.
+  DialPadView* GetDialPad(bool padA) const { return padA ? dialPadA_ : dialPadB_; }
   WebWidgetView& GetView() { return *view_; }
 
   // The tree as the page receives it: pretty-printed JSON posted as a
@@ -79,10 +99,17 @@ class PAWidgetPanel : public wxPanel {
 
  private:
   mdl::JavascriptQueryResult Serve(const std::wstring& type, const boost::property_tree::wptree& query);
+  void OnDialPadClosed();
 
   const PaServices& services_;
   WebWidgetView* view_ = nullptr;
   boost::signals2::scoped_connection notificationConnection_;
+  boost::signals2::scoped_connection keyBindingConnection_;
+  // Owned by the toolkit (children of this panel); forgotten when closed.
+  DialPadView* dialPadA_ = nullptr;
+  DialPadView* dialPadB_ = nullptr;
+  boost::signals2::scoped_connection dialPadAClosed_;
+  boost::signals2::scoped_connection dialPadBClosed_;
 };
 
 }  // namespace gui

@@ -365,6 +365,7 @@ void StandardView2::SetLayout(ViewLayout layout) {
   OnShowQueueSettingsChanged();
   UpdateCallWithMenu();
   UpdateViewMenuChecks();
+  if (paWidgetPanel_ && viewServices_.followAttendantKeyBindings) viewServices_.followAttendantKeyBindings(paWidgetPanel_);
   GetContentPanel()->Layout();
   Layout();
 }
@@ -768,7 +769,14 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
   } else {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Create Rudove widget";
     rudoveWidgetPanel_ = MakeWebPage(L"", "RudoveWidgetPanel", WebPageRequest::Collaboration, TabRudove);
-    tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
+    IKwendTab* tab = tabControl_->AddTab({TabRudove, L"tab_rudove", _("Rudove").ToStdWstring(), rudoveWidgetPanel_});
+    // The page and its signal go with the tab, so the tab outlives every call.
+    if (tab && viewServices_.followUnreadChats) {
+      viewServices_.followUnreadChats(rudoveWidgetPanel_, [tab](unsigned int count) {
+        BLOG_INFO(eventhandler) << L"Handle RudoveWidgetQueryCallback. Unread chats: " << count;
+        tab->SetBadge(count);
+      });
+    }
   }
 
   const mdl::IRemoteSettings::Widgets widgets = now.GetWidgets();

@@ -62,6 +62,12 @@ struct StandardViewServices {
   // createWebPage made. Empty: nothing.
   std::function<void(wxWindow* page)> reloadAttendantPage;
   std::function<void(wxWindow* page)> checkCollaborationAlive;
+  // Calls showCount with the collaboration page's unread chats each time
+  // the page reports them, for as long as the page lives. Empty: no badge.
+  std::function<void(wxWindow* page, std::function<void(unsigned int count)> showCount)> followUnreadChats;
+  // After each layout change (the key bindings are made anew): the
+  // attendant page follows the new bindings. Empty: nothing.
+  std::function<void(wxWindow* page)> followAttendantKeyBindings;
   // Opens the chat with a contact of the contact list; empty: no chat.
   std::function<void(mdl::Contact&)> openChat;
   // The program's SMS windows; empty: no SMS from the contact list.

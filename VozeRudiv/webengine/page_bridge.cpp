@@ -14,6 +14,7 @@
 #include "webengine/outside_browser.h"
 #include "webengine/page_scripts.h"
 #include "webengine/web_origin.h"
+#include "webengine/webkit_native.h"
 
 namespace gui {
 
@@ -71,7 +72,10 @@ boost::signals2::connection PageBridge::ConnectOnScriptQuery(const QuerySignal::
   return queries_.connect(slot, boost::signals2::at_back);
 }
 
-void PageBridge::RunScript(const std::wstring& script) { view_.RunScriptAsync(script); }
+// Never the toolkit's asynchronous form: an answer still under way when the
+// page's view goes (a tab removed, a layout changed) reached the destroyed
+// view and took the program down.
+void PageBridge::RunScript(const std::wstring& script) { webkit::RunScriptUnanswered(view_, script); }
 
 void PageBridge::CallPageFunction(const std::wstring& function, const std::wstring& argument) {
   // The name is the program's own, never a page's.

@@ -299,4 +299,12 @@ std::wstring RuntimeVersion() {
          std::to_wstring(webkit_get_micro_version());
 }
 
+void RunScriptUnanswered(wxWebView& view, const std::wstring& script) {
+  auto* native = static_cast<WebKitWebView*>(view.GetNativeBackend());
+  if (!native) return;
+  const std::string text = brisol::WideToUtf8(script);
+  webkit_web_view_evaluate_javascript(native, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 }  // namespace gui::webkit

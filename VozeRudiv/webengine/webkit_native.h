@@ -115,5 +115,9 @@ std::wstring CacheFolder();
 void DeleteCookiesOfUrl(const std::wstring& url);
 // The WebKitGTK version that runs, "major.minor.micro".
 std::wstring RuntimeVersion();
+// Runs the script in the view's page and asks for no answer: the toolkit's
+// asynchronous form delivers its answer to the view even after the view
+// was destroyed (a crash), its synchronous one runs a nested loop.
+void RunScriptUnanswered(wxWebView& view, const std::wstring& script);
 
 }  // namespace gui::webkit

@@ -10,6 +10,7 @@
 #include "webengine/browser_panel.h"
 #include "webengine/page_bridge.h"
 #include "webengine/web_engine.h"
+#include "webengine/webkit_native.h"
 
 namespace gui {
 
@@ -103,12 +104,7 @@ void WebViewWidgetWindow::RunScript(const std::wstring& script) {
   // Neither the toolkit's synchronous form (it runs a nested loop) nor its
   // asynchronous one: its answer reaches the view even after the view was
   // destroyed, and a tab removed while a script ran took the process down.
-  // The engine runs it and tells nobody.
-  wxWebView* view = GetWebView();
-  if (!view || !view->GetNativeBackend()) return;
-  const std::string text = brisol::WideToUtf8(script);
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view->GetNativeBackend()), text.c_str(),
-                                      static_cast<gssize>(text.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (wxWebView* view = GetWebView()) webkit::RunScriptUnanswered(*view, script);
 }
 
 void WebViewWidgetWindow::SetFocus() {

@@ -1,7 +1,8 @@
 // The attendant page in the program's attendant layout: a stand-in
 // attendant application from the fake server asks for its load-time
 // events, places a call to baresip through the page bridge, sees the call's
-// events as it starts and ends, and hangs it up when the test says so.
+// events as it starts and ends, opens the call's dial pad, and hangs it up
+// when the test says so.
 // What the page received it reports back to the fake server.
 #include <signal.h>
 
@@ -32,9 +33,14 @@ window.vozerudivEventService={vozerudivEvent:function(text){var e=JSON.parse(tex
   var line=e.eventType+(e.status?' '+e.status:'')+(e.remotePartyId?' '+e.remotePartyId:'');
   show(line);report(line);seen.push(e.eventType);
   if(e.eventType==='callStatus'&&e.callId)callId=e.callId;
+  if(e.eventType==='keyboardShortcutsEvent')report('shortcuts '+(e.keyboardShortcuts||[]).map(function(k){
+    return k.name+':'+k.flag+':'+k.keyCode;}).join(','));
   if(e.eventType==='ctiConfigDetailsEvent'&&!placed){placed=true;report('order '+seen.join(','));
+    ask({eventType:'keyboardShortcutsAPI',requestType:'GetKeyboardShortcuts'});
     ask({eventType:'callAPI',requestType:'Post',event:{remoteParty:'carol'}});}}};
+var padAsked=false;
 setInterval(function(){fetch('/command').then(function(r){return r.text();}).then(function(c){
+  if(c==='dialpad'&&!padAsked){padAsked=true;ask({eventType:'dialPadAPI',requestType:'OpenDialPad'});}
   if(c==='hangup'&&callId&&!hungUp){hungUp=true;
     ask({eventType:'callAPI',requestType:'Put',event:{callId:callId,action:'terminate'}});}});},300);
 ask({eventType:'eventAPI',requestType:'GetLoadEvents'});
@@ -90,6 +96,18 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
   // The page's text as the user sees it, the call's events listed.
   ASSERT_TRUE(WaitFor([&] { return Reported("painted callStatus Connected"); })) << AllReports();
   Screenshot("attendant-page-call-connected");
+  // The main window's own key bindings, those for calls and the attendant.
+  EXPECT_TRUE(Reported("call-answer:2:65")) << AllReports();
+  EXPECT_TRUE(Reported("pa-blind-transfer:")) << AllReports();
+
+  // The page opens the connected call's dial pad: a window of the program
+  // named after the call's other party (xdotool's criteria all at once: by
+  // default any one of them is enough, and the main window matches the pid).
+  server.Script("GET", "/command", testsupport::FakeAnswer(200, "dialpad"));
+  EXPECT_TRUE(programtest::Xdotool({"search", "--all", "--sync", "--onlyvisible", "--pid", std::to_string(program->Pid()),
+                                    "--name", "carol"}))
+      << AllReports();
+  testsupport::gui::SaveScreenArea(0, 0, 4096, 4096, "attendant-page-dial-pad");
 
   server.Script("GET", "/command", testsupport::FakeAnswer(200, "hangup"));
   // carol is told (baresip's own line after it varies with how the
@@ -166,6 +184,9 @@ TEST_F(CollaborationProgram, TheRoomsPageComesWithTheServersTokenAndItsQueriesAr
     return false;
   })) << session.Log();
   EXPECT_EQ(std::string::npos, session.Log().find("tok-1")) << "the token never reaches the log";
+  // The page's three unread chats on the Rudove tab's badge.
+  EXPECT_TRUE(WaitFor([&] { return session.Log().find("Unread chats: 3") != std::string::npos; })) << session.Log();
+  Screenshot("collaboration-program-unread-badge");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace collabtest {
 
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 inline const char kLoadingPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>waiting</title>
 <style>body{font:16px sans-serif;margin:24px;color:#234}</style></head><body>
 <h2>Collaboration</h2><p id="message"></p>
@@ -29,6 +31,7 @@ function note(t){events.push(t);var li=document.createElement('li');li.textConte
 function ask(o){window.cefQuery({request:JSON.stringify(o),persistent:false,
   onSuccess:function(r){note(o.eventType+' ok ['+r+']');},onFailure:function(c,m){note(o.eventType+' failed '+c+' ['+m+']');}});}
 function getStreams(){note('getStreams ran');}
+function markCurrentStreamBinderAsReadUsingService(){note('marked read');}
 function rudoveCheckStatus(){note('status asked');ask({eventType:'rudoveStatus',status:'true'});}
 note('bridge '+(typeof window.KwendVozerudiv)+' token '+(typeof q.get('access_token')));
 </script></body></html>)";

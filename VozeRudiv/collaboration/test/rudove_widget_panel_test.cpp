@@ -10,13 +10,13 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include "brisolutils/text_conversions.h"
 #include "collab_pages.h"
 #include "collab_rig.h"
+#include "painted.h"
 #include "collaboration/rudove_widget_panel.h"
 #include "collaboration/web_widget_view.h"
 #include "engine/settings/settings_batch.h"
@@ -36,26 +36,9 @@ using testsupport::gui::PumpUntil;
 std::string Title(gui::RudoveWidgetPanel& panel) {
   return panel.GetView().GetWebView()->GetCurrentTitle().utf8_string();
 }
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using collabtest::Has;
 
-// The web engine paints in its own time after the page's text is there:
-// screenshots are taken until two in a row show the same amount of text.
-bool SavePainted(wxWindow& window, const std::string& name) {
-  long last = -1;
-  return PumpUntil(
-      [&] {
-        const wxImage image(testsupport::gui::SaveScreenshot(window, name).string());
-        long dark = 0;
-        const unsigned char* p = image.GetData();
-        for (long i = 0, n = long(image.GetWidth()) * image.GetHeight(); i < n; ++i, p += 3) {
-          if (p[0] + p[1] + p[2] < 300) ++dark;
-        }
-        const bool settled = dark > 200 && dark == last;
-        last = dark;
-        return settled;
-      },
-      15s);
-}
+using collabtest::SavePainted;
 
 class RudovePanel : public testing::Test, protected collabtest::CollabParts {
  protected:

@@ -17,13 +17,21 @@
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "collaboration/web_widget_view.h"
+#include "controls/test/test_look.h"
+#include "dialpad/dial_pad_panel.h"
+#include "dialpad/dial_pad_view.h"
+#include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "gui/input.h"
 #include "gui/pump.h"
+#include "gui/screenshot.h"
 #include "pawidget/pa_widget_panel.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -65,6 +73,9 @@ class PaPanel : public testing::Test {
     services.keyBindings = [] {
       return std::vector<gui::PaServices::KeyBinding>{
           {L"call-answer", 2, 65}, {L"view-dialfield", 2, 70}, {L"pa-blind-transfer", 5, 84}};
+    };
+    services.connectKeyBindingsChanged = [this](const std::function<void()>& slot) {
+      return bindingsChanged.connect(slot);
     };
   }
   void TearDown() override {
@@ -110,6 +121,7 @@ class PaPanel : public testing::Test {
   gui::PaServices services;
   std::vector<std::wstring> handedOn;
   bool mainWindow = true;
+  boost::signals2::signal<void()> bindingsChanged;
   wxFrame* frame = nullptr;
   gui::PAWidgetPanel* panel = nullptr;
 };
@@ -206,6 +218,113 @@ TEST_F(PaPanel, LoadEventsInOrderAndEventsReachThePageExactly) {
   mdl::NotificationCentre::Instance()->Post(boost::make_shared<mdl::NotificationBase>(L"OTHER", boost::any(std::wstring(L"{\"eventType\":\"x\"}"))));
   ASSERT_TRUE(PumpUntil([&] { return Title().find("onlyForTheEngine") != std::string::npos; }, 10s));
   EXPECT_EQ(std::string::npos, Title().find("|x")) << "only page events reach the page";
+}
+
+TEST_F(PaPanel, KeyBindingChangesReachThePageOnceFollowed) {
+  Open();
+  bindingsChanged();
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ("ready", Title()) << "not followed before the main window asks";
+  panel->ConnectKeyBindingChanges();
+  panel->ConnectKeyBindingChanges();
+  bindingsChanged();
+  ASSERT_TRUE(PumpUntil([&] { return Title().find("keyboardShortcutsEvent") != std::string::npos; }, 10s)) << Title();
+  // Scripts run in order: once this one answers, every event has arrived.
+  EXPECT_EQ("\"keyboardShortcutsEvent\"", Run("JSON.stringify(seen.join('|'))"))
+      << "one event for one change, however often the window asked";
+}
+
+// The page's dial pads, for the attendant's calls: two slots, each opened
+// by a request and closed by the next, by its own close box or by its
+// call's end.
+class PaDialPads : public PaPanel {
+ protected:
+  void SetUp() override {
+    PaPanel::SetUp();
+    if (IsSkipped()) return;
+    look.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images");
+    ringing->id = L"c1";
+    ringing->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+    ringing->SetRemote(L"Rita Ring", L"2001");
+    connected->id = L"c2";
+    connected->SetState(mdl::ILocalCallChannel::StateConnected, L"Connected");
+    connected->SetRemote(L"Anna Berg", L"1234");
+    services.localCalls = [this] {
+      return std::vector<boost::shared_ptr<mdl::ILocalCallChannel>>{ringing, connected};
+    };
+    services.dialPadSettings = &padSettings;
+    services.dialPadTimers = &clock;
+  }
+  // The dial pad request goes unanswered: a query answered after it tells
+  // that the panel has handled it (the page's queries arrive in order).
+  void Ask(const std::string& members) {
+    panel->GetView().RunScript(L"document.title='asking'");
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "asking"; }, 10s)) << Title();
+    panel->GetView().RunScript(brisol::Utf8ToWide("ask({eventType:'dialPadAPI',requestType:'OpenDialPad'" + members +
+                                                  "});ask({eventType:'eventAPI',requestType:'Next'})"));
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "answer failed 1 [Unknown request]"; }, 10s)) << Title();
+    testsupport::gui::PumpIdle();
+  }
+  static std::string Shown(gui::DialPadView* pad) {
+    if (!pad) return "none";
+    return (pad->IsShown() ? "" : "hidden ") + pad->GetTitle().utf8_string();
+  }
+
+  testlook::TestLook look;
+  mediatest::MemorySettings padSettings;
+  testsupport::ManualTimerSource clock;
+  boost::shared_ptr<doubles::LocalCallChannelDouble> ringing = boost::make_shared<doubles::LocalCallChannelDouble>();
+  boost::shared_ptr<doubles::LocalCallChannelDouble> connected = boost::make_shared<doubles::LocalCallChannelDouble>();
+};
+
+TEST_F(PaDialPads, ARequestOpensAPadForItsCallAndTheNextClosesIt) {
+  Open();
+  // One after the other: each row starts where the one before left off.
+  const struct {
+    const char* members;
+    const char* padA;
+    const char* padB;
+  } rows[] = {
+      {"", "Anna Berg", "none"},                              // no call named: the connected one, pad A
+      {",bPanelDialPad:'yes'", "Anna Berg", "Anna Berg"},     // B named: pad B, beside A
+      {",bPanelDialPad:'yes'", "Anna Berg", "none"},          // the same again closes B
+      {",callId:'c1',bPanelDialPad:'x'", "Anna Berg", "Rita Ring"},  // a call by its id
+      {",callId:'c1',aPanelDialPad:'true',bPanelDialPad:'x'", "none", "Rita Ring"},  // "true" is A: A closes
+      {",callId:'nobody'", "none", "Rita Ring"},              // no such call: nothing opens
+      {",aPanelDialPad:'false',bPanelDialPad:''", "none", "none"},  // A not "true": B, which closes
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.members);
+    Ask(row.members);
+    EXPECT_EQ(row.padA, Shown(panel->GetDialPad(true)));
+    EXPECT_EQ(row.padB, Shown(panel->GetDialPad(false)));
+  }
+}
+
+TEST_F(PaDialPads, APadClosedByItsUserOrItsCallIsForgotten) {
+  Open();
+  Ask("");
+  gui::DialPadView* pad = panel->GetDialPad(true);
+  ASSERT_NE(nullptr, pad);
+  // The pad sends its digits on the attendant's call.
+  testsupport::gui::ClickOn(*pad->GetPanel()->FindWindow(5));
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::find(connected->actions.begin(), connected->actions.end(), L"SendDtmf:5") != connected->actions.end();
+  }, 5s)) << "no digit reached the call";
+  testsupport::gui::SaveScreenshot(*pad, "attendant-dial-pad");
+
+  pad->Close();
+  EXPECT_EQ(nullptr, panel->GetDialPad(true)) << "closed by its close box";
+  testsupport::gui::PumpIdle();
+  Ask("");
+  pad = panel->GetDialPad(true);
+  ASSERT_NE(nullptr, pad) << "a new pad after the old one closed";
+
+  connected->Move(mdl::ILocalCallChannel::StateTerminated, L"Ended");
+  EXPECT_EQ(nullptr, panel->GetDialPad(true)) << "its call ended";
+  testsupport::gui::PumpIdle();
+  Ask("");
+  EXPECT_EQ(nullptr, panel->GetDialPad(true)) << "no connected call left: nothing opens";
 }
 
 }  // namespace
