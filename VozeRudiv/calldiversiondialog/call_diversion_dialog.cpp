@@ -43,7 +43,6 @@ namespace {
 using mdl::diversion::DiversionMapping;
 using mdl::diversion::DiversionMappings;
 
-const wxColour kListBackground(247, 247, 247);
 
 void LogClick(const wchar_t* name) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << name;
@@ -79,19 +78,10 @@ CallDiversionDialog::CallDiversionDialog(const wxString& title, const ServerDial
       });
   mappingsConnection_ =
       manager_->ConnectOnDiversionMappingsChanged([this](const DiversionMappings& m) { OnDiversionMappingsChanged(m); });
-  SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
-  SetSize(wxSize(1000, 580));
   // Centred at its own size, so that all of it is on the screen.
-  CentreOnScreen();
-
-  auto* main = new wxBoxSizer(wxVERTICAL);
-  BuildInfoBar(main);
-  auto* columns = new wxBoxSizer(wxHORIZONTAL);
-  BuildLeftColumn(columns);
-  columns->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
-  BuildRightColumn(columns);
-  main->Add(columns, 1, wxEXPAND);
-  SetSizer(main);
+  info_ = BuildListAndFormFrame(
+      this, wxSize(1000, 580), [this](wxBoxSizer* columns) { BuildLeftColumn(columns); },
+      [this](wxBoxSizer* columns) { BuildRightColumn(columns); });
   HideInfo();
   SetListState(LIST_STATE_LOADING);
   ShowNoItemSelected();
@@ -111,59 +101,35 @@ CallDiversionDialog::~CallDiversionDialog() {
   mappingsConnection_.reset();
 }
 
-void CallDiversionDialog::BuildInfoBar(wxBoxSizer* main) {
-  auto* column = new wxBoxSizer(wxVERTICAL);
-  info_ = std::make_unique<ServerInfoBar>(this, column);
-  main->Add(column, 0, wxEXPAND);
-}
-
 void CallDiversionDialog::BuildLeftColumn(wxBoxSizer* columns) {
-  const wxColour background = ControlLook().GetStyleColour(L"contactlistitem-bg", kListBackground);
-  auto* left = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  left->SetBackgroundColour(background);
-  auto* leftSizer = new wxBoxSizer(wxVERTICAL);
-
-  auto* header = new wxPanel(left, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* headerRow = new wxBoxSizer(wxHORIZONTAL);
-  headerRow->Add(10, 0);
-  addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add activity diversion"), background, true);
-  headerRow->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
-  headerRow->Add(28, 0);
-  titleText_ = new wxStaticText(header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
+  ServerListSide side(this, columns);
+  addButton_ =
+      MakeHeaderButton(side.header, kAddButtonId, L"plus", Tr("Add activity diversion"), side.background, true);
+  side.row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
+  side.row->Add(28, 0);
+  titleText_ = new wxStaticText(side.header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
   wxFont font = titleText_->GetFont();
   font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
   titleText_->SetFont(font);
-  headerRow->Add(titleText_, 1, wxALIGN_CENTER_VERTICAL | wxTOP, 6);
-  headerRow->Add(28, 0);
-  headerRow->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
-                 wxALIGN_CENTER_VERTICAL);
-  deleteButton_ =
-      MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove activity diversion"), background);
+  side.row->Add(titleText_, 1, wxALIGN_CENTER_VERTICAL | wxTOP, 6);
+  side.row->Add(28, 0);
+  side.row->Add(new wxStaticBitmap(side.header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
+                wxALIGN_CENTER_VERTICAL);
+  deleteButton_ = MakeHeaderButton(side.header, kDeleteButtonId, L"delete_event", Tr("Remove activity diversion"),
+                                   side.background);
   deleteButton_->Disable();
-  headerRow->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
-  headerRow->Add(10, 0);
-  auto* headerSizer = new wxBoxSizer(wxVERTICAL);
-  headerSizer->Add(headerRow, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
-  header->SetSizer(headerSizer);
-  leftSizer->Add(header, 0, wxEXPAND);
-  leftSizer->Add(new wxStaticLine(left, wxID_ANY), 0, wxEXPAND);
+  side.row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
+  side.EndHeader();
 
-  panels_ = std::make_unique<ServerListPanels>(left, leftSizer, Tr("You have no activity diversions."));
+  panels_ = std::make_unique<ServerListPanels>(side.panel, side.sizer, Tr("You have no activity diversions."));
   list_ = new CallDiversionListWindow(this, panels_->listPanel, kListId, wxDefaultPosition, wxDefaultSize, 0,
                                       "CallDiversionListWindow");
   panels_->listPanel->GetSizer()->Add(list_, 1, wxEXPAND);
-  left->SetSizer(leftSizer);
-  columns->Add(left, 1, wxEXPAND);
 }
 
 void CallDiversionDialog::BuildRightColumn(wxBoxSizer* columns) {
   auto* right = new wxBoxSizer(wxVERTICAL);
-  noItemPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* noItemSizer = new wxBoxSizer(wxVERTICAL);
-  noItemSizer->AddStretchSpacer(1);
-  noItemSizer->Add(new wxStaticText(noItemPanel_, wxID_ANY, Tr("No item selected")), 0, wxALIGN_CENTER_HORIZONTAL);
-  noItemSizer->AddStretchSpacer(1);
-  noItemPanel_->SetSizer(noItemSizer);
+  noItemPanel_ = MakeNoItemPanel(this);
   right->Add(noItemPanel_, 1, wxEXPAND);
 
   formPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");

@@ -70,7 +70,6 @@ class CallDiversionDialog : public ServerFormDialog {
     mdl::diversion::DiversionMapping mapping;
   };
 
-  void BuildInfoBar(wxBoxSizer* main);
   void BuildLeftColumn(wxBoxSizer* columns);
   void BuildRightColumn(wxBoxSizer* columns);
   void FetchMappings();

@@ -43,7 +43,7 @@ void BitmapButton::OnClicked(wxCommandEvent&) {
     return;
   }
   auto menu = BuildPopupMenu(entries_, kButtonMenuFirstId, false);
-  PopupMenu(menu.get(), 0, GetSize().GetHeight());
+  PopupMenuBelow(*this, *menu);
 }
 
 void BitmapButton::OnMenu(wxCommandEvent& event) {

@@ -97,7 +97,7 @@ void wxBitmapDropdownButton::OnDropdownButton(wxCommandEvent&) {
     return;
   }
   auto menu = gui::BuildPopupMenu(entries_, gui::kLinkMenuFirstId, true);
-  PopupMenu(menu.get(), 0, GetSize().GetHeight());
+  gui::PopupMenuBelow(*this, *menu);
 }
 
 void wxBitmapDropdownButton::OnMenu(wxCommandEvent& event) {

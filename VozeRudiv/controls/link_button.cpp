@@ -114,7 +114,7 @@ void LinkButton::Click() {
     return;
   }
   auto menu = BuildPopupMenu(entries_, kLinkMenuFirstId, true);
-  PopupMenu(menu.get(), 0, GetSize().GetHeight());
+  PopupMenuBelow(*this, *menu);
 }
 
 void LinkButton::OnMouseDown(wxMouseEvent&) { Click(); }

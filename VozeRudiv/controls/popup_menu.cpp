@@ -1,6 +1,9 @@
 #include "controls/popup_menu.h"
 
 #include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "controls/control_look.h"
 
@@ -31,6 +34,17 @@ std::unique_ptr<wxMenu> BuildPopupMenu(const std::vector<MenuContent>& entries, 
     item->Enable(e.enabled);
   }
   return menu;
+}
+
+void PopupMenuBelow(wxWindow& owner, wxMenu& menu) {
+  // The chosen entry's handler may have destroyed the owner.
+  const wxWeakRef<wxWindow> alive(&owner);
+  owner.PopupMenu(&menu, 0, owner.GetSize().GetHeight());
+  if (alive && !owner.GetScreenRect().Contains(wxGetMousePosition())) {
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(&owner);
+    owner.ProcessWindowEvent(leave);
+  }
 }
 
 }  // namespace gui

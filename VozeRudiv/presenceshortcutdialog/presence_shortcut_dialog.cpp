@@ -91,6 +91,12 @@ void LogClick(const wchar_t* name) {
 
 bool IsSuccess(long code) { return code >= 200 && code <= 299; }
 
+void LogSpot(const wxWindow& window, const wxString& what) {
+  const wxRect area = window.GetScreenRect();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Presence shortcuts " << what.ToStdWstring() << L" at "
+                                       << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+}
+
 }  // namespace
 
 PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString& title,
@@ -99,20 +105,9 @@ PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString&
                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
       services_(services),
       manager_(services.shortcuts) {
-  SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
-  SetSize(wxSize(1000, 580));
-  CentreOnScreen();
-
-  auto* main = new wxBoxSizer(wxVERTICAL);
-  auto* bar = new wxBoxSizer(wxVERTICAL);
-  info_ = std::make_unique<ServerInfoBar>(this, bar);
-  main->Add(bar, 0, wxEXPAND);
-  auto* columns = new wxBoxSizer(wxHORIZONTAL);
-  BuildListSide(columns);
-  columns->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
-  BuildDetailsSide(columns);
-  main->Add(columns, 1, wxEXPAND);
-  SetSizer(main);
+  info_ = BuildListAndFormFrame(
+      this, wxSize(1000, 580), [this](wxBoxSizer* columns) { BuildListSide(columns); },
+      [this](wxBoxSizer* columns) { BuildDetailsSide(columns); });
 
   HideInfo();
   SetListState(LIST_STATE_LOADING);
@@ -144,53 +139,33 @@ bool PresenceShortcutDialog::HasFeature(const wchar_t* name) const {
 }
 
 void PresenceShortcutDialog::BuildListSide(wxBoxSizer* columns) {
-  const wxColour background = ControlLook().GetStyleColour(L"contactlistitem-bg", kListBackground);
-  auto* side = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  side->SetBackgroundColour(background);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-
-  auto* header = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(10, 0);
-  addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add presence shortcut"), background, true);
-  row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
-  auto* title = new wxStaticText(header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
+  ServerListSide side(this, columns);
+  addButton_ = MakeHeaderButton(side.header, kAddButtonId, L"plus", Tr("Add presence shortcut"), side.background, true);
+  side.row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
+  auto* title =
+      new wxStaticText(side.header, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE);
   wxFont font = title->GetFont();
   font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
   title->SetFont(font);
-  row->Add(title, 1, wxALIGN_CENTER_VERTICAL);
-  row->Add(new wxStaticBitmap(header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
-           wxALIGN_CENTER_VERTICAL);
-  deleteButton_ =
-      MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove presence shortcut"), background);
+  side.row->Add(title, 1, wxALIGN_CENTER_VERTICAL);
+  side.row->Add(new wxStaticBitmap(side.header, wxID_ANY, ControlLook().GetBitmap(L"empty-32x32.png")), 0,
+                wxALIGN_CENTER_VERTICAL);
+  deleteButton_ = MakeHeaderButton(side.header, kDeleteButtonId, L"delete_event", Tr("Remove presence shortcut"),
+                                   side.background);
   deleteButton_->Disable();
-  row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
-  row->Add(10, 0);
-  auto* headerSizer = new wxBoxSizer(wxVERTICAL);
-  headerSizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
-  header->SetSizer(headerSizer);
-  sizer->Add(header, 0, wxEXPAND);
-  sizer->Add(new wxStaticLine(side, wxID_ANY), 0, wxEXPAND);
+  side.row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
+  side.EndHeader();
 
-  panels_ = std::make_unique<ServerListPanels>(side, sizer, Tr("You have no presence shortcuts."),
+  panels_ = std::make_unique<ServerListPanels>(side.panel, side.sizer, Tr("You have no presence shortcuts."),
                                                L"ic_shortcut_big.png");
   list_ = new PresenceShortcutListWindow(this, panels_->listPanel, kListId, wxDefaultPosition, wxDefaultSize, 0,
                                          "PresenceShortcutListWindow");
   panels_->listPanel->GetSizer()->Add(list_, 1, wxEXPAND);
-  side->SetSizer(sizer);
-  columns->Add(side, 1, wxEXPAND);
 }
 
 void PresenceShortcutDialog::BuildDetailsSide(wxBoxSizer* columns) {
   auto* side = new wxBoxSizer(wxVERTICAL);
-  noItemPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* noItem = new wxBoxSizer(wxVERTICAL);
-  noItem->AddStretchSpacer(1);
-  noItem->Add(new wxStaticText(noItemPanel_, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize,
-                               wxALIGN_CENTRE),
-              0, wxALIGN_CENTER_HORIZONTAL);
-  noItem->AddStretchSpacer(1);
-  noItemPanel_->SetSizer(noItem);
+  noItemPanel_ = MakeNoItemPanel(this);
   side->Add(noItemPanel_, 1, wxEXPAND);
 
   formPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
@@ -297,6 +272,25 @@ bool PresenceShortcutDialog::IsFormShown() const { return formPanel_->IsShown();
 void PresenceShortcutDialog::Relayout() {
   Layout();
   Refresh();
+  // Once the window system has placed what the layout moved.
+  CallAfter([this] { LogSpots(); });
+}
+
+// Where the header's buttons, the rows and the form's name field and Save
+// button are on the screen, in the log kept for diagnostics: what drives the
+// program from outside (its end-to-end tests) clicks them there.
+void PresenceShortcutDialog::LogSpots() const {
+  if (!IsShownOnScreen()) return;
+  LogSpot(*addButton_, L"button \"Add\"");
+  LogSpot(*deleteButton_, L"button \"Remove\"");
+  for (ListItem* item : list_->GetItems()) {
+    auto* row = dynamic_cast<PresenceShortcutListItem*>(item);
+    if (row && row->IsShownOnScreen()) LogSpot(*row, L"row \"" + row->GetShortcut()->GetName() + L"\"");
+  }
+  if (formPanel_->IsShownOnScreen()) {
+    LogSpot(*nameField_, L"field \"Name\"");
+    LogSpot(*saveButton_, L"button \"Save\"");
+  }
 }
 
 void PresenceShortcutDialog::ShowInfo(const wxString& text) {

@@ -108,6 +108,7 @@ class PresenceShortcutDialog : public ServerFormDialog {
   void ShowInfo(const wxString& text);
   void HideInfo();
   void Relayout();
+  void LogSpots() const;
 
   void OnActivate(wxActivateEvent& event);
   void OnSaveButton(wxCommandEvent& event);

@@ -64,7 +64,6 @@ using mdl::presence::PresenceDocument;
 using mdl::presence::Recurrence;
 typedef boost::date_time::c_local_adjustor<ptime> LocalAdjustor;
 
-const wxColour kListBackground(247, 247, 247);
 const wchar_t kSetNote[] = L"Set note";
 
 void LogClick(const wchar_t* name) {
@@ -154,20 +153,9 @@ void SchedulePresenceDialog::Init() {
       if (edited_) FillForm();
     });
   }
-  SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
-  SetSize(wxSize(1050, 580));
-  CentreOnScreen();
-
-  auto* main = new wxBoxSizer(wxVERTICAL);
-  auto* bar = new wxBoxSizer(wxVERTICAL);
-  info_ = std::make_unique<ServerInfoBar>(this, bar);
-  main->Add(bar, 0, wxEXPAND);
-  auto* columns = new wxBoxSizer(wxHORIZONTAL);
-  BuildListSide(columns);
-  columns->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
-  BuildDetailsSide(columns);
-  main->Add(columns, 1, wxEXPAND);
-  SetSizer(main);
+  info_ = BuildListAndFormFrame(
+      this, wxSize(1050, 580), [this](wxBoxSizer* columns) { BuildListSide(columns); },
+      [this](wxBoxSizer* columns) { BuildDetailsSide(columns); });
 
   ShowMessage(0);
   ResetForm();
@@ -203,14 +191,10 @@ std::wstring SchedulePresenceDialog::TargetUser() const {
 // ---- Building ----
 
 void SchedulePresenceDialog::BuildListSide(wxBoxSizer* columns) {
-  const wxColour background = ControlLook().GetStyleColour(L"contactlistitem-bg", kListBackground);
-  auto* side = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  side->SetBackgroundColour(background);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-
-  auto* header = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(10, 0);
+  ServerListSide side(this, columns);
+  wxPanel* header = side.header;
+  wxBoxSizer* row = side.row;
+  const wxColour& background = side.background;
   addButton_ = MakeHeaderButton(header, kAddButtonId, L"plus", Tr("Add scheduled event"), background, true);
   row->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
   todayButton_ =
@@ -237,21 +221,12 @@ void SchedulePresenceDialog::BuildListSide(wxBoxSizer* columns) {
   deleteButton_ = MakeHeaderButton(header, kDeleteButtonId, L"delete_event", Tr("Remove scheduled event"), background);
   deleteButton_->Disable();
   row->Add(deleteButton_, 0, wxALIGN_CENTER_VERTICAL);
-  row->Add(10, 0);
-  auto* headerSizer = new wxBoxSizer(wxVERTICAL);
-  headerSizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
-  headerSizer->Add(new wxStaticLine(header, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
-                                    "staticLine"),
-                   0, wxEXPAND);
-  header->SetSizer(headerSizer);
-  sizer->Add(header, 0, wxEXPAND);
+  side.EndHeader();
 
-  panels_ = std::make_unique<ServerListPanels>(side, sizer, Tr("Nothing scheduled for this month."),
+  panels_ = std::make_unique<ServerListPanels>(side.panel, side.sizer, Tr("Nothing scheduled for this month."),
                                                L"ic_calendar_big.png");
   list_ = new SchedulePresenceListWindow(this, panels_->listPanel);
   panels_->listPanel->GetSizer()->Add(list_, 1, wxEXPAND);
-  side->SetSizer(sizer);
-  columns->Add(side, 1, wxEXPAND);
 }
 
 wxPanel* SchedulePresenceDialog::BuildWeekdayButtons(wxWindow* parent) {
@@ -279,14 +254,7 @@ wxPanel* SchedulePresenceDialog::BuildWeekdayButtons(wxWindow* parent) {
 
 void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   auto* side = new wxBoxSizer(wxVERTICAL);
-  noItemPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  auto* noItem = new wxBoxSizer(wxVERTICAL);
-  noItem->AddStretchSpacer(1);
-  noItem->Add(new wxStaticText(noItemPanel_, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize,
-                               wxALIGN_CENTRE, "staticText"),
-              0, wxALIGN_CENTER_HORIZONTAL);
-  noItem->AddStretchSpacer(1);
-  noItemPanel_->SetSizer(noItem);
+  noItemPanel_ = MakeNoItemPanel(this);
   side->Add(noItemPanel_, 1, wxEXPAND);
 
   noticePanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");

@@ -7,11 +7,13 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include "brisolutils/timer_source.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/throbber_control.h"
+#include "frame/translate.h"
 
 namespace gui {
 
@@ -24,6 +26,58 @@ wxBitmapButtonEx* MakeHeaderButton(wxWindow* parent, int id, const std::wstring&
   button->SetToolTip(tip);
   button->SetBackgroundColour(background);
   return button;
+}
+
+std::unique_ptr<ServerInfoBar> BuildListAndFormFrame(wxTopLevelWindow* dialog, const wxSize& size,
+                                                    const std::function<void(wxBoxSizer*)>& listSide,
+                                                    const std::function<void(wxBoxSizer*)>& formSide) {
+  dialog->SetBackgroundColour(ControlLook().GetStyleColour(L"app-background", wxColour(247, 247, 247)));
+  dialog->SetSize(size);
+  dialog->CentreOnScreen();
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  auto* bar = new wxBoxSizer(wxVERTICAL);
+  auto info = std::make_unique<ServerInfoBar>(dialog, bar);
+  main->Add(bar, 0, wxEXPAND);
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  listSide(columns);
+  columns->Add(new wxStaticLine(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
+  formSide(columns);
+  main->Add(columns, 1, wxEXPAND);
+  dialog->SetSizer(main);
+  return info;
+}
+
+ServerListSide::ServerListSide(wxWindow* parent, wxBoxSizer* columns)
+    : background(ControlLook().GetStyleColour(L"contactlistitem-bg", wxColour(247, 247, 247))) {
+  panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  panel->SetBackgroundColour(background);
+  sizer = new wxBoxSizer(wxVERTICAL);
+  panel->SetSizer(sizer);
+  header = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(10, 0);
+  columns->Add(panel, 1, wxEXPAND);
+}
+
+void ServerListSide::EndHeader() {
+  row->Add(10, 0);
+  auto* headerSizer = new wxBoxSizer(wxVERTICAL);
+  headerSizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
+  header->SetSizer(headerSizer);
+  sizer->Add(header, 0, wxEXPAND);
+  sizer->Add(new wxStaticLine(panel, wxID_ANY), 0, wxEXPAND);
+}
+
+wxPanel* MakeNoItemPanel(wxWindow* parent) {
+  auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->AddStretchSpacer(1);
+  sizer->Add(
+      new wxStaticText(panel, wxID_ANY, Tr("No item selected"), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE), 0,
+      wxALIGN_CENTER_HORIZONTAL);
+  sizer->AddStretchSpacer(1);
+  panel->SetSizer(sizer);
+  return panel;
 }
 
 ServerInfoBar::ServerInfoBar(wxWindow* parent, wxBoxSizer* column) {

@@ -6,17 +6,19 @@
 #include <optional>
 #include <string>
 
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxBitmapButton;
 class wxBitmapButtonEx;
-class wxColour;
 class wxBoxSizer;
 class wxPanel;
 class wxSizer;
 class wxStaticBitmap;
 class wxStaticLine;
 class wxStaticText;
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace mdl {
@@ -33,6 +35,36 @@ class wxThrobberControl;
 // `focusAsHover`), the tip, the header's colour, no border.
 wxBitmapButtonEx* MakeHeaderButton(wxWindow* parent, int id, const std::wstring& base, const wxString& tip,
                                    const wxColour& background, bool focusAsHover = false);
+
+struct ServerInfoBar;
+
+// The frame of a server dialog with its rows on one side and a form on the
+// other: the program's background, the size, centred on the screen, the
+// failure bar over the two columns, which `listSide` and `formSide` fill
+// with a line between them. The dialog's sizer is set; the bar is returned.
+std::unique_ptr<ServerInfoBar> BuildListAndFormFrame(wxTopLevelWindow* dialog, const wxSize& size,
+                                                    const std::function<void(wxBoxSizer*)>& listSide,
+                                                    const std::function<void(wxBoxSizer*)>& formSide);
+
+// The row column of such a dialog, added to `columns` stretching: a panel
+// on the list's colour; in its header a row the dialog fills with its
+// buttons between the margins; below the header what the dialog adds to
+// `sizer` (its list panels).
+struct ServerListSide {
+  ServerListSide(wxWindow* parent, wxBoxSizer* columns);
+  // The header row's right margin and the line under the header.
+  void EndHeader();
+
+  wxColour background;
+  wxPanel* panel = nullptr;
+  wxBoxSizer* sizer = nullptr;
+  wxPanel* header = nullptr;
+  wxBoxSizer* row = nullptr;
+};
+
+// "No item selected", centred: what the form side shows while no row is
+// chosen.
+wxPanel* MakeNoItemPanel(wxWindow* parent);
 
 // Which panel a list column of a server dialog shows.
 enum ListState : int { LIST_STATE_EMPTY = 0, LIST_STATE_LOADING = 1, LIST_STATE_LIST = 2 };

@@ -23,23 +23,29 @@ using namespace callstest;
 
 class LiveAidEndToEnd : public CallsEndToEnd {
  protected:
-  // The newest logged screen spot of the panel's link with that label.
-  std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
+  // The newest screen spot the program logged for `what` ("<what> at x,y";
+  // `what` holds no pattern characters).
+  std::optional<std::pair<int, int>> NewestSpot(const std::string& what) const {
     const std::string log = session.Log();
-    const std::regex spot("Live aid action \"" + label + "\" at (-?[0-9]+),(-?[0-9]+)");
+    const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
     std::optional<std::pair<int, int>> last;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
       last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
     }
     return last;
   }
-  void ClickLink(const std::string& label) {
+  void ClickSpot(const std::string& what) {
     std::optional<std::pair<int, int>> spot;
-    ASSERT_TRUE(WaitFor([&] { return (spot = SpotOf(label)).has_value(); })) << session.Log();
+    ASSERT_TRUE(WaitFor([&] { return (spot = NewestSpot(what)).has_value(); })) << session.Log();
     ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
     // Away again, so that no tool tip shows as another window.
     ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
   }
+  // The panel's link with that label.
+  std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
+    return NewestSpot("Live aid action \"" + label + "\"");
+  }
+  void ClickLink(const std::string& label) { ClickSpot("Live aid action \"" + label + "\""); }
 };
 
 // The user left the program in the attendant view, which the server no
@@ -194,27 +200,29 @@ class OwnPresenceEndToEnd : public LiveAidEndToEnd {
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
 
+  // bob watches alice at kamailio; what he is told is joined in `watched`.
+  void WatchAlice() {
+    watch = bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
+    heard = watch->ConnectOnUpdated([this](const resip::Contents* body) {
+      if (!body) return;
+      const resip::Data text = body->getBodyData();
+      watched += std::string(text.data(), text.size());
+    });
+  }
+
   subscriptiontest::PresenceRig bob{kamailio};
   std::string watched;
+  std::unique_ptr<mdl::PresentitySubscription> watch;
+  mdl::ISubscriptionUsage::UpdatedSignal::Connection heard;
 };
 
 TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) {
-  const auto watch =
-      bob.presence.CreatePresentitySubscription(subscriptiontest::PresenceRig::Aor("alice"), bob.Profile("bob"));
-  const auto heard = watch->ConnectOnUpdated([&](const resip::Contents* body) {
-    if (!body) return;
-    const resip::Data text = body->getBodyData();
-    watched += std::string(text.data(), text.size());
-  });
+  WatchAlice();
   // The activity link reads "Set your presence" until the server has told
-  // one. Its menu: Edit shortcuts..., Available, Busy, ...
-  std::string activity;
-  ASSERT_TRUE(Pumping(
-      [&] {
-        activity = SpotOf("Available") ? "Available" : SpotOf("Set your presence") ? "Set your presence" : "";
-        return !activity.empty() && watch->IsOpen();
-      },
-      30s))
+  // one; the notice is built anew then, and a menu opened on the link before
+  // goes with it. Its menu: Edit shortcuts..., Available, Busy, ...
+  const std::string activity = "Available";
+  ASSERT_TRUE(Pumping([&] { return SpotOf(activity).has_value() && watch->IsOpen(); }, 30s))
       << session.Log() << kamailio.Log();
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
@@ -232,6 +240,115 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   EXPECT_NE(Watched().rfind("<vx:activity>busy</vx:activity>"), std::string::npos) << "the note keeps the activity";
   std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-busy");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// alice's presence shortcuts, kept by the server: one chosen from her own
+// presence menu sets her presence as kamailio's watchers see it; one
+// renamed, one added and one deleted in "Edit shortcuts..." are so at the
+// server.
+class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
+ protected:
+  OwnPresenceShortcutsEndToEnd() {
+    const std::string lunch =
+        "<presenceShortcut id=\"s1\"><name>Lunch</name><activityId>away</activityId><durationType>MINUTES"
+        "</durationType><durationMinutes>60</durationMinutes><imageId>ic_shortcut_pizza</imageId></presenceShortcut>";
+    extraState = R"(, "presenceShortcuts": {"tickets": ["T-alice"], "users": {"127.0.0.1/alice": [)" +
+                 testsupport::JsonString(lunch) + "]}}";
+  }
+  // A row or field of the shortcut dialog.
+  std::optional<std::pair<int, int>> DialogSpot(const std::string& what) const {
+    return NewestSpot("Presence shortcuts " + what);
+  }
+  void ClickDialogSpot(const std::string& what) { ClickSpot("Presence shortcuts " + what); }
+  // The shortcuts as the server holds them now.
+  std::string HeldShortcuts() const {
+    const std::string command =
+        "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  }
+};
+
+TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAndTheDialogsChangesReachTheServer) {
+  WatchAlice();
+  // Once the server has told the presence (see above) and the program
+  // knows the server keeps shortcuts.
+  ASSERT_TRUE(Pumping(
+      [&] { return SpotOf("Available").has_value() && watch->IsOpen() && session.Logged("Server support shortcuts."); },
+      30s))
+      << session.Log() << server.Log();
+  // Its menu: Lunch : Away, 1 h; Edit shortcuts...; Available, ...
+  ChooseFromMenu("Available", 1);
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>away</vx:activity>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  // An hour from now, rounded up to five minutes: an end the server keeps.
+  EXPECT_NE(Watched().find("until=\""), std::string::npos) << Watched();
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Away").has_value(); }, 30s)) << session.Log();
+  std::this_thread::sleep_for(300ms);
+  Screenshot("own-presence-e2e-shortcut-chosen");
+
+  // "Edit shortcuts...": the dialog lists the server's shortcut; its name
+  // changed and saved is what the server keeps.
+  ChooseFromMenu("Away", 2);
+  X11Window dialog;
+  ASSERT_TRUE(WaitFor([&] { return dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"); }))
+      << session.Log();
+  ClickDialogSpot("row \"Lunch\"");
+  ClickDialogSpot("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "Long lunch"}));
+  std::this_thread::sleep_for(300ms);
+  const XWindowAttributes area = dialog.Area();
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "own-presence-e2e-shortcut-edited");
+  ClickDialogSpot("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Set Shortcuts Done. ResponseCode="); })) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Set Shortcuts Done. ResponseCode=200")) << session.Log() << server.Log();
+  const std::string held = HeldShortcuts();
+  EXPECT_NE(held.find("<name>Long lunch</name>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<presenceShortcut id=\"s1\">"), std::string::npos) << "changed, not added: " << held;
+  EXPECT_NE(held.find("<activityId>away</activityId>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<durationMinutes>60</durationMinutes>"), std::string::npos) << held;
+  // The list fetched again after the save shows the new name.
+  ASSERT_TRUE(WaitFor([&] { return DialogSpot("row \"Long lunch\"").has_value(); })) << session.Log();
+
+  // Another one added...
+  ClickDialogSpot("button \"Add\"");
+  ClickDialogSpot("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "Coffee"}));
+  ClickDialogSpot("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), "Handle Set Shortcuts Done. ResponseCode=") == 2; }))
+      << session.Log();
+  EXPECT_EQ(Count(session.Log(), "Handle Set Shortcuts Done. ResponseCode=201"), 1u) << session.Log();
+  EXPECT_NE(HeldShortcuts().find("<name>Coffee</name>"), std::string::npos) << HeldShortcuts();
+  ASSERT_TRUE(WaitFor([&] { return DialogSpot("row \"Coffee\"").has_value(); })) << session.Log();
+
+  // ...and the first deleted, once the user has said yes.
+  ClickDialogSpot("row \"Long lunch\"");
+  ClickDialogSpot("button \"Remove\"");
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(program->Pid(), window.Id(), "Delete"); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Delete Shortcuts Done. ResponseCode="); })) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Delete Shortcuts Done. ResponseCode=200")) << session.Log();
+  const std::string left = HeldShortcuts();
+  EXPECT_EQ(left.find("Long lunch"), std::string::npos) << left;
+  EXPECT_NE(left.find("<name>Coffee</name>"), std::string::npos) << left;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"));
+  const XWindowAttributes after = dialog.Area();
+  testsupport::gui::SaveScreenArea(after.x, after.y, after.width, after.height, "own-presence-e2e-shortcut-deleted");
 }
 
 }  // namespace

@@ -281,6 +281,49 @@ TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
   EXPECT_EQ(field->GetValue(), "stored");
 }
 
+// The user opens a link's menu and takes an entry below the row: the row
+// and its controls look as before, not as if the pointer were still on it
+// (the open menu kept the pointer's leaving from them).
+TEST_F(LiveAidPanelTest, ARowLooksUnhoveredAfterAnEntryOfItsMenuIsTaken) {
+  auto& notice = Post(ILiveAidItem::NormalType, {L"Alice"});
+  std::vector<int> chosen;
+  auto& activity = notice.AddMember(L"Available");
+  auto contents = activity.ConnectOnMenuContent([] {
+    std::vector<gui::MenuContent> entries(2);
+    entries[0].text = L"Busy";
+    entries[1].text = L"Away";
+    return entries;
+  });
+  auto selected = activity.ConnectOnMenuSelected([&](int index, const std::wstring&) { chosen.push_back(index); });
+  notice.Show();
+  gui::LiveAidListItem* row = RowOf(notice);
+  ASSERT_NE(row, nullptr);
+  wxWindow* link = row->FindLink(L"Available");
+  ASSERT_NE(link, nullptr);
+  const auto look = [](const wxWindow& window) {
+    return window.GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+  };
+  const std::string header = look(*row);
+  const wxPoint away = frame_->GetScreenRect().GetBottomRight() + wxPoint(40, 40);
+  link->Bind(wxEVT_MENU_OPEN, [away](wxMenuEvent& event) {
+    event.Skip();
+    wxTheApp->CallAfter([away] {
+      testsupport::gui::MovePointerTo(away);
+      testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  ClickOn(*link);
+  ASSERT_TRUE(PumpUntil([&] { return !chosen.empty(); }));
+  EXPECT_EQ(chosen, std::vector<int>{0});
+  PumpIdle();
+  EXPECT_EQ(look(*row), header);
+  for (wxWindow* child : row->GetChildren()) {
+    EXPECT_EQ(look(*child), header) << child->GetName();
+  }
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_after_menu")));
+}
+
 TEST_F(LiveAidPanelTest, AWindowWhoseManagerIsGoneStaysEmpty) {
   auto gone = std::make_shared<mdl::LiveAidManager>();
   std::weak_ptr<mdl::ILiveAidManager> weak = gone;
