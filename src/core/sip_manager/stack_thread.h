@@ -51,7 +51,7 @@ class StackThread : public resip::ThreadIf {
  private:
   class ForceDumShutdownHandler;
 
-  void CloseConnectionsImpl();
+  void CloseConnectionsImpl(unsigned long madeUpTo);
   void RunTasks();
 
   resip::SipStack& stack_;
