@@ -30,6 +30,7 @@ class StackThread : public resip::ThreadIf {
   void EnableRequiredTransports(int basePort);
 
   // Both queue their work for the stack thread, wake it and return at once.
+  // CloseConnections closes the connections open when it is called.
   void CloseConnections();
   void InitDnsResolver();
 
