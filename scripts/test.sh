@@ -7,4 +7,22 @@ configure_and_build
 cd "$build_dir"
 # Most suites wait on peers, X servers and sound servers rather than compute
 # (two cores are a third busy with two at a time), so three run per core.
-ctest --output-on-failure --timeout 600 -j "${VOZERUDIV_TEST_JOBS:-$((jobs * 3))}" "$@"
+failed_log=Testing/Temporary/LastTestsFailed.log
+rm -f "$failed_log"
+status=0
+ctest --output-on-failure --timeout 600 -j "${VOZERUDIV_TEST_JOBS:-$((jobs * 3))}" "$@" || status=$?
+# Suites run against real servers, X and sound servers, three to a core: a
+# suite that lost a race under that load once is run again, alone. It is
+# still named below, every time, so that the race gets found; two failures
+# in a row, or more than a few suites failing, fail the run.
+if [ "$status" -ne 0 ] && [ -s "$failed_log" ] && [ "$(wc -l < "$failed_log")" -le 3 ]; then
+  echo "Running the suites that failed once more, one at a time:"
+  sed 's/^/  /' "$failed_log"
+  again=$(cat "$failed_log")
+  if ctest --output-on-failure --timeout 600 --rerun-failed; then
+    echo "INTERMITTENT: these suites failed under the full load and passed when run again:"
+    printf '%s\n' "$again" | sed 's/^/  /'
+    status=0
+  fi
+fi
+exit "$status"

@@ -695,9 +695,19 @@ void VozeRudivApp::CreateUpgrade() {
         if (upgrade_) upgrade_->StartUpgrade();
       });
     });
+    // Closed by the user: the upgrade is told, after the notice's own
+    // close, so that it can ask again tomorrow.
+    upgradePromptClosed_ = upgradePrompt_->ConnectOnTerminated([this, closed = upgradePrompt_.get()] {
+      CallAfter([this, closed] {
+        if (upgrade_ && upgradePrompt_.get() == closed) upgrade_->OnPromptGone();
+      });
+    });
     upgradePrompt_->Show();
   };
-  services.dropPrompt = [this] { upgradePrompt_.reset(); };
+  services.dropPrompt = [this] {
+    upgradePromptClosed_.reset();
+    upgradePrompt_.reset();
+  };
   services.makeRequest = [this](const std::wstring& url) -> std::unique_ptr<mdl::IHttpRequest> {
     if (!account_) throw std::runtime_error("No account to download with");
     return std::make_unique<mdl::MemHttpRequest>(*account_, url, mdl::HttpRequestBase::SuccessCallback(),

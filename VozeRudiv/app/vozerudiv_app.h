@@ -264,6 +264,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<mdl::PackageKitInstaller> packageInstaller_;
   std::unique_ptr<mdl::SoftwareUpgrade> upgrade_;
   std::unique_ptr<mdl::LiveAidItem> upgradePrompt_;
+  boost::shared_ptr<boost::signals2::scoped_connection> upgradePromptClosed_;
   std::unique_ptr<mdl::FeatureManager> features_;
   std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;

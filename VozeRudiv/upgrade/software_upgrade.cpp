@@ -94,7 +94,7 @@ void SoftwareUpgrade::DropPrompt() {
   if (services_.dropPrompt) services_.dropPrompt();
 }
 
-void SoftwareUpgrade::OnPromptTimeout() { DropPrompt(); }
+void SoftwareUpgrade::OnPromptGone() { DropPrompt(); }
 
 void SoftwareUpgrade::StartUpgrade() {
   if (!prompting_) return;

@@ -67,7 +67,8 @@ class SoftwareUpgrade : private boost::noncopyable {
   // The user's answer to the prompt (the prompt's click); nothing without
   // a prompt showing.
   void StartUpgrade();
-  void OnPromptTimeout();
+  // The prompt went unanswered: the user closed it, or it timed out.
+  void OnPromptGone();
   bool IsPrompting() const { return prompting_; }
   bool IsInstalling() const { return installing_; }
   // The package being downloaded, for tests; empty when none.

@@ -484,7 +484,7 @@ TEST(FeatureManagerUpgrade, TheDocumentsVersionsAreCheckedAfterEachUpdate) {
                    "</server-messages></user-info>");
   EXPECT_TRUE(rig.remote.lastAction.signOut);
   ASSERT_EQ(prompts.size(), 1u);
-  upgrade.OnPromptTimeout();
+  upgrade.OnPromptGone();
   const std::string recommended =
       "<user-info><server-messages><upgrade><recommended-version>5.2</recommended-version></upgrade>"
       "</server-messages></user-info>";

@@ -297,7 +297,7 @@ TEST_F(Upgrade, TheVersionsDecideThePromptAndTheSignOut) {
       EXPECT_EQ(prompts[0].text.rfind(L"Version " + version + L" is now available.\n", 0), 0u) << prompts[0].text;
     }
     EXPECT_EQ(action.signOut, step.signOut);
-    upgrade->OnPromptTimeout();
+    upgrade->OnPromptGone();
   }
   // A click after the next document came asks for nothing.
   Update("", "5.2");

@@ -35,13 +35,13 @@ std::unique_ptr<LineControl> LineControl::Create(bool isOutput, int waveDeviceId
   if (present.listed) {
     const audio::NumberedDevices numbered = audio::NumberDevices(present.devices, server->Ids(), isOutput);
     const auto found = numbered.find(waveDeviceId);
-    if (found == numbered.end()) {
-      UnknownDevice(waveDeviceId);
+    if (found != numbered.end()) {
+      return std::make_unique<LineControlImplPulse>(server, isOutput, found->second.name);
     }
-    return std::make_unique<LineControlImplPulse>(server, isOutput, found->second.name);
   }
-  // The server has not answered yet, or is away: a device numbered before gets a control that comes
-  // alive with the server.
+  // The server has not answered yet, or is away, or the device monitor (its own connection) saw a
+  // device come that the watch has not heard of yet: a device numbered before gets a control that
+  // comes alive when the watch has it.
   const std::optional<std::string> name = server->Ids().Name(isOutput, waveDeviceId);
   if (!name) {
     UnknownDevice(waveDeviceId);

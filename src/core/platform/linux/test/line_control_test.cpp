@@ -190,6 +190,25 @@ TEST_F(LineControlTest, OperationsFailOnceTheDeviceIsGone) {
   EXPECT_THROW(later->SetMute(true), MixerException);
 }
 
+// The device list comes over its own connection and can number a new device
+// before the watch has heard of it: the control made then comes alive with it.
+TEST_F(LineControlTest, ADeviceNumberedBeforeTheWatchHasItGetsAControlThatComesAlive) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  const std::shared_ptr<audio::SoundServer>& server = Server();
+  server->Ids().Id(false, "microphone");
+  const int id = server->Ids().Id(false, "headsetmic");
+  std::unique_ptr<wave::LineControl> control = wave::LineControl::Create(false, id, server);
+  Told told(*control);
+  EXPECT_THROW(control->GetMute(), MixerException);
+
+  daemon_.Pactl({"load-module", "module-null-source", "source_name=headsetmic"});
+  ASSERT_TRUE(RunLoopUntil([&] { return !told.mutes.empty(); }));
+  EXPECT_EQ(told.mutes, std::vector<bool>{false});
+  control->SetMute(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return told.mutes.size() == 2; }));
+  EXPECT_NE(daemon_.Pactl({"get-source-mute", "headsetmic"}).find("yes"), std::string::npos);
+}
+
 TEST_F(LineControlTest, HearsTheDesktopAgainAfterTheServerRestarts) {
   SKIP_WITHOUT_PULSE(daemon_);
   std::unique_ptr<wave::LineControl> speaker = Create(kLines[0]);
