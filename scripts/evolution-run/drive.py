@@ -17,10 +17,11 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 calls_file, shots, stand_in = sys.argv[1], sys.argv[2], int(sys.argv[3])
 here = os.path.dirname(os.path.abspath(__file__))
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
 def wait(what, condition, timeout=30.0):
@@ -79,6 +80,13 @@ def click(accessible):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=10)
 
 
+def program_on_bus():
+    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          GLib.Variant("(s)", ("com.brisol.VozeRudiv.Instance",)), GLib.VariantType("(b)"),
+                          Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
 def calls():
     with open(calls_file) as f:
         return [line.strip() for line in f if line.strip() and line.strip() != "ready"]
@@ -130,9 +138,10 @@ wait("the program placed the call",
      lambda: calls() == ["here +4685550101@example.org", "here 08123456@example.org"], 15)
 shot("3-call-placed")
 
-# The program ends: the same click says it does not run.
+# The program ends: the same click says it does not run. It is gone for
+# the module once its name has left the session bus.
 os.kill(stand_in, signal.SIGTERM)
-time.sleep(0.5)
+wait("the program left the session bus", lambda: not program_on_bus(), 15)
 click(button)
 first = wait("the menu shows again", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
 click(first)
