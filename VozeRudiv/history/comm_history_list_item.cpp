@@ -16,6 +16,7 @@
 #include "controls/message_dialog.h"
 #include "controls/paired_text_ctrl.h"
 #include "controls/static_text.h"
+#include "controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
@@ -361,6 +362,8 @@ void CommHistoryListItem::ShowDetails() {
 
 void CommHistoryListItem::DoSetExpanded(bool expanded) {
   if (!row_) return;
+  // The details, media area and buttons change at once: one repaint.
+  WindowFreezeLocker freeze(this);
   if (expanded) {
     BuildDetails();
     BuildMediaArea();

@@ -7,13 +7,13 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 #include <wx/translation.h>
-#include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "calllist/caller_lookup.h"
+#include "controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/commhistory/icomm_history_manager.h"
@@ -140,7 +140,7 @@ void CommHistoryListWindow::UpdateCallDevice() {
   if (look == callDevice_) return;
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Dial buttons call using " << look.label;
   callDevice_ = std::move(look);
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   RefreshVisibleRows();
 }
 
@@ -353,7 +353,7 @@ void CommHistoryListWindow::OnHistoryItemsUpdated(const mdl::commhist::HistoryIt
   pendingRebuild_.reset();
   const auto start = std::chrono::steady_clock::now();
   {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this, true);
     RemoveRows(removed);
     BLOG_DEBUG(brisol::log_channel::gui) << L"===== It took to remove " << SecondsSince(start);
     AddRows(added);

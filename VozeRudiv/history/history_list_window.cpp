@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include <wx/translation.h>
-#include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -12,6 +11,7 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "calllist/caller_lookup.h"
+#include "controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/call/call_by_address.h"
@@ -209,7 +209,7 @@ void HistoryListWindow::MakeRow(const mdl::LogEvent& event) {
 void HistoryListWindow::OnEventsAdded(const mdl::LogEventList& events) {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Events Added: " << events.size();
   if (!active_) return;
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   for (const mdl::LogEvent& event : events) {
     // An event reported again (the read flag changed, say) takes its row over.
     if (!event.id.empty()) {
@@ -245,7 +245,9 @@ void HistoryListWindow::OnEventsRemoved(const mdl::LogEventList& events) {
     byId_.erase(it);
     changed = true;
   }
-  if (changed) ApplyFilters();
+  if (!changed) return;
+  WindowFreezeLocker freeze(this);
+  ApplyFilters();
 }
 
 void HistoryListWindow::AppendFilter(const std::wstring& key) {

@@ -4,10 +4,10 @@
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/window_freeze_locker.h"
 #include "lists/log_ptr.h"
 #include "controls/look_helpers.h"
 #include "lists/empty_list_item.h"
@@ -72,7 +72,7 @@ ListWindow::Items ListWindow::Merged(const Items& current, const Items& added) c
 }
 
 void ListWindow::Relayout() {
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   Layout();
   FitInside();
 }
@@ -87,12 +87,12 @@ void ListWindow::AddItem(ListItem* item) { AddItems(Items{item}); }
 void ListWindow::AddItems(Items items) {
   if (sort_) {
     Items merged = Merged(items_, items);
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     for (ListItem* row : items_) DetachItemFromSizer(row);
     for (ListItem* row : merged) AppendItemToSizer(row);
     items_ = std::move(merged);
   } else {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     for (ListItem* row : items) {
       AppendItemToSizer(row);
       items_.push_back(row);
@@ -107,7 +107,7 @@ void ListWindow::AddItems(Items items) {
 
 void ListWindow::RemoveItems(Items items) {
   {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     for (ListItem* row : items) {
       auto it = std::find(items_.begin(), items_.end(), row);
       if (it == items_.end()) continue;
@@ -123,7 +123,7 @@ void ListWindow::RemoveItems(Items items) {
 
 void ListWindow::RemoveItem(ListItem* item) {
   {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     auto it = std::find(items_.begin(), items_.end(), item);
     if (it != items_.end()) {
       DetachItemFromSizer(item);
@@ -138,7 +138,7 @@ void ListWindow::RemoveItem(ListItem* item) {
 }
 
 void ListWindow::RemoveAllItems() {
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   for (ListItem* row : items_) {
     DetachItemFromSizer(row);
     row->Destroy();
@@ -159,7 +159,7 @@ void ListWindow::UpdateItems(Items add, Items update, Items remove) {
 }
 
 void ListWindow::ApplyUpdate(Items add, Items update, Items remove, bool resort) {
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   for (const Items* hidden : {&remove, &update}) {
     for (ListItem* row : *hidden) {
       if (Contains(items_, row)) sizer_->Show(row, false);
@@ -223,7 +223,7 @@ void ListWindow::UpdateEmptyItem() {
 void ListWindow::SelectItem(ListItem* item) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Select item";
   if (!item || !item->IsSelectable()) return;
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   list_model::Select(AsRows(items_), item);
   selectionChanged_(item);
   ScrollToItem(item);
@@ -241,7 +241,7 @@ void ListWindow::OnListItemLClick(ListItem* item) {
 
 void ListWindow::ExpandItem(ListItem* item, bool expand) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Expand item " << expand;
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   list_model::Expand(AsRows(items_), item, expand);
   if (expand) ScrollToItem(item);
 }
@@ -350,7 +350,7 @@ void ListWindow::RefreshItem(const ListItem& item) {
     return;
   }
   BLOG_DEBUG(brisol::log_channel::gui) << L"Refresh item";
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   sizer_->Layout();
   FitInside();
   RefreshRect(wxRect(item.GetPosition(), item.GetClientSize()), true);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include <wx/wupdlock.h>
-
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "controls/look_helpers.h"
+#include "controls/window_freeze_locker.h"
 #include "lists/empty_list_item.h"
 #include "lists/list_window.h"
 
@@ -171,7 +170,7 @@ bool VirtualListWindow::Measure(ListItem& row, Key key) {
 void VirtualListWindow::UpdateView() {
   if (updating_) return;
   updating_ = true;
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   MeasureKinds();
   const int view = ViewHeight();
   const int width = std::max(1, GetClientSize().GetWidth());
@@ -282,7 +281,7 @@ void VirtualListWindow::RefreshRow(Key key) {
 void VirtualListWindow::RefreshVisibleRows() {
   bool changed = false;
   {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     for (const auto& [key, row] : bound_) {
       source_.BindRow(*row, key);
       ApplyState(*row, key);
@@ -339,7 +338,7 @@ void VirtualListWindow::SelectRow(Key key) {
   if (!rows_.Select(key)) return;
   if (expandedBefore != rows_.Expanded()) ForgetHeightIfUnbound(expandedBefore);
   {
-    wxWindowUpdateLocker freeze(this);
+    WindowFreezeLocker freeze(this);
     ApplyStateToBoundRows();
     UpdateView();
     FocusRow(key);
@@ -353,7 +352,7 @@ void VirtualListWindow::ExpandRow(Key key, bool expand) {
   rows_.Expand(key, expand);
   if (expandedBefore == rows_.Expanded()) return;
   ForgetHeightIfUnbound(expandedBefore);
-  wxWindowUpdateLocker freeze(this);
+  WindowFreezeLocker freeze(this);
   ApplyStateToBoundRows();
   UpdateView();
   if (expand) ScrollToRow(key);

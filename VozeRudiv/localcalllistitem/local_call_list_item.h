@@ -217,6 +217,13 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // meta line ("Transferred by: ", "Target User: ").
   void BuildInfoMessageLine();
   void UpdateMetaInformation();
+  // Empty: hidden.
+  void ShowMetaLine(const std::wstring& text);
+  void ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient);
+  // A call of the server's tells from its history who diverted it
+  // (local_call_row_cti_info_messages.cpp).
+  void UpdateCtiMetaInformation(const mdl::ICTICallChannel& call, bool messages);
+  boost::shared_ptr<mdl::IndividualContact> GetCtiInfoMessageContact() const;
   void OnInfoSendSmsBtn(wxCommandEvent& event);
   void OnInfoSendEMailBtn(wxCommandEvent& event);
 
@@ -295,6 +302,10 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   bool targetDetailsOpen_ = false;
   // The quoted name of the call's first target, for the "Target User" line.
   std::wstring initialTargetName_;
+  // For a call of the server's: the colleague its history says the call was
+  // first meant for (address and name), who a message about it goes to.
+  std::wstring ctiTargetAddress_;
+  std::wstring ctiTargetName_;
   // The pending step of the blinking after a failed transfer.
   std::unique_ptr<mdl::IOneShotTimer> delayedAction_;
   bool blinkPlain_ = false;

@@ -73,10 +73,11 @@ void LocalCallListItem::UpdateMetaInformation() {
   const std::vector<mdl::DiversionInfo> diversions = channel_->GetDiversionInfo();
   const bool messages =
       services.infoMessages && IsUserAttendant(services.queues) && services.infoMessages->IsApiAvailable();
-  const auto meta = [this](const std::wstring& text) {
-    metaInfoText_->SetLabel(text);
-    metaInfoText_->Show(IsExpanded() && !text.empty());
-  };
+  if (const auto cti = CtiCall()) {
+    UpdateCtiMetaInformation(*cti, messages);
+    return;
+  }
+  const auto meta = [this](const std::wstring& text) { ShowMetaLine(text); };
   bool line = false;
   std::wstring name;
   if (diversions.empty()) {
@@ -97,18 +98,29 @@ void LocalCallListItem::UpdateMetaInformation() {
     line = messages;
     meta(line ? std::wstring() : InfoTr("Diverted by: ") + name);
   }
+  ShowInfoMessageLine(line, InfoTr("Diverted by: ") + name, name);
+}
+
+void LocalCallListItem::ShowMetaLine(const std::wstring& text) {
+  metaInfoText_->SetLabel(text);
+  metaInfoText_->Show(IsExpanded() && !text.empty());
+}
+
+void LocalCallListItem::ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient) {
   // Shown as a whole (recursively), then the buttons one by one.
-  detailsSizer_->Show(infoMessageSizer_, line && IsExpanded(), true);
-  if (!line) return;
-  infoMessageText_->SetLabel(InfoTr("Diverted by: ") + name);
-  infoSmsButton_->SetToolTip(AboutTheCallTip("SMS %1% about this call", name));
-  infoMailButton_->SetToolTip(AboutTheCallTip("Email %1% about this call", name));
+  detailsSizer_->Show(infoMessageSizer_, shown && IsExpanded(), true);
+  if (!shown) return;
+  infoMessageText_->SetLabel(text);
+  infoSmsButton_->SetToolTip(AboutTheCallTip("SMS %1% about this call", recipient));
+  infoMailButton_->SetToolTip(AboutTheCallTip("Email %1% about this call", recipient));
   // An SMS needs the service; an e-mail only the desktop's mail program.
+  const CallRowServices services = GetCallRowServices();
   infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && services.sms && services.sms->IsRunning());
 }
 
 boost::shared_ptr<mdl::IndividualContact> LocalCallListItem::GetInfoMessageContact() const {
   if (!channel_) return nullptr;
+  if (CtiCall()) return GetCtiInfoMessageContact();
   const std::vector<mdl::DiversionInfo> diversions = channel_->GetDiversionInfo();
   if (diversions.empty() || !mdl::MayNameDivertingParty(diversions.front())) return nullptr;
   const resip::NameAddr& party = diversions.front().party;

@@ -238,6 +238,29 @@ TEST_F(CtiCallRowsTest, APartyWhoseNameIsItsNumberReadsOnce) {
   testsupport::gui::SaveScreenshot(*frame_, "cti-call-of-a-party-named-by-its-number");
 }
 
+// The server's history of a desk-phone call says how it came: the row
+// names who diverted or transferred it, and follows a later report.
+TEST_F(CtiCallRowsTest, ADeskPhoneCallSaysWhoDivertedOrTransferredIt) {
+  MakeList();
+  const auto came = [](const std::string& reason) {
+    return Call("c6", "ACTIVE", Offered({"HOLD", "HANGUP"}) + kOnDesk +
+                                    R"(, "historyInfo": {"previousRetargetReason": ")" + reason +
+                                    R"(", "previousParty": {"partyId": "dora@example.org", "displayName": "Dora"}})");
+  };
+  Report({came("UNCONDITIONAL")});
+  ASSERT_NE(Row(), nullptr);
+  list_->ExpandItem(Row(), true);
+  PumpIdle();
+  EXPECT_EQ(Row()->GetMetaInfoText()->GetLabel(), "Diverted by: Dora");
+  EXPECT_TRUE(Row()->GetMetaInfoText()->IsShownOnScreen());
+  EXPECT_FALSE(Row()->GetInfoMessageText()->IsShownOnScreen()) << "no messages offered: not an attendant";
+  testsupport::gui::SaveScreenshot(*frame_, "cti-call-diverted");
+
+  Report({came("TRANSFERRED")});
+  EXPECT_EQ(Row()->GetMetaInfoText()->GetLabel(), "Transferred by: Dora");
+  EXPECT_TRUE(Row()->GetMetaInfoText()->IsShownOnScreen());
+}
+
 // The conference the server runs for the desk phone: its row counts the
 // parties, names the user's own leg, hangs one party up while others stay
 // and the whole conference once only two are left.

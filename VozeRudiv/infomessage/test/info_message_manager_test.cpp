@@ -23,6 +23,7 @@
 #include "engine/contact/individual_contact.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/contact/remote_id.h"
+#include "engine/cti/cti_call_channel.h"
 #include "controls/bitmap_button_ex.h"
 #include "gui/input.h"
 #include "gui/pump.h"
@@ -32,9 +33,13 @@
 #include "lists/list_window.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
+#include "monitoredcalllistitem/monitored_call_list_item.h"
+#include "resip/header_field_value.h"
 #include "resip/name_addr.h"
 #include "smsframe/sms_frame.h"
+#include "sip_manager/bodies/cti_call_info_contents.h"
 #include "smsframe/sms_frame_manager.h"
+#include "support/manual_timer_source.h"
 #include "test_look.h"
 
 namespace {
@@ -45,6 +50,11 @@ class InfoMessageManagerTest : public ::testing::Test, protected chattest::Alice
  protected:
   InfoMessageManagerTest() { look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images"); }
   void TearDown() override {
+    if (rowFrame_) {
+      gui::SetCallRowServices(nullptr);
+      rowFrame_->Destroy();
+      PumpIdle();
+    }
     if (manager_) manager_->GetSmsFrameManager().CloseEverySmsFrame();
     PumpIdle();
     manager_.reset();
@@ -77,10 +87,55 @@ class InfoMessageManagerTest : public ::testing::Test, protected chattest::Alice
 
   static std::wstring Today() { return wxDateTime::Now().Format("%x").ToStdWstring(); }
 
+  // Call rows of an attendant (while `queues_` says so) whose messages go
+  // through this manager, the templates naming caller and recipient; and a
+  // frame whose list takes the rows. After Start.
+  void ComposeFromCallRows() {
+    ASSERT_TRUE(Pump([&] { return manager_->IsApiAvailable(); }));
+    alice_.settings_->SetString(gui::kSmsMessageTemplateKey, L"$CALLINGNAME for $RECIPIENTNAME");
+    alice_.settings_->SetString(gui::kEmailSubjectTemplateKey, L"$CALLINGNAME called");
+    alice_.settings_->SetString(gui::kEmailMessageTemplateKey, L"Hello $RECIPIENTNAME");
+    rowServices_.infoMessages = manager_.get();
+    rowServices_.queues = &queues_;
+    rowServices_.sms = alice_.account->GetSmsManager();
+    // The service runs once the account's configuration is in use.
+    ASSERT_TRUE(Pump([&] { return rowServices_.sms && rowServices_.sms->IsRunning(); }));
+    rowServices_.account = alice_.account.get();
+    gui::SetCallRowServices(&rowServices_);
+    rowFrame_ = new wxFrame(nullptr, wxID_ANY, "Calls", wxDefaultPosition, wxSize(520, 260));
+    rowList_ = new gui::PlainListWindow(rowFrame_, wxID_ANY);
+    rowFrame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    rowFrame_->GetSizer()->Add(rowList_, 1, wxEXPAND);
+  }
+  // The row, open, in the shown frame.
+  void ShowRow(gui::LocalCallListItem* row) {
+    rowList_->AddItem(row);
+    rowList_->ExpandItem(row, true);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*rowFrame_));
+  }
+  // The row's two buttons, clicked: bob's SMS window opens with the
+  // template filled in, the mail program gets his record's address.
+  void ExpectTheButtonsWriteToBob(gui::LocalCallListItem& row) {
+    testsupport::gui::ClickOn(*row.GetInfoSmsButton());
+    const mdl::RemoteId bob = row.GetInfoMessageContact()->GetRemoteId();
+    gui::SmsFrame* window = nullptr;
+    ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob)) != nullptr; }));
+    EXPECT_EQ(window->GetTextField().GetValue().ToStdWstring(), L"Carol Caller for Bob Builder");
+    testsupport::gui::ClickOn(*row.GetInfoMailButton());
+    ASSERT_TRUE(Pump([&] { return !mails_.empty(); }));
+    EXPECT_EQ(mails_[0], L"bob@brisol.example?subject=Carol%20Caller%20called&body=Hello%20Bob%20Builder");
+  }
+
   testlook::TestLook look_;
   std::unique_ptr<gui::InfoMessageManager> manager_;
   boost::shared_ptr<doubles::LocalCallChannelDouble> call_;
   std::vector<std::wstring> mails_;
+  doubles::QueueManagerDouble queues_;
+  gui::CallRowServices rowServices_;
+  // The desk-phone calls' ticks; they outlive the rows.
+  testsupport::ManualTimerSource timers_;
+  wxFrame* rowFrame_ = nullptr;
+  gui::PlainListWindow* rowList_ = nullptr;
 };
 
 // The probe asks for the contact "1": the server's 404 (nobody of that id)
@@ -196,33 +251,15 @@ TEST_F(InfoMessageManagerTest, TheFirstDiverterNamesTheRecipientUnlessWithheld) 
 // program with the record's address.
 TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMessage) {
   Start();
-  ASSERT_TRUE(Pump([&] { return manager_->IsApiAvailable(); }));
-  alice_.settings_->SetString(gui::kSmsMessageTemplateKey, L"$CALLINGNAME for $RECIPIENTNAME");
-  alice_.settings_->SetString(gui::kEmailSubjectTemplateKey, L"$CALLINGNAME called");
-  alice_.settings_->SetString(gui::kEmailMessageTemplateKey, L"Hello $RECIPIENTNAME");
-  doubles::QueueManagerDouble queues;
-  gui::CallRowServices services;
-  services.infoMessages = manager_.get();
-  services.queues = &queues;
-  services.sms = alice_.account->GetSmsManager();
-  // The service runs once the account's configuration is in use.
-  ASSERT_TRUE(Pump([&] { return services.sms && services.sms->IsRunning(); }));
-  services.account = alice_.account.get();
-  gui::SetCallRowServices(&services);
+  ASSERT_NO_FATAL_FAILURE(ComposeFromCallRows());
   const auto divertedBy = [](const char* party, const wchar_t* privacy) {
     return mdl::DiversionInfo{resip::NameAddr(resip::Data(party)), L"no-answer", privacy, L""};
   };
   call_->diversions = {divertedBy("\"Bob Builder\" <sip:bob@127.0.0.1>", L"")};
   call_->Move(mdl::ILocalCallChannel::State::StateConnected, L"Connected");
 
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Calls", wxDefaultPosition, wxSize(520, 260));
-  auto* list = new gui::PlainListWindow(frame, wxID_ANY);
-  frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-  frame->GetSizer()->Add(list, 1, wxEXPAND);
-  auto* row = new gui::LocalCallListItem(list, list, call_, false);
-  list->AddItem(row);
-  list->ExpandItem(row, true);
-  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  auto* row = new gui::LocalCallListItem(rowList_, rowList_, call_, false);
+  ASSERT_NO_FATAL_FAILURE(ShowRow(row));
 
   struct Case {
     const char* what;
@@ -241,7 +278,7 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMess
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     call_->diversions = {divertedBy("\"Bob Builder\" <sip:bob@127.0.0.1>", c.privacy)};
-    queues.Set(c.active, c.type);
+    queues_.Set(c.active, c.type);
     PumpIdle();
     EXPECT_EQ(row->GetInfoMessageText()->IsShownOnScreen(), c.line);
     EXPECT_EQ(row->GetInfoMailButton()->IsShownOnScreen(), c.line);
@@ -253,20 +290,93 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMess
   EXPECT_EQ(row->GetInfoMessageText()->GetLabel(), "Diverted by: Bob Builder");
   EXPECT_EQ(row->GetInfoSmsButton()->GetToolTipText(), "SMS Bob Builder about this call");
   EXPECT_EQ(row->GetInfoMailButton()->GetToolTipText(), "Email Bob Builder about this call");
-  testsupport::gui::SaveScreenshot(*frame, "call-row-info-message");
+  testsupport::gui::SaveScreenshot(*rowFrame_, "call-row-info-message");
+  ExpectTheButtonsWriteToBob(*row);
+}
 
-  testsupport::gui::ClickOn(*row->GetInfoSmsButton());
-  const mdl::RemoteId bob = row->GetInfoMessageContact()->GetRemoteId();
-  gui::SmsFrame* window = nullptr;
-  ASSERT_TRUE(Pump([&] { return (window = manager_->GetSmsFrameManager().FindSmsFrame(bob)) != nullptr; }));
-  EXPECT_EQ(window->GetTextField().GetValue().ToStdWstring(), L"Carol Caller for Bob Builder");
-  testsupport::gui::ClickOn(*row->GetInfoMailButton());
-  ASSERT_TRUE(Pump([&] { return !mails_.empty(); }));
-  EXPECT_EQ(mails_[0], L"bob@brisol.example?subject=Carol%20Caller%20called&body=Hello%20Bob%20Builder");
+// One call of the server's report (an application/call+json document), as
+// the CTI call manager hands it to its channel.
+std::shared_ptr<mdl::CTICallInfo> ReportedCall(const std::string& history) {
+  const std::string document =
+      R"({"version": 1, "calls": [{"callId": "c1", "status": "ACTIVE", "userId": "alice@127.0.0.1",)"
+      R"( "stateToken": "t1", "inbound": true, "deviceIds": ["desk-1"],)"
+      R"( "remoteParty": {"partyId": "carol@127.0.0.1", "displayName": "Carol Caller", "displayNumber": "+4930111"},)"
+      R"( "historyInfo": {)" + history + "}}]}";
+  const mdl::CTICallInfoContents body(resip::HeaderFieldValue(resip::Data(document)),
+                                      mdl::CTICallInfoContents::getStaticType());
+  body.GetVersion();
+  return body.GetCalls().empty() ? nullptr : body.GetCalls().front();
+}
 
-  gui::SetCallRowServices(nullptr);
-  frame->Destroy();
-  PumpIdle();
+// A desk-phone call of an attendant that the server's history says was
+// meant for a colleague: its monitored row names who diverted it and, while
+// the user is an attendant, offers the SMS and the e-mail about the call to
+// the colleague the call was first meant for (the history's initial party,
+// else a function number it went through). The buttons, clicked, open the
+// colleague's SMS window and the mail program with the record's address.
+TEST_F(InfoMessageManagerTest, AnAttendantsDeskPhoneCallRowSendsTheColleagueAMessage) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(ComposeFromCallRows());
+  const std::string bob = R"({"partyId": "bob@127.0.0.1", "displayName": "Bob Builder"})";
+  const std::string dora = R"({"partyId": "dora@127.0.0.1", "displayName": "Dora"})";
+  const auto call = mdl::CTICallChannel::Create(
+      ReportedCall(R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + bob),
+      *alice_.account, timers_);
+  ASSERT_TRUE(call);
+
+  auto* row = new gui::MonitoredCallListItem(rowList_, rowList_, call, true);
+  ASSERT_NO_FATAL_FAILURE(ShowRow(row));
+
+  struct Case {
+    const char* what;
+    bool attendant;
+    std::string history;
+    std::wstring line;  // with the buttons; empty: none
+    std::wstring recipient;
+    std::wstring meta;
+  };
+  const std::string function = R"({"partyId": "bob@127.0.0.1", "displayName": "Sales", "type": "FUNCTION_NUMBER_ID"})";
+  const Case cases[] = {
+      {"not an attendant", false, R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora,
+       L"", L"", L"Diverted by: Dora"},
+      {"not an attendant, the first target known", false,
+       R"("previousRetargetReason": "USER_BUSY", "previousParty": )" + dora + R"(, "initialParty": )" + bob, L"", L"",
+       L"Target User: Bob Builder"},
+      {"transferred", true, R"("previousRetargetReason": "TRANSFERRED", "previousParty": )" + dora, L"", L"",
+       L"Transferred by: Dora"},
+      {"distributed through a function number", true,
+       R"("previousRetargetReason": "DISTRIBUTED", "previousParty": )" + function, L"Distributed by: Sales",
+       L"Sales", L""},
+      {"nobody the call was meant for", true, R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora,
+       L"Diverted by: Dora", L"", L""},
+      {"an attendant, the first target known", true,
+       R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + bob,
+       L"Diverted by: Dora", L"Bob Builder", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    queues_.Set(c.attendant, L"attendant");
+    call->UpdateCTICallInfo(ReportedCall(c.history));
+    PumpIdle();
+    const bool line = !c.line.empty();
+    EXPECT_EQ(row->GetInfoMessageText()->IsShownOnScreen(), line);
+    if (line) EXPECT_EQ(row->GetInfoMessageText()->GetLabel().ToStdWstring(), c.line);
+    const bool buttons = !c.recipient.empty();
+    EXPECT_EQ(row->GetInfoMailButton()->IsShownOnScreen(), buttons);
+    EXPECT_EQ(row->GetInfoSmsButton()->IsShownOnScreen(), buttons);
+    EXPECT_EQ(row->GetMetaInfoText()->IsShownOnScreen(), !c.meta.empty());
+    if (!c.meta.empty()) EXPECT_EQ(row->GetMetaInfoText()->GetLabel().ToStdWstring(), c.meta);
+    const auto recipient = row->GetInfoMessageContact();
+    EXPECT_EQ(recipient != nullptr, buttons);
+    if (recipient && buttons) {
+      EXPECT_EQ(recipient->GetDisplayName(), c.recipient);
+      EXPECT_EQ(recipient->GetRemoteId().GetAddress(), L"bob@127.0.0.1");
+    }
+  }
+  EXPECT_EQ(row->GetInfoSmsButton()->GetToolTipText(), "SMS Bob Builder about this call");
+  EXPECT_EQ(row->GetInfoMailButton()->GetToolTipText(), "Email Bob Builder about this call");
+  testsupport::gui::SaveScreenshot(*rowFrame_, "desk-phone-call-row-info-message");
+  ExpectTheButtonsWriteToBob(*row);
 }
 
 }  // namespace

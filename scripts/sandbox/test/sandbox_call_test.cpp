@@ -186,8 +186,19 @@ TEST_P(SandboxCallTest, EchoSaysBackWhatItHearsAfterHoldAndResumeToo) {
   const auto channel = Call("echo");
   ASSERT_TRUE(channel);
   ASSERT_TRUE(channel->IsTalking()) << sandbox.Logs();
-  const double before = HeardTone(440, "before.wav");
-  EXPECT_GT(before, 0.6) << "before the hold, the echo was in " << before << " of the recording";
+  // The party starts its audio after the answer and after each re-INVITE
+  // in its own time (a second or more on a loaded machine): listen until
+  // the echo is there, three recordings at most.
+  const auto echo = [&](const std::string& name) {
+    double heard = 0;
+    for (int take = 1; take <= 3 && heard <= 0.6; ++take) {
+      heard = HeardTone(440, name + "-" + std::to_string(take) + ".wav");
+    }
+    return heard;
+  };
+  const double before = echo("before");
+  EXPECT_GT(before, 0.6) << "before the hold, the echo was in " << before << " of the recording\n"
+                         << ReadFile(sandbox.Root() / "logs" / "echo.log");
 
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("hold and resume " + std::to_string(round));
@@ -195,13 +206,7 @@ TEST_P(SandboxCallTest, EchoSaysBackWhatItHearsAfterHoldAndResumeToo) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsOnLocalHold() || ended; }, 10s)) << sandbox.Logs();
     channel->UnholdClick();
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel->IsTalking() || ended; }, 10s)) << sandbox.Logs();
-    // The party starts its audio again after its re-INVITE in its own time
-    // (a second or more on a loaded machine): listen until the echo is back,
-    // three recordings at most.
-    double after = 0;
-    for (int take = 1; take <= 3 && after <= 0.6; ++take) {
-      after = HeardTone(440, "after-" + std::to_string(round) + "-" + std::to_string(take) + ".wav");
-    }
+    const double after = echo("after-" + std::to_string(round));
     EXPECT_GT(after, 0.6) << "after the resume, the echo was in " << after << " of the recording\n"
                           << ReadFile(sandbox.Root() / "logs" / "echo.log");
   }

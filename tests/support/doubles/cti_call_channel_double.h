@@ -43,6 +43,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   void UpdateCTICallInfo(std::shared_ptr<mdl::CTICallInfo> i) override { info = *i; }
   const mdl::CTICallInfo& GetCTICallInfo() const override { return info; }
   void StoreCTICallInfo(const mdl::CTICallInfo& i) override { info = i; }
+  mdl::CTICallHistory GetCallHistory() const override { return history; }
   bool IsCreatedSignalled() const override { return true; }
   bool IsOnOtherDevice() const override { return true; }
   bool IsMonitored() const override { return true; }
@@ -87,6 +88,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   std::wstring ctiCallId = L"c1";
   std::wstring currentDevice;
   mdl::CTICallInfo info;
+  mdl::CTICallHistory history;
   CallStateSignal callState;
   NotifySignal recordingActionFailed;
   DtmfStatusSignal dtmfStatus;

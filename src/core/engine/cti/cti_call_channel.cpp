@@ -491,6 +491,19 @@ void CTICallChannel::SetCTICallInfo(std::shared_ptr<CTICallInfo> info) {
   }
 }
 
+CTICallHistory CTICallChannel::GetCallHistory() const {
+  const auto party = [](const CTICallInfoParty& p) {
+    return CTICallHistory::Party{p.GetPartyId(),     p.GetType(),         p.GetTelUri(),
+                                 p.GetDisplayName(), p.GetDisplayNumber(), p.IsAnonymous()};
+  };
+  CTICallHistory history;
+  history.retargetReason = callInfo_.historyInfo.previousRetargetReason.value_or(L"");
+  history.previous = party(callInfo_.historyInfo.GetPreviousParty());
+  history.initial = party(callInfo_.historyInfo.GetInitialParty());
+  callInfo_.GetInbound(history.inbound);
+  return history;
+}
+
 void CTICallChannel::UpdateCTICallInfo(std::shared_ptr<CTICallInfo> info) {
   if (!info) return;
   ApplyStartTime(*info);

@@ -165,6 +165,7 @@ class CTICallChannel : public ICTICallChannel {
   void UpdateCTICallInfo(std::shared_ptr<CTICallInfo> info) override;
   const CTICallInfo& GetCTICallInfo() const override { return callInfo_; }
   void StoreCTICallInfo(const CTICallInfo& info) override { callInfo_ = info; }
+  CTICallHistory GetCallHistory() const override;
   bool IsCreatedSignalled() const override { return createdSignalled_; }
   bool IsOnOtherDevice() const override;
   bool IsMonitored() const override;

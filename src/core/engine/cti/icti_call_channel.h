@@ -10,6 +10,7 @@
 #include "brisolutils/signal.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/callcontrol/icti_call_control_manager.h"
+#include "engine/cti/cti_call_history.h"
 
 namespace mdl {
 
@@ -71,6 +72,8 @@ class ICTICallChannel : public ILocalCallChannel {
   // The call's last report (an empty one before the first).
   virtual const CTICallInfo& GetCTICallInfo() const = 0;
   virtual void StoreCTICallInfo(const CTICallInfo& info) = 0;
+  // How the last report says the call came here.
+  virtual CTICallHistory GetCallHistory() const = 0;
   virtual bool IsCreatedSignalled() const = 0;
   // Whether the call is on another device than this client (a ringing
   // incoming call only once it is announced).
