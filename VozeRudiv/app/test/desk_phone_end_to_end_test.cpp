@@ -115,12 +115,12 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   ASSERT_EQ(call.status, 0) << call.output;
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
       << session.Log() << sandbox.Logs();
-  ASSERT_TRUE(WaitFor([&] {
-    return session.Logged("CallListWindow::AddRemoteCall: Call: ") || session.Logged("Handle Call Updated. Call: ");
-  }, 20s)) << session.Log();
   // The sandbox's desk phone carries no answer-place type: its call is one
-  // of another device, listed with its pick-up.
-  EXPECT_TRUE(session.Logged("CallListWindow::AddRemoteCall: Call: ")) << session.Log();
+  // of another device, listed with its pick-up. (The notices' item of the
+  // call logs "Handle Call Updated" a moment before the list adds the row:
+  // a wait that ended on that line read the log too early.)
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 20s))
+      << session.Log();
   r.Screenshot("sandbox-desk-phone-call-as-remote-call");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
