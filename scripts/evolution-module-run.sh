@@ -2,15 +2,17 @@
 # Runs Evolution with the VozeRudiv call-bar module under Xvfb, on a session
 # bus of its own, in a fresh profile (scripts/evolution-run/seed-profile.sh)
 # whose Inbox holds one message with phone numbers from a sender in the
-# address book (scripts/evolution-run/seed-contact.py); the program is the
-# stand-in with its real remote-control object (app_remote_stand_in). The
-# driver (scripts/evolution-run/drive.py) opens the message, calls the
-# sender's work number and the message's first number through the bar, and
-# checks the message a program that does not run gives. Screenshots go to <build>/evolution-run/.
+# address book (scripts/evolution-run/seed-contact.py), beside the real
+# program signed in at kamailio (mail_client_with_program, with the program
+# tests' fixture). The driver (scripts/evolution-run/drive.py) opens the
+# message, calls the sender's work number and the message's first number
+# through the bar, waits for the program to have placed each, ends the
+# program and checks the message a program that does not run gives.
+# Screenshots go to <build>/evolution-run/.
 #   scripts/evolution-module-run.sh [build folder]
 # Needs: evolution, xvfb, openbox, xdotool, dbus, python3-gi with the
 # Atspi, Gdk and EBook typelibs (scripts/install-deps.sh), and a build with
-# module-vozerudiv and app_remote_stand_in.
+# module-vozerudiv, the program and mail_client_with_program; kamailio.
 set -euo pipefail
 if ! command -v evolution >/dev/null; then
   echo "evolution-module-run: Evolution is not installed (scripts/install-deps.sh installs it)"
@@ -36,7 +38,7 @@ trap 'kill \${pids[@]} 2>/dev/null || true' EXIT
 # that is the moment it is there.
 mkfifo "$out/display"
 exec 3<> "$out/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp > "$out/xvfb.log" 2>&1 & pids+=(\$!)
+Xvfb -displayfd 3 -screen 0 2560x900x24 -nolisten tcp > "$out/xvfb.log" 2>&1 & pids+=(\$!)
 if ! read -r -t 30 number <&3; then
   echo "evolution-module-run: Xvfb gave no display" >&2
   cat "$out/xvfb.log" >&2
@@ -45,13 +47,14 @@ fi
 exec 3>&-
 export DISPLAY=":\$number"
 openbox > "$out/openbox.log" 2>&1 & pids+=(\$!)
-"$build/addins/evolution/test/app_remote_stand_in" > "$out/calls.txt" 2> "$out/stand-in.log" & stand_in=\$!; pids+=(\$stand_in)
 timeout 60 /usr/bin/python3 "$here/evolution-run/seed-contact.py"
 evolution --component=mail --geometry=1240x860+0+0 > "$out/evolution.log" 2>&1 & pids+=(\$!)
-timeout 180 /usr/bin/python3 "$here/evolution-run/drive.py" "$out/calls.txt" "$out/screenshots" "\$stand_in"
+# The program's own folders are the fixture's; Evolution's stay this profile.
+VOZERUDIV_EVOLUTION_RUN="$out" timeout 200 "$build/addins/evolution/test/mail_client_with_program" \
+  --gtest_brief=1 > "$out/program-run.log" 2>&1 || { cat "$out/program-run.log"; exit 1; }
 INSIDE
 status=0
-timeout 240 dbus-run-session -- bash "$out/inside.sh" || status=$?
+timeout 280 dbus-run-session -- bash "$out/inside.sh" || status=$?
 grep -h "vozerudiv" "$out/evolution.log" || true
 echo "evolution-module-run: screenshots in $out/screenshots, exit $status"
 exit $status

@@ -221,7 +221,10 @@ bool VozeRudivApp::OnInit() {
   // library (Evolution Data Server's) brings libsoup 3, which aborts any
   // process that also holds the web engine's libsoup 2 (WebKitGTK 4.0, the
   // flavour wx's web view links). Before the account, whose searches use it.
-  mdl::addressbook::UseAddressBooksForContactSearch();
+  // The switch for the books also puts the program's Evolution module in
+  // place for the user, named by the program's branding.
+  mdl::addressbook::UseAddressBooksForContactSearch(
+      std::string(), (ResourceLoader::DefaultFolder() / "appsettings.dat").string());
   CreateAccount();
   CreateFeatureManager();
   StartTrayIcon();
@@ -782,11 +785,15 @@ void VozeRudivApp::OfferRemoteControl() {
     return remote ? remote->GetAnswerPlaces() : mdl::IRemoteSettings::AnswerPlaces();
   };
   services.callHere = [this](const resip::NameAddr& target) {
-    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call";
+    const resip::Data aor = target.uri().getAor();
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call "
+                                            << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
     if (mdl::ILocalCallManager* calls = GetLocalCallManager()) calls->CreateOutgoing(target, true);
   };
   services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
-    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType;
+    const resip::Data aor = target.uri().getAor();
+    BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType
+                                            << L": " << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
     // A manager of its own: the answer place is this call's alone.
     mdl::CallManager calls(mdl::CallManager::ApplicationServices());
     calls.GetNextCallOptions().answerPlaceType = answerPlaceType;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "brisolutils/app_remote_names.h"
 #include "engine/call/call_by_address.h"
 
 namespace mdl {
@@ -33,19 +34,6 @@ std::optional<IRemoteSettings::AnswerPlaces> AppRemote::GetAnswerPlaces() const 
   return services_.answerPlaces();
 }
 
-std::map<int, std::wstring> AppRemote::GetStrings() {
-  return {
-      {100, L"Click to launch %1%"},
-      {101, L"Call: \"%1%\""},
-      {102, L"Call: <select a Contact>"},
-      {103, L"Call with %1%"},
-      {104, L"An error occurred placing the call"},
-      {105, L"Can't place call"},
-      {106, L"%1% is not running. Please start %1% and try again"},
-      {107, L"Call"},
-      {108, L"    using "},
-      {109, L"%1% must be signed in. Please ensure network connectivity with the server."},
-  };
-}
+std::map<int, std::wstring> AppRemote::GetStrings() { return appremote::BuiltInTexts(); }
 
 }  // namespace mdl

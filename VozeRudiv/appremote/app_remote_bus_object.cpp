@@ -16,10 +16,10 @@ namespace {
 
 brisol::LogChannel s_channel(L"appremote");
 
-constexpr char kRemoteInterface[] = "com.brisol.VozeRudiv.AppRemote1";
-constexpr char kResourcesInterface[] = "com.brisol.VozeRudiv.Resources1";
-constexpr char kInvalidNumber[] = "com.brisol.VozeRudiv.AppRemote1.Error.InvalidNumber";
-constexpr char kNotSignedIn[] = "com.brisol.VozeRudiv.AppRemote1.Error.NotSignedIn";
+using appremote::kRemoteInterface;
+using appremote::kResourcesInterface;
+constexpr const char* kInvalidNumber = appremote::kInvalidNumberError;
+constexpr const char* kNotSignedIn = appremote::kNotSignedInError;
 constexpr char kIntrospection[] =
     "<node>"
     "<interface name='com.brisol.VozeRudiv.AppRemote1'>"

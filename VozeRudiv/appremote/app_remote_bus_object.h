@@ -4,6 +4,8 @@
 
 #include <boost/noncopyable.hpp>
 
+#include "brisolutils/app_remote_names.h"
+
 struct _GDBusConnection;
 
 namespace mdl {
@@ -30,7 +32,7 @@ class AppRemote;
 // registration). Unregistered when destroyed.
 class AppRemoteBusObject : private boost::noncopyable {
  public:
-  static constexpr char kObjectPath[] = "/com/brisol/VozeRudiv/AppRemote";
+  static constexpr const char* kObjectPath = appremote::kObjectPath;
 
   // Throws std::runtime_error when the object cannot be registered (another
   // one holds the path on that connection).

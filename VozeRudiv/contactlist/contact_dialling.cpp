@@ -32,17 +32,38 @@ std::wstring Dialable(const std::wstring& number) {
   return phone ? digits : number;
 }
 
+// The name shown with a call, without the quotes that would end it early.
+void ShowName(resip::NameAddr& target, std::wstring name) {
+  name.erase(std::remove(name.begin(), name.end(), L'"'), name.end());
+  if (!name.empty()) target.displayName() = resip::Data(brisol::WideToUtf8(name));
+}
+
 }  // namespace
 
+bool NumberTarget(const std::wstring& number, const std::wstring& host, const std::wstring& name,
+                  resip::NameAddr& out) {
+  try {
+    const std::wstring address = mdl::CallAddressFromText(Dialable(number), host);
+    if (address.empty()) return false;
+    resip::NameAddr target(resip::Data(brisol::WideToUtf8(address)));
+    if (target.uri().host().empty()) return false;
+    ShowName(target, name);
+    out = target;
+    return true;
+  } catch (const std::exception& e) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"No address to call for " << number << L": " << e.what();
+    return false;
+  }
+}
+
 bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out) {
+  if (!number.empty()) {
+    const std::wstring host = brisol::Utf8ToWide(contact.GetRemoteId().GetNameAddr().uri().host().c_str());
+    return NumberTarget(number, host, contact.GetDisplayName(), out);
+  }
   try {
     resip::NameAddr target;
-    if (!number.empty()) {
-      const std::wstring host = brisol::Utf8ToWide(contact.GetRemoteId().GetNameAddr().uri().host().c_str());
-      const std::wstring address = mdl::CallAddressFromText(Dialable(number), host);
-      if (address.empty()) return false;
-      target = resip::NameAddr(resip::Data(brisol::WideToUtf8(address)));
-    } else if (const auto* entry = dynamic_cast<const mdl::DirectEntryListContact*>(&contact)) {
+    if (const auto* entry = dynamic_cast<const mdl::DirectEntryListContact*>(&contact)) {
       target = entry->GetNameAddr();
     } else if (dynamic_cast<const mdl::RemoteListContact*>(&contact)) {
       // The entry's own identity is the list's; the presence names the
@@ -52,9 +73,7 @@ bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip
       target = contact.GetRemoteId().GetNameAddr();
     }
     if (target.uri().host().empty()) return false;
-    std::wstring name = contact.GetDisplayName();
-    name.erase(std::remove(name.begin(), name.end(), L'"'), name.end());
-    if (!name.empty()) target.displayName() = resip::Data(brisol::WideToUtf8(name));
+    ShowName(target, contact.GetDisplayName());
     out = target;
     return true;
   } catch (const std::exception& e) {

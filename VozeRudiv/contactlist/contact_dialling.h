@@ -22,6 +22,11 @@ namespace contact_dialling {
 // False when that names nobody.
 bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out);
 
+// A card's number (written for people: blanks, dashes, brackets) as the
+// address to call at `host`, with `name` shown. False when it names nobody.
+bool NumberTarget(const std::wstring& number, const std::wstring& host, const std::wstring& name,
+                  resip::NameAddr& out);
+
 // The call waiting for a transfer target goes to `target` (blind). False
 // when no call waits or it refused.
 bool TransferWaitingCall(const ContactListServices& services, const resip::NameAddr& target,

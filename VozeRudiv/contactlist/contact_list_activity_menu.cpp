@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kActivityMenuFirstId = 20000;
 
-// The contact's presence as it stands, for a change of its note or role.
-PresenceRequest PresenceAsItStands(const mdl::Presentity& presentity) {
-  PresenceRequest request;
-  request.activityId = presentity.GetActivity();
-  request.availability = brisol::ToBool(presentity.GetFuturePresenceAvailable()) == 1 ? 1 : 0;
-  request.endTime = presentity.GetActivityExpiration();
-  request.role = presentity.GetRole();
-  request.note = presentity.GetNote();
-  return request;
-}
-
 }  // namespace
 
 bool ContactListWindow::SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request) {

@@ -14,6 +14,16 @@
 
 namespace gui {
 
+PresenceRequest PresenceAsItStands(const mdl::IPresentity& presentity) {
+  PresenceRequest request;
+  request.activityId = presentity.GetActivity();
+  request.availability = brisol::ToBool(presentity.GetFuturePresenceAvailable()) == 1 ? 1 : 0;
+  request.endTime = presentity.GetActivityExpiration();
+  request.role = presentity.GetRole();
+  request.note = presentity.GetNote();
+  return request;
+}
+
 namespace {
 
 const wchar_t* AvailabilityBitmap(int availability) {

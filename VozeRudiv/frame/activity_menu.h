@@ -19,6 +19,10 @@ class IOneShotTimer;
 
 namespace gui {
 
+// A person's presence as it stands, to send again with only its note or
+// role changed.
+PresenceRequest PresenceAsItStands(const mdl::IPresentity& presentity);
+
 // The presence menu of one contact: the configuration's activities, "Custom
 // activity...", "Future presence..." and "No end time", and what choosing
 // one does. Short-lived: its owner makes one per drop-down and deletes it when

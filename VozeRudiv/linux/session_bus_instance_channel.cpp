@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "brisolutils/app_remote_names.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "linux/instance_channel.h"
@@ -10,7 +11,7 @@
 namespace gui {
 namespace {
 
-constexpr char kBusName[] = "com.brisol.VozeRudiv.Instance";
+using appremote::kBusName;
 constexpr char kObjectPath[] = "/com/brisol/VozeRudiv/Instance";
 constexpr char kInterface[] = "com.brisol.VozeRudiv.Instance";
 constexpr char kIntrospection[] =

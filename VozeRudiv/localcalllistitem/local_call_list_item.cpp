@@ -45,6 +45,7 @@
 #include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
+#include "frame/abstract_view.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "lists/list_window.h"
@@ -529,7 +530,7 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
                                                 << L" / State: " << static_cast<int>(channel->GetState());
   callState_ = channel->GetState();
   transferResultText_.clear();
-  const std::wstring name = DisplayName(channel);
+  const std::wstring name = CallerName();
   const auto connectSlot = [this](std::size_t slot, mdl::ILiveAidItemMember& member, const wchar_t* toolTip,
                                   void (LocalCallListItem::*action)()) {
     member.SetToolTip(toolTip);
@@ -587,21 +588,10 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
       liveAidStateItem_->Show();
       liveAidCallItem_->Hide();
       break;
-    case State::StateRinging: {
-      const auto contact = channel->GetContact();
-      const std::wstring caller = !name.empty() || !contact ? name : contact->GetNumberOrAddress();
-      liveAidStateItem_->ClearMembers();
-      liveAidStateItem_->AddMember(Format("%1% is calling. ", caller));
-      if (channel->CanAnswer()) {
-        connectSlot(0, liveAidStateItem_->AddMember(Tr("Answer")), Tr("Answer call").c_str(),
-                    &LocalCallListItem::HandleMenuAnswer);
-      }
-      connectSlot(1, liveAidStateItem_->AddMember(Tr("Decline")), Tr("Decline call").c_str(),
-                  &LocalCallListItem::HandleMenuHangup);
-      liveAidStateItem_->Show();
+    case State::StateRinging:
+      ShowRingingNotice();
       liveAidCallItem_->Hide();
       break;
-    }
     case State::StateFailed:
       HandleFailure();
       break;
@@ -634,10 +624,34 @@ void LocalCallListItem::OnStateChanged(const boost::shared_ptr<mdl::ILocalCallCh
   UpdateGUI();
 }
 
+void LocalCallListItem::ShowRingingNotice() {
+  const auto contact = channel_->GetContact();
+  std::wstring caller = CallerName();
+  if (caller.empty() && contact) caller = contact->GetNumberOrAddress();
+  liveAidStateItem_->ClearMembers();
+  liveAidStateItem_->AddMember(Format("%1% is calling. ", caller));
+  const auto connect = [this](std::size_t slot, mdl::ILiveAidItemMember& member, const std::wstring& toolTip,
+                              void (LocalCallListItem::*action)()) {
+    member.SetToolTip(toolTip);
+    liveAidConnections_[slot] = member.ConnectOnClicked([this, action] { (this->*action)(); });
+  };
+  if (channel_->CanAnswer()) {
+    connect(0, liveAidStateItem_->AddMember(Tr("Answer")), Tr("Answer call"), &LocalCallListItem::HandleMenuAnswer);
+  }
+  connect(1, liveAidStateItem_->AddMember(Tr("Decline")), Tr("Decline call"), &LocalCallListItem::HandleMenuHangup);
+  liveAidStateItem_->Show();
+}
+
+std::wstring LocalCallListItem::CallerName() const {
+  // The address books' name for a caller who brought none of its own.
+  if (localContactMatch_ && !localContactMatch_->displayName.empty()) return localContactMatch_->displayName;
+  return DisplayName(channel_);
+}
+
 void LocalCallListItem::ShowHoldNotice() {
   if (channel_ && channel_->IsOnLocalHold()) {
     liveAidActionItem_->ClearMembers();
-    liveAidActionItem_->AddMember(Format("%1% on hold", DisplayName(channel_)));
+    liveAidActionItem_->AddMember(Format("%1% on hold", CallerName()));
     auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
     resume.SetToolTip(Tr("Resume call"));
     liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });
@@ -1229,6 +1243,11 @@ void LocalCallListItem::OnLocalSuccess(const std::wstring& query, unsigned,
   if (results.empty()) return;
   localContactMatch_ = std::make_unique<mdl::ContactInfo>(results.begin()->second);
   UpdateGUI();
+  // The answer may come while the call still rings: its notice names the
+  // caller as the row does.
+  if (channel_ && callState_ == State::StateRinging && !IsIntercom(channel_) && liveAidStateItem_->IsShown()) {
+    ShowRingingNotice();
+  }
   BLOG_INFO(brisol::log_channel::gui) << L"Caller shown from the contact store: " << callerText_->GetLabel().ToStdWstring();
 }
 
@@ -1299,7 +1318,7 @@ void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalC
   if (responseCode < 400) {
     // A party without a name is shown by its number, never as a blank.
     const auto contact = channel_->GetContact();
-    std::wstring name = DisplayName(channel_);
+    std::wstring name = CallerName();
     if (name.empty() && contact) name = contact->GetNumberOrAddress();
     const std::wstring text = Tr("Transferring %1% to %2%");
     try {
@@ -1322,7 +1341,7 @@ void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalC
 }
 
 void LocalCallListItem::OnTransferFailed(const std::wstring& destination) {
-  std::wstring name = DisplayName(channel_);
+  std::wstring name = CallerName();
   if (name.empty() && channel_ && channel_->GetContact()) name = channel_->GetContact()->GetNumberOrAddress();
   std::wstring text;
   try {
@@ -1479,6 +1498,11 @@ void LocalCallListItem::BuildTargetDetails() {
   services.settings = rows.settings;
   services.timers = rows.timers;
   services.contacts = rows.targetContacts;
+  // A number of the target's card is called, or gets the call waiting for
+  // a transfer target.
+  services.calls = rows.callManager;
+  services.appState = rows.appStateManager;
+  services.mainView = dynamic_cast<const AbstractView*>(rows.mainWindow);
   targetInfoPanel_ = new TargetInfoPanel(this, this, services, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxTAB_TRAVERSAL);
   targetDetailsSizer_->Add(targetInfoPanel_, 1, wxEXPAND);
@@ -1509,17 +1533,49 @@ void LocalCallListItem::ExpandTargetContactDetails(bool open) {
     targetDetailsOpen_ = false;
     targetDetailsChevron_->SetBitmap(chevronBitmaps_[0]);
   }
-  wxWindowUpdateLocker freeze(this);
-  Layout();
-  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  {
+    wxWindowUpdateLocker freeze(this);
+    Layout();
+    if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  }
+  KeepButtonsInView();
 }
 
 void LocalCallListItem::OnTargetInfoPanelUpdated(TargetInfoPanel*) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Handle TargetInfoPanelUpdated for call "
                                        << (channel_ ? channel_->GetId() : std::wstring());
   // The row's height follows the panel's.
+  const int before = GetSize().GetHeight();
   Layout();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  // Only a row that grew or shrank moves the list: a presence change
+  // leaves where the user scrolled to.
+  if (GetSize().GetHeight() != before) KeepButtonsInView();
+}
+
+void LocalCallListItem::KeepButtonsInView() {
+  ListWindow* list = GetListWindow();
+  // Only the row the user works with moves the list.
+  if (!list || !IsExpanded() || !IsTargetDetailsShown() || !hangupButton_) return;
+  const int view = list->GetClientSize().GetHeight();
+  if (GetSize().GetHeight() <= view) {
+    list->ScrollToItem(this);
+    return;
+  }
+  // Taller than the pane: the buttons rather than the row's top.
+  int unitX = 0, unitY = 0;
+  list->GetScrollPixelsPerUnit(&unitX, &unitY);
+  if (unitY <= 0) return;
+  const int top = GetPosition().y + hangupButton_->GetPosition().y;
+  const int bottom = top + hangupButton_->GetSize().GetHeight();
+  int x = 0, y = 0;
+  list->GetViewStart(&x, &y);
+  if (bottom > view) {
+    list->Scroll(-1, y + (bottom - view + unitY - 1) / unitY);
+  } else if (top < 0) {
+    list->Scroll(-1, y - (-top + unitY - 1) / unitY);
+  }
+  list->Refresh();
 }
 
 bool LocalCallListItem::IsTargetDetailsShown() const {

@@ -229,6 +229,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
 
   void HandleFailure();
   void ShowHoldNotice();
+  void ShowRingingNotice();
+  // The caller as the row shows it: the contact store's name first.
+  std::wstring CallerName() const;
   void UpdateStatusColours();
   void UpdateLockImage(const mdl::RTPEncryptionLevel& level);
   void ShowMuteRingerButton();
@@ -244,6 +247,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void BuildCampOnLine();
   void BuildTargetDetails();
   void OnTargetDetailsChevron();
+  // After the target details opened or grew: the row's buttons stay within
+  // the list's view (the whole row when it fits).
+  void KeepButtonsInView();
   void OnParkBtn(wxCommandEvent& event);
   void OnRequeueBtn(wxCommandEvent& event);
   void OnTransferFailed(const std::wstring& destination);

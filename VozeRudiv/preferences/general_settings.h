@@ -39,6 +39,8 @@ class GeneralSettings : public wxOutbarPanel {
   // Switches the store's integration when the box changed; false when that
   // failed.
   bool ApplyIntegration();
+  // The desktop contact store's name ("Evolution"); empty without one.
+  const std::wstring& GetStoreName() const { return store_.name; }
 
   ICheckBox* GetAutoAnswerCheckBox() const { return autoAnswer_; }
   ICheckBox* GetAnswerWithEnterCheckBox() const { return answerWithEnter_; }

@@ -122,6 +122,11 @@ void PreferenceDialog::OnOK(wxCommandEvent&) {
     }
     if (!general_->ApplyIntegration()) {
       BLOG_MESSAGE(brisol::log_channel::unknown) << L"PreferenceDialog::OnOK: Can't switch the contact store";
+      // The user asked for a change that did not happen (the mail client's
+      // module could not be put in place): they must know.
+      ShowNotice(_("The integration with %1% could not be switched: its call bar could not be put in place or "
+                   "taken away. The log says why."),
+                 general_->GetStoreName());
     }
     AddToBatch(batch, general_->GetSettings());
     if (restart) ShowNotice(_("The settings will take effect the next time you restart %1%"), services_.applicationName);

@@ -1,5 +1,6 @@
 #include "targetinfopanel/target_info_panel.h"
 
+#include <algorithm>
 #include <regex>
 
 #include <wx/log.h>
@@ -7,6 +8,8 @@
 
 #include <boost/signals2/connection.hpp>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -18,27 +21,40 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "contactlist/contact_card.h"
+#include "contactlist/contact_dialling.h"
 #include "controls/control_look.h"
+#include "controls/link_button.h"
+#include "controls/look_helpers.h"
+#include "controls/text_edit_control.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
+#include "engine/call/icall_manager.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/http_vcard_fetcher.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/subscribe_cache.h"
 #include "engine/contactmanager/icontact_manager.h"
 #include "engine/http/http_request.h"
+#include "engine/iapp_state_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
+#include "frame/activity_menu.h"
 #include "infomessage/info_message_text.h"
+#include "liveaid/live_aid_manager.h"
+#include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "presencelook/presence_status_info.h"
+#include "presencesetter/presence_setter.h"
 
 namespace gui {
 
 namespace {
 
 constexpr int kAvatarSize = 48;
+// The card grows a call row by at most this much (DIP); a longer card
+// scrolls, so that the row's buttons under it stay within the calls pane.
+constexpr int kCardMaxHeight = 96;
 
 std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
@@ -53,8 +69,13 @@ TargetInfoPanel::TargetInfoPanel(wxWindow* parent, TargetInfoPanelDelegate* dele
   headerSizer_ = new wxBoxSizer(wxHORIZONTAL);
   panelSizer_->Add(headerSizer_, 0, wxEXPAND);
   panelSizer_->AddSpacer(10);
+  cardPane_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxVSCROLL | wxNO_BORDER | wxTAB_TRAVERSAL, "TargetCard");
+  cardPane_->SetScrollRate(0, 5);
   cardSizer_ = new wxFlexGridSizer(2, wxSize(12, 2));
-  panelSizer_->Add(cardSizer_, 1, wxEXPAND);
+  cardPane_->SetSizer(cardSizer_);
+  cardPane_->SetMinSize(wxSize(0, 0));
+  panelSizer_->Add(cardPane_, 1, wxEXPAND);
 
   auto* line = new wxBoxSizer(wxHORIZONTAL);
   headerSizer_->Add(line, 1);
@@ -74,16 +95,26 @@ TargetInfoPanel::TargetInfoPanel(wxWindow* parent, TargetInfoPanelDelegate* dele
   column->Add(nameText_, 1, wxEXPAND);
   statusText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "status");
   column->Add(statusText_, 1, wxEXPAND);
-  // The note is the party's own: nobody changes it from a call.
   noteText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "note");
   noteText_->SetForegroundColour(wxColour(100, 100, 100));
   column->Add(noteText_, 1, wxEXPAND);
+  // Where the party's presence lets the user change the note, the note is
+  // a field; Enter or leaving it sends it.
+  noteEdit_ = new TextEditControl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                  "TextEditControl");
+  noteEdit_->SetUserFlag(false);
+  noteEdit_->SetHintText(wxString());
+  noteEdit_->SetForegroundColour(noteText_->GetForegroundColour());
+  noteEdit_->Hide();
+  column->Add(noteEdit_, 1, wxEXPAND);
+  noteEdited_ = noteEdit_->ConnectTextChanged([this](std::wstring text) { OnNoteEdited(text); });
   ShowPhoto();
   panelSizer_->Show(headerSizer_, false, true);
 }
 
 TargetInfoPanel::~TargetInfoPanel() {
   *alive_ = false;
+  noteEdited_.reset();
   serverContactRequest_.reset();
   photoRequest_.reset();
   presenceConnections_.clear();
@@ -139,6 +170,8 @@ void TargetInfoPanel::Init(const std::string& address) {
   if (!partyAddress_.empty()) {
     contactInfo_.reset();
     panelSizer_->Show(headerSizer_, true, true);
+    // Only one of the note's two forms, whatever showing the line did.
+    UpdateNote();
     Layout();
     BLOG_DEBUG(brisol::log_channel::gui) << L"TargetInfoPanel initialized for " << partyName_ << L"/" << party;
   }
@@ -190,16 +223,31 @@ void TargetInfoPanel::OnContactInfoUpdated() {
   }
   nameText_->SetLabel(name.empty() ? Tr("unknown") : name);
   cardSizer_->Clear(true);
+  numberLinks_.clear();
   const wxColour header(150, 150, 150);
-  for (const ContactCard::Line& line : ContactCard::LinesOf(contactInfo_.get())) {
-    auto* label = new wxStaticText(this, wxID_ANY, line.label + L":", wxDefaultPosition, wxDefaultSize, 0, "label");
+  mdl::labels::IPhoneLabelManager* labels = services_.account ? services_.account->GetPhoneLabelManager() : nullptr;
+  for (const ContactCard::Line& line : ContactCard::LinesOf(contactInfo_.get(), labels)) {
+    auto* label =
+        new wxStaticText(cardPane_, wxID_ANY, line.label + L":", wxDefaultPosition, wxDefaultSize, 0, "label");
     label->SetForegroundColour(header);
     cardSizer_->Add(label, 0, wxALIGN_CENTRE_VERTICAL);
-    auto* value = new wxStaticText(this, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, 0, "value");
+    if (line.callable) {
+      auto* link = new LinkButton(cardPane_, line.value);
+      link->SetName("number");
+      link->SetToolTip(_("Call this number"));
+      link->SetBackgroundColour(GetBackgroundColour());
+      const std::wstring number = line.value;
+      link->ConnectClicked([this, number] { OnNumber(number); });
+      numberLinks_.push_back(link);
+      cardSizer_->Add(link, 0, wxALIGN_CENTRE_VERTICAL);
+      continue;
+    }
+    auto* value = new wxStaticText(cardPane_, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, 0, "value");
     value->SetForegroundColour(*wxBLACK);
     cardSizer_->Add(value, 0, wxALIGN_CENTRE_VERTICAL);
   }
   cardShown_ = true;
+  FitCardPane();
   Layout();
   if (delegate_) delegate_->OnTargetInfoPanelUpdated(this);
 }
@@ -230,7 +278,18 @@ void TargetInfoPanel::OnGetServerContactDone(long status,
     presenceConnections_.push_back(presentity->ConnectOnChanged([this] { OnPresenceUpdated(); }));
   }
   presenceConnections_.push_back(contact_->ConnectOnChanged([this] { OnPresenceUpdated(); }));
+  // The party's calls come from a subscription to its dialogs, which this
+  // starts.
+  presenceConnections_.push_back(contact_->ConnectOnDialogsChanged([this] { OnDialogsChanged(); }));
   OnPresenceUpdated();
+}
+
+void TargetInfoPanel::OnDialogsChanged() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Dialogs Changed for " << partyAddress_;
+  wxWindowUpdateLocker freeze(this);
+  UpdatePresence();
+  Layout();
+  if (delegate_) delegate_->OnTargetInfoPanelUpdated(this);
 }
 
 void TargetInfoPanel::OnPresenceUpdated() {
@@ -239,8 +298,8 @@ void TargetInfoPanel::OnPresenceUpdated() {
   if (contact_ && contact_->GetPresentity()) {
     // A changed presence may come with a changed picture.
     RequestServerContact(partyAddress_);
-    noteText_->SetLabel(contact_->GetPresentity()->GetNote());
   }
+  UpdateNote();
   UpdatePresence();
   Refresh();
   Layout();
@@ -250,11 +309,68 @@ void TargetInfoPanel::OnPresenceUpdated() {
 void TargetInfoPanel::UpdatePresence() {
   const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
   const auto remote = services_.account ? services_.account->GetRemoteSettings() : nullptr;
-  const PresenceLook look = LookOfPresence(presentity, false, remote.get(), services_.settings);
+  const bool inCall = contact_ && contact_->HasActiveDialogs();
+  const PresenceLook look = LookOfPresence(presentity, inCall, remote.get(), services_.settings);
   presenceIcon_ = look.statusIcon;
   presenceBitmap_->SetBitmap(ScreenPicture(*this, look.statusIcon));
   statusText_->SetLabel(look.text);
   statusText_->Refresh();
+}
+
+void TargetInfoPanel::UpdateNote() {
+  const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
+  const std::wstring note = presentity ? presentity->GetNote() : std::wstring();
+  const bool editable = presentity && presentity->IsNoteUpdateAllowed() && services_.account;
+  noteText_->SetLabel(note);
+  noteText_->Show(!editable);
+  noteEdit_->Show(editable);
+  noteEdit_->SetEditable(editable);
+  noteEdit_->SetHintText(editable ? _("<Enter note>") : wxString());
+  noteEdit_->SetUnfocusedText(editable ? _("Click to change this person's note") : wxString());
+  // What the user is typing stays until they commit it.
+  if (editable && wxWindow::FindFocus() != noteEdit_) noteEdit_->ChangeValue(note);
+}
+
+void TargetInfoPanel::OnNoteEdited(const std::wstring& note) {
+  const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
+  // The right may have gone while the user typed.
+  if (!presentity || !presentity->IsNoteUpdateAllowed()) return;
+  if (!services_.account) return;
+  // Its refusals are notices in the program's live aid panel.
+  if (!presenceSetter_) {
+    presenceSetter_ = std::make_unique<PresenceSetter>(*services_.account, mdl::LiveAidManager::GetShared());
+  }
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Note of " << partyAddress_ << L" edited to " << note;
+  PresenceRequest request = PresenceAsItStands(*presentity);
+  request.note = note;
+  presenceSetter_->SetPresence(ActivityContact{presentity, partyAddress_, {}}, request);
+}
+
+void TargetInfoPanel::OnNumber(const std::wstring& number) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on number " << number;
+  // A number written without a host is the party's server's.
+  const std::size_t at = partyAddress_.find(L'@');
+  const std::wstring host = at == std::wstring::npos ? std::wstring() : partyAddress_.substr(at + 1);
+  const std::wstring name = contactInfo_ && !contactInfo_->displayName.empty() ? contactInfo_->displayName : partyName_;
+  resip::NameAddr target;
+  if (!contact_dialling::NumberTarget(number, host, name, target)) return;
+  if (services_.appState && services_.appState->GetTransferChannel()) {
+    MenuKeyboardHelper::TransferWaitingCall(services_.appState, services_.mainView, mdl::RemoteId(target, false));
+    return;
+  }
+  if (services_.calls) services_.calls->Create(target);
+}
+
+void TargetInfoPanel::FitCardPane() {
+  const wxSize full = cardSizer_->CalcMin();
+  const int bound = FromDIP(kCardMaxHeight);
+  const bool scrolled = full.y > bound;
+  const int bar = scrolled ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, cardPane_) : 0;
+  const int height = std::min(full.y, bound);
+  // Held at that height even where the panel's owner gives it more room.
+  cardPane_->SetMaxSize(wxSize(-1, height));
+  cardPane_->SetMinSize(wxSize(full.x + std::max(bar, 0), height));
+  cardPane_->FitInside();
 }
 
 void TargetInfoPanel::FetchContactImage(const std::wstring& id, const std::wstring& version) {
@@ -325,6 +441,11 @@ void TargetInfoPanel::ShowPhoto() {
 bool TargetInfoPanel::SetBackgroundColour(const wxColour& colour) {
   wxWindowUpdateLocker freeze(this);
   for (wxWindow* child : GetChildren()) child->SetBackgroundColour(colour);
+  for (wxWindow* child : cardPane_->GetChildren()) child->SetBackgroundColour(colour);
+  // The note field reads as the panel's text until hovered or focused.
+  noteEdit_->SetNormalBackgroundColour(colour);
+  noteEdit_->SetHoverBackgroundColour(MixColours(colour, 15));
+  noteEdit_->SetFocusBackgroundColour(MixColours(colour, 15));
   return wxPanel::SetBackgroundColour(colour);
 }
 
@@ -333,9 +454,8 @@ bool TargetInfoPanel::IsHeaderShown() const { return panelSizer_->IsShown(header
 std::vector<std::wstring> TargetInfoPanel::GetCardTexts() const {
   std::vector<std::wstring> texts;
   for (const wxSizerItem* item : cardSizer_->GetChildren()) {
-    if (const auto* text = dynamic_cast<const wxStaticText*>(item->GetWindow())) {
-      texts.push_back(text->GetLabel().ToStdWstring());
-    }
+    // The numbers' links too: their labels are the numbers.
+    if (const wxWindow* window = item->GetWindow()) texts.push_back(window->GetLabel().ToStdWstring());
   }
   return texts;
 }

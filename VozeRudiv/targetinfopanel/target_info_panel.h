@@ -12,11 +12,14 @@
 
 class wxBoxSizer;
 class wxFlexGridSizer;
+class wxScrolledWindow;
 class wxStaticBitmap;
 class wxStaticText;
 
 namespace mdl {
 class HttpVcardFetcher;
+class IAppStateManager;
+class ICallManager;
 class IHttpRequest;
 class ISettingsManager;
 class ISubscribingContactsCache;
@@ -31,7 +34,11 @@ class ServerContactDocument;
 
 namespace gui {
 
+class AbstractView;
+class IPresenceSetter;
+class LinkButton;
 class TargetInfoPanel;
+class TextEditControl;
 
 // The owner of a target panel, told each time the panel shows new contact
 // details or a new presence of the party.
@@ -46,11 +53,17 @@ class TargetInfoPanelDelegate {
 // What the panel reaches: the account its requests go through (none: the
 // panel asks nothing), the settings with the server's address, the timers
 // of its presence cache, and that cache itself (null: the panel's own).
+// A number of the card is called through `calls`, or, while a call waits
+// for a transfer target (`appState`), that call goes to it the way
+// `mainView` transfers.
 struct TargetInfoServices {
   mdl::IUserAccount* account = nullptr;
   mdl::ISettingsManager* settings = nullptr;
   mdl::ITimerSource* timers = nullptr;
   mdl::ISubscribingContactsCache* contacts = nullptr;
+  mdl::ICallManager* calls = nullptr;
+  mdl::IAppStateManager* appState = nullptr;
+  const AbstractView* mainView = nullptr;
 };
 
 // Who a call was first meant for: the party's presence icon and status,
@@ -86,7 +99,16 @@ class TargetInfoPanel : public wxPanel {
   bool IsHeaderShown() const;
   wxStaticText* GetNameText() const { return nameText_; }
   wxStaticText* GetStatusText() const { return statusText_; }
+  // The note as text, while the user may not change it.
   wxStaticText* GetNoteText() const { return noteText_; }
+  // The note to type into, shown while the party's presence lets the user
+  // change it.
+  TextEditControl* GetNoteEdit() const { return noteEdit_; }
+  // The card's numbers, each a link that calls it, in the order shown.
+  const std::vector<LinkButton*>& GetNumberLinks() const { return numberLinks_; }
+  // The card's pane: scrolled when the card is taller than a call row
+  // should grow.
+  wxScrolledWindow* GetCardPane() const { return cardPane_; }
   wxStaticBitmap* GetPresenceBitmap() const { return presenceBitmap_; }
   const std::wstring& GetPresenceIconName() const { return presenceIcon_; }
   // The photo shown came from the server (else the default picture).
@@ -101,7 +123,12 @@ class TargetInfoPanel : public wxPanel {
   void RequestServerContact(const std::wstring& address);
   void OnGetServerContactDone(long status, const boost::shared_ptr<mdl::contact::ServerContactDocument>& document);
   void OnPresenceUpdated();
+  void OnDialogsChanged();
   void UpdatePresence();
+  void UpdateNote();
+  void OnNoteEdited(const std::wstring& note);
+  void OnNumber(const std::wstring& number);
+  void FitCardPane();
   void ShowPhoto();
   void FetchContactImage(const std::wstring& id, const std::wstring& version);
   void OnImageGetSuccess(long code, const std::wstring& url);
@@ -119,6 +146,11 @@ class TargetInfoPanel : public wxPanel {
   wxStaticText* nameText_ = nullptr;
   wxStaticText* statusText_ = nullptr;
   wxStaticText* noteText_ = nullptr;
+  TextEditControl* noteEdit_ = nullptr;
+  Signal<void(std::wstring)>::Connection noteEdited_;
+  std::unique_ptr<IPresenceSetter> presenceSetter_;
+  wxScrolledWindow* cardPane_ = nullptr;
+  std::vector<LinkButton*> numberLinks_;
   std::wstring presenceIcon_;
   std::wstring partyName_;
   std::wstring partyAddress_;

@@ -2,10 +2,11 @@
 """Drives Evolution with the VozeRudiv module through the accessibility bus:
 opens the Inbox's message, checks that the call bar offers the sender's
 numbers from the address book and the numbers the message holds, calls one
-of each and waits for the program's stand-in to have placed those calls; then ends the stand-in and checks the message that a
-program that does not run gives.
+of each and waits for the program to have placed those calls (its log says
+what its remote-control object was asked to call); then ends the program
+and checks the message that a program that does not run gives.
 
-drive.py <calls file> <screenshot folder> <stand-in pid>
+drive.py <the program's log folder> <screenshot folder> <the program's pid>
 Exit 0 when every step held; each step waits for its condition up to a
 deadline, and a failed step says which it was."""
 import os
@@ -19,9 +20,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
-calls_file, shots, stand_in = sys.argv[1], sys.argv[2], int(sys.argv[3])
+logs, shots, program = sys.argv[1], sys.argv[2], int(sys.argv[3])
 here = os.path.dirname(os.path.abspath(__file__))
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
 def wait(what, condition, timeout=30.0):
@@ -80,16 +80,25 @@ def click(accessible):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=10)
 
 
-def program_on_bus():
+def has_owner(name):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                          GLib.Variant("(s)", ("com.brisol.VozeRudiv.Instance",)), GLib.VariantType("(b)"),
-                          Gio.DBusCallFlags.NONE, 5000, None)
+                          GLib.Variant("(s)", (name,)), GLib.VariantType.new("(b)"), Gio.DBusCallFlags.NONE, 5000, None)
     return reply.unpack()[0]
 
 
 def calls():
-    with open(calls_file) as f:
-        return [line.strip() for line in f if line.strip() and line.strip() != "ready"]
+    """What the program's remote-control object placed, in order."""
+    marker = "Remote control: call "
+    placed = []
+    for name in sorted(os.listdir(logs)):
+        with open(os.path.join(logs, name), errors="replace") as f:
+            for line in f:
+                at = line.find(marker)
+                if at >= 0:
+                    # The record's text ends where its next field starts.
+                    placed.append(line[at + len(marker):].split("||")[0].strip())
+    return placed
 
 
 app = wait("Evolution is on the accessibility bus", evolution, 60)
@@ -121,7 +130,7 @@ if names != ["+46 8 555 0101", "070-5550102"]:
     sys.exit("the contact's menu offers %r" % names)
 shot("1b-contact-numbers")
 click(work)
-wait("the program called the work number", lambda: calls() == ["here +4685550101@example.org"], 15)
+wait("the program called the work number", lambda: calls() == ["+4685550101@127.0.0.1"], 15)
 
 click(button)
 first = wait("the menu offers the message's first number", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
@@ -135,13 +144,12 @@ if by_id(app, "vozerudiv-message-number-3") is not None:
 shot("2-numbers-menu")
 click(first)
 wait("the program placed the call",
-     lambda: calls() == ["here +4685550101@example.org", "here 08123456@example.org"], 15)
+     lambda: calls() == ["+4685550101@127.0.0.1", "08123456@127.0.0.1"], 15)
 shot("3-call-placed")
 
-# The program ends: the same click says it does not run. It is gone for
-# the module once its name has left the session bus.
-os.kill(stand_in, signal.SIGTERM)
-wait("the program left the session bus", lambda: not program_on_bus(), 15)
+# The program ends: the same click says it does not run.
+os.kill(program, signal.SIGTERM)
+wait("the program has left the session bus", lambda: not has_owner("com.brisol.VozeRudiv.Instance"), 30)
 click(button)
 first = wait("the menu shows again", lambda: showing(by_id(app, "vozerudiv-message-number-1")) and by_id(app, "vozerudiv-message-number-1"))
 click(first)

@@ -36,6 +36,9 @@ TEST_F(AddressBookEndToEnd, AnIncomingNumberIsShownWithItsAddressBookName) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Caller shown from the contact store: Marta Lindqvist"); }, 20s))
       << session.Log();
   EXPECT_TRUE(session.Logged("Address book ReverseLookup for +442079460018")) << session.Log();
+  // The live aid's ringing notice names her as the row does.
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Marta Lindqvist is calling. "); }, 10s))
+      << session.Log();
   // Read by the helper: the program holds no address-book library itself.
   EXPECT_TRUE(session.Logged("Address-book helper started")) << session.Log();
   Screenshot("call-row-address-book-caller");

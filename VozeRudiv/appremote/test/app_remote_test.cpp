@@ -15,6 +15,7 @@
 #include "appremote/app_remote.h"
 #include "appremote/app_remote_bus_object.h"
 #include "brisolutils/text_conversions.h"
+#include "bus_connection.h"
 #include "private_session_bus.h"
 #include "resip/name_addr.h"
 #include "support/glib_loop.h"
@@ -25,25 +26,8 @@ using mdl::AppRemote;
 
 constexpr char kRemote[] = "com.brisol.VozeRudiv.AppRemote1";
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-typedef std::unique_ptr<GDBusConnection, ObjectUnref> Connection;
-
-Connection Connect(const std::string& address) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (connection == nullptr) {
-    const std::string why = error->message;
-    g_error_free(error);
-    throw std::runtime_error(why);
-  }
-  return Connection(connection);
-}
+typedef testsupport::BusConnection Connection;
+using testsupport::ConnectToBus;
 
 // The account behind the object: what it was asked to do.
 struct Account {
@@ -85,8 +69,8 @@ class AppRemoteOnBus : public ::testing::Test {
  protected:
   AppRemoteOnBus()
       : bus(R"(<policy context="default"><allow user="*"/></policy>)"),
-        program(Connect(bus.Address())),
-        client(Connect(bus.Address())),
+        program(ConnectToBus(bus.Address())),
+        client(ConnectToBus(bus.Address())),
         remote(account.Services()),
         object(program.get(), remote) {}
 
@@ -318,7 +302,7 @@ TEST_F(AppRemoteOnBus, AnotherUsersCallIsRefused) {
 
 TEST(AppRemoteObject, OneObjectAPathAndGoneWhenDestroyed) {
   testsupport::PrivateSessionBus bus;
-  Connection program = Connect(bus.Address());
+  Connection program = ConnectToBus(bus.Address());
   Account account;
   AppRemote remote(account.Services());
   {

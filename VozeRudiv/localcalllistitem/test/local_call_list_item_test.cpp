@@ -741,8 +741,15 @@ TEST_F(LocalCallRowTest, UnnamedCallersAreLookedUp) {
       EXPECT_EQ(row_->GetCallerText()->GetLabel(), c.caller);
       mdl::ContactInfo found;
       found.displayName = L"Carl Moe";
+      channel_->Move(State::StateRinging, L"Ringing");
+      EXPECT_EQ(row_->GetStateNotice().GetText(), std::wstring(c.number) + L" is calling. [Answer][Decline]");
       contacts->lookup(c.number, 1, {{L"k", found}});
       EXPECT_EQ(row_->GetCallerText()->GetLabel(), "Carl Moe");
+      // The ringing notice names the caller as the row does, and its
+      // actions still act on the call.
+      EXPECT_EQ(row_->GetStateNotice().GetText(), L"Carl Moe is calling. [Answer][Decline]");
+      row_->GetStateNotice().FindMember(L"Answer")->Click();
+      EXPECT_EQ(channel_->actions, std::vector<std::wstring>{L"AnswerClickWithText:"});
     }
     list_->RemoveItem(row_);
   }

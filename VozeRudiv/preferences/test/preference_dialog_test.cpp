@@ -185,6 +185,34 @@ TEST_F(Preferences, anAutostartEntryThatCannotBeReadIsNotSwitchedOffByOk) {
   EXPECT_EQ(L"0", settings_->GetString(L"/general/disabled-autostart", L""));
 }
 
+// A switch of the desktop store that fails (its mail-client module could
+// not be put in place) is told, not only logged.
+TEST_F(Preferences, anIntegrationThatCannotBeSwitchedIsTold) {
+  services_.contactStore = [] {
+    gui::ContactStoreSwitch store;
+    store.name = L"Evolution";
+    store.enabled = false;
+    store.setEnabled = [](bool) { return false; };
+    return store;
+  };
+  PreferenceDialog* dialog = Open();
+  gui::ICheckBox* integrate = dialog->GetGeneralPage()->GetIntegrationCheckBox();
+  ASSERT_NE(nullptr, integrate);
+  integrate->SetValue(true);
+  Press(dialog, wxID_OK);
+  const auto notices = Notices();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_EQ("About your settings", notices[0]->GetTitle());
+  auto* text = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", notices[0]));
+  ASSERT_NE(nullptr, text);
+  wxString shown = text->GetLabel();
+  shown.Replace("\n", " ");
+  EXPECT_EQ("The integration with Evolution could not be switched: its call bar could not be put in place or taken "
+            "away. The log says why.", shown);
+  testsupport::gui::SaveScreenshot(*notices[0], "preferences-integration-not-switched");
+  for (auto* notice : notices) notice->Destroy();
+}
+
 TEST_F(Preferences, callControlTakesEffectAtRestartAndOkSaysSo) {
   SetRemoteDocument(preftest::Document(true, {"cti"}, true));
   services_.availableViews = {0, 1, 2};

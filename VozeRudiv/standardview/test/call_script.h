@@ -20,13 +20,16 @@ struct CountingCalls : doubles::LocalCallManagerDouble {
   std::size_t GetChannelCount() const override { return channels.size(); }
   bool CanCreateOutgoingCall() const override { return lineFree; }
 
-  // A ringing call from Anna Berg, announced as the manager does.
-  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(const std::wstring& id) {
+  // A ringing call from Anna Berg, announced as the manager does;
+  // `before` adds to it what the call comes with.
+  boost::shared_ptr<doubles::LocalCallChannelDouble> CallIn(
+      const std::wstring& id, const std::function<void(doubles::LocalCallChannelDouble&)>& before = nullptr) {
     auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
     call->id = id;
     call->incoming = true;
     call->SetState(mdl::ILocalCallChannel::StateRinging, L"Incoming...");
     call->SetRemote(L"Anna Berg", L"2001");
+    if (before) before(*call);
     channels.push_back(call);
     added(call);
     return call;

@@ -36,6 +36,10 @@
 #include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_window.h"
+#include "localcalllistitem/call_row_services.h"
+#include "engine/media/test/memory_settings.h"
+#include "support/doubles/rest_account_double.h"
+#include "targetinfopanel/target_info_panel.h"
 #include "view_parts.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
@@ -583,6 +587,64 @@ TEST_F(StandardView2Test, AtItsMinimumWidthTheCallRowFitsTheCallsTab) {
                                                         << ", the tab ends at " << inView.GetRight();
   }
   End(call);
+}
+
+// In the attendant layout at the window's smallest, a ringing call opens
+// the details of the colleague it was meant for (the fake server's vCard,
+// a long card): the row's buttons stay within the calls pane's view.
+TEST_F(StandardView2Test, InTheAttendantLayoutACallsOpenTargetDetailsLeaveItsButtonsInView) {
+  UseTheProgramsPictures();
+  testsupport::TempDir folder;
+  testsupport::FakeServer server{folder.Path()};
+  server.SetState(
+      R"({"contacts": {"directory": {"size": 2, "domain": "example.org", "named": [["dave", "Dave Target"]]}}})");
+  // The rows' settings: the server's address as the test's server has it
+  // (the program's settings would make it an https address).
+  mediatest::MemorySettings rowSettings;
+  rowSettings.SetString(L"/server/address", brisol::Utf8ToWide(server.Url("")));
+  doubles::RestAccountDouble rest;
+  Make(View::LayoutAttendant);
+  gui::CallRowServices rows;
+  rows.localCallManager = &calls;
+  rows.settings = &rowSettings;
+  rows.timers = &clock;
+  rows.mainWindow = view;
+  rows.account = &rest.account;
+  rows.targetLayout = view->IsAttendantLayout();
+  gui::SetCallRowServices(&rows);
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { gui::SetCallRowServices(nullptr); });
+  SignIn();
+  view->SetSize(view->GetMinSize());
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+
+  auto call = calls.CallIn(L"ringing", [](doubles::LocalCallChannelDouble& ringing) {
+    ringing.initialTargetUser = "\"Dave Target\" <sip:dave@example.org>";
+  });
+  clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+  auto* target = dynamic_cast<gui::TargetInfoPanel*>(wxWindow::FindWindowByName("TargetInfoPanel", view));
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return target->GetCardTexts().size() > 8; }))
+      << "the vCard's card: " << target->GetCardTexts().size() << "\n" << server.Log();
+  wxWindow* hangup = wxWindow::FindWindowByName("HangupButton", view);
+  ASSERT_NE(hangup, nullptr);
+  wxWindow* row = hangup->GetParent();
+  wxWindow* list = row->GetParent();
+  const auto inView = [&](wxWindow& part) {
+    const wxRect pane(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
+    return part.IsShownOnScreen() && pane.Contains(part.GetScreenRect());
+  };
+  EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return target->IsShownOnScreen() && inView(*hangup); }))
+      << "the hang-up button at " << hangup->GetScreenRect().GetBottom() << ", the calls pane ends at "
+      << list->ClientToScreen(wxPoint(0, list->GetClientSize().GetHeight())).y;
+  for (const char* name : {"AnswerButton", "HangupButton"}) {
+    wxWindow* button = wxWindow::FindWindowByName(name, row);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_TRUE(inView(*button)) << name;
+  }
+  testsupport::gui::PumpFor(std::chrono::milliseconds(300));
+  testsupport::gui::SaveScreenshot(*view, "attendant-call-target-details-buttons-in-view");
+  End(call);
+  PumpIdle();
 }
 
 // The live aid panel stands in every layout: the registrar lost shows the

@@ -1,7 +1,8 @@
 // The details of a call's first target on a screen: the fake server's
 // contact record and vCard through the engine's contact manager and vCard
-// fetcher, the party's presence from the documents a presence server would
-// send.
+// fetcher, the party's presence and calls from the documents a presence
+// server would send, the note typed into the fake server's presence
+// resource, the card's numbers clicked.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -14,6 +15,11 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "controls/link_button.h"
+#include "controls/text_edit_control.h"
+#include "engine/app_state_manager.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/subscription/dialogs.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/subscribe_cache.h"
 #include "engine/contactmanager/contact_manager.h"
@@ -21,9 +27,13 @@
 #include "engine/media/test/memory_settings.h"
 #include "engine/subscription/presentity.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "resip/contents.h"
 #include "sip_manager/bodies/pidf_contents.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/rest_account_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -37,8 +47,8 @@ using testsupport::gui::PumpUntil;
 
 resip::NameAddr Address(const std::string& address) { return resip::NameAddr(resip::Data("sip:" + address)); }
 
-// The party as the presence service shows it: its presence set by the
-// documents the server would send.
+// The party as the presence service shows it: its presence and its calls
+// set by the documents the server would send.
 class WatchedParty : public mdl::SubscribingIndividualContact {
  public:
   explicit WatchedParty(const std::string& address)
@@ -46,7 +56,7 @@ class WatchedParty : public mdl::SubscribingIndividualContact {
         address_(address) {
     presentity_ = boost::make_shared<mdl::Presentity>(Address(address).uri());
   }
-  void Publish(const std::wstring& activity, const std::wstring& note) {
+  void Publish(const std::wstring& activity, const std::wstring& note, bool noteMayChange = false) {
     auto document = boost::make_shared<mdl::PidfContents>();
     document->SetEntity(Address(address_).uri());
     mdl::PidfTuple service(L"1");
@@ -55,11 +65,36 @@ class WatchedParty : public mdl::SubscribingIndividualContact {
     mdl::PidfPresence& person = document->ResetPresence();
     person.SetActivity(activity);
     person.SetNote(note);
+    if (noteMayChange) person.SetNoteUpdateAllowed(true);
     presentity_->Update(boost::shared_ptr<const mdl::PidfContents>(document));
   }
+  // The party's call in `state` ("confirmed", "terminated"), as the
+  // dialog package tells of it.
+  void Call(const std::string& state) {
+    const auto body = resip::Contents::createContents(
+        resip::Mime("application", "dialog-info+xml"),
+        resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"" +
+                    std::to_string(++version_) + "\" state=\"full\" entity=\"sip:" + address_ +
+                    "\"><dialog id=\"call-1\" direction=\"initiator\"><state>" + state +
+                    "</state></dialog></dialog-info>"));
+    dialogs_->Update(body.get());
+    EmitDialogsChanged();
+  }
+  boost::weak_ptr<mdl::Dialogs> GetDialogs() override { return dialogs_; }
 
  private:
   std::string address_;
+  boost::shared_ptr<mdl::Dialogs> dialogs_ = boost::make_shared<mdl::Dialogs>(Address(address_).uri());
+  int version_ = 0;
+};
+
+// Places no call, but says where each would have gone.
+struct PlacingCalls : doubles::CallManagerDouble {
+  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
+    placed.push_back(resip::Data::from(target.uri()).str());
+    return nullptr;
+  }
+  std::vector<std::string> placed;
 };
 
 // Hands out the watched party and says whom it was asked for.
@@ -97,7 +132,12 @@ class TargetInfoPanelTest : public ::testing::Test {
     access->userId = L"alice";
     access->ticket = L"T1";
     contacts->Start();
-    account.remoteSettings = rest.account.remoteSettings;
+    // Colleagues' presence goes to the presence resource of the REST API.
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(
+        "<user-info><user-settings><user-id>alice</user-id><features><feature><name>presenceUntilNextWorkingDay"
+        "</name><enabled>true</enabled></feature></features></user-settings>"
+        "<sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>");
+    rest.settings.values[L"/server/address"] = brisol::Utf8ToWide(server.Url(""));
     account.contacts = contacts.get();
     settings.SetString(L"/server/address", brisol::Utf8ToWide(server.Url("")));
     frame = new wxFrame(nullptr, wxID_ANY, "target", wxDefaultPosition, wxSize(420, 320));
@@ -116,7 +156,11 @@ class TargetInfoPanelTest : public ::testing::Test {
     services.settings = &settings;
     services.timers = &clock;
     services.contacts = &parties;
+    services.calls = &calls;
+    services.appState = &transfers;
     panel = new gui::TargetInfoPanel(frame, &delegate, services);
+    // As the call row colours it.
+    panel->SetBackgroundColour(*wxWHITE);
     frame->GetSizer()->Add(panel, 1, wxEXPAND | wxALL, 10);
     frame->Show();
     frame->Layout();
@@ -138,6 +182,8 @@ class TargetInfoPanelTest : public ::testing::Test {
   mediatest::MemorySettings settings;
   testsupport::ManualTimerSource clock;
   PartiesDouble parties;
+  PlacingCalls calls;
+  mdl::AppStateManager transfers;
   Delegate delegate;
   wxFrame* frame = nullptr;
   gui::TargetInfoPanel* panel = nullptr;
@@ -171,6 +217,7 @@ TEST_F(TargetInfoPanelTest, TheTargetsVcardNameCardAndPresenceAreShown) {
 
   shown.Init("\"Dave Target\" <sip:dave@example.org>");
   EXPECT_TRUE(shown.IsHeaderShown());
+  EXPECT_FALSE(shown.GetNoteEdit()->IsShown()) << "no field before the presence allows one";
   EXPECT_EQ(shown.GetPartyAddress(), L"dave@example.org");
   ASSERT_TRUE(PumpUntil([&] { return shown.GetNameText()->GetLabel() == "Dave Target"; }))
       << shown.GetNameText()->GetLabel();
@@ -248,6 +295,126 @@ TEST_F(TargetInfoPanelTest, ThePartysAddressStaysInItsPartOfTheVcardUrl) {
   EXPECT_EQ(crafted.find(L"?t=1"), std::wstring::npos) << crafted;
   EXPECT_EQ(crafted.find(L'#'), std::wstring::npos) << crafted;
   EXPECT_TRUE(shown.BuildVcardUrl(L"").empty());
+}
+
+// While the party is in a call the panel marks it so, whatever its
+// activity; the mark goes with the call.
+TEST_F(TargetInfoPanelTest, ThePartysCallMarksItInACall) {
+  parties.party = boost::make_shared<WatchedParty>("dave@example.org");
+  gui::TargetInfoPanel& shown = MakePanel();
+  shown.Init("\"Dave Target\" <sip:dave@example.org>");
+  ASSERT_TRUE(PumpUntil([&] { return !parties.asked.empty(); }));
+  parties.party->Publish(L"available", L"");
+  PumpIdle();
+  const std::wstring available = shown.GetPresenceIconName();
+  ASSERT_NE(available, L"status_incall.png");
+
+  const int before = delegate.updates;
+  parties.party->Call("confirmed");
+  PumpIdle();
+  EXPECT_EQ(shown.GetPresenceIconName(), L"status_incall.png");
+  EXPECT_EQ(shown.GetStatusText()->GetLabel(), "In a call");
+  EXPECT_GT(delegate.updates, before) << "the owner is told";
+  ASSERT_TRUE(PumpUntil([&] { return shown.HasPhoto(); }));
+  PumpIdle();
+  testsupport::gui::SaveScreenshot(*frame, "target-info-panel-in-call");
+
+  parties.party->Call("terminated");
+  PumpIdle();
+  EXPECT_EQ(shown.GetPresenceIconName(), available);
+  EXPECT_NE(shown.GetStatusText()->GetLabel(), "In a call");
+}
+
+// The party's presence lets the user change its note: the note is a field,
+// typed into and sent with Enter to the party's presence resource; without
+// that right it is text.
+TEST_F(TargetInfoPanelTest, ANoteTheUserMayChangeIsTypedAndSentToThePartysPresence) {
+  parties.party = boost::make_shared<WatchedParty>("dave@example.org");
+  gui::TargetInfoPanel& shown = MakePanel();
+  shown.Init("\"Dave Target\" <sip:dave@example.org>");
+  ASSERT_TRUE(PumpUntil([&] { return !parties.asked.empty(); }));
+  parties.party->Publish(L"lunch", L"At the desk", true);
+  PumpIdle();
+  gui::TextEditControl* note = shown.GetNoteEdit();
+  ASSERT_TRUE(note->IsShownOnScreen());
+  EXPECT_EQ(note->GetValue(), "At the desk");
+  EXPECT_TRUE(note->IsEditable());
+  EXPECT_FALSE(shown.GetNoteText()->IsShownOnScreen());
+
+  const std::string resource = "/api/contacts/info/example.org/dave@example.org/presence";
+  server.Script("PUT", resource, testsupport::FakeAnswer(200));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  testsupport::gui::ClickOn(*note);
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note; }));
+  note->SelectAll();
+  testsupport::gui::TypeText("In a meeting");
+  ASSERT_TRUE(PumpUntil([&] { return note->GetValue() == "In a meeting"; })) << note->GetValue();
+  testsupport::gui::SaveScreenshot(*frame, "target-info-panel-note-typed");
+  testsupport::gui::PressKey(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(resource).empty(); }));
+  const std::string sent = server.RequestsTo(resource).at(0).body;
+  EXPECT_NE(sent.find("<note>In a meeting</note>"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("<activity>"), std::string::npos) << "the activity is not the user's to change: " << sent;
+
+  // The right withdrawn: the note is text again, and nothing more is sent.
+  parties.party->Publish(L"lunch", L"In a meeting");
+  PumpIdle();
+  EXPECT_FALSE(shown.GetNoteEdit()->IsShown());
+  EXPECT_TRUE(shown.GetNoteText()->IsShownOnScreen());
+  EXPECT_EQ(shown.GetNoteText()->GetLabel(), "In a meeting");
+  EXPECT_EQ(server.RequestsTo(resource).size(), 1u);
+}
+
+// Each number of the card is a link: a click calls it, or, while a call
+// waits for a transfer target, hands that call to it.
+TEST_F(TargetInfoPanelTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
+  parties.party = boost::make_shared<WatchedParty>("dave@example.org");
+  gui::TargetInfoPanel& shown = MakePanel();
+  shown.Init("\"Dave Target\" <sip:dave@example.org>");
+  ASSERT_TRUE(PumpUntil([&] { return shown.GetNumberLinks().size() == 2; })) << shown.GetNumberLinks().size();
+  std::vector<std::string> numbers;
+  for (gui::LinkButton* link : shown.GetNumberLinks()) numbers.push_back(link->GetLabel().utf8_string());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"+46 10 100 00 00", "+46 70 200 00 00"}));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  PumpIdle();
+
+  struct Case {
+    const char* name;
+    bool transferWaiting;
+    std::size_t link;
+    std::vector<std::string> placed;
+    std::vector<std::wstring> transferred;
+  };
+  const Case cases[] = {
+      {"no transfer waiting: a call", false, 1, {"sip:+46702000000@example.org"}, {}},
+      {"a call waits for its target: it goes there", true, 0, {}, {L"TransferTo:+46101000000@example.org:00110"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.placed.clear();
+    auto waiting = boost::make_shared<doubles::LocalCallChannelDouble>();
+    if (c.transferWaiting) ASSERT_TRUE(transfers.SetTransferStarted(waiting.get()));
+    gui::LinkButton& link = *shown.GetNumberLinks().at(c.link);
+    ASSERT_TRUE(link.IsShownOnScreen());
+    testsupport::gui::ClickOn(link);
+    ASSERT_TRUE(PumpUntil([&] { return !calls.placed.empty() || !waiting->actions.empty(); }));
+    PumpIdle();
+    EXPECT_EQ(calls.placed, c.placed);
+    EXPECT_EQ(waiting->actions, c.transferred);
+    transfers.SetTransferFinished();
+  }
+}
+
+// A card longer than a call row should grow scrolls in its pane.
+TEST_F(TargetInfoPanelTest, ALongCardScrollsInItsPane) {
+  gui::TargetInfoPanel& shown = MakePanel();
+  shown.Init("\"Dave Target\" <sip:dave@example.org>");
+  ASSERT_TRUE(PumpUntil([&] { return !shown.GetCardTexts().empty(); }));
+  PumpIdle();
+  const wxScrolledWindow& pane = *shown.GetCardPane();
+  EXPECT_GT(pane.GetVirtualSize().GetHeight(), pane.GetClientSize().GetHeight()) << "the whole card is there";
+  EXPECT_LE(pane.GetSize().GetHeight(), shown.FromDIP(96));
+  EXPECT_GT(pane.GetSize().GetHeight(), shown.FromDIP(40)) << "several lines in view";
 }
 
 }  // namespace

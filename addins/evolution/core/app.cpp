@@ -1,25 +1,15 @@
 #include "core/app.h"
 
+#include "brisolutils/app_remote_names.h"
+
 namespace pellwick {
 
 namespace {
 constexpr char kTextSection[] = "stringresources";
 }
 
-std::map<int, std::wstring> App::BuiltInTexts() {
-  return {
-      {100, L"Click to launch %1%"},
-      {101, L"Call: \"%1%\""},
-      {102, L"Call: <select a Contact>"},
-      {103, L"Call with %1%"},
-      {104, L"An error occurred placing the call"},
-      {105, L"Can't place call"},
-      {106, L"%1% is not running. Please start %1% and try again"},
-      {107, L"Call"},
-      {108, L"    using "},
-      {109, L"%1% must be signed in. Please ensure network connectivity with the server."},
-  };
-}
+// The program's own texts, until the program gives its (GetStrings).
+std::map<int, std::wstring> App::BuiltInTexts() { return appremote::BuiltInTexts(); }
 
 App::App(const std::filesystem::path& brandingFile, const std::filesystem::path& userSettingsFile)
     : applicationName_(AppSettings(brandingFile).GetApplicationName()),

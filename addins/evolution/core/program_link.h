@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "brisolutils/app_remote_names.h"
+
 struct _GDBusConnection;
 struct _GCancellable;
 
@@ -54,10 +56,10 @@ class IProgramLink {
 // the mail client responsive.
 class AppRemoteClient : public IProgramLink {
  public:
-  static constexpr char kBusName[] = "com.brisol.VozeRudiv.Instance";
-  static constexpr char kObjectPath[] = "/com/brisol/VozeRudiv/AppRemote";
-  static constexpr char kRemoteInterface[] = "com.brisol.VozeRudiv.AppRemote1";
-  static constexpr char kResourcesInterface[] = "com.brisol.VozeRudiv.Resources1";
+  static constexpr const char* kBusName = appremote::kBusName;
+  static constexpr const char* kObjectPath = appremote::kObjectPath;
+  static constexpr const char* kRemoteInterface = appremote::kRemoteInterface;
+  static constexpr const char* kResourcesInterface = appremote::kResourcesInterface;
 
   explicit AppRemoteClient(_GDBusConnection* connection, int timeoutMs = 2000);
   ~AppRemoteClient() override;

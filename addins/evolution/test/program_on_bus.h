@@ -10,30 +10,14 @@
 #include "appremote/app_remote.h"
 #include "appremote/app_remote_bus_object.h"
 #include "brisolutils/text_conversions.h"
+#include "bus_connection.h"
 #include "private_session_bus.h"
 #include "resip/name_addr.h"
 
 namespace mailaddintest {
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-typedef std::unique_ptr<GDBusConnection, ObjectUnref> Connection;
-
-inline Connection Connect(const std::string& address) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (connection == nullptr) {
-    const std::string why = error->message;
-    g_error_free(error);
-    throw std::runtime_error(why);
-  }
-  return Connection(connection);
-}
+typedef testsupport::BusConnection Connection;
+inline Connection Connect(const std::string& address) { return testsupport::ConnectToBus(address); }
 
 inline void OwnName(GDBusConnection* connection, const char* name) {
   GError* error = nullptr;

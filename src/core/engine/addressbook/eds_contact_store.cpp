@@ -26,13 +26,16 @@ struct EdsContactStore::Pending {
 };
 
 EdsContactStore::EdsContactStore(std::shared_ptr<IAddressBookSearcher> searcher, ISettingsManager& settings,
-                                 ITimerSource& timers, unsigned timeoutMs)
+                                 ITimerSource& timers, unsigned timeoutMs,
+                                 std::shared_ptr<const EvolutionModuleLink> module)
     : searcher_(std::move(searcher)),
+      module_(std::move(module)),
       settings_(settings),
       timers_(timers),
       timeoutMs_(timeoutMs),
       self_(std::make_shared<EdsContactStore*>(this)) {
   searcher_->Warm();
+  if (module_ && settings_.GetString(kEnabledKey, std::wstring()).empty()) SetEnabled(true);
 }
 
 EdsContactStore::~EdsContactStore() {
@@ -125,12 +128,12 @@ bool EdsContactStore::IsInstalled() {
 
 bool EdsContactStore::IsEnabled() {
   // Without the service nothing is asked: a search would only fail.
-  return settings_.GetInt(kEnabledKey, 1) == 1 && IsInstalled();
+  return settings_.GetInt(kEnabledKey, 1) == 1 && IsInstalled() && (!module_ || module_->InPlace());
 }
 
 bool EdsContactStore::SetEnabled(bool enabled) {
   settings_.SetString(kEnabledKey, enabled ? L"1" : L"0");
-  return true;
+  return !module_ || module_->Link(enabled);
 }
 
 bool EdsContactStore::SetExtendedSearch(bool on) {
@@ -138,7 +141,7 @@ bool EdsContactStore::SetExtendedSearch(bool on) {
   return true;
 }
 
-void UseAddressBooksForContactSearch(const std::string& helperProgram) {
+void UseAddressBooksForContactSearch(const std::string& helperProgram, const std::string& brandingFile) {
   std::string program = helperProgram;
   if (program.empty()) {
     std::wstring folder;
@@ -147,9 +150,11 @@ void UseAddressBooksForContactSearch(const std::string& helperProgram) {
   BLOG_INFO(brisol::log_channel::contactstore) << L"Address books through " << brisol::Utf8ToWide(program);
   // One helper for the program's life: the searches of typed numbers come
   // and go with their rows, the helper's connection to the books stays.
-  SetContactStoreMaker([helper = MakeAddressBookHelper(program)](ISettingsManager& settings, const std::wstring&)
+  std::shared_ptr<const EvolutionModuleLink> module;
+  if (!brandingFile.empty()) module = std::make_shared<EvolutionModuleLink>(ProgramsEvolutionModuleLink(brandingFile));
+  SetContactStoreMaker([helper = MakeAddressBookHelper(program), module](ISettingsManager& settings, const std::wstring&)
                            -> std::unique_ptr<ContactStore> {
-    return std::make_unique<EdsContactStore>(helper, settings, GlibTimerSource());
+    return std::make_unique<EdsContactStore>(helper, settings, GlibTimerSource(), EdsContactStore::kTimeoutMs, module);
   });
 }
 

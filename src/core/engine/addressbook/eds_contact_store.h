@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/addressbook/address_book_searcher.h"
+#include "engine/addressbook/evolution_module_link.h"
 #include "engine/contact/contact_store.h"
 
 namespace mdl {
@@ -40,9 +41,12 @@ class EdsContactStore : public ContactStore {
   static constexpr const wchar_t* kEnabledKey = L"/general/addressbook-enabled";
 
   // The searcher is shared by the stores of the process; `settings` and
-  // `timers` outlive the store.
+  // `timers` outlive the store. With `module`, the user's switch also puts
+  // the mail client's module in place or takes it away; the first store of
+  // a user who never chose puts it in place (as installing the program
+  // would).
   EdsContactStore(std::shared_ptr<IAddressBookSearcher> searcher, ISettingsManager& settings, ITimerSource& timers,
-                  unsigned timeoutMs = kTimeoutMs);
+                  unsigned timeoutMs = kTimeoutMs, std::shared_ptr<const EvolutionModuleLink> module = nullptr);
   ~EdsContactStore() override;
   EdsContactStore(const EdsContactStore&) = delete;
   EdsContactStore& operator=(const EdsContactStore&) = delete;
@@ -53,7 +57,8 @@ class EdsContactStore : public ContactStore {
   // (and the searcher has what it needs).
   bool IsInstalled() override;
   std::wstring GetName() override { return L"Evolution"; }
-  // The user's switch, while the service is there.
+  // The user's switch, while the service is there and the mail client's
+  // module is in place (where it can be).
   bool IsEnabled() override;
   bool SetEnabled(bool enabled) override;
   bool SetExtendedSearch(bool on) override;
@@ -66,6 +71,7 @@ class EdsContactStore : public ContactStore {
   void Finish(unsigned id, std::vector<Contact> records, const std::wstring& error);
 
   std::shared_ptr<IAddressBookSearcher> searcher_;
+  std::shared_ptr<const EvolutionModuleLink> module_;
   ISettingsManager& settings_;
   ITimerSource& timers_;
   const unsigned timeoutMs_;
@@ -80,7 +86,9 @@ class EdsContactStore : public ContactStore {
 
 // Makes every contact search of the program search the address books
 // through the helper process (`helperProgram`, the default: the one beside
-// the program).
-void UseAddressBooksForContactSearch(const std::string& helperProgram = std::string());
+// the program); with `brandingFile` (the program's appsettings.dat) the
+// switch also links the program's Evolution module for the user.
+void UseAddressBooksForContactSearch(const std::string& helperProgram = std::string(),
+                                     const std::string& brandingFile = std::string());
 
 }  // namespace mdl::addressbook

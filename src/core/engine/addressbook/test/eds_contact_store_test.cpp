@@ -293,6 +293,48 @@ TEST_P(AddressBookSearch, IsInstalledOnceTheServiceAnswersAndFollowsTheUsersSwit
   EXPECT_TRUE(store_.IsEnabled());
 }
 
+// With the program's Evolution module to link, the switch links it; a user
+// who never chose gets it with the first store, as installing the program
+// would.
+TEST_P(AddressBookSearch, TheSwitchPutsTheMailClientsModuleInPlace) {
+  namespace fs = boost::filesystem;
+  testsupport::TempDir dir;
+  for (const char* file : {"module-vozerudiv.so", "appsettings.dat", "vozerudiv"}) {
+    std::ofstream((dir.Path() / file).string()) << file;
+  }
+  fs::create_directories(dir.Path() / "evolution");
+  const fs::path user = dir.Path() / "user";
+  const auto module = std::make_shared<mdl::addressbook::EvolutionModuleLink>(
+      mdl::addressbook::EvolutionModuleLink::Files{(dir.Path() / "module-vozerudiv.so").string(),
+                                                    (dir.Path() / "appsettings.dat").string(),
+                                                    (dir.Path() / "vozerudiv").string()},
+      (dir.Path() / "evolution").string(), user.string());
+  mediatest::MemorySettings settings;
+  EdsContactStore store(Searcher(GetParam()), settings, mdl::GlibTimerSource(), EdsContactStore::kTimeoutMs, module);
+  EXPECT_EQ(L"1", settings.GetString(EdsContactStore::kEnabledKey));
+  EXPECT_TRUE(fs::is_symlink(user / "module-vozerudiv.so"));
+  Recorder recorder;
+  const auto connection = store.Lookup(L"Anna", recorder.Slot());
+  ASSERT_TRUE(recorder.WaitFor(1));
+  EXPECT_TRUE(store.IsEnabled());
+
+  // Taken away by hand: the switch reads off, and on again links it again.
+  fs::remove(user / "module-vozerudiv.so");
+  EXPECT_FALSE(store.IsEnabled());
+  EXPECT_TRUE(store.SetEnabled(true));
+  EXPECT_TRUE(store.IsEnabled());
+  EXPECT_TRUE(fs::is_symlink(user / "module-vozerudiv.so"));
+
+  EXPECT_TRUE(store.SetEnabled(false));
+  EXPECT_FALSE(store.IsEnabled());
+  EXPECT_FALSE(fs::exists(user / "module-vozerudiv.so"));
+  EXPECT_EQ(L"0", settings.GetString(EdsContactStore::kEnabledKey));
+  // The user's choice holds for the next store.
+  EdsContactStore next(Searcher(GetParam()), settings, mdl::GlibTimerSource(), EdsContactStore::kTimeoutMs, module);
+  EXPECT_FALSE(fs::exists(user / "module-vozerudiv.so"));
+  EXPECT_FALSE(next.IsEnabled());
+}
+
 // The service stops answering or goes away while a search waits.
 class AddressBookOutage : public ::testing::TestWithParam<Books> {
  protected:
