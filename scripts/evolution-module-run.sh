@@ -34,10 +34,18 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/
 export GSETTINGS_BACKEND=keyfile GTK_THEME=Adwaita LANG=C.UTF-8 LC_ALL=C.UTF-8
 pids=()
 trap 'kill \${pids[@]} 2>/dev/null || true' EXIT
+# Xvfb writes its display's number once it takes clients: read from a pipe,
+# that is the moment it is there.
+mkfifo "$out/display"
 exec 3<> "$out/display"
 Xvfb -displayfd 3 -screen 0 2560x900x24 -nolisten tcp > "$out/xvfb.log" 2>&1 & pids+=(\$!)
-for _ in \$(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-export DISPLAY=":\$(head -1 "$out/display")"
+if ! read -r -t 30 number <&3; then
+  echo "evolution-module-run: Xvfb gave no display" >&2
+  cat "$out/xvfb.log" >&2
+  exit 1
+fi
+exec 3>&-
+export DISPLAY=":\$number"
 openbox > "$out/openbox.log" 2>&1 & pids+=(\$!)
 timeout 60 /usr/bin/python3 "$here/evolution-run/seed-contact.py"
 evolution --component=mail --geometry=1240x860+0+0 > "$out/evolution.log" 2>&1 & pids+=(\$!)

@@ -39,8 +39,13 @@ void PresenceSetter::SetPresence(const ActivityContact& contact, const PresenceR
     return;
   }
   const auto& presentity = *contact.presentity;
-  const auto success = [this](long code) { OnHttpSuccess(code); };
-  const auto failure = [this](int transfer, long code) { OnHttpFailure(transfer, code); };
+  const unsigned long id = ++newest_;
+  const auto success = [this, id](long code) {
+    if (Ended(id)) OnHttpSuccess(code);
+  };
+  const auto failure = [this, id](int transfer, long code) {
+    if (Ended(id)) OnHttpFailure(transfer, code);
+  };
   // The request before is dropped with its outcome.
   if (HasFeature(mdl::feature::kPresenceUntilNextWorkingDay)) {
     auto http = std::make_unique<mdl::MemHttpRequest>(
@@ -57,8 +62,7 @@ void PresenceSetter::SetPresence(const ActivityContact& contact, const PresenceR
     http->AddHeader(L"Content-Length: " + std::to_wstring(document.size()));
     http->AddHeader(L"Content-Type: application/xml; charset=utf-8");
     http->AddHeader(L"Accept: application/xml");
-    request_ = std::move(http);
-    request_->Put();
+    Send(std::move(http), true);
   } else {
     const boost::shared_ptr<mdl::IRemoteSettings> remote = account_.GetRemoteSettings();
     auto http = std::make_unique<mdl::MemHttpRequest>(account_, remote ? remote->GetSetPresenceUrl() : std::wstring(),
@@ -66,13 +70,32 @@ void PresenceSetter::SetPresence(const ActivityContact& contact, const PresenceR
     http->SetBody(mdl::presence::BuildContactPidfDocument(contact.remoteAddress, request.activityId,
                                                           request.availability, request.endTime, request.role,
                                                           request.note));
-    request_ = std::move(http);
-    request_->PostWithContentType(L"text/xml");
+    Send(std::move(http), false);
   }
   if (HasFeature(mdl::feature::kDiversion) && request.setDiversion) {
     diversionPending_ = true;
     diversionNumber_ = request.diversionNumber;
   }
+}
+
+void PresenceSetter::Send(std::unique_ptr<mdl::IHttpRequest> http, bool put) {
+  if (request_) {
+    waiting_ = std::move(http);
+    waitingPut_ = put;
+    return;
+  }
+  request_ = std::move(http);
+  if (put) {
+    request_->Put();
+  } else {
+    request_->PostWithContentType(L"text/xml");
+  }
+}
+
+bool PresenceSetter::Ended(unsigned long id) {
+  ended_ = std::move(request_);
+  if (waiting_) Send(std::move(waiting_), waitingPut_);
+  return id == newest_;
 }
 
 void PresenceSetter::SetDiversion(const boost::shared_ptr<mdl::diversion::IDiversionManager>& manager,

@@ -20,9 +20,11 @@ namespace gui {
 // Changes one person's presence on the server (the user's own or a
 // contact's the user may change): activity, availability, end, role and
 // note, then, when asked, the user's activity diversion. One request at a
-// time; a new one replaces the one in flight, whose outcome is never told.
-// Failures become live aid notices; the done signal fires once per
-// operation, whatever its outcome. GUI thread.
+// time: a new one made while one is in flight goes once that one has
+// ended (sent at once, the older could reach the server after it and undo
+// it), and the one in flight's outcome is never told; of several made
+// meanwhile only the newest goes. Failures become live aid notices; the
+// done signal fires once per operation, whatever its outcome. GUI thread.
 class PresenceSetter : public IPresenceSetter {
  public:
   // `notices` empty: the program's live aid manager.
@@ -36,6 +38,12 @@ class PresenceSetter : public IPresenceSetter {
 
  private:
   bool HasFeature(const wchar_t* name) const;
+  // Sends `http` (a PUT, else a POST of XML) now, or once the request in
+  // flight has ended.
+  void Send(std::unique_ptr<mdl::IHttpRequest> http, bool put);
+  // The request in flight ended: whether its outcome counts (it is the
+  // newest asked for); the one waiting, if any, goes now.
+  bool Ended(unsigned long id);
   void OnHttpSuccess(long code);
   void OnHttpFailure(int transfer, long code);
   void OnDiversionStatus(mdl::diversion::RequestStatus status, const mdl::diversion::OperationResult& result);
@@ -44,6 +52,13 @@ class PresenceSetter : public IPresenceSetter {
   mdl::IUserAccount& account_;
   std::weak_ptr<mdl::ILiveAidManager> notices_;
   std::unique_ptr<mdl::IHttpRequest> request_;
+  // Made while `request_` was in flight, and whether it is a PUT.
+  std::unique_ptr<mdl::IHttpRequest> waiting_;
+  bool waitingPut_ = false;
+  // Kept past the callback it ended in.
+  std::unique_ptr<mdl::IHttpRequest> ended_;
+  // The newest request asked for; requests are numbered from 1.
+  unsigned long newest_ = 0;
   boost::signals2::signal<void()> done_;
   std::wstring diversionNumber_;
   bool diversionPending_ = false;

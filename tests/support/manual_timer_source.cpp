@@ -37,4 +37,9 @@ std::optional<std::uint64_t> ManualTimerSource::NextDueIn() const {
   return timers_.begin()->first.first - now_;
 }
 
+bool ManualTimerSource::DueIn(std::uint64_t ms) const {
+  const auto first = timers_.lower_bound(Key(now_ + ms, 0));
+  return first != timers_.end() && first->first.first == now_ + ms;
+}
+
 }  // namespace testsupport

@@ -27,6 +27,9 @@ class ManualTimerSource : public mdl::ITimerSource {
   void Advance(std::uint64_t ms);
   // Time left until the next timer, nothing when none is pending.
   std::optional<std::uint64_t> NextDueIn() const;
+  // Whether a pending timer falls due exactly `ms` from now, whatever else
+  // falls due before it.
+  bool DueIn(std::uint64_t ms) const;
   std::size_t Pending() const { return timers_.size(); }
 
  private:

@@ -55,7 +55,6 @@ TEST_F(AddressBookEndToEnd, ATypedNameListsTheAddressBooksContact) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Address book Lookup for Lindq"); }, 20s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Contacts changed: 1 shown: Marta Lindqvist"); }, 20s))
       << session.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("contacts-tab-address-book-match");
 }
 

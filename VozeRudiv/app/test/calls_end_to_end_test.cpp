@@ -65,8 +65,6 @@ TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   sipfixture::SippPeer caller("uac_call_held_by_callee.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Tones()) && fs::file_size(Tones()) > 44; })) << "the ring is played";
-  // The row is drawn a moment after the call is announced.
-  std::this_thread::sleep_for(500ms);
   Screenshot("calls-e2e-incoming-ringing");
 
   Key("Return");
@@ -82,14 +80,12 @@ TEST_F(CallsEndToEnd, AnIncomingCallIsAnsweredWithReturnHeldResumedAndHungUp) {
   Key("ctrl+p");
   ASSERT_TRUE(WaitFor([&] { return acks() >= 3; })) << caller.Messages();
   EXPECT_EQ(Count(caller.Messages(), "a=inactive"), 2u) << "our hold, and sipp's answer to it";
-  std::this_thread::sleep_for(300ms);
   Screenshot("calls-e2e-on-hold");
   Key("ctrl+p");
   ASSERT_TRUE(WaitFor([&] { return acks() >= 4; })) << caller.Messages();
   Key("ctrl+h");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
   EXPECT_TRUE(caller.Passed()) << caller.Messages() << caller.Errors();
-  std::this_thread::sleep_for(500ms);
   Screenshot("calls-e2e-after-the-call");
   const std::string log = LogAfterExit();
   EXPECT_NE(log.find("Number of local calls: 1"), std::string::npos) << log;
@@ -126,8 +122,6 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   sipfixture::SippPeer caller("uac_call_answered_then_bye.xml",
                               {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
-  // The row is drawn a moment after the call is announced.
-  std::this_thread::sleep_for(500ms);
   Screenshot("main-window-e2e-ringing");
   Key("Return");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();
@@ -135,7 +129,6 @@ TEST_F(CallsEndToEnd, AnIncomingCallShowsTheCallsTabUntilTheCallerHangsUp) {
   // The call leaves its manager up to 2 s after its end; the window writes
   // its log out then.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); })) << session.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("main-window-e2e-after-the-call");
   const std::string log = LogAfterExit();
   // Every selection in order: the Log tab is the first one made, then
@@ -232,7 +225,6 @@ TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {
   EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), tone.begin())) << "the busy tone";
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: The user is busy[Retry]"); }))
       << session.Log();
-  std::this_thread::sleep_for(500ms);
   Screenshot("calls-e2e-busy");
 }
 
@@ -363,15 +355,15 @@ std::string RelayedDigits(const std::string& trace) {
 
 class DtmfEndToEnd : public CallsEndToEnd {
  protected:
-  // A call to carol, whom `party` plays, answered (its ACK sent), and a
-  // moment for its row to be drawn.
+  // A call to carol, whom `party` plays, answered (its ACK sent), and its
+  // row drawn.
   void CallCarol(const sipfixture::SippPeer& party) {
     kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + party.Address() + ";transport=tcp");
     ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
     Dial("carol");
     ASSERT_TRUE(WaitFor([&] { return party.Messages().find("ACK sip:") != std::string::npos; }))
         << party.Messages() << session.Log();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForStillPicture(window.Area()));
   }
   // The keypad of the call's row (the row's keypad button; the row is the
   // calls tab's first), found on the screen as the program's other window.
@@ -409,13 +401,13 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsInfoToSipp) {
   Send5AndHash();
   if (!WaitFor([&] { return RelayedDigits(party.Messages()) == "5#"; })) {
     const XWindowAttributes area = dialPad.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad-failed");
+    SaveStillPicture(area, "calls-e2e-dial-pad-failed");
     FAIL() << RelayedDigits(party.Messages()) << "\n" << party.Messages() << LogAfterExit();
   }
   EXPECT_NE(party.Messages().find("Content-Type: application/dtmf-relay"), std::string::npos);
   EXPECT_EQ(dialPad.IconWidth(), 64u) << "the program's icon on the dial pad\n" << session.Log();
   const XWindowAttributes area = dialPad.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "calls-e2e-dial-pad");
+  SaveStillPicture(area, "calls-e2e-dial-pad");
   // sipp hangs up once no more digits come; the dial pad goes with the row.
   ASSERT_TRUE(WaitFor([&] { return !party.Running(); }, 30s)) << party.Messages();
   EXPECT_TRUE(party.Passed()) << party.Messages() << party.Errors();
@@ -428,7 +420,7 @@ TEST_F(DtmfEndToEnd, TheDialPadSendsDigitsAsTelephoneEventsToBaresip) {
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; })) << carol.Log();
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForStillPicture(window.Area()));
   OpenDialPad();
   Send5AndHash();
   EXPECT_TRUE(WaitFor([&] {
@@ -456,9 +448,7 @@ TEST_F(DtmfEndToEnd, ExitDuringACallAsksFirstAndYesEndsTheCallAndTheProgram) {
   };
 
   askToExit();
-  std::this_thread::sleep_for(300ms);
-  testsupport::gui::SaveScreenArea(question.Area().x, question.Area().y, question.Area().width,
-                                   question.Area().height, "exit-question-during-a-call");
+  SaveStillPicture(question.Area(), "exit-question-during-a-call");
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
   ASSERT_TRUE(Xdotool({"key", "alt+n"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Exit: the user answered stay"); })) << session.Log();
@@ -564,7 +554,7 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(window.FindOf(program.Pid()));
   const XWindowAttributes area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sandbox-newcomer-calls-echo");
+  SaveStillPicture(area, "sandbox-newcomer-calls-echo");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
   kill(program.Pid(), SIGTERM);
@@ -590,8 +580,6 @@ TEST_F(AttendantCallDetails, ARingingCallShowsItsSubjectAndWhomItWasFirstMeantFo
       << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle VCard Get Finished. Result=200"); })) << session.Log();
   EXPECT_EQ(server.RequestsTo("/api/contacts/info/127.0.0.1/dave@127.0.0.1/vcard").size(), 1u);
-  // The row is drawn a moment after the vCard came.
-  std::this_thread::sleep_for(500ms);
   Screenshot("attendant-e2e-call-details");
   Key("ctrl+h");
   ASSERT_TRUE(WaitFor([&] { return !caller.Running(); }, 30s)) << caller.Messages();

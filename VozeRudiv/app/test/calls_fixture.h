@@ -113,7 +113,7 @@ class CallsEndToEnd : public ::testing::Test {
   void Screenshot(const std::string& name) {
     ASSERT_TRUE(window.FindOf(program->Pid()));
     const XWindowAttributes area = window.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    SaveStillPicture(area, name);
   }
   // The main window's tab selections in the order the log has them.
   static std::vector<std::string> Selections(const std::string& log) {

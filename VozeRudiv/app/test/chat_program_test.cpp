@@ -40,7 +40,7 @@ TEST_F(CallsEndToEnd, AColleaguesChatOpensItsWindowAndTheAnswerTypedThereArrives
   EXPECT_FALSE(chat.Urgent());
   ASSERT_TRUE(chat.FindOf(program->Pid(), window.Id(), "carol@127.0.0.1"));
   const XWindowAttributes area = chat.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "program-chat-window");
+  SaveStillPicture(area, "program-chat-window");
 }
 
 }  // namespace

@@ -33,11 +33,9 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
       << session.Log();
-  std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-list");
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Aa]way"); }, 30s))
       << session.Log();
-  std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-bob-away");
 
   // Typed into the dial field: the server's directory answers with its
@@ -49,7 +47,6 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   const std::size_t searched = session.Log().find("Searching: car");
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [^:]*Carl", searched); }, 30s))
       << session.Log();
-  std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-search");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
 
@@ -64,7 +61,6 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   ASSERT_TRUE(r.ClickTab(1));
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
       << session.Log();
-  std::this_thread::sleep_for(300ms);
   r.Screenshot("contacts-e2e-echo-busy");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();

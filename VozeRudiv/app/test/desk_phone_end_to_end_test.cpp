@@ -56,7 +56,7 @@ struct DeskPhoneProgram {
   }
   void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    SaveStillPicture(area, name);
   }
 
   testsupport::PulseDaemon sound{kSoundDevices};
@@ -77,7 +77,6 @@ TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndI
   // The desk phone calls tone, which answers; the server reports the call.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
       << session.Log() << sandbox.Logs();
-  std::this_thread::sleep_for(1s);
   r.Screenshot("sandbox-desk-phone-call-in-calls-tab");
   ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
@@ -97,7 +96,6 @@ TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaits
   };
   ASSERT_TRUE(WaitFor(waiting, 30s)) << session.Log() << sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 20s)) << session.Log();
-  std::this_thread::sleep_for(2s);
   r.Screenshot("sandbox-attendant-view-queue");
   ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
@@ -117,12 +115,12 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   ASSERT_EQ(call.status, 0) << call.output;
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
       << session.Log() << sandbox.Logs();
-  ASSERT_TRUE(WaitFor([&] {
-    return session.Logged("CallListWindow::AddRemoteCall: Call: ") || session.Logged("Handle Call Updated. Call: ");
-  }, 20s)) << session.Log();
   // The sandbox's desk phone carries no answer-place type: its call is one
-  // of another device, listed with its pick-up.
-  EXPECT_TRUE(session.Logged("CallListWindow::AddRemoteCall: Call: ")) << session.Log();
+  // of another device, listed with its pick-up. (The notices' item of the
+  // call logs "Handle Call Updated" a moment before the list adds the row:
+  // a wait that ended on that line read the log too early.)
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 20s))
+      << session.Log();
   r.Screenshot("sandbox-desk-phone-call-as-remote-call");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();

@@ -54,7 +54,6 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   // below the live aid strip): the message is listed.
   ASSERT_TRUE(r.ClickTab(4));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle HistoryItems Added: 1"); }, 30s)) << session.Log();
-  std::this_thread::sleep_for(500ms);
   r.Screenshot("history-e2e-voicemail-tab");
 
   // The message's media button, at the right end of the first row: fetched,
@@ -116,7 +115,6 @@ TEST(HistoryThroughTheSandbox, ACallLeftRingingIsInTheCallLogAsMissed) {
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("No more calls"); }, 30s)) << r.session.Log();
   // The Log tab is in front again; its next poll (10 s) lists the call.
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: 1"); }, 30s)) << r.session.Log();
-  std::this_thread::sleep_for(500ms);
   r.Screenshot("history-e2e-call-log-missed");
 }
 

@@ -92,7 +92,6 @@ TEST_F(LiveAidEndToEnd, ACallToAnUnknownUserShowsWhyAndItsRetryCallsAgain) {
   const std::string notice = "Live aid notice shown: The user is unknown[Retry]";
   ASSERT_TRUE(WaitFor([&] { return session.Logged(notice); }, 30s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Retry").has_value(); })) << session.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-unknown-user");
   ClickLink("Retry");
   EXPECT_TRUE(WaitFor([&] { return Count(session.Log(), notice) == 2; }, 30s)) << session.Log();
@@ -113,7 +112,6 @@ TEST_F(LiveAidEndToEnd, AHeldCallsNoticeResumesIt) {
   const std::regex held("Live aid notice shown: [^\n]* on hold\\[Resume\\]");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), held); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Resume").has_value(); })) << session.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-on-hold");
   ClickLink("Resume");
   ASSERT_TRUE(WaitFor([&] { return acks() >= 4; })) << caller.Messages() << session.Log();
@@ -142,8 +140,6 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), retry); }, 60s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Sign in").has_value() && SpotOf("more...").has_value(); }))
       << session.Log();
-  // Laid out; let the screen take the paint before the picture.
-  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-registrar-lost");
   const std::size_t before = session.Log().size();
   kamailio.Start();
@@ -157,7 +153,6 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
     const std::size_t state = after.rfind("Network state notice: ");
     return removed != std::string::npos && (state == std::string::npos || state < removed);
   })) << session.Log().substr(before);
-  std::this_thread::sleep_for(300ms);
   Screenshot("live-aid-e2e-registered-again");
 }
 
@@ -224,7 +219,6 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   const std::string activity = "Available";
   ASSERT_TRUE(Pumping([&] { return SpotOf(activity).has_value() && watch->IsOpen(); }, 30s))
       << session.Log() << kamailio.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-signed-in");
   ChooseFromMenu(activity, 3);
   ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>busy</vx:activity>") != std::string::npos; }, 30s))
@@ -238,7 +232,6 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   ASSERT_TRUE(Pumping([&] { return Watched().find("<dm:note>in a meeting</dm:note>") != std::string::npos; }, 30s))
       << Watched() << session.Log();
   EXPECT_NE(Watched().rfind("<vx:activity>busy</vx:activity>"), std::string::npos) << "the note keeps the activity";
-  std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-busy");
 }
 

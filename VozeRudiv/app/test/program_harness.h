@@ -28,6 +28,7 @@
 #include "engine/settings/settings_batch.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
+#include "gui/screenshot.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
 
@@ -357,6 +358,19 @@ class X11Window {
   Window window_ = 0;
   XWindowAttributes area_{};
 };
+
+// Waits until the window's picture holds still: the program paints a
+// moment after what it logged.
+inline bool WaitForStillPicture(const XWindowAttributes& area) {
+  return testsupport::gui::WaitForStillScreenArea(area.x, area.y, area.width, area.height);
+}
+
+// The window's picture once it holds still, in the screenshot folder as
+// <name>.png.
+inline void SaveStillPicture(const XWindowAttributes& area, const std::string& name) {
+  WaitForStillPicture(area);
+  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+}
 
 inline std::optional<std::string> TheTestsBus() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -71,10 +71,9 @@ TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses)
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
-  // The frame paints after it is mapped; give it a moment for the picture.
-  std::this_thread::sleep_for(300ms);
+  // The frame paints after it is mapped: the picture is taken once it holds still.
   const XWindowAttributes& area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-main-frame");
+  SaveStillPicture(area, "shell-main-frame");
   EXPECT_EQ(window.IconWidth(), 64u) << "the program's icon on the window\n" << session.Log();
   EXPECT_FALSE(session.Logged("The tray icon was not updated")) << session.Log();
 
@@ -99,9 +98,8 @@ TEST(Program, AsACrashsReporterItShowsTheMessageUntilTheUserTakesIt) {
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
   EXPECT_FALSE(program.ExitCode()) << "the message waits for the user";
   EXPECT_EQ(window.TitleOf(window.Id()), "VozeRudiv");
-  std::this_thread::sleep_for(300ms);  // painted after it is mapped, as above
   const XWindowAttributes& area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-crash-message");
+  SaveStillPicture(area, "shell-crash-message");
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   EXPECT_EQ(program.WaitForExit(), 0);
@@ -116,9 +114,8 @@ TEST(Program, AtItsFirstStartAsksTheUserToSignInAndClosingTheDialogEndsIt) {
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Embedded browser: starts with the first page"); })) << session.Log();
-  std::this_thread::sleep_for(300ms);
   const XWindowAttributes& area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "sign-in-dialog-at-first-start");
+  SaveStillPicture(area, "sign-in-dialog-at-first-start");
   EXPECT_FALSE(session.Logged("Main window shown"));
 
   window.Close();
@@ -202,9 +199,8 @@ TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack
   ASSERT_EQ(activations.size(), 1u);
   EXPECT_EQ(activations[0].QueryValue("password"), "open%20sesame");
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); }));
-  std::this_thread::sleep_for(300ms);
   const XWindowAttributes area = window.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "main-frame-signed-in");
+  SaveStillPicture(area, "main-frame-signed-in");
   const Window frame = window.Id();
 
   // File > Sign out, by the menu's mnemonics.
@@ -322,11 +318,8 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
     X11Window window;
     ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
     EXPECT_TRUE(session.Logged("; retrying in ")) << session.Log();
-    // The frame paints after it is mapped; give it a moment for the picture.
-    std::this_thread::sleep_for(300ms);
     const XWindowAttributes area = window.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height,
-                                     std::string("main-frame-sign-in-") + c.what);
+    SaveStillPicture(area, std::string("main-frame-sign-in-") + c.what);
     if (c.stopRegistrar) {
       kamailio.Start();
       EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 60s)) << session.Log();

@@ -49,7 +49,7 @@ struct SandboxProgram {
   void Screenshot(const std::string& name) {
     ASSERT_TRUE(window.FindOf(program->Pid()));
     const XWindowAttributes area = window.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    SaveStillPicture(area, name);
   }
 
   testsupport::PulseDaemon sound{kSoundDevices};

@@ -88,7 +88,7 @@ class TransferEndToEnd : public CallsEndToEnd {
     Dial("carol");
     ASSERT_TRUE(WaitFor([&] { return Acks(carol) >= 1; })) << carol.Messages() << session.Log();
     // The row is drawn a moment after the call is announced.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForStillPicture(window.Area()));
     Click(kFirstRowTransfer);
     ASSERT_TRUE(WaitFor([&] { return Acks(carol) >= 2; })) << "held first\n" << carol.Messages() << session.Log();
     Dial("1234");
@@ -104,7 +104,6 @@ class TransferEndToEnd : public CallsEndToEnd {
     Dial("dave");
     ASSERT_TRUE(WaitFor([&] { return Acks(dave) >= 1 && Acks(carol) >= 2; }))
         << carol.Messages() << dave.Messages() << session.Log();
-    std::this_thread::sleep_for(500ms);
     Screenshot("e2e-transfer-two-calls");
   }
 
@@ -225,7 +224,6 @@ TEST_F(TransferEndToEnd, TransferToHereOnTheOtherCallSendsAReferWithReplaces) {
   TwoCalls(*carol, *dave);
   Click(kSecondRowTransfer);
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle AppStateTransferStart: "); })) << session.Log();
-  std::this_thread::sleep_for(500ms);
   Screenshot("e2e-transfer-to-here-offered");
   Click(kFirstRowTransferToHere);
   ExpectAReferReplacingCarolsCall(*dave, *carol);

@@ -67,7 +67,7 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
     if (!found) return ::testing::AssertionFailure() << "no SMS window\n" << session.Log();
     if (!WaitFor([&] { return Painted(smsWindow); }, 30s)) return ::testing::AssertionFailure() << "not painted";
     const XWindowAttributes area = smsWindow.Area();
-    testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
+    SaveStillPicture(area, name);
     return ::testing::AssertionSuccess();
   }
 
@@ -101,7 +101,7 @@ TEST_F(WebContactActionsProgramTest, AScriptOpensTheChatAndTheSmsWindowOfAContac
       << session.Log();
   ASSERT_TRUE(WaitFor([&] { return Painted(conversation); }, 30s));
   const XWindowAttributes chatArea = conversation.Area();
-  testsupport::gui::SaveScreenArea(chatArea.x, chatArea.y, chatArea.width, chatArea.height, "web-api-chat-window");
+  SaveStillPicture(chatArea, "web-api-chat-window");
   // Put away, so that the next window looked for is the SMS window.
   ASSERT_TRUE(Xdotool({"windowunmap", "--sync", std::to_string(conversation.Id())}));
 

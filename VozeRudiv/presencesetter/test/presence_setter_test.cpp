@@ -148,20 +148,23 @@ TEST_F(PresenceSetterTest, ARefusalIsANoticeAndEachOperationEndsOnce) {
     ASSERT_TRUE(WaitDone(++expected));
     EXPECT_EQ(Notices(), std::vector<std::wstring>{c.notice});
   }
-  // A second request before the first is answered: only its outcome counts
-  // (the first may not even have left; the server then answers only one).
+  // Requests made before the one in flight is answered: only the newest
+  // goes, once that one has ended (sent at once, it raced the older one to
+  // the server, which then kept whichever came last), and only its outcome
+  // counts. The older one's refusal is no notice.
   notices->DropAdopted();
   server.Reset();
-  server.Script("PUT", kBob, {FakeAnswer(200).Delay(300), FakeAnswer(200)});
+  server.Script("PUT", kBob, {FakeAnswer(500).Delay(300), FakeAnswer(200)});
   setter.SetPresence(Bob(), {L"away"});
+  setter.SetPresence(Bob(), {L"meeting"});
   setter.SetPresence(Bob(), {L"busy"});
   ASSERT_TRUE(WaitDone(expected + 1));
-  testsupport::RunLoopFor(500ms);
   EXPECT_EQ(done, expected + 1);
   EXPECT_TRUE(Notices().empty());
   const auto sent = server.RequestsTo(kBob);
-  ASSERT_FALSE(sent.empty());
-  EXPECT_NE(sent.back().body.find("<id>busy</id>"), std::string::npos) << sent.back().body;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].body.find("<id>away</id>"), std::string::npos) << sent[0].body;
+  EXPECT_NE(sent[1].body.find("<id>busy</id>"), std::string::npos) << sent[1].body;
 }
 
 TEST_F(PresenceSetterTest, TheDiversionFollowsASuccessAndWaitsThroughAFailure) {

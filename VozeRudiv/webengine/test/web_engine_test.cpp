@@ -290,15 +290,13 @@ TEST_F(WebEngineTest, WindowsAPageOpensGoToTheUsersBrowser) {
     SCOPED_TRACE(row.name);
     opened.clear();
     reports.clear();
-    panel->Bridge().RunScript(row.script + L"report('done');");
+    // What is refused is followed by a window that opens: once that one is
+    // in, the refused one would have been before it.
+    const std::wstring after = row.opened.empty() ? L"window.open('/after');" : L"";
+    panel->Bridge().RunScript(row.script + after + L"report('done');");
     ASSERT_TRUE(Reported(L"done"));
-    if (!row.opened.empty()) {
-      EXPECT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10s));
-      EXPECT_EQ(std::vector<std::wstring>{row.opened}, opened);
-    } else {
-      testsupport::gui::PumpFor(300ms);
-      EXPECT_TRUE(opened.empty());
-    }
+    EXPECT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10s));
+    EXPECT_EQ(std::vector<std::wstring>{row.opened.empty() ? W(server.Url("/after")) : row.opened}, opened);
   }
   EXPECT_TRUE(PumpUntil([&] { return panel->GetWebView()->GetCurrentURL() == W(server.Url("/opener")); }));
   EXPECT_EQ(W(server.Url("/opener")), panel->GetWebView()->GetCurrentURL().ToStdWstring()) << "the page stays";

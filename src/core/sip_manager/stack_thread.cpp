@@ -116,12 +116,16 @@ std::uint16_t StackThread::Port(int index) const {
 }
 
 void StackThread::CloseConnections() {
-  Post([this] { CloseConnectionsImpl(); });
+  // The connections open now: the sign-in closes them before it
+  // registers, and the stack thread may come to this task only once the
+  // REGISTER is on its new connection, which must stay.
+  const unsigned long madeUpTo = resip::ConnectionManager::NewestConnection();
+  Post([this, madeUpTo] { CloseConnectionsImpl(madeUpTo); });
 }
 
-void StackThread::CloseConnectionsImpl() {
+void StackThread::CloseConnectionsImpl(unsigned long madeUpTo) {
   for (resip::TcpBaseTransport* transport : transports_) {
-    if (transport) transport->getConnectionManager().gc(1, 0);
+    if (transport) transport->getConnectionManager().gc(1, 0, madeUpTo);
   }
 }
 

@@ -30,6 +30,7 @@ class StackThread : public resip::ThreadIf {
   void EnableRequiredTransports(int basePort);
 
   // Both queue their work for the stack thread, wake it and return at once.
+  // CloseConnections closes the connections open when it is called.
   void CloseConnections();
   void InitDnsResolver();
 
@@ -51,7 +52,7 @@ class StackThread : public resip::ThreadIf {
  private:
   class ForceDumShutdownHandler;
 
-  void CloseConnectionsImpl();
+  void CloseConnectionsImpl(unsigned long madeUpTo);
   void RunTasks();
 
   resip::SipStack& stack_;

@@ -252,7 +252,7 @@ bool CloseWith(const sockaddr* peer, socklen_t length) {
   return Find(Normal(peer, length), flow, false) && ShutDown(flow);
 }
 
-unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent) {
+unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent, unsigned long upToKey) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const pthread_t* thread = AgentThread(agent);
   std::vector<std::pair<long long, const Flow*>> idle;
@@ -261,7 +261,7 @@ unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent) {
       it = g_flows.erase(it);  // the socket is gone
       continue;
     }
-    if (!Belongs(it->second, thread)) {
+    if (!Belongs(it->second, thread) || it->first > upToKey) {
       ++it;
       continue;
     }
@@ -274,6 +274,11 @@ unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent) {
   unsigned closed = 0;
   for (const auto& [ms, flow] : idle) closed += ShutDown(*flow) ? 1 : 0;
   return closed;
+}
+
+unsigned long NewestKey() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_lastKey;
 }
 
 AgentStart::AgentStart() {

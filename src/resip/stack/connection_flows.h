@@ -69,8 +69,13 @@ bool CloseWith(const sockaddr* peer, socklen_t length);
 // Shuts down the known connections (those KeyOf has named) that carried no
 // data either way for more than `idleMs`, the longest idle first and at
 // most `max` of them (0: no limit). Returns how many it shut down. Safe on
-// any thread. With `agent`, only that agent's connections.
-unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent = nullptr);
+// any thread. With `agent`, only that agent's connections; with `upToKey`,
+// only those named by the time NewestKey gave it.
+unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent = nullptr, unsigned long upToKey = ~0UL);
+
+// The key of the connection named last (0 while there is none): keys only
+// grow, so the ones named later are above it. Safe on any thread.
+unsigned long NewestKey();
 
 // sofia is making a socket on the calling thread (the agent's thread).
 void NoteSofiaSocket();

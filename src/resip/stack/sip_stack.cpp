@@ -103,15 +103,17 @@ void SipStack::post(std::unique_ptr<Message> message) {
   if (const auto* terminate = dynamic_cast<const TerminateFlow*>(message.get())) terminateFlow(terminate->getFlow());
 }
 
-void ConnectionManager::gc(unsigned thresholdMs, unsigned maxToRemove) {
+void ConnectionManager::gc(unsigned thresholdMs, unsigned maxToRemove, unsigned long madeUpTo) {
   stack_.agent().retireConnections();
   // sofia sees each one end as a broken connection and opens a new one
   // for the next request. Only this stack's: another user agent in the
   // process keeps its own.
-  const unsigned closed = flows::CloseIdle(thresholdMs, maxToRemove, stack_.agent().nua());
+  const unsigned closed = flows::CloseIdle(thresholdMs, maxToRemove, stack_.agent().nua(), madeUpTo);
   RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
             "closed " << closed << " connection(s) idle for more than " << thresholdMs << " ms");
 }
+
+unsigned long ConnectionManager::NewestConnection() { return flows::NewestKey(); }
 
 void DnsStub::reloadDnsServers() {
   // sofia's resolver reads /etc/resolv.conf again whenever the file has

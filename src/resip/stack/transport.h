@@ -32,8 +32,13 @@ class ConnectionManager {
   // (0: no limit). sofia's transports share their connections and hand out
   // no handle, so this acts on every connection of the stack that has
   // carried a message in, whichever transport it is called on. Safe to
-  // call from the stack thread.
-  void gc(unsigned thresholdMs, unsigned maxToRemove);
+  // call from the stack thread. With `madeUpTo` (from NewestConnection)
+  // only the connections made by then are looked at: a request queued for
+  // the stack thread leaves alone what was connected while it waited (a
+  // registration sent meanwhile).
+  void gc(unsigned thresholdMs, unsigned maxToRemove, unsigned long madeUpTo = ~0UL);
+  // Where the connections made so far end, for gc. Safe on any thread.
+  static unsigned long NewestConnection();
 
  private:
   SipStack& stack_;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "gui/pump.h"
 
@@ -110,6 +112,33 @@ std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const 
     throw std::runtime_error("screenshot " + name + ": the area is empty");
   }
   return Write(ReadScreen(wxRect(x, y, width, height), name), name);
+}
+
+bool WaitForStillScreenArea(int x, int y, int width, int height, int looks, std::chrono::milliseconds apart,
+                            std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  const auto pixels = [&] {
+    const wxImage image = ReadScreen(wxRect(x, y, width, height), "still");
+    return std::string(reinterpret_cast<const char*>(image.GetData()),
+                       static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * 3);
+  };
+  // A window mapped but not painted yet is of one colour throughout.
+  const auto painted = [](const std::string& rgb) {
+    for (std::size_t i = 3; i + 2 < rgb.size(); i += 3) {
+      if (rgb.compare(i, 3, rgb, 0, 3) != 0) return true;
+    }
+    return false;
+  };
+  std::string last = pixels();
+  int same = 1;
+  while (same < looks || !painted(last)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(apart);
+    std::string now = pixels();
+    same = now == last ? same + 1 : 1;
+    last = std::move(now);
+  }
+  return true;
 }
 
 }  // namespace testsupport::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -32,5 +33,14 @@ double ScreenScale(const wxWindow& window);
 // another process (the program under test) found by other means. The area
 // is cut to the screen.
 std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const std::string& name);
+
+// Waits until the area's picture holds still: the same in `looks` looks,
+// each `apart` after the one before, and painted (not of one colour
+// throughout, as a window just mapped is). Another process's window paints
+// a moment after what it logged, and a picture taken while it paints shows
+// half of it. False when it still changed at `bound`.
+bool WaitForStillScreenArea(int x, int y, int width, int height, int looks = 3,
+                            std::chrono::milliseconds apart = std::chrono::milliseconds(100),
+                            std::chrono::milliseconds bound = std::chrono::seconds(10));
 
 }  // namespace testsupport::gui

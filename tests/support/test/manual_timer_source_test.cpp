@@ -20,9 +20,15 @@ TEST(ManualTimerSourceTest, FiresWhatFallsDueInOrderAndNothingCancelled) {
   auto cancelled = timers.StartOneShot(200, [&] { fired.push_back("cancelled"); });
   cancelled.reset();
   EXPECT_EQ(100u, timers.NextDueIn());
+  // A later timer is found behind a sooner one; a cancelled one is gone.
+  EXPECT_TRUE(timers.DueIn(300));
+  EXPECT_FALSE(timers.DueIn(200));
+  EXPECT_FALSE(timers.DueIn(301));
 
   timers.Advance(99);
   EXPECT_TRUE(fired.empty());
+  EXPECT_TRUE(timers.DueIn(1));
+  EXPECT_TRUE(timers.DueIn(201));
   timers.Advance(201);
   EXPECT_EQ((std::vector<std::string>{"early", "chained", "late"}), fired);
   EXPECT_EQ(0u, timers.Pending());

@@ -101,6 +101,10 @@ TEST_F(InDialogRequestTest, EveryRequestInsideACallIsAnswered) {
   sipfixture::SippPeer sipp("uac_update.xml", {Target()});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  // sofia answers the BYE before the GUI thread hears of it: sipp may be
+  // gone first.
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] { return !handler.events.empty() && handler.events.back() == "terminated"; }, 5s));
   const std::vector<std::string> expected = {"new",     "offer INVITE", "connected", "update without content",
                                              "offer UPDATE", "message", "terminated"};
   EXPECT_EQ(handler.events, expected);

@@ -382,6 +382,30 @@ TEST_F(RegistrationFlowTest, IdleConnectionsAreClosedAndTheNextRequestOpensANewO
   EXPECT_TRUE(handler.failures.empty());
 }
 
+// A request to close the idle connections waits for the stack thread;
+// a registration sent meanwhile opened its connection after the request,
+// and that connection stays.
+TEST_F(RegistrationFlowTest, AConnectionMadeAfterTheRequestToCloseIdleOnesStays) {
+  ASSERT_NE(rig.tcp, nullptr);
+  sipfixture::KamailioPeer other;
+  const unsigned long requested = resip::ConnectionManager::NewestConnection();
+  const std::size_t before = handler.successes.size();
+  rig.dum.send(rig.dum.makeRegistration(
+      resip::NameAddr(resip::Data(Aor("127.0.0.1", other.TcpPort()))), rig.profile));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.successes.size() > before; }, 10s)) << other.Log();
+  const resip::Tuple later = handler.successes.back().getSource();
+  ASSERT_GT(later.mFlowKey, requested);
+  // Both idle long enough.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resip::flows::SilentMs(later.mFlowKey) > 2; }, 5s));
+
+  rig.tcp->getConnectionManager().gc(1, 0, requested);
+  EXPECT_FALSE(resip::flows::IsOpen(flow.mFlowKey));
+  EXPECT_TRUE(resip::flows::IsOpen(later.mFlowKey));
+  // Asked now, it goes too.
+  rig.tcp->getConnectionManager().gc(1, 0, resip::ConnectionManager::NewestConnection());
+  EXPECT_FALSE(resip::flows::IsOpen(later.mFlowKey));
+}
+
 // Two user agents in one process (the engine tests' two users) registered
 // at one registrar, over connections with the same peer address: each
 // keeps its own. One closing its idle connections leaves the other's

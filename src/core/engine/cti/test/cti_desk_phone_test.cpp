@@ -413,7 +413,7 @@ TEST_F(DeskPhoneTest, TheAdHocConferenceAddsAndRemovesParties) {
 
   conference->Disconnect(false);
   ASSERT_TRUE(Pump([&] { return ends > 0; })) << Logs();
-  EXPECT_FALSE(conference->GetHostChannel());
+  EXPECT_FALSE(conference->GetHostChannel()) << Logs();
   EXPECT_TRUE(Pump([&] { return tone_.Log().find("BYE sip:tone") != std::string::npos; })) << tone_.Log();
 }
 

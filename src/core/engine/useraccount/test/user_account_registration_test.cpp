@@ -220,7 +220,9 @@ TEST_F(RegistrationTest, SignedInTheUsersPresenceIsPublishedAndSignedOutItIsRemo
   sdk::rest::AccountServiceEvents feed(*account);
   feed.ConnectEvents();
   account->SignIn();
-  ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s)) << kamailio.Log();
+  ASSERT_TRUE(Pump([&] { return account->IsSignedIn() && watch->IsOpen(); }, 20s))
+      << "signed in " << account->IsSignedIn() << ", events " << ::testing::PrintToString(events) << "\n"
+      << kamailio.Log();
   EXPECT_TRUE(watch->IsIntercomCapable());
   // Another device of alice's tells she is away: the server's next
   // document of her reaches the pages.
@@ -362,10 +364,12 @@ TEST_P(ConfigurationDataTest, RefreshesWhatTheServerSaysChangedWhileSignedIn) {
 
   account->SubscribeApplicationConfiguration();
   // The stack answers each NOTIFY before the account hears of it, so sipp
-  // can be done first; the account has heard them all once the ended
-  // usage waits for its deletion.
-  ASSERT_TRUE(Pump([&] { return !server.Running() && timers_.NextDueIn() == std::optional<std::uint64_t>(0); }, 20s))
-      << server.Messages();
+  // can be done first; the account has heard them all once the last one,
+  // which ends the subscription, has set the wait before the next
+  // SUBSCRIBE. (Any timer due at once, as the ended usage's deletion, can
+  // stand there before that NOTIFY is in.)
+  ASSERT_TRUE(Pump([&] { return !server.Running() && timers_.DueIn(2000); }, 20s))
+      << server.Messages() << server.Output() << server.Errors();
   EXPECT_TRUE(server.Passed()) << server.Messages() << server.Errors();
   EXPECT_EQ(deviceRefreshes, signedIn ? 1 : 0);
   const std::vector<std::wstring> expected = {brisol::Utf8ToWide(server_.Url("")), L"127.0.0.1", L"alice"};

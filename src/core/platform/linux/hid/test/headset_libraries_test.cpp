@@ -242,8 +242,10 @@ TEST_F(SpokesTest, IncomingCallAnsweredHeldMutedAndHungUpFromTheHeadset) {
 }
 
 TEST_F(SpokesTest, TheHeadsetsEchoOfTheOffHookIndicatorIsNoHangUp) {
-  bus.Plug(plantronics.info, plantronics.descriptor);
+  // Plugged in once the sink listens: a headset the runtime finds as it
+  // starts is announced from its own thread, maybe before the sink is there.
   Open();
+  bus.Plug(plantronics.info, plantronics.descriptor);
   EXPECT_EQ(lines.Last(1), "event 33 0");
   // A call placed in the program: the headset echoes off-hook as a lifted hook.
   control->outgoingCall(&call5, nullptr, 0);
