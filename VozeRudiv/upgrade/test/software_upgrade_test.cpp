@@ -20,6 +20,7 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "bus_connection.h"
 #include "private_session_bus.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
@@ -66,31 +67,16 @@ class SigningKey {
   std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key_;
 };
 
-GDBusConnection* Connect(const std::string& address) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!connection) {
-    const std::string why = error->message;
-    g_error_free(error);
-    throw std::runtime_error(why);
-  }
-  return connection;
-}
-
 // PackageKit as the installer sees it: a transaction per request, which
 // ends as the test says and remembers the files it was given.
 class FakePackageKit {
  public:
   enum class Outcome { success, cancelled, notAuthorised, failed };
 
-  explicit FakePackageKit(const std::string& address) : connection_(Connect(address)) {
+  explicit FakePackageKit(const std::string& address) : connection_(testsupport::ConnectToBus(address)) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", "org.freedesktop.PackageKit", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
         nullptr, &error);
     if (!reply) throw std::runtime_error(error->message);
@@ -104,18 +90,17 @@ class FakePackageKit {
         "<signal name='Finished'><arg type='u'/><arg type='u'/></signal></interface></node>",
         nullptr);
     static const GDBusInterfaceVTable vtable = {&FakePackageKit::OnCall, nullptr, nullptr, {nullptr}};
-    registrations_.push_back(g_dbus_connection_register_object(connection_, "/org/freedesktop/PackageKit",
+    registrations_.push_back(g_dbus_connection_register_object(connection_.get(), "/org/freedesktop/PackageKit",
                                                                node_->interfaces[0], &vtable, this, nullptr, nullptr));
     for (int i = 1; i <= 20; ++i) {
       registrations_.push_back(g_dbus_connection_register_object(
-          connection_, ("/" + std::to_string(i) + "_tx").c_str(), node_->interfaces[1], &vtable, this, nullptr,
+          connection_.get(), ("/" + std::to_string(i) + "_tx").c_str(), node_->interfaces[1], &vtable, this, nullptr,
           nullptr));
     }
   }
   ~FakePackageKit() {
-    for (guint id : registrations_) g_dbus_connection_unregister_object(connection_, id);
+    for (guint id : registrations_) g_dbus_connection_unregister_object(connection_.get(), id);
     g_dbus_node_info_unref(node_);
-    g_object_unref(connection_);
   }
 
   Outcome outcome = Outcome::success;
@@ -168,7 +153,7 @@ class FakePackageKit {
     }
   }
 
-  GDBusConnection* connection_;
+  testsupport::BusConnection connection_;
   GDBusNodeInfo* node_ = nullptr;
   std::vector<guint> registrations_;
   int transactions_ = 0;
@@ -190,13 +175,12 @@ struct Notice {
 class Upgrade : public testing::Test {
  protected:
   Upgrade() : bus(R"(<policy context="default"><allow user="*"/></policy>)"), packageKit(bus.Address()) {
-    installerBus = Connect(bus.Address());
-    installer = std::make_unique<mdl::PackageKitInstaller>(installerBus);
+    installerBus = testsupport::ConnectToBus(bus.Address());
+    installer = std::make_unique<mdl::PackageKitInstaller>(installerBus.get());
   }
   ~Upgrade() override {
     upgrade.reset();
     installer.reset();
-    g_object_unref(installerBus);
   }
 
   void Make(const std::string& url, std::string key) {
@@ -241,7 +225,7 @@ class Upgrade : public testing::Test {
   testsupport::FakeServer server{temp.Path()};
   testsupport::PrivateSessionBus bus;
   FakePackageKit packageKit;
-  GDBusConnection* installerBus = nullptr;
+  testsupport::BusConnection installerBus;
   std::unique_ptr<mdl::PackageKitInstaller> installer;
   boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   std::string url_;

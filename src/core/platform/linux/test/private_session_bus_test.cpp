@@ -11,6 +11,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "bus_connection.h"
 #include "private_session_bus.h"
 #include "support/bus_names.h"
 #include "support/scoped_env.h"
@@ -19,18 +20,10 @@
 namespace {
 
 std::vector<std::string> ActivatableNames(const std::string& address) {
-  GError* failure = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &failure);
-  EXPECT_NE(bus, nullptr) << (failure ? failure->message : "");
-  if (!bus) return {};
+  const testsupport::BusConnection bus = testsupport::ConnectToBus(address);
   std::string error;
-  std::vector<std::string> names = testsupport::ActivatableNames(bus, error);
+  std::vector<std::string> names = testsupport::ActivatableNames(bus.get(), error);
   EXPECT_TRUE(error.empty()) << error;
-  g_object_unref(bus);
   return names;
 }
 
