@@ -8,6 +8,7 @@
 #include "brisolutils/text_conversions.h"
 #include "contactlist/contact_list_services.h"
 #include "engine/call/call_by_address.h"
+#include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/remote_list_contact.h"
@@ -54,6 +55,18 @@ bool NumberTarget(const std::wstring& number, const std::wstring& host, const st
     BLOG_DEBUG(brisol::log_channel::gui) << L"No address to call for " << number << L": " << e.what();
     return false;
   }
+}
+
+bool CallOrTransferToNumber(const std::wstring& number, const std::wstring& host, const std::wstring& name,
+                            mdl::IAppStateManager* transfers, const AbstractView* view, mdl::ICallManager* calls) {
+  resip::NameAddr target;
+  if (!NumberTarget(number, host, name, target)) return false;
+  if (transfers && transfers->GetTransferChannel()) {
+    MenuKeyboardHelper::TransferWaitingCall(transfers, view, mdl::RemoteId(target, false));
+    return true;
+  }
+  if (calls) calls->Create(target);
+  return true;
 }
 
 bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip::NameAddr& out) {

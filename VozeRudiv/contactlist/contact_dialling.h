@@ -7,11 +7,14 @@ class NameAddr;
 }
 
 namespace mdl {
+class IAppStateManager;
+class ICallManager;
 class ListContact;
-}
+}  // namespace mdl
 
 namespace gui {
 
+class AbstractView;
 struct ContactListServices;
 
 namespace contact_dialling {
@@ -26,6 +29,13 @@ bool TargetOf(const mdl::ListContact& contact, const std::wstring& number, resip
 // address to call at `host`, with `name` shown. False when it names nobody.
 bool NumberTarget(const std::wstring& number, const std::wstring& host, const std::wstring& name,
                   resip::NameAddr& out);
+
+// A card's number clicked: the call waiting for a transfer target (the
+// application state's, transferred as `view` does; `view` may be null) goes
+// to it, else a call to it starts through `calls`. False when the number
+// names nobody.
+bool CallOrTransferToNumber(const std::wstring& number, const std::wstring& host, const std::wstring& name,
+                            mdl::IAppStateManager* transfers, const AbstractView* view, mdl::ICallManager* calls);
 
 // The call waiting for a transfer target goes to `target` (blind). False
 // when no call waits or it refused.

@@ -263,6 +263,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // domain.
   void RequestCallerVcard();
   void OnCallerVcard(long result);
+  // A number of the card clicked: called, or given the call waiting for a
+  // transfer target.
+  void OnCardNumber(const std::wstring& number);
   void OnTargetDetailsChevron();
   // After the target details opened or grew: the row's buttons stay within
   // the list's view (the whole row when it fits).

@@ -3,7 +3,8 @@
 // numbers, e-mail, address). The record is the call's contact's when the
 // engine has one, else the vCard the server keeps of a colleague (a caller
 // on the configuration's domain, asked once per row), else the address
-// book's match of the caller's number.
+// book's match of the caller's number. Its numbers are links, as on the
+// contact rows' cards.
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -14,7 +15,9 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
 #include "contactlist/contact_card.h"
+#include "contactlist/contact_dialling.h"
 #include "controls/control_look.h"
+#include "controls/link_button.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -104,23 +107,35 @@ void LocalCallListItem::UpdateContactDetails() {
   if (!contactDetailsSizer_) return;
   RequestCallerVcard();
   const mdl::ContactInfo* record = GetCallerRecord();
+  const std::vector<ContactCard::Line> card = ContactCard::LinesOf(record);
   std::vector<std::pair<std::wstring, std::wstring>> lines;
-  for (const ContactCard::Line& line : ContactCard::LinesOf(record)) lines.emplace_back(line.label, line.value);
+  for (const ContactCard::Line& line : card) lines.emplace_back(line.label, line.value);
   const bool known = record && !lines.empty();
   if (known && (record != contactCardRecord_ || lines != contactCardLines_)) {
     // Made again only when what it reads changed.
     contactDetailsSizer_->Clear(true);
     auto* grid = new wxFlexGridSizer(2, 2, 12);
     const wxColour header = ControlLook().GetStyleColour(L"localcalllistitem-vcard-header", wxColour(150, 150, 150));
-    for (const auto& [label, value] : lines) {
-      auto* name = new wxStaticText(this, wxID_ANY, label + L":", wxDefaultPosition, wxDefaultSize, 0,
+    for (const ContactCard::Line& line : card) {
+      auto* name = new wxStaticText(this, wxID_ANY, line.label + L":", wxDefaultPosition, wxDefaultSize, 0,
                                     "ContactDetailsLabel");
       name->SetForegroundColour(header);
       grid->Add(name, 0, wxALIGN_CENTRE_VERTICAL);
-      auto* text = new wxStaticText(this, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0, "ContactDetailsValue");
+      ForwardClicks(name);
+      if (line.callable) {
+        auto* link = new LinkButton(this, line.value);
+        link->SetName("ContactDetailsNumber");
+        link->SetToolTip(_("Call this number"));
+        link->SetBackgroundColour(GetBackgroundColour());
+        link->ConnectClicked([this, number = line.value] { OnCardNumber(number); });
+        grid->Add(link, 0, wxALIGN_CENTRE_VERTICAL);
+        continue;
+      }
+      auto* text =
+          new wxStaticText(this, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, 0, "ContactDetailsValue");
       text->SetForegroundColour(*wxBLACK);
       grid->Add(text, 0, wxALIGN_CENTRE_VERTICAL);
-      for (wxWindow* shown : {static_cast<wxWindow*>(name), static_cast<wxWindow*>(text)}) ForwardClicks(shown);
+      ForwardClicks(text);
     }
     contactDetailsSizer_->Add(grid, 0, wxEXPAND);
   }
@@ -133,6 +148,20 @@ void LocalCallListItem::UpdateContactDetails() {
   }
   detailsSizer_->Show(contactDetailsHeaderSizer_, known && IsExpanded(), true);
   detailsSizer_->Show(contactDetailsSizer_, known && contactDetailsOpen_ && IsExpanded(), true);
+}
+
+void LocalCallListItem::OnCardNumber(const std::wstring& number) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on number " << number;
+  const auto contact = channel_ ? channel_->GetContact() : nullptr;
+  // A number written without a host is the caller's server's.
+  const std::wstring address = contact ? contact->GetAddress() : std::wstring();
+  const std::size_t at = address.rfind(L'@');
+  const std::wstring host = at == std::wstring::npos ? std::wstring() : address.substr(at + 1);
+  const mdl::ContactInfo* record = GetCallerRecord();
+  const std::wstring name = record && !record->displayName.empty() ? record->displayName : CallerName();
+  const CallRowServices services = GetCallRowServices();
+  contact_dialling::CallOrTransferToNumber(number, host, name, services.appStateManager, nullptr,
+                                           services.callManager);
 }
 
 void LocalCallListItem::ExpandContactDetails(bool open) {

@@ -352,13 +352,8 @@ void TargetInfoPanel::OnNumber(const std::wstring& number) {
   const std::size_t at = partyAddress_.find(L'@');
   const std::wstring host = at == std::wstring::npos ? std::wstring() : partyAddress_.substr(at + 1);
   const std::wstring name = contactInfo_ && !contactInfo_->displayName.empty() ? contactInfo_->displayName : partyName_;
-  resip::NameAddr target;
-  if (!contact_dialling::NumberTarget(number, host, name, target)) return;
-  if (services_.appState && services_.appState->GetTransferChannel()) {
-    MenuKeyboardHelper::TransferWaitingCall(services_.appState, services_.mainView, mdl::RemoteId(target, false));
-    return;
-  }
-  if (services_.calls) services_.calls->Create(target);
+  contact_dialling::CallOrTransferToNumber(number, host, name, services_.appState, services_.mainView,
+                                           services_.calls);
 }
 
 void TargetInfoPanel::FitCardPane() {

@@ -1,7 +1,8 @@
 // The caller's card of a colleague comes from the server's vCard (the fake
 // server's directory through the engine's HTTP manager and vCard reader),
 // asked once per row; a caller outside the configuration's domain is not
-// asked about.
+// asked about. Its numbers are links that call them, or take the call
+// waiting for a transfer target there.
 #include "call_row_fixture.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "controls/link_button.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/icontact.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -20,6 +22,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace calltest;
+
+// Places no call, but says where each would have gone.
+struct PlacingCalls : doubles::CallManagerDouble {
+  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
+    placed.push_back(resip::Data::from(target.uri()).str());
+    return nullptr;
+  }
+  std::vector<std::string> placed;
+};
 
 class CallerCardTest : public LocalCallRowTest {
  protected:
@@ -45,6 +56,13 @@ class CallerCardTest : public LocalCallRowTest {
       }
     }
     return shown;
+  }
+  std::vector<gui::LinkButton*> CardNumbers() const {
+    std::vector<gui::LinkButton*> links;
+    for (wxWindow* child : row_->GetChildren()) {
+      if (child->GetName() == "ContactDetailsNumber") links.push_back(dynamic_cast<gui::LinkButton*>(child));
+    }
+    return links;
   }
 
   testsupport::TempDir temp_;
@@ -77,6 +95,58 @@ TEST_F(CallerCardTest, AColleaguesCardIsTheServersVcardAndAnOutsideCallerIsNotAs
   PumpIdle();
   EXPECT_EQ(server_.Requests().size(), before);
   EXPECT_FALSE(row_->IsContactDetailsHeaderShown());
+  list_->RemoveItem(row_);
+  PumpIdle();
+}
+
+TEST_F(CallerCardTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
+  PlacingCalls placing;
+  services_.callManager = &placing;
+  Call(L"dave@example.org", L"Dave Target");
+  ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsHeaderShown(); }, 20s));
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  ClickOn(Find("ContactDetailsChevron"));
+  ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsShown(); }));
+  std::vector<std::string> numbers;
+  for (gui::LinkButton* link : CardNumbers()) {
+    ASSERT_NE(link, nullptr);
+    numbers.push_back(link->GetLabel().utf8_string());
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"+46 10 100 00 00", "+46 70 200 00 00"}));
+  const std::vector<std::string> card = CardValues();
+  for (const std::string& number : numbers) {
+    EXPECT_EQ(std::find(card.begin(), card.end(), number), card.end()) << "a link, not plain text: " << number;
+  }
+  testsupport::gui::SaveScreenshot(*frame_, "call-row-caller-card-numbers");
+
+  struct Case {
+    const char* name;
+    bool transferWaiting;
+    std::size_t link;
+    std::vector<std::string> placed;
+    std::vector<std::wstring> transferred;
+  };
+  const Case cases[] = {
+      {"no transfer waiting: a call", false, 1, {"sip:+46702000000@example.org"}, {}},
+      {"a call waits for its target: it goes there", true, 0, {}, {L"TransferTo:+46101000000@example.org:00110"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    placing.placed.clear();
+    auto waiting = boost::make_shared<LocalCallChannelDouble>();
+    if (c.transferWaiting) ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+    PumpIdle();
+    // The card is made again on updates: look the link up each time.
+    gui::LinkButton& link = *CardNumbers().at(c.link);
+    ASSERT_TRUE(link.IsShownOnScreen());
+    ClickOn(link);
+    ASSERT_TRUE(PumpUntil([&] { return !placing.placed.empty() || !waiting->actions.empty(); }));
+    PumpIdle();
+    EXPECT_EQ(placing.placed, c.placed);
+    EXPECT_EQ(waiting->actions, c.transferred);
+    appState_.SetTransferFinished();
+    PumpIdle();
+  }
   list_->RemoveItem(row_);
   PumpIdle();
 }

@@ -224,7 +224,9 @@ TEST_F(CallRowDetailsTest, TheCallersCardOpensUnderItsDetailsLine) {
   const auto values = [&] {
     std::vector<std::string> shown;
     for (wxWindow* child : row_->GetChildren()) {
-      if (child->GetName() == "ContactDetailsValue" && child->IsShownOnScreen()) {
+      // A number is a link.
+      const wxString name = child->GetName();
+      if ((name == "ContactDetailsValue" || name == "ContactDetailsNumber") && child->IsShownOnScreen()) {
         shown.push_back(child->GetLabel().utf8_string());
       }
     }
