@@ -11,6 +11,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/date_time_text.h"
+#include "engine/subscription/presentity.h"
 
 namespace gui::contact_rules {
 
@@ -76,6 +77,14 @@ bool IsPlainEmailAddress(const std::wstring& address) {
   return std::none_of(address.begin(), address.end(), [](wchar_t c) {
     return c <= L' ' || c == 0x7f || std::wcschr(L"?&#%,;<>\"", c) != nullptr;
   });
+}
+
+AboutCallMessages AboutCallMessagesTo(bool smsService, const mdl::Presentity* presentity,
+                                      const mdl::ContactInfo* record) {
+  AboutCallMessages messages;
+  messages.sms = smsService && presentity && presentity->HasSmsCapability();
+  messages.email = record && IsPlainEmailAddress(record->email);
+  return messages;
 }
 
 int BusyThreshold(int configured) { return std::max(configured, 600); }

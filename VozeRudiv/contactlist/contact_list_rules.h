@@ -10,8 +10,9 @@
 
 namespace mdl {
 struct ContactInfo;
+class Presentity;
 class RemoteListContact;
-}
+}  // namespace mdl
 
 namespace gui::contact_rules {
 
@@ -41,6 +42,17 @@ std::wstring NoResultText(const std::wstring& query);
 // with an "@" and nothing that would add recipients or headers to the
 // message ("a@b?bcc=c", "a@b,c@d", blanks).
 bool IsPlainEmailAddress(const std::wstring& address);
+
+// The messages about a call a colleague may be sent: an SMS while the
+// service runs and their presence says their phone takes SMS, an e-mail
+// once their record has a plain address. Either may be null (not known
+// yet: no such message).
+struct AboutCallMessages {
+  bool sms = false;
+  bool email = false;
+};
+AboutCallMessages AboutCallMessagesTo(bool smsService, const mdl::Presentity* presentity,
+                                      const mdl::ContactInfo* record);
 // The row's calendar button: busy now, busy within the threshold, or none,
 // and when to decide again.
 struct CalendarLook {

@@ -326,11 +326,12 @@ void ContactListItem::UpdateActionButtons() {
   // The messages about a call: an SMS to a contact whose phone takes it,
   // an e-mail to one with an address (once the record has come).
   const bool message = list_.IsInfoMessagePossible();
-  const bool smsService = list_.CanSendSms(contact);
-  infoSms_->Show(message && smsService && presentity && presentity->HasSmsCapability());
   const mdl::ContactInfo* record =
       contact.GetRecordState() == mdl::ListContact::VcardRecord ? contact.GetContactInfo(mdl::Contact::Full) : nullptr;
-  infoEmail_->Show(message && record && contact_rules::IsPlainEmailAddress(record->email));
+  const contact_rules::AboutCallMessages about =
+      contact_rules::AboutCallMessagesTo(list_.CanSendSms(contact), presentity.get(), record);
+  infoSms_->Show(message && about.sms);
+  infoEmail_->Show(message && about.email);
   for (auto [made, text] : {std::pair{infoSms_, "SMS %1% about this call"}, std::pair{infoEmail_, "Email %1% about this call"}}) {
     wxString tip = wxGetTranslation(text);
     tip.Replace("%1%", contact.GetDisplayName());

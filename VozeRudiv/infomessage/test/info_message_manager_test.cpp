@@ -48,7 +48,21 @@ using testsupport::gui::PumpIdle;
 
 class InfoMessageManagerTest : public ::testing::Test, protected chattest::AliceRig {
  protected:
-  InfoMessageManagerTest() { look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images"); }
+  InfoMessageManagerTest() : AliceRig(Presences()) { look_.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images"); }
+
+  // bob's phone takes SMS, as the server tells of such a colleague (the
+  // program itself never publishes that); nobody else has published.
+  static sipfixture::KamailioPeer::Options Presences() {
+    sipfixture::KamailioPeer::Options options;
+    options.presentities.emplace_back(
+        "bob@127.0.0.1",
+        "<?xml version=\"1.0\"?><presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+        "xmlns:caps=\"urn:ietf:params:xml:ns:pidf:caps\" xmlns:vx=\"urn:brisol:params:xml:ns:pidf:vozerudiv\" "
+        "entity=\"sip:bob@127.0.0.1\"><tuple id=\"1\"><status><basic>open</basic></status><caps:servcaps>"
+        "<caps:methods><caps:supported><caps:MESSAGE/></caps:supported></caps:methods><caps:extensions>"
+        "<caps:supported><vx:sms/></caps:supported></caps:extensions></caps:servcaps></tuple></presence>");
+    return options;
+  }
   void TearDown() override {
     if (rowFrame_) {
       gui::SetCallRowServices(nullptr);
@@ -312,13 +326,17 @@ std::shared_ptr<mdl::CTICallInfo> ReportedCall(const std::string& history) {
 // meant for a colleague: its monitored row names who diverted it and, while
 // the user is an attendant, offers the SMS and the e-mail about the call to
 // the colleague the call was first meant for (the history's initial party,
-// else a function number it went through). The buttons, clicked, open the
-// colleague's SMS window and the mail program with the record's address.
+// else a function number it went through): the SMS while their presence
+// takes SMS, the e-mail once their record has an address. The buttons,
+// clicked, open the colleague's SMS window and the mail program with the
+// record's address.
 TEST_F(InfoMessageManagerTest, AnAttendantsDeskPhoneCallRowSendsTheColleagueAMessage) {
   Start();
   ASSERT_NO_FATAL_FAILURE(ComposeFromCallRows());
   const std::string bob = R"({"partyId": "bob@127.0.0.1", "displayName": "Bob Builder"})";
   const std::string dora = R"({"partyId": "dora@127.0.0.1", "displayName": "Dora"})";
+  const std::string anna = R"({"partyId": "anna.berg@127.0.0.1", "displayName": "Anna Berg"})";
+  const std::string erin = R"({"partyId": "erin@127.0.0.1", "displayName": "Erin"})";
   const auto call = mdl::CTICallChannel::Create(
       ReportedCall(R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + bob),
       *alice_.account, timers_);
@@ -331,9 +349,11 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDeskPhoneCallRowSendsTheColleagueAMes
     const char* what;
     bool attendant;
     std::string history;
-    std::wstring line;  // with the buttons; empty: none
+    std::wstring line;  // empty: none
     std::wstring recipient;
     std::wstring meta;
+    bool sms = false;
+    bool email = false;
   };
   const std::string function = R"({"partyId": "bob@127.0.0.1", "displayName": "Sales", "type": "FUNCTION_NUMBER_ID"})";
   const Case cases[] = {
@@ -346,12 +366,18 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDeskPhoneCallRowSendsTheColleagueAMes
        L"Transferred by: Dora"},
       {"distributed through a function number", true,
        R"("previousRetargetReason": "DISTRIBUTED", "previousParty": )" + function, L"Distributed by: Sales",
-       L"Sales", L""},
+       L"Sales", L"", true, true},
       {"nobody the call was meant for", true, R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora,
        L"Diverted by: Dora", L"", L""},
+      {"a colleague whose presence takes no SMS: the e-mail only", true,
+       R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + anna,
+       L"Diverted by: Dora", L"Anna Berg", L"", false, true},
+      {"a colleague without presence or record: neither", true,
+       R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + erin,
+       L"Diverted by: Dora", L"Erin", L"", false, false},
       {"an attendant, the first target known", true,
        R"("previousRetargetReason": "NO_ANSWER", "previousParty": )" + dora + R"(, "initialParty": )" + bob,
-       L"Diverted by: Dora", L"Bob Builder", L""},
+       L"Diverted by: Dora", L"Bob Builder", L"", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -361,16 +387,21 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDeskPhoneCallRowSendsTheColleagueAMes
     const bool line = !c.line.empty();
     EXPECT_EQ(row->GetInfoMessageText()->IsShownOnScreen(), line);
     if (line) EXPECT_EQ(row->GetInfoMessageText()->GetLabel().ToStdWstring(), c.line);
-    const bool buttons = !c.recipient.empty();
-    EXPECT_EQ(row->GetInfoMailButton()->IsShownOnScreen(), buttons);
-    EXPECT_EQ(row->GetInfoSmsButton()->IsShownOnScreen(), buttons);
+    // The presence and the record come in their own time.
+    const auto buttons = [&] {
+      return std::make_pair(row->GetInfoSmsButton()->IsShownOnScreen(), row->GetInfoMailButton()->IsShownOnScreen());
+    };
+    EXPECT_TRUE(Pump([&] { return buttons() == std::make_pair(c.sms, c.email); }))
+        << "SMS " << buttons().first << ", e-mail " << buttons().second;
     EXPECT_EQ(row->GetMetaInfoText()->IsShownOnScreen(), !c.meta.empty());
     if (!c.meta.empty()) EXPECT_EQ(row->GetMetaInfoText()->GetLabel().ToStdWstring(), c.meta);
     const auto recipient = row->GetInfoMessageContact();
-    EXPECT_EQ(recipient != nullptr, buttons);
-    if (recipient && buttons) {
-      EXPECT_EQ(recipient->GetDisplayName(), c.recipient);
-      EXPECT_EQ(recipient->GetRemoteId().GetAddress(), L"bob@127.0.0.1");
+    EXPECT_EQ(recipient != nullptr, !c.recipient.empty());
+    if (recipient && !c.recipient.empty()) EXPECT_EQ(recipient->GetDisplayName(), c.recipient);
+    if (c.sms) EXPECT_EQ(recipient->GetRemoteId().GetAddress(), L"bob@127.0.0.1");
+    if (c.email && !c.sms) {
+      PumpIdle();
+      testsupport::gui::SaveScreenshot(*rowFrame_, "desk-phone-call-row-info-message-email-only");
     }
   }
   EXPECT_EQ(row->GetInfoSmsButton()->GetToolTipText(), "SMS Bob Builder about this call");

@@ -156,6 +156,11 @@ class Opened {
 // the fake server.
 class AliceRig {
  protected:
+  AliceRig() = default;
+  // kamailio started with `options` (presence published before alice
+  // signs in).
+  explicit AliceRig(const sipfixture::KamailioPeer::Options& options) : kamailio_(options) {}
+
   // `extra`: more of the configuration's settings.
   bool SignInAlice(const std::string& extra = std::string()) {
     ServeUsers(server_, kamailio_.TcpPort(), {"alice"}, extra);
