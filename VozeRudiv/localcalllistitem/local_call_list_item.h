@@ -230,14 +230,14 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // Empty: hidden.
   void ShowMetaLine(const std::wstring& text);
   void ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient);
+  // The colleague the messages go to, made once per address: watched for
+  // their presence and asked for their record, which decide the buttons.
+  void WatchMessageRecipient();
+  void ShowMessageButtons();
   // A call of the server's tells from its history who diverted it
   // (local_call_row_cti_info_messages.cpp).
   void UpdateCtiMetaInformation(const mdl::ICTICallChannel& call, bool messages);
   boost::shared_ptr<mdl::IndividualContact> GetCtiInfoMessageContact() const;
-  // The colleague of ctiTargetAddress_, made once per address: watched for
-  // their presence and asked for their record, which decide the buttons.
-  void WatchCtiRecipient();
-  void ShowCtiMessageButtons();
   void OnInfoSendSmsBtn(wxCommandEvent& event);
   void OnInfoSendEMailBtn(wxCommandEvent& event);
 
@@ -337,14 +337,14 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // first meant for (address and name), who a message about it goes to.
   std::wstring ctiTargetAddress_;
   std::wstring ctiTargetName_;
-  boost::shared_ptr<mdl::SubscribingIndividualContact> ctiRecipient_;
-  std::wstring ctiRecipientAddress_;
+  boost::shared_ptr<mdl::SubscribingIndividualContact> messageRecipient_;
+  std::string messageRecipientAddress_;
   // Their record as last read (owned by the contact); asked for once, then
   // again when the contact changes, so that a colleague without a record
   // is not asked for on every update of the call.
-  const mdl::ContactInfo* ctiRecipientRecord_ = nullptr;
-  Signal<void()>::Connection ctiRecipientChanged_;
-  Signal<void()>::Connection ctiRecipientPresence_;
+  const mdl::ContactInfo* messageRecipientRecord_ = nullptr;
+  Signal<void()>::Connection messageRecipientChanged_;
+  Signal<void()>::Connection messageRecipientPresence_;
   // The pending step of the blinking after a failed transfer.
   std::unique_ptr<mdl::IOneShotTimer> delayedAction_;
   bool blinkPlain_ = false;

@@ -2,8 +2,7 @@
 // devices) has no Diversion headers: the server's history of the call says
 // why it came here and from whom. The row names that party and, for an
 // attendant, offers the two messages about the call to the colleague the
-// call was first meant for: the SMS while their presence takes SMS, the
-// e-mail once their record has an address.
+// call was first meant for.
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -14,17 +13,11 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
-#include "contactlist/contact_list_rules.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/individual_contact.h"
-#include "engine/contact/contact_info.h"
 #include "engine/contact/remote_id.h"
 #include "engine/cti/cti_call_history.h"
 #include "engine/cti/icti_call_channel.h"
-#include "engine/sms/isms_manager.h"
-#include "engine/subscription/presentity.h"
-#include "infomessage/info_message_manager.h"
-#include "lists/list_window.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
 
@@ -87,8 +80,6 @@ void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& cal
       }
       // Without a colleague to write to the buttons would do nothing.
       ShowInfoMessageLine(true, label + previousName, ctiTargetName_);
-      WatchCtiRecipient();
-      ShowCtiMessageButtons();
       const std::wstring prefix = reason == L"DISTRIBUTED" ? CtiTr("Diverted by: ") : CtiTr("Target User: ");
       ShowMetaLine(ctiTargetName_.empty() || !targetShown ? std::wstring() : prefix + ctiTargetName_);
     } else {
@@ -103,52 +94,6 @@ void LocalCallListItem::UpdateCtiMetaInformation(const mdl::ICTICallChannel& cal
     }
   }
   // Any other reason leaves the lines as they were.
-}
-
-void LocalCallListItem::WatchCtiRecipient() {
-  if (ctiTargetAddress_ == ctiRecipientAddress_) return;
-  ctiRecipientChanged_.reset();
-  ctiRecipientPresence_.reset();
-  ctiRecipientRecord_ = nullptr;
-  ctiRecipient_.reset();
-  ctiRecipientAddress_ = ctiTargetAddress_;
-  const auto made = GetCtiInfoMessageContact();
-  if (!made) return;
-  ctiRecipient_ = boost::make_shared<mdl::SubscribingIndividualContact>(made->GetNameAddr(), *made);
-  // Their record from the server's contact information, as the message
-  // itself will read it.
-  if (InfoMessageManager* messages = GetCallRowServices().infoMessages; messages && ctiRecipient_->GetVcardUrl().empty()) {
-    ctiRecipient_->SetVcardUrl(messages->BuildVcardUrl(ctiRecipient_->GetNumberOrAddress()));
-  }
-  ctiRecipientChanged_ = ctiRecipient_->ConnectOnChanged([this] {
-    ctiRecipientRecord_ = ctiRecipient_->GetContactInfo(mdl::Contact::Full);
-    ShowCtiMessageButtons();
-  });
-  if (const auto presentity = ctiRecipient_->GetPresentity()) {
-    ctiRecipientPresence_ = presentity->ConnectOnChanged([this] { ShowCtiMessageButtons(); });
-  }
-  // Starts the fetch when no record is cached.
-  ctiRecipientRecord_ = ctiRecipient_->GetContactInfo(mdl::Contact::Full);
-}
-
-void LocalCallListItem::ShowCtiMessageButtons() {
-  if (!detailsSizer_->IsShown(infoMessageSizer_) || !ctiRecipient_ || ctiTargetAddress_.empty()) {
-    infoMessageSizer_->Show(infoSmsButton_, false);
-    infoMessageSizer_->Show(infoMailButton_, false);
-    return;
-  }
-  mdl::ISmsManager* sms = GetCallRowServices().sms;
-  const auto presentity = ctiRecipient_->GetPresentity();
-  const contact_rules::AboutCallMessages about =
-      contact_rules::AboutCallMessagesTo(sms && sms->IsRunning(), presentity.get(), ctiRecipientRecord_);
-  const bool changed = infoMessageSizer_->IsShown(infoSmsButton_) != (IsExpanded() && about.sms) ||
-                       infoMessageSizer_->IsShown(infoMailButton_) != (IsExpanded() && about.email);
-  infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && about.sms);
-  infoMessageSizer_->Show(infoMailButton_, IsExpanded() && about.email);
-  if (!changed) return;
-  // Their presence or record came after the row was laid out.
-  Layout();
-  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
 }
 
 boost::shared_ptr<mdl::IndividualContact> LocalCallListItem::GetCtiInfoMessageContact() const {

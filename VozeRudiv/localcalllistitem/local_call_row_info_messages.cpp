@@ -1,6 +1,7 @@
 // The call row's line about who diverted the call and, for an attendant,
 // the two buttons that send the colleague the call was meant for an SMS or
-// an e-mail about it.
+// an e-mail about it: the SMS while their presence takes SMS, the e-mail
+// once their record has an address (the contact rows' rule).
 #include <string>
 #include <vector>
 
@@ -13,16 +14,20 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "contactlist/contact_list_rules.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "engine/call/diversion_info.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact.h"
+#include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/queue/iqueue_manager.h"
 #include "engine/sms/isms_manager.h"
+#include "engine/subscription/presentity.h"
 #include "infomessage/info_message_manager.h"
+#include "lists/list_window.h"
 #include "localcalllistitem/call_row_services.h"
 #include "localcalllistitem/local_call_list_item.h"
 
@@ -113,9 +118,56 @@ void LocalCallListItem::ShowInfoMessageLine(bool shown, const std::wstring& text
   infoMessageText_->SetLabel(text);
   infoSmsButton_->SetToolTip(AboutTheCallTip("SMS %1% about this call", recipient));
   infoMailButton_->SetToolTip(AboutTheCallTip("Email %1% about this call", recipient));
-  // An SMS needs the service; an e-mail only the desktop's mail program.
-  const CallRowServices services = GetCallRowServices();
-  infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && services.sms && services.sms->IsRunning());
+  WatchMessageRecipient();
+  ShowMessageButtons();
+}
+
+void LocalCallListItem::WatchMessageRecipient() {
+  const auto made = GetInfoMessageContact();
+  const std::string address = made ? resip::Data::from(made->GetNameAddr().uri()).str() : std::string();
+  if (address == messageRecipientAddress_) return;
+  messageRecipientChanged_.reset();
+  messageRecipientPresence_.reset();
+  messageRecipientRecord_ = nullptr;
+  messageRecipient_.reset();
+  messageRecipientAddress_ = address;
+  if (!made) return;
+  messageRecipient_ = boost::make_shared<mdl::SubscribingIndividualContact>(made->GetNameAddr(), *made);
+  // Their record from the server's contact information, as the message
+  // itself will read it.
+  InfoMessageManager* messages = GetCallRowServices().infoMessages;
+  if (messages && messageRecipient_->GetVcardUrl().empty()) {
+    messageRecipient_->SetVcardUrl(messages->BuildVcardUrl(messageRecipient_->GetNumberOrAddress()));
+  }
+  messageRecipientChanged_ = messageRecipient_->ConnectOnChanged([this] {
+    messageRecipientRecord_ = messageRecipient_->GetContactInfo(mdl::Contact::Full);
+    ShowMessageButtons();
+  });
+  if (const auto presentity = messageRecipient_->GetPresentity()) {
+    messageRecipientPresence_ = presentity->ConnectOnChanged([this] { ShowMessageButtons(); });
+  }
+  // Starts the fetch when no record is cached.
+  messageRecipientRecord_ = messageRecipient_->GetContactInfo(mdl::Contact::Full);
+}
+
+void LocalCallListItem::ShowMessageButtons() {
+  if (!detailsSizer_->IsShown(infoMessageSizer_) || !messageRecipient_) {
+    infoMessageSizer_->Show(infoSmsButton_, false);
+    infoMessageSizer_->Show(infoMailButton_, false);
+    return;
+  }
+  mdl::ISmsManager* sms = GetCallRowServices().sms;
+  const auto presentity = messageRecipient_->GetPresentity();
+  const contact_rules::AboutCallMessages about =
+      contact_rules::AboutCallMessagesTo(sms && sms->IsRunning(), presentity.get(), messageRecipientRecord_);
+  const bool changed = infoMessageSizer_->IsShown(infoSmsButton_) != (IsExpanded() && about.sms) ||
+                       infoMessageSizer_->IsShown(infoMailButton_) != (IsExpanded() && about.email);
+  infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && about.sms);
+  infoMessageSizer_->Show(infoMailButton_, IsExpanded() && about.email);
+  if (!changed) return;
+  // Their presence or record came after the row was laid out.
+  Layout();
+  if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
 }
 
 boost::shared_ptr<mdl::IndividualContact> LocalCallListItem::GetInfoMessageContact() const {

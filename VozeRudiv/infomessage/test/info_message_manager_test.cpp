@@ -259,8 +259,9 @@ TEST_F(InfoMessageManagerTest, TheFirstDiverterNamesTheRecipientUnlessWithheld) 
 
 // An attendant's call diverted by a colleague: the call row says who
 // diverted it and offers an SMS and an e-mail about the call to that
-// colleague, only while the user is logged in to an active attendant
-// queue; a withheld diverter is not named. The buttons, clicked, open the
+// colleague (whose presence takes SMS and whose record has an address),
+// only while the user is logged in to an active attendant queue; a
+// withheld diverter is not named. The buttons, clicked, open the
 // colleague's SMS window with the template filled in, and the mail
 // program with the record's address.
 TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMessage) {
@@ -282,21 +283,34 @@ TEST_F(InfoMessageManagerTest, AnAttendantsDivertedCallRowSendsTheColleagueAMess
     const wchar_t* privacy;
     bool line;
     std::wstring meta;
+    // bob's presence takes SMS and his record has an address; anna has a
+    // record only, erin neither.
+    const char* diverter = "\"Bob Builder\" <sip:bob@127.0.0.1>";
+    bool sms = true;
+    bool email = true;
   };
   const Case cases[] = {
       {"not in a queue", false, L"attendant", L"", false, L"Diverted by: Bob Builder"},
       {"in a queue of another kind", true, L"acd", L"", false, L"Diverted by: Bob Builder"},
       {"withheld", true, L"attendant", L"full", false, L""},
+      {"a colleague whose presence takes no SMS", true, L"attendant", L"off", true, L"",
+       "\"Anna Berg\" <sip:anna.berg@127.0.0.1>", false, true},
+      {"a colleague without presence or record", true, L"attendant", L"off", true, L"",
+       "\"Erin\" <sip:erin@127.0.0.1>", false, false},
       {"an attendant", true, L"attendant", L"off", true, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    call_->diversions = {divertedBy("\"Bob Builder\" <sip:bob@127.0.0.1>", c.privacy)};
+    call_->diversions = {divertedBy(c.diverter, c.privacy)};
     queues_.Set(c.active, c.type);
     PumpIdle();
     EXPECT_EQ(row->GetInfoMessageText()->IsShownOnScreen(), c.line);
-    EXPECT_EQ(row->GetInfoMailButton()->IsShownOnScreen(), c.line);
-    EXPECT_EQ(row->GetInfoSmsButton()->IsShownOnScreen(), c.line);
+    // The presence and the record come in their own time.
+    EXPECT_TRUE(Pump([&] {
+      return row->GetInfoMailButton()->IsShownOnScreen() == (c.line && c.email) &&
+             row->GetInfoSmsButton()->IsShownOnScreen() == (c.line && c.sms);
+    })) << "SMS " << row->GetInfoSmsButton()->IsShownOnScreen() << ", e-mail "
+        << row->GetInfoMailButton()->IsShownOnScreen();
     EXPECT_EQ(row->GetMetaInfoText()->IsShownOnScreen(), !c.meta.empty());
     if (!c.meta.empty()) EXPECT_EQ(row->GetMetaInfoText()->GetLabel().ToStdWstring(), c.meta);
     EXPECT_EQ(row->GetInfoMessageContact() != nullptr, std::wstring(c.privacy) != L"full");
