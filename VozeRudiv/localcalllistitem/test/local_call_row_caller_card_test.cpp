@@ -23,15 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace calltest;
 
-// Places no call, but says where each would have gone.
-struct PlacingCalls : doubles::CallManagerDouble {
-  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
-    placed.push_back(resip::Data::from(target.uri()).str());
-    return nullptr;
-  }
-  std::vector<std::string> placed;
-};
-
 class CallerCardTest : public LocalCallRowTest {
  protected:
   void SetUp() override {
@@ -100,7 +91,7 @@ TEST_F(CallerCardTest, AColleaguesCardIsTheServersVcardAndAnOutsideCallerIsNotAs
 }
 
 TEST_F(CallerCardTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
-  PlacingCalls placing;
+  doubles::PlacingCallManagerDouble placing;
   services_.callManager = &placing;
   Call(L"dave@example.org", L"Dave Target");
   ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsHeaderShown(); }, 20s));
@@ -119,18 +110,7 @@ TEST_F(CallerCardTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
   }
   testsupport::gui::SaveScreenshot(*frame_, "call-row-caller-card-numbers");
 
-  struct Case {
-    const char* name;
-    bool transferWaiting;
-    std::size_t link;
-    std::vector<std::string> placed;
-    std::vector<std::wstring> transferred;
-  };
-  const Case cases[] = {
-      {"no transfer waiting: a call", false, 1, {"sip:+46702000000@example.org"}, {}},
-      {"a call waits for its target: it goes there", true, 0, {}, {L"TransferTo:+46101000000@example.org:00110"}},
-  };
-  for (const Case& c : cases) {
+  for (const doubles::CardNumberCase& c : doubles::CardNumberCases()) {
     SCOPED_TRACE(c.name);
     placing.placed.clear();
     auto waiting = boost::make_shared<LocalCallChannelDouble>();

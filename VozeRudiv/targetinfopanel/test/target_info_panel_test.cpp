@@ -88,15 +88,6 @@ class WatchedParty : public mdl::SubscribingIndividualContact {
   int version_ = 0;
 };
 
-// Places no call, but says where each would have gone.
-struct PlacingCalls : doubles::CallManagerDouble {
-  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
-    placed.push_back(resip::Data::from(target.uri()).str());
-    return nullptr;
-  }
-  std::vector<std::string> placed;
-};
-
 // Hands out the watched party and says whom it was asked for.
 struct PartiesDouble : mdl::ISubscribingContactsCache {
   boost::shared_ptr<mdl::SubscribingIndividualContact> GetContact(mdl::IUserAccount*, const resip::NameAddr& nameAddr,
@@ -182,7 +173,7 @@ class TargetInfoPanelTest : public ::testing::Test {
   mediatest::MemorySettings settings;
   testsupport::ManualTimerSource clock;
   PartiesDouble parties;
-  PlacingCalls calls;
+  doubles::PlacingCallManagerDouble calls;
   mdl::AppStateManager transfers;
   Delegate delegate;
   wxFrame* frame = nullptr;
@@ -378,18 +369,7 @@ TEST_F(TargetInfoPanelTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
   PumpIdle();
 
-  struct Case {
-    const char* name;
-    bool transferWaiting;
-    std::size_t link;
-    std::vector<std::string> placed;
-    std::vector<std::wstring> transferred;
-  };
-  const Case cases[] = {
-      {"no transfer waiting: a call", false, 1, {"sip:+46702000000@example.org"}, {}},
-      {"a call waits for its target: it goes there", true, 0, {}, {L"TransferTo:+46101000000@example.org:00110"}},
-  };
-  for (const Case& c : cases) {
+  for (const doubles::CardNumberCase& c : doubles::CardNumberCases()) {
     SCOPED_TRACE(c.name);
     calls.placed.clear();
     auto waiting = boost::make_shared<doubles::LocalCallChannelDouble>();

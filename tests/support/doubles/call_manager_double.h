@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/call/icall_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/remote_id.h"
+#include "resip/name_addr.h"
 #include "resip/uri.h"
 
 namespace doubles {
@@ -27,6 +30,30 @@ struct CallManagerDouble : mdl::ICallManager {
   int creates = 0;
   bool otherDevice = false;
 };
+
+// Places no call, but says where each would have gone.
+struct PlacingCallManagerDouble : CallManagerDouble {
+  boost::shared_ptr<mdl::ILocalCallChannel> Create(const resip::NameAddr& target) override {
+    placed.push_back(resip::Data::from(target.uri()).str());
+    return nullptr;
+  }
+  std::vector<std::string> placed;
+};
+
+// A number of a card of the fake server's dave@example.org (his work
+// number, link 0, and his mobile, link 1) clicked: without a transfer
+// waiting it is called; a call waiting for its target goes there blind.
+struct CardNumberCase {
+  const char* name;
+  bool transferWaiting;
+  std::size_t link;
+  std::vector<std::string> placed;
+  std::vector<std::wstring> transferred;
+};
+inline std::vector<CardNumberCase> CardNumberCases() {
+  return {{"no transfer waiting: a call", false, 1, {"sip:+46702000000@example.org"}, {}},
+          {"a call waits for its target: it goes there", true, 0, {}, {L"TransferTo:+46101000000@example.org:00110"}}};
+}
 
 // A dialog of the list: what the test sets, and its two notifications.
 struct RemoteCallDouble : mdl::IRemoteCallChannel {
