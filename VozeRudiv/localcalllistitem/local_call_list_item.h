@@ -231,9 +231,10 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void ShowMetaLine(const std::wstring& text);
   void ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient);
   // The colleague the messages go to, made once per address: watched for
-  // their presence and asked for their record, which decide the buttons.
+  // their presence and asked for their record, which decide the buttons
+  // (`relayout`: outside an update of the whole row).
   void WatchMessageRecipient();
-  void ShowMessageButtons();
+  void ShowMessageButtons(bool relayout = false);
   // A call of the server's tells from its history who diverted it
   // (local_call_row_cti_info_messages.cpp).
   void UpdateCtiMetaInformation(const mdl::ICTICallChannel& call, bool messages);

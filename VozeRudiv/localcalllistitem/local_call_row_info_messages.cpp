@@ -141,16 +141,16 @@ void LocalCallListItem::WatchMessageRecipient() {
   }
   messageRecipientChanged_ = messageRecipient_->ConnectOnChanged([this] {
     messageRecipientRecord_ = messageRecipient_->GetContactInfo(mdl::Contact::Full);
-    ShowMessageButtons();
+    ShowMessageButtons(true);
   });
   if (const auto presentity = messageRecipient_->GetPresentity()) {
-    messageRecipientPresence_ = presentity->ConnectOnChanged([this] { ShowMessageButtons(); });
+    messageRecipientPresence_ = presentity->ConnectOnChanged([this] { ShowMessageButtons(true); });
   }
   // Starts the fetch when no record is cached.
   messageRecipientRecord_ = messageRecipient_->GetContactInfo(mdl::Contact::Full);
 }
 
-void LocalCallListItem::ShowMessageButtons() {
+void LocalCallListItem::ShowMessageButtons(bool relayout) {
   if (!detailsSizer_->IsShown(infoMessageSizer_) || !messageRecipient_) {
     infoMessageSizer_->Show(infoSmsButton_, false);
     infoMessageSizer_->Show(infoMailButton_, false);
@@ -164,7 +164,7 @@ void LocalCallListItem::ShowMessageButtons() {
                        infoMessageSizer_->IsShown(infoMailButton_) != (IsExpanded() && about.email);
   infoMessageSizer_->Show(infoSmsButton_, IsExpanded() && about.sms);
   infoMessageSizer_->Show(infoMailButton_, IsExpanded() && about.email);
-  if (!changed) return;
+  if (!changed || !relayout) return;
   // Their presence or record came after the row was laid out.
   Layout();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
