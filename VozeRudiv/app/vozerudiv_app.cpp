@@ -966,6 +966,10 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
   services.localCalls = GetLocalCallManager();
+  // What the Contacts tab and the history rows place their calls through
+  // (without it their call buttons, and Enter on a found contact, did
+  // nothing); it outlives the windows.
+  services.callManager = callManager_.get();
   if (account_) {
     services.callControl = account_->GetCallControlManager();
     services.ctiCallControl = account_->GetCTICallControlManager();
