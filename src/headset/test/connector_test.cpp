@@ -108,8 +108,10 @@ TEST_F(ConnectorTest, ComesBackWhenTheEngineStartsAgain) {
   const auto connector = Jabra();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connector->Connected(); }, 10s));
   server.stop();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !connector->Connected(); }, 10s));
-  EXPECT_FALSE(library->Initialized());
+  // The connector notices the loss first and ends the vendor's library
+  // after it.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !connector->Connected() && !library->Initialized(); }, 10s))
+      << "connected " << connector->Connected() << ", library initialized " << library->Initialized();
   Start();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connector->Connected() && library->Initialized(); }, 10s));
   EXPECT_EQ(library->InitializeCount(), 2);
