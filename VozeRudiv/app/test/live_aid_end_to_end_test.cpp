@@ -288,7 +288,6 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
   // An hour from now, rounded up to five minutes: an end the server keeps.
   EXPECT_NE(Watched().find("until=\""), std::string::npos) << Watched();
   ASSERT_TRUE(Pumping([&] { return SpotOf("Away").has_value(); }, 30s)) << session.Log();
-  std::this_thread::sleep_for(300ms);
   Screenshot("own-presence-e2e-shortcut-chosen");
 
   // "Edit shortcuts...": the dialog lists the server's shortcut; its name
@@ -301,9 +300,7 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
   ClickDialogSpot("field \"Name\"");
   ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "--", "Long lunch"}));
-  std::this_thread::sleep_for(300ms);
-  const XWindowAttributes area = dialog.Area();
-  testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "own-presence-e2e-shortcut-edited");
+  SaveStillPicture(dialog.Area(), "own-presence-e2e-shortcut-edited");
   ClickDialogSpot("button \"Save\"");
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Set Shortcuts Done. ResponseCode="); })) << session.Log();
   EXPECT_TRUE(session.Logged("Handle Set Shortcuts Done. ResponseCode=200")) << session.Log() << server.Log();
@@ -338,10 +335,8 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
   const std::string left = HeldShortcuts();
   EXPECT_EQ(left.find("Long lunch"), std::string::npos) << left;
   EXPECT_NE(left.find("<name>Coffee</name>"), std::string::npos) << left;
-  std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"));
-  const XWindowAttributes after = dialog.Area();
-  testsupport::gui::SaveScreenArea(after.x, after.y, after.width, after.height, "own-presence-e2e-shortcut-deleted");
+  SaveStillPicture(dialog.Area(), "own-presence-e2e-shortcut-deleted");
 }
 
 }  // namespace
