@@ -448,12 +448,19 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
   // The server's notices of configuration changes come to this
   // registration; each one subscribes afresh.
   account.SubscribeApplicationConfiguration();
-  account.GetMainServiceManager().Start();
+  // The child container is one of the main one's services: asked before the
+  // main container starts, so that the start that container makes of it is
+  // not taken for services left running by an earlier registration (a
+  // restart right after the start would withdraw every SUBSCRIBE and the
+  // PUBLISH and send them again).
   Network::IServiceManager& child = account.GetChildServiceManager();
-  if (child.IsStarted()) {
+  const bool childWasRunning = child.IsStarted();
+  account.GetMainServiceManager().Start();
+  if (childWasRunning) {
     BLOG_TRACE(brisol::log_channel::useraccount) << L"Restart Services for ChildServiceManager";
     child.RestartServices();
-  } else {
+  } else if (!child.IsStarted()) {
+    // The main container kept running (a proxy change): only the child was stopped.
     BLOG_TRACE(brisol::log_channel::useraccount) << L"Start ChildServiceManager";
     child.Start();
   }

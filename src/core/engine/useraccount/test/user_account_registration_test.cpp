@@ -159,11 +159,10 @@ TEST_F(RegistrationTest, SignsInAtKamailioWithTheServersConfigurationAndSignsOut
   ASSERT_EQ(bindings.size(), 1u) << kamailio.Log();
   EXPECT_NE(bindings[0].find(";tinstance=" + brisol::WideToUtf8(account->GetAccountId())), std::string::npos)
       << bindings[0];
-  // The account's services first, then the local calls (the machine may
-  // restart the account's own ones once the registration is stable).
-  ASSERT_GE(notes.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(notes.begin(), notes.begin() + 2),
-            (std::vector<std::string>{"start presence", "start local calls"}));
+  // The account's services first, then the local calls, each once: a stop
+  // and a new start would withdraw and send again every SUBSCRIBE and the
+  // PUBLISH of the account.
+  EXPECT_EQ(notes, (std::vector<std::string>{"start presence", "start local calls"}));
   const std::vector<int> signIn = events;
   std::cout << "account events while signing in: " << ::testing::PrintToString(signIn) << std::endl;
   EXPECT_EQ(signIn.front(), mdl::UserAccountEvent::GettingConfiguration) << ::testing::PrintToString(signIn);

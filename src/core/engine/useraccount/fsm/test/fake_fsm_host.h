@@ -1,8 +1,9 @@
 #pragma once
 // An account for the sign-in machine's tests: it journals what the machine
 // asks of it, records the account events, and holds real service containers
-// (with one journalling service each) and a remote settings manager the test
-// answers by hand. Timers run on a hand-moved clock.
+// (with one journalling service each, nested as the account nests them) and a
+// remote settings manager the test answers by hand. Timers run on a
+// hand-moved clock.
 
 #include <functional>
 #include <map>
@@ -133,7 +134,9 @@ struct FiredEvent {
 class FakeFsmHost : public mdl::IUserAccountFsmHost {
  public:
   FakeFsmHost() : remoteSettings(journal), mainService("main", journal), childService("child", journal) {
+    // As in the account: the child container is one of the main one's services.
     mainServices.AddService(mainService);
+    mainServices.AddService(childServices);
     childServices.AddService(childService);
     settings[L"/server/address"] = L"https://config.test";
     settings[L"/server/user-name"] = L"alice";
@@ -239,8 +242,9 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   mdl::IRemoteSettingsManager* realRemoteSettings = nullptr;
   JournalService mainService;
   JournalService childService;
-  Network::ServiceManager mainServices;
+  // The child first: the main container holds it until it goes.
   Network::ServiceManager childServices;
+  Network::ServiceManager mainServices;
 
  private:
   std::wstring Setting(const std::wstring& key) const {

@@ -126,6 +126,57 @@ TEST_F(UserAccountFsmTest, SignsInThroughConfigurationAndRegistration) {
   EXPECT_EQ(fsm.GetFlowKey(), 7);
 }
 
+// Each way into a registration starts the account's services once: a stop
+// right after the start would withdraw every SUBSCRIBE and the PUBLISH and
+// send them again.
+TEST_F(UserAccountFsmTest, EachRegistrationStartsTheServicesOnce) {
+  struct Row {
+    const char* what;
+    bool registeredFirst;
+    std::function<void(Rig&)> toRegistered;
+  };
+  const Row rows[] = {
+      {"first sign-in", false, [](Rig& rig) { rig.ToRegistered(); }},
+      {"settings change", true,
+       [](Rig& rig) {
+         rig.Submit(EvSettingsChanged());
+         ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+         rig.host.remoteSettings.Deliver();
+         rig.Submit(EvRegistrationOk());
+       }},
+      {"registration refused, then accepted", true,
+       [](Rig& rig) {
+         rig.Submit(EvRegistrationFailed(Answer(503)));
+         ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+         rig.host.remoteSettings.Deliver();
+         rig.Submit(EvRegistrationOk());
+       }},
+      {"proxy settings change", true,
+       [](Rig& rig) {
+         rig.Submit(EvProxySettingsChanged());
+         ASSERT_TRUE(rig.Drive("InRegister"));
+         rig.Submit(EvRegistrationOk());
+       }},
+      {"service node restart", true, [](Rig& rig) { rig.Submit(EvServiceNodeRestart()); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    if (row.registeredFirst) rig.ToRegistered();
+    rig.host.Clear();
+    row.toRegistered(rig);
+    ASSERT_EQ(rig.State(), "RegisteredStable");
+    // From the registration's entry on.
+    const fsmtest::Journal& journal = rig.host.journal;
+    const auto entry = std::find(journal.rbegin(), journal.rend(), "SubscribeApplicationConfiguration");
+    ASSERT_NE(entry, journal.rend());
+    const fsmtest::Journal since(entry.base(), journal.end());
+    EXPECT_EQ(std::count(since.begin(), since.end(), "child.Start"), 1) << testing::PrintToString(since);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "child.Stop"), 0) << testing::PrintToString(since);
+    EXPECT_LE(std::count(since.begin(), since.end(), "main.Start"), 1) << testing::PrintToString(since);
+  }
+}
+
 TEST_F(UserAccountFsmTest, CredentialsCheck) {
   struct Row {
     const char* what;
