@@ -21,7 +21,7 @@ const wchar_t* ProblemText(SignInProblem problem) {
     case SignInProblem::ServerError:
       return L"the server refused";
     case SignInProblem::UnusableAnswer:
-      return L"the server's configuration could not be read";
+      return L"the server's answer could not be read";
     case SignInProblem::ConnectionLost:
       return L"connection lost";
   }

@@ -20,7 +20,8 @@ enum class SignInProblem : std::int32_t {
   CertificateNotTrusted = 5,
   // The server answered, with an error of its own.
   ServerError = 6,
-  // The configuration document could not be read.
+  // The server's answer could not be read: the configuration document, or
+  // the device activation's record.
   UnusableAnswer = 7,
   // The connection the registration ran over ended.
   ConnectionLost = 8,

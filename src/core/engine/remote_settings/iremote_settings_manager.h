@@ -33,6 +33,9 @@ struct RemoteSettingsFailure {
   std::optional<bool> parseError;
   std::list<std::wstring> headers;
   std::optional<long> certificateProblem;
+  // The step that failed was the device activation, not the download of
+  // the document.
+  bool activation = false;
 };
 
 // The account's remote configuration document: fetched from the

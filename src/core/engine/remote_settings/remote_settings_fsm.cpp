@@ -248,6 +248,7 @@ StateGetConfigFailed::StateGetConfigFailed(my_context context)
     // A 2xx answer that brought no ticket cannot be used.
     outcome_.parseFailed = IsSuccess(activation->responseCode);
     what_ = L"the device activation";
+    activation_ = true;
   }
   post_event(EvEntry<StateGetConfigFailed>());
 }
@@ -262,7 +263,7 @@ sc::result StateGetConfigFailed::react(const EvEntry<StateGetConfigFailed>&) {
       << L"StateGetConfigFailed: " << what_ << L" failed: " << DescribeSignInFailure(failure) << L" (curl "
       << outcome_.curlCode << L", HTTP " << outcome_.responseCode << L")";
   manager_.ReportFetchFailure(outcome_.curlCode, outcome_.responseCode, outcome_.parseFailed, outcome_.headers,
-                              outcome_.certificateProblem);
+                              outcome_.certificateProblem, activation_);
   return discard_event();
 }
 

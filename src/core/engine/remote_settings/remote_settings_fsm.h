@@ -207,6 +207,7 @@ struct StateGetConfigFailed : sc::state<StateGetConfigFailed, RemoteSettingsMana
   EvGetConfigDone outcome_;
   // The step that failed, for the log.
   const wchar_t* what_ = L"the configuration download";
+  bool activation_ = false;
 };
 
 struct StateGetTickets : sc::state<StateGetTickets, RemoteSettingsManagerFsm>, IRemoteSettingsManagerFsmState {

@@ -202,8 +202,10 @@ void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr
 }
 
 void RemoteSettingsManager::ReportFetchFailure(long curlCode, long responseCode, bool parseError,
-                                               const std::list<std::wstring>& headers, long certificateProblem) {
+                                               const std::list<std::wstring>& headers, long certificateProblem,
+                                               bool activation) {
   auto failure = std::make_unique<RemoteSettingsFailure>();
+  failure->activation = activation;
   if (responseCode != 0) {
     failure->responseCode = responseCode;
     failure->headers = headers;

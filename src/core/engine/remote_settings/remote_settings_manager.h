@@ -94,8 +94,9 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   // refresh by the record's validity.
   void GetConfigStateFetchCompleted(const boost::shared_ptr<RSMData>& data, const std::string& text,
                                     const boost::shared_ptr<RemoteSettings>& settings);
+  // `activation`: the step that failed was the device activation.
   void ReportFetchFailure(long curlCode, long responseCode, bool parseError, const std::list<std::wstring>& headers,
-                          long certificateProblem);
+                          long certificateProblem, bool activation = false);
   void ReportTicketsFailure(long result, long curlCode);
 
  private:

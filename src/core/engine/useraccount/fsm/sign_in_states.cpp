@@ -108,7 +108,8 @@ SignInFailure DescribeFetchFailure(const RemoteSettingsFailure* failure, const s
       break;
     case FailureUnusableAnswer:
       out.problem = SignInProblem::UnusableAnswer;
-      out.detail = L"the answer is no configuration document";
+      out.detail = failure != nullptr && failure->activation ? L"the device activation's answer is no activation record"
+                                                             : L"the answer is no configuration document";
       break;
     default:
       break;
@@ -296,10 +297,13 @@ GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning(my_contex
 
   info->failure = DescribeFetchFailure(failure, machine.account.GetConfigurationAddress(), *info);
 
-  // A disabled user, an expired password or an answer that cannot be read
-  // will not mend itself: reported, not retried.
+  // A disabled user or an expired password will not mend itself: reported,
+  // not retried; also when the answer that said so could not be read. An
+  // answer that cannot be read otherwise is a server in trouble (a proxy's
+  // error page, a half-written document) and is retried like a 5xx.
+  const bool verdict = info->warningCode == L"701" || info->warningCode == L"702";
   if (info->configurationFailure == FailureUserDisabled || info->configurationFailure == FailurePasswordExpired ||
-      info->configurationFailure == FailureUnusableAnswer) {
+      (info->configurationFailure == FailureUnusableAnswer && verdict)) {
     machine.Fire(UserAccountEvent::ConfigurationFailed, info);
     return;
   }

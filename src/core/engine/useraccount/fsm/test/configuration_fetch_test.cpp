@@ -11,6 +11,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/account/device_activation_manager.h"
+#include "engine/account/sign_in_failure.h"
 #include "engine/account/user_ticket_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
@@ -30,6 +32,17 @@ using testsupport::FakeAnswer;
 const char kDocument[] =
     "<user-info><user-settings><user-id>alice</user-id></user-settings>"
     "<sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>";
+
+// The engine's device activation, on the engine's HTTP manager.
+class ActivatingEngine : public httptest::FakeEngine {
+ public:
+  explicit ActivatingEngine(const boost::shared_ptr<mdl::HttpManager>& http)
+      : FakeEngine(http), activation_(boost::make_shared<mdl::DeviceActivationManager>(http)) {}
+  boost::shared_ptr<mdl::IDeviceActivationManager> GetDeviceActivationManager() override { return activation_; }
+
+ private:
+  const boost::shared_ptr<mdl::DeviceActivationManager> activation_;
+};
 
 class ConfigurationFetchTest : public ::testing::Test {
  protected:
@@ -78,7 +91,7 @@ class ConfigurationFetchTest : public ::testing::Test {
   testsupport::FakeServer server_{temp_.Path()};
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   httptest::FakeSettings settings_;
-  httptest::FakeEngine engine_{http_};
+  ActivatingEngine engine_{http_};
   httptest::FakeAccount account_{engine_, settings_};
   mdl::UserTicketManager tickets_{http_, settings_};
   boost::shared_ptr<httptest::FakeApiAccess> api_ = boost::make_shared<httptest::FakeApiAccess>();
@@ -170,11 +183,14 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
       {"403, password expired", FakeAnswer(403).Header("Warning", "702 pbx \"Password expired\""), 2, L"702", false,
        mdl::SignInProblem::PasswordExpired},
       {"403, no reason given", FakeAnswer(403), 3, L"", true, mdl::SignInProblem::WrongCredentials},
-      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), 4, L"", false,
+      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), 4, L"", true,
        mdl::SignInProblem::UnusableAnswer},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // A machine of its own: the failures of the rows before would lengthen its wait.
+    fsm_ = std::make_unique<mdl::UserAccountFsm>(host_);
+    fsm_->Initiate();
     server_.Script("GET", "/vozerudiv/userinfo.xml", row.answer);
     const std::size_t before = Failures().size();
     fsm_->ProcessEvent(mdl::EvSignIn());
@@ -188,6 +204,75 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
     EXPECT_EQ(failure.info->failure.problem, row.problem);
     EXPECT_EQ(failure.info->failure.retryInSeconds, row.retried ? 10 : -1);
     EXPECT_EQ(fsm_->GetStateName(), "GetConfigurationFailedTimerRunning");
+  }
+}
+
+// An answer that cannot be read (a proxy's error page, a half-written
+// document or activation record) is a server in trouble: asked again on the
+// back-off of a server error, told as unreadable, and the account signs in
+// once the server is mended.
+TEST_F(ConfigurationFetchTest, AnAnswerThatCannotBeReadIsAskedAgainUntilTheServerIsMended) {
+  struct Row {
+    const char* what;
+    bool activated;
+    const char* method;
+    const char* path;
+    FakeAnswer unreadable;
+    FakeAnswer mended;
+    const wchar_t* detail;
+  };
+  const Row rows[] = {
+      {"a document that is no XML", true, "GET", "/vozerudiv/userinfo.xml",
+       FakeAnswer(200, "502 Bad Gateway: the upstream server did not answer"), FakeAnswer(200, kDocument),
+       L"the answer is no configuration document"},
+      {"a document cut short", true, "GET", "/vozerudiv/userinfo.xml",
+       FakeAnswer(200, std::string(kDocument).substr(0, 40)), FakeAnswer(200, kDocument),
+       L"the answer is no configuration document"},
+      {"an activation answer that is no JSON", false, "POST", "/api/device/activation/basic",
+       FakeAnswer(200).Json("{\"ticket\": [ not json"),
+       FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "ACT", "baseUrl": "x", "domain": "example.org"})"),
+       L"the device activation's answer is no activation record"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // A machine of its own: each row counts its failures from the first.
+    fsm_ = std::make_unique<mdl::UserAccountFsm>(host_);
+    fsm_->Initiate();
+    server_.Reset();
+    server_.SetState(R"({"phoneLabels": {"tickets": ["LABELS"]}})");
+    server_.Script("GET", "/vozerudiv/userinfo.xml", FakeAnswer(200, kDocument));
+    if (!row.activated) {
+      // Not activated yet: the name and password activate the device first.
+      settings_.values[L"/server/address"] = host_.settings[L"/server/address"];
+      host_.settings[L"/server/user-name"] = L"alice";
+      host_.settings[L"/server/user-pwd"] = L"pw";
+      host_.deviceActivation = false;
+      host_.configurationAddress = brisol::Utf8ToWide(server_.Url("/vozerudiv/userinfo.xml"));
+    }
+    server_.Script(row.method, row.path, row.unreadable);
+    const std::size_t before = Failures().size();
+    fsm_->ProcessEvent(mdl::EvSignIn());
+    const std::uint64_t waits[] = {10000, 20000};
+    std::size_t round = 0;
+    for (const std::uint64_t wait : waits) {
+      ++round;
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(WaitForFailures(before + round)) << fsm_->GetStateName();
+      EXPECT_EQ(server_.RequestsTo(row.path).size(), round);
+      const fsmtest::FiredEvent failure = Failures().back();
+      EXPECT_EQ(failure.info->configurationFailure, 4);
+      EXPECT_EQ(failure.info->failure.problem, mdl::SignInProblem::UnusableAnswer);
+      EXPECT_EQ(failure.info->failure.detail, row.detail);
+      EXPECT_EQ(failure.info->failure.retryInSeconds, static_cast<std::int32_t>(wait / 1000));
+      const std::wstring logged = mdl::DescribeSignInFailure(failure.info->failure);
+      EXPECT_EQ(logged.rfind(L"the server's answer could not be read (", 0), 0u) << brisol::WideToUtf8(logged);
+      ASSERT_EQ(host_.timers.NextDueIn(), std::optional<std::uint64_t>(wait));
+      if (round == 2) server_.Script(row.method, row.path, row.mended);
+      host_.timers.Advance(wait);
+    }
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return fsm_->GetStateName() == "InRegister"; }, 10s))
+        << fsm_->GetStateName();
+    EXPECT_EQ(Failures().size(), before + 2);
   }
 }
 

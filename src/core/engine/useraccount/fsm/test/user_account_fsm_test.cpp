@@ -253,9 +253,14 @@ TEST_F(UserAccountFsmTest, FailedFetchesAreRetriedLessOftenButAtLeastEveryFiveMi
     long status;
     std::list<std::wstring> headers;
     std::vector<std::uint64_t> waits;
+    std::optional<bool> parseError;
   };
   const Row rows[] = {
       {"server error", 500, {}, {10000, 20000, 40000, 80000, 160000, 300000, 300000, 300000}},
+      // A proxy's error page or a document cut short mends with the server.
+      {"an answer that cannot be read", 200, {}, {10000, 20000, 40000, 80000, 160000, 300000, 300000}, true},
+      {"an answer that cannot be read, come back in 90 s", 200, {L"Retry-After: 90"},
+       {90000, 90000, 90000, 90000, 160000}, true},
       {"busy, come back in 90 s", 503, {L"HTTP/1.1 503 Busy", L"Retry-After: 90"}, {90000, 90000, 90000, 90000, 160000}},
       {"a Retry-After in other letters", 503, {L"retry-after:45"}, {45000, 45000, 45000}},
       {"a Retry-After that is a date", 503, {L"Retry-After: Fri, 31 Dec 1999 23:59:59 GMT"}, {10000, 20000}},
@@ -271,7 +276,7 @@ TEST_F(UserAccountFsmTest, FailedFetchesAreRetriedLessOftenButAtLeastEveryFiveMi
     for (const std::uint64_t wait : row.waits) {
       SCOPED_TRACE(wait);
       host.Clear();
-      host.remoteSettings.Fail(row.status, row.headers);
+      host.remoteSettings.Fail(row.status, row.headers, row.parseError);
       EXPECT_EQ(fsm.GetStateName(), "GetConfigurationFailedTimerRunning");
       ASSERT_EQ(host.Kinds(), std::vector<int>{UserAccountEvent::ConfigurationFailed});
       EXPECT_EQ(host.Last().info->statusCode, row.status);
@@ -332,9 +337,13 @@ TEST_F(UserAccountFsmTest, ConfigurationFailureCategories) {
       // document says about its date.
       {"server error, the password date has passed", 500, {}, std::nullopt, true, 0, L"", true,
        SignInProblem::ServerError},
-      {"an answer that is no document", 200, {}, true, false, 4, L"", false, SignInProblem::UnusableAnswer},
+      {"an answer that is no document", 200, {}, true, false, 4, L"", true, SignInProblem::UnusableAnswer},
+      // The server said why, even if the rest could not be read.
       {"refused with 701 and unreadable", 403, {L"Warning: 701 config.test \"User disabled\""}, true, false, 4,
        L"701", false, SignInProblem::UnusableAnswer},
+      {"refused with 702 and unreadable", 401, {L"Warning: 702 config.test \"Expired\""}, true, false, 4, L"702",
+       false, SignInProblem::UnusableAnswer},
+      {"refused and unreadable", 403, {}, true, false, 4, L"", true, SignInProblem::UnusableAnswer},
       {"no answer at all", std::nullopt, {}, std::nullopt, true, 0, L"", true, SignInProblem::ServerUnreachable},
   };
   for (const Row& row : rows) {
