@@ -232,32 +232,35 @@ void EngineHandler::onAccountEvent(const boost::shared_ptr<mdl::UserAccountEvent
     if (info && info->signOutReason == 3) return SignoutReasonPasswordExpired;
     return SignoutReasonUnknown;
   };
-  const auto log = [this](const wchar_t* text) {
-    BLOG_TRACE(RpcLog()) << L"EngineHandler[" << id_ << text;
+  // Each line names the call and what it carries, as the client hears it:
+  // "EngineHandler[3]->EngineEventsIf::onSignedOut(SignoutReasonUserDisabled)".
+  const auto log = [this](const wchar_t* call, const std::string& argument = std::string()) {
+    BLOG_TRACE(RpcLog()) << L"EngineHandler[" << id_ << L"]->EngineEventsIf::" << call << L"("
+                         << brisol::Utf8ToWide(argument) << L")";
   };
   switch (event->kind) {
     case mdl::UserAccountEvent::SigningIn:
-      log(L"]->EngineEventsIf::onSigningIn()");
+      log(L"onSigningIn");
       engineListener_->onSigningIn();
       break;
     case mdl::UserAccountEvent::SignInFailed: {
       SigningInFailure reason = SigningInFailureUnknown;
       if (info && info->registrationFailure == 1) reason = SigningInFailureUserDisabled;
       if (info && info->registrationFailure == 2) reason = SigningInFailurePasswordExpired;
-      log(L"]->EngineEventsIf::onSigningInFailed()");
+      log(L"onSigningInFailed", to_string(reason));
       engineListener_->onSigningInFailed(reason);
       break;
     }
     case mdl::UserAccountEvent::SignedIn:
-      log(L"]->EngineEventsIf::onSignedIn()");
+      log(L"onSignedIn");
       engineListener_->onSignedIn();
       break;
     case mdl::UserAccountEvent::SigningOut:
-      log(L"]->EngineEventsIf::onSigningOut()");
+      log(L"onSigningOut", to_string(signOutReason()));
       engineListener_->onSigningOut(signOutReason());
       break;
     case mdl::UserAccountEvent::SignedOut:
-      log(L"]->EngineEventsIf::onSignedOut()");
+      log(L"onSignedOut", to_string(signOutReason()));
       engineListener_->onSignedOut(signOutReason());
       break;
     case mdl::UserAccountEvent::ConfigurationFailed: {
@@ -265,13 +268,13 @@ void EngineHandler::onAccountEvent(const boost::shared_ptr<mdl::UserAccountEvent
       if (info && info->configurationFailure == 1) reason = SigningInFailureUserDisabled;
       if (info && info->configurationFailure == 2) reason = SigningInFailurePasswordExpired;
       if (info && info->configurationFailure == 3) reason = SigningInFailureAuthenticationFailed;
-      log(L"]->EngineEventsIf::onSigningInFailed()");
+      log(L"onSigningInFailed", to_string(reason));
       engineListener_->onSigningInFailed(reason);
       break;
     }
     case mdl::UserAccountEvent::NetworkDisconnected:
     case mdl::UserAccountEvent::NetworkConnectionFailed:
-      log(L"]->EngineEventsIf::onSigningInFailed(ConnectionFailed)");
+      log(L"onSigningInFailed", to_string(ConnectionFailed));
       engineListener_->onSigningInFailed(ConnectionFailed);
       break;
     default:

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "brisolutils/test/log_capture.h"
 #include "client/api/varko_client.h"
 #include "client/api/varko_engine.h"
 #include "private_session_bus.h"
@@ -321,6 +323,76 @@ INSTANTIATE_TEST_SUITE_P(TcpAndSharedMemory, EventChannelTest, ::testing::Values
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "SharedMemory" : "Tcp");
                          });
+
+// The log says what each sign-in event told the client, its reason too:
+// one line per event, in the client's own words.
+TEST_F(RpcServerTest, EachSignInEventIsLoggedWithTheReasonTheClientHears) {
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->client || !state->error.empty();
+  }, 10s));
+  ASSERT_TRUE(state->error.empty()) << state->error;
+  // Heard: the event channel is open.
+  account->Fire(mdl::UserAccountEvent::SignedIn);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !state->Heard().empty(); }, 10s));
+
+  struct Row {
+    std::int32_t kind;
+    std::function<void(mdl::UserAccountEventInfo&)> fill;
+    const char* line;
+  };
+  const auto none = [](mdl::UserAccountEventInfo&) {};
+  const Row rows[] = {
+      {mdl::UserAccountEvent::SigningIn, none, "onSigningIn()"},
+      {mdl::UserAccountEvent::SignedIn, none, "onSignedIn()"},
+      {mdl::UserAccountEvent::SignInFailed, [](auto& i) { i.registrationFailure = 1; },
+       "onSigningInFailed(SigningInFailureUserDisabled)"},
+      {mdl::UserAccountEvent::SignInFailed, [](auto& i) { i.registrationFailure = 2; },
+       "onSigningInFailed(SigningInFailurePasswordExpired)"},
+      {mdl::UserAccountEvent::SignInFailed, none, "onSigningInFailed(SigningInFailureUnknown)"},
+      {mdl::UserAccountEvent::ConfigurationFailed, [](auto& i) { i.configurationFailure = 1; },
+       "onSigningInFailed(SigningInFailureUserDisabled)"},
+      {mdl::UserAccountEvent::ConfigurationFailed, [](auto& i) { i.configurationFailure = 2; },
+       "onSigningInFailed(SigningInFailurePasswordExpired)"},
+      {mdl::UserAccountEvent::ConfigurationFailed, [](auto& i) { i.configurationFailure = 3; },
+       "onSigningInFailed(SigningInFailureAuthenticationFailed)"},
+      {mdl::UserAccountEvent::ConfigurationFailed, [](auto& i) { i.configurationFailure = 4; },
+       "onSigningInFailed(SigningInFailureUnknown)"},
+      {mdl::UserAccountEvent::NetworkDisconnected, none, "onSigningInFailed(ConnectionFailed)"},
+      {mdl::UserAccountEvent::NetworkConnectionFailed, none, "onSigningInFailed(ConnectionFailed)"},
+      {mdl::UserAccountEvent::SigningOut, [](auto& i) { i.signOutReason = 2; },
+       "onSigningOut(SignoutReasonUserDisabled)"},
+      {mdl::UserAccountEvent::SigningOut, [](auto& i) { i.signOutReason = 3; },
+       "onSigningOut(SignoutReasonPasswordExpired)"},
+      {mdl::UserAccountEvent::SigningOut, [](auto& i) { i.signOutReason = 5; }, "onSigningOut(SignoutReasonUnknown)"},
+      {mdl::UserAccountEvent::SignedOut, [](auto& i) { i.signOutReason = 2; },
+       "onSignedOut(SignoutReasonUserDisabled)"},
+      {mdl::UserAccountEvent::SignedOut, [](auto& i) { i.signOutReason = 3; },
+       "onSignedOut(SignoutReasonPasswordExpired)"},
+      {mdl::UserAccountEvent::SignedOut, [](auto& i) { i.signOutReason = 4; }, "onSignedOut(SignoutReasonUnknown)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    testsupport::LogCapture capture;
+    auto info = boost::make_shared<mdl::UserAccountEventInfo>();
+    row.fill(*info);
+    account->events(boost::make_shared<mdl::UserAccountEvent>(row.kind, info));
+    std::vector<std::string> calls;
+    for (const std::string& line : capture.Lines()) {
+      const auto at = line.find("]->EngineEventsIf::");
+      if (line.find("EngineHandler[") != std::string::npos && at != std::string::npos) {
+        // The message ends where the record's source fields begin.
+        const std::size_t from = at + std::string("]->EngineEventsIf::").size();
+        calls.push_back(line.substr(from, line.find('|', from) - from));
+      }
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{row.line});
+  }
+  engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+}
 
 TEST_F(RpcServerTest, TwentyClientsAtOnceEachHearEveryEvent) {
   constexpr int kClients = 20;
