@@ -111,6 +111,18 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
          i.failure.host = L"config.example.com";
        }),
        L"Not signed in ", L"The certificate of config.example.com is not trusted. [more...]"},
+      {"configuration answer that cannot be read", UserAccountEvent::ConfigurationFailed,
+       Info([](auto& i) {
+         i.configurationFailure = 4;
+         i.statusCode = 200;
+         i.failure.problem = mdl::SignInProblem::UnusableAnswer;
+         i.failure.host = L"config.example.com";
+         i.failure.detail = L"the answer is no configuration document";
+         i.failure.retryInSeconds = 10;
+       }),
+       L"Not signed in ",
+       L"The answer of config.example.com could not be read. (the answer is no configuration document) Retrying in "
+       L"10 s. [more...]"},
       {"configuration failure without a record", UserAccountEvent::ConfigurationFailed, Info([](auto&) {}), L"", L""},
       {"network lost", UserAccountEvent::NetworkConnectionFailed, nullptr, L"Searching for network connection... ", L""},
   };
