@@ -196,11 +196,4 @@ KeyAttempts::Outcome RpcServer::checkApiKey(uid_t peer, const std::string& key) 
   });
 }
 
-bool RpcServer::isAcceptedApiKey(const std::string& key) const {
-  bool accepted = SameKey(key, builtInKey_);
-  std::lock_guard<std::mutex> lock(keysMutex_);
-  for (const std::string& candidate : acceptedKeys_) accepted |= SameKey(key, candidate);
-  return accepted;
-}
-
 }  // namespace api

@@ -76,10 +76,9 @@ class RpcServer : private boost::noncopyable {
   // The key of this process's own clients: made at random for every run and
   // known to nothing outside the process.
   const std::string& builtInApiKey() const { return builtInKey_; }
-  bool isAcceptedApiKey(const std::string& key) const;
-  // The same for a client's start, from `peer` (the connection's user): the
-  // built-in key always counts, a key of the setting only while the peer is
-  // not held back by earlier wrong keys (KeyAttempts).
+  // Whether a client's start from `peer` (the connection's user) may go on:
+  // the built-in key always counts, a key of the setting only while the peer
+  // is not held back by earlier wrong keys (KeyAttempts).
   KeyAttempts::Outcome checkApiKey(uid_t peer, const std::string& key);
   // Tests run the pauses on a clock of their own.
   void setKeyAttemptClock(KeyAttempts::Clock clock) { keyAttempts_.SetClock(std::move(clock)); }
