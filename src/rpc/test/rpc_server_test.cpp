@@ -240,6 +240,8 @@ TEST_F(RpcServerTest, WrongKeysMakeTheirPeerWaitLongerEachTime) {
   advance(api::KeyAttempts::kLongestPause);
   RawClient client(server.getPort());
   EXPECT_NO_THROW(client.Start(kOutsideKey));
+  // The clock refers to this test's locals; the server outlives them.
+  server.setKeyAttemptClock({});
 }
 
 TEST_F(RpcServerTest, GuardedCallsAnswerOnlyAfterStartAndNotWhileDisabled) {

@@ -8,13 +8,6 @@
 namespace brisol {
 namespace {
 
-// Values no wide literal spells directly (NUL, lone controls).
-std::wstring CodePoints(std::initializer_list<unsigned> values) {
-  std::wstring out;
-  for (const unsigned v : values) out += static_cast<wchar_t>(v);
-  return out;
-}
-
 TEST(EscapedText, EscapeControlsLeavesNothingThatEndsOrDisguisesALine) {
   struct Case {
     std::wstring text;
@@ -24,11 +17,11 @@ TEST(EscapedText, EscapeControlsLeavesNothingThatEndsOrDisguisesALine) {
       {L"plain text, |bars| and \\back\\slashes", L"plain text, |bars| and \\back\\slashes"},
       {L"one\r\nforged line\n", L"one\\r\\nforged line\\n"},
       {L"tab\there", L"tab\\there"},
-      {CodePoints({'a', 0, 'b', 0x1b, '[', '2', 'J', 0x7f}), L"a\\x00b\\x1b[2J\\x7f"},
-      {CodePoints({0x85, 0x9f, 0xa0, 0xe9}), L"\\u0085\\u009f" + CodePoints({0xa0, 0xe9})},
-      {CodePoints({'x', 0x2028, 'y', 0x2029}), L"x\\u2028y\\u2029"},
-      {CodePoints({0x202e, 'c', 'b', 'a', 0x2066}), L"\\u202ecba\\u2066"},
-      {CodePoints({0x1F600}), CodePoints({0x1F600})},
+      {std::wstring{'a', 0, 'b', 0x1b, '[', '2', 'J', 0x7f}, L"a\\x00b\\x1b[2J\\x7f"},
+      {std::wstring{0x85, 0x9f, 0xa0, 0xe9}, L"\\u0085\\u009f" + std::wstring{0xa0, 0xe9}},
+      {std::wstring{'x', 0x2028, 'y', 0x2029}, L"x\\u2028y\\u2029"},
+      {std::wstring{0x202e, 'c', 'b', 'a', 0x2066}, L"\\u202ecba\\u2066"},
+      {std::wstring{0x1F600}, std::wstring{0x1F600}},
       {L"", L""},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.escaped) << testing::PrintToString(c.text);
