@@ -1,6 +1,7 @@
 // A call to the sandbox placed, described, held and hung up by a script
 // through the local web API of the real engine (curl on the query
-// endpoint), while a WebSocket client hears its events.
+// endpoint), while a WebSocket client hears its events; and the answer a
+// script gets when the program can make no call (no sound server).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,13 +30,16 @@ using namespace sandboxtest;
 class SandboxWebApiTest : public ::testing::Test {
  protected:
   virtual const char* User() const { return "bob"; }
+  // What a test changes of the engine's options beyond the web server.
+  virtual void Configure(mdl::EngineOptions&) {}
 
   void SetUp() override {
     program.user = User();
-    ASSERT_TRUE(program.Start([](mdl::EngineOptions& options) {
+    ASSERT_TRUE(program.Start([this](mdl::EngineOptions& options) {
       auto web = boost::make_shared<mdl::webserver::HttpServerSettings>(webtest::LoopbackSettings());
       web->notificationFilter = {"callStatus", "searchResult"};
       options.webServer = web;
+      Configure(options);
     }));
     ASSERT_NE(engine->GetWebServer(), nullptr);
   }
@@ -105,6 +109,20 @@ TEST_F(SandboxWebApiTest, AScriptCallsHoldsAndHangsUpWhileAWebSocketClientHearsT
     at = std::find_if(at, heard.end(), [&](const std::string& line) { return line.rfind(milestone, 0) == 0; });
     ASSERT_NE(at, heard.end()) << milestone << " in " << ::testing::PrintToString(heard);
   }
+}
+
+// The program's own voice engine, on a sound server that is not there.
+class SandboxWebApiNoSoundServerTest : public SandboxWebApiTest {
+ protected:
+  void Configure(mdl::EngineOptions& options) override { options.voiceEngine = nullptr; }
+  testsupport::ScopedEnv noServer{"PULSE_SERVER", "unix:" + (home.Path() / "no-sound-server").string()};
+};
+
+TEST_F(SandboxWebApiNoSoundServerTest, AScriptIsToldThatTheCallWasNotMade) {
+  const webtest::Reply reply = Query("Post", R"({"remoteParty": "sip:tone@127.0.0.1"})");
+  EXPECT_EQ(reply.status, 400) << reply.body;
+  EXPECT_NE(reply.body.find("\"errorCode\": \"1\""), std::string::npos) << reply.body;
+  EXPECT_TRUE(account->GetLocalCallManager()->GetChannels().empty());
 }
 
 // alice has a contact list on the server (bob, carol, echo and tone).

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "brisolutils/escaped_text.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
@@ -39,10 +40,12 @@ bool IsChannelName(const std::string& name) {
 
 }  // namespace
 
-EngineHandler::EngineHandler(RpcServer& server, std::uint32_t id, boost::shared_ptr<mdl::IUserAccount> account,
+EngineHandler::EngineHandler(RpcServer& server, std::uint32_t id, uid_t peer,
+                             boost::shared_ptr<mdl::IUserAccount> account,
                              std::shared_ptr<CallServiceHandler> callService, std::function<void()> drop)
     : server_(server),
       id_(id),
+      peer_(peer),
       account_(std::move(account)),
       callService_(std::move(callService)),
       drop_(std::move(drop)),
@@ -94,10 +97,15 @@ void EngineHandler::start(int32_t version, const std::string& apiKey, const std:
   }
   RequireText(clientId, "clientId");
   RequireText(clientName, "clientName");
-  if (!server_.isAcceptedApiKey(apiKey)) {
-    BLOG_ERROR(RpcLog()) << L"EngineHandler[" << id_ << L"] refused a client with an unknown API key, clientName="
-                         << brisol::Utf8ToWide(clientName);
-    throw std::runtime_error("The API key is not accepted");
+  switch (server_.checkApiKey(peer_, apiKey)) {
+    case KeyAttempts::Outcome::Right: break;
+    case KeyAttempts::Outcome::Wrong:
+      BLOG_ERROR(RpcLog()) << L"EngineHandler[" << id_ << L"] refused a client with an unknown API key, clientName="
+                           << brisol::EscapeControls(brisol::Utf8ToWide(clientName));
+      throw std::runtime_error("The API key is not accepted");
+    case KeyAttempts::Outcome::TooSoon:
+      BLOG_ERROR(RpcLog()) << L"EngineHandler[" << id_ << L"] refused a client that follows too many wrong API keys";
+      throw std::runtime_error("Too many wrong API keys: try again later");
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

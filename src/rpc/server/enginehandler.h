@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include <sys/types.h>
+
 #include <boost/shared_ptr.hpp>
 
 #include "rpc_idl/EngineEvents.h"
@@ -28,7 +30,8 @@ class RpcServer;
 class EngineHandler : public varko::remoting::priv::RpcEngineIf {
  public:
   // `drop` ends the client's connection from any thread, without waiting.
-  EngineHandler(RpcServer& server, std::uint32_t id, boost::shared_ptr<mdl::IUserAccount> account,
+  // `peer`: the user of the connection's other end, whose wrong keys slow it down.
+  EngineHandler(RpcServer& server, std::uint32_t id, uid_t peer, boost::shared_ptr<mdl::IUserAccount> account,
                 std::shared_ptr<CallServiceHandler> callService, std::function<void()> drop);
   ~EngineHandler() override;
 
@@ -61,6 +64,7 @@ class EngineHandler : public varko::remoting::priv::RpcEngineIf {
 
   RpcServer& server_;
   const std::uint32_t id_;
+  const uid_t peer_;
   int32_t apiVersion_ = 0;
   bool enabled_ = true;
   std::string vendorId_, vendorName_;

@@ -57,7 +57,7 @@ std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
     auto* socket = dynamic_cast<apache::thrift::transport::TSocket*>(transport.get());
     if (socket && socket->getSocketFD() >= 0) ::shutdown(socket->getSocketFD(), SHUT_RDWR);
   };
-  auto engine = std::make_shared<EngineHandler>(server_, id, account_, callService, drop);
+  auto engine = std::make_shared<EngineHandler>(server_, id, *peer, account_, callService, drop);
   processor->registerProcessor("RpcEngine", std::make_shared<varko::remoting::priv::RpcEngineProcessor>(engine));
   return processor;
 }

@@ -184,11 +184,16 @@ void RpcServer::setAcceptedApiKeys(const std::vector<std::string>& keys) {
   }
 }
 
-bool RpcServer::isAcceptedApiKey(const std::string& key) const {
-  bool accepted = SameKey(key, builtInKey_);
-  std::lock_guard<std::mutex> lock(keysMutex_);
-  for (const std::string& candidate : acceptedKeys_) accepted |= SameKey(key, candidate);
-  return accepted;
+KeyAttempts::Outcome RpcServer::checkApiKey(uid_t peer, const std::string& key) {
+  // The built-in key is random and as long as a key gets: no guess reaches
+  // it, and the program's own clients are never held back by a guesser.
+  if (SameKey(key, builtInKey_)) return KeyAttempts::Outcome::Right;
+  return keyAttempts_.Try(peer, [&] {
+    bool accepted = false;
+    std::lock_guard<std::mutex> lock(keysMutex_);
+    for (const std::string& candidate : acceptedKeys_) accepted |= SameKey(key, candidate);
+    return accepted;
+  });
 }
 
 }  // namespace api

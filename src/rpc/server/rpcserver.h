@@ -14,6 +14,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "rpc/server/key_attempts.h"
 
 namespace apache {
 namespace thrift {
@@ -75,7 +76,12 @@ class RpcServer : private boost::noncopyable {
   // The key of this process's own clients: made at random for every run and
   // known to nothing outside the process.
   const std::string& builtInApiKey() const { return builtInKey_; }
-  bool isAcceptedApiKey(const std::string& key) const;
+  // Whether a client's start from `peer` (the connection's user) may go on:
+  // the built-in key always counts, a key of the setting only while the peer
+  // is not held back by earlier wrong keys (KeyAttempts).
+  KeyAttempts::Outcome checkApiKey(uid_t peer, const std::string& key);
+  // Tests run the pauses on a clock of their own.
+  void setKeyAttemptClock(KeyAttempts::Clock clock) { keyAttempts_.SetClock(std::move(clock)); }
   // How many events a client may leave untaken before it is dropped.
   void setEventQueueBound(std::size_t bound) { eventQueueBound_ = bound; }
   std::size_t eventQueueBound() const { return eventQueueBound_; }
@@ -101,6 +107,7 @@ class RpcServer : private boost::noncopyable {
   mutable std::mutex keysMutex_;
   std::vector<std::string> acceptedKeys_;
   const std::string builtInKey_;
+  KeyAttempts keyAttempts_;
   std::atomic<std::size_t> eventQueueBound_;
   std::string busAddress_;
   // Cleared when the server stops, so that an announcement posted late is not made.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -174,6 +175,75 @@ TEST_F(RpcServerTest, StartAdmitsOnlyWhatItsChecksAllowInTheirOrder) {
           << row.name;
     }
   }
+}
+
+// Wrong keys from one peer slow that peer down: a few come free, then each
+// makes it wait, longer each time, and a try inside the wait is refused
+// whatever its key. The clock is the test's: no wait is real.
+TEST_F(RpcServerTest, WrongKeysMakeTheirPeerWaitLongerEachTime) {
+  std::mutex clockMutex;
+  auto now = std::chrono::steady_clock::time_point() + 1h;
+  server.setKeyAttemptClock([&] {
+    std::lock_guard<std::mutex> lock(clockMutex);
+    return now;
+  });
+  const auto advance = [&](std::chrono::steady_clock::duration by) {
+    std::lock_guard<std::mutex> lock(clockMutex);
+    now += by;
+  };
+  const std::string wrong = "The API key is not accepted";
+  const std::string tooSoon = "Too many wrong API keys: try again later";
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds after;  // since the step before
+    std::string key;
+    std::string refusal;  // empty: admitted
+  };
+  const std::string builtIn = server.builtInApiKey();
+  const std::vector<Step> steps = {
+      {"first wrong key", 0ms, "guess-1", wrong},
+      {"second wrong key", 0ms, "guess-2", wrong},
+      {"third wrong key, the last free one", 0ms, "guess-3", wrong},
+      {"the right key at once", 0ms, kOutsideKey, tooSoon},
+      {"the right key just before the pause ends", 999ms, kOutsideKey, tooSoon},
+      {"the program's own key in the pause", 0ms, builtIn, ""},
+      {"a wrong key after the pause", 1ms, "guess-4", wrong},
+      {"a wrong key one second later: the pause doubled", 1000ms, "guess-5", tooSoon},
+      {"a wrong key after the doubled pause", 1000ms, "guess-6", wrong},
+      {"the right key within the next, four seconds", 3999ms, kOutsideKey, tooSoon},
+      {"the right key after it", 1ms, kOutsideKey, ""},
+      // A right key clears the record: the free tries are there again.
+      {"wrong again", 0ms, "guess-7", wrong},
+      {"and again", 0ms, "guess-8", wrong},
+      {"and again, the last free one", 0ms, "guess-9", wrong},
+      {"held back at once", 0ms, "guess-10", tooSoon},
+  };
+  for (const Step& step : steps) {
+    advance(step.after);
+    RawClient client(server.getPort());
+    try {
+      client.Start(step.key);
+      EXPECT_EQ(step.refusal, "") << step.name << " was admitted";
+    } catch (const apache::thrift::TApplicationException& e) {
+      EXPECT_EQ(std::string(e.what()), step.refusal) << step.name;
+    }
+  }
+  // However many wrong keys came, the wait is never longer than a minute or so.
+  for (int i = 0; i < 20; ++i) {
+    advance(api::KeyAttempts::kLongestPause);
+    RawClient guesser(server.getPort());
+    try {
+      guesser.Start("guess");
+      ADD_FAILURE() << "a wrong key was admitted";
+    } catch (const apache::thrift::TApplicationException& e) {
+      EXPECT_EQ(std::string(e.what()), wrong) << "wrong key " << i << " after the longest pause";
+    }
+  }
+  advance(api::KeyAttempts::kLongestPause);
+  RawClient client(server.getPort());
+  EXPECT_NO_THROW(client.Start(kOutsideKey));
+  // The clock refers to this test's locals; the server outlives them.
+  server.setKeyAttemptClock({});
 }
 
 TEST_F(RpcServerTest, GuardedCallsAnswerOnlyAfterStartAndNotWhileDisabled) {

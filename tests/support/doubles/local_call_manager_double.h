@@ -19,12 +19,14 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   // The tones SendDtmf was asked for.
   std::vector<int> dtmf;
 
-  // Writes the address it was asked to call into `outgoing`.
+  // Writes the address it was asked to call into `outgoing`, and answers
+  // `made`: empty unless a test gives a call, as a manager that can make no
+  // call now (no sound device, another call being set up) answers.
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& to, bool) override {
     std::ostringstream text;
     to.encode(text);
     outgoing.push_back(text.str());
-    return {};
+    return made;
   }
   // The same for a request, with " auto-answer" when it asks for it.
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest& request) override {
@@ -80,6 +82,7 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> GetAdHocConfChannel() const override { return conference; }
 
   std::vector<std::string> outgoing;
+  mdl::ILocalCallChannel::Ptr made;
   // Empty unless a test gives one.
   boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> conference;
   ChannelSignal added;

@@ -87,7 +87,11 @@ JavascriptQueryResult CallHandler::handleRequest(const Tree& query) {
     } else {
       BLOG_DEBUG(s_callApiLog) << L"Bypass diversion is set as" << *bypass;
     }
-    doCallCreate(Decoded(*party), bypass && *bypass == L"true");
+    // A success would tell the page of a call that never comes: no event
+    // follows a call that was not made.
+    if (!doCallCreate(Decoded(*party), bypass && *bypass == L"true")) {
+      return JavascriptQueryResult(1, L"Internal error");
+    }
     return JavascriptQueryResult(std::wstring());
   }
   if (*requestType == L"Get") return CallListTexts::Of(getCalls(), account_ ? account_() : nullptr).Answer(*event);
@@ -153,11 +157,11 @@ boost::shared_ptr<ListContact> CallHandler::findContact(IUserAccount& account, c
   return FindByPresenceAddress(list->GetLocalContacts(), address);
 }
 
-void CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversion) {
+bool CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversion) {
   IUserAccount* account = account_ ? account_() : nullptr;
   if (!account || !account->IsSignedIn()) {
     BLOG_ERROR(s_callApiLog) << L"Trying to place a call without being signed in";
-    return;
+    return false;
   }
   try {
     ILocalCallManager* calls = account->GetLocalCallManager();
@@ -173,12 +177,14 @@ void CallHandler::doCallCreate(const std::wstring& dialText, bool bypassDiversio
       target = TransferTargetAt(address).GetNameAddr();
     }
     if (bypassDiversion) target = WithCallParameters(target, std::wstring(), true, false);
-    calls->CreateOutgoing(target, true);
+    if (calls->CreateOutgoing(target, true)) return true;
+    BLOG_ERROR(s_callApiLog) << L"Error when trying to place a call: no call can be made now";
   } catch (const std::exception& e) {
     BLOG_ERROR(s_callApiLog) << L"Error when trying to place a call:" << brisol::Utf8ToWide(e.what());
   } catch (...) {
     BLOG_ERROR(s_callApiLog) << L"Unknown error in CallHandler::doCallCreate";
   }
+  return false;
 }
 
 bool CallHandler::IsServerTransfer(const ILocalCallChannel& channel, IUserAccount& account) {

@@ -46,7 +46,9 @@ class CallHandler : public IQueryHandler {
  private:
   std::vector<ILocalCallChannel::Ptr> getCalls() const;
   ILocalCallChannel::Ptr findCall(const std::wstring& id) const;
-  void doCallCreate(const std::wstring& dialText, bool bypassDiversion);
+  // Whether a call was made (false when signed out, without an address, or
+  // when the call manager makes none now, as without a sound device).
+  bool doCallCreate(const std::wstring& dialText, bool bypassDiversion);
   void transferCall(const std::wstring& id, const std::wstring& target, bool toVoicemail, bool bypassDiversion);
   void doAttendedTransferCall(const std::wstring& id, const std::wstring& toId);
   JavascriptQueryResult Put(const boost::property_tree::wptree& event);

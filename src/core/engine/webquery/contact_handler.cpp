@@ -152,9 +152,9 @@ JavascriptQueryResult ContactHandler::handleRequest(const ContactTree& query) {
   }
 
   const bool known = *action == L"chat" || *action == L"sms" || *action == L"mail" || *action == L"setPresence";
-  if (!known) return JavascriptQueryResult(1, L"Action not supported: " + *action);
+  if (!known) return JavascriptQueryResult(1, L"Action not supported: " + EchoOf(*action));
   if (*action == L"mail" && !call) return Mail(contact, text);
-  if (!parts_.actions) return JavascriptQueryResult(1, L"Action not supported: " + *action);
+  if (!parts_.actions) return JavascriptQueryResult(1, L"Action not supported: " + EchoOf(*action));
   return parts_.actions->Perform(*action, contact, call, Text(*event, L"presenceType"));
 }
 

@@ -5,6 +5,8 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+#include "brisolutils/escaped_text.h"
+
 namespace mdl {
 
 // The answer of one page query: unanswered (the default), a success with a
@@ -19,6 +21,11 @@ struct JavascriptQueryResult {
   std::int32_t errorCode = 0;
   std::wstring text;
 };
+
+// What a failure message may repeat of a caller's text: enough to tell which
+// request it was, never the request itself, and nothing a reader of the
+// answer or of a log line could take for a line of its own.
+inline std::wstring EchoOf(const std::wstring& callerText) { return brisol::Excerpt(callerText, 64); }
 
 // Answers the page queries of one API ("eventType"). A query is the whole
 // document: "eventType", "requestType" and the parameters under "event",

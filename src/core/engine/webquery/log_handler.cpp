@@ -2,6 +2,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "brisolutils/escaped_text.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 
@@ -47,10 +48,12 @@ JavascriptQueryResult LogHandler::handleRequest(const boost::property_tree::wptr
   if (!event) return JavascriptQueryResult(1, L"Invalid Query");
   static const wchar_t kProblem[] = L"Problem with the request: Couldnt parse JSON obj or missing required params";
   try {
+    // A page's text is one record: a line break in it would start a record
+    // of the page's own making, with any time, channel and level it likes.
     const std::wstring module = event->get<std::wstring>(L"module", L"");
-    const std::string context = brisol::WideToUtf8(event->get<std::wstring>(L"context", L""));
-    std::wstring message = event->get<std::wstring>(L"message", L"");
-    const std::string file = brisol::WideToUtf8(event->get<std::wstring>(L"file", L""));
+    const std::string context = brisol::WideToUtf8(brisol::EscapeControls(event->get<std::wstring>(L"context", L"")));
+    std::wstring message = brisol::EscapeControls(event->get<std::wstring>(L"message", L""));
+    const std::string file = brisol::WideToUtf8(brisol::EscapeControls(event->get<std::wstring>(L"file", L"")));
     const int level = IntegerOr(*event, L"level", 4);
     const int line = IntegerOr(*event, L"line", 0);
     const brisol::LogChannel* channel = &s_razever;
@@ -58,7 +61,7 @@ JavascriptQueryResult LogHandler::handleRequest(const boost::property_tree::wptr
       channel = &s_rudove;
     } else if (!module.empty() && module != L"RazeverIdiravuri") {
       channel = &s_unknown;
-      message = L"ModuleName:" + module + L" " + message;
+      message = L"ModuleName:" + brisol::EscapeControls(module) + L" " + message;
     }
     brisol::logging::Record record(*channel, Severity(level));
     if (record.IsOpen()) {

@@ -47,7 +47,7 @@ bool QueryRequestHandler::HandlePost(mg_connection* connection) {
     query = brisol::ReadJsonTree(text);
   } catch (const std::exception&) {
     server->SendResponse(connection, 400, ContentType::ApplicationJson,
-                         Failure(1, L"Got json parse exception for doc: " + text));
+                         Failure(1, L"Got json parse exception for doc: " + EchoOf(text)));
     return true;
   }
   JavascriptQueryResult result;
@@ -64,7 +64,7 @@ bool QueryRequestHandler::HandlePost(mg_connection* connection) {
   }
   if (!result.handled) {
     server->SendResponse(connection, 404, ContentType::ApplicationJson,
-                         Failure(1, L"Dont know how to handle: " + query.get<std::wstring>(L"eventType", L"")));
+                         Failure(1, L"Dont know how to handle: " + EchoOf(query.get<std::wstring>(L"eventType", L""))));
   } else if (result.errorCode != 0) {
     server->SendResponse(connection, 400, ContentType::ApplicationJson, Failure(result.errorCode, result.text));
   } else {

@@ -20,7 +20,7 @@ JavascriptQueryResult QueryRouter::Dispatch(const boost::property_tree::wptree& 
   if (!type) return JavascriptQueryResult(1, L"Could not handle json document");
   const auto found = handlers_.find(*type);
   if (found == handlers_.end() || !found->second) {
-    BLOG_INFO(s_routerLog) << L"Dont know how to handle: " << *type;
+    BLOG_INFO(s_routerLog) << L"Dont know how to handle: " << EchoOf(*type);
     return JavascriptQueryResult();
   }
   try {

@@ -469,6 +469,8 @@ TEST_F(ContactQueryTest, CallsAndTransfersGoToTheContactsTheListKnows) {
       {"letter case differs: dialled as typed", "Dora@example.org", "<sip:Dora@example.org>"},
       {"nobody the list knows", "frank@example.org", "<sip:frank@example.org>"},
   };
+  // The manager makes each call it is asked for.
+  account.calls.made = boost::make_shared<doubles::LocalCallChannelDouble>();
   for (const PostRow& row : posts) {
     account.calls.outgoing.clear();
     const webtest::Reply reply = ask("Post", R"({"remoteParty": ")" + row.party + R"("})");

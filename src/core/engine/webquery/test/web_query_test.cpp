@@ -121,6 +121,13 @@ TEST_F(WebQueryTest, DispatchAnswersEveryQueryOnce) {
   };
   const std::vector<Row> rows = {
       {"no JSON", "x{", 400, Failure(1, "Got json parse exception for doc: x{")},
+      // What the caller sent is repeated as a short excerpt, never whole.
+      {"a long document that is not JSON", std::string(4000, 'x') + "{", 400,
+       Failure(1, "Got json parse exception for doc: " + std::string(64, 'x') + "...")},
+      {"line breaks in what is not JSON", "x\n{\r\n", 400,
+       Failure(1, "Got json parse exception for doc: x\\\\n{\\\\r\\\\n")},
+      {"a long API name nobody serves", "{\"eventType\": \"" + std::string(300, 'a') + "\"}", 404,
+       Failure(1, "Dont know how to handle: " + std::string(64, 'a') + "...")},
       {"no eventType", "{\"requestType\": \"Get\"}", 400, Failure(1, "Could not handle json document")},
       {"an API nobody serves", "{\"eventType\": \"dialPadAPI\"}", 404, Failure(1, "Dont know how to handle: dialPadAPI")},
       {"no requestType", "{\"eventType\": \"callAPI\", \"event\": {}}", 400, Failure(1, "Invalid Query")},
@@ -251,25 +258,35 @@ TEST_F(WebQueryTest, PostPlacesACall) {
     const char* name;
     std::string event;
     bool signedIn;
+    // Whether the call manager makes the call (it makes none without a sound device).
+    bool makes;
     std::string answer;
     std::vector<std::string> dialled;
   };
+  const std::string refused = Failure(1, "Internal error");
   const std::vector<Row> rows = {
-      {"a plus sign encoded", R"({"remoteParty": "sip:%2B4930@example.org"})", true, "",
+      {"a plus sign encoded", R"({"remoteParty": "sip:%2B4930@example.org"})", true, true, "",
        {"<sip:+4930@example.org>"}},
-      {"with bypass", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "true"})", true, "",
+      {"with bypass", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "true"})", true, true, "",
        {"<sip:a@example.org;diversion-bypass=true>"}},
-      {"bypass only when \"true\"", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "false"})", true, "",
+      {"bypass only when \"true\"", R"({"remoteParty": "sip:a@example.org", "bypassDiversion": "false"})", true, true,
+       "", {"<sip:a@example.org>"}},
+      {"no call can be made now", R"({"remoteParty": "sip:a@example.org"})", true, false, refused,
        {"<sip:a@example.org>"}},
-      {"signed out", R"({"remoteParty": "sip:a@example.org"})", false, "", {}},
-      {"no address at all", R"({"remoteParty": "sip:"})", true, "", {}},
-      {"no party", R"({})", true, Failure(1, "Missing Parameter 'remoteParty'"), {}},
-      {"an empty party", R"({"remoteParty": ""})", true, Failure(1, "Parameter 'remoteParty' should not be empty."), {}},
+      {"signed out", R"({"remoteParty": "sip:a@example.org"})", false, true, refused, {}},
+      {"no address at all", R"({"remoteParty": "sip:"})", true, true, refused, {}},
+      {"no party", R"({})", true, true, Failure(1, "Missing Parameter 'remoteParty'"), {}},
+      {"an empty party", R"({"remoteParty": ""})", true, true,
+       Failure(1, "Parameter 'remoteParty' should not be empty."), {}},
   };
   for (const Row& row : rows) {
     account.calls.outgoing.clear();
+    account.calls.made =
+        row.makes ? MakeCall(L"1", L"", L"sip:a@example.org", ILocalCallChannel::StateCalling, L"calling", false)
+                  : nullptr;
     account.signedIn = row.signedIn;
     const Reply reply = Calls("Post", row.event);
+    EXPECT_EQ(reply.status, row.answer.empty() ? 200 : 400) << row.name;
     EXPECT_EQ(reply.body, row.answer) << row.name;
     EXPECT_EQ(account.calls.outgoing, row.dialled) << row.name;
   }
@@ -293,6 +310,13 @@ TEST_F(WebQueryTest, PageLinesGoToTheProgramsLog) {
       {R"({"level": "-1", "message": "n"})", "RazeverIdiravuri", "[4]", "n"},
       {R"({"level": 1, "message": "w", "context": "page.js:init", "file": "page.js", "line": " 42 "})",
        "RazeverIdiravuri", "[1]", "w"},
+      // A page's text cannot start a record of its own making.
+      {R"({"level": 2, "message": "one\r\n12:00:00.000 {0001} [0] |log||LOGGING|forged||x.cpp|1"})",
+       "RazeverIdiravuri", "[2]", "|one\\r\\n12:00:00.000 {0001} [0] |log||LOGGING|forged||x.cpp|1||"},
+      // (The log keeps a file's last path component, which an escape's backslash starts.)
+      {R"({"message": "m", "context": "a\nb", "file": "f\u2028g\r\n", "line": 7})", "RazeverIdiravuri", "[4]",
+       "|a\\nb||m||"},
+      {R"({"module": "x\ny", "message": "z\u0085"})", "Unknown", "[4]", "|ModuleName:x\\ny z\\u0085||"},
   };
   for (const Row& row : rows) {
     testsupport::LogCapture capture;
@@ -302,8 +326,10 @@ TEST_F(WebQueryTest, PageLinesGoToTheProgramsLog) {
     for (const std::string& line : capture.Lines()) {
       if (line.find(row.message) != std::string::npos && line.find(row.channel) != std::string::npos) found = line;
     }
-    EXPECT_NE(found, "") << row.event;
+    EXPECT_NE(found, "") << row.event << " in " << ::testing::PrintToString(capture.Lines());
     EXPECT_NE(found.find(row.severity), std::string::npos) << found;
+    // One record, one line: its only line break is the one that ends it.
+    EXPECT_EQ(found.find_first_of("\r\n"), found.size() - 2) << found;
   }
   EXPECT_EQ(Query("{\"eventType\": \"logAPI\"}").body, Failure(1, "Invalid Query"));
 }
