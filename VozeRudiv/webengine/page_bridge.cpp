@@ -124,7 +124,7 @@ void PageBridge::OnQueryMessage(const std::wstring& pageUrl, const boost::proper
   try {
     query = brisol::ReadJsonTree(request);
   } catch (const std::exception&) {
-    Answer(doc, id, mdl::JavascriptQueryResult(1, L"Got json parse exception for doc: " + request));
+    Answer(doc, id, mdl::JavascriptQueryResult(1, L"Got json parse exception for doc: " + mdl::EchoOf(request)));
     return;
   }
   boost::optional<mdl::JavascriptQueryResult> result;

@@ -180,7 +180,8 @@ TEST_F(WebEngineTest, APageQueriesCallsAndContactsAndHearsCallEvents) {
               onSuccess: function (r) { report('activity ' + JSON.parse(r).name); }});
     cefQuery({request: JSON.stringify({eventType: 'contactAPI', event: {action: 'activity', id: 'gone'}}),
               onFailure: function (c, m) { report('activity failed ' + c + ' ' + m); }});
-    cefQuery({request: '{"eventType": "callAPI", nope', onFailure: function (c, m) { report('bad ' + c); }});
+    cefQuery({request: '{"eventType": "callAPI", nope' + 'x'.repeat(4000),
+              onFailure: function (c, m) { report('bad ' + c + (m.length < 200 ? ' short' : ' echoed ' + m.length)); }});
     cefQuery({request: JSON.stringify({eventType: 'nobodysAPI'}),
               onSuccess: function () { report('unknown answered'); }, onFailure: function () { report('unknown answered'); }});
     report('ready');
@@ -203,7 +204,8 @@ TEST_F(WebEngineTest, APageQueriesCallsAndContactsAndHearsCallEvents) {
   EXPECT_TRUE(Reported(L"calls 1 Ann"));
   EXPECT_TRUE(Reported(L"activity Do not disturb"));
   EXPECT_TRUE(Reported(L"activity failed 2 Provided id doesn't exist"));
-  EXPECT_TRUE(Reported(L"bad 1")) << "a request that is no JSON fails before any consumer";
+  EXPECT_TRUE(Reported(L"bad 1 short"))
+      << "a request that is no JSON fails before any consumer, repeating only an excerpt of it";
   EXPECT_FALSE(Reported(L"unknown answered", 500ms)) << "an API nobody serves stays unanswered";
 
   auto second = boost::make_shared<doubles::LocalCallChannelDouble>();
