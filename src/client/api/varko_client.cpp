@@ -86,20 +86,25 @@ void VarkoClient::openEventChannel() {
 }
 
 void VarkoClient::close() {
-  std::lock_guard<std::recursive_mutex> lock(callMutex_);
-  if (closed_) return;
-  closed_ = true;
-  if (eventRouter_) {
-    eventRouter_->stop();
-    eventRouter_.reset();
-  }
-  if (transport_) {
-    try {
-      if (transport_->isOpen()) transport_->close();
-    } catch (const std::exception& e) {
-      Log(0, std::string("Error when closing the connection: ") + e.what(), __FILE__, __LINE__, __func__);
+  std::shared_ptr<priv::EventRouter> router;
+  {
+    std::lock_guard<std::recursive_mutex> lock(callMutex_);
+    if (closed_) return;
+    closed_ = true;
+    router = std::move(eventRouter_);
+    if (transport_) {
+      try {
+        if (transport_->isOpen()) transport_->close();
+      } catch (const std::exception& e) {
+        Log(0, std::string("Error when closing the connection: ") + e.what(), __FILE__, __LINE__, __func__);
+      }
     }
   }
+  // The router's thread is waited for outside the call lock: an event's
+  // handler may be waiting for a lock whose holder waits for this one to
+  // make a request (a headset's button), and that request, refused now,
+  // lets both go on.
+  if (router) router->stop();
   // The stubs stay until the client goes: a call still running on another
   // thread keeps using them and fails with the closed transport's error.
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,8 @@ class VarkoClient {
   // The TCP socket under the transport; null over shared memory.
   std::shared_ptr<apache::thrift::transport::TSocket> socket_;
   std::shared_ptr<apache::thrift::protocol::TProtocol> protocol_;
-  bool closed_ = false;
+  // Read without the call lock by isOpen and the stub getters.
+  std::atomic<bool> closed_{false};
   std::recursive_mutex callMutex_;
 };
 

@@ -1,6 +1,7 @@
 #include "client/api/varko_engine.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "client/api/log_sink.h"
 #include "client/api/varko_client.h"
@@ -36,15 +37,33 @@ void VarkoEngine::start(remoting::ClientType clientType, const std::string& apiK
   }
   Log(4, "Staring VarkoClient vendorId=" + vendorId + ", vendorName=" + vendorName + ", clentName=" + clientName,
       __FILE__, __LINE__, __func__);
+  {
+    std::lock_guard<std::mutex> lock(connectingMutex_);
+    stopping_ = false;
+  }
   discovery_.start();
 }
 
 void VarkoEngine::stop() {
-  discovery_.stop();
+  {
+    // A connection being made may wait for an answer the engine gives only
+    // on the thread that stops us: it is cut, so that discovery can end.
+    std::lock_guard<std::mutex> lock(connectingMutex_);
+    stopping_ = true;
+    if (connecting_) connecting_->interrupt();
+  }
   std::map<std::uint32_t, std::shared_ptr<VarkoClient>> clients;
   {
+    // Taken before discovery ends: a connection found broken while it ends
+    // is then nobody's to tear down but this stop's.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     clients.swap(clients_);
+  }
+  discovery_.stop();
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto& entry : clients_) clients.emplace(entry.first, entry.second);
+    clients_.clear();
   }
   for (auto& entry : clients) entry.second->close();
 }
@@ -55,6 +74,7 @@ void VarkoEngine::onServiceStarted(std::uint32_t serviceId, std::uint16_t port, 
   if (!listener_ || !listener_->shouldConnect(serviceId, name)) return;
   try {
     auto client = std::make_shared<VarkoClient>(weak_from_this(), serviceId, port, value, name);
+    Connecting connecting(*this, client);
     client->start(clientType_, apiKey_, vendorId_, vendorName_, clientId_, clientName_);
     std::shared_ptr<VarkoClient> replaced = std::move(clients_[serviceId]);
     clients_[serviceId] = client;
@@ -64,6 +84,17 @@ void VarkoEngine::onServiceStarted(std::uint32_t serviceId, std::uint16_t port, 
     Log(0, std::string("Error in VarkoEngine::onServiceStarted: ") + e.what(), __FILE__, __LINE__, __func__);
     listener_->onConnectionError(serviceId, e.what());
   }
+}
+
+VarkoEngine::Connecting::Connecting(VarkoEngine& engine, std::shared_ptr<VarkoClient> client) : engine_(engine) {
+  std::lock_guard<std::mutex> lock(engine_.connectingMutex_);
+  if (engine_.stopping_) throw std::runtime_error("The client library is stopping");
+  engine_.connecting_ = std::move(client);
+}
+
+VarkoEngine::Connecting::~Connecting() {
+  std::lock_guard<std::mutex> lock(engine_.connectingMutex_);
+  engine_.connecting_.reset();
 }
 
 void VarkoEngine::onServiceStopped(std::uint32_t serviceId) {
@@ -81,18 +112,13 @@ void VarkoEngine::onServiceStopped(std::uint32_t serviceId) {
 
 void VarkoEngine::onConnectionLost(std::uint32_t serviceId) {
   std::weak_ptr<VarkoEngine> weak = weak_from_this();
-  if (discovery_.isDiscoveryThread()) {
-    // Found inside a call made from here: the call ends first.
-    discovery_.post([weak, serviceId] {
-      if (auto self = weak.lock()) self->onServiceStopped(serviceId);
-    });
-    return;
-  }
-  if (!discovery_.post([weak, serviceId] {
-        if (auto self = weak.lock()) self->onServiceStopped(serviceId);
-      })) {
-    onServiceStopped(serviceId);
-  }
+  // Always after the call that found it (also one made on the discovery
+  // thread), never on the caller's thread, which may hold locks the
+  // listener's teardown takes (a headset button's). Discovery that takes no
+  // more work is ending in stop, which closes every connection itself.
+  discovery_.post([weak, serviceId] {
+    if (auto self = weak.lock()) self->onServiceStopped(serviceId);
+  });
 }
 
 }  // namespace varko

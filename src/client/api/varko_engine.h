@@ -48,7 +48,9 @@ class VarkoEngine : public tcp_pnp::IServiceDiscoveryEvents, public std::enable_
   // Stores the identity and starts discovery; throws when the bus cannot be reached.
   void start(remoting::ClientType clientType, const std::string& apiKey, const std::string& vendorId,
              const std::string& vendorName, const std::string& clientId, const std::string& clientName);
-  // Ends discovery and closes every connection, without telling the listener.
+  // Ends discovery and closes every connection, without telling the listener;
+  // a connection being made is cut first, so that a stop on the thread the
+  // engine answers on does not wait for it.
   void stop();
   // Asks the running engines to announce themselves again: a listener that
   // refused or failed one gets another `shouldConnect` for it. False when not started.
@@ -63,6 +65,19 @@ class VarkoEngine : public tcp_pnp::IServiceDiscoveryEvents, public std::enable_
  private:
   explicit VarkoEngine(const std::string& busAddress);
 
+  // While it lives, the client is the one being connected, which stop cuts;
+  // throws when stop has begun.
+  class Connecting {
+   public:
+    Connecting(VarkoEngine& engine, std::shared_ptr<VarkoClient> client);
+    ~Connecting();
+    Connecting(const Connecting&) = delete;
+    Connecting& operator=(const Connecting&) = delete;
+
+   private:
+    VarkoEngine& engine_;
+  };
+
   tcp_pnp::ServiceDiscovery discovery_;
   std::recursive_mutex mutex_;
   std::unique_ptr<IVarkoEngineEvents> listener_;
@@ -70,6 +85,10 @@ class VarkoEngine : public tcp_pnp::IServiceDiscoveryEvents, public std::enable_
   remoting::ClientType clientType_ = remoting::ClientTypeUnknown;
   std::string apiKey_, vendorId_, vendorName_, clientId_, clientName_;
   bool sharedMemoryEvents_ = false;
+  // Apart from mutex_, which the discovery thread holds while it connects.
+  std::mutex connectingMutex_;
+  std::shared_ptr<VarkoClient> connecting_;
+  bool stopping_ = false;
 };
 
 }  // namespace varko

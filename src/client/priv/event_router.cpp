@@ -12,12 +12,14 @@
 #include <thrift/server/TSimpleServer.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TServerSocket.h>
+#include <thrift/transport/TSocket.h>
 
 #include "client/api/log_sink.h"
 #include "client/priv/event_forwarders.h"
 #include "rpc/registry/rpc_service.h"
 #include "rpc/registry/service_registry.h"
 #include "rpc/transport/ipc_server_transport.h"
+#include "rpc/transport/own_user_admission.h"
 
 namespace varko {
 namespace priv {
@@ -36,6 +38,28 @@ class Listening : public apache::thrift::server::TServerEventHandler {
  private:
   std::once_flag once_;
   std::promise<void> ready_;
+};
+
+// The loopback port answers every user of the machine, and the server serves
+// one connection at a time: another user's program that came first could feed
+// it events or hold it while the engine's connection waits. Such a connection
+// is shut at accept, before anything of it is read. A shared-memory channel is
+// the user's alone.
+class OwnUserOnly : public apache::thrift::TProcessorFactory {
+ public:
+  explicit OwnUserOnly(std::shared_ptr<apache::thrift::TProcessor> processor) : processor_(std::move(processor)) {}
+
+  std::shared_ptr<apache::thrift::TProcessor> getProcessor(const apache::thrift::TConnectionInfo& connection) override {
+    auto* transport = connection.transport.get();
+    if (dynamic_cast<apache::thrift::transport::TSocket*>(transport) && !IsOwnUsersTcpPeer(transport)) {
+      Log(0, "Refusing an event connection of another user", __FILE__, __LINE__, __func__);
+      return RefuseConnection(transport);
+    }
+    return processor_;
+  }
+
+ private:
+  std::shared_ptr<apache::thrift::TProcessor> processor_;
 };
 
 }  // namespace
@@ -100,7 +124,8 @@ void EventRouter::doStart(std::shared_ptr<apache::thrift::transport::TServerTran
                                 std::make_shared<remoting::CallLifecycleEventsProcessor>(forwarders_->lifecycle));
   processor_->registerProcessor("EngineEvents", std::make_shared<remoting::EngineEventsProcessor>(forwarders_->engine));
   server_ = std::make_shared<apache::thrift::server::TSimpleServer>(
-      processor_, transport, std::make_shared<apache::thrift::transport::TFramedTransportFactory>(),
+      std::make_shared<OwnUserOnly>(processor_), transport,
+      std::make_shared<apache::thrift::transport::TFramedTransportFactory>(),
       std::make_shared<apache::thrift::protocol::TBinaryProtocolFactory>());
   auto listening = std::make_shared<Listening>();
   server_->setServerEventHandler(listening);

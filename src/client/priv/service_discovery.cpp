@@ -49,6 +49,8 @@ class ServiceDiscovery::Impl : public std::enable_shared_from_this<Impl> {
   IServiceDiscoveryEvents* const receiver_;
   const std::string address_;
   mutable std::mutex mutex_;
+  // Held by a stop while it waits for the thread, so that two do not join it.
+  std::mutex stopMutex_;
   std::condition_variable ready_;
   bool connected_ = false;
   GMainContext* context_ = nullptr;
@@ -129,6 +131,15 @@ void ServiceDiscovery::Impl::run(std::string address, std::shared_ptr<std::strin
   }
   ready_.notify_all();
   g_main_loop_run(loop);
+  {
+    // The context goes with this thread: from here on nothing is posted to
+    // it. A post that still found it set would attach to freed memory, and
+    // one that a drained function makes would keep the drain going.
+    std::lock_guard<std::mutex> lock(mutex_);
+    context_ = nullptr;
+    loop_ = nullptr;
+    bus_ = nullptr;
+  }
   for (int i = 0; i < count; ++i) g_dbus_connection_signal_unsubscribe(bus, subscriptions[i]);
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
@@ -141,6 +152,7 @@ void ServiceDiscovery::Impl::run(std::string address, std::shared_ptr<std::strin
 }
 
 bool ServiceDiscovery::Impl::ownsId(const char* sender, std::int32_t id) {
+  if (!bus_) return false;
   GVariant* reply = g_dbus_connection_call_sync(
       bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
       g_variant_new("(s)", platform::DiscoveryIdName(id).c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 2000,
@@ -205,23 +217,23 @@ bool ServiceDiscovery::Impl::post(std::function<void()> function) {
 }
 
 void ServiceDiscovery::Impl::stop() {
+  std::lock_guard<std::mutex> stopping(stopMutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!context_) return;
-    // From inside the loop: a quit before the loop runs would be lost.
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
+    // The loop thread clears the context before it frees it: set, it lives.
+    if (context_) {
+      // From inside the loop: a quit before the loop runs would be lost.
+      g_main_context_invoke(
+          context_,
+          [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+          },
+          loop_);
+    }
   }
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);
-  context_ = nullptr;
-  loop_ = nullptr;
-  bus_ = nullptr;
   connected_ = false;
 }
 

@@ -109,8 +109,9 @@ void CallStateEvents::onOnHold(const std::string& callId) {
   for (const auto& device : manager->GetDevices()) {
     const auto id = device.info.deviceID;
     if (!library.Jabra_IsHoldSupported(id) || manager->IsDeviceOnHold(id)) continue;
-    SendHold(library, id, true);
+    // The record first: a flash pressed as soon as the lamp lights resumes.
     manager->SetDeviceOnHold(id, true);
+    SendHold(library, id, true);
     SendOffHook(library, id, false);
   }
 }
@@ -176,8 +177,8 @@ void CallStateEvents::EndCurrentCall(JabraManager& manager) {
         if (ringer) SendRinger(library, id, false);
         SendOffHook(library, id, true);
       }
-      CommandValue(library, L"Jabra_SetHold", id, false, &IJabraLibrary::Jabra_SetHold);
       manager.SetDeviceOnHold(id, false);
+      CommandValue(library, L"Jabra_SetHold", id, false, &IJabraLibrary::Jabra_SetHold);
       if (ringing_ && ringer) SendRinger(library, id, true);
     }
     SendOffHook(library, id, false);

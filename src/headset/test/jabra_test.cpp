@@ -145,6 +145,35 @@ INSTANTIATE_TEST_SUITE_P(
                      {Device(1), Device(2, false, false, false)}}),
     [](const ::testing::TestParamInfo<CallStateRow>& info) { return std::string(info.param.name); });
 
+// The hold lamp changes only once the headset's record has the new state: a
+// flash pressed as soon as the lamp lights reads the record and must resume
+// a held call (and hold one that is no longer held).
+struct HoldLampRow {
+  const char* name;
+  std::vector<std::string> events;
+  std::string lamp;
+  bool held;
+};
+
+TEST(JabraHoldLamp, LightsOnlyOnceTheRecordHasTheState) {
+  for (const HoldLampRow& row : {HoldLampRow{"held", {"hold 1"}, "Hold 1 on", true},
+                                 HoldLampRow{"resumed", {"hold 1", "resume 1"}, "Hold 1 off", false},
+                                 HoldLampRow{"ended while held", {"hold 1", "terminated 1"}, "Hold 1 off", false}}) {
+    SCOPED_TRACE(row.name);
+    JabraRig rig;
+    rig.Event("calling 1");
+    rig.Event("connected 1");
+    std::vector<std::string> seen;
+    rig.library->onCommand = [&](const std::string& command) {
+      if (command == row.lamp) seen.push_back(rig.manager->IsDeviceOnHold(1) ? "held" : "not held");
+    };
+    for (const std::string& event : row.events) rig.Event(event);
+    rig.library->onCommand = nullptr;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), row.held ? "held" : "not held");
+  }
+}
+
 TEST(JabraMute, ReachesOnlyHeadsetsWithMuteAndSetsTheirFlags) {
   JabraRig rig({Device(1), Device(2, true, true, false)});
   rig.Event("mute 1");

@@ -1,7 +1,6 @@
 #include "rpc/server/processorfactory.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <thrift/processor/TMultiplexedProcessor.h>
 #include <thrift/transport/TSocket.h>
@@ -10,23 +9,10 @@
 #include "rpc/server/callservicehandler.h"
 #include "rpc/server/callsnapshot.h"
 #include "rpc/server/enginehandler.h"
-#include "platform/loopback_peer.h"
 #include "rpc/events/rpc_log.h"
+#include "rpc/transport/own_user_admission.h"
 
 namespace api {
-
-namespace {
-
-// Ends the connection at its first message.
-class Refusal : public apache::thrift::TProcessor {
- public:
-  bool process(std::shared_ptr<apache::thrift::protocol::TProtocol>,
-               std::shared_ptr<apache::thrift::protocol::TProtocol>, void*) override {
-    return false;
-  }
-};
-
-}  // namespace
 
 ProcessorFactory::ProcessorFactory(RpcServer& server, boost::shared_ptr<mdl::IUserAccount> account)
     : server_(server),
@@ -38,12 +24,9 @@ ProcessorFactory::~ProcessorFactory() = default;
 std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
     const apache::thrift::TConnectionInfo& connection) {
   // The loopback answers every user of the machine: only this user's programs are served.
-  auto* socket = dynamic_cast<apache::thrift::transport::TSocket*>(connection.transport.get());
-  const std::optional<uid_t> peer = socket ? platform::LoopbackPeerUser(socket->getSocketFD()) : std::nullopt;
-  if (!peer || *peer != geteuid()) {
+  if (!varko::priv::IsOwnUsersTcpPeer(connection.transport.get())) {
     BLOG_ERROR(RpcLog()) << L"Refusing an RPC connection of another user";
-    if (socket) ::shutdown(socket->getSocketFD(), SHUT_RDWR);
-    return std::make_shared<Refusal>();
+    return varko::priv::RefuseConnection(connection.transport.get());
   }
   const std::uint32_t id = ++count_;
   auto processor = std::make_shared<apache::thrift::TMultiplexedProcessor>();

@@ -22,11 +22,13 @@
 #include "brisolutils/test/log_capture.h"
 #include "client/api/varko_client.h"
 #include "client/api/varko_engine.h"
+#include "client/priv/event_router.h"
 #include "private_session_bus.h"
 #include "rpc/registry/rpc_service.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/rpcserver.h"
 #include "forked_peer.h"
+#include "rpc_idl/EngineEvents.h"
 #include "rpc_test_support.h"
 #include "support/free_port.h"
 
@@ -304,6 +306,173 @@ TEST_F(RpcServerTest, AnotherUsersProgramIsNotServed) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the other user was answered";
   EXPECT_NO_THROW(RawClient(port).engine->getMinApiVersion());
+}
+
+// The engine's end of an event channel: a bare sender of engine events.
+struct EngineEventSender {
+  explicit EngineEventSender(std::uint16_t port) {
+    auto socket = std::make_shared<apache::thrift::transport::TSocket>("127.0.0.1", port);
+    transport = std::make_shared<apache::thrift::transport::TFramedTransport>(socket);
+    auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
+    events = std::make_unique<varko::remoting::EngineEventsClient>(
+        std::make_shared<apache::thrift::protocol::TMultiplexedProtocol>(protocol, "EngineEvents"));
+    transport->open();
+  }
+  std::shared_ptr<apache::thrift::transport::TTransport> transport;
+  std::unique_ptr<varko::remoting::EngineEventsClient> events;
+};
+
+// A program of another user reaches a client's event server first, and feeds
+// it an event or just holds its connection: it is not heard, and the
+// engine's connection behind it is served.
+TEST(EventRouterAdmission, AnotherUsersConnectionIsRefusedAndTheEngineIsServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's process needs root to make";
+  struct Row {
+    const char* name;
+    bool forges;
+  };
+  for (const Row& row : {Row{"feeds a forged event", true}, Row{"holds its connection silent", false}}) {
+    SCOPED_TRACE(row.name);
+    auto heard = std::make_shared<std::vector<std::string>>();
+    auto heardMutex = std::make_shared<std::mutex>();
+    varko::priv::EventRouter router;
+    router.setEngineEvents(new EngineEventLog(heard, heardMutex));
+    router.startWithTcp();
+    const std::uint16_t port = router.getPort();
+    const bool forges = row.forges;
+    const pid_t stranger = rpctest::ForkConnectedPeer([port, forges] {
+      // As "nobody", connected before the engine.
+      if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+      static std::unique_ptr<EngineEventSender> sender;
+      sender = std::make_unique<EngineEventSender>(port);
+      if (forges) sender->events->onSigningOut(varko::remoting::SignoutReasonUserDisabled);
+    });
+    ASSERT_GT(stranger, 0);
+    EngineEventSender engine(port);
+    engine.events->onSignedIn();
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+      std::lock_guard<std::mutex> lock(*heardMutex);
+      return !heard->empty() && heard->back() == "signedIn";
+    }, 10s));
+    kill(stranger, SIGKILL);
+    waitpid(stranger, nullptr, 0);
+    router.stop();
+    std::lock_guard<std::mutex> lock(*heardMutex);
+    EXPECT_EQ(*heard, std::vector<std::string>{"signedIn"});
+  }
+}
+
+// Once the discovery loop has ended, its context goes with its thread: a
+// post made then (here by a function run in the thread's last drain of its
+// queue) is refused, and a function that keeps posting itself does not keep
+// the stop from ending.
+TEST_F(RpcServerTest, DiscoveryTakesNoPostOnceItsLoopHasEnded) {
+  struct Quiet : tcp_pnp::IServiceDiscoveryEvents {
+    void onServiceStarted(std::uint32_t, std::uint16_t, std::uint64_t, const std::string&) override {}
+    void onServiceStopped(std::uint32_t) override {}
+  } receiver;
+  tcp_pnp::ServiceDiscovery discovery(varko::kRpcServiceName, &receiver, bus.Address());
+  discovery.start();
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> refused{false};
+  // A bound far past the few turns the loop takes to quit, so that a post
+  // wrongly taken ends the test as a failure and not as a hang.
+  int afterStop = 0;
+  std::function<void()> again = [&] {
+    if (stopping && ++afterStop > 1000000) return;
+    if (!discovery.post(again)) refused = true;
+  };
+  ASSERT_TRUE(discovery.post(again));
+  stopping = true;
+  discovery.stop();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(discovery.post([] {}));
+  EXPECT_FALSE(discovery.isStarted());
+}
+
+// An event's handler waits for a lock whose holder (a headset's button)
+// waits to make a request while the client is being closed: the close lets
+// the request through (refused) instead of holding the call lock while it
+// waits for the event server's thread, and all three go on.
+TEST_F(RpcServerTest, ClosingWaitsForTheEventThreadOutsideTheCallLock) {
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->client != nullptr;
+  }, 10s));
+  std::shared_ptr<varko::VarkoClient> client;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    client = state->client;
+  }
+  struct Held : varko::remoting::EngineEventsNull {
+    explicit Held(std::mutex& button, std::atomic<bool>& entered) : button_(button), entered_(entered) {}
+    void onSignedIn() override {
+      entered_ = true;
+      std::lock_guard<std::mutex> lock(button_);
+    }
+    std::mutex& button_;
+    std::atomic<bool>& entered_;
+  };
+  std::mutex button;
+  std::atomic<bool> held{false}, entered{false}, closing{false}, requested{false};
+  client->getCallService()->setEngineEventsHandler(new Held(button, entered));
+  // The button's thread holds its lock while the event comes and, once the
+  // close has begun, asks for the call lock. Given up after a while, so that
+  // a close that holds it fails the test instead of hanging it.
+  std::thread press([&] {
+    std::lock_guard<std::mutex> hold(button);
+    held = true;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!(entered && closing && !client->isOpen()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (client->callMutex().try_lock()) {
+        requested = true;
+        client->callMutex().unlock();
+        break;
+      }
+      std::this_thread::yield();
+    }
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return held.load(); }, 10s));
+  account->Fire(mdl::UserAccountEvent::SignedIn);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return entered.load(); }, 10s));
+  closing = true;
+  client->close();
+  press.join();
+  EXPECT_TRUE(requested);
+  engine->stop();
+}
+
+// The listener's onConnected makes a request that the engine answers on the
+// GUI thread, and the GUI thread stops the library meanwhile: the stop cuts
+// the connection being made instead of waiting for discovery to end.
+TEST_F(RpcServerTest, AStopOnTheGuiThreadCutsAConnectionBeingMade) {
+  struct AsksTheGuiThread : varko::IVarkoEngineEvents {
+    std::atomic<bool> asking{false}, go{false}, failed{false};
+    bool shouldConnect(std::uint32_t, const std::string&) override { return !asking; }
+    void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
+      asking = true;
+      while (!go) std::this_thread::yield();
+      std::lock_guard<std::recursive_mutex> lock(client->callMutex());
+      client->getCallService()->isSystemMicMuted();
+    }
+    void onConnectionError(std::uint32_t, const std::string&) override { failed = true; }
+    void onDisconnecting(std::uint32_t) override {}
+  };
+  auto* listener = new AsksTheGuiThread;
+  const auto engine = varko::VarkoEngine::create(bus.Address());
+  engine->setEventListener(listener);
+  engine->start(varko::remoting::ClientTypeHeadset, kOutsideKey, "example.org", "Example", "example-client", "Example");
+  // The server answers discovery on this thread's loop, which then stands
+  // still: the request cannot be answered.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return listener->asking.load(); }, 10s));
+  listener->go = true;
+  engine->stop();
+  EXPECT_TRUE(listener->failed);
 }
 
 // The server stops: the library's client hears it as the end of its

@@ -4,6 +4,7 @@
 // back when that call fails). Scripted legs where the rule is the channel's
 // own; sipp where it is what goes over the wire.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -356,11 +357,18 @@ TEST(CallRequestsOnTheWire, TheServersHoldAndTalkRequestsHoldAndResumeTheCall) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << sipp.Messages();
   channel->AnswerClick();
   Watcher watch(channel);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  // sipp ends as soon as its BYE is answered; the call's end reaches the
+  // channel after that answer, and a loaded machine may let sipp's exit be
+  // seen first.
+  const std::string end = "state " + std::to_string(mdl::ILocalCallChannel::StateDisconnected);
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return !sipp.Running() && std::find(watch.seen.begin(), watch.seen.end(), end) != watch.seen.end(); },
+      15s))
+      << sipp.Messages() << " state " << channel->GetState();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   const Strings seen = watch.Take();
   // Holding, held, resuming, connected, and the end.
-  const Strings expected{"state 7", "state 6", "state 8", "state 5", "state 11"};
+  const Strings expected{"state 7", "state 6", "state 8", "state 5", end};
   ASSERT_GE(seen.size(), expected.size());
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + expected.size()), expected);
   EXPECT_GE(calls.media.headerUpdates, 1);
