@@ -179,7 +179,12 @@ void AbstractView::BindCommands() {
 }
 
 bool AbstractView::CallOperationPossible(int id) const {
-  if (!IsUserSignedIn() || IsRazeverIdiravuriLayout()) return false;
+  if (IsRazeverIdiravuriLayout()) return false;
+  // A call outlives the account's registration: while the account is
+  // between two (the registrar gone, a registration under way, a sign-in
+  // retried) the call goes on, and the user must still be able to end it.
+  // With the command off, its key (Ctrl+H) did nothing then.
+  if (id != cmd::kHangup && !IsUserSignedIn()) return false;
   const boost::shared_ptr<mdl::ILocalCallChannel> call = GetSelectedCall();
   if (!call) return false;
   switch (id) {

@@ -423,6 +423,7 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxBitmapButtonEx* moveToButton_ = nullptr;
   std::vector<DeviceEntry> moveToEntries_;
   Connection moveStatusConnection_;
+  Connection requestFailedConnection_;
 
   Bitmaps holdBitmaps_;
   Bitmaps resumeBitmaps_;

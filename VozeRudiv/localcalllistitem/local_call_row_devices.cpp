@@ -59,6 +59,21 @@ void Refill(wxChoice& choice, Entries& shown, const Entries& wanted, const std::
 
 }  // namespace devicechoice
 
+namespace {
+
+const wchar_t* FailureText(mdl::ICTICallChannel::FailedRequest request) {
+  using Failed = mdl::ICTICallChannel::FailedRequest;
+  switch (request) {
+    case Failed::HangUp: return L"Hang-up failed";
+    case Failed::Hold: return L"Hold failed";
+    case Failed::Resume: return L"Resume failed";
+    case Failed::Park: return L"Park failed";
+  }
+  return L"Request failed";
+}
+
+}  // namespace
+
 boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
   return GetKind() == kMonitoredKind ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(channel_) : nullptr;
 }
@@ -68,6 +83,13 @@ void LocalCallListItem::BuildDeviceChoices() {
   if (!cti) return;
   moveStatusConnection_ =
       cti->ConnectOnMoveStatus([this](const auto&, const std::wstring& event) { OnCtiMoveEvent(event); });
+  // The server refused the request or never answered it: the call goes on
+  // as the server reports it, and the row says what did not happen.
+  requestFailedConnection_ = cti->ConnectOnRequestFailed([this](mdl::ICTICallChannel::FailedRequest request) {
+    const wchar_t* text = FailureText(request);
+    BLOG_INFO(brisol::log_channel::gui) << L"CTI request failed: " << text;
+    OnFeedbackChanged(FeedbackWarning, text);
+  });
   const auto addLine = [this](wxBoxSizer*& sizer, const wxString& text) {
     sizer = new wxBoxSizer(wxHORIZONTAL);
     detailsSizer_->Add(sizer, 0, wxEXPAND | wxALL, 5);

@@ -29,6 +29,7 @@
 #include "fixtures/fake_server/fake_server.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/presence_doubles.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/manual_timer_source.h"
@@ -417,6 +418,50 @@ TEST_F(MainFrameTest, CallAndAttendantCommandsRaiseTheirOperationsAndNothingElse
   Command(cmd::kSignOut);
   EXPECT_EQ(optionsShown, 1);
   EXPECT_EQ(signOuts, 1);
+}
+
+// The call goes on while the account is between registrations (the
+// registrar gone, a registration under way, a sign-in retried): its
+// hang-up stays on, key and menu, and reaches the call. The other call
+// commands wait for the account.
+TEST_F(MainFrameTest, ACallCanBeHungUpWhileTheAccountIsBetweenRegistrations) {
+  struct WithCall : gui::StandardView2 {
+    using StandardView2::StandardView2;
+    boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return call; }
+    boost::shared_ptr<mdl::ILocalCallChannel> call;
+  };
+  auto* withCall = new WithCall(Services(), {});
+  view = withCall;
+  view->Construct();
+  view->SetLayout(gui::StandardView2::LayoutStandard);
+  SignIn();
+  const auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
+  call->SetState(mdl::ILocalCallChannel::StateConnected, L"Connected");
+  withCall->call = call;
+  std::vector<int> raised;
+  auto c = view->ConnectOnMenuCallOperation([&](const gui::MenuCallOperation& op) { raised.push_back(int(op)); });
+  using Event = mdl::UserAccountEvent;
+  const std::vector<std::pair<const char*, Event::Kind>> rows = {
+      {"signed in", Event::SignedIn},
+      {"registration lost", Event::SigningOut},
+      {"registering again", Event::SigningIn},
+      {"registration refused, retried", Event::SignInFailed},
+      {"network gone", Event::NetworkDisconnected},
+  };
+  for (const auto& [what, kind] : rows) {
+    SCOPED_TRACE(what);
+    account.Fire(kind);
+    view->UpdateMenuStates();
+    PumpIdle();
+    EXPECT_TRUE(view->IsCommandEnabled(cmd::kHangup));
+    EXPECT_TRUE(view->GetMenuBar()->IsEnabled(cmd::kHangup));
+    EXPECT_EQ(view->IsCommandEnabled(cmd::kHoldResume), kind == Event::SignedIn);
+    raised.clear();
+    Command(cmd::kHangup);
+    EXPECT_EQ(raised, std::vector<int>{int(gui::MenuCallOperation::Hangup)});
+  }
+  withCall->call = nullptr;
+  EXPECT_FALSE(view->IsCommandEnabled(cmd::kHangup)) << "no call, nothing to end";
 }
 
 // With one-time tickets the page's address is fetched from the server

@@ -3,6 +3,7 @@
 // and what a failed call tells the user.
 #include "call_row_fixture.h"
 #include "support/doubles/adhoc_conf_double.h"
+#include "support/doubles/cti_call_channel_double.h"
 
 namespace {
 
@@ -454,6 +455,32 @@ TEST_F(LocalCallRowTest, FeedbackLineClearsWhenTheCallConnects) {
   EXPECT_EQ(row_->GetFeedbackText()->GetLabel(), "Transfer failed");
   channel_->Move(State::StateConnected, L"Connected");
   EXPECT_FALSE(row_->IsFeedbackShown());
+}
+
+// A request the server refused or never answered leaves the call as it
+// was: the row of the server's call says which request failed.
+TEST_F(LocalCallRowTest, TheRowOfAServerCallSaysWhichRequestFailed) {
+  using Failed = mdl::ICTICallChannel::FailedRequest;
+  const auto cti = boost::make_shared<doubles::CtiCallChannelDouble>();
+  cti->SetState(State::StateConnected, L"Connected");
+  row_ = new gui::MonitoredCallListItem(list_, list_, cti, true);
+  list_->AddItem(row_);
+  list_->ExpandItem(row_, true);
+  frame_->Layout();
+  PumpIdle();
+  EXPECT_FALSE(row_->IsFeedbackShown());
+  const std::vector<std::pair<Failed, wxString>> rows = {{Failed::HangUp, "Hang-up failed"},
+                                                         {Failed::Hold, "Hold failed"},
+                                                         {Failed::Resume, "Resume failed"},
+                                                         {Failed::Park, "Park failed"}};
+  for (const auto& [request, text] : rows) {
+    SCOPED_TRACE(text.ToStdString());
+    cti->requestFailed(request);
+    PumpIdle();
+    EXPECT_TRUE(row_->IsFeedbackShown());
+    EXPECT_TRUE(row_->GetFeedbackText()->IsShownOnScreen());
+    EXPECT_EQ(row_->GetFeedbackText()->GetLabel(), text);
+  }
 }
 
 TEST_F(LocalCallRowTest, EncryptionSetsTheLock) {

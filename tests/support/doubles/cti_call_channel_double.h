@@ -33,6 +33,9 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   NotifySignal::Connection ConnectOnRecordingActionFailed(const NotifySignal::Slot& s) override {
     return recordingActionFailed.Connect(s);
   }
+  RequestFailedSignal::Connection ConnectOnRequestFailed(const RequestFailedSignal::Slot& s) override {
+    return requestFailed.Connect(s);
+  }
   DtmfStatusSignal::Connection ConnectOnSendDtmfStatus(const DtmfStatusSignal::Slot& s) override {
     return dtmfStatus.Connect(s);
   }
@@ -91,6 +94,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   mdl::CTICallHistory history;
   CallStateSignal callState;
   NotifySignal recordingActionFailed;
+  RequestFailedSignal requestFailed;
   DtmfStatusSignal dtmfStatus;
   ResultSignal result;
   ChannelSignal parkCompleted;

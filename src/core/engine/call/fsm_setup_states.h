@@ -130,9 +130,14 @@ struct WaitForSdpAnswer : CallState<WaitForSdpAnswer, InCall> {
   using EntryEvent = NoEntry;
   static constexpr const wchar_t* kPath = L"InCall::WaitForSdpAnswer";
   MDL_ANSWERS(L"Ringing", F, F, T, F, F, F, F, F, F, k2, k0, k2, T, F);
+  // Answered, the call waits for the far end's SDP (in its ACK): a
+  // hang-up then ends it as a connected call's does. It was dropped, and a
+  // call whose ACK never came stayed until the answer's retransmissions
+  // ran out.
   using reactions = mpl::list<sc::transition<EvOnTerminated, DisconnectingIncoming>,
-                              sc::transition<EvOnConnectedUas, Connected>, sc::custom_reaction<EvOnRemoteAnswer>,
-                              sc::custom_reaction<EvOnRefer>>;
+                              sc::transition<EvOnConnectedUas, Connected>,
+                              sc::transition<EvHangupCalled, DisconnectingOutgoing>,
+                              sc::custom_reaction<EvOnRemoteAnswer>, sc::custom_reaction<EvOnRefer>>;
   using CallState::CallState;
   sc::result react(const EvOnRemoteAnswer& e);
   sc::result react(const EvOnRefer&);

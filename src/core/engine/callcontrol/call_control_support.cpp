@@ -44,6 +44,11 @@ orvelapi::IApiRequest& Operation::Start(orvelapi::IApiRequestQueue& queue, const
   return *request_;
 }
 
+void Operation::Abandon() {
+  request_.reset();
+  answered_ = true;
+}
+
 void Operation::Pending() {
   status_ = RequestStatus::Pending;
   signal_(RequestStatus::Pending, OperationResult());

@@ -36,6 +36,8 @@ class Operation {
   // renews it when the server refuses it).
   orvelapi::IApiRequest& Start(orvelapi::IApiRequestQueue& queue, const std::wstring& url, const wchar_t* accept,
                                Completion completion, std::int32_t ticketType = 0);
+  // Drops the request under way without a word: its answer is never heard.
+  void Abandon();
   // Sets the status and fires the signal.
   void Pending();
   void Complete(const OperationResult& result);

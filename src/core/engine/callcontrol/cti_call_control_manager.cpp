@@ -7,6 +7,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_mask.h"
 #include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "engine/account/iuser_account.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
@@ -22,6 +23,8 @@ constexpr wchar_t kJson[] = L"application/json";
 constexpr wchar_t kJsonUtf8[] = L"application/json; charset=utf-8";
 constexpr wchar_t kCtiWhere[] = L"CTICallControlManager::";
 constexpr wchar_t kPendingCallId[] = L"-1";
+// libcurl's CURLE_OPERATION_TIMEDOUT, as the HTTP layer reports its own.
+constexpr int kTransferTimedOut = 28;
 
 std::wstring ControlPath(const std::wstring& server, const wchar_t* action, const std::wstring& domain,
                      const std::wstring& userId) {
@@ -44,11 +47,20 @@ std::string Body(const std::vector<std::pair<std::string, std::wstring>>& member
 
 boost::shared_ptr<CTICallControlManager> CTICallControlManager::Create(
     const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account) {
-  return boost::shared_ptr<CTICallControlManager>(new CTICallControlManager(httpManager, account));
+  return Create(httpManager, account, GlibTimerSource());
 }
 
-CTICallControlManager::CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account)
-    : account_(account), queue_(orvelapi::ApiRequestQueue::Create(httpManager)) {}
+boost::shared_ptr<CTICallControlManager> CTICallControlManager::Create(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                                       IUserAccount& account, ITimerSource& timers) {
+  return boost::shared_ptr<CTICallControlManager>(new CTICallControlManager(httpManager, account, timers));
+}
+
+CTICallControlManager::CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account,
+                                             ITimerSource& timers)
+    : account_(account),
+      timers_(timers),
+      queue_(orvelapi::ApiRequestQueue::Create(httpManager, nullptr, timers)),
+      hangupQueue_(orvelapi::ApiRequestQueue::Create(httpManager, nullptr, timers)) {}
 
 CTICallControlManager::~CTICallControlManager() = default;
 
@@ -65,20 +77,105 @@ bool CTICallControlManager::SelectedDeviceControls(Kind kind, const wchar_t* ref
 }
 
 void CTICallControlManager::Send(Request request) {
-  Operation& operation = operations_[request.kind];
-  orvelapi::IApiRequest& sent = operation.Start(
-      *queue_, request.url, request.accept,
-      [this, kind = request.kind](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
-        OnCompleted(kind, httpCode, transferCode, http);
-      });
+  if (request.kind == HangupCallKind) {
+    SendHangup(std::move(request));
+    return;
+  }
+  const Kind kind = request.kind;
+  Operation& operation = operations_[kind];
+  // A request of the same kind still unanswered is dropped by its
+  // successor: it leaves the queue's order here too, with its time-out.
+  if (!queued_.empty() && queued_.front().kind == kind) watched_.reset();
+  deadlines_[kind].reset();
+  std::erase_if(queued_, [kind](const Queued& q) { return q.kind == kind; });
+  queued_.push_back(Queued{kind, request.callId, ++sequence_});
+  orvelapi::IApiRequest& sent =
+      operation.Start(*queue_, request.url, request.accept,
+                      [this, kind](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
+                        OnCompleted(kind, httpCode, transferCode, http);
+                      });
   if (request.isDelete) {
     sent.Delete();
   } else {
     sent.SetBody(request.contentType, request.body);
     sent.Post();
   }
+  WatchFirstQueued();
   // DTMF tells only its outcome.
-  if (request.kind != SendDtmfKind && !request.announced) operation.Pending();
+  if (kind != SendDtmfKind && !request.announced) operations_[kind].Pending();
+  // The request it replaced may have been the last a hang-up waited for.
+  ReleaseHangup();
+}
+
+void CTICallControlManager::Send(const std::wstring& callId, Request request) {
+  request.callId = callId;
+  Send(std::move(request));
+}
+
+void CTICallControlManager::SendHangup(Request request) {
+  Operation& operation = operations_[HangupCallKind];
+  if (waitingHangup_) {
+    // Replaced before it went, as a request under way would be.
+    waitingHangup_.reset();
+    OperationResult dropped;
+    dropped.transferCode = kHttpTransferDropped;
+    dropped.description = L"dropped for a newer request";
+    operation.Complete(dropped);
+  }
+  std::uint64_t before = 0;
+  for (const Queued& q : queued_) {
+    if (q.callId == request.callId) before = q.sequence;
+  }
+  if (before != 0) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Hang-up waits for the call's request under way";
+    const bool announced = request.announced;
+    request.announced = true;
+    waitingHangup_.emplace(std::move(request), before);
+    if (!announced) operation.Pending();
+    return;
+  }
+  orvelapi::IApiRequest& sent =
+      operation.Start(*hangupQueue_, request.url, request.accept,
+                      [this](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
+                        OnCompleted(HangupCallKind, httpCode, transferCode, http);
+                      });
+  // Before it goes: a request that cannot go at all reports at once.
+  deadlines_[HangupCallKind] =
+      timers_.StartOneShot(kRequestTimeoutSeconds * 1000, [this] { OnTimedOut(HangupCallKind); });
+  sent.Delete();
+  if (!request.announced) operation.Pending();
+}
+
+void CTICallControlManager::WatchFirstQueued() {
+  if (queued_.empty() || watched_ == queued_.front().sequence) return;
+  const Kind kind = queued_.front().kind;
+  watched_ = queued_.front().sequence;
+  deadlines_[kind] = timers_.StartOneShot(kRequestTimeoutSeconds * 1000, [this, kind] { OnTimedOut(kind); });
+}
+
+void CTICallControlManager::OnTimedOut(Kind kind) {
+  BLOG_WARNING(brisol::log_channel::engine) << L"CTI call control: no answer to request " << static_cast<int>(kind)
+                                            << L" within " << kRequestTimeoutSeconds << L" s; dropped";
+  // Dropped, it lets the queue go on; its late answer reaches nobody.
+  operations_[kind].Abandon();
+  OperationResult result;
+  result.transferCode = kTransferTimedOut;
+  result.code = L"TIMEOUT";
+  result.description = L"The server did not answer in time";
+  operations_[kind].Complete(result);
+  AfterCompleted(kind);
+}
+
+void CTICallControlManager::ReleaseHangup() {
+  if (!waitingHangup_) return;
+  const std::wstring& callId = waitingHangup_->first.callId;
+  const std::uint64_t before = waitingHangup_->second;
+  for (const Queued& q : queued_) {
+    if (q.callId == callId && q.sequence <= before) return;
+  }
+  Request hangup = std::move(waitingHangup_->first);
+  waitingHangup_.reset();
+  SendHangup(std::move(hangup));
 }
 
 void CTICallControlManager::Wait(Request request) {
@@ -124,11 +221,21 @@ void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferC
     if (httpCode == 404 && http) RemoveCallNamedIn(http->GetUrl());
   }
   operations_[kind].Finish(success, httpCode, transferCode, http, kCtiWhere);
+  AfterCompleted(kind);
+}
+
+void CTICallControlManager::AfterCompleted(Kind kind) {
+  deadlines_[kind].reset();
+  if (kind != HangupCallKind) {
+    std::erase_if(queued_, [kind](const Queued& q) { return q.kind == kind; });
+    WatchFirstQueued();
+  }
   if ((kind == HoldCallKind || kind == ResumeCallKind) && waiting_ && waiting_->kind != kind) {
     Request next = std::move(*waiting_);
     waiting_.reset();
     Send(std::move(next));
   }
+  ReleaseHangup();
 }
 
 void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {
@@ -161,10 +268,10 @@ void CTICallControlManager::MakeCall(const std::wstring& server, const std::wstr
 void CTICallControlManager::AnswerCall(const std::wstring& server, const std::wstring& domain,
                                        const std::wstring& userId, const std::wstring& callId,
                                        const std::wstring& answerDeviceId, const std::wstring& ticket) {
-  Send({AnswerCallKind,
-        ControlPath(server, L"answer", domain, userId) + UrlPart(callId) + L"/" + UrlPart(answerDeviceId) +
-            TicketQuery(ticket),
-        kJson, Body({}), kJsonUtf8});
+  Send(callId, {AnswerCallKind,
+                ControlPath(server, L"answer", domain, userId) + UrlPart(callId) + L"/" + UrlPart(answerDeviceId) +
+                    TicketQuery(ticket),
+                kJson, Body({}), kJsonUtf8});
 }
 
 void CTICallControlManager::HangupCall(const std::wstring& server, const std::wstring& domain,
@@ -178,14 +285,15 @@ void CTICallControlManager::HangupCall(const std::wstring& server, const std::ws
   Request request{HangupCallKind, ControlPath(server, L"delete", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
                   kJson, std::string(), nullptr};
   request.isDelete = true;
+  request.callId = callId;
   Send(std::move(request));
 }
 
 void CTICallControlManager::ParkCall(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& ticket,
                                      const std::wstring& callId, const std::wstring& stateToken) {
-  Send({ParkCallKind, ControlPath(server, L"park", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
-        Body({{"stateToken", stateToken}}), kJsonUtf8});
+  Send(callId, {ParkCallKind, ControlPath(server, L"park", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                kJson, Body({{"stateToken", stateToken}}), kJsonUtf8});
 }
 
 void CTICallControlManager::PickupCall(const std::wstring& server, const std::wstring& domain,
@@ -206,7 +314,8 @@ void CTICallControlManager::TransferCall(const std::wstring& server, const std::
                               L"programming error, the device doesnt support CTI")) {
     return;
   }
-  Send({SingleStepTransferKind,
+  Send(callId,
+       {SingleStepTransferKind,
         ControlPath(server, L"singlesteptransfer", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
         Body({{"stateToken", extension.stateToken},
               {"destination", BodyDestination(extension.destination)},
@@ -222,8 +331,9 @@ void CTICallControlManager::TransferCall(const std::wstring& server, const std::
                               L"programming error, the device doesnt support CTI")) {
     return;
   }
-  Send({ConsultativeTransferKind, ControlPath(server, L"transfer", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
-        kJson, Body({{"targetCallId", targetCallId}}), kJsonUtf8});
+  Send(callId, {ConsultativeTransferKind,
+                ControlPath(server, L"transfer", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
+                Body({{"targetCallId", targetCallId}}), kJsonUtf8});
 }
 
 void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstring& domain,
@@ -238,6 +348,7 @@ void CTICallControlManager::HoldCall(const std::wstring& server, const std::wstr
   }
   Request hold{HoldCallKind, ControlPath(server, L"hold", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
                kJsonUtf8, Body({{"stateToken", stateToken}}), kJsonUtf8};
+  hold.callId = callId;
   if (GetResumeCallStatus() == RequestStatus::Pending) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"Resume call is in progress, hence holdcall waits for its answer";
     Wait(std::move(hold));
@@ -252,6 +363,7 @@ void CTICallControlManager::ResumeCall(const std::wstring& server, const std::ws
   if (CancelWaiting(HoldCallKind)) return;
   Request resume{ResumeCallKind, ControlPath(server, L"resume", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
                  kJsonUtf8, Body({{"stateToken", stateToken}}), kJsonUtf8};
+  resume.callId = callId;
   if (GetHoldCallStatus() == RequestStatus::Pending) {
     BLOG_INFO(brisol::log_channel::engine) << L"Hold call is in progress, hence resumecall waits for its answer";
     Wait(std::move(resume));
@@ -263,9 +375,10 @@ void CTICallControlManager::ResumeCall(const std::wstring& server, const std::ws
 void CTICallControlManager::MoveCall(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& ticket,
                                      const std::wstring& callId, const RegisteredDevice& device) {
-  Send({MoveCallKind,
-        ControlPath(server, L"move", domain, userId) + UrlPart(callId) + L"/" + UrlPart(device.id) + TicketQuery(ticket),
-        kJsonUtf8, Body({}), kJsonUtf8});
+  Send(callId, {MoveCallKind,
+                ControlPath(server, L"move", domain, userId) + UrlPart(callId) + L"/" + UrlPart(device.id) +
+                    TicketQuery(ticket),
+                kJsonUtf8, Body({}), kJsonUtf8});
 }
 
 void CTICallControlManager::AddCallToAdhocConf(const std::wstring& server, const std::wstring& domain,
@@ -277,27 +390,27 @@ void CTICallControlManager::AddCallToAdhocConf(const std::wstring& server, const
         << L"Previous add call to adhoc request is still in progress. Hence ignoring this request";
     return;
   }
-  Send({AddToConferenceKind,
-        ControlPath(server, L"addtoconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
-        Body({{"targetCallId", extension.targetCallId}}), kJsonUtf8});
+  Send(callId, {AddToConferenceKind,
+                ControlPath(server, L"addtoconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                kJsonUtf8, Body({{"targetCallId", extension.targetCallId}}), kJsonUtf8});
 }
 
 void CTICallControlManager::RemoveCallFromAdhocConf(const std::wstring& server, const std::wstring& domain,
                                                     const std::wstring& userId, const std::wstring& ticket,
                                                     const std::wstring& callId, const std::wstring& participantId,
                                                     const std::wstring&) {
-  Send({RemoveFromConferenceKind,
-        ControlPath(server, L"removefromconference", domain, userId) + UrlPart(callId) + L"/" + UrlPart(participantId) +
-            TicketQuery(ticket),
-        kJsonUtf8, Body({}), kJsonUtf8});
+  Send(callId, {RemoveFromConferenceKind,
+                ControlPath(server, L"removefromconference", domain, userId) + UrlPart(callId) + L"/" +
+                    UrlPart(participantId) + TicketQuery(ticket),
+                kJsonUtf8, Body({}), kJsonUtf8});
 }
 
 void CTICallControlManager::LeaveAdhocConf(const std::wstring& server, const std::wstring& domain,
                                            const std::wstring& userId, const std::wstring& ticket,
                                            const std::wstring& callId, const std::wstring&) {
-  Send({LeaveConferenceKind,
-        ControlPath(server, L"leaveconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJsonUtf8,
-        Body({}), kJsonUtf8});
+  Send(callId, {LeaveConferenceKind,
+                ControlPath(server, L"leaveconference", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                kJsonUtf8, Body({}), kJsonUtf8});
 }
 
 void CTICallControlManager::StartRecording(const std::wstring& server, const std::wstring& domain,
@@ -316,27 +429,27 @@ void CTICallControlManager::StartStopRecording(bool start, const std::wstring& s
                                                const std::wstring& userId, const std::wstring& ticket,
                                                const std::wstring& callId, const std::wstring& stateToken) {
   recording_ = start;
-  Send({RecordingKind,
-        server + L"/api/call/recording/v1/" + (start ? L"start" : L"stop") + L"/" + UrlPart(domain) + L"/" +
-            UrlPart(userId) + L"/" + UrlPart(callId) + TicketQuery(ticket),
-        kJson, Body({{"stateToken", stateToken}}), kJson});
+  Send(callId, {RecordingKind,
+                server + L"/api/call/recording/v1/" + (start ? L"start" : L"stop") + L"/" + UrlPart(domain) + L"/" +
+                    UrlPart(userId) + L"/" + UrlPart(callId) + TicketQuery(ticket),
+                kJson, Body({{"stateToken", stateToken}}), kJson});
 }
 
 void CTICallControlManager::RecordingAction(const std::wstring& server, const std::wstring& domain,
                                             const std::wstring& userId, const std::wstring& ticket,
                                             const std::wstring& callId, const std::wstring& stateToken,
                                             const std::wstring& action) {
-  Send({RecordingActionKind,
-        server + L"/api/call/recording/v1/" + UrlPart(action) + L"/" + UrlPart(domain) + L"/" + UrlPart(userId) +
-            L"/" + UrlPart(callId) + TicketQuery(ticket),
-        kJson, Body({{"stateToken", stateToken}}), kJson});
+  Send(callId, {RecordingActionKind,
+                server + L"/api/call/recording/v1/" + UrlPart(action) + L"/" + UrlPart(domain) + L"/" +
+                    UrlPart(userId) + L"/" + UrlPart(callId) + TicketQuery(ticket),
+                kJson, Body({{"stateToken", stateToken}}), kJson});
 }
 
 void CTICallControlManager::SendDTMF(const std::wstring& server, const std::wstring& domain,
                                      const std::wstring& userId, const std::wstring& ticket,
                                      const std::wstring& callId, SendDTMFExtension extension) {
-  Send({SendDtmfKind, ControlPath(server, L"senddtmf", domain, userId) + UrlPart(callId) + TicketQuery(ticket), kJson,
-        Body({{"stateToken", extension.stateToken}, {"digits", extension.digits}}), kJsonUtf8});
+  Send(callId, {SendDtmfKind, ControlPath(server, L"senddtmf", domain, userId) + UrlPart(callId) + TicketQuery(ticket),
+                kJson, Body({{"stateToken", extension.stateToken}, {"digits", extension.digits}}), kJsonUtf8});
 }
 
 #define CTI_OPERATION(Name, kind)                                                                              \

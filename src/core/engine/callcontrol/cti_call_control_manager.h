@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -13,6 +17,8 @@
 
 namespace mdl {
 class IHttpManager;
+class IOneShotTimer;
+class ITimerSource;
 class IUserAccount;
 }  // namespace mdl
 
@@ -24,11 +30,23 @@ namespace mdl::callcontrol {
 // call manager hears of the calls a hang-up finds gone: the pending
 // outgoing call ("-1", without a request) and a call the server answers 404
 // for. Destroying the service drops its requests. GUI thread.
+//
+// The requests go one at a time in the order asked, but none holds the
+// others longer than kRequestTimeoutSeconds once it is sent: then it is
+// dropped and reported failed (code "TIMEOUT"), once; its late answer is
+// never heard. A hang-up goes at once, beside whatever is under way,
+// unless a request of its own call is still unanswered: then it follows
+// that one, still ahead of what waits for other calls.
 class CTICallControlManager : public ICTICallControlManager {
  public:
-  // The account outlives the service.
+  // How long a sent request may go unanswered.
+  static constexpr unsigned kRequestTimeoutSeconds = 10;
+
+  // The account outlives the service; the timers outlive it too.
   static boost::shared_ptr<CTICallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager,
                                                          IUserAccount& account);
+  static boost::shared_ptr<CTICallControlManager> Create(const boost::weak_ptr<IHttpManager>& httpManager,
+                                                         IUserAccount& account, ITimerSource& timers);
   ~CTICallControlManager() override;
 
   void SetSelectedDevice(const std::wstring& deviceType) override { selectedDevice_ = deviceType; }
@@ -180,16 +198,38 @@ class CTICallControlManager : public ICTICallControlManager {
     bool isDelete = false;
     // Already reported pending (it waited for another request's answer).
     bool announced = false;
+    // The CTI call it acts on; empty for a call placed or picked up.
+    std::wstring callId{};
+  };
+  // A request of the shared queue not yet answered, in the queue's order:
+  // the first is the one under way.
+  struct Queued {
+    Kind kind;
+    std::wstring callId;
+    std::uint64_t sequence;
   };
 
-  CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account);
+  CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account, ITimerSource& timers);
   void Send(Request request);
+  void Send(const std::wstring& callId, Request request);
+  // The hang-up on its own queue, with its own time-out.
+  void SendHangup(Request request);
+  // Starts the time-out of the request now under way in the shared queue,
+  // unless it runs already.
+  void WatchFirstQueued();
+  void OnTimedOut(Kind kind);
+  // The waiting hang-up goes once nothing asked before it for its call is
+  // unanswered.
+  void ReleaseHangup();
   // Keeps `request` until the answer it waits for is in (see waiting_).
   void Wait(Request request);
   // True, the waiting request of that kind completed as undone and dropped,
   // when one waits.
   bool CancelWaiting(Kind kind);
   void OnCompleted(Kind kind, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http);
+  // What follows any end of a request: the queue's next, a request that
+  // waited for this one.
+  void AfterCompleted(Kind kind);
   // The calls of the CTI call manager whose id stands as a path segment
   // before the query of `url`: the first is removed.
   void RemoveCallNamedIn(const std::string& url);
@@ -198,8 +238,18 @@ class CTICallControlManager : public ICTICallControlManager {
   bool SelectedDeviceControls(Kind kind, const wchar_t* refusal);
 
   IUserAccount& account_;
+  ITimerSource& timers_;
   boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;
+  // The hang-ups' own: one at most at a time (a new one replaces it).
+  boost::shared_ptr<orvelapi::IApiRequestQueue> hangupQueue_;
   std::array<Operation, KindCount> operations_;
+  std::deque<Queued> queued_;
+  std::uint64_t sequence_ = 0;
+  // The sequence of the queued request whose time-out runs.
+  std::optional<std::uint64_t> watched_;
+  // A hang-up waiting for the requests of its call asked before it (up to
+  // that sequence).
+  std::optional<std::pair<Request, std::uint64_t>> waitingHangup_;
   // A hold asked while a resume is still unanswered, or the other way
   // round: sent once that answer is in. The server reports the new state
   // before its answer to the request often enough (the report comes over
@@ -215,6 +265,8 @@ class CTICallControlManager : public ICTICallControlManager {
   RegisteredDevices devices_;
   std::wstring selectedDevice_ = kDeviceNone;
   bool recording_ = false;
+  // Last: cancelled before anything they would touch goes.
+  std::array<std::unique_ptr<IOneShotTimer>, KindCount> deadlines_;
 };
 
 }  // namespace mdl::callcontrol

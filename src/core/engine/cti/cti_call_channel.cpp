@@ -18,6 +18,7 @@
 #include "engine/contact/remote_id.h"
 #include "engine/cti/cti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/http/ihttp_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
@@ -92,7 +93,7 @@ CTICallChannel::CTICallChannel(IUserAccount& account, ITimerSource& timers, cons
       callControl_->ConnectOnMakeCallStatusChanged(
           Own(Request::Make, &CTICallChannel::OnCallControlMakeCallStatusChanged)),
       callControl_->ConnectOnHangupCallStatusChanged(
-          [this](RequestStatus s, const callcontrol::OperationResult& r) { OnCallControlHangupCallStatus(s, r); }),
+          Own(Request::HangUp, &CTICallChannel::OnCallControlHangupCallStatus)),
       callControl_->ConnectOnParkCallStatusChanged(Own(Request::Park, &CTICallChannel::OnParkCallStatusChanged)),
       callControl_->ConnectOnHoldCallStatusChanged(Own(Request::Hold, &CTICallChannel::OnHoldCallStatusChanged)),
       callControl_->ConnectOnResumeCallStatusChanged(
@@ -103,8 +104,7 @@ CTICallChannel::CTICallChannel(IUserAccount& account, ITimerSource& timers, cons
           Own(Request::RemoveFromConference, &CTICallChannel::OnRemoveFromConferenceStatusChanged)),
       callControl_->ConnectOnLeaveAdhocConfStatusChanged(
           Own(Request::LeaveConference, &CTICallChannel::OnLeaveConferenceStatusChanged)),
-      callControl_->ConnectOnRecordingStatusChanged(
-          Own(Request::Recording, &CTICallChannel::OnRecordingStatusChanged)),
+      callControl_->ConnectOnRecordingStatusChanged(Own(Request::Recording, &CTICallChannel::OnRecordingStatusChanged)),
       callControl_->ConnectOnRecordingActionStatusChanged(
           Own(Request::RecordingAction, &CTICallChannel::OnRecordingActionStatusChanged)),
       callControl_->ConnectOnSendDTMFStatusChanged(Own(Request::Dtmf, &CTICallChannel::OnSendDtmfStatusChanged)),
@@ -122,6 +122,16 @@ ICTICallChannel::Ptr CTICallChannel::Self() {
 }
 
 // --- requests and their answers ------------------------------------------------
+
+namespace {
+
+// A request that ended without success: not one replaced by a newer
+// request or undone by its opposite before it went, which the user asked.
+bool Unsuccessful(const callcontrol::OperationResult& result) {
+  return result.httpCode != 200 && result.transferCode != kHttpTransferDropped && result.code != L"SUPERSEDED";
+}
+
+}  // namespace
 
 CTICallChannel::StatusSlot CTICallChannel::Own(Request request,
                                                void (CTICallChannel::*handler)(RequestStatus, const callcontrol::OperationResult&)) {
@@ -206,7 +216,7 @@ void CTICallChannel::AnswerClickWithText(std::wstring deviceId) {
 void CTICallChannel::Hangup() {
   Parameters p;
   if (!callControl_ || !GetParameters(p)) return;
-  callControl_->HangupCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId);
+  Send(Request::HangUp, [&] { callControl_->HangupCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId); });
 }
 
 void CTICallChannel::HoldClick() {
@@ -419,8 +429,14 @@ void CTICallChannel::OnCallControlMakeCallStatusChanged(RequestStatus status, co
   }
 }
 
-void CTICallChannel::OnCallControlHangupCallStatus(RequestStatus status, const callcontrol::OperationResult&) {
+void CTICallChannel::OnCallControlHangupCallStatus(RequestStatus status, const callcontrol::OperationResult& result) {
   BLOG_DEBUG(brisol::log_channel::cticallchannel) << L"Hangup call status changed " << static_cast<int>(status);
+  // 404: the server knows the call no more, and it has left the list.
+  if (status == RequestStatus::Completed && Unsuccessful(result) && result.httpCode != 404) {
+    BLOG_INFO(brisol::log_channel::cticallchannel)
+        << L"Hang-up failed: " << result.httpCode << L" " << result.transferCode << L" " << result.code;
+    requestFailed_(FailedRequest::HangUp);
+  }
 }
 
 void CTICallChannel::OnHoldCallStatusChanged(RequestStatus status, const callcontrol::OperationResult& result) {
@@ -430,6 +446,7 @@ void CTICallChannel::OnHoldCallStatusChanged(RequestStatus status, const callcon
     BLOG_INFO(brisol::log_channel::cticallchannel) << L"Hold for the transfer failed: " << result.httpCode;
     transferTimer_.reset();
   }
+  if (status == RequestStatus::Completed && Unsuccessful(result)) requestFailed_(FailedRequest::Hold);
   if (state_ == TransferStarted || state_ == Transferring) return;
   if (status == RequestStatus::Pending) {
     state_ = Holding;
@@ -440,12 +457,14 @@ void CTICallChannel::OnHoldCallStatusChanged(RequestStatus status, const callcon
 
 void CTICallChannel::OnResumeHoldedCallStatusChanged(RequestStatus status, const callcontrol::OperationResult& result) {
   BLOG_DEBUG(brisol::log_channel::cticallchannel) << L"Call Resume status changed: " << static_cast<int>(status);
+  if (status == RequestStatus::Completed && Unsuccessful(result)) requestFailed_(FailedRequest::Resume);
   if (state_ == TransferStarted || state_ == Transferring) return;
   if (status == RequestStatus::Completed && result.httpCode == 200) state_ = Connected;
 }
 
-void CTICallChannel::OnParkCallStatusChanged(RequestStatus status, const callcontrol::OperationResult&) {
+void CTICallChannel::OnParkCallStatusChanged(RequestStatus status, const callcontrol::OperationResult& result) {
   BLOG_DEBUG(brisol::log_channel::cticallchannel) << L"Call park status " << static_cast<int>(status);
+  if (status == RequestStatus::Completed && Unsuccessful(result)) requestFailed_(FailedRequest::Park);
   if (status == RequestStatus::Completed) parkCompleted_(Self());
 }
 
@@ -735,6 +754,7 @@ CTI_CONNECT(ILocalCallChannel::TransferCompletedSignal, ConnectOnTransferComplet
 CTI_CONNECT(ILocalCallChannel::FlagSignal, ConnectOnMicLevelTooLow, micLevel_)
 CTI_CONNECT(ICTICallChannel::CallStateSignal, ConnectOnCallStateChanged, callState_)
 CTI_CONNECT(ICTICallChannel::NotifySignal, ConnectOnRecordingActionFailed, recordingActionFailed_)
+CTI_CONNECT(ICTICallChannel::RequestFailedSignal, ConnectOnRequestFailed, requestFailed_)
 CTI_CONNECT(ICTICallChannel::DtmfStatusSignal, ConnectOnSendDtmfStatus, dtmf_)
 CTI_CONNECT(ICTICallChannel::ResultSignal, ConnectOnAddToConferenceResult, addedToConference_)
 CTI_CONNECT(ICTICallChannel::ResultSignal, ConnectOnRemoveFromConferenceResult, removedFromConference_)

@@ -157,6 +157,7 @@ class CTICallChannel : public ICTICallChannel {
   std::wstring GetRemoteDeviceCallId() const override { return std::wstring(); }
   CallStateSignal::Connection ConnectOnCallStateChanged(const CallStateSignal::Slot& slot) override;
   NotifySignal::Connection ConnectOnRecordingActionFailed(const NotifySignal::Slot& slot) override;
+  RequestFailedSignal::Connection ConnectOnRequestFailed(const RequestFailedSignal::Slot& slot) override;
   DtmfStatusSignal::Connection ConnectOnSendDtmfStatus(const DtmfStatusSignal::Slot& slot) override;
   std::wstring GetDeviceType() const override;
   std::wstring GetSelectedDevice() const override;
@@ -203,8 +204,8 @@ class CTICallChannel : public ICTICallChannel {
  private:
   // The requests of the account's call control whose answers the channel
   // follows, when it made them.
-  enum class Request { None, Make, Hold, Resume, Park, AddToConference, RemoveFromConference, LeaveConference,
-                       Recording, RecordingAction, Dtmf };
+  enum class Request { None, Make, HangUp, Hold, Resume, Park, AddToConference, RemoveFromConference,
+                       LeaveConference, Recording, RecordingAction, Dtmf };
   struct Parameters {
     std::wstring serverUrl, domain, userId, ticket, callId;
   };
@@ -291,6 +292,7 @@ class CTICallChannel : public ICTICallChannel {
   ResultSignal removedFromConference_;
   ResultSignal leftConference_;
   NotifySignal recordingActionFailed_;
+  RequestFailedSignal requestFailed_;
   StoppedSignal stopped_;
   // Last, so that they go first.
   std::vector<callcontrol::ICallControlManager::StatusSignal::Connection> requestConnections_;

@@ -34,15 +34,31 @@ std::wstring Trimmed(const std::wstring& text) {
 ICTIDeviceInfoManager::DeviceList ParseDeviceInfoListJson(const std::wstring& text, const std::wstring& configuredId,
                                                            CTIDeviceInfo& own, CTIDeviceInfo& selected) {
   ICTIDeviceInfoManager::DeviceList list;
+  std::size_t position = 0;
   for (const auto& element : brisol::ReadJsonTree(text)) {
+    ++position;
     CTIDeviceInfo device;
     for (const auto& [key, value] : element.second) {
       // An object or array gives the empty text.
       const std::wstring member = value.empty() ? value.data() : std::wstring();
+      if (!value.empty() &&
+          (key == L"deviceId" || key == L"deviceType" || key == L"deviceName" || key == L"deviceIcon")) {
+        BLOG_WARNING(brisol::log_channel::engine)
+            << L"Device list: entry " << position << L" has no text as its " << key;
+      }
       if (key == L"deviceId") device.deviceId = member;
       if (key == L"deviceType") device.deviceType = member;
       if (key == L"deviceName") device.deviceName = member;
       if (key == L"deviceIcon") device.deviceIcon = member;
+    }
+    // Every look-up and the saved choice go by the id: an entry without
+    // one (a text, a number or an array in the list, a member of an object
+    // where the list should be, an id that is no text) names no device the
+    // user could pick, and several of them would all answer to "".
+    if (!element.first.empty() || device.deviceId.empty()) {
+      BLOG_WARNING(brisol::log_channel::engine)
+          << L"Device list: entry " << position << L" is no device with an id; left out";
+      continue;
     }
     if (device.deviceType == kOwnType && configuredId.empty()) continue;
     if (device.deviceType == kOwnType && device.deviceId == own.deviceId) {

@@ -21,6 +21,8 @@ class IUserAccount;
 // not listed), `selected` the record of the device chosen for call control
 // (a listed device with its id refreshes it), `configuredId` the device id
 // of the configuration (without one every "VOZERUDIV" device is dropped).
+// An entry that gives no id (no object, an id that is no text, or none) is
+// logged and left out; a name, type or icon that is no text reads empty.
 // Throws brisol::JsonInputException for a text that is no such list.
 ICTIDeviceInfoManager::DeviceList ParseDeviceInfoListJson(const std::wstring& text, const std::wstring& configuredId,
                                                            CTIDeviceInfo& own, CTIDeviceInfo& selected);

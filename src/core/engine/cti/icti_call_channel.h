@@ -45,6 +45,9 @@ class ICTICallChannel : public ILocalCallChannel {
   using DtmfStatusSignal = Signal<void(bool, int, const std::wstring&)>;
   // The channel and the server's status of the request.
   using ResultSignal = Signal<void(ILocalCallChannel::Ptr, long)>;
+  // The requests whose failure the call's row tells.
+  enum class FailedRequest { HangUp, Hold, Resume, Park };
+  using RequestFailedSignal = Signal<void(FailedRequest)>;
 
   virtual int ResumeParkedCall(int slot) = 0;
   // Asks the server to move the call to that device; 1.
@@ -58,6 +61,9 @@ class ICTICallChannel : public ILocalCallChannel {
   virtual CallStateSignal::Connection ConnectOnCallStateChanged(const CallStateSignal::Slot& slot) = 0;
   // The server refused a recording action.
   virtual NotifySignal::Connection ConnectOnRecordingActionFailed(const NotifySignal::Slot& slot) = 0;
+  // A request of this call that the server refused or did not answer in
+  // time (a hang-up of a call the server no longer knows is no failure).
+  virtual RequestFailedSignal::Connection ConnectOnRequestFailed(const RequestFailedSignal::Slot& slot) = 0;
   // The server's answer to a digit of SendDtmf.
   virtual DtmfStatusSignal::Connection ConnectOnSendDtmfStatus(const DtmfStatusSignal::Slot& slot) = 0;
   // The type of the call's one device, else the type given at creation.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brisolutils/text_conversions.h"
 #include "call_rig.h"
 #include "resip/sip_message.h"
 
@@ -107,6 +108,20 @@ TEST_P(CallMachineReach, TheChannelAnswersAsItsState) {
   EXPECT_EQ(channel->CanHold(), r.hold);
   EXPECT_EQ(channel->GetState(), r.state);
   EXPECT_TRUE(channel->IsStateActive());
+}
+
+// Wherever the call says it can be hung up, a hang-up ends it here, whatever
+// the far end or the account's registration does meanwhile: the call
+// leaves this client within the removal steps.
+TEST_P(CallMachineReach, AHangUpWhereTheCallOffersItEndsTheCall) {
+  const Reach& r = GetParam();
+  CallRig rig;
+  const auto channel = r.incoming ? rig.Incoming() : rig.Outgoing();
+  r.steps(rig, *channel);
+  ASSERT_TRUE(channel->CanHangup());
+  channel->Hangup();
+  rig.timers.Advance(10000);
+  EXPECT_TRUE(channel->IsTerminated()) << "still " << brisol::WideToUtf8(channel->GetStateText());
 }
 
 INSTANTIATE_TEST_SUITE_P(

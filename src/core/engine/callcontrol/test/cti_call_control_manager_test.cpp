@@ -17,6 +17,7 @@
 #include "engine/http/ihttp_manager.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -343,6 +344,110 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   std::erase(tokens, "c:stateToken=4");
   EXPECT_EQ(tokens, (std::vector<std::string>{"c:stateToken=1", "c:stateToken=3", "c:stateToken=5", "c:stateToken=6",
                                               "c:stateToken=7", "c:targetCallId=c2", "c:targetCallId=c4"}));
+}
+
+// The server holds its answers here (the headers sent, the body never
+// comes) and the requests' time-outs run on a clock moved by hand.
+class CTICallControlStallTest : public CTICallControlTest {
+ protected:
+  CTICallControlStallTest() { stalling_->SetSelectedDevice(L"DESKPHONE"); }
+
+  static FakeAnswer Stalled() { return FakeAnswer(200, R"({"never": "complete"})").StallAfter(0); }
+  // Whether the server has seen that method on that path.
+  bool Seen(const std::string& method, const std::string& path) const {
+    for (const auto& request : server_.Requests()) {
+      if (request.method == method && request.path == path) return true;
+    }
+    return false;
+  }
+
+  testsupport::ManualTimerSource timers_;
+  boost::shared_ptr<Manager> stalling_ = Manager::Create(http_, account_, timers_);
+};
+
+// A request the server never answers holds the others only until its
+// time-out, and is reported failed once. A hang-up does not wait for
+// requests of other calls, under way or queued, but still follows the
+// unanswered request of its own call; the others keep their order.
+TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfAnUnansweredRequestOfAnotherCall) {
+  const std::string base = "/api/call/control/v1/";
+  server_.Script("*", base + "park/*", Stalled());
+  std::vector<Report> park, hold, hangup;
+  const auto c1 = stalling_->ConnectOnParkCallStatusChanged(
+      [&](RequestStatus s, const OperationResult& r) { park.push_back({s, r.httpCode, r.transferCode}); });
+  const auto c2 = stalling_->ConnectOnHoldCallStatusChanged(
+      [&](RequestStatus s, const OperationResult& r) { hold.push_back({s, r.httpCode, r.transferCode}); });
+  const auto c3 = stalling_->ConnectOnHangupCallStatusChanged(
+      [&](RequestStatus s, const OperationResult& r) { hangup.push_back({s, r.httpCode, r.transferCode}); });
+  const std::wstring s = Server();
+
+  stalling_->ParkCall(s, L"d", L"u", L"t", L"c1", L"s1");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("POST", base + "park/d/u/c1"); }));
+  stalling_->HoldCall(s, L"d", L"u", L"t", L"c2", L"s2");
+  stalling_->HangupCall(s, L"d", L"u", L"t", L"c3");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 2; }, std::chrono::milliseconds(2000)))
+      << "the hang-up went while the park was unanswered";
+  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_FALSE(Seen("POST", base + "hold/d/u/c2")) << "the others still wait their turn";
+
+  // The hang-up of the parked call waits for the park's answer.
+  stalling_->HangupCall(s, L"d", L"u", L"t", L"c1");
+  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Pending, 0, 0}));
+  EXPECT_FALSE(Seen("DELETE", base + "delete/d/u/c1"));
+
+  timers_.Advance(Manager::kRequestTimeoutSeconds * 1000 - 1);
+  EXPECT_EQ(park.size(), 1u);
+  timers_.Advance(1);
+  EXPECT_EQ(park, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 28}}));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 2 && hangup.size() == 4; }));
+  EXPECT_EQ(hold.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_TRUE(Seen("DELETE", base + "delete/d/u/c1"));
+  EXPECT_EQ(park.size(), 2u) << "reported once";
+}
+
+// Whatever hangs, the hang-up on its own way included, is reported failed
+// once at its time-out, with the words the window shows; DTMF tells only
+// that outcome.
+TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
+  struct Row {
+    const char* name;
+    std::string path;
+    std::function<void(Manager&, const std::wstring&)> request;
+    mdl::callcontrol::ICallControlManager::StatusSignal::Connection (ICTICallControlManager::*connect)(
+        const mdl::callcontrol::ICallControlManager::StatusSignal::Slot&);
+    std::size_t pendings;
+  };
+  const std::vector<Row> rows = {
+      {"park", "/api/call/control/v1/park/*",
+       [](Manager& m, const std::wstring& s) { m.ParkCall(s, L"d", L"u", L"t", L"c", L"s"); },
+       &ICTICallControlManager::ConnectOnParkCallStatusChanged, 1},
+      {"DTMF", "/api/call/control/v1/senddtmf/*",
+       [](Manager& m, const std::wstring& s) { m.SendDTMF(s, L"d", L"u", L"t", L"c", {L"s", L"1"}); },
+       &ICTICallControlManager::ConnectOnSendDTMFStatusChanged, 0},
+      {"hang-up", "/api/call/control/v1/delete/*",
+       [](Manager& m, const std::wstring& s) { m.HangupCall(s, L"d", L"u", L"t", L"c"); },
+       &ICTICallControlManager::ConnectOnHangupCallStatusChanged, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server_.Reset();
+    server_.Script("*", row.path, Stalled());
+    std::vector<Report> reports;
+    std::vector<std::wstring> codes;
+    const auto connection = (stalling_.get()->*row.connect)([&](RequestStatus st, const OperationResult& r) {
+      reports.push_back({st, r.httpCode, r.transferCode});
+      codes.push_back(r.code);
+    });
+    row.request(*stalling_, Server());
+    AwaitRequests(1);
+    EXPECT_EQ(reports.size(), row.pendings);
+    timers_.Advance(Manager::kRequestTimeoutSeconds * 1000);
+    ASSERT_EQ(reports.size(), row.pendings + 1);
+    EXPECT_EQ(reports.back(), (Report{RequestStatus::Completed, 0, 28}));
+    EXPECT_EQ(codes.back(), L"TIMEOUT");
+    EXPECT_FALSE(timers_.NextDueIn()) << "no second report is due";
+  }
 }
 
 // Recording keeps the flag of the last request made, whatever its answer.

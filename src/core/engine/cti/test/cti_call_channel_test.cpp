@@ -257,6 +257,52 @@ TEST_F(CTICallChannelTest, DigitsAndTheirAnswers) {
   EXPECT_FALSE(Reported("c2", "ACTIVE", kOnDesk)->SendDtmf(5)) << "not offered";
 }
 
+// A request that fails is told to the call that asked, for its row; a
+// hang-up of a call the server no longer knows is no failure.
+TEST_F(CTICallChannelTest, AFailedRequestIsToldToTheCallThatAsked) {
+  using Failed = mdl::ICTICallChannel::FailedRequest;
+  struct Row {
+    const char* name;
+    std::string method, path;
+    int answer;
+    std::function<void(mdl::ICTICallChannel&)> act;
+    std::vector<Failed> told;
+  };
+  const std::vector<Row> rows = {
+      {"hang-up refused", "DELETE", "/api/call/control/v1/delete/*", 500, [](auto& c) { c.Hangup(); },
+       {Failed::HangUp}},
+      {"hang-up of a call gone", "DELETE", "/api/call/control/v1/delete/*", 404, [](auto& c) { c.Hangup(); }, {}},
+      {"hang-up done", "DELETE", "/api/call/control/v1/delete/*", 200, [](auto& c) { c.Hangup(); }, {}},
+      {"hold refused", "POST", "/api/call/control/v1/hold/*", 503, [](auto& c) { c.HoldClick(); }, {Failed::Hold}},
+      {"park refused", "POST", "/api/call/control/v1/park/*", 500, [](auto& c) { c.ParkClick(); }, {Failed::Park}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rig_.server.Reset();
+    rig_.server.Script(row.method, row.path, testsupport::FakeAnswer(row.answer));
+    const auto asking = Reported("c1", "ACTIVE");
+    const auto other = Reported("c2", "ACTIVE");
+    std::vector<Failed> told, toldOther;
+    const auto c1 = asking->ConnectOnRequestFailed([&](Failed f) { told.push_back(f); });
+    const auto c2 = other->ConnectOnRequestFailed([&](Failed f) { toldOther.push_back(f); });
+    const std::size_t before = rig_.server.Requests().size();
+    row.act(*asking);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      const auto requests = rig_.server.Requests();
+      return requests.size() > before;
+    }));
+    // The answer is in once the control reports the request no longer pending.
+    AwaitAnswer([&] {
+      const auto& control = rig_.control;
+      return control->GetHangupCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
+             control->GetHoldCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
+             control->GetParkCallStatus() != mdl::callcontrol::RequestStatus::Pending;
+    });
+    EXPECT_EQ(told, row.told);
+    EXPECT_TRUE(toldOther.empty());
+  }
+}
+
 // A call placed from the desk phone: its destination and kind; a refusal
 // fails that call alone.
 TEST_F(CTICallChannelTest, ACallPlacedFromADevice) {

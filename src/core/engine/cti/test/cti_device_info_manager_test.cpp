@@ -122,6 +122,14 @@ TEST_F(CTIDeviceInfoTest, TheListStartsWithThisClientAndFollowsTheServer) {
       {"keys are case-sensitive, other members and nested values give nothing", "own-1", "",
        R"([{"deviceid": "a", "deviceId": "b", "deviceName": {"x": 1}, "deviceType": ["y"], "extra": "z"}])",
        "own-1|VOZERUDIV|My Vozerudiv|type1;b|||;", {"fetched", "valid", "updated"}},
+      {"entries that give no id are left out, the others stay", "own-1", "",
+       "[5, \"desk-2\", [\"deviceId\", \"x\"], {\"deviceId\": {\"a\": \"b\"}, \"deviceType\": \"DESKPHONE\"}, "
+       "{\"deviceId\": [\"c\"]}, {\"deviceType\": \"MOBILE\"}, {\"deviceId\": \"\"}, " + desk +
+           R"(, {"deviceId": "", "deviceType": "VOZERUDIV", "deviceName": "Not me"}])",
+       "own-1|VOZERUDIV|My Vozerudiv|type1;desk-1|DESKPHONE|Desk|TYPE_2;", {"fetched", "valid", "updated"}},
+      {"an object where the list should be lists nothing", "own-1", "",
+       R"({"a": {"deviceId": "x", "deviceType": "DESKPHONE"}, "b": "y"})", "own-1|VOZERUDIV|My Vozerudiv|type1;",
+       {"fetched", "valid", "updated"}},
       {"not JSON", "own-1", "", "[{", "own-1|VOZERUDIV|My Vozerudiv|type1;", {"fetch failed", "valid", "updated"}},
   };
   for (const Row& row : rows) {
