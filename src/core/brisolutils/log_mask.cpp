@@ -163,13 +163,14 @@ std::size_t MaskParameter(std::basic_string_view<C> text, std::size_t at, std::b
 }
 
 // Masks a digest parameter of an Authorization, Proxy-Authorization or
-// Authentication-Info header whose separator is at `at` (the ',' before it,
-// or the scheme "Digest" when it comes first), as MaskParameter does.
+// Authentication-Info header whose separator is at `at` (the ',' before it;
+// when it comes first, the scheme "Digest" or the header's ':'), as
+// MaskParameter does.
 template <class C>
 std::size_t MaskDigestParameter(std::basic_string_view<C> text, std::size_t at, std::basic_string<C>& out) {
   constexpr std::string_view kScheme = "digest";
   std::size_t name = 0;
-  if (text[at] == C(',')) {
+  if (text[at] == C(',') || text[at] == C(':')) {
     name = at + 1;
   } else if ((at == 0 || !IsNameChar(text[at - 1])) && At(text, at, kScheme) && at + kScheme.size() < text.size() &&
              IsBlank(text[at + kScheme.size()])) {

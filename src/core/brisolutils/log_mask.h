@@ -21,7 +21,8 @@
 //  - the digest parameters of Authorization, Proxy-Authorization and
 //    Authentication-Info headers that, with the nonce, realm and uri beside
 //    them, allow an offline guess of the password: "response", "rspauth"
-//    and "cnonce" (after ',' or the scheme "Digest", bare or quoted).
+//    and "cnonce" (after ',', the scheme "Digest" or the header's ':', bare
+//    or quoted).
 
 #include <string>
 #include <string_view>
