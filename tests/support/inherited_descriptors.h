@@ -65,9 +65,14 @@ inline std::vector<std::string> DescriptorsOfAChild() {
   return names;
 }
 
-// Those of `sockets` that a program started now holds.
+// Those of `sockets` that a program started now holds. One that is this
+// process's descriptor 3 is reported too: the child's notify descriptor
+// takes its place, so the child cannot tell.
 inline std::vector<std::string> HeldByAChild(const std::set<std::string>& sockets) {
   std::vector<std::string> held;
+  std::error_code error;
+  const std::string three = std::filesystem::read_symlink("/proc/self/fd/3", error).string();
+  if (!error && sockets.count(three)) held.push_back(three + " (descriptor 3, hidden from the child)");
   for (const std::string& name : DescriptorsOfAChild()) {
     if (sockets.count(name)) held.push_back(name);
   }
