@@ -34,7 +34,8 @@ inline int PortOf(const sockaddr_storage& address) {
 enum class End { Local, Peer, Either };
 
 // "socket:[<inode>]" of each IP socket of this process whose local or peer
-// port (as `end` says) is one of `ports`, as a child's /proc/<pid>/fd names it.
+// port (as `end` says) is one of `ports` (every one when `ports` is empty),
+// as a child's /proc/<pid>/fd names it.
 inline std::set<std::string> SocketsOnPorts(const std::set<int>& ports, End end = End::Either) {
   std::set<std::string> sockets;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -45,8 +46,9 @@ inline std::set<std::string> SocketsOnPorts(const std::set<int>& ports, End end 
     socklen_t localLength = sizeof local, peerLength = sizeof peer;
     const int localPort = getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 ? PortOf(local) : 0;
     const int peerPort = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 ? PortOf(peer) : 0;
-    const bool byLocal = end != End::Peer && ports.count(localPort);
-    const bool byPeer = end != End::Local && ports.count(peerPort);
+    if (localPort == 0 && peerPort == 0) continue;
+    const bool byLocal = end != End::Peer && (ports.empty() || ports.count(localPort));
+    const bool byPeer = end != End::Local && (ports.empty() || ports.count(peerPort));
     if (byLocal || byPeer) sockets.insert("socket:[" + std::to_string(st.st_ino) + "]");
   }
   return sockets;

@@ -222,9 +222,14 @@ TEST_F(RpcServerTest, AProgramStartedWhileAClientIsConnectedHoldsNoRpcSocket) {
     return state->client || !state->error.empty();
   }, 10s));
   ASSERT_TRUE(state->error.empty()) << state->error;
-  // The listening socket, the server's end of the connection and the library client's.
-  const std::set<std::string> ours = testsupport::SocketsOnPorts({server.getPort()});
-  ASSERT_GE(ours.size(), 3u);
+  // Every TCP socket here is the server's or the library client's: the
+  // listening sockets of both, the request connection and the event
+  // connection, each with its two ends.
+  std::set<std::string> ours;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ours = testsupport::SocketsOnPorts({});
+    return ours.size() >= 6;
+  }, 10s)) << ours.size();
   EXPECT_EQ(testsupport::HeldByAChild(ours), std::vector<std::string>{});
   engine->stop();
 }
