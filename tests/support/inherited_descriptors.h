@@ -7,6 +7,7 @@
 //   const auto ours = testsupport::SocketsOnPorts({server.getPort()});
 //   EXPECT_EQ(testsupport::HeldByAChild(ours), std::vector<std::string>{});
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,13 +69,16 @@ inline std::vector<std::string> DescriptorsOfAChild() {
 }
 
 // Those of `sockets` that a program started now holds. One that is this
-// process's descriptor 3 is reported too: the child's notify descriptor
-// takes its place, so the child cannot tell.
+// process's descriptor 3 and inheritable is reported too: the child's
+// notify descriptor takes its place, so the child cannot tell.
 inline std::vector<std::string> HeldByAChild(const std::set<std::string>& sockets) {
   std::vector<std::string> held;
   std::error_code error;
   const std::string three = std::filesystem::read_symlink("/proc/self/fd/3", error).string();
-  if (!error && sockets.count(three)) held.push_back(three + " (descriptor 3, hidden from the child)");
+  const int flags = ::fcntl(3, F_GETFD);
+  if (!error && sockets.count(three) && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+    held.push_back(three + " (descriptor 3, hidden from the child)");
+  }
   for (const std::string& name : DescriptorsOfAChild()) {
     if (sockets.count(name)) held.push_back(name);
   }
