@@ -3,6 +3,17 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$repo_root/scripts/install-deps.sh"
+# A packager's build, without tests and benchmarks, must still configure:
+# configured only (seconds), into a folder thrown away.
+packager_dir=$(mktemp -d)
+if ! cmake -S "$repo_root" -B "$packager_dir" -G Ninja -DVOZERUDIV_BUILD_TESTS=OFF -DVOZERUDIV_BUILD_BENCHMARKS=OFF \
+    > "$packager_dir/configure.log" 2>&1; then
+  cat "$packager_dir/configure.log"
+  echo "A build with -DVOZERUDIV_BUILD_TESTS=OFF -DVOZERUDIV_BUILD_BENCHMARKS=OFF does not configure."
+  rm -rf "$packager_dir"
+  exit 1
+fi
+rm -rf "$packager_dir"
 configure_and_build
 cd "$build_dir"
 # Most suites wait on peers, X servers and sound servers rather than compute

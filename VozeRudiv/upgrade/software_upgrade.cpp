@@ -122,7 +122,7 @@ void SoftwareUpgrade::Download(const std::wstring& url) {
   boost::filesystem::create_directories(services_.folder, error);
   std::string pattern = (services_.folder / "Vozerudiv-XXXXXX.deb").string();
   if (error || ::chmod(services_.folder.c_str(), 0700) != 0 ||
-      (fd_ = ::mkstemps(pattern.data(), 4)) < 0) {
+      (fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC)) < 0) {
     BLOG_ERROR(s_upgradeChannel) << L"No private file for the package in " << services_.folder.wstring();
     LaunchBrowser();
     return;

@@ -20,7 +20,7 @@ void Put16(unsigned char* p, std::uint16_t v) {
 }  // namespace
 
 bool ReadWaveFile(const std::string& path, WaveData& out) {
-  FileHandle f(std::fopen(path.c_str(), "rb"));
+  FileHandle f(std::fopen(path.c_str(), "rbe"));
   if (!f) return false;
   unsigned char riff[12];
   if (std::fread(riff, 1, 12, f.get()) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -70,7 +70,7 @@ bool ReadWaveFile(const std::string& path, WaveData& out) {
 }
 
 WaveWriter::WaveWriter(const std::string& path, int sampleRate)
-    : file_(std::fopen(path.c_str(), "wb")), sampleRate_(sampleRate) {
+    : file_(std::fopen(path.c_str(), "wbe")), sampleRate_(sampleRate) {
   if (file_) WriteHeader();
 }
 

@@ -1,5 +1,6 @@
 #include "client/api/varko_client.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <stdexcept>
@@ -43,6 +44,11 @@ VarkoClient::VarkoClient(std::weak_ptr<VarkoEngine> engine, std::uint32_t servic
   rpcEngine_ = std::make_unique<remoting::priv::RpcEngineClient>(std::make_shared<TMultiplexedProtocol>(protocol_, "RpcEngine"));
   callService_ = std::make_unique<CallService>(std::make_shared<TMultiplexedProtocol>(protocol_, "CallService"), *this);
   transport_->open();
+  // Thrift connects inheritable: a program started by this one would keep
+  // the connection to the engine open.
+  if (socket_ && socket_->getSocketFD() >= 0) {
+    ::fcntl(socket_->getSocketFD(), F_SETFD, ::fcntl(socket_->getSocketFD(), F_GETFD) | FD_CLOEXEC);
+  }
 }
 
 VarkoClient::~VarkoClient() { close(); }

@@ -6,6 +6,7 @@
 #include <future>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <thrift/processor/TMultiplexedProcessor.h>
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -100,7 +101,13 @@ void EventRouter::startWithTcp() {
     Log(4, "Starting EventRouter on port " + std::to_string(port), __FILE__, __LINE__, __func__);
     if (port == 0) throw std::runtime_error("No free port for the event channel");
     try {
-      doStart(std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port));
+      // Thrift listens and accepts inheritable: a program this one starts
+      // would keep the port and the engine's event connection.
+      auto socket = std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port);
+      const auto closeOnExec = [](THRIFT_SOCKET fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); };
+      socket->setListenCallback(closeOnExec);
+      socket->setAcceptCallback(closeOnExec);
+      doStart(socket);
       return;
     } catch (const std::exception& e) {
       Log(0, std::string("The event channel could not listen on its port: ") + e.what(), __FILE__, __LINE__,

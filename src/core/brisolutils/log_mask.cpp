@@ -11,6 +11,10 @@ constexpr std::string_view kMask = "***";
 // Parameter names whose value is a credential wherever they stand.
 constexpr std::array<std::string_view, 9> kCredentialNames = {
     "auth-token", "access-token", "access_token", "token", "password", "passwd", "pwd", "secret", "ticket"};
+// Digest parameters that, with the nonce, realm and uri written beside
+// them, are enough for an offline guess of the password: the response,
+// the server's proof of it and the client nonce both were computed with.
+constexpr std::array<std::string_view, 3> kDigestNames = {"response", "rspauth", "cnonce"};
 // The server's ticket, as URL queries carry it.
 constexpr std::string_view kQueryTicket = "t";
 // No user information is longer than this.
@@ -96,6 +100,46 @@ std::size_t ValueEnd(std::basic_string_view<C> text, std::size_t from) {
   return at;
 }
 
+// Where the value of a parameter whose name ends at `nameEnd` begins (past
+// '=', bare or escaped, and the blanks around it); 0 when no '=' follows.
+template <class C>
+std::size_t ValueStart(std::basic_string_view<C> text, std::size_t nameEnd) {
+  std::size_t value = nameEnd;
+  while (value < text.size() && (text[value] == C(' ') || text[value] == C('\t'))) ++value;
+  if (value < text.size() && text[value] == C('=')) {
+    ++value;
+  } else if (EscapedAt(text, value, "3D")) {
+    value += 3;
+  } else {
+    return 0;
+  }
+  while (value < text.size() && (text[value] == C(' ') || text[value] == C('\t'))) ++value;
+  return value;
+}
+
+// Appends the text from `at` up to the value at `value` and the mask in
+// the value's place (quoted when it was); returns where the value ends, 0
+// when it is empty.
+template <class C>
+std::size_t MaskValue(std::basic_string_view<C> text, std::size_t at, std::size_t value, std::basic_string<C>& out) {
+  std::size_t end = value;
+  bool quoted = false;
+  if (value < text.size() && text[value] == C('"')) {
+    quoted = true;
+    end = value + 1;
+    while (end < text.size() && text[end] != C('"')) end += text[end] == C('\\') ? 2 : 1;
+    end = end < text.size() ? end + 1 : text.size();
+  } else {
+    end = ValueEnd(text, value);
+  }
+  if (end == value) return 0;
+  out.append(text.substr(at, value - at));
+  if (quoted) out += C('"');
+  for (char c : kMask) out += C(c);
+  if (quoted) out += C('"');
+  return end;
+}
+
 // Masks the value of a credential parameter whose separator is at `at`:
 // appends the text up to its value and the mask, and returns where the
 // value ends; 0 when no credential parameter stands there.
@@ -114,34 +158,37 @@ std::size_t MaskParameter(std::basic_string_view<C> text, std::size_t at, std::b
     credential = credential || (nameEnd - name == known.size() && At(text, name, known));
   }
   if (!credential) return 0;
+  const std::size_t value = ValueStart(text, nameEnd);
+  return value == 0 ? 0 : MaskValue(text, at, value, out);
+}
 
-  std::size_t value = nameEnd;
-  while (value < text.size() && (text[value] == C(' ') || text[value] == C('\t'))) ++value;
-  if (value < text.size() && text[value] == C('=')) {
-    ++value;
-  } else if (EscapedAt(text, value, "3D")) {
-    value += 3;
+// Masks a digest parameter of an Authorization, Proxy-Authorization or
+// Authentication-Info header whose separator is at `at` (the ',' before it;
+// when it comes first, the scheme "Digest" or the header's ':'), as
+// MaskParameter does.
+template <class C>
+std::size_t MaskDigestParameter(std::basic_string_view<C> text, std::size_t at, std::basic_string<C>& out) {
+  constexpr std::string_view kScheme = "digest";
+  std::size_t name = 0;
+  if (text[at] == C(',') || text[at] == C(':')) {
+    name = at + 1;
+  } else if ((at == 0 || !IsNameChar(text[at - 1])) && At(text, at, kScheme) && at + kScheme.size() < text.size() &&
+             IsBlank(text[at + kScheme.size()])) {
+    name = at + kScheme.size();
   } else {
     return 0;
   }
-  while (value < text.size() && (text[value] == C(' ') || text[value] == C('\t'))) ++value;
-
-  std::size_t end = value;
-  bool quoted = false;
-  if (value < text.size() && text[value] == C('"')) {
-    quoted = true;
-    end = value + 1;
-    while (end < text.size() && text[end] != C('"')) end += text[end] == C('\\') ? 2 : 1;
-    end = end < text.size() ? end + 1 : text.size();
-  } else {
-    end = ValueEnd(text, value);
+  // A header folded over lines carries its parameters on the next.
+  while (name < text.size() && IsBlank(text[name])) ++name;
+  std::size_t nameEnd = name;
+  while (nameEnd < text.size() && IsNameChar(text[nameEnd])) ++nameEnd;
+  bool digest = false;
+  for (std::string_view known : kDigestNames) {
+    digest = digest || (nameEnd - name == known.size() && At(text, name, known));
   }
-  if (end == value) return 0;
-  out.append(text.substr(at, value - at));
-  if (quoted) out += C('"');
-  for (char c : kMask) out += C(c);
-  if (quoted) out += C('"');
-  return end;
+  if (!digest) return 0;
+  const std::size_t value = ValueStart(text, nameEnd);
+  return value == 0 ? 0 : MaskValue(text, at, value, out);
 }
 
 // Masks the password of the user information of a URI whose scheme ends at
@@ -202,11 +249,24 @@ std::size_t MaskInlineKey(std::basic_string_view<C> text, std::size_t at, std::b
 // Masks a digest computation as sofia's authentication log writes it,
 //   "auth_response: <response> = MD5(<HA1>:<nonce>:…:<HA2>) (qop=auth)",
 //   "auth_digest_ha1() has A1 = MD5(<user>:<realm>:<password>) = <HA1>",
-// at `at`: the argument list (it holds the password or the HA1, which
-// stands for it) and a result that follows it (an HA1, a session key),
-// as MaskParameter does. The response itself travels in the clear.
+// at `at`: the response (the headers beside it name its nonce, realm and
+// uri), the argument list (it holds the password or the HA1, which stands
+// for it) and a result that follows it (an HA1, a session key), as
+// MaskParameter does.
 template <class C>
 std::size_t MaskDigestInput(std::basic_string_view<C> text, std::size_t at, std::basic_string<C>& out) {
+  const auto hex = [](C c) { return (c >= C('0') && c <= C('9')) || (Lower(c) >= C('a') && Lower(c) <= C('f')); };
+  constexpr std::string_view kResponse = "auth_response:";
+  if (At(text, at, kResponse) && (at == 0 || !IsNameChar(text[at - 1]))) {
+    std::size_t from = at + kResponse.size();
+    while (from < text.size() && (text[from] == C(' ') || text[from] == C('\t'))) ++from;
+    std::size_t end = from;
+    while (end < text.size() && hex(text[end])) ++end;
+    if (end == from) return 0;
+    out.append(text.substr(at, from - at));
+    for (char m : kMask) out += C(m);
+    return end;
+  }
   constexpr std::string_view kDigest = "MD5(";
   if (!At(text, at, "md5(") || (at > 0 && IsNameChar(text[at - 1]))) return 0;
   const std::size_t from = at + kDigest.size();
@@ -222,7 +282,6 @@ std::size_t MaskDigestInput(std::basic_string_view<C> text, std::size_t at, std:
   constexpr std::string_view kIs = " = ";
   if (!At(text, end, kIs)) return end;
   std::size_t result = end + kIs.size();
-  const auto hex = [](C c) { return (c >= C('0') && c <= C('9')) || (Lower(c) >= C('a') && Lower(c) <= C('f')); };
   while (result < text.size() && hex(text[result])) ++result;
   if (result == end + kIs.size()) return end;
   out.append(text.substr(end, kIs.size()));
@@ -237,6 +296,7 @@ std::basic_string<C> Mask(std::basic_string_view<C> text) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t next = MaskParameter(text, at, out);
+    if (next == 0) next = MaskDigestParameter(text, at, out);
     if (next == 0) next = MaskUserPassword(text, at, out);
     if (next == 0) next = MaskInlineKey(text, at, out);
     if (next == 0) next = MaskDigestInput(text, at, out);

@@ -16,7 +16,13 @@
 //  - SDES keys ("inline:" up to the lifetime or the end of the key);
 //  - the inputs of a digest computation in sofia's authentication log
 //    ("MD5(<HA1>:<nonce>…)", "A1 = MD5(<user>:<realm>:<password>) = <HA1>"):
-//    the argument list and a result written after it.
+//    the argument list and a result written after it, and the response
+//    ("auth_response: <response> = …");
+//  - the digest parameters of Authorization, Proxy-Authorization and
+//    Authentication-Info headers that, with the nonce, realm and uri beside
+//    them, allow an offline guess of the password: "response", "rspauth"
+//    and "cnonce" (after ',', the scheme "Digest" or the header's ':', bare
+//    or quoted).
 
 #include <string>
 #include <string_view>

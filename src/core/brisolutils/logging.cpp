@@ -1,13 +1,17 @@
 #include "brisolutils/logging.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <locale>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -53,6 +57,30 @@ boost::regex LogFileExpression(const std::wstring& prefix) {
   }
   expression += "_.*\\.(log|eml)";
   return boost::regex(expression);
+}
+
+// The standard library opens the log file, and cannot open it
+// close-on-exec: a program the process starts (the web engine's processes)
+// would hold it (its space too, once it is deleted). Its descriptor is
+// found by its folder right after each open.
+void KeepFromChildren(const boost::filesystem::path& directory) {
+  boost::system::error_code error;
+  const std::string folder = boost::filesystem::weakly_canonical(directory, error).string() + "/";
+  if (error) return;
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (!descriptors) return;
+  char target[4096];
+  while (const dirent* entry = ::readdir(descriptors)) {
+    const int fd = std::atoi(entry->d_name);
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)).substr(0, folder.size()) != folder) {
+      continue;
+    }
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+  ::closedir(descriptors);
 }
 
 // Stands for the file sink while the log folder cannot be made: every
@@ -133,7 +161,8 @@ void Logging::EnableFileOutput(const std::wstring& folder, const std::wstring& p
     backend->set_file_collector(
         sinks::file::make_collector(keywords::target = directory, keywords::max_size = totalMiB * kMiB));
     backend->scan_for_files(sinks::file::scan_matching, true);
-    backend->set_open_handler([header = header_](std::ostream& file) {
+    backend->set_open_handler([header = header_, directory](std::ostream& file) {
+      KeepFromChildren(directory);
       if (!header.empty()) {
         file << header << "\r\n";
       }

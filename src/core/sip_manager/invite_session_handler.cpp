@@ -165,13 +165,14 @@ void InviteSessionHandler::onRedirected(resip::ClientInviteSessionHandle h, cons
 }
 
 void InviteSessionHandler::onReadyToSend(resip::InviteSessionHandle h, resip::SipMessage& msg) {
-  // A REFER names us as the account's From says, whatever the dialog began with.
+  // A REFER names us as the account's From says (display name included),
+  // whatever the dialog began with.
   if (msg.isRequest() && msg.header(resip::h_RequestLine).method() == resip::REFER && h.isValid()) {
     GuardedCall(L"InviteSessionHandler::onReadyToSend", [&] {
       resip::AppDialogSetHandle set = h->getAppDialogSet();
       if (!set.isValid() || !set->getUserProfile()) return;
       const resip::NameAddr from = set->getUserProfile()->getDefaultFrom();
-      if (msg.exists(resip::h_ReferredBy)) msg.header(resip::h_ReferredBy) = from;
+      msg.header(resip::h_ReferredBy) = from;
       msg.header(resip::h_From).displayName() = from.displayName();
     });
   }

@@ -12,6 +12,7 @@
 #include "resip/dum/server_subscription.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/usage_use_exception.h"
+#include "resip/dum/user_profile.h"
 #include "resip/sip_frag.h"
 #include "resip/stack/log.h"
 #include "resip/warning_category.h"
@@ -325,6 +326,16 @@ void InviteSession::refer(const NameAddr& target, bool referSub) {
   if (!isConnected()) throw UsageUseException("REFER needs a connected session", __FILE__, __LINE__);
   SipMessage request = requestSkeleton(REFER);
   request.header(h_ReferTo) = target;
+  // The referrer is the user (RFC 3892). Without a Referred-By of ours,
+  // sofia writes its own default identity: the machine's address and a
+  // listener port, no user.
+  NameAddr referrer = mDialogSet.profile() ? mDialogSet.profile()->getDefaultFrom() : NameAddr();
+  if (referrer.uri().host().empty()) {
+    if (server_ && invite_.exists(h_To)) referrer = invite_.header(h_To);
+    if (!server_ && invite_.exists(h_From)) referrer = invite_.header(h_From);
+  }
+  referrer.remove(p_tag);
+  if (!referrer.uri().host().empty()) request.header(h_ReferredBy) = referrer;
   decorate(request);
   // The subscription exists from now on: its first NOTIFY may overtake the
   // REFER's answer.

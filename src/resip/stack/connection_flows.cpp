@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -134,7 +135,7 @@ long long IdleMs(int fd, ino_t inode) {
 // Shuts the connection of `flow` down through a duplicate of its socket, so
 // a number sofia has closed and reused meanwhile is never touched.
 bool ShutDown(const Flow& flow) {
-  const int fd = dup(flow.fd);
+  const int fd = fcntl(flow.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat st {};
   const bool ours = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == flow.inode;

@@ -101,7 +101,7 @@ int ListeningPort(int fd) {
 // a number sofia has closed and reused meanwhile is never touched; sofia
 // sees the connection end and closes it as any broken one.
 void ShutDown(int fd, ino_t inode) {
-  const int copy = dup(fd);
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return;
   struct stat st {};
   if (fstat(copy, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode) shutdown(copy, SHUT_RDWR);

@@ -37,7 +37,7 @@ void WriteIdentity(const std::string& path, const std::string& commonName) {
   X509_set_version(cert.get(), 2);
   // A random serial: peers that cache certificates must not mix two runs'.
   std::vector<unsigned char> serial(16);
-  FILE* random = std::fopen("/dev/urandom", "rb");
+  FILE* random = std::fopen("/dev/urandom", "rbe");
   const bool read = random && std::fread(serial.data(), 1, serial.size(), random) == serial.size();
   if (random) std::fclose(random);
   if (!read) throw std::runtime_error("cannot read /dev/urandom");
@@ -55,7 +55,7 @@ void WriteIdentity(const std::string& path, const std::string& commonName) {
   if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) throw std::runtime_error("cannot sign the TLS certificate");
 
   const mode_t before = umask(077);
-  std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "w"));
+  std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "we"));
   umask(before);
   if (!file || PEM_write_X509(file.get(), cert.get()) != 1 ||
       PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {

@@ -1,5 +1,6 @@
 #include "rpc/server/eventrelay.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -47,6 +48,11 @@ void EventRelay::build(std::shared_ptr<apache::thrift::transport::TTransport> by
   callLifecycleEvents_ = std::make_shared<CallLifecycleEvents>(
       std::make_shared<TMultiplexedProtocol>(protocol_, "CallLifecycleEvents"), queue_, id_);
   transport_->open();
+  // Thrift connects inheritable: the web engine's processes would keep the
+  // client's event connection open.
+  if (auto* socket = dynamic_cast<TSocket*>(byteTransport_.get()); socket && socket->getSocketFD() >= 0) {
+    ::fcntl(socket->getSocketFD(), F_SETFD, ::fcntl(socket->getSocketFD(), F_GETFD) | FD_CLOEXEC);
+  }
 }
 
 EventRelay::~EventRelay() {

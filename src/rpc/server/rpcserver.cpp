@@ -1,5 +1,6 @@
 #include "rpc/server/rpcserver.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -36,6 +37,18 @@ bool SameKey(const std::string& a, const std::string& b) {
 // No text or list of the interface comes near these; a frame holds 16 MB at most.
 constexpr std::int32_t kStringLimit = 1 << 20;
 constexpr std::int32_t kContainerLimit = 1 << 16;
+
+// Thrift opens its listening socket and every connection inheritable: the
+// web engine's processes would keep the port and the clients' connections.
+// Set before listen() and right after accept().
+void CloseOnExec(THRIFT_SOCKET fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+std::shared_ptr<apache::thrift::transport::TServerSocket> LoopbackServerSocket(int port) {
+  auto socket = std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port);
+  socket->setListenCallback(&CloseOnExec);
+  socket->setAcceptCallback(&CloseOnExec);
+  return socket;
+}
 
 void DefaultThriftOutput(const char* message) { std::fprintf(stderr, "Thrift: %s\n", message); }
 
@@ -75,7 +88,7 @@ void RpcServer::startWithTcp(boost::shared_ptr<mdl::IUserAccount> account) {
   prepareRegistry();
   port_ = registry_->allocatePort(varko::kFirstPort, varko::kLastPort, std::string(), 0);
   BLOG_TRACE(RpcLog()) << L"Starting RPC server on allocated port " << port_;
-  doStart(std::move(account), std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port_));
+  doStart(std::move(account), LoopbackServerSocket(port_));
 }
 
 void RpcServer::startWithTcp(boost::shared_ptr<mdl::IUserAccount> account, std::uint16_t port) {
@@ -83,7 +96,7 @@ void RpcServer::startWithTcp(boost::shared_ptr<mdl::IUserAccount> account, std::
   registry_->registerPort(port, std::string(), 0);
   port_ = port;
   BLOG_TRACE(RpcLog()) << L"Starting RPC server on fixed port " << port_;
-  doStart(std::move(account), std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port_));
+  doStart(std::move(account), LoopbackServerSocket(port_));
 }
 
 void RpcServer::doStart(boost::shared_ptr<mdl::IUserAccount> account,

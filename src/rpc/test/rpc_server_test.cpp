@@ -30,6 +30,7 @@
 #include "forked_peer.h"
 #include "rpc_idl/EngineEvents.h"
 #include "rpc_test_support.h"
+#include "support/inherited_descriptors.h"
 #include "support/free_port.h"
 
 namespace {
@@ -282,6 +283,29 @@ TEST_F(RpcServerTest, ListensOnTheLoopbackAddressOnly) {
   inet_pton(AF_INET, "127.0.0.2", &other.sin_addr);
   EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&other), sizeof other), 0);
   close(fd);
+}
+
+// A program the process starts (the web engine's processes, a browser) must
+// hold neither the listening port nor a client's connection: the port would
+// stay taken after the engine stops, and a client's close go unnoticed.
+TEST_F(RpcServerTest, AProgramStartedWhileAClientIsConnectedHoldsNoRpcSocket) {
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, false);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->client || !state->error.empty();
+  }, 10s));
+  ASSERT_TRUE(state->error.empty()) << state->error;
+  // Every TCP socket here is the server's or the library client's: the
+  // listening sockets of both, the request connection and the event
+  // connection, each with its two ends.
+  std::set<std::string> ours;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ours = testsupport::SocketsOnPorts({});
+    return ours.size() >= 6;
+  }, 10s)) << ours.size();
+  EXPECT_EQ(testsupport::HeldByAChild(ours), std::vector<std::string>{});
+  engine->stop();
 }
 
 TEST_F(RpcServerTest, AnotherUsersProgramIsNotServed) {

@@ -1,5 +1,6 @@
 #include "brisolutils/logging.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "brisolutils/log_attributes.h"
 #include "log_capture.h"
 #include "support/files.h"
+#include "support/inherited_descriptors.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -113,6 +115,25 @@ TEST_F(LoggingTest, WritesHeaderAndRecordLinesEndedByCrLf) {
   EXPECT_EQ(fields[5], "");
   EXPECT_EQ(fields[6], "logging_test.cpp");
   EXPECT_EQ(fields[7], std::to_string(line));
+}
+
+// The web engine's processes, started while the log file is open, must not
+// hold it: they would keep a deleted file's space and could write into it.
+TEST_F(LoggingTest, AProgramStartedWhileLoggingHoldsNoLogFile) {
+  // The child's notify descriptor is number 3, which would hide a log file
+  // opened there: the lowest free number is taken first.
+  const int placeholder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(placeholder, 0);
+  logging_->EnableFileOutput(Wide(dir_.Path()), L"app", "");
+  BLOG_WARNING(testChannel) << L"open";
+  const std::string folder = fs::weakly_canonical(dir_.Path()).string() + "/";
+  std::vector<std::string> held;
+  for (const std::string& name : testsupport::DescriptorsOfAChild()) {
+    if (name.rfind(folder, 0) == 0) held.push_back(name);
+  }
+  logging_->DisableFileOutput();
+  ::close(placeholder);
+  EXPECT_EQ(held, std::vector<std::string>{});
 }
 
 TEST_F(LoggingTest, EmptyPrefixAndHeaderGiveAppFilesWithoutHeaderLine) {

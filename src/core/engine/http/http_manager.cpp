@@ -1,6 +1,7 @@
 #include "engine/http/http_manager.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <mutex>
@@ -22,6 +23,13 @@
 
 namespace mdl {
 namespace {
+
+// A socket for libcurl, opened close-on-exec (in one call: a program
+// started by another thread meanwhile inherits nothing).
+curl_socket_t OpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
 
 // How long the HTTP thread sleeps when nothing at all happens.
 const int kIdleWaitMs = 20000;
@@ -179,6 +187,10 @@ void HttpManager::StartTransfer(const Handle& handle) {
   easy.setOpt(curlpp::options::HeaderFunction(boost::bind(&HttpManager::OnHeaderData, this, weak, _1, _2, _3)));
   // Name look-ups with a time-out must not use signals in a threaded program.
   easy.setOpt(curlpp::options::NoSignal(true));
+  // libcurl opens its sockets inheritable: the web engine's processes would
+  // hold the server's connections (and whatever they carry) for their life.
+  curl_easy_setopt(easy.getHandle(), CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
+  curl_easy_setopt(easy.getHandle(), CURLOPT_OPENSOCKETDATA, nullptr);
   if (!certStore_ || certStore_->ShouldValidateCertificates()) {
     easy.setOpt(curlpp::options::SslVerifyPeer(true));
     easy.setOpt(curlpp::options::SslVerifyHost(2L));

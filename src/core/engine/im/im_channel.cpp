@@ -106,8 +106,12 @@ void ImChannel::SendMessage(const std::wstring& text, bool resend) {
 
 void ImChannel::PageText(const std::wstring& text, bool resend) {
   const std::string messageId = brisol::Narrow(id_) + "-" + std::to_string(messageCounter_++);
+  // The text goes as UTF-8, which a text/plain without charset would not
+  // say (its default is US-ASCII).
+  resip::Mime type = resip::PlainContents::getStaticType();
+  type.param(resip::p_charset) = "UTF-8";
   const std::optional<resip::Data> callId =
-      Page(std::make_unique<resip::PlainContents>(resip::Data(brisol::WideToUtf8(text))), messageId);
+      Page(std::make_unique<resip::PlainContents>(resip::Data(brisol::WideToUtf8(text)), type), messageId);
   if (!callId) {
     ReportFailureLater(0, kNotSignedIn);
     return;

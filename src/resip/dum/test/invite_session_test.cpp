@@ -513,7 +513,23 @@ class TransferWatcher : public resip::ClientSubscriptionHandler {
   resip::InviteSessionHandle call;
 };
 
+// The Referred-By of the first REFER in a sipp trace; "" when it has none.
+std::string ReferredByOf(const std::string& trace) {
+  const std::size_t refer = trace.find("\nREFER ");
+  if (refer == std::string::npos) return {};
+  const std::size_t end = trace.find("\r\n\r\n", refer);
+  const std::size_t line = trace.find("\nReferred-By:", refer);
+  if (line == std::string::npos || line > end) return {};
+  const std::size_t value = trace.find_first_not_of(' ', line + 13);
+  return trace.substr(value, trace.find_first_of("\r\n", value) - value);
+}
+
+// The referrer is the user as the account names it (RFC 3892), never the
+// stack's default identity (the machine's address and a port, no user).
+constexpr char kReferrer[] = "\"Alice A\" <sip:alice@127.0.0.1>";
+
 TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
+  rig.profile->setDefaultFrom(resip::NameAddr(resip::Data(kReferrer)));
   TransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
   sipfixture::SippPeer sipp("uas_refer.xml");
@@ -533,6 +549,7 @@ TEST_F(InviteSessionTest, ARequestedTransferIsFollowedInItsNotifies) {
   EXPECT_EQ(watcher.fragments[1].rfind("SIP/2.0 200 OK", 0), 0u);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+  EXPECT_EQ(ReferredByOf(sipp.Messages()), kReferrer) << sipp.Messages();
 }
 
 // Tells whether the subscription ended for want of a NOTIFY.
@@ -618,6 +635,7 @@ TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotify
 }
 
 TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
+  rig.profile->setDefaultFrom(resip::NameAddr(resip::Data(kReferrer)));
   TransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
   sipfixture::SippPeer consulted("uas_answer.xml");
@@ -645,6 +663,7 @@ TEST_F(InviteSessionTest, AnAttendedTransferRefersWithTheOtherDialogsReplaces) {
   const std::string line = messages.substr(referTo, messages.find('\n', referTo) - referTo);
   EXPECT_NE(line.find(consultedId.getCallId().str()), std::string::npos) << line;
   EXPECT_NE(line.find(consultedId.getRemoteTag().str()), std::string::npos) << line;
+  EXPECT_EQ(ReferredByOf(messages), kReferrer) << messages;
   calls[0]->end();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !consulted.Running(); }, 10s));
   EXPECT_TRUE(consulted.Passed()) << consulted.Messages();

@@ -62,11 +62,14 @@ struct SippTransfer {
     return ended;
   }
   // The Refer-To line of the REFER that reached sipp.
-  std::string ReferTo() const {
+  std::string ReferTo() const { return ReferLine("Refer-To"); }
+  // The line of header `name` in the REFER that reached sipp; "" when none.
+  std::string ReferLine(const std::string& name) const {
     const std::string trace = sipp.Messages();
     const std::size_t refer = trace.find("\nREFER ");
-    const std::size_t line = trace.find("\nRefer-To:", refer);
-    if (refer == std::string::npos || line == std::string::npos) return {};
+    if (refer == std::string::npos) return {};
+    const std::size_t line = trace.find("\n" + name + ":", refer);
+    if (line == std::string::npos || line > trace.find("\r\n\r\n", refer)) return {};
     return trace.substr(line + 1, trace.find_first_of("\r\n", line + 1) - line - 1);
   }
 
@@ -82,6 +85,10 @@ struct SippTransfer {
   long lastCode = -1;
   std::string outcome;
 };
+
+// The referrer is the account's name-address (RFC 3892), never the stack's
+// default identity (the machine's address and a listener port, no user).
+const char kReferredBy[] = "Referred-By: \"Alice A\" <sip:alice@127.0.0.1>";
 
 mdl::RemoteId Carol() { return mdl::RemoteId(resip::NameAddr(resip::Data("<sip:carol@127.0.0.1>")), false); }
 
@@ -272,6 +279,7 @@ TEST_P(TransferTarget, TheReferNamesItAndTheCallEndsOnceTheTransfereeGotThere) {
   row.start(t);
   ASSERT_TRUE(t.Until([&] { return t.outcome == "succeeded"; })) << t.sipp.Messages();
   EXPECT_EQ(t.ReferTo(), row.referTo);
+  EXPECT_EQ(t.ReferLine("Referred-By"), kReferredBy);
   EXPECT_FALSE(t.channel->GetParkState()) << "a call on its way elsewhere is not parked again";
   ASSERT_TRUE(t.End()) << t.sipp.Messages();
   EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
@@ -321,6 +329,7 @@ TEST(AttendedTransferSipp, TheReferReplacesTheOtherCallsDialog) {
   EXPECT_NE(referTo.find("sip:sipp@127.0.0.1:" + std::to_string(otherPeer.Port())), std::string::npos) << referTo;
   EXPECT_NE(referTo.find("?Replaces=" + otherCallId), std::string::npos) << referTo;
   EXPECT_EQ(referTo.find(ownCallId), std::string::npos) << referTo;
+  EXPECT_EQ(t.ReferLine("Referred-By"), kReferredBy);
   ASSERT_TRUE(t.End()) << t.sipp.Messages();
   EXPECT_TRUE(t.sipp.Passed()) << t.sipp.Messages() << t.sipp.Errors();
   // The target would end the other call; here we do.

@@ -16,6 +16,7 @@
 #include "brisolutils/thread_switcher.h"
 #include "engine/http/curl_multi.h"
 #include "http_test_support.h"
+#include "support/inherited_descriptors.h"
 
 namespace {
 
@@ -407,6 +408,22 @@ TEST_F(HttpRequestTest, ABurstOfRequestsKeepsItsConnectionsForTheNext) {
   for (std::size_t i = 0; i < received.size(); ++i) (i < kBurst ? first : second).insert(received[i].clientPort);
   EXPECT_EQ(kBurst, first.size());
   EXPECT_EQ(first, second);
+}
+
+// libcurl keeps a connection for the next request: a program the process
+// starts (the web engine's processes) must not hold it, nor what it carries.
+TEST_F(HttpRequestTest, AProgramStartedAfterARequestHoldsNoConnectionOfIt) {
+  server_.Script("GET", "/kept", FakeAnswer(200, "ok"));
+  Outcome outcome;
+  const mdl::HttpRequestPtr request = Request(server_.Url("/kept"), outcome);
+  request->Get();
+  ASSERT_TRUE(Wait(outcome));
+  ASSERT_EQ(1, outcome.successes);
+  // The client ends of the connections to the server (the server's own
+  // sockets in this process are the fake's, not the program's).
+  const std::set<std::string> ours = testsupport::SocketsOnPorts({server_.Port()}, testsupport::End::Peer);
+  ASSERT_FALSE(ours.empty()) << "the connection was not kept";
+  EXPECT_EQ(testsupport::HeldByAChild(ours), std::vector<std::string>{});
 }
 
 TEST_F(HttpRequestTest, ARequestReleasedMidTransferReportsNothing) {

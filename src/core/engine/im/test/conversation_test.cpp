@@ -150,8 +150,8 @@ TEST_F(ConversationTest, APeerThatRefusesTypingNoticesGetsNoMore) {
   ASSERT_TRUE(Pump([&] { return sent_ == 3; })) << Taken(far);
   std::vector<std::string> types;
   for (const std::string& request : far.Taken()) types.push_back(sipfixture::RawClient::Header(request, "Content-Type"));
-  EXPECT_EQ(types, (std::vector<std::string>{"text/plain", "application/im-iscomposing+xml", "text/plain",
-                                             "text/plain"}));
+  const std::string text = "text/plain;charset=UTF-8";
+  EXPECT_EQ(types, (std::vector<std::string>{text, "application/im-iscomposing+xml", text, text}));
   EXPECT_TRUE(failures_.empty()) << failures_.front();
 }
 
@@ -181,7 +181,7 @@ TEST_F(ConversationTest, ATextWaitsForTheTypingNoticeBeforeIt) {
   far.Connection(far.Connections() - 1)
       .Send(sipfixture::RawServer::ResponseHead(notice, "200 OK", "far") + "Content-Length: 0\r\n\r\n");
   ASSERT_TRUE(Pump([&] { return far.Taken().size() == 3; })) << Taken(far);
-  EXPECT_EQ(sipfixture::RawClient::Header(far.Taken()[2], "Content-Type"), "text/plain");
+  EXPECT_EQ(sipfixture::RawClient::Header(far.Taken()[2], "Content-Type"), "text/plain;charset=UTF-8");
   EXPECT_EQ(MessageIds(far).back(), Id() + "-2");
   EXPECT_TRUE(failures_.empty());
 }

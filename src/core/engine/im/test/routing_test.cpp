@@ -103,7 +103,7 @@ TEST_P(RoutingTest, EachRequestGoesWhereItsPeerTagAndTypeSay) {
     EXPECT_EQ(contacts, 1u) << answer;
     EXPECT_NE(answer.find("Contact: <sip:alice@127.0.0.1>"), std::string::npos) << answer;
   }
-  if (c.known && c.status == 200 && std::string(c.contentType ? c.contentType : "text/plain") == "text/plain") {
+  if (c.known && c.status == 200 && std::string(c.contentType ? c.contentType : "text/plain").rfind("text/plain", 0) == 0) {
     EXPECT_EQ(heldTexts, 1);
   }
 }
@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"ATextFromANewPeerOpensAConversation", false, RouteCase::None, "text/plain", "hi", kBob, 200, true},
         RouteCase{"SoDoesOneWithoutContentType", false, RouteCase::None, nullptr, "hi", kBob, 200, true},
+        RouteCase{"OrOneThatNamesItsCharset", false, RouteCase::None, "text/plain;charset=UTF-8", "hi", kBob, 200,
+                  true},
         RouteCase{"TypingFromANewPeerOpensNone", false, RouteCase::None, "application/im-iscomposing+xml", kComposing,
                   kBob, 302, false},
         RouteCase{"NorDoesADeliveryNotification", false, RouteCase::None, "message/imdn+xml", kImdn, kBob, 302, false},
@@ -123,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"TypingFromAKnownPeerGoesToItsConversation", true, RouteCase::None,
                   "application/im-iscomposing+xml", kComposing, kBob, 200, false},
         RouteCase{"ATextNamingItsConversation", true, RouteCase::Own, "text/plain", "hi", kBob, 200, false},
+        RouteCase{"ATextWithItsCharsetNamingItsConversation", true, RouteCase::Own, "text/plain; charset=utf-8", "hi",
+                  kBob, 200, false},
         RouteCase{"ATextNamingAnotherConversation", true, RouteCase::Other, "text/plain", "hi", kBob, 302, false},
         RouteCase{"TheSamePeerUnderAnotherNameAndParameters", true, RouteCase::None, "text/plain", "hi",
                   "\"Bobby\" <sip:bob@127.0.0.1;transport=tcp>", 200, false}),
@@ -158,6 +162,8 @@ TEST_F(RoutingTest, ATextSaysWhereToReplyAndCarriesTheConversationsMessageId) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return sent == 1; }, 10s)) << sipp.Messages();
     const std::string id = brisol::WideToUtf8(static_cast<mdl::ImChannel*>(chat.get())->GetId());
     EXPECT_EQ(sipp.FirstReceivedHeader("Message-Id"), id + "-1");
+    // The text is UTF-8, not the US-ASCII a text/plain without charset means.
+    EXPECT_EQ(sipp.FirstReceivedHeader("Content-Type"), "text/plain;charset=UTF-8");
     EXPECT_EQ(sipp.FirstReceivedHeader("Reply-To"),
               (gruu ? "<sip:alice@127.0.0.1;gr=urn:uuid:1>" : "<sip:alice@127.0.0.1>") +
                   std::string(";conversation-party-tag=") + id);

@@ -2,18 +2,22 @@
 // and the Python WebSocket client.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <civetweb.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "brisolutils/thread_switcher.h"
 #include "engine/webserver/notification_channel.h"
 #include "support/glib_loop.h"
+#include "support/inherited_descriptors.h"
 #include "support/spawned_process.h"
 #include "web_test_support.h"
 
@@ -167,6 +171,28 @@ TEST_F(HttpServerTest, ListensOnTheLoopbackAddressWhateverTheSettingsSay) {
   EXPECT_NE(listening.find("127.0.0.1:" + std::to_string(open->GetPort())), std::string::npos) << listening;
   EXPECT_EQ(listening.find("0.0.0.0:" + std::to_string(open->GetPort())), std::string::npos) << listening;
   EXPECT_EQ(listening.find("*:" + std::to_string(open->GetPort())), std::string::npos) << listening;
+}
+
+// A program the process starts (the web engine's processes) must hold
+// neither the listening port nor a client's connection.
+TEST_F(HttpServerTest, AProgramStartedWhileAClientIsConnectedHoldsNoServerSocket) {
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Half a request: a worker holds the connection meanwhile.
+  const std::string head = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  ASSERT_EQ(send(client, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  std::set<std::string> ours;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    ours = testsupport::SocketsOnPorts({port}, testsupport::End::Local);
+    return ours.size() >= 2;
+  }, std::chrono::seconds(10)));
+  EXPECT_EQ(testsupport::HeldByAChild(ours), std::vector<std::string>{});
+  close(client);
 }
 
 TEST_F(HttpServerTest, WebSocketUpgradeOnlyFromAllowedOrigins) {

@@ -215,7 +215,7 @@ void DeviceIdMap::Save() {
   boost::system::error_code error;
   fs::create_directories(file_.parent_path(), error);
   std::string temporary = file_.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     BLOG_WARNING(::wave::log_channel::audio) << L"Can't store the wave device ids in " << file_.wstring()
                                              << L": " << brisol::Utf8ToWide(std::strerror(errno));

@@ -1,5 +1,6 @@
 #include "platform/hid/replay_hid.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -123,7 +124,7 @@ std::optional<std::vector<std::uint8_t>> ReplayHidBus::NextOutput(const std::str
     std::lock_guard<std::mutex> lock(state_->mutex);
     const auto it = state_->devices.find(path);
     if (it == state_->devices.end() || !it->second.busEnd.IsValid()) return std::nullopt;
-    fd = ::dup(it->second.busEnd.Get());  // stays valid if the device is unplugged meanwhile
+    fd = ::fcntl(it->second.busEnd.Get(), F_DUPFD_CLOEXEC, 0);  // stays valid if the device is unplugged meanwhile
   }
   UniqueFd own(fd);
   pollfd p{own.Get(), POLLIN, 0};
