@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,7 +50,10 @@ class HttpServer : public IHttpServer,
                    public boost::enable_shared_from_this<HttpServer>,
                    private boost::noncopyable {
  public:
-  static constexpr std::size_t kMaxWebSocketClients = 128;
+  static constexpr std::size_t kMaxWebSocketClients = 8;
+  // Connections one peer address of this user may hold at once; the rest
+  // of the pool stays for the others.
+  static constexpr std::size_t kMaxConnectionsPerPeer = kMaxWebSocketClients + 2;
   static constexpr std::size_t kMaxQueuedMessages = 1024;
   static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 
@@ -75,6 +79,7 @@ class HttpServer : public IHttpServer,
   void SetDiscoveryFactory(std::function<std::unique_ptr<IServiceDiscovery>()> factory);
 
  private:
+  static int InitConnection(const mg_connection* connection, void** data);
   static int BeginRequest(mg_connection* connection);
   static int LogMessage(const mg_connection* connection, const char* message);
   static int DispatchRequest(mg_connection* connection, void* handler);
@@ -83,6 +88,9 @@ class HttpServer : public IHttpServer,
   static int WebSocketData(mg_connection* connection, int bits, char* data, std::size_t length, void* server);
   static void WebSocketClose(const mg_connection* connection, void* server);
 
+  // As a worker takes a connection: only this user's programs, each peer
+  // address up to kMaxConnectionsPerPeer, keep theirs; others are shut.
+  void Sweep();
   bool Guard(mg_connection* connection);
   std::shared_ptr<WebSocketClient> FindClient(const mg_connection* connection) const;
   void StopCivetweb();
@@ -97,6 +105,9 @@ class HttpServer : public IHttpServer,
   std::unique_ptr<IServiceDiscovery> announcer_;
   mutable std::mutex filterMutex_;
   std::unordered_set<std::string> filter_;
+  std::mutex keptMutex_;
+  // The peer ends of the connections kept by the last sweep.
+  std::set<std::uint64_t> kept_;
   mutable std::mutex clientsMutex_;
   std::vector<std::shared_ptr<WebSocketClient>> clients_;
 };
