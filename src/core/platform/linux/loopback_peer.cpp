@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -117,6 +118,25 @@ bool SameEnd(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_family == b.sin_family && a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
 }
 
+// Shuts the connection between the two ends if descriptor `fd` still is
+// it. The owner may close the descriptor meanwhile and the number be given
+// to another socket: the copy holds what it names while it is checked and
+// shut.
+bool ShutDown(int fd, const sockaddr_in& ours, const sockaddr_in& theirs) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  sockaddr_in local{}, remote{};
+  socklen_t localLength = sizeof local;
+  socklen_t remoteLength = sizeof remote;
+  const bool same = getsockname(copy, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+                    localLength == sizeof local && SameEnd(local, ours) &&
+                    getpeername(copy, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0 &&
+                    remoteLength == sizeof remote && SameEnd(remote, theirs);
+  const bool shut = same && ::shutdown(copy, SHUT_RDWR) == 0;
+  close(copy);
+  return shut;
+}
+
 }  // namespace
 
 std::optional<uid_t> LoopbackPeerUser(const std::string& ourAddress, int ourPort, const std::string& theirAddress,
@@ -157,7 +177,8 @@ std::size_t SweepLoopbackConnections(const std::string& ourAddress, int ourPort,
           length != sizeof remote || remote.sin_family != AF_INET) {
         continue;
       }
-      const std::uint64_t key = (static_cast<std::uint64_t>(ntohl(remote.sin_addr.s_addr)) << 16) | ntohs(remote.sin_port);
+      const std::uint64_t key =
+          (static_cast<std::uint64_t>(ntohl(remote.sin_addr.s_addr)) << 16) | ntohs(remote.sin_port);
       accepted.push_back({static_cast<int>(fd), remote, key, kept.count(key) > 0});
     }
   }
@@ -177,7 +198,7 @@ std::size_t SweepLoopbackConnections(const std::string& ourAddress, int ourPort,
     if (keep) {
       ++held;
       keeping.insert(connection.key);
-    } else if (::shutdown(connection.fd, SHUT_RDWR) == 0) {
+    } else if (ShutDown(connection.fd, ours, connection.peer)) {
       ++shut;
     }
   }
