@@ -32,10 +32,11 @@ class WebSocketClient;
 // the events that pass its filter (it is the notification channel the
 // engine's senders reach it through).
 //
-// Every request first passes the guard: a peer that is another user of the
-// machine, a Host that is not the server itself, or an Origin that is
-// neither the server's own nor configured gets 403, before any handler,
-// file or WebSocket upgrade. Request bodies and WebSocket messages are
+// A connection of another user of the machine, or one past its peer
+// address's share, is shut as a worker takes it, before civetweb reads a
+// request. Every request then passes the guard: a Host that is not the
+// server itself, or an Origin that is neither the server's own nor
+// configured gets 403, before any handler, file or WebSocket upgrade. Request bodies and WebSocket messages are
 // bounded (request_guard.h).
 //
 // Each WebSocket client has an outgoing queue and a writer thread of its

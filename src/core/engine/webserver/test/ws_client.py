@@ -4,7 +4,7 @@ websockets library. Each mode prints what it saw, one line per fact, and
 exits; the test compares the lines.
 
   ping PORT            control ping "abc", then JSON pings (with and without
-                       "sequence", "initClient", text that is no JSON)
+                       "sequence", "initClient")
   listen PORT N COUNT  N clients at once; "ready" once all are open, then
                        each must get COUNT events numbered 0..COUNT-1 in order
   follow PORT COUNT    one client like "listen", telling on descriptor 3
