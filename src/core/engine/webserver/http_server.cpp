@@ -13,6 +13,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/thread_switcher.h"
+#include "engine/webserver/client_message.h"
 #include "engine/webserver/websocket_client.h"
 #include "platform/loopback_peer.h"
 #include "platform/service_discovery_manager.h"
@@ -24,8 +25,15 @@ namespace {
 brisol::LogChannel s_log(L"httpserver");
 
 // One civetweb worker stays with each WebSocket client for as long as it is
-// attached; these serve everything else meanwhile.
-constexpr std::size_t kRequestThreads = 8;
+// attached; these serve everything else meanwhile. civetweb's pool is made
+// whole at start and never grows, and a local API has a few clients at a
+// time, so it is kept small: every worker is a thread of the program.
+constexpr std::size_t kRequestThreads = 4;
+constexpr std::size_t kWorkers = HttpServer::kMaxWebSocketClients + kRequestThreads;
+
+// civetweb waits this long for the headers, and up to three times as long
+// for a body that does not come.
+constexpr const char* kIoTimeoutMs = "2000";
 
 const char* ReasonText(int status) {
   switch (status) {
@@ -134,8 +142,9 @@ std::uint16_t HttpServer::Start() {
   }
   if (address.empty()) address = L"127.0.0.1";
   const std::string root = brisol::WideToUtf8(settings_.documentRoot);
-  const std::string threads = std::to_string(kMaxWebSocketClients + kRequestThreads);
+  const std::string threads = std::to_string(kWorkers);
   mg_callbacks callbacks{};
+  callbacks.init_connection = &HttpServer::InitConnection;
   callbacks.begin_request = &HttpServer::BeginRequest;
   callbacks.log_message = &HttpServer::LogMessage;
   for (int candidate = settings_.port; candidate > 0 && candidate < 65535; ++candidate) {
@@ -144,9 +153,11 @@ std::uint16_t HttpServer::Start() {
                                         "num_threads", threads.c_str(),
                                         "enable_directory_listing", "no",
                                         "enable_keep_alive", "no",
-                                        // Bounds every read and write of a connection,
-                                        // a WebSocket frame to a client that does not read included.
-                                        "request_timeout_ms", "10000",
+                                        // Bounds every read and write of a connection: the
+                                        // headers, each wait for more of a body, and a WebSocket
+                                        // frame to a client that does not read. Over the loopback
+                                        // a program that means to talk writes at once.
+                                        "request_timeout_ms", kIoTimeoutMs,
                                         // An idle WebSocket is pinged; one that does not answer is closed.
                                         "websocket_timeout_ms", "30000",
                                         "enable_websocket_ping_pong", "yes",
@@ -192,6 +203,11 @@ void HttpServer::StopCivetweb() {
   port_ = 0;
   if (!context_) return;
   mg_stop(context_.exchange(nullptr));
+  {
+    // Peers of this run's port: a peer end of the next run's is asked anew.
+    std::lock_guard<std::mutex> lock(keptMutex_);
+    kept_.clear();
+  }
   std::lock_guard<std::mutex> lock(clientsMutex_);
   clients_.clear();
 }
@@ -271,6 +287,8 @@ std::shared_ptr<WebSocketClient> HttpServer::FindClient(const mg_connection* con
 bool HttpServer::Guard(mg_connection* connection) {
   const mg_request_info* info = mg_get_request_info(connection);
   const char* refusal = nullptr;
+  // Connections of other users are shut as they are taken (Sweep); this
+  // stands when one could not be.
   const std::optional<uid_t> peer =
       info ? platform::LoopbackPeerUser("127.0.0.1", info->server_port, info->remote_addr, info->remote_port)
            : std::nullopt;
@@ -285,6 +303,29 @@ bool HttpServer::Guard(mg_connection* connection) {
   BLOG_INFO(s_log) << L"Refusing a request from " << PeerOf(connection) << L": " << brisol::Utf8ToWide(refusal);
   SendResponse(connection, 403, ContentType::ApplicationJson, ErrorDocument("forbidden"));
   return false;
+}
+
+int HttpServer::InitConnection(const mg_connection* connection, void** data) {
+  *data = nullptr;
+  static_cast<HttpServer*>(mg_get_user_data(mg_get_context(connection)))->Sweep();
+  return 0;
+}
+
+void HttpServer::Sweep() {
+  // civetweb tells neither the peer nor the socket of the connection it
+  // hands over here (nothing of it is filled in before its request is
+  // read), so every connection of the server is looked at; only new ones
+  // are asked of the kernel. Those of other users, the one at hand and
+  // those still queued, end before civetweb waits for their requests.
+  std::size_t shut = 0;
+  {
+    std::lock_guard<std::mutex> lock(keptMutex_);
+    shut = platform::SweepLoopbackConnections("127.0.0.1", guard_.port, geteuid(), kMaxConnectionsPerPeer, kept_);
+  }
+  if (shut) {
+    BLOG_INFO(s_log) << L"Refused " << shut
+                     << L" connection(s) of another user's program, or past one peer's share of connections";
+  }
 }
 
 int HttpServer::BeginRequest(mg_connection* connection) {
@@ -354,21 +395,8 @@ int HttpServer::WebSocketData(mg_connection* connection, int bits, char* data, s
   if (opcode != MG_WEBSOCKET_OPCODE_TEXT) return 1;
   const std::string text(data, length);
   BLOG_INFO(s_log) << L"Got web socket data: " << brisol::Utf8ToWide(text);
-  try {
-    boost::property_tree::ptree message;
-    std::istringstream in(text);
-    boost::property_tree::read_json(in, message);
-    if (message.get<std::string>("event") == "ping") {
-      boost::property_tree::ptree pong;
-      pong.put("event", "pong");
-      pong.put("seq", message.get<std::string>("sequence"));
-      std::ostringstream out;
-      boost::property_tree::write_json(out, pong);
-      const std::string reply = out.str();
-      client->WriteNow(MG_WEBSOCKET_OPCODE_TEXT, reply.data(), reply.size());
-    }
-  } catch (const std::exception&) {
-    // A message that is no JSON, or lacks what it needs, gets no answer.
+  if (const std::optional<std::string> reply = AnswerClientMessage(text)) {
+    client->WriteNow(MG_WEBSOCKET_OPCODE_TEXT, reply->data(), reply->size());
   }
   return 1;
 }

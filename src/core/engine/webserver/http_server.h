@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,10 +32,11 @@ class WebSocketClient;
 // the events that pass its filter (it is the notification channel the
 // engine's senders reach it through).
 //
-// Every request first passes the guard: a peer that is another user of the
-// machine, a Host that is not the server itself, or an Origin that is
-// neither the server's own nor configured gets 403, before any handler,
-// file or WebSocket upgrade. Request bodies and WebSocket messages are
+// A connection of another user of the machine, or one past its peer
+// address's share, is shut as a worker takes it, before civetweb reads a
+// request. Every request then passes the guard: a Host that is not the
+// server itself, or an Origin that is neither the server's own nor
+// configured gets 403, before any handler, file or WebSocket upgrade. Request bodies and WebSocket messages are
 // bounded (request_guard.h).
 //
 // Each WebSocket client has an outgoing queue and a writer thread of its
@@ -49,7 +51,10 @@ class HttpServer : public IHttpServer,
                    public boost::enable_shared_from_this<HttpServer>,
                    private boost::noncopyable {
  public:
-  static constexpr std::size_t kMaxWebSocketClients = 128;
+  static constexpr std::size_t kMaxWebSocketClients = 8;
+  // Connections one peer address of this user may hold at once; the rest
+  // of the pool stays for the others.
+  static constexpr std::size_t kMaxConnectionsPerPeer = kMaxWebSocketClients + 2;
   static constexpr std::size_t kMaxQueuedMessages = 1024;
   static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 
@@ -75,6 +80,7 @@ class HttpServer : public IHttpServer,
   void SetDiscoveryFactory(std::function<std::unique_ptr<IServiceDiscovery>()> factory);
 
  private:
+  static int InitConnection(const mg_connection* connection, void** data);
   static int BeginRequest(mg_connection* connection);
   static int LogMessage(const mg_connection* connection, const char* message);
   static int DispatchRequest(mg_connection* connection, void* handler);
@@ -83,6 +89,9 @@ class HttpServer : public IHttpServer,
   static int WebSocketData(mg_connection* connection, int bits, char* data, std::size_t length, void* server);
   static void WebSocketClose(const mg_connection* connection, void* server);
 
+  // As a worker takes a connection: only this user's programs, each peer
+  // address up to kMaxConnectionsPerPeer, keep theirs; others are shut.
+  void Sweep();
   bool Guard(mg_connection* connection);
   std::shared_ptr<WebSocketClient> FindClient(const mg_connection* connection) const;
   void StopCivetweb();
@@ -97,6 +106,9 @@ class HttpServer : public IHttpServer,
   std::unique_ptr<IServiceDiscovery> announcer_;
   mutable std::mutex filterMutex_;
   std::unordered_set<std::string> filter_;
+  std::mutex keptMutex_;
+  // The peer ends of the connections kept by the last sweep.
+  std::set<std::uint64_t> kept_;
   mutable std::mutex clientsMutex_;
   std::vector<std::shared_ptr<WebSocketClient>> clients_;
 };

@@ -1,5 +1,6 @@
-// The local web server beside civetweb alone: events pushed to 1, 10 and
-// 100 WebSocket clients, and the round trip of a call query.
+// The local web server beside civetweb alone: events pushed to one
+// WebSocket client and to as many as the server takes, and the round trip
+// of a call query.
 //
 // The peer is civetweb as its own WebSocket example uses it: a handler on
 // every path that keeps the connections in a list, and a sender that writes
@@ -53,6 +54,8 @@
 namespace {
 
 constexpr int kEventsPerRound = 100;
+// As many clients as our server takes.
+constexpr auto kMostClients = static_cast<std::int64_t>(mdl::webserver::HttpServer::kMaxWebSocketClients);
 
 std::string Event(int n) {
   return "{\n    \"eventType\": \"callStatus\",\n    \"callId\": \"" + std::to_string(n) +
@@ -434,8 +437,8 @@ void BM_EventsToClients_Civetweb(benchmark::State& state) { EventsToClients(stat
 void BM_CallQuery_Ours(benchmark::State& state) { CallQuery(state, true); }
 void BM_CallQuery_Civetweb(benchmark::State& state) { CallQuery(state, false); }
 
-BENCHMARK(BM_EventsToClients_Ours)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EventsToClients_Civetweb)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventsToClients_Ours)->Arg(1)->Arg(kMostClients)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventsToClients_Civetweb)->Arg(1)->Arg(kMostClients)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallQuery_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallQuery_Civetweb)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryPart_OurServerAnsweringAtOnce)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,9 @@
 #include <civetweb.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -74,7 +76,7 @@ class WaitingHandler : public mdl::webserver::IRequestHandler {
   bool HandlePost(mg_connection* connection) override {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      entered = true;
+      ++entered;
     }
     changed.notify_all();
     try {
@@ -87,11 +89,22 @@ class WaitingHandler : public mdl::webserver::IRequestHandler {
   }
   std::mutex mutex;
   std::condition_variable changed;
-  bool entered = false;
+  int entered = 0;
 
  private:
   IHttpServer& server_;
 };
+
+std::string UpgradeRequest(std::uint16_t port) {
+  return "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
+
+std::size_t ThreadsOfTheProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -158,7 +171,8 @@ TEST_F(HttpServerTest, RefusesOtherUsersOfTheMachine) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
   const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups curl -s -i --max-time 20 " +
                               Quote(Url("/echo"));
-  EXPECT_EQ(ParseReply(OffTheLoop([&] { return Shell(command); })).status, 403);
+  // Closed unanswered, as soon as a worker takes it.
+  EXPECT_EQ(ParseReply(OffTheLoop([&] { return Shell(command); })).status, 0);
   EXPECT_EQ(Curl({Url("/echo")}).status, 200);
 }
 
@@ -307,8 +321,164 @@ TEST_F(HttpServerTest, MessagesPastTheBoundCloseTheConnection) {
   EXPECT_EQ(OffTheLoop([&] { return WsClient({"big", std::to_string(port), "100000"}); }), "closed\n");
 }
 
+// Whatever a client sends, the server answers on and the process lives:
+// text that is no JSON it reads, nested past the bound included, gets the
+// error the API gives for unreadable input.
+TEST_F(HttpServerTest, AnswersEveryMessageAndReadsNoneUnbounded) {
+  const std::string error = "{\"errorCode\": \"1\", \"message\": \"The message is no JSON document\"}";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string answer;
+  };
+  const std::vector<Row> rows = {
+      {"a ping", "{\"event\": \"ping\", \"sequence\": 5}", "{\"event\": \"pong\", \"seq\": \"5\"}"},
+      {"a ping with text beyond ASCII", "{\"event\": \"ping\", \"sequence\": \"caf\xc3\xa9\"}",
+       "{\"event\": \"pong\", \"seq\": \"caf\\u00e9\"}"},
+      {"another event", "{\"event\": \"initClient\"}", "nothing"},
+      {"no JSON", "not json", error},
+      {"arrays at the bound", std::string(64, '[') + std::string(64, ']'), "nothing"},
+      {"arrays past the bound", std::string(100, '[') + std::string(100, ']'), error},
+      {"300 open arrays", std::string(300, '['), error},
+      {"10 000 open arrays", std::string(10000, '['), error},
+      {"objects past the bound", [] {
+         std::string text;
+         for (int n = 0; n < 1000; ++n) text += "{\"a\": ";
+         return text;
+       }(), error},
+  };
+  std::vector<std::string> arguments = {"answers", std::to_string(port)};
+  std::string expected;
+  for (const Row& row : rows) {
+    arguments.push_back(row.text);
+    expected += row.answer + "\n";
+  }
+  const std::string output = OffTheLoop([&] { return WsClient(arguments); });
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200) << "the server still answers";
+}
+
+// Another user's program that holds connections, idle or with a request it
+// never ends, holds up no query of this user's: each is refused as a worker
+// takes it, before civetweb waits for a request.
+TEST_F(HttpServerTest, AnotherUsersHeldConnectionsHoldUpNoQuery) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
+  testsupport::SpawnedProcess holder({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      "/usr/bin/python3", HOLD_CONNECTIONS_SCRIPT, std::to_string(port), "300"});
+  ASSERT_EQ(holder.ReadLine(std::chrono::seconds(60)).value_or("none"), "ready");
+  const std::string query = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  for (int n = 0; n < 5; ++n) {
+    const auto began = std::chrono::steady_clock::now();
+    Connection connection(port);
+    ASSERT_TRUE(connection.Connected());
+    connection.Send(query);
+    const Connection::Received reply = connection.ReadToEnd(std::chrono::seconds(30));
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(ParseReply(reply.bytes).status, 200) << n;
+    EXPECT_LT(took, std::chrono::milliseconds(100))
+        << "query " << n << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+}
+
+// One peer address holds no more than its share of the workers: past it a
+// connection is shut unanswered, while another address is still served,
+// and a connection it gives back may be used again.
+TEST_F(HttpServerTest, PeerPastItsShareOfConnectionsIsRefused) {
+  WaitingHandler waiting(*server);
+  server->AddHandler(L"/wait", &waiting);
+  std::vector<std::unique_ptr<Connection>> held;
+  for (std::size_t n = 0; n < HttpServer::kMaxWebSocketClients; ++n) {
+    held.push_back(std::make_unique<Connection>(port));
+    held.back()->Send(UpgradeRequest(port));
+  }
+  ASSERT_TRUE(Attached(HttpServer::kMaxWebSocketClients));
+  {
+    // Past the bound of clients the upgrade is refused, whoever asks.
+    Connection another(port, "127.0.0.2");
+    another.Send(UpgradeRequest(port));
+    const Connection::Received reply = another.ReadToEnd(std::chrono::seconds(20));
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes.rfind("HTTP/1.1 101", 0), std::string::npos) << reply.bytes;
+  }
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::size_t waiters = HttpServer::kMaxConnectionsPerPeer - HttpServer::kMaxWebSocketClients;
+  for (std::size_t n = 0; n < waiters; ++n) {
+    held.push_back(std::make_unique<Connection>(port));
+    held.back()->Send("POST /wait HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\nx");
+  }
+  {
+    // This thread does not turn its loop: the requests wait for it.
+    std::unique_lock<std::mutex> lock(waiting.mutex);
+    ASSERT_TRUE(waiting.changed.wait_for(lock, std::chrono::seconds(20),
+                                         [&] { return waiting.entered == static_cast<int>(waiters); }));
+  }
+  const std::string query = "GET /echo HTTP/1.1\r\n" + host + "\r\n";
+  struct Row {
+    const char* from;
+    bool served;
+  };
+  for (const Row& row : {Row{"127.0.0.1", false}, Row{"127.0.0.2", true}}) {
+    Connection connection(port, row.from);
+    ASSERT_TRUE(connection.Connected()) << row.from;
+    connection.Send(query);
+    const Connection::Received reply = connection.ReadToEnd(std::chrono::seconds(20));
+    EXPECT_TRUE(reply.closed) << row.from;
+    EXPECT_EQ(ParseReply(reply.bytes).status, row.served ? 200 : 0) << row.from << "\n" << reply.bytes;
+  }
+  // The waiting requests end once the loop turns, and give their share back.
+  for (std::size_t n = HttpServer::kMaxWebSocketClients; n < held.size(); ++n) {
+    EXPECT_EQ(ParseReply(OffTheLoop([&] { return held[n]->ReadToEnd(std::chrono::seconds(20)); }).bytes).status, 200);
+  }
+  held.resize(HttpServer::kMaxWebSocketClients);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200);
+  held.clear();
+  EXPECT_TRUE(Attached(0));
+}
+
+// A connection that keeps back the rest of its request is closed within a
+// few seconds, not held for the long time-outs of a server on a network.
+TEST_F(HttpServerTest, ConnectionThatKeepsBackItsRequestIsClosedSoon) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Row {
+    const char* name;
+    std::string sent;
+    std::chrono::seconds closedWithin;
+  };
+  const std::vector<Row> rows = {
+      {"headers never ended", "POST /echo HTTP/1.1\r\n" + host, std::chrono::seconds(4)},
+      {"a body shorter than its length", "POST /echo HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\nab",
+       std::chrono::seconds(8)},
+  };
+  // All at once: each waits out the same time-out.
+  std::vector<std::unique_ptr<Connection>> connections;
+  for (const Row& row : rows) {
+    connections.push_back(std::make_unique<Connection>(port));
+    connections.back()->Send(row.sent);
+  }
+  const auto began = std::chrono::steady_clock::now();
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    EXPECT_TRUE(connections[n]->ReadToEnd(std::chrono::seconds(40)).closed) << rows[n].name;
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LT(took, rows[n].closedWithin)
+        << rows[n].name << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+}
+
+// The pool is sized for a local API, and every thread of a server ends
+// with it.
+TEST_F(HttpServerTest, ServerRunsAHandfulOfThreadsAndLeavesNone) {
+  const std::size_t before = ThreadsOfTheProcess();
+  const auto second = StartedServer(LoopbackSettings());
+  ASSERT_NE(second->GetPort(), 0);
+  const std::size_t running = ThreadsOfTheProcess();
+  RecordProperty("server_threads", static_cast<int>(running - before));
+  EXPECT_LE(running - before, 16u) << running - before << " threads";
+  second->Stop();
+  EXPECT_EQ(ThreadsOfTheProcess(), before);
+}
+
 TEST_F(HttpServerTest, EventsReachEveryClientInOrder) {
-  for (const int clients : {1, 10, 100}) {
+  for (const int clients : {1, static_cast<int>(HttpServer::kMaxWebSocketClients)}) {
     auto output = std::async(std::launch::async, [&] {
       return WsClient({"listen", std::to_string(port), std::to_string(clients), "50"});
     });
@@ -353,9 +523,7 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsDroppedAndHoldsUpNobody) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const std::string upgrade = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  const std::string upgrade = UpgradeRequest(port);
   send(stalled, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
   ASSERT_TRUE(Attached(1));
   const int events = 1500;

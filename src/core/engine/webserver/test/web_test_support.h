@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -90,6 +93,55 @@ inline std::string RawExchange(std::uint16_t port, const std::string& request) {
     return answer;
   });
 }
+
+// A TCP connection to the server from a loopback address of the test's
+// choice, closed with the object.
+class Connection {
+ public:
+  explicit Connection(std::uint16_t port, const char* from = "127.0.0.1") : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                 connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Connection() { close(fd_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool Connected() const { return connected_; }
+  void Send(const std::string& bytes) { send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // What the server writes until it closes the connection; `closed` stays
+  // false when it neither writes nor closes within `limit`.
+  struct Received {
+    std::string bytes;
+    bool closed = false;
+  };
+  Received ReadToEnd(std::chrono::milliseconds limit) {
+    Received received;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd wanted{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&wanted, 1, static_cast<int>(left.count())) <= 0) return received;
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        received.closed = true;
+        return received;
+      }
+      received.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
 
 inline std::string WsClient(const std::vector<std::string>& arguments) {
   std::string command = std::string("/usr/bin/python3 ") + Quote(WS_CLIENT_SCRIPT);

@@ -4,7 +4,7 @@ websockets library. Each mode prints what it saw, one line per fact, and
 exits; the test compares the lines.
 
   ping PORT            control ping "abc", then JSON pings (with and without
-                       "sequence", "initClient", text that is no JSON)
+                       "sequence", "initClient")
   listen PORT N COUNT  N clients at once; "ready" once all are open, then
                        each must get COUNT events numbered 0..COUNT-1 in order
   follow PORT COUNT    one client like "listen", telling on descriptor 3
@@ -16,6 +16,10 @@ exits; the test compares the lines.
   origin PORT ORIGIN   an upgrade with that Origin: "open" or "refused <status>"
   big PORT SIZE        a text message of SIZE bytes: "closed" when the server
                        ends the connection, "open" when it keeps it
+  answers PORT TEXT... each text as a message on one connection, each followed
+                       by a JSON ping: per text the answers before that pong
+                       ("nothing" when none), or "closed" when the connection
+                       ends
 """
 import asyncio
 import json
@@ -35,7 +39,7 @@ async def ping(port):
         print("pong abc")
         # Nothing comes back for these; the JSON ping after them is answered
         # first, so a stray answer would show up as the first reply.
-        for text in ['{"event": "initClient"}', '{"event": "ping"}', "not json", '{"sequence": 3}']:
+        for text in ['{"event": "initClient"}', '{"event": "ping"}', '{"sequence": 3}']:
             await ws.send(text)
         await ws.send(json.dumps({"event": "ping", "sequence": 7}))
         reply = json.loads(await asyncio.wait_for(ws.recv(), 5))
@@ -119,6 +123,24 @@ async def big(port, size):
             print("closed")
 
 
+async def answers(port, texts):
+    async with websockets.connect(url(port), compression=None, max_size=None) as ws:
+        for n, text in enumerate(texts):
+            try:
+                await ws.send(text)
+                await ws.send(json.dumps({"event": "ping", "sequence": "after %d" % n}))
+                seen = []
+                while True:
+                    reply = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                    if reply == {"event": "pong", "seq": "after %d" % n}:
+                        break
+                    seen.append(json.dumps(reply, sort_keys=True))
+                print(" ".join(seen) if seen else "nothing")
+            except websockets.exceptions.ConnectionClosed:
+                print("closed")
+                return
+
+
 def main():
     mode, port = sys.argv[1], int(sys.argv[2])
     if mode == "ping":
@@ -135,6 +157,8 @@ def main():
         asyncio.run(origin(port, sys.argv[3]))
     elif mode == "big":
         asyncio.run(big(port, int(sys.argv[3])))
+    elif mode == "answers":
+        asyncio.run(answers(port, sys.argv[3:]))
 
 
 if __name__ == "__main__":
