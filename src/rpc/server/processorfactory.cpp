@@ -1,6 +1,7 @@
 #include "rpc/server/processorfactory.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <thrift/processor/TMultiplexedProcessor.h>
 #include <thrift/transport/TSocket.h>
@@ -40,7 +41,8 @@ std::shared_ptr<apache::thrift::TProcessor> ProcessorFactory::getProcessor(
     auto* socket = dynamic_cast<apache::thrift::transport::TSocket*>(transport.get());
     if (socket && socket->getSocketFD() >= 0) ::shutdown(socket->getSocketFD(), SHUT_RDWR);
   };
-  auto engine = std::make_shared<EngineHandler>(server_, id, *peer, account_, callService, drop);
+  // Admitted above, the peer is this user: wrong keys are counted against it.
+  auto engine = std::make_shared<EngineHandler>(server_, id, geteuid(), account_, callService, drop);
   processor->registerProcessor("RpcEngine", std::make_shared<varko::remoting::priv::RpcEngineProcessor>(engine));
   return processor;
 }
