@@ -131,6 +131,7 @@ void InviteSession::followFlow(const SipMessage& fromPeer) {
   const Tuple& source = fromPeer.getSource();
   if (!source.mFlowKey) return;
   flow_ = source;
+  flowHold_.follow(source.mFlowKey);
   mDum.manager().watchFlows();
 }
 
