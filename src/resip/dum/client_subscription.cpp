@@ -11,9 +11,9 @@
 #include "resip/dum/dialog_usage_manager.h"
 #include "resip/dum/dum_internal.h"
 #include "resip/dum/invite_session.h"
-#include "resip/stack/connection_flows.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
+#include "resip/stack/connection_flows.h"
 
 namespace resip {
 

@@ -358,25 +358,14 @@ void InboundConnections::Count(int fd, ino_t inode, int step) {
   }
 }
 
-void InboundConnections::Hold(unsigned long key) {
+void InboundConnections::CountFor(unsigned long key, int step) {
   int fd = -1;
   ino_t inode = 0;
   if (!flows::SocketOf(key, fd, inode)) return;
   std::lock_guard<std::mutex> lock(g_gatesMutex);
   for (InboundConnections* gate : g_gates) {
     std::lock_guard<std::mutex> gateLock(gate->mutex_);
-    gate->Count(fd, inode, +1);
-  }
-}
-
-void InboundConnections::Release(unsigned long key) {
-  int fd = -1;
-  ino_t inode = 0;
-  if (!flows::SocketOf(key, fd, inode)) return;
-  std::lock_guard<std::mutex> lock(g_gatesMutex);
-  for (InboundConnections* gate : g_gates) {
-    std::lock_guard<std::mutex> gateLock(gate->mutex_);
-    gate->Count(fd, inode, -1);
+    gate->Count(fd, inode, step);
   }
 }
 

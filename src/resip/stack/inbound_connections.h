@@ -94,8 +94,8 @@ class InboundConnections {
   // A dialog or subscription follows the connection of flow `key`
   // (connection_flows.h), or follows it no more. A connection that is not
   // one of these is left alone. Safe on any thread.
-  static void Hold(unsigned long key);
-  static void Release(unsigned long key);
+  static void Hold(unsigned long key) { CountFor(key, +1); }
+  static void Release(unsigned long key) { CountFor(key, -1); }
 
   // Raises the process's soft limit of open descriptors to its hard limit,
   // once: the reserve is counted from the limit. Safe on any thread.
@@ -129,6 +129,8 @@ class InboundConnections {
   bool Owns(int port) const;
   // Moves the hold count of the entry of `fd` (`inode`) by `step`.
   void Count(int fd, ino_t inode, int step);
+  // The same for the connection of flow `key`, in whichever stack has it.
+  static void CountFor(unsigned long key, int step);
   int AdmitHere(int fd, const sockaddr_storage& peer, bool secure);
   bool Live(int fd, Entry& entry);
   void Arm();
