@@ -13,6 +13,7 @@
 #include "resip/dum/invite_session.h"
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
+#include "resip/stack/connection_flows.h"
 
 namespace resip {
 
@@ -120,7 +121,10 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
   }
   if (event.status < 300) {
     // The NOTIFYs tell the rest, and one must come.
-    if (event.event == nua_r_subscribe) awaitFirstNotify(128 * manager.sipT1Ms);
+    if (event.event == nua_r_subscribe) {
+      if (!refer_) answeredOver_ = response.getSource();
+      awaitFirstNotify(128 * manager.sipT1Ms);
+    }
     return;
   }
   if (event.event == nua_r_unsubscribe) {
@@ -137,8 +141,17 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
 }
 
 void ClientSubscription::followFlow(const SipMessage& notify) {
-  const Tuple& source = notify.getSource();
+  Tuple source = notify.getSource();
   if (!source.mFlowKey) return;
+  // A notifier (kamailio) that opens a connection of its own for its
+  // NOTIFYs opens another once that one is gone: its end says nothing of
+  // the subscription. The connection the SUBSCRIBE was answered over is
+  // the one whose loss cuts the dialog off.
+  if (flows::FactsOf(source.mFlowKey).inbound) {
+    flowHold_.follow(source.mFlowKey);
+    source = answeredOver_;
+    if (!source.mFlowKey) return;
+  }
   flow_ = source;
   mDum.manager().watchFlows();
 }

@@ -5,6 +5,7 @@
 #include "resip/dum/base_usage.h"
 #include "resip/dum/usage_timer.h"
 #include "resip/sip_message.h"
+#include "resip/stack/inbound_connections.h"
 
 namespace resip {
 
@@ -50,8 +51,11 @@ class ClientSubscription : public BaseUsage {
   void onNotifyMissing();
   void onReferAnswer(const sofia::Event& event);
   void finish(const SipMessage* related);
-  // The subscription lives on the connection its NOTIFYs come over: the
-  // manager tells the handler when that connection ends.
+  // From its first NOTIFY on, the subscription lives on the connection its
+  // requests go over: the one the NOTIFY came over when it is one of ours,
+  // else the one the SUBSCRIBE was answered over. The manager tells the
+  // handler when the peer ends it. A connection the notifier opened for
+  // its NOTIFYs is held open for the subscription instead, not watched.
   void followFlow(const SipMessage& notify);
   // Starts the watch of a REFER's subscription anew from a NOTIFY's
   // Subscription-State expires (none: no watch).
@@ -76,9 +80,13 @@ class ClientSubscription : public BaseUsage {
   // A REFER's subscription from each NOTIFY until the expiry it gave: sofia
   // refreshes no such subscription, and one the notifier lets lapse is over.
   dum::UsageTimer expiry_;
-  // The connection of the last NOTIFY; none for a REFER's subscription,
-  // which ends with its call.
+  // The connection followed (followFlow); none for a REFER's subscription,
+  // which ends with its call. The connection the notifier opened for its
+  // last NOTIFY is kept open while the subscription follows it.
   Tuple flow_;
+  sofia::FlowHold flowHold_;
+  // The connection the last 2xx to the SUBSCRIBE came over.
+  Tuple answeredOver_;
 };
 
 class ClientSubscriptionHandler {

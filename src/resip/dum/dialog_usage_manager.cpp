@@ -380,17 +380,25 @@ void Manager::checkFlows() {
   for (const InviteSessionHandle& call : lostCalls) {
     if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
   }
-  // A subscription whose connection is gone hears no more NOTIFYs on it:
-  // its handler decides whether to subscribe again over a new one.
+  // A subscription whose connection the peer's side ended hears no more
+  // NOTIFYs on it: its handler decides whether to subscribe again over a
+  // new one. One this process closed itself says nothing of the
+  // subscription (nor does a connection the notifier opened, which is never
+  // followed here): it ends only by its expiry, a NOTIFY that ends it, or a
+  // refresh that fails.
   std::vector<ClientSubscriptionHandle> lostSubscriptions;
   for (const auto& set : sets_) {
     for (const auto& usage : set->usages()) {
       auto* subscription = dynamic_cast<ClientSubscription*>(usage.get());
       if (!subscription || !subscription->flow_.mFlowKey || flows::IsOpen(subscription->flow_.mFlowKey)) continue;
+      const flows::Facts facts = flows::FactsOf(subscription->flow_.mFlowKey);
+      const bool told = !facts.inbound && !facts.closedHere;
       RESIP_LOG(Log::Info, Log::Subsystem::DUM,
-                "flow of a subscription terminated: " << subscription->getEventType() << " " << subscription->flow_);
+                (told ? "flow of a subscription terminated: "
+                      : "flow of a subscription closed here, the subscription goes on: ")
+                    << subscription->getEventType() << " " << subscription->flow_);
       subscription->flow_ = Tuple();
-      lostSubscriptions.push_back(subscription->getHandle());
+      if (told) lostSubscriptions.push_back(subscription->getHandle());
     }
   }
   for (const ClientSubscriptionHandle& subscription : lostSubscriptions) {

@@ -132,6 +132,7 @@ void InviteSession::followFlow(const SipMessage& fromPeer) {
   const Tuple& source = fromPeer.getSource();
   if (!source.mFlowKey) return;
   flow_ = source;
+  flowHold_.follow(source.mFlowKey);
   mDum.manager().watchFlows();
 }
 

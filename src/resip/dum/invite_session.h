@@ -14,6 +14,7 @@
 #include "resip/dum/usage_timer.h"
 #include "resip/sdp_contents.h"
 #include "resip/sip_message.h"
+#include "resip/stack/inbound_connections.h"
 
 namespace resip {
 
@@ -178,8 +179,10 @@ class InviteSession : public BaseUsage, public DialogUsage {
   // The application's object for this dialog, made when the dialog is.
   std::unique_ptr<AppDialog> appDialog_;
   // The connection the peer's messages of the established dialog come over
-  // (no flow key: not watched); its end is reported once.
+  // (no flow key: not watched); its end is reported once. A connection the
+  // peer opened is kept open for the call while it follows it.
   Tuple flow_;
+  sofia::FlowHold flowHold_;
   // Watches the connection `fromPeer` came over.
   void followFlow(const SipMessage& fromPeer);
 

@@ -39,6 +39,10 @@ struct Flow {
   // search, that of the agent it was looked up for, if any.
   bool threaded = false;
   pthread_t thread{};
+  // A peer opened it to a listening port.
+  bool inbound = false;
+  // This process shut it down.
+  bool closedHere = false;
 };
 
 std::mutex g_mutex;
@@ -132,13 +136,25 @@ long long IdleMs(int fd, ino_t inode) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
+// Marks the named connections of socket `fd` (`inode`) as shut down here
+// (under g_mutex).
+void MarkClosedHere(int fd, ino_t inode) {
+  for (auto& [key, flow] : g_flows) {
+    if (flow.fd == fd && flow.inode == inode) flow.closedHere = true;
+  }
+}
+
 // Shuts the connection of `flow` down through a duplicate of its socket, so
-// a number sofia has closed and reused meanwhile is never touched.
+// a number sofia has closed and reused meanwhile is never touched (under
+// g_mutex).
 bool ShutDown(const Flow& flow) {
   const int fd = fcntl(flow.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat st {};
   const bool ours = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == flow.inode;
+  // Marked first: whoever sees the connection end must not take it for the
+  // peer's doing.
+  if (ours) MarkClosedHere(flow.fd, flow.inode);
   const bool done = ours && shutdown(fd, SHUT_RDWR) == 0;
   close(fd);
   return done;
@@ -181,13 +197,14 @@ bool Find(const sockaddr_storage& peer, Flow& found, bool unnamed) {
 
 }  // namespace
 
-void Register(int fd, const sockaddr* peer, socklen_t length) {
+void Register(int fd, const sockaddr* peer, socklen_t length, bool inbound) {
   if (fd < 0 || !peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
   Flow flow{fd, st.st_ino, Normal(peer, length)};
   flow.threaded = true;
   flow.thread = pthread_self();
+  flow.inbound = inbound;
   sofia::ForgetStream(fd);
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto it = g_flows.begin(); it != g_flows.end();) {
@@ -240,6 +257,27 @@ long long SilentMs(unsigned long key) {
   return info.tcpi_last_data_recv;
 }
 
+Facts FactsOf(unsigned long key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_flows.find(key);
+  if (it == g_flows.end()) return {};
+  return {true, it->second.inbound, it->second.closedHere};
+}
+
+bool SocketOf(unsigned long key, int& fd, ino_t& inode) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_flows.find(key);
+  if (it == g_flows.end()) return false;
+  fd = it->second.fd;
+  inode = it->second.inode;
+  return true;
+}
+
+void NoteClosedHere(int fd, ino_t inode) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  MarkClosedHere(fd, inode);
+}
+
 bool Close(unsigned long key) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto it = g_flows.find(key);
@@ -250,7 +288,9 @@ bool Close(unsigned long key) {
 bool CloseWith(const sockaddr* peer, socklen_t length) {
   if (!peer || (peer->sa_family != AF_INET && peer->sa_family != AF_INET6)) return false;
   Flow flow{};
-  return Find(Normal(peer, length), flow, false) && ShutDown(flow);
+  if (!Find(Normal(peer, length), flow, false)) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return ShutDown(flow);
 }
 
 unsigned CloseIdle(unsigned idleMs, unsigned max, const void* agent, unsigned long upToKey) {

@@ -11,6 +11,7 @@
 // clean-up for one agent never picks or closes another's.
 
 #include <sys/socket.h>
+#include <sys/types.h>
 
 namespace resip {
 namespace flows {
@@ -43,10 +44,10 @@ class AgentStart {
 void ForgetAgent(const void* agent);
 
 // Names the connection of socket `fd` with `peer` as sofia makes it (it
-// connects, or the layer's accept() takes it), so that KeyOf finds it
-// without a system call. A socket number already known is a socket sofia
-// closed since: its connection is forgotten.
-void Register(int fd, const sockaddr* peer, socklen_t length);
+// connects, or the layer's accept() takes it: `inbound`), so that KeyOf
+// finds it without a system call. A socket number already known is a
+// socket sofia closed since: its connection is forgotten.
+void Register(int fd, const sockaddr* peer, socklen_t length, bool inbound = false);
 
 // Whether the connection of `key` is still up in both directions: false
 // once either side has closed it or its socket is gone.
@@ -55,6 +56,23 @@ bool IsOpen(unsigned long key);
 // How long, in milliseconds, nothing has arrived on the connection of
 // `key`; -1 when it is not up.
 long long SilentMs(unsigned long key);
+
+// What is known of the connection of `key`, open or ended: whether a peer
+// opened it to one of the stack's ports, and whether this process shut it
+// down (Close, CloseWith, CloseIdle, or the limits of inbound_connections.h).
+// `known` is false for a key whose socket has been forgotten since.
+struct Facts {
+  bool known = false;
+  bool inbound = false;
+  bool closedHere = false;
+};
+Facts FactsOf(unsigned long key);
+
+// The socket of the connection of `key` while it is known: false otherwise.
+bool SocketOf(unsigned long key, int& fd, ino_t& inode);
+
+// This process is shutting the socket `fd` (`inode`) down.
+void NoteClosedHere(int fd, ino_t inode);
 
 // Shuts the connection of `key` down in both directions; sofia sees it end
 // and closes its transport as for any broken connection. False when the

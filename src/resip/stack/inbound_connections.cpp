@@ -210,14 +210,17 @@ unsigned InboundConnections::sweep() {
       it = entries_.erase(it);
       continue;
     }
-    if (!entry.closing && clock_ - entry.since >= limits_.silenceMs) {
+    const unsigned bound = entry.held > 0 ? limits_.heldSilenceMs : limits_.silenceMs;
+    if (!entry.closing && clock_ - entry.since >= bound) {
+      flows::NoteClosedHere(it->first, entry.inode);
       ShutDown(it->first, entry.inode);
       entry.closing = true;
       ++closed;
       RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
                 "closed the connection from " << HostOf(entry.peer) << " port " << PortOf(entry.peer) << ": "
                                               << (entry.framed ? "no further message" : "no message")
-                                              << " within " << limits_.silenceMs << " ms");
+                                              << " within " << bound << " ms"
+                                              << (entry.held > 0 ? " (a dialog or subscription follows it)" : ""));
     }
     ++it;
   }
@@ -264,6 +267,7 @@ int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer, bool sec
       if (oldestSilent == entries_.end()) {
         refusal = "too many connections";
       } else {
+        flows::NoteClosedHere(oldestSilent->first, oldestSilent->second.inode);
         ShutDown(oldestSilent->first, oldestSilent->second.inode);
         oldestSilent->second.closing = true;
         RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
@@ -341,6 +345,30 @@ void InboundConnections::NoteMessage(const sockaddr* address, socklen_t length) 
   }
 }
 
+void InboundConnections::Count(int fd, ino_t inode, int step) {
+  const auto it = entries_.find(fd);
+  if (it == entries_.end() || it->second.inode != inode || it->second.closing) return;
+  Entry& entry = it->second;
+  if (step > 0) {
+    ++entry.held;
+  } else if (entry.held > 0 && --entry.held == 0) {
+    // Nothing follows it any more: from now on it is held to the bound of
+    // any other.
+    entry.since = clock_;
+  }
+}
+
+void InboundConnections::CountFor(unsigned long key, int step) {
+  int fd = -1;
+  ino_t inode = 0;
+  if (!flows::SocketOf(key, fd, inode)) return;
+  std::lock_guard<std::mutex> lock(g_gatesMutex);
+  for (InboundConnections* gate : g_gates) {
+    std::lock_guard<std::mutex> gateLock(gate->mutex_);
+    gate->Count(fd, inode, step);
+  }
+}
+
 bool InboundConnections::InTheClear(const sockaddr* address, socklen_t length) {
   if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6)) return false;
   const sockaddr_storage peer = Normal(address, length);
@@ -395,7 +423,7 @@ extern "C" int accept(int fd, sockaddr* __restrict address, socklen_t* __restric
       return -1;
     }
     if (InboundConnections::Admit(fd, connection) >= 0) {
-      if (address && length) resip::flows::Register(connection, address, *length);
+      if (address && length) resip::flows::Register(connection, address, *length, true);
       return connection;
     }
     if (!nonBlocking || tries >= 64) {

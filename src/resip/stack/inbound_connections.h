@@ -19,7 +19,13 @@
 //    keeps them;
 //  - a connection that has framed no message for `silenceMs` (since it was
 //    accepted or since its last message: a message whose end never comes,
-//    a peer that only sends keep-alives or nothing at all) is closed.
+//    a peer that only sends keep-alives or nothing at all) is closed;
+//  - but one that has carried a request of a dialog or subscription of the
+//    program (FlowHold: a NOTIFY of a subscription, a request of a call)
+//    is kept while any of them follows it, up to `heldSilenceMs` without
+//    a message: a notifier opens its connection for its NOTIFYs and may
+//    have nothing to say for a long time, and closing it here would only
+//    make it open another one.
 // A refused connection is accepted and closed at once (the peer sees it
 // close), and sofia is told that no connection was waiting.
 
@@ -44,9 +50,10 @@ class InboundConnections {
     unsigned perAddress;
     unsigned reserve;
     unsigned silenceMs;
+    unsigned heldSilenceMs;
   };
-  // 64·T1 with the default T1 of 500 ms.
-  static constexpr Limits kDefaults{256, 16, 128, 32000};
+  // 64·T1 with the default T1 of 500 ms; a quarter of an hour for a held one.
+  static constexpr Limits kDefaults{256, 16, 128, 32000, 15 * 60 * 1000};
   // How often the silent connections are looked for.
   static constexpr unsigned kSweepMs = 1000;
 
@@ -84,6 +91,12 @@ class InboundConnections {
   // that does not speak TLS. Safe on any thread.
   static bool InTheClear(const sockaddr* peer, socklen_t length);
 
+  // A dialog or subscription follows the connection of flow `key`
+  // (connection_flows.h), or follows it no more. A connection that is not
+  // one of these is left alone. Safe on any thread.
+  static void Hold(unsigned long key) { CountFor(key, +1); }
+  static void Release(unsigned long key) { CountFor(key, -1); }
+
   // Raises the process's soft limit of open descriptors to its hard limit,
   // once: the reserve is counted from the limit. Safe on any thread.
   static void RaiseDescriptorLimit();
@@ -110,8 +123,14 @@ class InboundConnections {
     bool framed;
     bool closing;
     bool secure;
+    // The dialogs and subscriptions that follow it.
+    unsigned held = 0;
   };
   bool Owns(int port) const;
+  // Moves the hold count of the entry of `fd` (`inode`) by `step`.
+  void Count(int fd, ino_t inode, int step);
+  // The same for the connection of flow `key`, in whichever stack has it.
+  static void CountFor(unsigned long key, int step);
   int AdmitHere(int fd, const sockaddr_storage& peer, bool secure);
   bool Live(int fd, Entry& entry);
   void Arm();
@@ -126,6 +145,26 @@ class InboundConnections {
   std::atomic<unsigned> refused_{0};
   StartTimer start_;
   std::shared_ptr<void> timer_;
+};
+
+// The connection one dialog or subscription follows, held (Hold) for as
+// long as it does; the one before is let go.
+class FlowHold {
+ public:
+  FlowHold() = default;
+  ~FlowHold() { follow(0); }
+  FlowHold(const FlowHold&) = delete;
+  FlowHold& operator=(const FlowHold&) = delete;
+  // Follows the connection of flow `key` (0: none) from now on.
+  void follow(unsigned long key) {
+    if (key == key_) return;
+    if (key_) InboundConnections::Release(key_);
+    key_ = key;
+    if (key_) InboundConnections::Hold(key_);
+  }
+
+ private:
+  unsigned long key_ = 0;
 };
 
 }  // namespace sofia

@@ -1,8 +1,11 @@
 // Connections peers open to the stack: how long one may stay without
 // framing a message, and what a flood of them leaves the program.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "dum_rig.h"
+#include "resip/dum/client_subscription.h"
+#include "resip/dum/dum_internal.h"
 #include "options_answerer.h"
 #include "raw_sip_peer.h"
 #include "resip/stack/sofia_agent.h"
@@ -38,10 +43,33 @@ std::string RawOptions(const std::string& id, const std::string& contentLength =
          "Call-ID: " + id + "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nContent-Length: " + contentLength + "\r\n\r\n";
 }
 
+// Takes every NOTIFY and counts what the layer tells of the subscription.
+class Subscriber : public resip::ClientSubscriptionHandler {
+ public:
+  void onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    h->acceptUpdate(200);
+  }
+  void onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    h->acceptUpdate(200);
+  }
+  void onUpdateExtension(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) override {
+    h->acceptUpdate(200);
+  }
+  int onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage&) override { return -1; }
+  void onTerminated(resip::ClientSubscriptionHandle, const resip::SipMessage*) override { ++ended; }
+  void onNewSubscription(resip::ClientSubscriptionHandle, const resip::SipMessage&) override { ++started; }
+  void onFlowTerminated(resip::ClientSubscriptionHandle) override { ++flowsEnded; }
+  int started = 0;
+  int ended = 0;
+  int flowsEnded = 0;
+};
+
 struct InboundTest : ::testing::Test {
   InboundTest() {
     rig.stack.setTimerSource(On(timers));
     rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
+    rig.master->addSupportedMethod(resip::NOTIFY);
+    rig.dum.addClientSubscriptionHandler("presence", &subscriber);
     rig.dum.process();
   }
   InboundConnections& inbound() { return rig.stack.agent().inbound(); }
@@ -53,6 +81,8 @@ struct InboundTest : ::testing::Test {
   }
 
   testsupport::ManualTimerSource timers;
+  // Before the rig: the manager may still call it as it goes.
+  Subscriber subscriber;
   dumtest::DumRig rig;
   dumtest::OptionsAnswerer answerer;
 };
@@ -130,6 +160,151 @@ TEST_F(InboundTest, EachMessageStartsTheBoundAgain) {
     ASSERT_FALSE(peer.Closed()) << i;
   }
   EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, 200, 200}));
+}
+
+// A notifier of the test's own: it takes the stack's connection for the
+// SUBSCRIBE and answers it, then sends its NOTIFYs over a connection of its
+// own to the stack's port, as kamailio does.
+struct Notifier {
+  Notifier() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(listener, 4) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+  }
+  ~Notifier() { close(listener); }
+  Notifier(const Notifier&) = delete;
+  Notifier& operator=(const Notifier&) = delete;
+
+  // Takes the SUBSCRIBE once it is in and answers it; false until then.
+  bool Answer() {
+    if (!stack) {
+      const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return false;
+      stack = sipfixture::RawClient::Adopt(fd);
+    }
+    stack->Pump();
+    const std::vector<std::string> messages = stack->Messages();
+    if (messages.empty()) return false;
+    subscribe = messages.front();
+    using sipfixture::RawClient;
+    std::string vias;
+    for (const std::string& via : RawClient::Headers(subscribe, "Via")) vias += "Via: " + via + "\r\n";
+    stack->Send("SIP/2.0 200 OK\r\n" + vias + "From: " + RawClient::Header(subscribe, "From") +
+                "\r\nTo: " + RawClient::Header(subscribe, "To") + ";tag=notifier\r\nCall-ID: " +
+                RawClient::Header(subscribe, "Call-ID") + "\r\nCSeq: " + RawClient::Header(subscribe, "CSeq") +
+                "\r\nExpires: 3600\r\nContact: <sip:bob@127.0.0.1:" + std::to_string(port) +
+                ";transport=tcp>\r\nContent-Length: 0\r\n\r\n");
+    stack->Pump();
+    return true;
+  }
+
+  // A NOTIFY of the dialog of the SUBSCRIBE answered, or of another one.
+  std::string Notify(bool ofTheDialog) const {
+    using sipfixture::RawClient;
+    const std::string contact = RawClient::Header(subscribe, "Contact");
+    const std::string target = contact.substr(contact.find('<') + 1, contact.find('>') - contact.find('<') - 1);
+    const std::string callId = ofTheDialog ? RawClient::Header(subscribe, "Call-ID") : "forged@127.0.0.1";
+    return "NOTIFY " + target + " SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1:" + std::to_string(port) +
+           ";branch=z9hG4bK-notify-" + std::to_string(++sent) + "\r\nMax-Forwards: 70\r\nFrom: " +
+           RawClient::Header(subscribe, "To") + ";tag=notifier\r\nTo: " + RawClient::Header(subscribe, "From") +
+           "\r\nCall-ID: " + callId + "\r\nCSeq: " + std::to_string(sent) +
+           " NOTIFY\r\nContact: <sip:bob@127.0.0.1:" + std::to_string(port) +
+           ";transport=tcp>\r\nEvent: presence\r\nSubscription-State: active;expires=3600\r\n"
+           "Content-Length: 0\r\n\r\n";
+  }
+
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int port = 0;
+  std::unique_ptr<sipfixture::RawClient> stack;
+  std::string subscribe;
+  mutable int sent = 0;
+};
+
+struct NotifierCase {
+  const char* name;
+  // Whether the NOTIFY belongs to the subscription (or is one of no dialog
+  // the stack knows, which anyone can send).
+  bool ofTheDialog;
+  int status;
+  // How long the notifier then says nothing.
+  unsigned quietMs;
+  // Whether the connection is still open after that.
+  bool open;
+};
+
+std::ostream& operator<<(std::ostream& out, const NotifierCase& c) { return out << c.name; }
+
+class NotifierConnectionTest : public InboundTest, public ::testing::WithParamInterface<NotifierCase> {};
+
+TEST_P(NotifierConnectionTest, ANotifiersOwnConnectionLastsAsLongAsItsSubscriptionNeedsIt) {
+  const NotifierCase& c = GetParam();
+  Notifier notifier;
+  ASSERT_NE(notifier.port, 0);
+  rig.dum.send(rig.dum.makeSubscription(
+      resip::NameAddr(resip::Data("<sip:bob@127.0.0.1:" + std::to_string(notifier.port) + ";transport=tcp>")),
+      rig.profile, "presence"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notifier.Answer(); }, 5s));
+
+  sipfixture::RawClient peer(rig.port);
+  // The first NOTIFY of the dialog makes the subscription; the one of the
+  // case follows it over the same connection.
+  peer.Send(notifier.Notify(true));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 5s)) << peer.Received();
+  ASSERT_EQ(subscriber.started, 1);
+  peer.Send(notifier.Notify(c.ofTheDialog));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(2); }, 5s)) << peer.Received();
+  EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, c.status})) << peer.Received();
+
+  Advance(c.quietMs);
+  // A close here is sent at once: the peer sees it at its next read.
+  if (c.open) {
+    peer.Pump();
+  } else {
+    testsupport::RunLoopUntil([&] {
+      peer.Pump();
+      return peer.Closed();
+    }, 5s);
+  }
+  EXPECT_EQ(peer.Closed(), !c.open) << peer.Received();
+  // The layer's once-a-second look at the connections, at once: the
+  // subscription goes on whoever closed its notifier's connection.
+  rig.dum.manager().checkFlows();
+  EXPECT_EQ(subscriber.flowsEnded, 0);
+  EXPECT_EQ(subscriber.ended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notifiers, NotifierConnectionTest,
+    ::testing::Values(
+        NotifierCase{"TenQuietMinutes", true, 200, 10 * 60 * 1000, true},
+        NotifierCase{"PastTheBoundOfAHeldConnection", true, 200,
+                     InboundConnections::kDefaults.heldSilenceMs + InboundConnections::kSweepMs, false},
+        // A NOTIFY of the subscription holds the connection, not one of no
+        // dialog after it: the first one still does.
+        NotifierCase{"AForgedNotifyAfterward", false, 481, 10 * 60 * 1000, true}),
+    [](const ::testing::TestParamInfo<NotifierCase>& info) { return std::string(info.param.name); });
+
+// A connection that only ever carried NOTIFYs of no known dialog holds
+// nothing: it is closed at the bound of any other.
+TEST_F(InboundTest, NotifiesOfNoKnownDialogHoldNoConnection) {
+  Notifier notifier;
+  notifier.subscribe = "SUBSCRIBE sip:bob@127.0.0.1 SIP/2.0\r\nFrom: <sip:alice@127.0.0.1>;tag=a\r\n"
+                       "To: <sip:bob@127.0.0.1>\r\nCall-ID: none@127.0.0.1\r\nCSeq: 1 SUBSCRIBE\r\n"
+                       "Contact: <sip:alice@127.0.0.1:" + std::to_string(rig.port) + ";transport=tcp>\r\n\r\n";
+  sipfixture::RawClient peer(rig.port);
+  peer.Send(notifier.Notify(false));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 5s)) << peer.Received();
+  EXPECT_EQ(peer.Statuses(), std::vector<int>{481}) << peer.Received();
+  Advance(BoundMs());
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] {
+    peer.Pump();
+    return peer.Closed();
+  }, 5s));
 }
 
 // The program's timers for the watch: one run, none once the handle is gone.

@@ -19,7 +19,9 @@
 #include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/subscription_keeper.h"
 #include "inert_invite_handler.h"
+#include "resip/dum/dum_internal.h"
 #include "resip/dum/invite_session.h"
+#include "resip/stack/inbound_connections.h"
 #include "kamailio_peer.h"
 #include "presence_rig.h"
 #include "support/glib_loop.h"
@@ -66,6 +68,48 @@ TEST(PresenceAtKamailio, EachChangeBobPublishesReachesAliceInOneNotify) {
   }
   EXPECT_TRUE(publication->GetEntityTag().has_value());
   EXPECT_EQ(seen.size(), changes.size());
+}
+
+// kamailio sends its NOTIFYs over a connection it opens to the watcher.
+// However long it then has nothing to tell, the watcher's subscription
+// stays up: the connection is kept for it, and once the stack has closed
+// it after all, kamailio opens another one for the next NOTIFY. Only the
+// subscription's own end (its expiry, a NOTIFY that ends it, a refresh that
+// fails) ends it, and an end here would make the account set up every
+// service again.
+TEST(PresenceAtKamailio, AWatcherThatHearsNothingForLongKeepsItsSubscription) {
+  struct Row {
+    const char* what;
+    unsigned quietMs;
+  };
+  const unsigned heldMs = resip::sofia::InboundConnections::kDefaults.heldSilenceMs;
+  const std::vector<Row> rows = {
+      {"ten quiet minutes", 10 * 60 * 1000},
+      {"longer than a connection is kept for a subscription", heldMs + 60 * 1000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    sipfixture::KamailioPeer kamailio;
+    testsupport::ManualTimerSource timers;
+    PresenceRig r(kamailio, timers, PresenceRig::OnTimers);
+    const auto publication =
+        r.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), r.Profile("bob"),
+                                    *PresenceRig::Document("bob", L"available", L"first"), L"presence", 3600, std::nullopt);
+    const auto watch = r.presence.CreatePresentitySubscription(PresenceRig::Aor("bob"), r.Profile("alice"));
+    std::vector<long> ends;
+    auto ended = watch->ConnectOnTerminated([&](long code, const std::wstring&) { ends.push_back(code); });
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watch->GetNote() == L"first"; }, 10s)) << kamailio.Log();
+
+    timers.Advance(row.quietMs);
+    // The layer's once-a-second look at the connections, at once.
+    r.rig.dum.manager().checkFlows();
+    EXPECT_TRUE(ends.empty()) << ends.front();
+
+    publication->Update(*PresenceRig::Document("bob", L"busy", L"second"));
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return watch->GetNote() == L"second"; }, 10s)) << kamailio.Log();
+    r.rig.dum.manager().checkFlows();
+    EXPECT_TRUE(ends.empty());
+  }
 }
 
 // A stop removes the publication at the server (Expires 0) and reports

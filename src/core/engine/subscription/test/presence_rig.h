@@ -21,7 +21,12 @@
 namespace subscriptiontest {
 
 struct PresenceRig {
-  PresenceRig(const sipfixture::KamailioPeer& kamailio, mdl::ITimerSource& timers = mdl::GlibTimerSource())
+  // Whether the stack's look at the connections peers opened runs on
+  // `timers` too (it runs on GLib's otherwise).
+  enum Connections { OnGlib, OnTimers };
+
+  PresenceRig(const sipfixture::KamailioPeer& kamailio, mdl::ITimerSource& timers = mdl::GlibTimerSource(),
+              Connections connections = OnGlib)
       : presence(rig.dum, timers, mdl::NotificationCentre::Instance()),
         presenceList(rig.dum, timers, mdl::NotificationCentre::Instance()),
         dialog(rig.dum, timers, mdl::NotificationCentre::Instance()),
@@ -34,6 +39,11 @@ struct PresenceRig {
     }
     rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
     rig.master->setDefaultSubscriptionTime(600);
+    if (connections == OnTimers) {
+      rig.stack.setTimerSource([&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
+        return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
+      });
+    }
     rig.dum.addClientSubscriptionHandler("presence", &presence);
     rig.dum.addClientSubscriptionHandler("dialog", &dialog);
     rig.dum.addClientPublicationHandler("presence", &publish);
