@@ -443,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(Clients, MuteRoundTest,
                          ::testing::Values(MuteRoundRow{"BareConnection", false, false},
                                            MuteRoundRow{"LibraryOverTcp", true, false},
                                            MuteRoundRow{"LibraryOverSharedMemory", true, true}),
-                         [](const ::testing::TestParamInfo<MuteRoundRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MuteRoundRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Accepts one connection and never reads from it.
 struct DeafEventServer {

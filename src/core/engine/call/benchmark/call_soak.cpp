@@ -268,10 +268,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
-  // CALL_SOAK_LOGS=DIR keeps the program's log files for reading.
+  // CALL_SOAK_LOGS=DIR (an empty folder) keeps the program's log files for
+  // reading.
   testsupport::TempDir scratchLogs;
   const char* keptLogs = std::getenv("CALL_SOAK_LOGS");
-  const std::filesystem::path logs = keptLogs ? std::filesystem::path(keptLogs) : std::filesystem::path(scratchLogs.Path().string());
+  const std::filesystem::path logs =
+      keptLogs ? std::filesystem::path(keptLogs) : std::filesystem::path(scratchLogs.Path().string());
   logging->EnableFileOutput(logs.wstring(), L"soak", "");
 
   bool ok = true;

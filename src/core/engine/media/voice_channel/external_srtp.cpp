@@ -112,9 +112,9 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   const OpTexts& texts = kTexts[static_cast<int>(op)];
   if (channel != channel_) {
     *bytesOut = 0;
-    if (CountDrop(op, Drop::WrongChannel)) {
+    if (const unsigned long n = CountDrop(op, Drop::WrongChannel)) {
       BLOG_WARNING(brisol::log_channel::srtp) << texts.wrongChannel << channel << L" expected " << channel_
-                                              << SoFar(drops_[static_cast<int>(op)][0]);
+                                              << SoFar(n);
     }
     return;
   }
@@ -122,8 +122,8 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   SrtpSession* session = sending ? sendSession_.get() : receiveSession_.get();
   if (!session || !session->HasSession()) {
     *bytesOut = 0;
-    if (CountDrop(op, Drop::NoSession)) {
-      BLOG_ERROR(brisol::log_channel::srtp) << texts.noSession << SoFar(drops_[static_cast<int>(op)][1]);
+    if (const unsigned long n = CountDrop(op, Drop::NoSession)) {
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.noSession << SoFar(n);
     }
     return;
   }
@@ -138,26 +138,27 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   }
   if (err != 0) {
     *bytesOut = 0;
-    if (CountDrop(op, Drop::Failed)) {
-      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err << SoFar(drops_[static_cast<int>(op)][2]);
+    if (const unsigned long n = CountDrop(op, Drop::Failed)) {
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err << SoFar(n);
     }
     return;
   }
   *bytesOut = static_cast<unsigned>(length);
 }
 
-bool ExternalSrtp::CountDrop(Op op, Drop drop) {
-  return PowerOfTen(++drops_[static_cast<int>(op)][static_cast<int>(drop)]);
+unsigned long ExternalSrtp::CountDrop(Op op, Drop drop) {
+  const unsigned long n = ++drops_[static_cast<int>(op)][static_cast<int>(drop)];
+  return PowerOfTen(n) ? n : 0;
 }
 
 void ExternalSrtp::TellDrops() {
-  static const wchar_t* const reasons[] = {L"for another channel", L"without a session", L"failing"};
+  static const wchar_t* const reasons[] = {L"dropped for another channel", L"dropped without a session", L"failed"};
   for (int op = 0; op < 4; ++op) {
     for (int drop = 0; drop < 3; ++drop) {
       const unsigned long n = drops_[op][drop].exchange(0);
       if (n > 1 && !PowerOfTen(n)) {
         BLOG_WARNING(brisol::log_channel::srtp) << L"ExternalSrtp::" << kTexts[op].name << L": " << n
-                                                << L" packets dropped " << reasons[drop] << L" in all";
+                                                << L" packets " << reasons[drop] << L" in all";
       }
     }
   }

@@ -53,10 +53,10 @@ class ExternalSrtp : public webrtc::Encryption, private boost::noncopyable {
   // Why a packet was dropped.
   enum class Drop { WrongChannel, NoSession, Failed };
   void Run(Op op, int channel, const unsigned char* in, unsigned char* out, unsigned bytesIn, unsigned* bytesOut);
-  // Counts the drop; true when it is to be logged: the 1st, 10th, 100th...
-  // of its kind, so that a peer whose every packet fails (50 a second)
-  // still shows in the log, with how many, in a few lines a call.
-  bool CountDrop(Op op, Drop drop);
+  // Counts the drop; its number when it is to be logged (the 1st, 10th,
+  // 100th... of its kind), else 0: a peer whose every packet fails (50 a
+  // second) still shows in the log, with how many, in a few lines a call.
+  unsigned long CountDrop(Op op, Drop drop);
   // The drops not logged since, told once when the keys go.
   void TellDrops();
 

@@ -266,9 +266,9 @@ TEST(ExternalSrtp, PacketsDroppedAllCallLongTakeAFewLinesWithTheirCount) {
   };
   const Row rows[] = {
       {"undecryptable RTP", &mdl::ExternalSrtp::decrypt, true, kChannel, "ExternalSrtp::decrypt err: ",
-       "ExternalSrtp::decrypt: 2750 packets dropped failing in all"},
+       "ExternalSrtp::decrypt: 2750 packets failed in all"},
       {"undecryptable RTCP", &mdl::ExternalSrtp::decrypt_rtcp, true, kChannel, "ExternalSrtp::decrypt_rtcp err: ",
-       "ExternalSrtp::decrypt_rtcp: 2750 packets dropped failing in all"},
+       "ExternalSrtp::decrypt_rtcp: 2750 packets failed in all"},
       {"RTP without a session", &mdl::ExternalSrtp::encrypt, false, kChannel,
        "ExternalSrtp::encrypt error: No session", "ExternalSrtp::encrypt: 2750 packets dropped without a session"},
       {"RTP of another channel", &mdl::ExternalSrtp::encrypt, true, kChannel + 1,
@@ -282,7 +282,8 @@ TEST(ExternalSrtp, PacketsDroppedAllCallLongTakeAFewLinesWithTheirCount) {
       Host host;
       mdl::ExternalSrtp srtp(host, kChannel);
       const Keys keys = MakeKeys(kSuites[1]);
-      const mdl::SRTPCrypto suite = row.goodKeys ? Suite(kSuites[1].name, 16, 14) : Suite("AES_CM_128_HMAC_SHA1_32", 16, 14);
+      const mdl::SRTPCrypto suite =
+          row.goodKeys ? Suite(kSuites[1].name, 16, 14) : Suite("AES_CM_128_HMAC_SHA1_32", 16, 14);
       EXPECT_EQ(row.goodKeys, srtp.enable(suite, keys.local, keys.remote));
       for (std::uint16_t seq = 1; seq <= 2750; ++seq) {
         // Plain packets, which no tag checks in.
