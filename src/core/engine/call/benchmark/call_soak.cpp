@@ -62,6 +62,9 @@ namespace {
 using namespace std::chrono_literals;
 using Channel = mdl::ILocalCallChannel;
 
+// The exit status without pulseaudio (CTest's SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
 // What resident memory may grow by from the tenth call to the last.
 constexpr long kResidentGrowthKiB = 4 * 1024;
 
@@ -285,8 +288,9 @@ int main(int argc, char** argv) {
     const auto setUp = std::chrono::steady_clock::now();
     Soak soak;
     if (!soak.pulse.Started()) {
-      std::cerr << "no sound server: " << soak.pulse.WhyNot() << "\n";
-      return 1;
+      // As the tests that need a sound server skip without one.
+      std::cerr << "skipped, no sound server: " << soak.pulse.WhyNot() << "\n";
+      return kSkipped;
     }
     portsBefore = UdpPortsHeld();
     std::printf("set up in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - setUp).count());
