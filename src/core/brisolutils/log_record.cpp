@@ -2,11 +2,26 @@
 #include <boost/log/core.hpp>
 #include <boost/log/sources/record_ostream.hpp>
 
+#include <string_view>
+
 #include "brisolutils/log.h"
 #include "brisolutils/log_attributes.h"
 
 namespace brisol {
 namespace logging {
+
+namespace {
+
+// The compiler's name of a function made from a template ends in the
+// template's arguments ("[with Self = ...; Inner = boost::mpl::list<...>]"),
+// often longer than the message: the call's state machine wrote half of its
+// log in them. The function's own name says where a line comes from.
+std::string WithoutTemplateArguments(const char* function) {
+  const std::string_view name(function);
+  return std::string(name.substr(0, name.find(" [with ")));
+}
+
+}  // namespace
 
 Logger& TheLogger() {
   // The core takes records from its start, and without a sink it prints
@@ -40,7 +55,7 @@ std::wostream& Record::Stream(int line, const char* file, const char* function) 
   auto& values = impl_->record.attribute_values();
   values.insert(attr::kLine, attrs::make_attribute_value(line));
   values.insert(attr::kFile, attrs::make_attribute_value(std::string(file)));
-  values.insert(attr::kFunction, attrs::make_attribute_value(std::string(function)));
+  values.insert(attr::kFunction, attrs::make_attribute_value(WithoutTemplateArguments(function)));
   impl_->stream.attach_record(impl_->record);
   return impl_->stream.stream();
 }

@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include "brisolutils/test/log_capture.h"
+#include "brisolutils/timer_source.h"
 #include "client/api/varko_client.h"
 #include "client/api/varko_engine.h"
 #include "client/priv/event_router.h"
@@ -27,7 +30,12 @@
 #include "rpc/registry/rpc_service.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/rpcserver.h"
+#include "engine/media/audio/audio_manager.h"
+#include "engine/media/test/daemon_sound_system.h"
+#include "engine/media/test/memory_settings.h"
 #include "forked_peer.h"
+#include "pulse_daemon.h"
+#include "rpc_idl/CallStateEvents.h"
 #include "rpc_idl/EngineEvents.h"
 #include "rpc_test_support.h"
 #include "support/inherited_descriptors.h"
@@ -676,6 +684,103 @@ TEST_F(RpcServerTest, TwentyClientsAtOnceEachHearEveryEvent) {
   for (auto& engine : engines) engine->stop();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
 }
+
+// Counts the mute changes the engine tells a client.
+class MuteEvents : public varko::remoting::CallStateEventsNull {
+ public:
+  explicit MuteEvents(std::shared_ptr<std::atomic<int>> heard) : heard_(std::move(heard)) {}
+  void onSystemMicMuteChanged(bool) override { ++*heard_; }
+
+ private:
+  std::shared_ptr<std::atomic<int>> heard_;
+};
+
+struct MuteRoundRow {
+  const char* name;
+  bool libraryClient;  // with the call-state events, as the headsets listen; else a bare connection
+  bool sharedMemory;
+};
+
+void PrintTo(const MuteRoundRow& row, std::ostream* out) { *out << row.name; }
+
+class MuteRoundTest : public RpcServerTest, public ::testing::WithParamInterface<MuteRoundRow> {};
+
+// A headset or another program of the user sets the microphone's mute over
+// and over: each change reaches the sound server and is told, and what the
+// request allocated on its way (the connection's, the GUI thread's, the
+// audio manager's, the sound server client's, the event sent back) is freed
+// again. The heap in use is compared after a first round has settled the
+// tables; a change that kept a small object would add tens of KiB over the
+// second.
+TEST_P(MuteRoundTest, ThousandsOfMuteChangesKeepNothing) {
+  testsupport::PulseDaemon daemon;
+  SKIP_WITHOUT_PULSE(daemon);
+  testsupport::TempDir folder;
+  mdl::AudioManager audio(boost::weak_ptr<mdl::ISettingsManager>(boost::make_shared<mediatest::MemorySettings>()),
+                          std::make_shared<mediatest::DaemonSoundSystem>(daemon.Address(), folder),
+                          &mdl::GlibTimerSource());
+  ASSERT_TRUE(audio.IsSoundCardPresent());
+  account->engine.sound = &audio;
+  // The manager may tell the microphone's first state as well.
+  int told = 0;
+  bool toldMute = false;
+  const auto connection = audio.ConnectOnMicMuteChanged([&](bool muted) {
+    ++told;
+    toldMute = muted;
+  });
+
+  std::unique_ptr<RawClient> raw;
+  std::shared_ptr<varko::VarkoEngine> engine;
+  std::shared_ptr<Connector::State> state;
+  varko::remoting::CallServiceIf* calls = nullptr;
+  const auto heard = std::make_shared<std::atomic<int>>(0);
+  if (GetParam().libraryClient) {
+    state = Connect(engine, GetParam().sharedMemory);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      return state->client || !state->error.empty();
+    }, 10s));
+    ASSERT_TRUE(state->error.empty()) << state->error;
+    varko::CallService* service = state->client->getCallService();
+    OffTheLoop([&] { service->setCallStateEventsHandler(new MuteEvents(heard)); });
+    calls = service;
+  } else {
+    raw = std::make_unique<RawClient>(server.getPort());
+    raw->Start(kOutsideKey);
+    calls = raw->calls.get();
+  }
+  bool mute = false;
+  const int toldBefore = told;
+  const auto changes = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      mute = !mute;
+      const int before = told;
+      OffTheLoop([&] { calls->setSystemMicMuted(mute); });
+      if (!testsupport::RunLoopUntil([&] { return told > before && toldMute == mute; }, 10s)) return false;
+    }
+    // The events come on the client's own thread.
+    return !GetParam().libraryClient || testsupport::RunLoopUntil([&] { return *heard >= told - toldBefore; }, 10s);
+  };
+  ASSERT_TRUE(changes(200));
+  malloc_trim(0);
+  const std::size_t before = mallinfo2().uordblks;
+  ASSERT_TRUE(changes(1000));
+  malloc_trim(0);
+  const std::size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 128 * 1024) << "the heap in use grew by " << (after - before) << " bytes";
+  EXPECT_EQ(OffTheLoop([&] { return calls->isSystemMicMuted(); }), mute);
+  if (engine) engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0 || raw; }, 10s));
+  account->engine.sound = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, MuteRoundTest,
+                         ::testing::Values(MuteRoundRow{"BareConnection", false, false},
+                                           MuteRoundRow{"LibraryOverTcp", true, false},
+                                           MuteRoundRow{"LibraryOverSharedMemory", true, true}),
+                         [](const ::testing::TestParamInfo<MuteRoundRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Accepts one connection and never reads from it.
 struct DeafEventServer {

@@ -20,6 +20,14 @@
 
 namespace rpctest {
 
+// An engine whose sound settings the test may give.
+class SoundEngine : public httptest::FakeEngine {
+ public:
+  using httptest::FakeEngine::FakeEngine;
+  mdl::ISoundSettings* GetSoundSettings() override { return sound; }
+  mdl::ISoundSettings* sound = nullptr;
+};
+
 class EventAccount : public httptest::FakeAccount {
  public:
   EventAccount() : httptest::FakeAccount(engine, settings) {}
@@ -33,7 +41,7 @@ class EventAccount : public httptest::FakeAccount {
     events(boost::make_shared<mdl::UserAccountEvent>(kind, info));
   }
 
-  httptest::FakeEngine engine{boost::shared_ptr<mdl::HttpManager>()};
+  SoundEngine engine{boost::shared_ptr<mdl::HttpManager>()};
   httptest::FakeSettings settings;
   EventSignal events;
   bool signedIn = false;

@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <boost/log/attributes/attribute_value_impl.hpp>
@@ -447,6 +451,35 @@ TEST_F(LogFormatTest, ThreadIdentifierPaddedToFourDigitsOrWrittenInFull) {
     core->set_global_attributes(globals);
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].substr(13, c.field.size()), c.field);
+  }
+}
+
+template <typename Machine, typename State>
+void LogFromATemplate() {
+  BLOG_INFO(testChannel) << L"entered";
+}
+
+void LogFromAFunction() { BLOG_INFO(testChannel) << L"entered"; }
+
+// The function field names the function; a template's arguments, which the
+// compiler adds to its name, are left out.
+TEST_F(LogFormatTest, TheFunctionFieldNamesTheFunctionWithoutTemplateArguments) {
+  struct Row {
+    const char* what;
+    void (*log)();
+    const char* field;
+  };
+  const Row rows[] = {
+      {"template", &LogFromATemplate<std::vector<std::map<int, std::string>>, std::pair<int, int>>,
+       "|void {anonymous}::LogFromATemplate()|"},
+      {"plain function", &LogFromAFunction, "|void {anonymous}::LogFromAFunction()|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture capture;
+    row.log();
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_THAT(capture.Lines()[0], testing::HasSubstr(row.field));
   }
 }
 

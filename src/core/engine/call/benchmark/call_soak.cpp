@@ -1,13 +1,18 @@
 // Sequential calls to baresip (through kamailio, TLS signalling, SRTP with
-// SDES keys), each held, resumed, sent the digits 0-9 * # and hung up, on
-// the program's real call channel and media leg. It prints the process's
-// resident memory after the first ten calls and at the end, the UDP ports
-// the process holds before the first call and after the last, the digits
-// baresip received, and the SDES keys found in the program's logs; it exits
-// with 1 when a call failed, memory grew by more than 5 %, a port was left
-// open, a digit went missing or a key was logged.
+// SDES keys), each held, resumed, its microphone muted and unmuted by the
+// user's mute (the audio manager over a sound server of its own), sent the
+// digits 0-9 * # and hung up, on the program's real call channel and media
+// leg. It prints the process's resident memory and threads after the first
+// ten calls and at the end, the UDP ports the process holds before the
+// first call and after the last, the digits baresip received, and the SDES
+// keys found in the program's logs; it exits with 1 when a call failed,
+// resident memory grew by more than 4 MiB, a thread or a port was left, a
+// mute did not reach the call, a digit went missing or a key was logged.
 //
-//   call_soak [--calls N]     (100 by default)
+//   call_soak [--calls N] [--mutes M]     (100 calls, 10 mute changes a call)
+//
+// With CALL_SOAK_LOGS=DIR the program's log files are written to DIR and
+// kept there.
 //
 // With CALL_SOAK_CENSUS=DIR and the heap census preloaded, the live heap
 // per call stack is written to DIR every five calls (DEVELOPERS.md, "The
@@ -38,8 +43,12 @@
 #include "engine/call/call_channel_factory.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call/sdp_call_media.h"
+#include "engine/media/audio/audio_manager.h"
+#include "engine/media/test/daemon_sound_system.h"
+#include "engine/media/test/memory_settings.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
+#include "pulse_daemon.h"
 #include "resip/stack/security.h"
 #include "sdp_channel_rig.h"
 #include "sonvex/engine_control.h"
@@ -52,6 +61,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Channel = mdl::ILocalCallChannel;
+
+// The exit status without pulseaudio (CTest's SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
+// What resident memory may grow by from the tenth call to the last.
+constexpr long kResidentGrowthKiB = 4 * 1024;
 
 // The digits in the order sent, as baresip names the events it receives.
 constexpr char kDigits[] = "0123456789*#";
@@ -67,6 +82,16 @@ long ResidentKiB() {
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+// The threads of the process now.
+long Threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
   }
   return -1;
 }
@@ -127,6 +152,8 @@ struct Soak {
         carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password(), "", CarolMedia()),
         target("<sip:carol@127.0.0.1:" + std::to_string(kamailio.TlsPort()) + ";transport=tls>") {
     rig.voiceEngine->GetEngineControl()->SetCaptureDevice(std::make_unique<mediatest::ToneCapture>(1000, 0.3));
+    // As the account starts it: the user's mute reaches the calls from then on.
+    manager.Start();
   }
 
   static resip::Security* Verifying(resip::Security& security, const testsupport::TestPki& pki) {
@@ -142,7 +169,7 @@ struct Soak {
 
   // One call from dialling to its removal; "" when it went as it should,
   // else what went wrong.
-  std::string Call() {
+  std::string Call(int mutes) {
     const auto channel = mdl::CreateOutgoingChannel(
         context, resip::NameAddr(resip::Data(target)),
         [&] { return std::make_unique<mdl::SdpCallMedia>(rig.Outgoing(target, mdl::Prefer)); }, false);
@@ -167,6 +194,20 @@ struct Soak {
       channel->UnholdClick();
       if (!wait([&] { return channel->IsTalking(); })) failure = "not resumed";
     }
+    // The user's mute, as the window's button or the RPC's setSystemMicMuted
+    // give it: through the sound server's microphone to the call.
+    for (int change = 0; failure.empty() && change < mutes; ++change) {
+      const bool mute = change % 2 == 0;
+      audio.SetMicMute(mute);
+      if (!wait([&] { return channel->IsInputMuted() == mute; })) {
+        failure = std::string(mute ? "not muted" : "not unmuted") + " (the sound server's microphone " +
+                  (audio.GetMicMute() ? "muted" : "not muted") + ")";
+      }
+    }
+    if (failure.empty() && channel->IsInputMuted()) {
+      audio.SetMicMute(false);
+      if (!wait([&] { return !channel->IsInputMuted(); })) failure = "not unmuted";
+    }
     for (int digit = 0; failure.empty() && digit < 12; ++digit) {
       const std::string end = EndOfEvent(kDigits[digit]);
       const std::size_t before = CountOf(carol.Log(), end);
@@ -184,13 +225,18 @@ struct Soak {
   }
 
   testsupport::TempDir dir;
+  testsupport::PulseDaemon pulse;
+  boost::shared_ptr<mediatest::MemorySettings> settings = boost::make_shared<mediatest::MemorySettings>();
+  mdl::AudioManager audio{boost::weak_ptr<mdl::ISettingsManager>(settings),
+                          std::make_shared<mediatest::DaemonSoundSystem>(pulse.Address(), dir),
+                          &mdl::GlibTimerSource()};
   testsupport::TestPki pki;
   sipfixture::KamailioPeer kamailio;
   resip::Security security;
   sdptest::SdpChannelRig rig;
   boost::shared_ptr<calltest::RecordingAlertHandler> alerts = boost::make_shared<calltest::RecordingAlertHandler>();
   mdl::LocalCallManager manager{
-      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, nullptr, nullptr, nullptr}};
+      mdl::LocalCallManagerParts{rig.account, alerts, mdl::GlibTimerSource(), nullptr, &audio, nullptr, nullptr}};
   const mdl::CallChannelContext context{manager, rig.account, alerts, mdl::GlibTimerSource()};
   sipfixture::BaresipPeer carol;
   const std::string target;
@@ -208,37 +254,49 @@ std::string Ports(const std::multiset<int>& ports) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int calls = 100;
+  int calls = 100, mutes = 10;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--calls" && i + 1 < argc) {
       calls = std::atoi(argv[++i]);
+    } else if (arg == "--mutes" && i + 1 < argc) {
+      mutes = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: " << argv[0] << " [--calls N]\n";
+      std::cerr << "usage: " << argv[0] << " [--calls N] [--mutes M]\n";
       return 2;
     }
   }
-  if (calls < 1) {
-    std::cerr << "--calls takes a number above 0\n";
+  if (calls < 1 || mutes < 0) {
+    std::cerr << "--calls takes a number above 0, --mutes one of 0 or more\n";
     return 2;
   }
   const boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
-  testsupport::TempDir logs;
-  logging->EnableFileOutput(logs.Path().wstring(), L"soak", "");
+  // CALL_SOAK_LOGS=DIR (an empty folder) keeps the program's log files for
+  // reading.
+  testsupport::TempDir scratchLogs;
+  const char* keptLogs = std::getenv("CALL_SOAK_LOGS");
+  const std::filesystem::path logs =
+      keptLogs ? std::filesystem::path(keptLogs) : std::filesystem::path(scratchLogs.Path().string());
+  logging->EnableFileOutput(logs.wstring(), L"soak", "");
 
   bool ok = true;
-  long residentAfterTen = -1, heapAfterTen = -1;
+  long residentAfterTen = -1, heapAfterTen = -1, threadsAfterTen = -1;
   std::multiset<int> portsBefore;
   std::size_t failed = 0;
   std::string carolLog;
   {
     const auto setUp = std::chrono::steady_clock::now();
     Soak soak;
+    if (!soak.pulse.Started()) {
+      // As the tests that need a sound server skip without one.
+      std::cerr << "skipped, no sound server: " << soak.pulse.WhyNot() << "\n";
+      return kSkipped;
+    }
     portsBefore = UdpPortsHeld();
     std::printf("set up in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - setUp).count());
     const auto start = std::chrono::steady_clock::now();
     for (int n = 1; n <= calls; ++n) {
-      const std::string failure = soak.Call();
+      const std::string failure = soak.Call(mutes);
       if (!failure.empty()) {
         ++failed;
         std::cout << "call " << n << ": " << failure << std::endl;
@@ -246,6 +304,7 @@ int main(int argc, char** argv) {
       if (n == std::min(10, calls)) {
         residentAfterTen = ResidentKiB();
         heapAfterTen = HeapInUseKiB();
+        threadsAfterTen = Threads();
       }
       // Under the heap census (heap_census.cpp), a dump every five calls.
       if (const char* censusDir = std::getenv("CALL_SOAK_CENSUS"); censusDir && n % 5 == 0) {
@@ -254,12 +313,16 @@ int main(int argc, char** argv) {
         }
       }
       if (n % 10 == 0) {
-        std::printf("after call %d: resident %ld KiB, heap in use %ld KiB\n", n, ResidentKiB(), HeapInUseKiB());
+        std::printf("after call %d: resident %ld KiB, heap in use %ld KiB, %ld threads\n", n, ResidentKiB(),
+                    HeapInUseKiB(), Threads());
         std::fflush(stdout);
       }
     }
     const long residentAtEnd = ResidentKiB();
     const long heapAtEnd = HeapInUseKiB();
+    // A call's threads (its media's among them) end with it.
+    long threadsAtEnd = Threads();
+    testsupport::RunLoopUntil([&] { return (threadsAtEnd = Threads()) <= threadsAfterTen; }, 5s);
     // A call's media sockets close once its leg has gone, a tick or so after
     // the call's removal.
     std::multiset<int> portsAfter;
@@ -267,17 +330,23 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     carolLog = soak.carol.Log();
 
-    const double growth = 100.0 * static_cast<double>(residentAtEnd - residentAfterTen) / residentAfterTen;
+    const long grownKiB = residentAtEnd - residentAfterTen;
+    const double growth = 100.0 * static_cast<double>(grownKiB) / residentAfterTen;
     std::printf("calls: %d, failed: %zu, %.1f s (%.2f s a call)\n", calls, failed, seconds, seconds / calls);
     std::printf("resident memory after call %d: %ld KiB, at the end: %ld KiB (%+.2f %%)\n", std::min(10, calls),
                 residentAfterTen, residentAtEnd, growth);
     std::printf("heap in use after call %d: %ld KiB, at the end: %ld KiB\n", std::min(10, calls), heapAfterTen,
                 heapAtEnd);
+    std::printf("threads after call %d: %ld, at the end: %ld\n", std::min(10, calls), threadsAfterTen, threadsAtEnd);
+    std::printf("mute changes: %d a call\n", mutes);
     std::printf("calls with SRTP: %d\n", soak.encrypted);
     std::printf("UDP ports held before the first call: %s\n", Ports(portsBefore).c_str());
     std::printf("UDP ports held while the first call talked: %s\n", Ports(soak.portsInACall).c_str());
     std::printf("UDP ports held after the last call:   %s\n", Ports(portsAfter).c_str());
-    ok = failed == 0 && soak.encrypted == calls && growth <= 5.0 && portsAfter == portsBefore;
+    // Flat within a few MiB, whatever the number of calls: what a call keeps
+    // adds up over a day of them.
+    ok = failed == 0 && soak.encrypted == calls && grownKiB <= kResidentGrowthKiB && threadsAtEnd <= threadsAfterTen &&
+         portsAfter == portsBefore;
   }
   std::printf("digits received by baresip (of %d each):", calls);
   for (const char* d = kDigits; *d; ++d) {
@@ -290,15 +359,15 @@ int main(int argc, char** argv) {
   logging->FlushLogFiles();
   logging->DisableFileOutput();
   std::size_t keys = 0, logBytes = 0, masked = 0, bodies = 0;
-  for (const auto& file : std::filesystem::directory_iterator(logs.Path().string())) {
+  for (const auto& file : std::filesystem::directory_iterator(logs)) {
     const std::string text = ReadAll(file.path());
     keys += KeysIn(text);
     masked += CountOf(text, "inline:***");
     bodies += CountOf(text, "m=audio");
     logBytes += text.size();
   }
-  std::printf("program log: %zu bytes, SDP media lines: %zu, SDES keys: %zu (masked: %zu)\n", logBytes, bodies, keys,
-              masked);
+  std::printf("program log: %zu bytes (%zu a call), SDP media lines: %zu, SDES keys: %zu (masked: %zu)\n", logBytes,
+              logBytes / static_cast<std::size_t>(calls), bodies, keys, masked);
   if (keys != 0 || logBytes == 0) ok = false;
   std::printf("%s\n", ok ? "PASSED" : "FAILED");
   return ok ? 0 : 1;

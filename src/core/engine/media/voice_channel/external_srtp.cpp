@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <boost/exception/diagnostic_information.hpp>
 
@@ -23,18 +24,28 @@ struct OpTexts {
   const wchar_t* wrongChannel;
   const wchar_t* noSession;
   const wchar_t* failed;
-  const wchar_t* enabledTrace;  // null: no trace after a failure
+  const wchar_t* name;
 };
+
+bool PowerOfTen(unsigned long n) {
+  while (n >= 10 && n % 10 == 0) n /= 10;
+  return n == 1;
+}
+
+// " (the 100th packet so far)" after the first of a kind.
+std::wstring SoFar(unsigned long n) {
+  return n == 1 ? std::wstring() : L" (the " + std::to_wstring(n) + L"th packet so far)";
+}
 
 const OpTexts kTexts[] = {
     {L"ExternalSrtp::encrypt incorrect channel received: ", L"ExternalSrtp::encrypt error: No session",
-     L"ExternalSrtp::encrypt err: ", L"ExternalSrtp::encrypt: isEnabled_="},
+     L"ExternalSrtp::encrypt err: ", L"encrypt"},
     {L"ExternalSrtp::decrypt incorrect channel received: ", L"ExternalSrtp::decrypt error: No session",
-     L"ExternalSrtp::decrypt err: ", L"ExternalSrtp::decrypt: isEnabled_="},
+     L"ExternalSrtp::decrypt err: ", L"decrypt"},
     {L"ExternalSrtp::encrypt_rtcp incorrect channel received: ", L"ExternalSrtp::encrypt_rtcp errror: No session",
-     L"ExternalSrtp::encrypt_rtcp err: ", nullptr},
+     L"ExternalSrtp::encrypt_rtcp err: ", L"encrypt_rtcp"},
     {L"ExternalSrtp::decrypt_rtcp incorrect channel received: ", L"ExternalSrtp::decrypt_rtcp error: No session",
-     L"ExternalSrtp::decrypt_rtcp err: ", nullptr},
+     L"ExternalSrtp::decrypt_rtcp err: ", L"decrypt_rtcp"},
 };
 
 }  // namespace
@@ -90,6 +101,8 @@ void ExternalSrtp::disable() {
   sendSession_.reset();
   receiveSession_.reset();
   isEnabled_ = false;
+  // After the deregistration: no packet comes any more.
+  TellDrops();
   Wipe(localKey_);
   Wipe(remoteKey_);
 }
@@ -99,14 +112,19 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   const OpTexts& texts = kTexts[static_cast<int>(op)];
   if (channel != channel_) {
     *bytesOut = 0;
-    BLOG_WARNING(brisol::log_channel::srtp) << texts.wrongChannel << channel << L" expected " << channel_;
+    if (const unsigned long n = CountDrop(op, Drop::WrongChannel)) {
+      BLOG_WARNING(brisol::log_channel::srtp) << texts.wrongChannel << channel << L" expected " << channel_
+                                              << SoFar(n);
+    }
     return;
   }
   const bool sending = op == Op::Encrypt || op == Op::EncryptRtcp;
   SrtpSession* session = sending ? sendSession_.get() : receiveSession_.get();
   if (!session || !session->HasSession()) {
     *bytesOut = 0;
-    BLOG_ERROR(brisol::log_channel::srtp) << texts.noSession;
+    if (const unsigned long n = CountDrop(op, Drop::NoSession)) {
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.noSession << SoFar(n);
+    }
     return;
   }
   std::memmove(out, in, bytesIn);
@@ -120,11 +138,30 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   }
   if (err != 0) {
     *bytesOut = 0;
-    BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err;
-    if (texts.enabledTrace) BLOG_TRACE(brisol::log_channel::srtp) << texts.enabledTrace << isEnabled_;
+    if (const unsigned long n = CountDrop(op, Drop::Failed)) {
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err << SoFar(n);
+    }
     return;
   }
   *bytesOut = static_cast<unsigned>(length);
+}
+
+unsigned long ExternalSrtp::CountDrop(Op op, Drop drop) {
+  const unsigned long n = ++drops_[static_cast<int>(op)][static_cast<int>(drop)];
+  return PowerOfTen(n) ? n : 0;
+}
+
+void ExternalSrtp::TellDrops() {
+  static const wchar_t* const reasons[] = {L"dropped for another channel", L"dropped without a session", L"failed"};
+  for (int op = 0; op < 4; ++op) {
+    for (int drop = 0; drop < 3; ++drop) {
+      const unsigned long n = drops_[op][drop].exchange(0);
+      if (n > 1 && !PowerOfTen(n)) {
+        BLOG_WARNING(brisol::log_channel::srtp) << L"ExternalSrtp::" << kTexts[op].name << L": " << n
+                                                << L" packets " << reasons[drop] << L" in all";
+      }
+    }
+  }
 }
 
 void ExternalSrtp::encrypt(int channel, unsigned char* in, unsigned char* out, unsigned bytesIn, unsigned* bytesOut) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,15 @@ class ExternalSrtp : public webrtc::Encryption, private boost::noncopyable {
 
  private:
   enum class Op { Encrypt, Decrypt, EncryptRtcp, DecryptRtcp };
+  // Why a packet was dropped.
+  enum class Drop { WrongChannel, NoSession, Failed };
   void Run(Op op, int channel, const unsigned char* in, unsigned char* out, unsigned bytesIn, unsigned* bytesOut);
+  // Counts the drop; its number when it is to be logged (the 1st, 10th,
+  // 100th... of its kind), else 0: a peer whose every packet fails (50 a
+  // second) still shows in the log, with how many, in a few lines a call.
+  unsigned long CountDrop(Op op, Drop drop);
+  // The drops not logged since, told once when the keys go.
+  void TellDrops();
 
   bool isEnabled_ = false;
   IExternalEncryptionHost& host_;
@@ -58,6 +67,8 @@ class ExternalSrtp : public webrtc::Encryption, private boost::noncopyable {
   std::unique_ptr<SrtpSession> receiveSession_;
   std::string localKey_;
   std::string remoteKey_;
+  // By operation and reason; the callbacks run on the media threads.
+  std::atomic<unsigned long> drops_[4][3] = {};
 };
 
 }  // namespace mdl

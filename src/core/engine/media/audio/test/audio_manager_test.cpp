@@ -1,8 +1,10 @@
 #include "engine/media/audio/audio_manager.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,5 +342,60 @@ TEST_F(AudioManagerPulseTest, ARebuildOfTheDevicesKeepsTheUsersMute) {
   EXPECT_TRUE(manager->GetMicMute());
   EXPECT_GE(told.deviceChanges, 3);
 }
+
+}  // namespace
+
+namespace {
+
+// The user's mute changed over and over (a headset's button, the RPC's
+// setSystemMicMuted, the window's button), each change confirmed by the
+// sound server and told: what each change allocates is freed again. The
+// heap in use is compared after a first round has settled the server's
+// connection and the tables; a change that kept one small object would
+// add tens of KiB over the second round.
+struct MuteRoundRow {
+  const char* name;
+  std::function<void(mdl::AudioManager&, bool)> set;
+  std::function<const std::vector<bool>&(const Told&)> told;
+};
+
+void PrintTo(const MuteRoundRow& row, std::ostream* out) { *out << row.name; }
+
+class AudioManagerMuteRoundTest : public AudioManagerPulseTest, public ::testing::WithParamInterface<MuteRoundRow> {};
+
+TEST_P(AudioManagerMuteRoundTest, ThousandsOfChangesKeepNothing) {
+  SKIP_WITHOUT_PULSE(daemon_);
+  auto manager = Make(std::make_shared<mediatest::DaemonSoundSystem>(daemon_.Address(), folder_));
+  Told told(*manager);
+  ASSERT_TRUE(manager->IsSoundCardPresent());
+  const auto& row = GetParam();
+  bool mute = false;
+  const auto changes = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      mute = !mute;
+      row.set(*manager, mute);
+      if (!RunLoopUntil([&] { return !row.told(told).empty() && row.told(told).back() == mute; })) return false;
+      told.micMutes.clear();
+      told.speakerMutes.clear();
+    }
+    return true;
+  };
+  ASSERT_TRUE(changes(200));
+  malloc_trim(0);
+  const std::size_t before = mallinfo2().uordblks;
+  ASSERT_TRUE(changes(3000));
+  malloc_trim(0);
+  const std::size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 64 * 1024) << "the heap in use grew by " << (after - before) << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AudioManagerMuteRoundTest,
+    ::testing::Values(
+        MuteRoundRow{"Microphone", [](mdl::AudioManager& m, bool mute) { m.SetMicMute(mute); },
+                     [](const Told& t) -> const std::vector<bool>& { return t.micMutes; }},
+        MuteRoundRow{"Speaker", [](mdl::AudioManager& m, bool mute) { m.SetSpeakerMute(mute); },
+                     [](const Told& t) -> const std::vector<bool>& { return t.speakerMutes; }}),
+    [](const ::testing::TestParamInfo<MuteRoundRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -250,4 +250,64 @@ TEST(ExternalSrtp, ARefusedRegistrationIsReportedAndNothingIsInForce) {
   EXPECT_TRUE(srtp.enable(Suite(kSuites[0].name, 16, 12), keys.local, keys.remote)) << "a later try may work";
 }
 
+// A peer whose every packet is dropped (keys that do not match, packets for
+// another channel, no session) sends some fifty a second for the whole call:
+// the log tells the first of each kind and then every tenfold, and when the
+// keys go, how many there were in all; not a line or two per packet.
+TEST(ExternalSrtp, PacketsDroppedAllCallLongTakeAFewLinesWithTheirCount) {
+  using Call = void (mdl::ExternalSrtp::*)(int, unsigned char*, unsigned char*, unsigned, unsigned*);
+  struct Row {
+    const char* what;
+    Call call;
+    bool goodKeys;  // else a suite the sessions cannot take: no session
+    int channel;
+    const char* first;
+    const char* total;
+  };
+  const Row rows[] = {
+      {"undecryptable RTP", &mdl::ExternalSrtp::decrypt, true, kChannel, "ExternalSrtp::decrypt err: ",
+       "ExternalSrtp::decrypt: 2750 packets failed in all"},
+      {"undecryptable RTCP", &mdl::ExternalSrtp::decrypt_rtcp, true, kChannel, "ExternalSrtp::decrypt_rtcp err: ",
+       "ExternalSrtp::decrypt_rtcp: 2750 packets failed in all"},
+      {"RTP without a session", &mdl::ExternalSrtp::encrypt, false, kChannel,
+       "ExternalSrtp::encrypt error: No session", "ExternalSrtp::encrypt: 2750 packets dropped without a session"},
+      {"RTP of another channel", &mdl::ExternalSrtp::encrypt, true, kChannel + 1,
+       "ExternalSrtp::encrypt incorrect channel received: ",
+       "ExternalSrtp::encrypt: 2750 packets dropped for another channel"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture log;
+    {
+      Host host;
+      mdl::ExternalSrtp srtp(host, kChannel);
+      const Keys keys = MakeKeys(kSuites[1]);
+      const mdl::SRTPCrypto suite =
+          row.goodKeys ? Suite(kSuites[1].name, 16, 14) : Suite("AES_CM_128_HMAC_SHA1_32", 16, 14);
+      EXPECT_EQ(row.goodKeys, srtp.enable(suite, keys.local, keys.remote));
+      for (std::uint16_t seq = 1; seq <= 2750; ++seq) {
+        // Plain packets, which no tag checks in.
+        std::vector<unsigned char> in = RtpPacket(seq, 160);
+        std::vector<unsigned char> out(in.size() + webrtc::Encryption::kMaxTrailer);
+        unsigned length = 1;
+        (srtp.*row.call)(row.channel, in.data(), out.data(), static_cast<unsigned>(in.size()), &length);
+        ASSERT_EQ(0u, length) << "packet " << seq << " passed";
+      }
+    }
+    const auto lines = log.Lines();
+    std::vector<std::string> told;
+    for (const auto& line : lines) {
+      if (line.find("ExternalSrtp::") != std::string::npos && line.find("isEnabled_") == std::string::npos &&
+          line.find("Initialised") == std::string::npos) {
+        told.push_back(line);
+      }
+    }
+    // The 1st, 10th, 100th and 1000th, and the sum.
+    ASSERT_EQ(5u, told.size()) << ::testing::PrintToString(told);
+    EXPECT_NE(told[0].find(row.first), std::string::npos) << told[0];
+    EXPECT_NE(told[3].find("(the 1000th packet so far)"), std::string::npos) << told[3];
+    EXPECT_NE(told[4].find(row.total), std::string::npos) << told[4];
+  }
+}
+
 }  // namespace
