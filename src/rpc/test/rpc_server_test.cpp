@@ -136,6 +136,18 @@ class RpcServerTest : public ::testing::Test {
     return state;
   }
 
+  // Waits for the library client to connect; says why when it did not.
+  static ::testing::AssertionResult Connected(const std::shared_ptr<Connector::State>& state) {
+    const bool settled = testsupport::RunLoopUntil([&] {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      return state->client || !state->error.empty();
+    }, 10s);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (!state->error.empty()) return ::testing::AssertionFailure() << state->error;
+    if (!settled) return ::testing::AssertionFailure() << "no connection within 10 s";
+    return ::testing::AssertionSuccess();
+  }
+
   testsupport::PrivateSessionBus bus;
   boost::shared_ptr<EventAccount> account = boost::make_shared<EventAccount>();
   api::RpcServer server;
@@ -299,11 +311,7 @@ TEST_F(RpcServerTest, ListensOnTheLoopbackAddressOnly) {
 TEST_F(RpcServerTest, AProgramStartedWhileAClientIsConnectedHoldsNoRpcSocket) {
   std::shared_ptr<varko::VarkoEngine> engine;
   const auto state = Connect(engine, false);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    return state->client || !state->error.empty();
-  }, 10s));
-  ASSERT_TRUE(state->error.empty()) << state->error;
+  ASSERT_TRUE(Connected(state));
   // Every TCP socket here is the server's or the library client's: the
   // listening sockets of both, the request connection and the event
   // connection, each with its two ends.
@@ -571,11 +579,7 @@ class EventChannelTest : public RpcServerTest, public ::testing::WithParamInterf
 TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {
   std::shared_ptr<varko::VarkoEngine> engine;
   const auto state = Connect(engine, GetParam());
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    return state->client || !state->error.empty();
-  }, 10s));
-  ASSERT_TRUE(state->error.empty()) << state->error;
+  ASSERT_TRUE(Connected(state));
   ASSERT_EQ(Handlers(), 1u);
   account->Fire(mdl::UserAccountEvent::SigningIn);
   account->Fire(mdl::UserAccountEvent::SignedIn);
@@ -600,11 +604,7 @@ INSTANTIATE_TEST_SUITE_P(TcpAndSharedMemory, EventChannelTest, ::testing::Values
 TEST_F(RpcServerTest, EachSignInEventIsLoggedWithTheReasonTheClientHears) {
   std::shared_ptr<varko::VarkoEngine> engine;
   const auto state = Connect(engine, false);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    return state->client || !state->error.empty();
-  }, 10s));
-  ASSERT_TRUE(state->error.empty()) << state->error;
+  ASSERT_TRUE(Connected(state));
   // Heard: the event channel is open.
   account->Fire(mdl::UserAccountEvent::SignedIn);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !state->Heard().empty(); }, 10s));
@@ -736,11 +736,7 @@ TEST_P(MuteRoundTest, ThousandsOfMuteChangesKeepNothing) {
   const auto heard = std::make_shared<std::atomic<int>>(0);
   if (GetParam().libraryClient) {
     state = Connect(engine, GetParam().sharedMemory);
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      return state->client || !state->error.empty();
-    }, 10s));
-    ASSERT_TRUE(state->error.empty()) << state->error;
+    ASSERT_TRUE(Connected(state));
     varko::CallService* service = state->client->getCallService();
     OffTheLoop([&] { service->setCallStateEventsHandler(new MuteEvents(heard)); });
     calls = service;

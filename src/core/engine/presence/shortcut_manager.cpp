@@ -282,7 +282,16 @@ void ShortcutManager::OnListAnswered(long status, const std::string& body, Short
       } else if (Success(status)) {
         BLOG_DEBUG(brisol::log_channel::presence) << L"Server support shortcuts.";
         version_ = SHORTCUT_VERSION_V2;
-        cache_ = LoadV1Shortcuts();
+        // The server's list is the user's, with the local ones that are on
+        // their way there: an empty answer here left the menu without the
+        // server's shortcuts until some later list was asked for.
+        cache_ = ParseXml(body);
+        for (const auto& local : LoadV1Shortcuts()) {
+          const bool held = std::any_of(cache_.begin(), cache_.end(),
+                                        [&](const auto& s) { return s->GetId() == local->GetId(); });
+          if (!held) cache_.push_back(local);
+        }
+        answer = cache_;
         MigrateV1Shortcuts();
       } else {
         BLOG_ERROR(brisol::log_channel::presence) << L"Error";

@@ -698,7 +698,8 @@ TEST(SessionTest, OurReferIsFollowedInItsNotifys) {
   kept.push_back(s->SigReadyToSend.Connect([&](resip::SipMessage& msg) {
     if (!msg.isRequest() || msg.method() != resip::REFER) return;
     seen.push_back("refer from " + msg.header(resip::h_From).displayName().str() +
-                   (msg.exists(resip::h_ReferredBy) ? " referred-by" : ""));
+                   (msg.exists(resip::h_ReferredBy) ? " referred by " + msg.header(resip::h_ReferredBy).uri().user().str()
+                                                    : ""));
   }));
   kept.push_back(s->SigReferAccepted.Connect([&](const resip::SipMessage&) { seen.push_back("accepted"); }));
   kept.push_back(s->SigReferSubscriptionNew.Connect(
@@ -716,8 +717,9 @@ TEST(SessionTest, OurReferIsFollowedInItsNotifys) {
   s->Invite(AudioOffer(), mdl::AnswerModeNormal);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
-  // The REFER names us as the account does, and adds no Referred-By.
-  EXPECT_EQ(seen, (std::vector<std::string>{"refer from Alice A", "accepted", "subscription", "notify 100", "ended 200"}));
+  // The REFER names us as the account does, in its From and its Referred-By.
+  EXPECT_EQ(seen, (std::vector<std::string>{"refer from Alice A referred by alice", "accepted", "subscription",
+                                            "notify 100", "ended 200"}));
 }
 
 // --- tables of the wire texts ---

@@ -209,8 +209,9 @@ struct Notifier {
     const std::string contact = RawClient::Header(subscribe, "Contact");
     const std::string target = contact.substr(contact.find('<') + 1, contact.find('>') - contact.find('<') - 1);
     const std::string callId = ofTheDialog ? RawClient::Header(subscribe, "Call-ID") : "forged@127.0.0.1";
+    ++sent;
     return "NOTIFY " + target + " SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1:" + std::to_string(port) +
-           ";branch=z9hG4bK-notify-" + std::to_string(++sent) + "\r\nMax-Forwards: 70\r\nFrom: " +
+           ";branch=z9hG4bK-notify-" + std::to_string(sent) + "\r\nMax-Forwards: 70\r\nFrom: " +
            RawClient::Header(subscribe, "To") + ";tag=notifier\r\nTo: " + RawClient::Header(subscribe, "From") +
            "\r\nCall-ID: " + callId + "\r\nCSeq: " + std::to_string(sent) +
            " NOTIFY\r\nContact: <sip:bob@127.0.0.1:" + std::to_string(port) +

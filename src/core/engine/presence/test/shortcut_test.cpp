@@ -285,6 +285,29 @@ TEST_F(ShortcutManagerTest, TheLocalShortcutsMoveToAServerThatKeepsThem) {
   EXPECT_EQ(posted[0].body, mdl::presence::ShortcutToXmlDocument(*Make(L"s1", L"Lunch")));
 }
 
+// A server that keeps shortcuts and already has some: the first answer,
+// the one that finds the server keeps them, is already the user's list,
+// with the local ones that are moving there.
+TEST_F(ShortcutManagerTest, TheFirstAnswerOfAServerThatKeepsShortcutsIsTheList) {
+  settings_.values[mdl::presence::ShortcutManager::kStoreKey] =
+      brisol::Utf8ToWide(mdl::presence::ShortcutsToV1Xml({Make(L"s2", L"Home")}));
+  server_.Script("GET", kAll,
+                 FakeAnswer(200, "<presenceShortcuts><presenceShortcut id=\"s1\"><name>Lunch</name>"
+                                 "</presenceShortcut></presenceShortcuts>"));
+  server_.Script("POST", std::string(kAll) + "/s2", FakeAnswer(201, "<presenceShortcut id=\"s2\"/>"));
+  std::optional<long> status;
+  std::vector<std::wstring> listed;
+  auto list = manager_->GetShortcuts([&](long s, Shortcuts& shortcuts) {
+    status = s;
+    listed = Names(shortcuts);
+  });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return status.has_value(); }, 10s));
+  EXPECT_EQ(*status, 200);
+  EXPECT_EQ(manager_->GetVersion(), mdl::presence::ShortcutManager::SHORTCUT_VERSION_V2);
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"Lunch", L"Home"}));
+  EXPECT_EQ(Names(manager_->GetCachedShortcuts()), (std::vector<std::wstring>{L"Lunch", L"Home"}));
+}
+
 // A server that fails to answer the first list: nothing is decided, and the
 // next list asks it again.
 TEST_F(ShortcutManagerTest, AFailedFirstAnswerDecidesNothing) {
