@@ -238,7 +238,8 @@ class CTICallControlManager : public ICTICallControlManager {
   // Sends the hang-up of that call, which waited or is new. It may end at
   // once (the request cannot go): its entry is then gone.
   void GoHangup(const std::wstring& callId);
-  // The call ids by value: their entry, timer and request included, goes.
+  // The call id by value: the call's entry goes in them, and with it the
+  // timer or request whose callback holds the id.
   void OnHangupTimedOut(std::wstring callId);
   void OnHangupCompleted(std::wstring callId, long httpCode, long transferCode,
                          const boost::shared_ptr<IHttpRequest>& http);
