@@ -54,13 +54,18 @@ void Operation::Pending() {
   signal_(RequestStatus::Pending, OperationResult());
 }
 
-void Operation::Complete(const OperationResult& result) {
-  status_ = RequestStatus::Completed;
+void Operation::Complete(const OperationResult& result, bool othersPending) {
+  status_ = othersPending ? RequestStatus::Pending : RequestStatus::Completed;
   signal_(RequestStatus::Completed, result);
 }
 
 void Operation::Finish(bool success, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http,
                        const wchar_t* where) {
+  Complete(AnswerResult(success, httpCode, transferCode, http, where));
+}
+
+OperationResult AnswerResult(bool success, long httpCode, long transferCode,
+                             const boost::shared_ptr<IHttpRequest>& http, const wchar_t* where) {
   OperationResult result;
   if (success) {
     result.httpCode = 200;
@@ -69,7 +74,7 @@ void Operation::Finish(bool success, long httpCode, long transferCode, const boo
     result.transferCode = static_cast<int>(transferCode);
     result.httpCode = httpCode;
   }
-  Complete(result);
+  return result;
 }
 
 std::wstring UrlPart(const std::wstring& value) { return brisol::UrlEscape(value, true); }

@@ -40,7 +40,9 @@ class Operation {
   void Abandon();
   // Sets the status and fires the signal.
   void Pending();
-  void Complete(const OperationResult& result);
+  // With `othersPending`, the status stays Pending: another request of
+  // this operation is still unanswered.
+  void Complete(const OperationResult& result, bool othersPending = false);
   // Completed by the answer: the result of a success or of a failure.
   void Finish(bool success, long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http,
               const wchar_t* where);
@@ -57,6 +59,11 @@ class Operation {
   boost::shared_ptr<orvelapi::IApiRequest> request_;
   bool answered_ = true;
 };
+
+// What an answer tells: the result of a success (httpCode 200) or of a
+// failure (the server's words, its status and the transfer code).
+OperationResult AnswerResult(bool success, long httpCode, long transferCode,
+                             const boost::shared_ptr<IHttpRequest>& http, const wchar_t* where);
 
 // A value of outside origin as one URL path segment or query value
 // (percent-encoded UTF-8): a call id, a destination or a user id cannot

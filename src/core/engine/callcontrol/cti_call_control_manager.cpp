@@ -1,5 +1,6 @@
 #include "engine/callcontrol/cti_call_control_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/http/ihttp_request.h"
 #include "engine/json_object_text.h"
 #include "engine/orvelapi/api_request_queue.h"
+#include "engine/orvelapi/iapi_request.h"
 
 namespace mdl::callcontrol {
 
@@ -57,10 +59,10 @@ boost::shared_ptr<CTICallControlManager> CTICallControlManager::Create(const boo
 
 CTICallControlManager::CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account,
                                              ITimerSource& timers)
-    : account_(account),
+    : httpManager_(httpManager),
+      account_(account),
       timers_(timers),
-      queue_(orvelapi::ApiRequestQueue::Create(httpManager, nullptr, timers)),
-      hangupQueue_(orvelapi::ApiRequestQueue::Create(httpManager, nullptr, timers)) {}
+      queue_(orvelapi::ApiRequestQueue::Create(httpManager, nullptr, timers)) {}
 
 CTICallControlManager::~CTICallControlManager() = default;
 
@@ -104,7 +106,7 @@ void CTICallControlManager::Send(Request request) {
   // DTMF tells only its outcome.
   if (kind != SendDtmfKind && !request.announced) operations_[kind].Pending();
   // The request it replaced may have been the last a hang-up waited for.
-  ReleaseHangup();
+  ReleaseHangups();
 }
 
 void CTICallControlManager::Send(const std::wstring& callId, Request request) {
@@ -114,36 +116,82 @@ void CTICallControlManager::Send(const std::wstring& callId, Request request) {
 
 void CTICallControlManager::SendHangup(Request request) {
   Operation& operation = operations_[HangupCallKind];
-  if (waitingHangup_) {
-    // Replaced before it went, as a request under way would be.
-    waitingHangup_.reset();
+  const std::wstring callId = request.callId;
+  if (hangups_.erase(callId) != 0) {
+    // A hang-up of the same call, sent or waiting, is replaced by this one;
+    // a hang-up of another call is never touched.
     OperationResult dropped;
     dropped.transferCode = kHttpTransferDropped;
     dropped.description = L"dropped for a newer request";
-    operation.Complete(dropped);
+    dropped.callId = callId;
+    operation.Complete(dropped, !hangups_.empty());
   }
-  std::uint64_t before = 0;
+  std::uint64_t after = 0;
   for (const Queued& q : queued_) {
-    if (q.callId == request.callId) before = q.sequence;
+    if (q.callId == callId) after = q.sequence;
   }
-  if (before != 0) {
+  const bool announced = request.announced;
+  Hangup& hangup = hangups_[callId];
+  hangup.request = std::move(request);
+  hangup.request.announced = true;
+  hangup.after = after;
+  if (!announced) operation.Pending();
+  if (after != 0) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"Hang-up waits for the call's request under way";
-    const bool announced = request.announced;
-    request.announced = true;
-    waitingHangup_.emplace(std::move(request), before);
-    if (!announced) operation.Pending();
     return;
   }
-  orvelapi::IApiRequest& sent =
-      operation.Start(*hangupQueue_, request.url, request.accept,
-                      [this](long httpCode, long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
-                        OnCompleted(HangupCallKind, httpCode, transferCode, http);
-                      });
-  // Before it goes: a request that cannot go at all reports at once.
-  deadlines_[HangupCallKind] =
-      timers_.StartOneShot(kRequestTimeoutSeconds * 1000, [this] { OnTimedOut(HangupCallKind); });
-  sent.Delete();
-  if (!request.announced) operation.Pending();
+  GoHangup(callId);
+}
+
+void CTICallControlManager::GoHangup(const std::wstring& callId) {
+  const auto found = hangups_.find(callId);
+  if (found == hangups_.end()) return;
+  Hangup& hangup = found->second;
+  hangup.after = 0;
+  hangup.queue = orvelapi::ApiRequestQueue::Create(httpManager_, nullptr, timers_);
+  hangup.sent = hangup.queue->CreateRequest(hangup.request.url);
+  hangup.sent->ConnectCompleted([this, callId](const orvelapi::ApiRequestPtr& request, long httpCode,
+                                               long transferCode, const boost::shared_ptr<IHttpRequest>& http) {
+    const auto entry = hangups_.find(callId);
+    // A hang-up replaced or timed out has reported already.
+    if (entry == hangups_.end() || entry->second.sent != request) return;
+    OnHangupCompleted(callId, httpCode, transferCode, http);
+  });
+  hangup.sent->AddHeader(L"Accept", hangup.request.accept);
+  // Before it goes: a request that cannot go at all reports at once, and
+  // its entry with this timer is gone by then.
+  hangup.deadline =
+      timers_.StartOneShot(kRequestTimeoutSeconds * 1000, [this, callId] { OnHangupTimedOut(callId); });
+  // Held here: the entry may go while it is sent.
+  const boost::shared_ptr<orvelapi::IApiRequest> sent = hangup.sent;
+  sent->Delete();
+}
+
+void CTICallControlManager::OnHangupTimedOut(std::wstring callId) {
+  BLOG_WARNING(brisol::log_channel::engine) << L"CTI call control: no answer to the hang-up within "
+                                            << kRequestTimeoutSeconds << L" s; dropped";
+  OperationResult result;
+  result.transferCode = kTransferTimedOut;
+  result.code = L"TIMEOUT";
+  result.description = L"The server did not answer in time";
+  CompleteHangup(std::move(callId), std::move(result));
+}
+
+void CTICallControlManager::OnHangupCompleted(std::wstring callId, long httpCode, long transferCode,
+                                              const boost::shared_ptr<IHttpRequest>& http) {
+  const bool success = transferCode == 0 && httpCode == 200;
+  if (!success) {
+    BLOG_DEBUG(brisol::log_channel::engine) << L"Error Response code : " << httpCode;
+    if (httpCode == 404 && http) RemoveCallNamedIn(http->GetUrl());
+  }
+  CompleteHangup(std::move(callId), AnswerResult(success, httpCode, transferCode, http, kCtiWhere));
+}
+
+void CTICallControlManager::CompleteHangup(std::wstring callId, OperationResult result) {
+  // Its late answer, if any, reaches nobody.
+  hangups_.erase(callId);
+  result.callId = std::move(callId);
+  operations_[HangupCallKind].Complete(result, !hangups_.empty());
 }
 
 void CTICallControlManager::WatchFirstQueued() {
@@ -166,16 +214,18 @@ void CTICallControlManager::OnTimedOut(Kind kind) {
   AfterCompleted(kind);
 }
 
-void CTICallControlManager::ReleaseHangup() {
-  if (!waitingHangup_) return;
-  const std::wstring& callId = waitingHangup_->first.callId;
-  const std::uint64_t before = waitingHangup_->second;
-  for (const Queued& q : queued_) {
-    if (q.callId == callId && q.sequence <= before) return;
+void CTICallControlManager::ReleaseHangups() {
+  std::vector<std::wstring> ready;
+  for (const auto& [callId, hangup] : hangups_) {
+    if (hangup.after == 0) continue;
+    const std::uint64_t after = hangup.after;
+    const bool blocked = std::any_of(queued_.begin(), queued_.end(), [&callId, after](const Queued& q) {
+      return q.callId == callId && q.sequence <= after;
+    });
+    if (!blocked) ready.push_back(callId);
   }
-  Request hangup = std::move(waitingHangup_->first);
-  waitingHangup_.reset();
-  SendHangup(std::move(hangup));
+  // Sending may end a hang-up at once and change the map.
+  for (const std::wstring& callId : ready) GoHangup(callId);
 }
 
 void CTICallControlManager::Wait(Request request) {
@@ -216,9 +266,6 @@ void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferC
     BLOG_INFO(brisol::log_channel::engine) << L"Move call failed with response code: " << httpCode;
   } else if (kind == SendDtmfKind) {
     BLOG_ERROR(brisol::log_channel::engine) << L"DTMF digit Send failed with error code " << httpCode;
-  } else if (kind == HangupCallKind) {
-    BLOG_DEBUG(brisol::log_channel::engine) << L"Error Response code : " << httpCode;
-    if (httpCode == 404 && http) RemoveCallNamedIn(http->GetUrl());
   }
   operations_[kind].Finish(success, httpCode, transferCode, http, kCtiWhere);
   AfterCompleted(kind);
@@ -226,16 +273,14 @@ void CTICallControlManager::OnCompleted(Kind kind, long httpCode, long transferC
 
 void CTICallControlManager::AfterCompleted(Kind kind) {
   deadlines_[kind].reset();
-  if (kind != HangupCallKind) {
-    std::erase_if(queued_, [kind](const Queued& q) { return q.kind == kind; });
-    WatchFirstQueued();
-  }
+  std::erase_if(queued_, [kind](const Queued& q) { return q.kind == kind; });
+  WatchFirstQueued();
   if ((kind == HoldCallKind || kind == ResumeCallKind) && waiting_ && waiting_->kind != kind) {
     Request next = std::move(*waiting_);
     waiting_.reset();
     Send(std::move(next));
   }
-  ReleaseHangup();
+  ReleaseHangups();
 }
 
 void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {

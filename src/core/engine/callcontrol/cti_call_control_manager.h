@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,11 @@ namespace mdl::callcontrol {
 // dropped and reported failed (code "TIMEOUT"), once; its late answer is
 // never heard. A hang-up goes at once, beside whatever is under way,
 // unless a request of its own call is still unanswered: then it follows
-// that one, still ahead of what waits for other calls.
+// that one, still ahead of what waits for other calls. Hang-ups of
+// different calls go side by side, each with its own time-out, and each
+// ends in a report of its own that names its call (OperationResult's
+// callId); only a new hang-up of the same call replaces an unanswered one.
+// The hang-up status stays Pending while any hang-up is unanswered.
 class CTICallControlManager : public ICTICallControlManager {
  public:
   // How long a sent request may go unanswered.
@@ -208,19 +213,41 @@ class CTICallControlManager : public ICTICallControlManager {
     std::wstring callId;
     std::uint64_t sequence;
   };
+  // The hang-up of one call: waiting for the requests of its call asked
+  // before it, or sent. A queue of its own lets one unanswered hang-up
+  // hold no other call's.
+  struct Hangup {
+    Request request;
+    // While it waits: the last sequence of its call it waits for.
+    std::uint64_t after = 0;
+    boost::shared_ptr<orvelapi::IApiRequestQueue> queue;
+    // The only owner of the request sent: dropping it cancels it.
+    boost::shared_ptr<orvelapi::IApiRequest> sent;
+    std::unique_ptr<IOneShotTimer> deadline;
+  };
 
   CTICallControlManager(const boost::weak_ptr<IHttpManager>& httpManager, IUserAccount& account, ITimerSource& timers);
   void Send(Request request);
   void Send(const std::wstring& callId, Request request);
-  // The hang-up on its own queue, with its own time-out.
+  // The hang-up of its call, on a queue of its own, with its own time-out.
   void SendHangup(Request request);
   // Starts the time-out of the request now under way in the shared queue,
   // unless it runs already.
   void WatchFirstQueued();
   void OnTimedOut(Kind kind);
-  // The waiting hang-up goes once nothing asked before it for its call is
-  // unanswered.
-  void ReleaseHangup();
+  // Sends the hang-up of that call, which waited or is new. It may end at
+  // once (the request cannot go): its entry is then gone.
+  void GoHangup(const std::wstring& callId);
+  // The call id by value: the call's entry goes in them, and with it the
+  // timer or request whose callback holds the id.
+  void OnHangupTimedOut(std::wstring callId);
+  void OnHangupCompleted(std::wstring callId, long httpCode, long transferCode,
+                         const boost::shared_ptr<IHttpRequest>& http);
+  // Reports the end of that call's hang-up, which leaves hangups_.
+  void CompleteHangup(std::wstring callId, OperationResult result);
+  // The waiting hang-ups go once nothing asked before them for their call
+  // is unanswered.
+  void ReleaseHangups();
   // Keeps `request` until the answer it waits for is in (see waiting_).
   void Wait(Request request);
   // True, the waiting request of that kind completed as undone and dropped,
@@ -237,19 +264,15 @@ class CTICallControlManager : public ICTICallControlManager {
   // selected device is not one call control reaches.
   bool SelectedDeviceControls(Kind kind, const wchar_t* refusal);
 
+  const boost::weak_ptr<IHttpManager> httpManager_;
   IUserAccount& account_;
   ITimerSource& timers_;
   boost::shared_ptr<orvelapi::IApiRequestQueue> queue_;
-  // The hang-ups' own: one at most at a time (a new one replaces it).
-  boost::shared_ptr<orvelapi::IApiRequestQueue> hangupQueue_;
   std::array<Operation, KindCount> operations_;
   std::deque<Queued> queued_;
   std::uint64_t sequence_ = 0;
   // The sequence of the queued request whose time-out runs.
   std::optional<std::uint64_t> watched_;
-  // A hang-up waiting for the requests of its call asked before it (up to
-  // that sequence).
-  std::optional<std::pair<Request, std::uint64_t>> waitingHangup_;
   // A hold asked while a resume is still unanswered, or the other way
   // round: sent once that answer is in. The server reports the new state
   // before its answer to the request often enough (the report comes over
@@ -265,6 +288,9 @@ class CTICallControlManager : public ICTICallControlManager {
   RegisteredDevices devices_;
   std::wstring selectedDevice_ = kDeviceNone;
   bool recording_ = false;
+  // Near the end: their requests and timers go before anything they
+  // would touch. By call id.
+  std::map<std::wstring, Hangup> hangups_;
   // Last: cancelled before anything they would touch goes.
   std::array<std::unique_ptr<IOneShotTimer>, KindCount> deadlines_;
 };

@@ -29,6 +29,9 @@ struct OperationResult {
   std::wstring code;
   std::wstring description;
   std::wstring name;
+  // The call the request acted on, where several of one kind may be under
+  // way at once (the CTI hang-ups); else empty.
+  std::wstring callId;
 };
 
 // The id of the call the server last placed or picked up, and a detail.

@@ -136,16 +136,18 @@ bool Unsuccessful(const callcontrol::OperationResult& result) {
 CTICallChannel::StatusSlot CTICallChannel::Own(Request request,
                                                void (CTICallChannel::*handler)(RequestStatus, const callcontrol::OperationResult&)) {
   return [this, request, handler](RequestStatus status, const callcontrol::OperationResult& result) {
-    if (Follows(request, status)) (this->*handler)(status, result);
+    if (Follows(request, status, result)) (this->*handler)(status, result);
   };
 }
 
-bool CTICallChannel::Follows(Request request, RequestStatus status) {
+bool CTICallChannel::Follows(Request request, RequestStatus status, const callcontrol::OperationResult& result) {
   if (status == RequestStatus::Pending) {
     if (sending_ != request) return false;
     awaited_.insert(request);
     return true;
   }
+  // The end of another call's hang-up is not this one's.
+  if (request == Request::HangUp && !result.callId.empty() && result.callId != hangupCallId_) return false;
   return awaited_.erase(request) > 0;
 }
 
@@ -216,6 +218,7 @@ void CTICallChannel::AnswerClickWithText(std::wstring deviceId) {
 void CTICallChannel::Hangup() {
   Parameters p;
   if (!callControl_ || !GetParameters(p)) return;
+  hangupCallId_ = p.callId;
   Send(Request::HangUp, [&] { callControl_->HangupCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId); });
 }
 

@@ -226,7 +226,7 @@ class CTICallChannel : public ICTICallChannel {
   // The slot of a status signal that passes on only the channel's own answers.
   StatusSlot Own(Request request, void (CTICallChannel::*handler)(callcontrol::RequestStatus,
                                                                     const callcontrol::OperationResult&));
-  bool Follows(Request request, callcontrol::RequestStatus status);
+  bool Follows(Request request, callcontrol::RequestStatus status, const callcontrol::OperationResult& result);
   void SetContact(const RemoteId& identity);
   void ApplyStatus(const CTICallInfo& info);
   void ApplyRemoteParty(const CTICallInfo& info);
@@ -269,6 +269,9 @@ class CTICallChannel : public ICTICallChannel {
   // The request being sent now, and those whose answers are awaited.
   Request sending_ = Request::None;
   std::set<Request> awaited_;
+  // The call id its last hang-up named: hang-ups of several calls may be
+  // under way at once, and each report names its call.
+  std::wstring hangupCallId_;
 
   CallStateSignal callState_;
   DtmfStatusSignal dtmf_;

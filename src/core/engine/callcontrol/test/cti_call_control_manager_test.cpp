@@ -450,6 +450,94 @@ TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
   }
 }
 
+// A user may hang up two desk-phone calls in quick succession: the second
+// hang-up must not drop the first, whether the first is unanswered or still
+// waits behind a request of its own call. Each reaches the server and ends
+// in exactly one completion; only a second hang-up of the same call
+// replaces the first.
+TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
+  const std::string base = "/api/call/control/v1/";
+  const Report pending{RequestStatus::Pending, 0, 0};
+  const Report answered{RequestStatus::Completed, 200, 0};
+  const Report timedOut{RequestStatus::Completed, 0, 28};
+  const Report dropped{RequestStatus::Completed, 0, mdl::kHttpTransferDropped};
+  struct Row {
+    const char* name;
+    // Whose answers never come.
+    std::vector<std::string> stalled;
+    // A's park goes first and stays unanswered, so A's hang-up waits.
+    bool parkFirst;
+    const wchar_t* second;
+    // The hang-ups the server sees before the clock moves, and after.
+    std::vector<std::string> deletesBefore;
+    std::vector<std::string> deletesAfter;
+    // The hang-up reports, the time-out of what stalls included, and the
+    // call each completion names (a Pending names none).
+    std::vector<Report> reports;
+    std::vector<std::wstring> calls;
+    // The hang-up status at each report: Pending while another is unanswered.
+    std::vector<RequestStatus> statuses;
+  };
+  const RequestStatus P = RequestStatus::Pending, C = RequestStatus::Completed;
+  const std::vector<Row> rows = {
+      {"A unanswered, then B", {"delete/d/u/a"}, false, L"b", {"a", "b"}, {},
+       {pending, pending, answered, timedOut}, {L"", L"", L"b", L"a"}, {P, P, P, C}},
+      {"A behind A's park, then B", {"park/d/u/a"}, true, L"b", {"b"}, {"a"},
+       {pending, pending, answered, answered}, {L"", L"", L"b", L"a"}, {P, P, P, C}},
+      {"A twice", {"delete/d/u/a"}, false, L"a", {"a", "a"}, {},
+       {pending, dropped, pending, timedOut}, {L"", L"a", L"", L"a"}, {P, C, P, C}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server_.Reset();
+    server_.Script("*", "/api/call/*", FakeAnswer(200));
+    for (const std::string& path : row.stalled) server_.Script("*", base + path, Stalled());
+    std::vector<Report> reports;
+    std::vector<std::wstring> calls;
+    std::vector<RequestStatus> statuses;
+    const auto connection = stalling_->ConnectOnHangupCallStatusChanged([&](RequestStatus st, const OperationResult& r) {
+      reports.push_back({st, r.httpCode, r.transferCode});
+      calls.push_back(r.callId);
+      statuses.push_back(stalling_->GetHangupCallStatus());
+    });
+    const auto deletes = [&] {
+      std::vector<std::string> seen;
+      for (const auto& request : server_.Requests()) {
+        if (request.method == "DELETE") seen.push_back(request.path.substr(request.path.rfind('/') + 1));
+      }
+      return seen;
+    };
+    const std::wstring s = Server();
+
+    if (row.parkFirst) {
+      stalling_->ParkCall(s, L"d", L"u", L"t", L"a", L"s");
+      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("POST", base + "park/d/u/a"); }));
+    }
+    stalling_->HangupCall(s, L"d", L"u", L"t", L"a");
+    if (!row.parkFirst) ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("DELETE", base + "delete/d/u/a"); }));
+    stalling_->HangupCall(s, L"d", L"u", L"t", row.second);
+    // What is not stalled is sent and answered at once, before the clock
+    // moves.
+    const std::size_t beforeTimeOut = row.reports.size() - 1;
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return reports.size() >= beforeTimeOut && deletes().size() >= row.deletesBefore.size(); },
+        std::chrono::milliseconds(2000)))
+        << server_.Log();
+    EXPECT_EQ(deletes(), row.deletesBefore);
+    timers_.Advance(Manager::kRequestTimeoutSeconds * 1000);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return reports.size() >= row.reports.size(); }));
+    EXPECT_EQ(reports, row.reports);
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(statuses, row.statuses);
+    std::vector<std::string> all = row.deletesBefore;
+    all.insert(all.end(), row.deletesAfter.begin(), row.deletesAfter.end());
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return deletes().size() >= all.size(); }));
+    EXPECT_EQ(deletes(), all);
+    EXPECT_EQ(stalling_->GetHangupCallStatus(), RequestStatus::Completed);
+    EXPECT_FALSE(timers_.NextDueIn()) << "nothing is left to time out";
+  }
+}
+
 // Recording keeps the flag of the last request made, whatever its answer.
 TEST_F(CTICallControlTest, TheRecordingFlagFollowsTheLastRequest) {
   server_.Script("*", "/api/call/recording/*", FakeAnswer(500));

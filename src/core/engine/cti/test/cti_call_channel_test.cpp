@@ -3,6 +3,7 @@
 // how it takes the answers.
 #include "engine/cti/cti_call_channel.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,49 @@ TEST_F(CTICallChannelTest, AFailedRequestIsToldToTheCallThatAsked) {
     });
     EXPECT_EQ(told, row.told);
     EXPECT_TRUE(toldOther.empty());
+  }
+}
+
+// Two calls hung up in quick succession each have their hang-up sent, and
+// the failure of one is told to that call alone, whichever fails and
+// whichever answer comes first.
+TEST_F(CTICallChannelTest, EachOfTwoHangUpsIsToldToItsOwnCall) {
+  using Failed = mdl::ICTICallChannel::FailedRequest;
+  using testsupport::FakeAnswer;
+  struct Row {
+    const char* name;
+    FakeAnswer first, second;
+    std::vector<Failed> toldFirst, toldSecond;
+  };
+  const std::vector<Row> rows = {
+      {"the first refused, answered first", FakeAnswer(500).Delay(300), FakeAnswer(200).Delay(600), {Failed::HangUp}, {}},
+      {"the second refused, answered last", FakeAnswer(200).Delay(300), FakeAnswer(500).Delay(600), {}, {Failed::HangUp}},
+      {"the first refused, answered last", FakeAnswer(500).Delay(600), FakeAnswer(200), {Failed::HangUp}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rig_.server.Reset();
+    rig_.server.Script("DELETE", "/api/call/control/v1/delete/<d>/<u>/c1", row.first);
+    rig_.server.Script("DELETE", "/api/call/control/v1/delete/<d>/<u>/c2", row.second);
+    const auto first = Reported("c1", "ACTIVE");
+    const auto second = Reported("c2", "ACTIVE");
+    std::vector<Failed> toldFirst, toldSecond;
+    const auto c1 = first->ConnectOnRequestFailed([&](Failed f) { toldFirst.push_back(f); });
+    const auto c2 = second->ConnectOnRequestFailed([&](Failed f) { toldSecond.push_back(f); });
+    first->Hangup();
+    second->Hangup();
+    EXPECT_EQ(rig_.control->GetHangupCallStatus(), mdl::callcontrol::RequestStatus::Pending);
+    AwaitAnswer([&] {
+      return rig_.control->GetHangupCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
+             rig_.server.Requests().size() >= 2;
+    });
+    std::vector<std::string> paths;
+    for (const auto& request : rig_.server.Requests()) paths.push_back(request.method + " " + request.path);
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_TRUE(paths[0].ends_with("/c1") && paths[1].ends_with("/c2")) << paths[0] << ", " << paths[1];
+    EXPECT_EQ(toldFirst, row.toldFirst);
+    EXPECT_EQ(toldSecond, row.toldSecond);
   }
 }
 
