@@ -80,6 +80,7 @@ void TaskBarIconManager::Start() {
   }
   started_ = true;
   setIconFailures_ = 0;
+  ForgetShown();
   SetStatusIcon(kOffline, Tr("Offline"));
   connections_.clear();
   if (mdl::IUserAccount* account = services_.account ? services_.account() : nullptr) {
@@ -110,6 +111,7 @@ void TaskBarIconManager::Stop() {
   // stopped us (Exit in its own menu) has returned. Replacing the pending
   // call cancels a retry.
   asyncExec_.reset();
+  ForgetShown();
   if (taskIcon_) taskIcon_->Remove();
   if (services_.timers) {
     asyncExec_ = services_.timers->StartOneShot(0, [this] {
@@ -188,9 +190,17 @@ void TaskBarIconManager::SetStatusIcon(const std::wstring& picture, const std::w
 
 void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstring& text) {
   const std::wstring toolTip = (boost::wformat(L"%1% - %2%") % services_.applicationName % text).str();
+  if (picture == shownPicture_ && toolTip == shownToolTip_) {
+    // A retry still pending would put an older state back.
+    asyncExec_.reset();
+    return;
+  }
+  ForgetShown();
   const wxIcon icon = services_.loadIcon ? services_.loadIcon(picture) : wxIcon();
   if (taskIcon_->SetStatus(picture, icon, toolTip)) {
     setIconFailures_ = 0;
+    shownPicture_ = picture;
+    shownToolTip_ = toolTip;
     // A retry still pending would put an older state back.
     asyncExec_.reset();
     return;
@@ -209,6 +219,11 @@ void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstri
       SetStatusIcon(picture, text);
     });
   }
+}
+
+void TaskBarIconManager::ForgetShown() {
+  shownPicture_.clear();
+  shownToolTip_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,7 @@ class TaskBarIconManager {
   bool MicMuted();
   std::size_t CallCount();
   void ApplyIcon(const std::wstring& picture, const std::wstring& text);
+  void ForgetShown();
 
   wxMenuItem* CreateMuteMenuItem(wxMenu* menu);
   wxMenuItem* CreateActivityMenuItem(wxMenu* menu);
@@ -134,6 +135,11 @@ class TaskBarIconManager {
   std::unique_ptr<mdl::IOneShotTimer> asyncExec_;
   bool started_ = false;
   unsigned setIconFailures_ = 0;
+  // What taskIcon_ shows, empty when that is not known (a new icon, a
+  // refused picture): the toolkit keeps part of every picture it is handed,
+  // so the same one is not handed again at each mute change.
+  std::wstring shownPicture_;
+  std::wstring shownToolTip_;
   bool noTrayTold_ = false;
   // What the last menu offered: its calls (held weakly; the entries hold
   // them while the menu exists) and the activity ids it listed.
