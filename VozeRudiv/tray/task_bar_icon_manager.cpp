@@ -196,8 +196,7 @@ void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstri
     return;
   }
   ForgetShown();
-  const wxIcon icon = services_.loadIcon ? services_.loadIcon(picture) : wxIcon();
-  if (taskIcon_->SetStatus(picture, icon, toolTip)) {
+  if (taskIcon_->SetStatus(picture, Picture(picture), toolTip)) {
     setIconFailures_ = 0;
     shownPicture_ = picture;
     shownToolTip_ = toolTip;
@@ -219,6 +218,14 @@ void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstri
       SetStatusIcon(picture, text);
     });
   }
+}
+
+wxIcon TaskBarIconManager::Picture(const std::wstring& name) {
+  if (const auto found = pictures_.find(name); found != pictures_.end()) return found->second;
+  const wxIcon icon = services_.loadIcon ? services_.loadIcon(name) : wxIcon();
+  // One that did not load is read again next time.
+  if (icon.IsOk()) pictures_.emplace(name, icon);
+  return icon;
 }
 
 void TaskBarIconManager::ForgetShown() {

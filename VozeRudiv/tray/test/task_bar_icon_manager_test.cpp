@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -240,6 +242,27 @@ TEST_F(TrayTest, OnlyAChangedPictureOrToolTipIsLoadedAndSet) {
   }
 }
 
+// wxGTK makes (and keeps) a pixbuf for every bitmap it has not been given
+// before: each picture is read once and the same bitmap handed again; one
+// that did not load is read again.
+TEST_F(TrayTest, EachPictureIsReadOnceAndAFailedOneAgain) {
+  std::map<std::wstring, int> reads;
+  auto services = Services();
+  services.loadIcon = [&](const std::wstring& name) {
+    ++reads[name];
+    return name == L"StatusMuted.ico" ? wxIcon() : traytest::SomeIcon();
+  };
+  gui::TaskBarIconManager tray(std::move(services));
+  tray.Start();
+  account.Fire(UserAccountEvent::SignedIn);
+  calls.added(Call(ILocalCallChannel::StateConnected));
+  bool muted = false;
+  for (int change = 0; change < 100; ++change) sound.ReportMic(muted = !muted);
+  const std::map<std::wstring, int> expected = {
+      {L"StatusOffline.ico", 1}, {L"StatusOnline.ico", 1}, {L"StatusInCall.ico", 1}, {L"StatusMuted.ico", 50}};
+  EXPECT_EQ(reads, expected);
+}
+
 // What the icon shows is forgotten whenever it may not show it any more: a
 // refused picture, an icon made anew, a new start.
 TEST_F(TrayTest, TheSamePictureIsSetAgainWhenTheIconMayNotShowIt) {
@@ -285,32 +308,44 @@ TEST_F(TrayTest, TheSamePictureIsSetAgainWhenTheIconMayNotShowIt) {
   EXPECT_EQ(icon.picture, L"StatusInCall.ico");
 }
 
-// The toolkit's own icon with the program's pictures read from their files:
-// a thousand mute changes without a call keep nothing of the heap.
-TEST_F(TrayTest, MuteChangesWithoutACallKeepNoHeapInTheRealIcon) {
-  auto services = Services();
-  services.createIcon = [](gui::TaskBarIconManager& manager) -> std::unique_ptr<gui::ITrayIcon> {
-    return std::make_unique<gui::TaskBarIcon>(manager);
+// The toolkit's own icon with the program's pictures read from their files
+// (as the program reads them, anew each time): a thousand mute changes keep
+// nothing of the heap, whether the picture stays or changes with each.
+TEST_F(TrayTest, MuteChangesKeepNoHeapInTheRealIcon) {
+  struct Case {
+    const char* what;
+    int calls;
   };
-  services.loadIcon = [](const std::wstring& name) {
-    const wxIconBundle bundle(wxString(TRAY_TEST_PICTURES) + "/" + wxString(name), wxBITMAP_TYPE_ICO);
-    return bundle.GetIcon(wxDefaultSize);
-  };
-  gui::TaskBarIconManager tray(std::move(services));
-  tray.Start();
-  account.Fire(UserAccountEvent::SignedIn);
-  bool muted = false;
-  const auto changes = [&](int count) {
-    for (int i = 0; i < count; ++i) sound.ReportMic(muted = !muted);
-    testsupport::gui::PumpIdle();
-  };
-  changes(100);
-  malloc_trim(0);
-  const std::size_t before = mallinfo2().uordblks;
-  changes(1000);
-  malloc_trim(0);
-  const std::size_t after = mallinfo2().uordblks;
-  EXPECT_LT(after, before + 256 * 1024) << "the heap in use grew by " << (after - before) << " bytes";
+  const Case cases[] = {{"no call: the picture stays", 0}, {"a call: muted and in-call in turn", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.channels.clear();
+    sound.mic = false;
+    auto services = Services();
+    services.createIcon = [](gui::TaskBarIconManager& manager) -> std::unique_ptr<gui::ITrayIcon> {
+      return std::make_unique<gui::TaskBarIcon>(manager);
+    };
+    services.loadIcon = [](const std::wstring& name) {
+      const wxIconBundle bundle(wxString(TRAY_TEST_PICTURES) + "/" + wxString(name), wxBITMAP_TYPE_ICO);
+      return bundle.GetIcon(wxDefaultSize);
+    };
+    gui::TaskBarIconManager tray(std::move(services));
+    tray.Start();
+    account.Fire(UserAccountEvent::SignedIn);
+    for (int i = 0; i < c.calls; ++i) calls.added(Call(ILocalCallChannel::StateConnected));
+    bool muted = false;
+    const auto changes = [&](int count) {
+      for (int i = 0; i < count; ++i) sound.ReportMic(muted = !muted);
+      testsupport::gui::PumpIdle();
+    };
+    changes(100);
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    changes(1000);
+    malloc_trim(0);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 256 * 1024) << "the heap in use grew by " << (after - before) << " bytes";
+  }
 }
 
 TEST_F(TrayTest, WithoutANotificationAreaTheUserIsToldOnce) {
