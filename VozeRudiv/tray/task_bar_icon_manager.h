@@ -139,8 +139,8 @@ class TaskBarIconManager {
   bool started_ = false;
   unsigned setIconFailures_ = 0;
   // What taskIcon_ shows, empty when that is not known (a new icon, a
-  // refused picture): the toolkit keeps part of every picture it is handed,
-  // so the same one is not handed again at each mute change.
+  // refused picture): a state that shows the same (a mute change without a
+  // call) hands the toolkit nothing.
   std::wstring shownPicture_;
   std::wstring shownToolTip_;
   // Each picture read once: wxGTK keeps the pixbuf it makes from every new
