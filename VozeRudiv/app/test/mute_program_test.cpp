@@ -47,6 +47,8 @@ class LogCounter {
     for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
       std::ifstream in(it->path().string(), std::ios::binary);
       Seen& seen = files_[it->path().string()];
+      // A file begun anew under the same name (the log turned over).
+      if (fs::file_size(it->path(), error) < seen.read) seen.read = 0;
       in.seekg(static_cast<std::streamoff>(seen.read));
       std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Only whole lines: the program may be writing the last one.
@@ -106,7 +108,7 @@ TEST_F(MuteProgram, ThousandsOfMuteChangesOverRpcKeepNoMemory) {
   const long before = ResidentKiB(program->Pid());
   ASSERT_TRUE(changes(1500));
   const long after = ResidentKiB(program->Pid());
-  // What a change kept was some 3.4 KB: 5 MB over these.
+  // What a change kept was some 4 KB: 6 MB over these.
   RecordProperty("resident_growth_kib", std::to_string(after - before));
   EXPECT_LT(after, before + 2 * 1024) << "resident memory grew by " << (after - before) << " KiB";
   transport->close();
