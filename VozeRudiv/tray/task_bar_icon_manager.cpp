@@ -80,6 +80,7 @@ void TaskBarIconManager::Start() {
   }
   started_ = true;
   setIconFailures_ = 0;
+  ForgetShown();
   SetStatusIcon(kOffline, Tr("Offline"));
   connections_.clear();
   if (mdl::IUserAccount* account = services_.account ? services_.account() : nullptr) {
@@ -110,6 +111,7 @@ void TaskBarIconManager::Stop() {
   // stopped us (Exit in its own menu) has returned. Replacing the pending
   // call cancels a retry.
   asyncExec_.reset();
+  ForgetShown();
   if (taskIcon_) taskIcon_->Remove();
   if (services_.timers) {
     asyncExec_ = services_.timers->StartOneShot(0, [this] {
@@ -188,9 +190,16 @@ void TaskBarIconManager::SetStatusIcon(const std::wstring& picture, const std::w
 
 void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstring& text) {
   const std::wstring toolTip = (boost::wformat(L"%1% - %2%") % services_.applicationName % text).str();
-  const wxIcon icon = services_.loadIcon ? services_.loadIcon(picture) : wxIcon();
-  if (taskIcon_->SetStatus(picture, icon, toolTip)) {
+  if (picture == shownPicture_ && toolTip == shownToolTip_) {
+    // A retry still pending would put an older state back.
+    asyncExec_.reset();
+    return;
+  }
+  ForgetShown();
+  if (taskIcon_->SetStatus(picture, Picture(picture), toolTip)) {
     setIconFailures_ = 0;
+    shownPicture_ = picture;
+    shownToolTip_ = toolTip;
     // A retry still pending would put an older state back.
     asyncExec_.reset();
     return;
@@ -209,6 +218,19 @@ void TaskBarIconManager::ApplyIcon(const std::wstring& picture, const std::wstri
       SetStatusIcon(picture, text);
     });
   }
+}
+
+wxIcon TaskBarIconManager::Picture(const std::wstring& name) {
+  if (const auto found = pictures_.find(name); found != pictures_.end()) return found->second;
+  const wxIcon icon = services_.loadIcon ? services_.loadIcon(name) : wxIcon();
+  // One that did not load is read again next time.
+  if (icon.IsOk()) pictures_.emplace(name, icon);
+  return icon;
+}
+
+void TaskBarIconManager::ForgetShown() {
+  shownPicture_.clear();
+  shownToolTip_.clear();
 }
 
 // ---------------------------------------------------------------------------

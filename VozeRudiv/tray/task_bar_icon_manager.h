@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <wx/icon.h>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
@@ -14,7 +17,6 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 
-class wxIcon;
 class wxMenu;
 class wxMenuItem;
 
@@ -116,6 +118,8 @@ class TaskBarIconManager {
   bool MicMuted();
   std::size_t CallCount();
   void ApplyIcon(const std::wstring& picture, const std::wstring& text);
+  void ForgetShown();
+  wxIcon Picture(const std::wstring& name);
 
   wxMenuItem* CreateMuteMenuItem(wxMenu* menu);
   wxMenuItem* CreateActivityMenuItem(wxMenu* menu);
@@ -134,6 +138,14 @@ class TaskBarIconManager {
   std::unique_ptr<mdl::IOneShotTimer> asyncExec_;
   bool started_ = false;
   unsigned setIconFailures_ = 0;
+  // What taskIcon_ shows, empty when that is not known (a new icon, a
+  // refused picture): a state that shows the same (a mute change without a
+  // call) hands the toolkit nothing.
+  std::wstring shownPicture_;
+  std::wstring shownToolTip_;
+  // Each picture read once: wxGTK keeps the pixbuf it makes from every new
+  // bitmap it is given, but makes none for a bitmap it was given before.
+  std::map<std::wstring, wxIcon> pictures_;
   bool noTrayTold_ = false;
   // What the last menu offered: its calls (held weakly; the entries hold
   // them while the menu exists) and the activity ids it listed.

@@ -4,6 +4,9 @@
 #include "tray/task_bar_icon_manager.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,157 @@ TEST_F(TrayTest, AStartBeforeThePendingReleaseKeepsTheNewIcon) {
   EXPECT_EQ(icon.alive, 1);
   account.Fire(UserAccountEvent::SignedIn);
   EXPECT_EQ(icon.picture, L"StatusOnline.ico");
+}
+
+// Every picture handed to the toolkit's icon is a new pixbuf and tool tip
+// it keeps part of: a state that shows what is already shown (a mute change
+// without a call, the same mute reported again) must not load or set it.
+TEST_F(TrayTest, OnlyAChangedPictureOrToolTipIsLoadedAndSet) {
+  struct Case {
+    const char* what;
+    int calls;
+    bool alternate;  // each change the opposite mute, else the same again
+    int changes;
+    int sets;  // SetStatus calls the changes may cause
+  };
+  const Case cases[] = {
+      {"no call, mute and unmute", 0, true, 1000, 0},
+      {"no call, the same mute again", 0, false, 1000, 0},
+      {"a call, the same mute again", 1, false, 1000, 1},
+      {"a call, mute and unmute", 1, true, 1000, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    icon = FakeIcon::Record();
+    calls.channels.clear();
+    sound.mic = false;
+    int loaded = 0;
+    auto services = Services();
+    services.loadIcon = [&](const std::wstring&) {
+      ++loaded;
+      return wxIcon();
+    };
+    gui::TaskBarIconManager tray(std::move(services));
+    tray.Start();
+    account.Fire(UserAccountEvent::SignedIn);
+    for (int i = 0; i < c.calls; ++i) calls.added(Call(ILocalCallChannel::StateConnected));
+    const int setsBefore = icon.attempts;
+    const int loadsBefore = loaded;
+    bool muted = false;
+    for (int change = 0; change < c.changes; ++change) {
+      muted = c.alternate ? !muted : true;
+      sound.ReportMic(muted);
+    }
+    EXPECT_EQ(icon.attempts - setsBefore, c.sets);
+    EXPECT_EQ(loaded - loadsBefore, c.sets) << "a picture is read from its file only to be shown";
+    EXPECT_EQ(icon.picture, c.calls == 0 ? L"StatusOnline.ico" : (muted ? L"StatusMuted.ico" : L"StatusInCall.ico"));
+  }
+}
+
+// wxGTK makes (and keeps) a pixbuf for every bitmap it has not been given
+// before: each picture is read once and the same bitmap handed again; one
+// that did not load is read again.
+TEST_F(TrayTest, EachPictureIsReadOnceAndAFailedOneAgain) {
+  std::map<std::wstring, int> reads;
+  auto services = Services();
+  services.loadIcon = [&](const std::wstring& name) {
+    ++reads[name];
+    return name == L"StatusMuted.ico" ? wxIcon() : traytest::SomeIcon();
+  };
+  gui::TaskBarIconManager tray(std::move(services));
+  tray.Start();
+  account.Fire(UserAccountEvent::SignedIn);
+  calls.added(Call(ILocalCallChannel::StateConnected));
+  bool muted = false;
+  for (int change = 0; change < 100; ++change) sound.ReportMic(muted = !muted);
+  const std::map<std::wstring, int> expected = {
+      {L"StatusOffline.ico", 1}, {L"StatusOnline.ico", 1}, {L"StatusInCall.ico", 1}, {L"StatusMuted.ico", 50}};
+  EXPECT_EQ(reads, expected);
+}
+
+// What the icon shows is forgotten whenever it may not show it any more: a
+// refused picture, an icon made anew, a new start.
+TEST_F(TrayTest, TheSamePictureIsSetAgainWhenTheIconMayNotShowIt) {
+  gui::TaskBarIconManager tray(Services());
+  tray.Start();
+  ASSERT_EQ(icon.picture, L"StatusOffline.ico");
+
+  // A new start has a new icon, which shows nothing yet.
+  tray.Stop();
+  timers.Advance(10);
+  icon.picture.clear();
+  tray.Start();
+  EXPECT_EQ(icon.picture, L"StatusOffline.ico");
+  EXPECT_EQ(icon.toolTip, L"Voze - Offline");
+
+  // After a refusal the icon may show either picture: the one shown before
+  // is set again when asked for.
+  account.Fire(UserAccountEvent::SignedIn);
+  ASSERT_EQ(icon.picture, L"StatusOnline.ico");
+  icon.refuse = 1;
+  const int attempts = icon.attempts;
+  const auto call = Call(ILocalCallChannel::StateConnected);
+  calls.added(call);
+  EXPECT_EQ(icon.attempts, attempts + 1);
+  calls.channels.clear();
+  calls.removed(call);
+  EXPECT_EQ(icon.attempts, attempts + 2);
+  EXPECT_EQ(icon.picture, L"StatusOnline.ico");
+  timers.Advance(1000);
+  EXPECT_EQ(icon.attempts, attempts + 2) << "the shown state cancelled the retry";
+  account.Fire(UserAccountEvent::SignedIn);
+  EXPECT_EQ(icon.attempts, attempts + 2) << "shown already";
+
+  // Made anew after the fourth refusal in a row: its first picture is set,
+  // though it is the one the old icon was last asked for.
+  icon.refuse = 4;
+  Call(ILocalCallChannel::StateConnected);
+  account.Fire(UserAccountEvent::SignedIn);
+  for (int second = 1; second <= 3; ++second) timers.Advance(1000);
+  ASSERT_EQ(iconsMade, 3);
+  icon.picture.clear();
+  timers.Advance(1000);
+  EXPECT_EQ(icon.picture, L"StatusInCall.ico");
+}
+
+// The toolkit's own icon with the program's pictures read from their files
+// (as the program reads them, anew each time): a thousand mute changes keep
+// nothing of the heap, whether the picture stays or changes with each.
+TEST_F(TrayTest, MuteChangesKeepNoHeapInTheRealIcon) {
+  struct Case {
+    const char* what;
+    int calls;
+  };
+  const Case cases[] = {{"no call: the picture stays", 0}, {"a call: muted and in-call in turn", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.channels.clear();
+    sound.mic = false;
+    auto services = Services();
+    services.createIcon = [](gui::TaskBarIconManager& manager) -> std::unique_ptr<gui::ITrayIcon> {
+      return std::make_unique<gui::TaskBarIcon>(manager);
+    };
+    services.loadIcon = [](const std::wstring& name) {
+      const wxIconBundle bundle(wxString(TRAY_TEST_PICTURES) + "/" + wxString(name), wxBITMAP_TYPE_ICO);
+      return bundle.GetIcon(wxDefaultSize);
+    };
+    gui::TaskBarIconManager tray(std::move(services));
+    tray.Start();
+    account.Fire(UserAccountEvent::SignedIn);
+    for (int i = 0; i < c.calls; ++i) calls.added(Call(ILocalCallChannel::StateConnected));
+    bool muted = false;
+    const auto changes = [&](int count) {
+      for (int i = 0; i < count; ++i) sound.ReportMic(muted = !muted);
+      testsupport::gui::PumpIdle();
+    };
+    changes(100);
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    changes(1000);
+    malloc_trim(0);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 256 * 1024) << "the heap in use grew by " << (after - before) << " bytes";
+  }
 }
 
 TEST_F(TrayTest, WithoutANotificationAreaTheUserIsToldOnce) {
