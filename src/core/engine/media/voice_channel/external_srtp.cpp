@@ -154,7 +154,8 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   if (err != 0) {
     *bytesOut = 0;
     if (const unsigned long n = CountDrop(op, Drop::Failed)) {
-      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err << SourceOf(!sending, op == Op::DecryptRtcp, in, bytesIn) << SoFar(n);
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err
+                                             << SourceOf(!sending, op == Op::DecryptRtcp, in, bytesIn) << SoFar(n);
     }
     return;
   }
