@@ -61,6 +61,19 @@ int OpenBound(bool ipv6, const char* ip, std::uint16_t port) {
   return fd;
 }
 
+// The same address and port (of one family).
+bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family) return false;
+  if (a.ss_family == AF_INET6) {
+    const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+  }
+  const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+  const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+  return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+}
+
 }  // namespace
 
 VoiceChannelTransport::VoiceChannelTransport(webrtc::VoENetwork* network, int channel, bool ipv6)
@@ -123,6 +136,7 @@ int VoiceChannelTransport::SetSendDestination(const char* ip, std::uint16_t rtpP
   MakeAddress(ipv6_, ip, static_cast<std::uint16_t>(rtpPort + 1), d.rtcp, length);
   d.length = length;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!haveDestination_ || !SameEndpoint(destination_->rtp, d.rtp)) peerHeard_ = false;
   *destination_ = d;
   haveDestination_ = true;
   return 0;
@@ -197,10 +211,34 @@ void VoiceChannelTransport::ReadSocket(int fd, bool rtcp) {
   }
 }
 
-void VoiceChannelTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, const char*, std::uint16_t) {
+bool VoiceChannelTransport::FromAnotherSource(const char* fromIp, std::uint16_t fromPort) {
+  sockaddr_storage from{};
+  socklen_t length = 0;
+  const bool parsed = fromIp && MakeAddress(ipv6_, fromIp, fromPort, from, length);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!haveDestination_) return false;
+  if (parsed && SameEndpoint(from, destination_->rtp)) {
+    peerHeard_ = true;
+    return false;
+  }
+  return peerHeard_;
+}
+
+void VoiceChannelTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, const char* fromIp,
+                                              std::uint16_t fromPort) {
   // STUN answers and anything else that is not RTP stop here, before the
   // channel (and its decryption) sees them.
   if (!LooksLikeRtp(reinterpret_cast<const std::uint8_t*>(data), len)) return;
+  // Once the peer has sent from the address we send to (symmetric RTP),
+  // packets from elsewhere are another sender's: the peer of an earlier
+  // call still streaming to this port, whose packets between the peer's
+  // would have the channel start playout over on every alternation and
+  // play the stray, not the peer. A peer behind a NAT never sends from
+  // the address it gave, and is taken from wherever it sends.
+  if (FromAnotherSource(fromIp, fromPort)) {
+    ++strays_;
+    return;
+  }
   if (network_) network_->ReceivedRTPPacket(channel_, data, len);
 }
 

@@ -49,6 +49,9 @@ class VoiceChannelTransport : public webrtc::test::UdpTransportData, private web
   // entry has returned.
   std::uint64_t DatagramsSent() const { return sent_.load(); }
   std::uint64_t DatagramsHandled() const { return handled_.load(); }
+  // RTP packets dropped as another sender's than the peer (see
+  // IncomingRTPPacket).
+  std::uint64_t StrayPacketsDropped() const { return strays_.load(); }
 
  private:
   int SendPacket(int channel, const void* data, std::size_t len) override;
@@ -56,6 +59,9 @@ class VoiceChannelTransport : public webrtc::test::UdpTransportData, private web
   int SendTo(int fd, const void* data, std::size_t len, bool rtcp);
   void CloseSockets();
   void ReadSocket(int fd, bool rtcp);
+  // Whether a packet from there is a stray sender's: the peer was heard
+  // from our destination, and this is not it.
+  bool FromAnotherSource(const char* fromIp, std::uint16_t fromPort);
 
   webrtc::VoENetwork* network_;
   const int channel_;
@@ -68,6 +74,9 @@ class VoiceChannelTransport : public webrtc::test::UdpTransportData, private web
   bool haveDestination_ = false;
   struct Destination;
   std::unique_ptr<Destination> destination_;
+  // A packet came from the destination since it was set.
+  bool peerHeard_ = false;
+  std::atomic<std::uint64_t> strays_{0};
   std::atomic<std::uint64_t> sent_{0};
   std::atomic<std::uint64_t> handled_{0};
 };

@@ -205,6 +205,54 @@ TEST_P(NewSource, playsOnAfterTheShortestPause) {
   EXPECT_EQ(1.0, mediatest::AnalyseTone(wave, 1000, 2000, 2900).present);
 }
 
+struct Stray {
+  const char* name;
+  const char* codec;
+  int plfreq;
+  int framesAhead;  // the stray streams this long before the far end starts
+};
+
+void PrintTo(const Stray& s, std::ostream* os) { *os << s.name; }
+
+class StraySource : public ::testing::TestWithParam<Stray> {};
+
+// A second sender on the call's port (the peer of an earlier call that
+// never stopped, streaming the same payload type under its own SSRC) sends
+// as often as the far end: its packets come between the far end's, or
+// before them. The far end's tone plays; the stray one is not heard.
+TEST_P(StraySource, isNotHeardAndTheFarEndPlaysOn) {
+  const Stray& row = GetParam();
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
+  Peer b(nullptr, farWave);
+  Peer stray(std::make_unique<ToneCapture>(600, 0.3), "");
+  a.SendTo(b);
+  b.SendTo(a);
+  stray.SendTo(b);
+  const webrtc::CodecInst codec = mediatest::CodecByName(a, row.codec, row.plfreq);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, codec));
+  ASSERT_EQ(0, stray.codec->SetSendCodec(stray.channel, codec));
+  b.StartAll();
+  stray.StartAll();
+  if (row.framesAhead > 0) mediatest::RunLockstep(a, b, stray, row.framesAhead);  // a not sending yet
+  a.StartAll();
+  mediatest::RunLockstep(a, b, stray, 300);
+  auto wave = mediatest::ReadWave(farWave);
+  const int from = row.framesAhead * 10 + 500;
+  const auto far = mediatest::AnalyseTone(wave, 1000, from, from + 2400);
+  const auto strayTone = mediatest::AnalyseTone(wave, 600, from, from + 2400);
+  EXPECT_EQ(1.0, far.present) << far.medianSnrDb << " dB";
+  EXPECT_EQ(0.0, strayTone.present) << strayTone.medianSnrDb << " dB";
+  EXPECT_GT(b.transport->StrayPacketsDropped(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StraySource,
+                         ::testing::Values(Stray{"PCMU", "PCMU", 8000, 0}, Stray{"opus", "opus", 48000, 0},
+                                           Stray{"PCMU_stray_first", "PCMU", 8000, 50},
+                                           Stray{"opus_stray_first", "opus", 48000, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, NewSource,
     ::testing::Values(SourceChange{"PCMU_later_timestamps", "PCMU", 8000, 4000000, 20000},

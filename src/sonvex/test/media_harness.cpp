@@ -49,7 +49,8 @@ void TestTransport::IncomingRTPPacket(const std::int8_t* data, std::size_t len, 
     if (drop && drop(n)) return;
     int delay = delayFrames ? delayFrames(n) : 0;
     if (delay > 0) {
-      delayed_.push_back({frame_ + static_cast<std::uint64_t>(delay), false, std::vector<std::uint8_t>(data, data + len)});
+      delayed_.push_back(
+          {frame_ + static_cast<std::uint64_t>(delay), false, std::vector<std::uint8_t>(data, data + len), ip, port});
       return;
     }
     if (held_.empty() && swap && swap(n)) {
@@ -69,7 +70,7 @@ void TestTransport::IncomingRTCPPacket(const std::int8_t* data, std::size_t len,
     std::lock_guard<std::mutex> lock(mutex_);
     if (rtcpDelayFrames > 0) {
       delayed_.push_back({frame_ + static_cast<std::uint64_t>(rtcpDelayFrames), true,
-                          std::vector<std::uint8_t>(data, data + len)});
+                          std::vector<std::uint8_t>(data, data + len), ip, port});
       return;
     }
   }
@@ -89,9 +90,9 @@ void TestTransport::Tick() {
   for (Held& h : due) {
     auto* p = reinterpret_cast<const std::int8_t*>(h.bytes.data());
     if (h.rtcp)
-      VoiceChannelTransport::IncomingRTCPPacket(p, h.bytes.size(), "127.0.0.1", 0);
+      VoiceChannelTransport::IncomingRTCPPacket(p, h.bytes.size(), h.ip.c_str(), h.port);
     else
-      VoiceChannelTransport::IncomingRTPPacket(p, h.bytes.size(), "127.0.0.1", 0);
+      VoiceChannelTransport::IncomingRTPPacket(p, h.bytes.size(), h.ip.c_str(), h.port);
   }
 }
 
@@ -178,6 +179,26 @@ void RunLockstep(Peer& a, Peer& b, int frames) {
     WaitSettled(b, a);
     a.transport->Tick();
     b.transport->Tick();
+  }
+}
+
+void RunLockstep(Peer& a, Peer& b, Peer& stray, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    a.control->RunFrames(1);
+    stray.control->RunFrames(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b.transport->DatagramsHandled() < a.transport->DatagramsSent() + stray.transport->DatagramsSent()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "datagrams not delivered on loopback";
+        return;
+      }
+      std::this_thread::yield();
+    }
+    b.control->RunFrames(1);
+    WaitSettled(b, a);
+    a.transport->Tick();
+    b.transport->Tick();
+    stray.transport->Tick();
   }
 }
 

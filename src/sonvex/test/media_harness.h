@@ -97,6 +97,9 @@ class TestTransport : public sonvex::VoiceChannelTransport {
     std::uint64_t due;
     bool rtcp;
     std::vector<std::uint8_t> bytes;
+    // Where it came from: the transport tells the peer from other senders.
+    std::string ip;
+    std::uint16_t port;
   };
   std::vector<Held> delayed_;
   std::uint64_t frame_ = 0;
@@ -132,6 +135,9 @@ struct Peer {
 // Runs both engines `frames` frames, one frame each in turn, and after each
 // waits until every datagram sent has been handled at the other end.
 void RunLockstep(Peer& a, Peer& b, int frames);
+// The same with a third engine, `stray`, that sends to `b` as well (a peer
+// of an earlier call still streaming to the port) and hears nothing.
+void RunLockstep(Peer& a, Peer& b, Peer& stray, int frames);
 
 webrtc::CodecInst CodecByName(Peer& peer, const char* name, int plfreq);
 

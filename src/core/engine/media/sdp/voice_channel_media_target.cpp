@@ -2,6 +2,9 @@
 
 #include "sonvex/voe_codec.h"
 
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+
 #include "engine/media/voice_channel/sdp_crypto.h"
 #include "engine/media/voice_channel/voice_channel.h"
 #include "engine/media/voice_engine/srtp_crypto.h"
@@ -34,6 +37,13 @@ bool VoiceChannelMediaTarget::EnableSrtp(const SdpMedium& local, const SdpMedium
   if (!engine_.FindCryptoSuite(remote, suite)) return false;
   const std::string localKey(resip::Data(GetCryptoKey(suite, local)).base64decode().view());
   const std::string remoteKey(resip::Data(GetCryptoKey(suite, remote)).base64decode().view());
+  // Which line each way, never the keys: what a failing call's keys are
+  // compared by.
+  BLOG_INFO(brisol::log_channel::srtp) << L"SRTP " << suite.name.c_str() << L": sending under our crypto tag "
+                                       << GetCryptoTag(suite, local).c_str() << L" (" << localKey.size()
+                                       << L" key bytes), receiving under their tag "
+                                       << GetCryptoTag(suite, remote).c_str() << L" (" << remoteKey.size()
+                                       << L" key bytes)";
   return channel_.EnableSrtp(suite, localKey, remoteKey);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -35,6 +36,20 @@ bool PowerOfTen(unsigned long n) {
 // " (the 100th packet so far)" after the first of a kind.
 std::wstring SoFar(unsigned long n) {
   return n == 1 ? std::wstring() : L" (the " + std::to_wstring(n) + L"th packet so far)";
+}
+
+// " from SSRC 0x…" for a received packet: a stray sender still streaming to
+// a port we now use (an earlier call's peer that never stopped) fails every
+// packet under our keys while the call's own stream decrypts, and only the
+// source tells the two apart in the log.
+std::wstring SourceOf(bool received, bool rtcp, const unsigned char* packet, unsigned bytes) {
+  const unsigned at = rtcp ? 4 : 8;
+  if (!received || bytes < at + 4) return std::wstring();
+  const unsigned long ssrc = (static_cast<unsigned long>(packet[at]) << 24) | (packet[at + 1] << 16) |
+                             (packet[at + 2] << 8) | packet[at + 3];
+  wchar_t text[32];
+  std::swprintf(text, sizeof text / sizeof text[0], L" from SSRC 0x%08lx", ssrc);
+  return text;
 }
 
 const OpTexts kTexts[] = {
@@ -139,10 +154,12 @@ void ExternalSrtp::Run(Op op, int channel, const unsigned char* in, unsigned cha
   if (err != 0) {
     *bytesOut = 0;
     if (const unsigned long n = CountDrop(op, Drop::Failed)) {
-      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err << SoFar(n);
+      BLOG_ERROR(brisol::log_channel::srtp) << texts.failed << err
+                                             << SourceOf(!sending, op == Op::DecryptRtcp, in, bytesIn) << SoFar(n);
     }
     return;
   }
+  ++passed_[static_cast<int>(op)];
   *bytesOut = static_cast<unsigned>(length);
 }
 
@@ -154,11 +171,17 @@ unsigned long ExternalSrtp::CountDrop(Op op, Drop drop) {
 void ExternalSrtp::TellDrops() {
   static const wchar_t* const reasons[] = {L"dropped for another channel", L"dropped without a session", L"failed"};
   for (int op = 0; op < 4; ++op) {
+    const unsigned long passed = passed_[op].exchange(0);
     for (int drop = 0; drop < 3; ++drop) {
       const unsigned long n = drops_[op][drop].exchange(0);
-      if (n > 1 && !PowerOfTen(n)) {
+      // Failures beside packets that went through are another source's, or
+      // a part of the call: the sum says which, even when the count is one
+      // the log already told.
+      const bool beside = drop == static_cast<int>(Drop::Failed) && n > 0 && passed > 0;
+      if ((n > 1 && !PowerOfTen(n)) || beside) {
         BLOG_WARNING(brisol::log_channel::srtp) << L"ExternalSrtp::" << kTexts[op].name << L": " << n
-                                                << L" packets " << reasons[drop] << L" in all";
+                                                << L" packets " << reasons[drop] << L" in all, " << passed
+                                                << L" went through";
       }
     }
   }

@@ -69,6 +69,8 @@ class ExternalSrtp : public webrtc::Encryption, private boost::noncopyable {
   std::string remoteKey_;
   // By operation and reason; the callbacks run on the media threads.
   std::atomic<unsigned long> drops_[4][3] = {};
+  // Packets each operation passed, beside the drops in the summary.
+  std::atomic<unsigned long> passed_[4] = {};
 };
 
 }  // namespace mdl

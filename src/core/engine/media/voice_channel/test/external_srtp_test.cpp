@@ -311,3 +311,71 @@ TEST(ExternalSrtp, PacketsDroppedAllCallLongTakeAFewLinesWithTheirCount) {
 }
 
 }  // namespace
+
+// What reached a call's port, as the log must tell it: a stray sender (an
+// earlier call's peer still streaming to the port under its own keys) fails
+// every packet while the call's own stream decrypts; the log names the
+// failing source and says how many packets went through beside, so that
+// the two are not taken for one stream that fails.
+TEST(ExternalSrtp, FailuresNameTheirSourceAndTheSumTellsWhatWentThrough) {
+  struct Row {
+    const char* what;
+    int ours, strays;  // packets of the call's stream and of a stray one, interleaved
+    const char* firstFailure;  // "" when nothing fails
+    const char* sum;           // "" when no sum is told
+  };
+  const Row rows[] = {
+      {"the call's stream alone", 40, 0, "", ""},
+      {"a stray stream beside the call's", 40, 40, "ExternalSrtp::decrypt err: 7 from SSRC 0x0badcafe",
+       "ExternalSrtp::decrypt: 40 packets failed in all, 40 went through"},
+      {"one stray packet beside the call's", 40, 1, "ExternalSrtp::decrypt err: 7 from SSRC 0x0badcafe",
+       "ExternalSrtp::decrypt: 1 packets failed in all, 40 went through"},
+      {"a stray stream alone", 0, 40, "ExternalSrtp::decrypt err: 7 from SSRC 0x0badcafe",
+       "ExternalSrtp::decrypt: 40 packets failed in all, 0 went through"},
+  };
+  const SuiteRow& suite = kSuites[0];
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::LogCapture log;
+    {
+      Host host;
+      mdl::ExternalSrtp srtp(host, kChannel);
+      const Keys keys = MakeKeys(suite);
+      ASSERT_TRUE(srtp.enable(Suite(suite.name, suite.keyLength, suite.saltLength), keys.local, keys.remote));
+      vctest::LibsrtpPeer peer(suite.policy, keys.remote, ssrc_any_outbound);
+      vctest::LibsrtpPeer stray(suite.policy, MakeKeys(suite).remote, ssrc_any_outbound);
+      int passed = 0;
+      for (int n = 0; n < std::max(row.ours, row.strays); ++n) {
+        for (const bool ours : {true, false}) {
+          if (n >= (ours ? row.ours : row.strays)) continue;
+          std::vector<unsigned char> wire = RtpPacket(static_cast<std::uint16_t>(100 + n), 160);
+          if (!ours) wire[8] = 0x0b, wire[9] = 0xad, wire[10] = 0xca, wire[11] = 0xfe;
+          int len = static_cast<int>(wire.size());
+          wire.resize(wire.size() + SRTP_MAX_TRAILER_LEN);
+          ASSERT_EQ(srtp_err_status_ok, srtp_protect((ours ? peer : stray).get(), wire.data(), &len));
+          std::vector<unsigned char> out(len + webrtc::Encryption::kMaxTrailer);
+          unsigned length = 0;
+          srtp.decrypt(kChannel, wire.data(), out.data(), static_cast<unsigned>(len), &length);
+          EXPECT_EQ(ours, length > 0) << "packet " << n;
+          passed += length > 0;
+        }
+      }
+      EXPECT_EQ(row.ours, passed);
+    }
+    const auto lines = log.Lines();
+    const auto find = [&](const std::string& text) {
+      return std::find_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    if (*row.firstFailure) {
+      EXPECT_NE(find(row.firstFailure), lines.end()) << ::testing::PrintToString(lines);
+    } else {
+      EXPECT_EQ(find("ExternalSrtp::decrypt err"), lines.end()) << ::testing::PrintToString(lines);
+    }
+    if (*row.sum) {
+      EXPECT_NE(find(row.sum), lines.end()) << ::testing::PrintToString(lines);
+    } else {
+      EXPECT_EQ(find("in all"), lines.end()) << ::testing::PrintToString(lines);
+    }
+  }
+}
