@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,27 @@ TEST(PresenceAtKamailio, EachChangeBobPublishesReachesAliceInOneNotify) {
   EXPECT_EQ(seen.size(), changes.size());
 }
 
+// Whether a peer still holds open a connection to `port` that this end has
+// shut (CLOSE_WAIT): it has not read the close yet, and what it sends on it
+// now is lost.
+bool AConnectionToAwaitsItsClose(int port) {
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto colon = remote.rfind(':');
+      if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port && state == "08") {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // kamailio sends its NOTIFYs over a connection it opens to the watcher.
 // However long it then has nothing to tell, the watcher's subscription
 // stays up: the connection is kept for it, and once the stack has closed
@@ -104,6 +127,9 @@ TEST(PresenceAtKamailio, AWatcherThatHearsNothingForLongKeepsItsSubscription) {
     // The layer's once-a-second look at the connections, at once.
     r.rig.dum.manager().checkFlows();
     EXPECT_TRUE(ends.empty()) << ends.front();
+    // Past the bound the stack has shut kamailio's connection; kamailio
+    // opens another for its next NOTIFY once it has read the close.
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !AConnectionToAwaitsItsClose(r.rig.port); }, 10s));
 
     publication->Update(*PresenceRig::Document("bob", L"busy", L"second"));
     EXPECT_TRUE(testsupport::RunLoopUntil([&] { return watch->GetNote() == L"second"; }, 10s)) << kamailio.Log();
