@@ -437,10 +437,7 @@ TEST_F(RpcServerTest, DiscoveryTakesNoPostOnceItsLoopHasEnded) {
 TEST_F(RpcServerTest, ClosingWaitsForTheEventThreadOutsideTheCallLock) {
   std::shared_ptr<varko::VarkoEngine> engine;
   const auto state = Connect(engine, false);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    return state->client != nullptr;
-  }, 10s));
+  ASSERT_TRUE(Connected(state));
   std::shared_ptr<varko::VarkoClient> client;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
@@ -521,10 +518,7 @@ TEST_F(RpcServerTest, AStopOnTheGuiThreadCutsAConnectionBeingMade) {
 TEST_F(RpcServerTest, ADiscoveredClientHearsTheServerStop) {
   std::shared_ptr<varko::VarkoEngine> engine;
   const auto state = Connect(engine, false);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    return state->client != nullptr;
-  }, 10s));
+  ASSERT_TRUE(Connected(state));
   server.stop();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] {
     std::lock_guard<std::mutex> lock(state->mutex);
@@ -672,10 +666,7 @@ TEST_F(RpcServerTest, TwentyClientsAtOnceEachHearEveryEvent) {
   for (int i = 0; i < kClients; ++i) states.push_back(Connect(engines[i], i % 2 == 1));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == kClients; }, 30s)) << Handlers();
   for (auto& state : states) {
-    ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      return state->client != nullptr;
-    }, 10s));
+    ASSERT_TRUE(Connected(state));
   }
   account->Fire(mdl::UserAccountEvent::SignedIn);
   for (auto& state : states) {
