@@ -481,6 +481,7 @@ TEST_F(LocalCallRowTest, TheRowOfAServerCallSaysWhichRequestFailed) {
     EXPECT_TRUE(row_->GetFeedbackText()->IsShownOnScreen());
     EXPECT_EQ(row_->GetFeedbackText()->GetLabel(), text);
   }
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "call_row_server_request_failed")));
 }
 
 TEST_F(LocalCallRowTest, EncryptionSetsTheLock) {
