@@ -1,6 +1,7 @@
 #include "webengine/browser_panel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -34,13 +35,21 @@ BrowserPanel::BrowserPanel(wxWindow* parent, wxWindowID id, const std::wstring& 
 }
 
 BrowserPanel::~BrowserPanel() {
-  WebEngine::Instance().Unregister(this);
-  if (view_) {
-    webkit::DeleteCookiesOfUrl(view_->GetCurrentURL().ToStdWstring());
-    client_.reset();
-    bridge_.reset();
-  }
+  EndPage();
   cachedUrl_.clear();
+}
+
+void BrowserPanel::EndPage() {
+  WebEngine::Instance().Unregister(this);
+  if (!view_) return;
+  pageEnd_();
+  pageEnd_.disconnect_all_slots();
+  webkit::DeleteCookiesOfUrl(view_->GetCurrentURL().ToStdWstring());
+  client_.reset();
+  bridge_.reset();
+  wxWebView* view = std::exchange(view_, nullptr);
+  if (wxSizer* sizer = GetSizer()) sizer->Detach(view);
+  view->Destroy();
 }
 
 void BrowserPanel::LoadUrl(const std::wstring& url) {

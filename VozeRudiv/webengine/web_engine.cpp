@@ -124,9 +124,11 @@ BrowserPanel* WebEngine::CreateBrowser(wxWindow* parent, const std::wstring& url
 void WebEngine::CloseAllBrowsers() {
   BLOG_INFO(brisol::log_channel::gui) << L"Closing all browsers";
   BLOG_INFO(brisol::log_channel::gui) << L"Browser count: " << panels_.size();
-  // Panels leave the list as they go.
+  // Each panel's parent owns it and may still call it: only the pages end
+  // here (panels leave the list as they do), the panels go with their
+  // parents.
   const std::vector<BrowserPanel*> panels = panels_;
-  for (BrowserPanel* panel : panels) delete panel;
+  for (BrowserPanel* panel : panels) panel->EndPage();
 }
 
 void WebEngine::PrepareView(wxWebView& view) {

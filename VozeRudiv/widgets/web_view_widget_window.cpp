@@ -45,6 +45,7 @@ WebViewWidgetWindow::WebViewWidgetWindow(wxWindow* parent, wxWindowID id, const 
   SetSizer(sizer, true);
   Bind(wxEVT_CLOSE_WINDOW, &WebViewWidgetWindow::OnClose, this);
   if (!panel_->GetWebView()) return;
+  pageEnd_ = panel_->ConnectOnPageEnd([this] { ForgetEngine(); });
   if (void* native = panel_->GetWebView()->GetNativeBackend()) {
     loadFailedHandler_ = g_signal_connect(G_OBJECT(native), "load-failed", G_CALLBACK(OnEngineLoadFailed), this);
   }
@@ -66,7 +67,8 @@ WebViewWidgetWindow::WebViewWidgetWindow(wxWindow* parent, wxWindowID id, const 
 }
 
 WebViewWidgetWindow::~WebViewWidgetWindow() {
-  // The view outlives this body (children go later) and may still fail a load.
+  // The panel (a child) outlives this body and its view, unless its page
+  // ended already, may still fail a load.
   ForgetEngine();
 }
 

@@ -18,7 +18,9 @@ class BrowserPanel;
 // become the window's signals. A failure is told on the next turn of the
 // loop, after the engine has started its error page, so that what the
 // owner loads in answer (its loading page) replaces that page and not the
-// other way round.
+// other way round. When the engine ends the page (at exit) the window lets
+// go of the view's signals first and shows nothing from then on; the panel
+// goes with the window.
 class WebViewWidgetWindow : public WidgetWindow {
  public:
   WebViewWidgetWindow(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -47,6 +49,8 @@ class WebViewWidgetWindow : public WidgetWindow {
   std::wstring requested_;
   unsigned long loadFailedHandler_ = 0;
   boost::signals2::scoped_connection connections_[5];
+  // Declared last: gone first, before the panel (a child) ends its page.
+  boost::signals2::scoped_connection pageEnd_;
 };
 
 }  // namespace gui

@@ -593,6 +593,8 @@ def user_settings(user):
                 "<feature><name>contactStatus</name><enabled>true</enabled></feature>")
     if user["name"] == DESK["user"]:
         features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
+    if web_pages_wanted():
+        features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
     return USER_ACTIVITIES + "<features>" + features + "</features>"
 
 
@@ -621,12 +623,12 @@ def user_document(layout, user, secret):
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
             "<presence-uri>%s/api/schedule</presence-uri>"
-            "<brand-name>VozeRudiv sandbox</brand-name>%s"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]), web_pages_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
 
 
@@ -635,9 +637,26 @@ def widget_setting(url):
     widget, the fake server's queue board, which the main window shows in a
     tab of its own. Off by default: the web engine would start in every
     program the sandbox's tests run."""
-    if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1":
+    if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1" and not web_pages_wanted():
         return ""
     return "<widgets><widget url=\"%s/widgets/queue-board\"/></widgets>" % url
+
+
+def web_pages_wanted():
+    return os.environ.get("VOZERUDIV_SANDBOX_WEB_PAGES") == "1"
+
+
+def web_pages_setting(url):
+    """With VOZERUDIV_SANDBOX_WEB_PAGES=1 every user's configuration names
+    every kind of web page the program shows, each a page of the fake
+    server's: the queue board widget, the reseller's page, the attendant
+    application (the attendant view's tab), the call routing page (Tools >
+    Call routing...) and the collaboration service (with its feature)."""
+    if not web_pages_wanted():
+        return ""
+    return "".join("<%s>%s/widgets/page/%s</%s>" % (element, url, page, element)
+                   for element, page in (("reseller-webpage-url", "reseller"), ("webattendant-url", "attendant"),
+                                         ("call-routing-url", "call-routing"), ("rudove-url", "collaboration")))
 
 
 

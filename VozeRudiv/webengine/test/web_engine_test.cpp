@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
@@ -302,6 +303,37 @@ TEST_F(WebEngineTest, WindowsAPageOpensGoToTheUsersBrowser) {
   }
   EXPECT_TRUE(PumpUntil([&] { return panel->GetWebView()->GetCurrentURL() == W(server.Url("/opener")); }));
   EXPECT_EQ(W(server.Url("/opener")), panel->GetWebView()->GetCurrentURL().ToStdWstring()) << "the page stays";
+}
+
+// Ending every page (the program's exit) leaves each panel to the parent
+// that owns it: its owners hear of the end while the view still exists,
+// then the view goes, and the panel, empty, takes calls until its parent
+// destroys it.
+TEST_F(WebEngineTest, EndingEveryPageTellsTheOwnersFirstAndLeavesThePanelsToTheirParents) {
+  server.Script("GET", "/page", Html(Page("Page", "report('ready');")));
+  gui::BrowserPanel* panel = Panel();
+  panel->LoadUrl(W(server.Url("/page")));
+  ASSERT_TRUE(Reported(L"ready"));
+  const std::size_t before = gui::WebEngine::Instance().BrowserCount();
+  std::vector<bool> viewWhenTold;
+  auto told = panel->ConnectOnPageEnd([&] { viewWhenTold.push_back(panel->GetWebView() != nullptr); });
+  const wxWeakRef<gui::BrowserPanel> alive(panel);
+  const wxWeakRef<wxWebView> view(panel->GetWebView());
+
+  gui::WebEngine::Instance().CloseAllBrowsers();
+  EXPECT_TRUE(alive) << "the panel is its parent's";
+  EXPECT_FALSE(view);
+  EXPECT_EQ(nullptr, panel->GetWebView());
+  EXPECT_EQ(std::vector<bool>{true}, viewWhenTold) << "told once, while the view was there";
+  EXPECT_EQ(before - 1, gui::WebEngine::Instance().BrowserCount());
+  const std::size_t asked = server.RequestsTo("/page").size();
+  panel->LoadUrl(W(server.Url("/page")));
+  panel->SetPage(L"<p>x</p>", W(server.Url("/")));
+  panel->SetFocus();
+  gui::WebEngine::Instance().CloseAllBrowsers();
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ(asked, server.RequestsTo("/page").size());
+  EXPECT_EQ(std::vector<bool>{true}, viewWhenTold) << "a page ends once";
 }
 
 // A load is told as failed when the page asked for is not shown, and the

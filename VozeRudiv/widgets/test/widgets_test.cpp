@@ -2,6 +2,7 @@
 // its page, a failing widget backs off on a hand-moved clock, the tabs follow
 // the configuration, the reseller page shows.
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
@@ -32,6 +34,8 @@
 #include "support/temp_dir.h"
 #include "tabs/tab_control.h"
 #include "test_look.h"
+#include "webengine/browser_panel.h"
+#include "webengine/web_engine.h"
 #include "widgets/reload_backoff.h"
 #include "widgets/reseller_web_page.h"
 #include "widgets/web_view_widget_window.h"
@@ -377,6 +381,50 @@ TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ("", requests[0].query) << "the address unchanged";
   testsupport::gui::SaveScreenshot(*frame, "reseller-web-page");
+}
+
+// At exit the engine ends every page before the toolkit goes, while the
+// windows that hold the pages go later, with their parents: each finds its
+// panel still there, empty, and nothing of the page answers any more.
+TEST_F(WidgetTest, APageTheEngineEndedLeavesItsWindowToGoWithItsParent) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  server.Script("GET", "/page", Html(Page("Page", "A page")));
+  const struct {
+    const char* name;
+    std::function<gui::WidgetPanel*(wxWindow*)> make;
+  } rows[] = {
+      {"widget", [&](wxWindow* parent) { return new gui::WidgetPanel(parent, Url("/page"), false, services); }},
+      {"reseller page",
+       [&](wxWindow* parent) { return new gui::ResellerWebPageWidgetPanel(parent, Url("/page"), services); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::WidgetPanel* panel = row.make(frame);
+    Add(panel);
+    auto* window = dynamic_cast<gui::WebViewWidgetWindow*>(panel->GetWidgetWindow());
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(PumpUntil([&] { return PageText(window).find(L"A page") != std::wstring::npos; }, kFirstLoad));
+    int told = 0;
+    auto end = panel->ConnectOnDownloadEnd([&] { ++told; });
+    auto failed = panel->ConnectOnDownloadFailed([&](long, const std::wstring&) { ++told; });
+    const wxWeakRef<gui::BrowserPanel> browser(window->GetBrowserPanel());
+    const wxWeakRef<wxWebView> view(window->GetWebView());
+
+    gui::WebEngine::Instance().CloseAllBrowsers();
+    EXPECT_TRUE(browser) << "the panel is its window's";
+    EXPECT_FALSE(view) << "the page's view is gone";
+    EXPECT_EQ(nullptr, window->GetWebView());
+    const std::size_t asked = server.RequestsTo("/page").size();
+    panel->LoadUrl(Url("/page"));
+    panel->RunScript(L"document.title = 'again';");
+    PumpIdle();
+    EXPECT_EQ(asked, server.RequestsTo("/page").size());
+    EXPECT_EQ(0, told);
+    // The window's own end after its page's, as the frame's at exit.
+    frame->GetSizer()->Clear();
+    panel->Destroy();
+    PumpIdle();
+  }
 }
 
 class WidgetTabManagerTest : public WidgetTest {

@@ -1,0 +1,108 @@
+// The program ended while every kind of web page it shows is open: the
+// widget, the reseller's page, the collaboration tab, the attendant tab and
+// a service page (Tools > Call routing...), all pages of the sandbox's
+// server. Each way a user or a session ends it must end it cleanly: exit
+// status 0 and no crash report. One sandbox serves every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+// The crash reports the program's runs left (its handler writes them into
+// the state folder's "crashes").
+std::vector<std::string> CrashReports(const Session& session) {
+  std::vector<std::string> reports;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(session.StateFolder() / "VozeRudiv" / "crashes", error), end; !error && it != end;
+       it.increment(error)) {
+    reports.push_back(it->path().filename().string());
+  }
+  return reports;
+}
+
+struct Ending {
+  const char* name;
+  // The layout the run shows ("/general/view").
+  const wchar_t* view;
+  std::function<void(SandboxProgram&)> end;
+};
+
+void FileExit(SandboxProgram& r) {
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(Xdotool({"key", "x"}));
+}
+
+void Signal(SandboxProgram& r, int signal) { kill(r.program->Pid(), signal); }
+
+TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpenEndsItCleanly) {
+  SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1");
+  const std::string server = r.env["VOZERUDIV_SANDBOX_SERVER"];
+  const std::vector<Ending> endings = {
+      {"File > Exit", L"Standard", FileExit},
+      {"SIGTERM", L"Standard", [](SandboxProgram& p) { Signal(p, SIGTERM); }},
+      {"File > Exit in the attendant view", L"RazeverIdiravuri", FileExit},
+      {"SIGTERM in the attendant view", L"RazeverIdiravuri", [](SandboxProgram& p) { Signal(p, SIGTERM); }},
+      {"SIGINT", L"Standard", [](SandboxProgram& p) { Signal(p, SIGINT); }},
+  };
+  bool first = true;
+  std::vector<std::wstring> pictured;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    // The first run is the one the fixture started; each other one starts
+    // on the settings the run before it left.
+    if (!first) {
+      r.program.reset();
+      r.session.Store({{L"/general/view", ending.view}});
+      r.program.emplace(r.session, std::vector<std::string>{});
+    } else if (std::wstring(ending.view) != L"Standard") {
+      FAIL() << "the fixture's run shows the standard view";
+    }
+    first = false;
+    const std::size_t from = r.session.Log().size();
+    const auto loggedSince = [&](const std::string& text) {
+      const std::string log = r.session.Log();
+      return log.size() > from && log.find(text, from) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }))
+        << r.session.Log();
+    ASSERT_TRUE(WaitFor([&] { return loggedSince("User shown: "); }, 30s)) << r.session.Log();
+
+    // The service page is the user's to open.
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", "alt+t"}));
+    ASSERT_TRUE(Xdotool({"key", "r"}));
+    std::vector<std::string> pages = {"/widgets/queue-board", "/widgets/page/reseller", "/widgets/page/call-routing"};
+    if (std::wstring(ending.view) == L"RazeverIdiravuri") pages.push_back("/widgets/page/attendant");
+    for (const std::string& page : pages) {
+      ASSERT_TRUE(WaitFor([&] { return loggedSince("Load URL: (stripped) " + server + page); }, 30s))
+          << page << "\n" << r.session.Log().substr(from);
+    }
+    ASSERT_TRUE(WaitFor([&] { return loggedSince("Initiating the collaboration page's load"); }, 30s))
+        << r.session.Log().substr(from);
+    ASSERT_FALSE(r.program->ExitCode()) << r.session.Log().substr(from);
+    // One picture of each view with its pages.
+    if (std::find(pictured.begin(), pictured.end(), ending.view) == pictured.end()) {
+      pictured.push_back(ending.view);
+      r.Screenshot(std::wstring(ending.view) == L"Standard" ? "web-pages-at-exit" : "web-pages-at-exit-attendant");
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ending.end(r));
+    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log().substr(from);
+    EXPECT_TRUE(loggedSince("Ended")) << r.session.Log().substr(from);
+    EXPECT_EQ(CrashReports(r.session), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
