@@ -73,6 +73,7 @@ WebViewWidgetWindow::~WebViewWidgetWindow() {
 }
 
 void WebViewWidgetWindow::ForgetEngine() {
+  pageEnd_.disconnect();
   for (auto& connection : connections_) connection.disconnect();
   wxWebView* view = GetWebView();
   if (loadFailedHandler_ != 0 && view && view->GetNativeBackend()) {

@@ -20,9 +20,9 @@ namespace callstest {
 
 // alice's program signed in at a sandbox of the test's own, her device
 // activated there; `logApi2`: the Log tab is the communication history,
-// else the call log.
+// else the call log. Without `start` the test starts the program itself.
 struct SandboxProgram {
-  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string(), bool start = true) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -33,7 +33,7 @@ struct SandboxProgram {
                     mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
                                                   brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
                    {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
-    program.emplace(session, std::vector<std::string>{});
+    if (start) program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {
     return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&

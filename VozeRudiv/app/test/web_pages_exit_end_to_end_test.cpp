@@ -47,7 +47,7 @@ void FileExit(SandboxProgram& r) {
 void Signal(SandboxProgram& r, int signal) { kill(r.program->Pid(), signal); }
 
 TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpenEndsItCleanly) {
-  SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1");
+  SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", false);
   const std::string server = r.env["VOZERUDIV_SANDBOX_SERVER"];
   const std::vector<Ending> endings = {
       {"File > Exit", L"Standard", FileExit},
@@ -56,28 +56,21 @@ TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpe
       {"SIGTERM in the attendant view", L"RazeverIdiravuri", [](SandboxProgram& p) { Signal(p, SIGTERM); }},
       {"SIGINT", L"Standard", [](SandboxProgram& p) { Signal(p, SIGINT); }},
   };
-  bool first = true;
   std::vector<std::wstring> pictured;
-  for (const Ending& ending : endings) {
+  for (std::size_t run = 0; run < endings.size(); ++run) {
+    const Ending& ending = endings[run];
     SCOPED_TRACE(ending.name);
-    // The first run is the one the fixture started; each other one starts
-    // on the settings the run before it left.
-    if (!first) {
-      r.program.reset();
-      r.session.Store({{L"/general/view", ending.view}});
-      r.program.emplace(r.session, std::vector<std::string>{});
-    } else if (std::wstring(ending.view) != L"Standard") {
-      FAIL() << "the fixture's run shows the standard view";
-    }
-    first = false;
-    const std::size_t from = r.session.Log().size();
-    const auto loggedSince = [&](const std::string& text) {
-      const std::string log = r.session.Log();
-      return log.size() > from && log.find(text, from) != std::string::npos;
-    };
+    // Each run on the settings the run before it left, with a log of its own.
+    r.program.reset();
+    fs::remove_all(r.session.StateFolder() / "VozeRudiv" / "logs");
+    r.session.Store({{L"/general/view", ending.view}});
+    const fs::path errors = r.session.Scratch() / ("stderr-" + std::to_string(run) + ".txt");
+    const std::vector<std::string> reportsBefore = CrashReports(r.session);
+    r.program.emplace(r.session, std::vector<std::string>{}, errors.string());
+    const auto logged = [&](const std::string& text) { return r.session.Logged(text); };
     ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }))
         << r.session.Log();
-    ASSERT_TRUE(WaitFor([&] { return loggedSince("User shown: "); }, 30s)) << r.session.Log();
+    ASSERT_TRUE(WaitFor([&] { return logged("User shown: ") || r.program->ExitCode(); }, 30s)) << r.session.Log();
 
     // The service page is the user's to open.
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
@@ -86,12 +79,11 @@ TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpe
     std::vector<std::string> pages = {"/widgets/queue-board", "/widgets/page/reseller", "/widgets/page/call-routing"};
     if (std::wstring(ending.view) == L"RazeverIdiravuri") pages.push_back("/widgets/page/attendant");
     for (const std::string& page : pages) {
-      ASSERT_TRUE(WaitFor([&] { return loggedSince("Load URL: (stripped) " + server + page); }, 30s))
-          << page << "\n" << r.session.Log().substr(from);
+      ASSERT_TRUE(WaitFor([&] { return logged("Load URL: (stripped) " + server + page); }, 30s))
+          << page << "\n" << r.session.Log();
     }
-    ASSERT_TRUE(WaitFor([&] { return loggedSince("Initiating the collaboration page's load"); }, 30s))
-        << r.session.Log().substr(from);
-    ASSERT_FALSE(r.program->ExitCode()) << r.session.Log().substr(from);
+    ASSERT_TRUE(WaitFor([&] { return logged("Initiating the collaboration page's load"); }, 30s)) << r.session.Log();
+    ASSERT_FALSE(r.program->ExitCode()) << r.session.Log();
     // One picture of each view with its pages.
     if (std::find(pictured.begin(), pictured.end(), ending.view) == pictured.end()) {
       pictured.push_back(ending.view);
@@ -99,9 +91,11 @@ TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpe
     }
 
     ASSERT_NO_FATAL_FAILURE(ending.end(r));
-    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log().substr(from);
-    EXPECT_TRUE(loggedSince("Ended")) << r.session.Log().substr(from);
-    EXPECT_EQ(CrashReports(r.session), std::vector<std::string>{});
+    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+    EXPECT_TRUE(logged("Ended")) << r.session.Log();
+    EXPECT_EQ(CrashReports(r.session), reportsBefore) << "a crash report";
+    const std::string said = sandboxtest::ReadFile(errors);
+    EXPECT_EQ(said.find("An internal error has occurred"), std::string::npos) << said;
   }
 }
 
