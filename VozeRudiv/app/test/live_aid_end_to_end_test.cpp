@@ -360,6 +360,9 @@ class ToolsEndToEnd : public LiveAidEndToEnd {
                             "</presence-uri>";
     // As the configuration has them, from an earlier sign-in.
     extraSettings = {{L"/configuration/presenceapi", L"1"}, {L"/configuration/personalcontactapi", L"1"}};
+    // The editor's phone labels and an empty schedule.
+    extraState = R"(, "phoneLabels": {"tickets": ["T-alice"], "labels": {"": [["WORK", "Work"], ["MOBILE", "Mobile"]],
+                    "en": [["WORK", "Work"], ["MOBILE", "Mobile"]]}}, "schedule": {"tickets": ["T-alice"], "users": {}})";
   }
 };
 
@@ -388,6 +391,7 @@ TEST_F(ToolsEndToEnd, AddContactOpensTheContactEditorAndTheOwnPresenceMenuTheFut
   X11Window dialog;
   ASSERT_TRUE(WaitFor([&] { return dialog.FindOf(program->Pid(), window.Id(), "Future presences"); }))
       << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presences button \"Add\" at "); })) << session.Log();
   ASSERT_TRUE(WaitForStillPicture(dialog.Area()));
   SaveStillPicture(dialog.Area(), "tools-e2e-future-presences");
 }
