@@ -427,6 +427,8 @@ struct ZoneEventRow {
   const char* shownZone;  // else this entry
 };
 
+void PrintTo(const ZoneEventRow& row, std::ostream* out) { *out << row.name; }
+
 class SchedulePresenceZoneTest : public SchedulePresenceDialogTest,
                                  public testing::WithParamInterface<ZoneEventRow> {
  protected:
