@@ -561,7 +561,9 @@ void SchedulePresenceDialog::LogSpots() const {
   LogSpot(*deleteButton_, L"button \"Delete\"");
   for (auto* item : list_->GetItems()) {
     auto* row = dynamic_cast<SchedulePresenceListItem*>(item);
-    if (row && row->IsShownOnScreen()) LogSpot(*row->GetTitleText(), L"row \"" + row->GetTitleText()->GetLabel() + L"\"");
+    if (row && row->IsShownOnScreen()) {
+      LogSpot(*row->GetTitleText(), L"row \"" + row->GetTitleText()->GetLabel() + L"\"");
+    }
   }
   if (formPanel_->IsShownOnScreen()) {
     LogSpot(*nameField_, L"field \"Name\"");
@@ -625,9 +627,8 @@ void SchedulePresenceDialog::LoadEvent(const boost::shared_ptr<Presence>& event)
 void SchedulePresenceDialog::FillForm() {
   if (!edited_) return;
   const Presence& event = *edited_;
-  const auto select = [](wxChoice* choice, const std::wstring& value) { SelectValue(choice, value); };
-  if (!event.activity.empty()) select(activityChoice_, event.activity);
-  if (!event.role.empty()) select(roleChoice_, event.role);
+  if (!event.activity.empty()) SelectValue(activityChoice_, event.activity);
+  if (!event.role.empty()) SelectValue(roleChoice_, event.role);
   if (event.note) {
     noteChoice_->SetSelection(1);
     noteField_->ChangeValue(*event.note);
@@ -635,7 +636,8 @@ void SchedulePresenceDialog::FillForm() {
   const bool repeats = event.recurrence && event.recurrence->frequency != Recurrence::None;
   const ptime start = UtcToShown(event.start, editedOffsetMs_);
   const ptime end = UtcToShown(event.end, editedOffsetMs_);
-  const ptime firstDay = repeats && !event.seriesStart.is_special() ? UtcToShown(event.seriesStart, editedOffsetMs_) : start;
+  const ptime firstDay =
+      repeats && !event.seriesStart.is_special() ? UtcToShown(event.seriesStart, editedOffsetMs_) : start;
   const ptime lastDay = repeats && !event.seriesEnd.is_special() ? UtcToShown(event.seriesEnd, editedOffsetMs_) : end;
   if (!firstDay.is_special()) fromDate_->SetValue(ToWx(firstDay));
   if (!lastDay.is_special()) toDate_->SetValue(ToWx(lastDay));

@@ -361,8 +361,9 @@ class ToolsEndToEnd : public LiveAidEndToEnd {
     // As the configuration has them, from an earlier sign-in.
     extraSettings = {{L"/configuration/presenceapi", L"1"}, {L"/configuration/personalcontactapi", L"1"}};
     // The editor's phone labels and an empty schedule.
-    extraState = R"(, "phoneLabels": {"tickets": ["T-alice"], "labels": {"": [["WORK", "Work"], ["MOBILE", "Mobile"]],
-                    "en": [["WORK", "Work"], ["MOBILE", "Mobile"]]}}, "schedule": {"tickets": ["T-alice"], "users": {}})";
+    const std::string labels = R"([["WORK", "Work"], ["MOBILE", "Mobile"]])";
+    extraState = R"(, "phoneLabels": {"tickets": ["T-alice"], "labels": {"": )" + labels + R"(, "en": )" + labels +
+                 R"(}}, "schedule": {"tickets": ["T-alice"], "users": {}})";
   }
 };
 

@@ -455,8 +455,9 @@ TEST_P(SchedulePresenceZoneTest, AnEventIsShownInItsZoneAndSavedBackUnmoved) {
   const ZoneEventRow& row = GetParam();
   const std::string mine = brisol::WideToUtf8(GetCurrentTimeZoneId());
   ASSERT_FALSE(mine.empty()) << "the computer names its zone";
-  std::string list = R"({"tzid": "America/New_York", "region": "America", "country": "United States", "city": "New_York"},
-                        {"tzid": "Asia/Tokyo", "region": "Asia", "country": "Japan", "city": "Tokyo"})";
+  std::string list =
+      R"({"tzid": "America/New_York", "region": "America", "country": "United States", "city": "New_York"},
+         {"tzid": "Asia/Tokyo", "region": "Asia", "country": "Japan", "city": "Tokyo"})";
   if (row.ownZoneOffered) list += R"(, {"tzid": ")" + mine + R"("})";
   const std::string event = "<presence presenceId=\"31\"><name>Night watch</name><source>INTERNAL</source>"
                             "<activity>away</activity><dt-start>" + std::string(row.start) + "</dt-start><dt-end>" +
@@ -480,8 +481,9 @@ TEST_P(SchedulePresenceZoneTest, AnEventIsShownInItsZoneAndSavedBackUnmoved) {
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetListState() == gui::LIST_STATE_LIST; })) << server.Log();
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
   testsupport::gui::ClickOn(*Row(0)->GetTitleText());
-  ASSERT_TRUE(PumpUntil([&] { return dialog->IsFormShown() && dialog->GetFromTime()->GetTimeString() == row.shownFrom; }))
-      << dialog->GetFromTime()->GetTimeString() << "\n" << server.Log();
+  ASSERT_TRUE(PumpUntil([&] {
+    return dialog->IsFormShown() && dialog->GetFromTime()->GetTimeString() == row.shownFrom;
+  })) << dialog->GetFromTime()->GetTimeString() << "\n" << server.Log();
   const wxChoice& zoneChoice = *dialog->GetTimeZoneChoice();
   EXPECT_TRUE(zoneChoice.IsShown());
   EXPECT_EQ(zoneChoice.GetStringSelection().utf8_string(), row.ownZoneChosen ? mine : std::string(row.shownZone));
