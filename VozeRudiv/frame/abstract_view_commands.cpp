@@ -211,9 +211,11 @@ bool AbstractView::UpdateRuleFor(int id) const {
   const auto remote = GetCurrentRemoteSettings();
   const auto& store = *services_.settings;
   switch (id) {
-    // The personal contact editor is not part of the program yet.
+    // The personal contact editor where the server keeps personal contacts,
+    // else the server's page for contacts, when it names one (as
+    // OpenAddContact chooses).
     case cmd::kAddContact:
-      return in && !store.GetBool(L"/configuration/personalcontactapi", false) && !remote->GetEditContactsUrl().empty();
+      return in && (store.GetBool(L"/configuration/personalcontactapi", false) || !remote->GetEditContactsUrl().empty());
     case cmd::kMyHome:
       return in && CanGotoPage(L"general/homeurl", remote->GetOneTimeSelfProvisioningUrl(),
                                remote->GetSelfProvisioningUrl());

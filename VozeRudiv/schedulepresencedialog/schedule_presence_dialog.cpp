@@ -97,12 +97,31 @@ boost::posix_time::time_duration LocalMinusUtc() {
 
 ptime LocalToUtc(const ptime& local) { return local.is_special() ? local : local - LocalMinusUtc(); }
 
-// An event's time as the user reads it: in its own zone's offset when the
-// server gave one, else in the computer's.
-ptime UtcToShown(const ptime& utc, const std::optional<long>& offsetSeconds) {
+// An event's time as the user reads it: in its own zone's offset (in
+// milliseconds) when the server gave one, else in the computer's.
+ptime UtcToShown(const ptime& utc, const std::optional<long>& offsetMs) {
   if (utc.is_special()) return utc;
-  if (offsetSeconds) return utc + seconds(*offsetSeconds);
+  if (offsetMs) return utc + boost::posix_time::milliseconds(*offsetMs);
   return LocalAdjustor::utc_to_local(utc);
+}
+
+// An entry's client data; a choice none of whose entries carry data has no
+// objects to ask for (wx asserts), and an entry without data has none.
+std::wstring ValueAt(const wxChoice* choice, unsigned index) {
+  if (!choice || index >= choice->GetCount() || !choice->HasClientObjectData()) return std::wstring();
+  auto* data = dynamic_cast<ChoiceData*>(choice->GetClientObject(index));
+  return data ? data->GetValue() : std::wstring();
+}
+
+// Selects the first entry carrying that value; false when none does.
+bool SelectValue(wxChoice* choice, const std::wstring& value) {
+  for (unsigned i = 0; i < choice->GetCount(); ++i) {
+    if (ValueAt(choice, i) == value) {
+      choice->SetSelection(static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
 }
 
 wxDatePickerCtrl* MakeDatePicker(wxWindow* parent, int id, const wxDateTime& value) {
@@ -393,11 +412,19 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
 
 void SchedulePresenceDialog::FillTimeZoneChoice() {
   timeZoneChoice_->Clear();
+  ownZoneEntry_ = -1;
   const bool loaded = services_.timeZones && services_.timeZones->IsTimeZonesLoaded();
   if (loaded) {
     const std::wstring mine = GetCurrentTimeZoneId();
-    int chosen = 0;
-    for (const auto& zone : services_.timeZones->GetTimeZones()) {
+    const auto zones = services_.timeZones->GetTimeZones();
+    const bool offered =
+        std::any_of(zones.begin(), zones.end(), [&mine](const auto& zone) { return zone->GetTzId() == mine; });
+    if (!offered) {
+      // The computer's own zone, which the server does not offer, is still
+      // the user's: an entry without a zone, whose times are the computer's.
+      ownZoneEntry_ = timeZoneChoice_->Append(mine.empty() ? Tr("Local time") : wxString(mine));
+    }
+    for (const auto& zone : zones) {
       std::wstring text = zone->GetTzId();
       if (!zone->GetCity().empty() && !zone->GetCountry().empty()) {
         text = zone->GetCountry() + L", " + zone->GetCity();
@@ -405,9 +432,9 @@ void SchedulePresenceDialog::FillTimeZoneChoice() {
         text = zone->GetRegion() + L", " + zone->GetCity();
       }
       const int at = timeZoneChoice_->Append(text, new ChoiceData(zone->GetTzId()));
-      if (zone->GetTzId() == mine) chosen = at;
+      if (zone->GetTzId() == mine) ownZoneEntry_ = at;
     }
-    if (timeZoneChoice_->GetCount() > 0) timeZoneChoice_->SetSelection(chosen);
+    if (ownZoneEntry_ >= 0) timeZoneChoice_->SetSelection(ownZoneEntry_);
   }
   timeZoneLabel_->Show(loaded);
   timeZoneChoice_->Show(loaded);
@@ -511,6 +538,41 @@ void SchedulePresenceDialog::ShowCalendarNotice(bool inactive) {
 void SchedulePresenceDialog::Relayout() {
   Layout();
   Refresh();
+  // Once the window system has placed what the layout moved.
+  CallAfter([this] { LogSpots(); });
+}
+
+namespace {
+
+void LogSpot(const wxWindow& window, const wxString& what) {
+  const wxRect area = window.GetScreenRect();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Future presences " << what.ToStdWstring() << L" at "
+                                       << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+}
+
+}  // namespace
+
+// Where the header's buttons, the rows and the form's fields are on the
+// screen, in the log kept for diagnostics: what drives the program from
+// outside (its end-to-end tests) clicks them there.
+void SchedulePresenceDialog::LogSpots() const {
+  if (!IsShownOnScreen()) return;
+  LogSpot(*addButton_, L"button \"Add\"");
+  LogSpot(*deleteButton_, L"button \"Delete\"");
+  for (auto* item : list_->GetItems()) {
+    auto* row = dynamic_cast<SchedulePresenceListItem*>(item);
+    if (row && row->IsShownOnScreen()) {
+      LogSpot(*row->GetTitleText(), L"row \"" + row->GetTitleText()->GetLabel() + L"\"");
+    }
+  }
+  if (formPanel_->IsShownOnScreen()) {
+    LogSpot(*nameField_, L"field \"Name\"");
+    LogSpot(*activityChoice_, L"choice \"Activity\"");
+    LogSpot(*fromTime_->GetTextCtrl(), L"field \"From\"");
+    LogSpot(*toTime_->GetTextCtrl(), L"field \"To\"");
+    if (timeZoneChoice_->IsShown()) LogSpot(*timeZoneChoice_, L"choice \"Timezone\"");
+    LogSpot(*saveButton_, L"button \"Save\"");
+  }
 }
 
 // ---- The form ----
@@ -519,8 +581,7 @@ std::wstring SchedulePresenceDialog::ChosenData(const wxChoice* choice) const {
   if (!choice) return std::wstring();
   const int selection = choice->GetSelection();
   if (selection == wxNOT_FOUND) return std::wstring();
-  auto* data = dynamic_cast<ChoiceData*>(choice->GetClientObject(static_cast<unsigned>(selection)));
-  return data ? data->GetValue() : std::wstring();
+  return ValueAt(choice, static_cast<unsigned>(selection));
 }
 
 void SchedulePresenceDialog::ResetForm() {
@@ -539,13 +600,7 @@ void SchedulePresenceDialog::ResetForm() {
   noteChoice_->SetSelection(0);
   endChoice_->SetSelection(0);
   endDate_->SetValue(day.IsLaterThan(now) ? day : now);
-  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded()) {
-    const std::wstring mine = GetCurrentTimeZoneId();
-    for (unsigned i = 0; i < timeZoneChoice_->GetCount(); ++i) {
-      auto* data = dynamic_cast<ChoiceData*>(timeZoneChoice_->GetClientObject(i));
-      if (data && data->GetValue() == mine) timeZoneChoice_->SetSelection(static_cast<int>(i));
-    }
-  }
+  if (ownZoneEntry_ >= 0) timeZoneChoice_->SetSelection(ownZoneEntry_);
   repeatChoice_->SetSelection(0);
   for (wxToggleButton* button : weekdays_) button->SetValue(false);
   UpdateRecurrenceControls();
@@ -556,12 +611,12 @@ void SchedulePresenceDialog::LoadEvent(const boost::shared_ptr<Presence>& event)
   ResetForm();
   existing_ = true;
   edited_ = event;
-  editedOffsetSeconds_.reset();
+  editedOffsetMs_.reset();
   nameField_->ChangeValue(event->name);
   if (event->tzid && services_.timeZones) {
     offsetConnection_ = services_.timeZones->GetOffsetWhen(event->start, *event->tzid, [this](long status, long offset) {
       if (status != 200 || !edited_) return;
-      editedOffsetSeconds_ = offset;
+      editedOffsetMs_ = offset;
       FillForm();
     });
     return;
@@ -572,31 +627,31 @@ void SchedulePresenceDialog::LoadEvent(const boost::shared_ptr<Presence>& event)
 void SchedulePresenceDialog::FillForm() {
   if (!edited_) return;
   const Presence& event = *edited_;
-  const auto select = [](wxChoice* choice, const std::wstring& value) {
-    for (unsigned i = 0; i < choice->GetCount(); ++i) {
-      auto* data = dynamic_cast<ChoiceData*>(choice->GetClientObject(i));
-      if (data && data->GetValue() == value) {
-        choice->SetSelection(static_cast<int>(i));
-        return;
-      }
-    }
-  };
-  if (!event.activity.empty()) select(activityChoice_, event.activity);
-  if (!event.role.empty()) select(roleChoice_, event.role);
+  if (!event.activity.empty()) SelectValue(activityChoice_, event.activity);
+  if (!event.role.empty()) SelectValue(roleChoice_, event.role);
   if (event.note) {
     noteChoice_->SetSelection(1);
     noteField_->ChangeValue(*event.note);
   }
   const bool repeats = event.recurrence && event.recurrence->frequency != Recurrence::None;
-  const ptime start = UtcToShown(event.start, editedOffsetSeconds_);
-  const ptime end = UtcToShown(event.end, editedOffsetSeconds_);
-  const ptime firstDay = repeats && !event.seriesStart.is_special() ? UtcToShown(event.seriesStart, editedOffsetSeconds_) : start;
-  const ptime lastDay = repeats && !event.seriesEnd.is_special() ? UtcToShown(event.seriesEnd, editedOffsetSeconds_) : end;
+  const ptime start = UtcToShown(event.start, editedOffsetMs_);
+  const ptime end = UtcToShown(event.end, editedOffsetMs_);
+  const ptime firstDay =
+      repeats && !event.seriesStart.is_special() ? UtcToShown(event.seriesStart, editedOffsetMs_) : start;
+  const ptime lastDay = repeats && !event.seriesEnd.is_special() ? UtcToShown(event.seriesEnd, editedOffsetMs_) : end;
   if (!firstDay.is_special()) fromDate_->SetValue(ToWx(firstDay));
   if (!lastDay.is_special()) toDate_->SetValue(ToWx(lastDay));
   if (!start.is_special()) fromTime_->SetTime(ToWx(start));
   if (!end.is_special()) toTime_->SetTime(ToWx(end));
-  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded() && event.tzid) select(timeZoneChoice_, *event.tzid);
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded()) {
+    if (!event.tzid) {
+      // Its times are the computer's: so is the zone it is shown in.
+      if (ownZoneEntry_ >= 0) timeZoneChoice_->SetSelection(ownZoneEntry_);
+    } else if (!SelectValue(timeZoneChoice_, *event.tzid)) {
+      // A zone the server no longer lists stays the event's.
+      timeZoneChoice_->SetSelection(timeZoneChoice_->Append(*event.tzid, new ChoiceData(*event.tzid)));
+    }
+  }
   if (event.recurrence) {
     switch (event.recurrence->frequency) {
       case Recurrence::None: repeatChoice_->SetSelection(0); break;
@@ -613,13 +668,16 @@ void SchedulePresenceDialog::FillForm() {
     if (event.recurrence->until.is_special()) {
       endChoice_->SetSelection(0);
     } else {
-      endDate_->SetValue(ToWx(UtcToShown(event.recurrence->until, editedOffsetSeconds_)));
+      endDate_->SetValue(ToWx(UtcToShown(event.recurrence->until, editedOffsetMs_)));
       endChoice_->SetSelection(1);
     }
   }
   if (contactMode_) ApplyRights();
   Layout();
   UpdateRecurrenceControls();
+  BLOG_DEBUG(brisol::log_channel::userinteraction)
+      << L"Future presence shown: " << event.name << L", " << fromTime_->GetTimeString().ToStdWstring() << L" to "
+      << toTime_->GetTimeString().ToStdWstring() << L", " << timeZoneChoice_->GetStringSelection().ToStdWstring();
 }
 
 namespace {
@@ -692,14 +750,20 @@ bool SchedulePresenceDialog::IsUnchanged() const {
   const Presence& shown = *edited_;
   if (form->name != shown.name || form->activity != shown.activity || form->role != shown.role) return false;
   if (form->note != shown.note) return false;
-  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded() && form->tzid != shown.tzid) return false;
+  if (services_.timeZones && services_.timeZones->IsTimeZonesLoaded()) {
+    // An event without a zone is shown in the user's own, which may be one
+    // the server offers.
+    const bool sameZone =
+        shown.tzid ? form->tzid == shown.tzid : timeZoneChoice_->GetSelection() == ownZoneEntry_;
+    if (!sameZone) return false;
+  }
   const Recurrence& a = *form->recurrence;
   const Recurrence b = shown.recurrence ? *shown.recurrence : Recurrence();
   if (a.frequency != b.frequency || a.count != b.count || a.byDay != b.byDay) return false;
   const std::wstring end = ChosenData(endChoice_);
   if (end == L"ondate") {
     if (b.until.is_special()) return false;
-    const ptime until = UtcToShown(b.until, editedOffsetSeconds_);
+    const ptime until = UtcToShown(b.until, editedOffsetMs_);
     if (ptime(until.date()) != ptime(FormEndDate().date())) return false;
   } else if (!b.until.is_special()) {
     return false;
@@ -708,8 +772,8 @@ bool SchedulePresenceDialog::IsUnchanged() const {
   // the series (or the event) with the time of the event, to the minute.
   const bool repeats = b.frequency != Recurrence::None;
   const auto shownAt = [&](const ptime& day, const ptime& time) {
-    const ptime d = UtcToShown(repeats && !day.is_special() ? day : time, editedOffsetSeconds_);
-    const ptime t = UtcToShown(time, editedOffsetSeconds_);
+    const ptime d = UtcToShown(repeats && !day.is_special() ? day : time, editedOffsetMs_);
+    const ptime t = UtcToShown(time, editedOffsetMs_);
     if (d.is_special() || t.is_special()) return ptime();
     return ptime(d.date(), hours(t.time_of_day().hours()) + minutes(t.time_of_day().minutes()));
   };

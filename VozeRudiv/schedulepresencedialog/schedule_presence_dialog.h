@@ -145,6 +145,7 @@ class SchedulePresenceDialog : public ServerFormDialog {
   void BuildListSide(wxBoxSizer* columns);
   void BuildDetailsSide(wxBoxSizer* columns);
   wxPanel* BuildWeekdayButtons(wxWindow* parent);
+  void LogSpots() const;
   void FillTimeZoneChoice();
   void ApplyRights();
   void UpdateSaveButton();
@@ -165,6 +166,9 @@ class SchedulePresenceDialog : public ServerFormDialog {
   boost::posix_time::ptime FormEndDate() const;
   unsigned GetWeekdayMask() const;
   std::wstring ChosenData(const wxChoice* choice) const;
+  // The entry of the user's own zone in the time-zone choice, -1 while no
+  // zones are offered.
+  int ownZoneEntry_ = -1;
   schedule::Form ReadForm() const;
   bool Validate();
   void ApplyChanges();
@@ -199,7 +203,7 @@ class SchedulePresenceDialog : public ServerFormDialog {
   // The event the form shows, with the offset of its time zone when the
   // server gave one; none for a new event.
   boost::shared_ptr<mdl::presence::Presence> edited_;
-  std::optional<long> editedOffsetSeconds_;
+  std::optional<long> editedOffsetMs_;
   bool existing_ = false;
   boost::shared_ptr<mdl::presence::Presence> pendingDelete_;
 

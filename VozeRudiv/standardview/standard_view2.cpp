@@ -185,6 +185,9 @@ void StandardView2::Construct() {
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
   notices.ownPresence.showShortcuts = Services().showPresenceShortcuts;
   notices.ownPresence.showFuturePresence = Services().showFuturePresence;
+  if (mdl::ISettingsManager* settings = Services().settings) {
+    notices.ownPresence.presenceApi = [settings] { return settings->GetBool(L"/configuration/presenceapi", false); };
+  }
   notices.ownPresence.openCustomActivity = [this](const CustomActivityRequest& request) {
     CustomActivityDialogServices dialog;
     dialog.remoteSettings = [this] { return GetCurrentRemoteSettings(); };

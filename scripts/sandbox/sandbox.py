@@ -585,11 +585,13 @@ USER_ACTIVITIES = (
 
 def user_settings(user):
     """The activities and the features: every user may set a presence until
-    the next working day; the user with the desk phone has the server's call
+    the next working day and plan future presences (the server's schedule);
+    the user with the desk phone has the server's call
     control of its current kind (the program fetches the user's devices and
     places calls on them). Contacts have states (favourite, contact, VIP,
     blocked), which the history rows set through the contact service."""
     features = ("<feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature>"
+                "<feature><name>scheduledPresence</name><enabled>true</enabled></feature>"
                 "<feature><name>contactStatus</name><enabled>true</enabled></feature>")
     if user["name"] == DESK["user"]:
         features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"

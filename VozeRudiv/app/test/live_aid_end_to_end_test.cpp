@@ -340,3 +340,61 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
 }
 
 }  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// A server that keeps personal contacts and schedules presences: Tools >
+// Add contact... opens the personal contact editor, and alice's own
+// presence menu ends with "Future presence...", which opens her future
+// presences.
+class ToolsEndToEnd : public LiveAidEndToEnd {
+ protected:
+  ToolsEndToEnd() {
+    userSettings =
+        "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity></activities>"
+        "<features><feature><name>scheduledPresence</name><enabled>true</enabled></feature></features>";
+    configurationSettings = "<personal-contacts-uri>" + server.Url("/api/personal_contacts") +
+                            "</personal-contacts-uri><presence-uri>" + server.Url("/api/schedule") +
+                            "</presence-uri>";
+    // As the configuration has them, from an earlier sign-in.
+    extraSettings = {{L"/configuration/presenceapi", L"1"}, {L"/configuration/personalcontactapi", L"1"}};
+    // The editor's phone labels and an empty schedule.
+    const std::string labels = R"([["WORK", "Work"], ["MOBILE", "Mobile"]])";
+    extraState = R"(, "phoneLabels": {"tickets": ["T-alice"], "labels": {"": )" + labels + R"(, "en": )" + labels +
+                 R"(}}, "schedule": {"tickets": ["T-alice"], "users": {}})";
+  }
+};
+
+TEST_F(ToolsEndToEnd, AddContactOpensTheContactEditorAndTheOwnPresenceMenuTheFuturePresences) {
+  Key("alt+t");
+  // Into the open menu: no focusing of the window, which would close it.
+  ASSERT_TRUE(Xdotool({"key", "a"}));
+  X11Window editor;
+  ASSERT_TRUE(WaitFor([&] { return editor.FindOf(program->Pid(), window.Id(), "Add contact"); })) << session.Log();
+  ASSERT_TRUE(WaitForStillPicture(editor.Area()));
+  SaveStillPicture(editor.Area(), "tools-e2e-add-contact");
+  ASSERT_TRUE(Xdotool({"windowclose", std::to_string(editor.Id())}));
+
+  // Up from none chosen is the menu's last entry. The activity link: the
+  // configuration's activity once the server has told it.
+  std::string activity;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const char* label : {"Available", "Set your presence"}) {
+      if (SpotOf(activity = label)) return true;
+    }
+    return false;
+  }, 30s)) << session.Log();
+  ClickLink(activity);
+  ASSERT_TRUE(Xdotool({"key", "Up"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  X11Window dialog;
+  ASSERT_TRUE(WaitFor([&] { return dialog.FindOf(program->Pid(), window.Id(), "Future presences"); }))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presences button \"Add\" at "); })) << session.Log();
+  ASSERT_TRUE(WaitForStillPicture(dialog.Area()));
+  SaveStillPicture(dialog.Area(), "tools-e2e-future-presences");
+}
+
+}  // namespace

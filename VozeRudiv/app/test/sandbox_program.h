@@ -32,7 +32,9 @@ struct SandboxProgram {
     session.Store({{L"/server/device-activation-info",
                     mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
                                                   brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
-                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"},
+                   // As the sandbox's configuration has it (its schedule).
+                   {L"/configuration/presenceapi", L"1"}});
     if (start) program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {

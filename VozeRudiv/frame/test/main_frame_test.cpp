@@ -19,6 +19,7 @@
 #include "controls/message_dialog.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "personalcontact/personal_contact_frame.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "standardview/standard_view2.h"
@@ -541,6 +542,50 @@ TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {
                         L"browser https://pbx/uc",
                         L"Meetings https://pbx/book?t=TICKET8",
                     }));
+}
+
+// Add contact opens the personal contact editor where the server keeps
+// personal contacts, else the server's contacts page: it is on whenever it
+// has one of them to open.
+TEST_F(MainFrameTest, AddContactIsOnWhenItHasAnEditorOrAPageToOpenAndOpensIt) {
+  const struct {
+    const char* name;
+    bool personalContacts;
+    bool page;
+    bool enabled;
+    bool editor;
+  } rows[] = {
+      {"personal contacts and a page", true, true, true, true},
+      {"personal contacts only", true, false, true, true},
+      {"a page only", false, true, true, false},
+      {"neither", false, false, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Set(L"/configuration/personalcontactapi", row.personalContacts ? L"1" : L"0");
+    opened.clear();
+    Make();
+    std::string document = kDocument;
+    if (!row.page) document.replace(document.find("https://pbx/contacts?x=1"), 24, "");
+    account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+    account.Fire(mdl::UserAccountEvent::SignedIn);
+    view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+    view->UpdateMenuStates();
+    PumpIdle();
+    EXPECT_EQ(row.enabled, view->GetMenuBar()->IsEnabled(cmd::kAddContact));
+    Command(cmd::kAddContact);
+    PumpIdle();
+    gui::PersonalContactFrame* editor = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* frame = dynamic_cast<gui::PersonalContactFrame*>(window)) editor = frame;
+    }
+    EXPECT_EQ(row.editor, editor != nullptr);
+    EXPECT_EQ(row.enabled && !row.editor, !opened.empty());
+    if (editor) editor->Destroy();
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
 }
 
 // The entries of a submenu, "label" or "label [x]".

@@ -23,10 +23,12 @@
 #include "controls/time_picker_ctrl_ex.h"
 #include "engine/http/http_manager.h"
 #include "engine/presence/presence_manager.h"
+#include "engine/timezone/time_zone_manager.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "platform/platform_utils.h"
 #include "presence_account.h"
 #include "schedulepresencedialog/schedule_presence_date_separator_list_item.h"
 #include "schedulepresencedialog/schedule_presence_dialog.h"
@@ -370,6 +372,148 @@ TEST_F(SchedulePresenceDialogTest, AnInactiveEventIsActivatedAsItsWholeSeries) {
   ASSERT_TRUE(PumpUntil([&] { return dialog->IsFormShown(); }));
   EXPECT_FALSE(dialog->IsInactiveNoticeShown());
 }
+
+// A form with an entry the configuration gives nothing for (no roles, no
+// activities) has choices without any data: saving reads them all the same,
+// and the toolkit is never asked for data such a choice does not hold.
+TEST_F(SchedulePresenceDialogTest, ChoicesWithoutDataAreReadWithoutAskingTheToolkitForIt) {
+  const struct {
+    const char* name;
+    std::string userSettings;
+    const char* activity;  // nullptr: a note instead
+    const char* saved;
+  } rows[] = {
+      {"no roles", "<activities><activity id=\"away\" available=\"0\">Out of office</activity></activities>",
+       "Out of office", "<activity>away</activity>"},
+      {"neither activities nor roles", "", nullptr, "<note>At the dentist</note>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    account.Configure(presencetest::UserInfo(row.userSettings,
+                                             "<presence-uri>" + server.Url("/schedule") + "</presence-uri>",
+                                             "example.org"));
+    server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));
+    server.Script("POST", kPresences, FakeAnswer(201, "<presences/>"));
+    Open(gui::LIST_STATE_EMPTY);
+    Click(*dialog->GetAddButton());
+    if (row.activity) {
+      Choose(*dialog->GetActivityChoice(), row.activity);
+    } else {
+      Choose(*dialog->GetNoteChoice(), "Set note");
+      dialog->GetNoteField()->ChangeValue("At the dentist");
+    }
+    dialog->GetToTime()->SetTime(wxDateTime(10, wxDateTime::Mar, 2026, 13, 0));
+    const std::size_t before = Writes().size();
+    Click(*dialog->GetSaveButton());
+    ASSERT_TRUE(PumpUntil([&] { return Writes().size() > before && !dialog->IsFormShown(); })) << server.Log();
+    EXPECT_NE(Writes().back().body.find(row.saved), std::string::npos) << Writes().back().body;
+    EXPECT_EQ(Writes().back().body.find("<role>"), std::string::npos) << Writes().back().body;
+    dialog->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+}
+
+// The server's time zones, and the schedule's save wired to them as the
+// account wires it: an event in a zone is shown in that zone's wall clock,
+// one without a zone in the user's own; opened and saved, neither moves.
+struct ZoneEventRow {
+  const char* name;
+  bool ownZoneOffered;    // the server lists the computer's zone
+  const char* tzid;       // the stored event's zone; nullptr: none
+  const char* start;      // stored (UTC)
+  const char* end;
+  const char* shownFrom;  // the form's From time
+  bool ownZoneChosen;     // the zone choice shows the user's own zone
+  const char* shownZone;  // else this entry
+};
+
+void PrintTo(const ZoneEventRow& row, std::ostream* out) { *out << row.name; }
+
+class SchedulePresenceZoneTest : public SchedulePresenceDialogTest,
+                                 public testing::WithParamInterface<ZoneEventRow> {
+ protected:
+  SchedulePresenceZoneTest() {
+    account.Configure(presencetest::UserInfo(
+        kUserSettings,
+        "<presence-uri>" + server.Url("/api/schedule") + "</presence-uri><timezone-uri>" +
+            server.Url("/api/contacts/v1/info/timezones") + "</timezone-uri>",
+        "example.org"));
+  }
+  ~SchedulePresenceZoneTest() override {
+    if (dialog) dialog->Destroy();
+    testsupport::gui::PumpIdle();
+    zones.Stop();
+  }
+
+  mdl::timezone::TimeZoneManager zones{account, timers};
+  mdl::presence::PresenceManager zonedPresences{
+      account, [this](const std::wstring& tzid, const boost::posix_time::ptime& when,
+                      const std::function<void(long, long)>& done) { return zones.GetOffsetWhen(when, tzid, done); }};
+};
+
+TEST_P(SchedulePresenceZoneTest, AnEventIsShownInItsZoneAndSavedBackUnmoved) {
+  const ZoneEventRow& row = GetParam();
+  const std::string mine = brisol::WideToUtf8(GetCurrentTimeZoneId());
+  ASSERT_FALSE(mine.empty()) << "the computer names its zone";
+  std::string list =
+      R"({"tzid": "America/New_York", "region": "America", "country": "United States", "city": "New_York"},
+         {"tzid": "Asia/Tokyo", "region": "Asia", "country": "Japan", "city": "Tokyo"})";
+  if (row.ownZoneOffered) list += R"(, {"tzid": ")" + mine + R"("})";
+  const std::string event = "<presence presenceId=\"31\"><name>Night watch</name><source>INTERNAL</source>"
+                            "<activity>away</activity><dt-start>" + std::string(row.start) + "</dt-start><dt-end>" +
+                            row.end + "</dt-end>" +
+                            (row.tzid ? std::string("<tzid>") + row.tzid + "</tzid>" : std::string()) +
+                            "</presence>";
+  server.SetState(R"({"timeZones": {"tickets": ["TICKET3"], "zones": [)" + list +
+                  R"(]}, "schedule": {"tickets": ["TICKET3"], "users": {"example.org/alice@example.org": [)" +
+                  testsupport::JsonString(event) + "]}}}");
+  zones.Start();
+  ASSERT_TRUE(PumpUntil([&] { return zones.IsTimeZonesLoaded(); })) << server.Log();
+
+  dialog = new SchedulePresenceDialog(nullptr, "Future presences", [&] {
+    gui::ScheduleDialogServices s = Services();
+    s.presences = &zonedPresences;
+    s.timeZones = &zones;
+    return s;
+  }());
+  closed = dialog->ConnectOnClosed([this](SchedulePresenceDialog*) { dialog = nullptr; });
+  Advance(gui::FetchSchedule::kFetchDelayMs);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetListState() == gui::LIST_STATE_LIST; })) << server.Log();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
+  testsupport::gui::ClickOn(*Row(0)->GetTitleText());
+  ASSERT_TRUE(PumpUntil([&] {
+    return dialog->IsFormShown() && dialog->GetFromTime()->GetTimeString() == row.shownFrom;
+  })) << dialog->GetFromTime()->GetTimeString() << "\n" << server.Log();
+  const wxChoice& zoneChoice = *dialog->GetTimeZoneChoice();
+  EXPECT_TRUE(zoneChoice.IsShown());
+  EXPECT_EQ(zoneChoice.GetStringSelection().utf8_string(), row.ownZoneChosen ? mine : std::string(row.shownZone));
+  testsupport::gui::SaveScreenshot(*dialog, std::string("schedule_presence_zone_") + row.name);
+
+  const std::string put = "/api/schedule/example.org/alice@example.org/presence/31";
+  Click(*dialog->GetSaveButton());
+  ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(put).empty() && !dialog->IsFormShown(); })) << server.Log();
+  EXPECT_FALSE(dialog->IsInfoBarShown()) << dialog->GetInfoText();
+  const std::string body = server.RequestsTo(put).at(0).body;
+  EXPECT_NE(body.find(std::string("<dt-start>") + row.start + "</dt-start>"), std::string::npos) << body;
+  EXPECT_NE(body.find(std::string("<dt-end>") + row.end + "</dt-end>"), std::string::npos) << body;
+  const std::string zone = row.tzid ? row.tzid : row.ownZoneOffered ? mine.c_str() : "";
+  if (zone.empty()) {
+    EXPECT_EQ(body.find("<tzid>"), std::string::npos) << body;
+  } else {
+    EXPECT_NE(body.find("<tzid>" + zone + "</tzid>"), std::string::npos) << body;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, SchedulePresenceZoneTest,
+    testing::Values(
+        ZoneEventRow{"in_a_zone_of_the_list", false, "Asia/Tokyo", "2026-03-11T00:00:00Z", "2026-03-11T01:30:00Z",
+                     "09:00:00", false, "Japan, Tokyo"},
+        ZoneEventRow{"without_a_zone_the_server_lacks_the_users", false, nullptr, "2026-03-11T09:00:00Z",
+                     "2026-03-11T10:30:00Z", "09:00:00", true, nullptr},
+        ZoneEventRow{"without_a_zone_the_server_has_the_users", true, nullptr, "2026-03-11T09:00:00Z",
+                     "2026-03-11T10:30:00Z", "09:00:00", true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulePresenceDialogTest, TheManagerKeepsOneOwnAndOneContactDialogAndClosesThemOnASwitch) {
   server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));

@@ -95,6 +95,7 @@ struct PresenceManager::Conversion {
   boost::shared_ptr<PresenceDocument> document;
   ResultSignal result;
   ResultSignal::Connection sent;
+  ZoneAnswer zone;
   std::unique_ptr<IOneShotTimer> failure;
 };
 
@@ -205,15 +206,18 @@ PresenceManager::ResultSignal::Connection PresenceManager::SavePresence(
     conversions_.remove(done);
     done->result(status, answer);
   };
-  if (!zoneOffset_) {
+  const auto noService = [&] {
     BLOG_ERROR(brisol::log_channel::presence) << L"PresenceManager::SavePresence, no time-zone service for "
                                               << *first->tzid;
     conversion->failure = GlibTimerSource().StartOneShot(0, [finish] {
       finish(0, boost::make_shared<PresenceDocument>());
     });
+  };
+  if (!zoneOffset_) {
+    noService();
     return connection;
   }
-  zoneOffset_(*first->tzid, first->start, [this, weak, finish](long status, long offsetMs) {
+  conversion->zone = zoneOffset_(*first->tzid, first->start, [this, weak, finish](long status, long offsetMs) {
     const std::shared_ptr<Conversion> pending = weak.lock();
     if (!pending) return;
     if (status != 200) {
@@ -221,13 +225,17 @@ PresenceManager::ResultSignal::Connection PresenceManager::SavePresence(
       finish(status, boost::make_shared<PresenceDocument>());
       return;
     }
-    const boost::posix_time::milliseconds shift(offsetMs + 60000L * localBias_());
+    // The times came as the zone's wall clock read as the machine's and made
+    // UTC by the machine's offset: the zone's offset takes the place of the
+    // machine's, so that the server gets the moment the user meant.
+    const boost::posix_time::milliseconds shift(-(offsetMs + 60000L * localBias_()));
     Presence& presence = *pending->document->presences.front();
     if (!presence.start.is_special()) presence.start += shift;
     if (!presence.end.is_special()) presence.end += shift;
     if (presence.recurrence && !presence.recurrence->until.is_special()) presence.recurrence->until += shift;
     pending->sent = SendPresenceDocument(pending->user, pending->document, finish);
   });
+  if (!conversion->zone) noService();
   return connection;
 }
 

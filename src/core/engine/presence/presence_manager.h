@@ -6,6 +6,8 @@
 #include <string>
 
 #include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 
 #include "engine/presence/ipresence_manager.h"
 #include "engine/service_manager.h"
@@ -23,10 +25,13 @@ namespace presence {
 // thread.
 class PresenceManager : public IPresenceManager, public Network::ServiceManager {
  public:
+  // Held while a zone's offset is awaited: `done` runs only while it is.
+  typedef boost::shared_ptr<boost::signals2::scoped_connection> ZoneAnswer;
   // The offset in milliseconds of a time zone from UTC at a moment, as the
-  // time-zone service tells it: (zone id, when, done(status, offset)).
-  typedef std::function<void(const std::wstring&, const boost::posix_time::ptime&,
-                             const std::function<void(long, long)>&)>
+  // time-zone service tells it: (zone id, when, done(status, offset)). An
+  // empty answer: there is no service to ask.
+  typedef std::function<ZoneAnswer(const std::wstring&, const boost::posix_time::ptime&,
+                                   const std::function<void(long, long)>&)>
       ZoneOffset;
   // The machine's own bias in minutes (UTC = local time + bias).
   typedef std::function<int()> LocalBias;

@@ -17,8 +17,8 @@ class ITimeZoneManager {
  public:
   typedef Signal<void()> UpdatedSignal;
   // The status of the answer (200, or 500 for one that did not read, or the
-  // server's) and the zone's offset then, as the server gives it (0 when it
-  // gave none).
+  // server's) and the zone's offset east of UTC then, in milliseconds as the
+  // server gives it (0 when it gave none).
   typedef Signal<void(long, long)> OffsetSignal;
 
   virtual ~ITimeZoneManager() = default;

@@ -349,7 +349,18 @@ void UserAccount::MakePresenceServices() {
     return services[static_cast<std::size_t>(service)];
   };
   MakeUnlessGiven(slot(AccountService::PersonalPresence), personalPresence_, *this);
-  MakeUnlessGiven(slot(AccountService::PresenceSchedule), presenceSchedule_, *this);
+  std::shared_ptr<IService>& schedule = slot(AccountService::PresenceSchedule);
+  if (!schedule) {
+    // The zone service is made after this one and may be one the parts
+    // brought: it is looked for when a zone's offset is needed.
+    presenceSchedule_ = std::make_shared<presence::PresenceManager>(
+        *this, [this](const std::wstring& tzid, const boost::posix_time::ptime& when,
+                      const std::function<void(long, long)>& done) {
+          timezone::ITimeZoneManager* zones = GetTimeZoneManager();
+          return zones ? zones->GetOffsetWhen(when, tzid, done) : presence::PresenceManager::ZoneAnswer();
+        });
+    schedule = presenceSchedule_;
+  }
   if (!slot(AccountService::PresenceShortcuts)) {
     shortcuts_ = presence::ShortcutManager::Create(settings_.get(), engine_.GetHttpManager(), apiAccess_, timers_);
     // The container holds the service by std::shared_ptr: it shares this one.

@@ -201,10 +201,12 @@ TEST_F(PresenceManagerTest, SavesCreatesOrChangesAndDeletesWithTheStartOfACalend
   EXPECT_THROW(manager->SavePresence(L"bob", boost::make_shared<PresenceDocument>(), Into(deleted)), std::out_of_range);
 }
 
-// A presence in a time zone is moved into that zone's wall-clock time
-// before it is saved: the zone's offset, less the machine's own.
+// A presence in a time zone comes with the zone's wall-clock times made UTC
+// by the machine's offset; before it is saved the zone's offset takes the
+// place of the machine's.
 struct ZoneRow {
   const char* name;
+  bool service;  // false: the account has no zone service to ask
   long status;
   long offsetMs;
   int biasMinutes;
@@ -222,7 +224,9 @@ TEST_P(ZoneTest, MovesAZonesPresenceBeforeSavingIt) {
       account_,
       [&](const std::wstring& zone, const boost::posix_time::ptime&, const std::function<void(long, long)>& done) {
         asked.push_back(zone);
+        if (!row.service) return mdl::presence::PresenceManager::ZoneAnswer();
         done(row.status, row.offsetMs);
+        return boost::make_shared<boost::signals2::scoped_connection>();
       },
       [&] { return row.biasMinutes; });
   auto document = boost::make_shared<PresenceDocument>();
@@ -246,9 +250,11 @@ TEST_P(ZoneTest, MovesAZonesPresenceBeforeSavingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, ZoneTest,
-    testing::Values(ZoneRow{"same as the machine", 200, 3600000, -60, "2024-02-01T12:00:00Z", 201},
-                    ZoneRow{"an hour east of the machine", 200, 3600000, 0, "2024-02-01T13:00:00Z", 201},
-                    ZoneRow{"zone service failed", 503, 0, 0, nullptr, 503}),
+    testing::Values(ZoneRow{"same as the machine", true, 200, 3600000, -60, "2024-02-01T12:00:00Z", 201},
+                    ZoneRow{"an hour east of the machine", true, 200, 3600000, 0, "2024-02-01T11:00:00Z", 201},
+                    ZoneRow{"two hours west of the machine", true, 200, -3600000, -60, "2024-02-01T14:00:00Z", 201},
+                    ZoneRow{"zone service failed", true, 503, 0, 0, nullptr, 503},
+                    ZoneRow{"no zone service", false, 0, 0, 0, nullptr, 0}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');

@@ -243,9 +243,9 @@ TEST_F(TimeZoneManagerTest, AnswersAZonesOffsetAtAMoment) {
     const char* sentWhen;
   };
   const Row rows[] = {
-      {"2026-07-01 12:00:00", L"Europe/Stockholm", 200, 120, "2026-07-01T12%3A00%3A00Z"},
-      {"2026-12-17 12:00:00", L"Europe/Stockholm", 200, 60, "2026-12-17T12%3A00%3A00Z"},
-      {"2026-12-17 12:00:00", L"Etc/GMT+1", 200, -60, "2026-12-17T12%3A00%3A00Z"},
+      {"2026-07-01 12:00:00", L"Europe/Stockholm", 200, 7200000, "2026-07-01T12%3A00%3A00Z"},
+      {"2026-12-17 12:00:00", L"Europe/Stockholm", 200, 3600000, "2026-12-17T12%3A00%3A00Z"},
+      {"2026-12-17 12:00:00", L"Etc/GMT+1", 200, -3600000, "2026-12-17T12%3A00%3A00Z"},
       {"2026-12-17 12:00:00", L"Mars/Olympus", 404, 0, "2026-12-17T12%3A00%3A00Z"},
   };
   for (const Row& row : rows) {

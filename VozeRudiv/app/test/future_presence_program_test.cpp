@@ -1,0 +1,185 @@
+// alice's future presences in the program's own window against the
+// sandbox: the own presence menu opens the dialog; a presence typed in one
+// of the server's time zones is saved, opened and saved again unmoved, and
+// deleted, and each time the sandbox's server is asked what it holds. The
+// program is another process: the dialog logs where its buttons, fields
+// and rows are ("Future presences <what> at x,y", screen coordinates), and
+// the test clicks and types there.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+class FuturePresenceThroughTheSandbox : public testing::Test {
+ protected:
+  // The newest screen spot the program logged for `what` (no pattern
+  // characters in it).
+  std::optional<std::pair<int, int>> NewestSpot(const std::string& what) const {
+    const std::string log = r.session.Log();
+    const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
+    std::optional<std::pair<int, int>> last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    return last;
+  }
+  void ClickSpot(const std::string& what) {
+    std::optional<std::pair<int, int>> spot;
+    ASSERT_TRUE(WaitFor([&] { return (spot = NewestSpot(what)).has_value(); })) << r.session.Log();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
+  }
+  void ClickDialog(const std::string& what) { ClickSpot("Future presences " + what); }
+  // Into a time field: its hour, then its minute.
+  void TypeTime(const std::string& field, const std::string& hour, const std::string& minute) {
+    ClickDialog("field \"" + field + "\"");
+    for (const char* key : {"Left", "Left"}) ASSERT_TRUE(Xdotool({"key", key}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "40", hour}));
+    ASSERT_TRUE(Xdotool({"key", "Right"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "40", minute}));
+  }
+  // An entry of a choice, `downs` places below the one it shows.
+  void Choose(const std::string& choice, int downs) {
+    ClickDialog("choice \"" + choice + "\"");
+    for (int i = 0; i < downs; ++i) ASSERT_TRUE(Xdotool({"key", "Down"}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+  }
+  // alice's presences as the sandbox's server holds them.
+  std::string Held() const {
+    const std::string command = "curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
+                                r.env.at("VOZERUDIV_SANDBOX_SERVER") +
+                                "/api/schedule/127.0.0.1/alice@127.0.0.1/presence?t=" +
+                                r.sandbox.Secret("alice", "ticket") + "'";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  }
+  // The stored presence that names `name`, or empty.
+  std::string HeldNamed(const std::string& name) const {
+    // Searched by hand: a pattern over the whole document recurses per
+    // character in the standard library and overflows the stack.
+    const std::string held = Held();
+    const std::size_t at = held.find("<name>" + name + "</name>");
+    if (at == std::string::npos) return std::string();
+    const std::size_t begin = held.rfind("<presence ", at);
+    const std::size_t end = held.find("</presence>", at);
+    if (begin == std::string::npos || end == std::string::npos) return std::string();
+    return held.substr(begin, end + 11 - begin);
+  }
+  void Screenshot(X11Window& dialog, const std::string& name) {
+    // Away from the buttons, so that no tool tip shows as another window.
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(dialog.Id()), "5", "5"}));
+    ASSERT_TRUE(WaitForStillPicture(dialog.Area()));
+    SaveStillPicture(dialog.Area(), name);
+  }
+
+  SandboxProgram r{true};
+};
+
+// UTC "YYYY-MM-DDTHH:MM:00Z" of today's date at that time, `days` added.
+std::string UtcOfToday(int days, int hour, int minute) {
+  const std::time_t now = std::time(nullptr) + days * 86400;
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00Z", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, hour, minute);
+  return text;
+}
+
+TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndDeletedAtTheServer) {
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  // The own presence menu ends with "Future presence...": Up from none
+  // chosen is the last entry.
+  // The activity link: alice's activity once the server has told it.
+  std::string activity;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const char* label : {"Available", "Set your presence"}) {
+      activity = std::string("Live aid action \"") + label + "\"";
+      if (NewestSpot(activity)) return true;
+    }
+    return false;
+  }, 30s)) << session.Log();
+  ClickSpot(activity);
+  // Away, so that the pointer chooses no entry of the menu.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "5", "5"}));
+  ASSERT_TRUE(Xdotool({"key", "Up"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  X11Window dialog;
+  ASSERT_TRUE(WaitFor([&] { return dialog.FindOf(r.program->Pid(), r.window.Id(), "Future presences"); }))
+      << session.Log();
+  // The month as the server has it: alice's weekly stand-by among its rows.
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot("Future presences row \"Stand-by\"").has_value(); }, 30s))
+      << session.Log();
+
+  // A new one: away all of today in Tokyo (the list's second zone after
+  // the computer's own, which the server does not offer).
+  ClickDialog("button \"Add\"");
+  ClickDialog("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", "Tokyo trip"}));
+  Choose("Activity", 3);  // Don't change, Available, Busy, Away
+  TypeTime("From", "00", "00");
+  TypeTime("To", "23", "59");
+  Choose("Timezone", 2);
+  Screenshot(dialog, "future-presence-e2e-new");
+  ClickDialog("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence saved: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Future presence saved: 201")) << session.Log();
+  const std::string start = UtcOfToday(-1, 15, 0);
+  const std::string end = UtcOfToday(0, 14, 59);
+  std::string held = HeldNamed("Tokyo trip");
+  ASSERT_FALSE(held.empty()) << Held();
+  EXPECT_NE(held.find("<activity>away</activity>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<tzid>Asia/Tokyo</tzid>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<dt-start>" + start + "</dt-start>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<dt-end>" + end + "</dt-end>"), std::string::npos) << held;
+
+  // Opened, it reads as typed (Tokyo's wall clock); renamed and saved, its
+  // times stay where they were.
+  ClickDialog("row \"Tokyo trip\"");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence shown: Tokyo trip, "); })) << session.Log();
+  EXPECT_TRUE(session.Logged("Future presence shown: Tokyo trip, 00:00:00 to 23:59:00, Japan, Tokyo")) << session.Log();
+  ClickDialog("field \"Name\"");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", "Osaka trip"}));
+  Screenshot(dialog, "future-presence-e2e-opened");
+  const std::size_t saves = Count(session.Log(), "Future presence saved: ");
+  ClickDialog("button \"Save\"");
+  ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), "Future presence saved: ") > saves; }, 30s))
+      << session.Log();
+  EXPECT_EQ(Count(session.Log(), "Future presence saved: 200"), 1u) << session.Log();
+  EXPECT_TRUE(HeldNamed("Tokyo trip").empty()) << Held();
+  held = HeldNamed("Osaka trip");
+  ASSERT_FALSE(held.empty()) << Held();
+  EXPECT_NE(held.find("<tzid>Asia/Tokyo</tzid>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<dt-start>" + start + "</dt-start>"), std::string::npos) << "unmoved: " << held;
+  EXPECT_NE(held.find("<dt-end>" + end + "</dt-end>"), std::string::npos) << "unmoved: " << held;
+
+  // Deleted once alice has said yes: gone at the server.
+  ClickDialog("row \"Osaka trip\"");
+  ClickDialog("button \"Delete\"");
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(r.program->Pid(), dialog.Id(), "Delete"); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return HeldNamed("Osaka trip").empty(); }, 30s)) << Held();
+  EXPECT_NE(Held().find("<name>Stand-by</name>"), std::string::npos) << "the others stay: " << Held();
+  Screenshot(dialog, "future-presence-e2e-deleted");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+}  // namespace
