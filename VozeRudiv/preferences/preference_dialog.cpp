@@ -112,7 +112,8 @@ void PreferenceDialog::OnOK(wxCommandEvent&) {
         BLOG_MESSAGE(brisol::log_channel::unknown) << L"PreferenceDialog::OnOK: Can't SetAutoStart: " << e.what();
       }
     }
-    if (services_.createCallTo) {
+    // A box kept off (nothing to register with) says nothing of the user's wish.
+    if (services_.createCallTo && advanced_->GetCallToCheckBox()->IsEnabled()) {
       try {
         services_.createCallTo()->Register(advanced_->GetCallToCheckBox()->GetValue());
       } catch (const std::exception& e) {
