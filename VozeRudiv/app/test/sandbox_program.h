@@ -2,6 +2,7 @@
 // alice's program against a sandbox of the test's own, shared by the
 // end-to-end tests that drive the program as a user does.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,9 +21,11 @@ namespace callstest {
 
 // alice's program signed in at a sandbox of the test's own, her device
 // activated there; `logApi2`: the Log tab is the communication history,
-// else the call log.
+// else the call log. `beforeStart` prepares the session's folders before
+// the program starts.
 struct SandboxProgram {
-  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string(),
+                          const std::function<void(const Session&)>& beforeStart = nullptr) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -33,6 +36,7 @@ struct SandboxProgram {
                     mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
                                                   brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
                    {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+    if (beforeStart) beforeStart(session);
     program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {
