@@ -410,6 +410,7 @@ TEST_F(Upgrade, OnlyASignedPackageIsInstalled) {
 // signed older package (a downgrade), another of the key's packages, one
 // without a signature or one from a plain http address is not.
 TEST_F(Upgrade, OnlyThisProgramAtTheAnnouncedVersionIsInstalled) {
+  fs::create_directories(temp.Path() / "plain");
   testsupport::FakeServer plain(temp.Path() / "plain");
   struct Case {
     const char* name;
@@ -460,7 +461,9 @@ TEST_F(Upgrade, OnlyThisProgramAtTheAnnouncedVersionIsInstalled) {
     } else {
       EXPECT_EQ(failure, c.failure);
     }
-    if (!c.overHttps) EXPECT_TRUE(requested.empty()) << "nothing is fetched over http";
+    if (!c.overHttps) {
+      EXPECT_TRUE(requested.empty()) << "nothing is fetched over http";
+    }
     EXPECT_TRUE(browser.empty());
     EXPECT_TRUE(testsupport::RunLoopUntil([&] { return FilesIn(temp.Path() / "cache" / "upgrade") == 0; }, 5s));
   }
