@@ -112,7 +112,7 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
   EXPECT_EQ(L"1", settings_->GetString(L"/general/show-ext-search", L""));
 
   EXPECT_FALSE(fs::exists(AutoStartEntry())) << "autostart was off and stayed off: not touched";
-  EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default ")) << XdgMimeCalls();
+  EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop")) << XdgMimeCalls();
   EXPECT_TRUE(Notices().empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(Preferences, cancelTheCloseBoxAndEscapeStoreNothing) {
     EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(in), {})) << int(end);
     EXPECT_FALSE(fs::exists(AutoStartEntry())) << int(end);
     // Asked what handles the links (the box shows it), registered nothing.
-    EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default ")) << int(end) << XdgMimeCalls();
+    EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop")) << int(end) << XdgMimeCalls();
   }
 }
 
