@@ -47,19 +47,24 @@ std::string Opened(const Session& session) {
   return text.str();
 }
 
-// The viewer is started with the file URI of the program's help page.
+// The viewer is started with the program's help page: a local file, which
+// GIO hands over as its path (a `file://` URI would do as well).
 void ExpectTheHelpPageOpened(const Session& session) {
   ASSERT_TRUE(WaitFor([&] { return !Opened(session).empty(); })) << session.Log();
-  const std::string uri = Opened(session);
-  EXPECT_EQ(uri.rfind("file:///", 0), 0u) << uri;
-  EXPECT_NE(uri.find("/help/en/GB/index.html"), std::string::npos) << uri;
-  gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-  ASSERT_NE(file, nullptr) << uri;
-  std::ifstream in(file);
-  g_free(file);
+  const std::string opened = Opened(session);
+  std::string path = opened;
+  if (opened.rfind("file://", 0) == 0) {
+    gchar* file = g_filename_from_uri(opened.c_str(), nullptr, nullptr);
+    ASSERT_NE(file, nullptr) << opened;
+    path = file;
+    g_free(file);
+  }
+  ASSERT_EQ(path.rfind('/', 0), 0u) << opened;
+  EXPECT_NE(path.find("/help/en/GB/index.html"), std::string::npos) << opened;
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("<title>VozeRudiv Help</title>"), std::string::npos) << uri;
+  EXPECT_NE(text.str().find("<title>VozeRudiv Help</title>"), std::string::npos) << opened;
 }
 
 // Help, then its entry "Help" by its mnemonic (an entry that is off takes
