@@ -39,8 +39,9 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   // Without xdg-mime nothing can be registered: the box is off.
   const std::unique_ptr<CallToManager> callTo = services_.createCallTo ? services_.createCallTo() : nullptr;
   const bool callToAvailable = callTo && callTo->IsAvailable();
+  callToAsRead_ = callToAvailable && callTo->IsRegistered();
   callTo_ = MakePageCheckBox(this, _("Let the application handle links of type callto: and tel: in other applications"),
-                             callToAvailable && callTo->IsRegistered());
+                             callToAsRead_);
   callTo_->Enable(callToAvailable);
   if (!callToAvailable) callTo_->SetToolTip(_("xdg-mime (the package xdg-utils) is not installed"));
   micGain_ = MakePageCheckBox(this, _("Automatic adjustment of microphone gain"),
@@ -108,6 +109,8 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   main->SetSizeHints(this);
 }
 
+
+bool AdvancedSettings::CallToChanged() const { return callTo_->IsEnabled() && callTo_->GetValue() != callToAsRead_; }
 
 bool AdvancedSettings::HasCallControlFeature() const {
   const mdl::IRemoteSettings* remote = services_.remoteSettings;

@@ -15,6 +15,7 @@
 #include "controls/check_box.h"
 #include "controls/message_dialog.h"
 #include "desktop/auto_start_manager.h"
+#include "desktop/test/fake_xdg_mime.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -117,38 +118,45 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
 }
 
 // The call-link box shows what the desktop does now (whatever an earlier
-// OK stored), OK makes the program the handler of all three schemes or
-// none, and without xdg-mime the box is off and OK leaves links and setting
-// alone.
+// OK stored); a change of the box on OK makes the program the handler of
+// all three schemes or of none, and an OK that leaves the box alone leaves
+// the links alone; without xdg-mime the box is off and OK leaves links and
+// setting alone.
 TEST_F(Preferences, theCallLinkBoxShowsWhatTheDesktopDoesAndOkMakesItSo) {
+  const std::vector<std::string> all = {"x-scheme-handler/callto=vozerudiv.desktop",
+                                        "x-scheme-handler/tel=vozerudiv.desktop",
+                                        "x-scheme-handler/sip=vozerudiv.desktop"};
+  const std::vector<std::string> telOnly = {"x-scheme-handler/tel=vozerudiv.desktop"};
   const struct {
     const char* name;
-    const char* stored;          // "/general/handle-callto"
+    const char* stored;                 // "/general/handle-callto"
     std::vector<std::string> defaults;  // the desktop's handlers before
     bool xdgMime;
     bool shown;      // the box's tick
     bool tick;       // what the user makes it
     bool registers;  // OK makes the program the default of every scheme
+    bool withdraws;  // OK takes the program out of the desktop's defaults
   } rows[] = {
-      {"a fresh account", nullptr, {}, true, false, true, true},
-      {"stored on, nothing registered", "1", {}, true, false, false, false},
-      {"stored on, only tel: registered", "1", {"x-scheme-handler/tel=vozerudiv.desktop"}, true, false, true, true},
-      {"all three registered, stored off",
-       "0",
-       {"x-scheme-handler/callto=vozerudiv.desktop", "x-scheme-handler/tel=vozerudiv.desktop",
-        "x-scheme-handler/sip=vozerudiv.desktop"},
-       true,
-       true,
-       true,
-       true},
-      {"no xdg-mime", "1", {}, false, false, false, false},
+      {"a fresh account", nullptr, {}, true, false, true, true, false},
+      {"stored on, nothing registered", "1", {}, true, false, false, false, false},
+      {"only tel: registered, ticked", "1", telOnly, true, false, true, true, false},
+      {"only tel: registered, left alone", "1", telOnly, true, false, false, false, false},
+      {"all three registered, stored off", "0", all, true, true, true, true, false},
+      {"all three registered, unticked", "1", all, true, true, false, false, true},
+      {"no xdg-mime", "1", {}, false, false, false, false, false},
   };
+  const fs::path mimeApps = temp_.Path() / "mimeapps.list";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     WriteConfig(row.stored ? std::string("[general]\nhandle-callto=") + row.stored + "\n" : std::string());
     {
       std::ofstream defaults((temp_.Path() / "xdg-mime.defaults").string(), std::ios::trunc);
-      for (const std::string& line : row.defaults) defaults << line << "\n";
+      std::ofstream desktop(mimeApps.string(), std::ios::trunc);
+      desktop << "[Default Applications]\n";
+      for (const std::string& line : row.defaults) {
+        defaults << line << "\n";
+        desktop << line << "\n";
+      }
     }
     fs::remove(temp_.Path() / "xdg-mime.calls");
     std::optional<testsupport::ScopedEnv> noXdgMime;
@@ -162,11 +170,14 @@ TEST_F(Preferences, theCallLinkBoxShowsWhatTheDesktopDoesAndOkMakesItSo) {
     EXPECT_EQ(nullptr, PreferenceDialog::GetOpenDialog());
     const std::string calls = XdgMimeCalls();
     for (const char* scheme : {"callto", "tel", "sip"}) {
+      const std::string entry = std::string("x-scheme-handler/") + scheme + "=vozerudiv.desktop";
       const bool asked = calls.find(std::string("default vozerudiv.desktop x-scheme-handler/") + scheme) !=
                          std::string::npos;
-      const bool had = std::find(row.defaults.begin(), row.defaults.end(),
-                                 std::string("x-scheme-handler/") + scheme + "=vozerudiv.desktop") != row.defaults.end();
+      const bool had = std::find(row.defaults.begin(), row.defaults.end(), entry) != row.defaults.end();
       EXPECT_EQ(row.registers && !had, asked) << scheme << "\n" << calls;
+      if (had) {
+        EXPECT_EQ(!row.withdraws, desktoptest::ReadText(mimeApps).find(entry) != std::string::npos) << scheme;
+      }
     }
     const std::string stored = row.xdgMime ? (row.tick ? "1" : "0") : (row.stored ? row.stored : "<none>");
     EXPECT_EQ(std::wstring(stored.begin(), stored.end()), settings_->GetString(L"/general/handle-callto", L"<none>"));
