@@ -37,6 +37,13 @@ libraries=(
   libdw-dev
 )
 
+# Programs the program itself runs: xdg-mime registers it as the handler of
+# callto:, tel: and sip: links (Options > Advanced), dpkg-deb reads an
+# upgrade package's name and version before it is installed.
+runtime_tools=(
+  xdg-utils dpkg
+)
+
 # clang with its libFuzzer and sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_tools=(
   clang libclang-rt-14-dev
@@ -76,7 +83,7 @@ test_tools=(
   evolution-data-server
 )
 
-wanted=("${build_tools[@]}" "${libraries[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
+wanted=("${build_tools[@]}" "${libraries[@]}" "${runtime_tools[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")
 
 missing=()
 for pkg in "${wanted[@]}"; do

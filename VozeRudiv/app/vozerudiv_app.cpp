@@ -8,6 +8,7 @@
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
@@ -229,6 +230,7 @@ bool VozeRudivApp::OnInit() {
       std::string(), (ResourceLoader::DefaultFolder() / "appsettings.dat").string());
   CreateAccount();
   CreateFeatureManager();
+  CreateHelp();
   StartTrayIcon();
   CreateProgramExit();
   // Before the first window: the sign-in dialog may be up for long, and a
@@ -742,6 +744,17 @@ void VozeRudivApp::CreateUpgrade() {
   upgrade_ = std::make_unique<mdl::SoftwareUpgrade>(std::move(services));
 }
 
+void VozeRudivApp::CreateHelp() {
+  HelpManager::Services services;
+  services.resources = ResourceLoader::DefaultFolder();
+  services.language = [this] {
+    const auto remote = account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
+    return remote ? remote->GetLanguage() : std::wstring();
+  };
+  services.open = [](const std::wstring& uri, std::string* error) { return LaunchWithDefaultHandler(uri, error); };
+  help_ = std::make_unique<HelpManager>(std::move(services));
+}
+
 void VozeRudivApp::CreateFeatureManager() {
   CreateUpgrade();
   mdl::FeatureManager::Services services;
@@ -963,6 +976,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.settings = settings_.get();
   services.branding = branding_.get();
   services.applicationName = applicationName_;
+  services.hasHelpPages = help_ && help_->HasPages();
   services.findLogFile = [this](bool previous) { return FindLogFile(previous); };
   services.account = account_.get();
   services.localCalls = GetLocalCallManager();
@@ -1421,17 +1435,15 @@ std::wstring VozeRudivApp::FindLogFile(bool previous) {
 void VozeRudivApp::ShowHelp() {
   const std::wstring url = branding_->GetHelpUrl();
   if (url.empty()) {
-    HelpManager::Services services;
-    services.resources = ResourceLoader::DefaultFolder();
-    services.language = [this] {
-      const auto remote = account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
-      return remote ? remote->GetLanguage() : std::wstring();
-    };
-    services.open = [](const std::wstring& uri, std::string* error) {
-      return LaunchWithDefaultHandler(uri, error);
-    };
     std::wstring problem;
-    if (!HelpManager(std::move(services)).ShowHelp(&problem) && frame_ != nullptr) frame_->ShowStatus(problem);
+    if (!help_ || help_->ShowHelp(&problem)) return;
+    // Where the user asked: the main window's status line, else (the
+    // sign-in dialog's link) a message over the dialog.
+    if (frame_ != nullptr) {
+      frame_->ShowStatus(problem);
+    } else {
+      wxMessageBox(problem, applicationName_, wxOK | wxICON_WARNING, wxGetActiveWindow());
+    }
     return;
   }
   if (!wxLaunchDefaultBrowser(url)) {

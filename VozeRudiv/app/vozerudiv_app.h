@@ -52,6 +52,7 @@ namespace gui {
 
 class AnswerWithEnter;
 class DtmfSender;
+class HelpManager;
 class MuteStateResetter;
 class RemotePersonalCallHandler;
 class DesktopNotifier;
@@ -147,6 +148,7 @@ class VozeRudivApp : public wxApp,
   void StartWebEngine();
   // The feature manager chooses the view; the windows are built here.
   void CreateFeatureManager();
+  void CreateHelp();
   // Other programs of the user reach the running program on the session
   // bus, beside its instance name.
   void OfferRemoteControl();
@@ -263,6 +265,8 @@ class VozeRudivApp : public wxApp,
   // After the account, whose configuration updates it follows.
   std::unique_ptr<mdl::PackageKitInstaller> packageInstaller_;
   std::unique_ptr<mdl::SoftwareUpgrade> upgrade_;
+  // The installation's own help pages (Help > Help without a branded page).
+  std::unique_ptr<HelpManager> help_;
   std::unique_ptr<mdl::LiveAidItem> upgradePrompt_;
   boost::shared_ptr<boost::signals2::scoped_connection> upgradePromptClosed_;
   std::unique_ptr<mdl::FeatureManager> features_;

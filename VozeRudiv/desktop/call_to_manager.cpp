@@ -95,6 +95,8 @@ bool XdgMimeCallToManager::IsRegistered() {
   return true;
 }
 
+bool XdgMimeCallToManager::IsAvailable() { return run_({"xdg-mime", "--version"}).exitCode != -1; }
+
 void XdgMimeCallToManager::Register(bool enable) {
   std::vector<std::string> withdraw;
   for (const auto& scheme : Schemes()) {

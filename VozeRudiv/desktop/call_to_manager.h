@@ -25,6 +25,9 @@ class CallToManager {
   virtual void Register(bool enable) = 0;
   // Whether the program handles every one of the schemes.
   virtual bool IsRegistered() = 0;
+  // Whether the links can be registered here at all (the desktop's tool
+  // for it is installed).
+  virtual bool IsAvailable() = 0;
 };
 
 // Runs a program with arguments and returns its exit code (-1 when it could
@@ -49,6 +52,8 @@ class XdgMimeCallToManager : public CallToManager {
 
   void Register(bool enable) override;
   bool IsRegistered() override;
+  // xdg-mime (the package xdg-utils) can be started.
+  bool IsAvailable() override;
 
  private:
   bool Handles(const std::string& scheme);

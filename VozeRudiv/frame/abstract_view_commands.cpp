@@ -243,9 +243,10 @@ bool AbstractView::UpdateRuleFor(int id) const {
       return in;
     case cmd::kOptions: return static_cast<bool>(services_.showOptions);
     case cmd::kSignOut: return in && static_cast<bool>(services_.signOut);
-    // Help is the branding's page; the program has no help of its own.
+    // The branding's page, else the pages the installation ships.
     case cmd::kHelp:
-      return services_.branding && !services_.branding->GetString(L"general/helpurl", L"").empty();
+      return services_.hasHelpPages ||
+             (services_.branding && !services_.branding->GetString(L"general/helpurl", L"").empty());
     case cmd::kAnswer:
     case cmd::kHangup:
     case cmd::kStartTransfer:

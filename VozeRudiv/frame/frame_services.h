@@ -47,6 +47,9 @@ struct FrameServices {
   mdl::ISettingsManager* settings = nullptr;
   const mdl::IAppSettings* branding = nullptr;
   std::wstring applicationName = L"VozeRudiv";
+  // The installation holds help pages of its own (Help > Help opens them
+  // when the branding names no help page).
+  bool hasHelpPages = false;
 
   mdl::IUserAccount* account = nullptr;
   mdl::IRemoteSettingsManager* remoteSettingsManager = nullptr;

@@ -12,11 +12,18 @@ namespace fs = boost::filesystem;
 
 fs::path HelpManager::StartPage(const std::wstring& language) const {
   const fs::path help = services_.resources / "help";
-  return language == L"lt" ? help / "lt" / "index.html" : help / "en" / "GB" / "index.html";
+  boost::system::error_code error;
+  if (language == L"lt" && fs::is_regular_file(help / "lt" / "index.html", error)) return help / "lt" / "index.html";
+  return help / "en" / "GB" / "index.html";
+}
+
+bool HelpManager::HasPages() const {
+  boost::system::error_code error;
+  return fs::is_regular_file(StartPage(Language()), error);
 }
 
 bool HelpManager::ShowHelp(std::wstring* problem) const {
-  const std::wstring language = services_.language ? services_.language() : std::wstring();
+  const std::wstring language = Language();
   const fs::path page = StartPage(language);
   // The folder's bytes are UTF-8 whatever the locale.
   const std::wstring pageText = brisol::Utf8ToWide(page.string());

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -18,6 +19,7 @@
 #include "brisolutils/text_conversions.h"
 #include "controls/check_box.h"
 #include "controls/control_look.h"
+#include "desktop/call_to_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "imframe/email_settings_dialog.h"
@@ -31,9 +33,17 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   auto* main = new wxBoxSizer(wxVERTICAL);
 
   // The desktop asks the MIME default for call links: the box is always
-  // there (no system settings page takes its place here).
+  // there (no system settings page takes its place here) and shows what the
+  // desktop does now, not what was once asked for; the user may have chosen
+  // another handler since, and a fresh account has registered nothing.
+  // Without xdg-mime nothing can be registered: the box is off.
+  const std::unique_ptr<CallToManager> callTo = services_.createCallTo ? services_.createCallTo() : nullptr;
+  const bool callToAvailable = callTo && callTo->IsAvailable();
+  callToAsRead_ = callToAvailable && callTo->IsRegistered();
   callTo_ = MakePageCheckBox(this, _("Let the application handle links of type callto: and tel: in other applications"),
-                         IntIsOne(settings, L"/general/handle-callto", 1));
+                             callToAsRead_);
+  callTo_->Enable(callToAvailable);
+  if (!callToAvailable) callTo_->SetToolTip(_("xdg-mime (the package xdg-utils) is not installed"));
   micGain_ = MakePageCheckBox(this, _("Automatic adjustment of microphone gain"),
                           IntIsOne(settings, L"/general/automatic-mic-gain", 1));
   extSearch_ = MakePageCheckBox(this, _("Show extended search information"), IntIsOne(settings, L"/general/show-ext-search", 1));
@@ -100,6 +110,8 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
 }
 
 
+bool AdvancedSettings::CallToChanged() const { return callTo_->IsEnabled() && callTo_->GetValue() != callToAsRead_; }
+
 bool AdvancedSettings::HasCallControlFeature() const {
   const mdl::IRemoteSettings* remote = services_.remoteSettings;
   return remote && (remote->IsFeatureEnabled(L"cti") || remote->IsFeatureEnabled(L"ctiv5"));
@@ -124,7 +136,7 @@ SettingsList AdvancedSettings::GetSettings() {
   if (extSearch_->IsEnabled()) list.emplace_back(L"/general/show-ext-search", BoolText(extSearch_->GetValue()));
   if (extTarget_->IsEnabled()) list.emplace_back(L"/general/show-ext-target", BoolText(extTarget_->GetValue()));
   list.emplace_back(L"/general/e-mail-client", EmailClientChoiceValue(*emailClient_));
-  list.emplace_back(L"/general/handle-callto", BoolText(callTo_->GetValue()));
+  if (callTo_->IsEnabled()) list.emplace_back(L"/general/handle-callto", BoolText(callTo_->GetValue()));
   list.emplace_back(L"/general/second-incoming-call-playsound", BoolText(secondCall_->GetValue()));
   list.emplace_back(L"/general/contact-search-delay-millisecond", delay_->GetValue().ToStdWstring());
   if (callControl_ && HasCallControlFeature() && callControl_->GetValue() != settings::IsCallControlEnabled(settings))

@@ -30,6 +30,9 @@ class AdvancedSettings : public wxOutbarPanel {
   static std::wstring CorrectSearchDelay(const std::wstring& text);
 
   ICheckBox* GetCallToCheckBox() const { return callTo_; }
+  // The user changed the call-link box (it is off without xdg-mime): only
+  // then are the links registered or given up.
+  bool CallToChanged() const;
   ICheckBox* GetExtendedSearchCheckBox() const { return extSearch_; }
   ICheckBox* GetTargetCheckBox() const { return extTarget_; }
   ICheckBox* GetCallControlCheckBox() const { return callControl_; }
@@ -53,6 +56,8 @@ class AdvancedSettings : public wxOutbarPanel {
   ICheckBox* keepBlind_ = nullptr;
   ICheckBox* preview_ = nullptr;
   ICheckBox* callTo_ = nullptr;
+  // What the desktop said when the page was made.
+  bool callToAsRead_ = false;
   wxTextCtrl* delay_ = nullptr;
   wxChoice* emailClient_ = nullptr;
   ICheckBox* secondCall_ = nullptr;

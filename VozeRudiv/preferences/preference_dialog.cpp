@@ -112,7 +112,9 @@ void PreferenceDialog::OnOK(wxCommandEvent&) {
         BLOG_MESSAGE(brisol::log_channel::unknown) << L"PreferenceDialog::OnOK: Can't SetAutoStart: " << e.what();
       }
     }
-    if (services_.createCallTo) {
+    // Only a change of the box: an OK about something else leaves alone a
+    // handler the user chose for one of the schemes in the desktop.
+    if (services_.createCallTo && advanced_->CallToChanged()) {
       try {
         services_.createCallTo()->Register(advanced_->GetCallToCheckBox()->GetValue());
       } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
+#include "upgrade/package_identity.h"
 #include "upgrade/package_signature.h"
 
 namespace mdl {
@@ -36,9 +37,8 @@ std::wstring With(const wchar_t* text, const std::wstring& value) {
 const wchar_t kDownloadFailed[] = L"An error occured when downloading a new software version";
 const wchar_t kInstallFailed[] = L"An error occured installing the new software version";
 
-bool IsWebAddress(const std::wstring& url) {
-  return url.rfind(L"https://", 0) == 0 || url.rfind(L"http://", 0) == 0;
-}
+bool IsSecureAddress(const std::wstring& url) { return url.rfind(L"https://", 0) == 0; }
+bool IsPlainAddress(const std::wstring& url) { return url.rfind(L"http://", 0) == 0; }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void SoftwareUpgrade::Check(const IRemoteSettings& current, RemoteSettingsAction
     ShowPrompt(With(L"Version %1% is now available.\nYou must install this version now\nto continue using the "
                     L"service.\n\nPlease click to start the\ninstallation.",
                     required),
-               true);
+               true, required);
   } else if (!recommended.empty() && recommended != version) {
     BLOG_INFO(s_upgradeChannel) << L"New recommended software found. Current=" << version
                          << L", Recommended=" << recommended;
@@ -76,14 +76,15 @@ void SoftwareUpgrade::Check(const IRemoteSettings& current, RemoteSettingsAction
       ShowPrompt(With(L"Version %1% is now available.\nIt is recommended that you install\nthis version.\n\nPlease "
                       L"click to start the\ninstallation.",
                       recommended),
-                 false);
+                 false, recommended);
     }
   }
 }
 
-void SoftwareUpgrade::ShowPrompt(const std::wstring& text, bool required) {
+void SoftwareUpgrade::ShowPrompt(const std::wstring& text, bool required, const std::wstring& version) {
   if (prompting_) return;
   lastPrompt_ = services_.now();
+  announced_ = version;
   prompting_ = true;
   if (services_.prompt) services_.prompt(text, required);
 }
@@ -101,7 +102,14 @@ void SoftwareUpgrade::StartUpgrade() {
   DropPrompt();
   const std::wstring url = services_.downloadUrl ? services_.downloadUrl() : std::wstring();
   if (url.empty()) return;
-  if (!IsWebAddress(url) || !services_.installer || !services_.publicKey || services_.publicKey().empty()) {
+  if (IsPlainAddress(url)) {
+    // Anyone on the way could hand over another (older, signed) package or
+    // watch what is installed: neither the download nor the browser uses it.
+    BLOG_ERROR(s_upgradeChannel) << L"The download address is not https: " << url;
+    if (services_.notify) services_.notify(Translated(kDownloadFailed), L"The download address is not https", true);
+    return;
+  }
+  if (!IsSecureAddress(url) || !services_.installer || !services_.publicKey || services_.publicKey().empty()) {
     // Nothing here could check what it downloads: the user's browser and
     // package manager take over.
     BLOG_WARNING(s_upgradeChannel) << L"No checked installation possible for " << url << L": opening the browser";
@@ -195,7 +203,25 @@ void SoftwareUpgrade::OnSignatureDone(bool ok, long status) {
     DownloadFailed(L"signature check failed");
     return;
   }
+  const std::wstring notAnnounced = WhyNotTheAnnouncedPackage();
+  if (!notAnnounced.empty()) {
+    DownloadFailed(notAnnounced);
+    return;
+  }
   Install();
+}
+
+std::wstring SoftwareUpgrade::WhyNotTheAnnouncedPackage() const {
+  std::string why;
+  const std::optional<PackageIdentity> identity = ReadPackageIdentity(packagePath_, &why);
+  if (!identity) return L"The package cannot be read: " + brisol::Utf8ToWide(why);
+  const std::wstring name = brisol::Utf8ToWide(identity->name);
+  const std::wstring version = brisol::Utf8ToWide(identity->version);
+  BLOG_INFO(s_upgradeChannel) << L"The package is " << name << L" " << version;
+  if (identity->name != services_.packageName || !IsAnnouncedVersion(identity->version, brisol::WideToUtf8(announced_)))
+    return L"The package is " + name + L" " + version + L", not " + brisol::Utf8ToWide(services_.packageName) + L" " +
+           announced_;
+  return std::wstring();
 }
 
 void SoftwareUpgrade::Install() {

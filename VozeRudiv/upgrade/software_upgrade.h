@@ -22,9 +22,10 @@ struct RemoteSettingsAction;
 // After each configuration document: compares the required and the
 // recommended version with the program's own and asks the user to upgrade
 // (a required version also signs the account out after the update). When
-// the user agrees, the package at the document's download address and its
-// signature (the address with ".sig") are downloaded into a private folder;
-// only a package signed by the key of the setting is handed to the
+// the user agrees, the package at the document's https download address
+// and its signature (the address with ".sig") are downloaded into a
+// private folder; only a package signed by the key of the setting that is
+// this program at the version the prompt announced is handed to the
 // installer. Failures become notices; an installation that fails, or a
 // package that cannot be checked, sends the user to the address in the
 // browser instead. GUI thread.
@@ -50,6 +51,8 @@ class SoftwareUpgrade : private boost::noncopyable {
     // behind "more...". `failure` marks the failure notices.
     std::function<void(const std::wstring& title, const std::wstring& details, bool failure)> notify;
     IPackageInstaller* installer = nullptr;
+    // The name this program's packages carry (their "Package" field).
+    std::string packageName = "vozerudiv";
     // Where packages wait for their check (made 0700).
     boost::filesystem::path folder;
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
@@ -75,12 +78,15 @@ class SoftwareUpgrade : private boost::noncopyable {
   boost::filesystem::path GetPackagePath() const { return packagePath_; }
 
  private:
-  void ShowPrompt(const std::wstring& text, bool required);
+  void ShowPrompt(const std::wstring& text, bool required, const std::wstring& version);
   void DropPrompt();
   void Download(const std::wstring& url);
   void OnPackageData(const std::vector<char>& bytes);
   void OnPackageDone(bool ok, long status);
   void OnSignatureDone(bool ok, long status);
+  // Empty when the package is the program at the announced version, else
+  // why not.
+  std::wstring WhyNotTheAnnouncedPackage() const;
   void Install();
   void OnInstalled(IPackageInstaller::Result result, const std::wstring& details);
   void DownloadFailed(const std::wstring& details);
@@ -91,6 +97,8 @@ class SoftwareUpgrade : private boost::noncopyable {
   bool prompting_ = false;
   std::optional<std::chrono::system_clock::time_point> lastPrompt_;
   std::wstring url_;
+  // The version the prompt offered: the one a package must carry.
+  std::wstring announced_;
   std::unique_ptr<IHttpRequest> download_;
   std::unique_ptr<IHttpRequest> signature_;
   // Held while their requests live: a dropped connection hears nothing.

@@ -2,6 +2,7 @@
 // alice's program against a sandbox of the test's own, shared by the
 // end-to-end tests that drive the program as a user does.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,9 +21,11 @@ namespace callstest {
 
 // alice's program signed in at a sandbox of the test's own, her device
 // activated there; `logApi2`: the Log tab is the communication history,
-// else the call log. Without `start` the test starts the program itself.
+// else the call log. `beforeStart` prepares the session's folders before
+// the program starts; without `start` the test starts the program itself.
 struct SandboxProgram {
-  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string(), bool start = true) {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string(),
+                          const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -35,6 +38,7 @@ struct SandboxProgram {
                    {L"/configuration/logapi2", logApi2 ? L"1" : L"0"},
                    // As the sandbox's configuration has it (its schedule).
                    {L"/configuration/presenceapi", L"1"}});
+    if (beforeStart) beforeStart(session);
     if (start) program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {

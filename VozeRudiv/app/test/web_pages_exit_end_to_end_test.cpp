@@ -47,7 +47,7 @@ void FileExit(SandboxProgram& r) {
 void Signal(SandboxProgram& r, int signal) { kill(r.program->Pid(), signal); }
 
 TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpenEndsItCleanly) {
-  SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", false);
+  SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", nullptr, false);
   const std::string server = r.env["VOZERUDIV_SANDBOX_SERVER"];
   const std::vector<Ending> endings = {
       {"File > Exit", L"Standard", FileExit},

@@ -75,10 +75,12 @@ TEST_F(FakeXdgMime, aFailingOrMissingXdgMimeIsNoFailureOfTheCaller) {
   setenv("FAKE_XDG_MIME_EXIT", "3", 1);
   EXPECT_NO_THROW(manager_.Register(true));
   EXPECT_FALSE(manager_.IsRegistered());
+  EXPECT_TRUE(manager_.IsAvailable()) << "it is there, failing";
   unsetenv("FAKE_XDG_MIME_EXIT");
 
   setenv("PATH", temp_.Path().c_str(), 1);  // no xdg-mime at all
   EXPECT_EQ(-1, RunCommand({"xdg-mime", "query", "default", "x-scheme-handler/tel"}).exitCode);
+  EXPECT_FALSE(manager_.IsAvailable());
   EXPECT_NO_THROW(manager_.Register(true));
   EXPECT_NO_THROW(manager_.Register(false));
 }

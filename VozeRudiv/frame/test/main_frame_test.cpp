@@ -683,19 +683,28 @@ std::unique_ptr<AppSettings> Branding(const testsupport::TempDir& dir, const std
   return std::make_unique<AppSettings>(dir.Path() / "appsettings.dat");
 }
 
-// Help opens the branding's help page; the program has no help of its own.
-TEST_F(MainFrameTest, HelpIsOnOnlyWithTheBrandingsHelpPage) {
-  for (const char* branding : {"[general]\nhelpurl=https://help.example.com\n", "[general]\n"}) {
-    SCOPED_TRACE(branding);
-    const std::unique_ptr<AppSettings> file = Branding(temp, branding);
+// Help opens the branding's help page, else the installation's own pages:
+// it is off only with neither.
+TEST_F(MainFrameTest, HelpIsOnWithTheBrandingsHelpPageOrPagesOfItsOwn) {
+  const struct {
+    const char* branding;
+    bool hasHelpPages;
+  } rows[] = {{"[general]\nhelpurl=https://help.example.com\n", false},
+              {"[general]\nhelpurl=https://help.example.com\n", true},
+              {"[general]\n", true},
+              {"[general]\n", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.branding) + (row.hasHelpPages ? " with pages" : " without pages"));
+    const std::unique_ptr<AppSettings> file = Branding(temp, row.branding);
     gui::FrameServices services = Services();
     services.branding = file.get();
+    services.hasHelpPages = row.hasHelpPages;
     view = new gui::StandardView2(services, {});
     view->Construct();
     view->SetLayout(gui::StandardView2::LayoutStandard);
     view->UpdateMenuStates();
     PumpIdle();
-    EXPECT_EQ(file->GetHelpUrl().empty(), !view->GetMenuBar()->IsEnabled(cmd::kHelp));
+    EXPECT_EQ(!file->GetHelpUrl().empty() || row.hasHelpPages, view->GetMenuBar()->IsEnabled(cmd::kHelp));
     view->Destroy();
     view = nullptr;
     PumpIdle();

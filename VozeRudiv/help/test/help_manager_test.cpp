@@ -45,18 +45,23 @@ struct Installation {
 TEST(HelpManager, TheLanguageChoosesThePageWhichOpensAsAnEscapedFileUri) {
   struct Case {
     std::wstring language;
+    std::vector<std::string> installed;
     std::wstring page;
   };
+  const std::vector<std::string> both = {"help/lt/index.html", "help/en/GB/index.html"};
   const std::vector<Case> cases = {
-      {L"lt", L"help/lt/index.html"},
-      {L"sv", L"help/en/GB/index.html"},
-      {L"", L"help/en/GB/index.html"},
-      {L"LT", L"help/en/GB/index.html"},
+      {L"lt", both, L"help/lt/index.html"},
+      {L"sv", both, L"help/en/GB/index.html"},
+      {L"", both, L"help/en/GB/index.html"},
+      {L"LT", both, L"help/en/GB/index.html"},
+      // Without Lithuanian pages the English ones open.
+      {L"lt", {"help/en/GB/index.html"}, L"help/en/GB/index.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
-    Installation installation({"help/lt/index.html", "help/en/GB/index.html"});
+    Installation installation(c.installed);
     installation.language = c.language;
+    EXPECT_TRUE(installation.Manager().HasPages());
     std::wstring problem;
     EXPECT_TRUE(installation.Manager().ShowHelp(&problem)) << problem;
     ASSERT_EQ(installation.opened.size(), 1u);
@@ -69,6 +74,7 @@ TEST(HelpManager, TheLanguageChoosesThePageWhichOpensAsAnEscapedFileUri) {
 TEST(HelpManager, AMissingPageOrHandlerIsToldNotHidden) {
   Installation missing({"help/lt/index.html"});
   std::wstring problem;
+  EXPECT_FALSE(missing.Manager().HasPages());
   EXPECT_FALSE(missing.Manager().ShowHelp(&problem));
   EXPECT_TRUE(missing.opened.empty());
   EXPECT_NE(problem.find(L"not installed"), std::wstring::npos) << problem;
@@ -77,6 +83,18 @@ TEST(HelpManager, AMissingPageOrHandlerIsToldNotHidden) {
   noHandler.openFails = true;
   EXPECT_FALSE(noHandler.Manager().ShowHelp(&problem));
   EXPECT_EQ(problem, L"The help page cannot be opened: no application handles text/html");
+}
+
+// The pages the program ships are where it looks for them.
+TEST(HelpManager, TheProgramsOwnPagesAreInstalled) {
+  gui::HelpManager::Services services;
+  services.resources = VOZERUDIV_RESOURCES_SOURCE;
+  services.language = [] { return std::wstring(L"en"); };
+  const gui::HelpManager manager(services);
+  EXPECT_TRUE(manager.HasPages());
+  std::ifstream page(manager.StartPage(L"en").string());
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<title>VozeRudiv Help</title>"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pages show, switches autostart and the call links, and closes.
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "controls/check_box.h"
 #include "controls/message_dialog.h"
 #include "desktop/auto_start_manager.h"
+#include "desktop/test/fake_xdg_mime.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -25,6 +27,7 @@
 #include "preferences_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "settings/settings_manager.h"
+#include "support/scoped_env.h"
 
 namespace fs = boost::filesystem;
 
@@ -91,7 +94,8 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/Audio/Ringer/UseStandard", L"true"},
       {L"/general/automatic-mic-gain", L"1"},
       {L"/general/e-mail-client", L"Microsoft Outlook"},
-      {L"/general/handle-callto", L"1"},
+      // Nothing handles the call links yet: the box was unticked.
+      {L"/general/handle-callto", L"0"},
       {L"/general/second-incoming-call-playsound", L"1"},
       {L"/general/contact-search-delay-millisecond", L"50"},
       {L"/general/disabled-autostart", L"1"},
@@ -109,9 +113,82 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
   EXPECT_EQ(L"1", settings_->GetString(L"/general/show-ext-search", L""));
 
   EXPECT_FALSE(fs::exists(AutoStartEntry())) << "autostart was off and stayed off: not touched";
-  EXPECT_NE(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop x-scheme-handler/tel"))
-      << XdgMimeCalls();
+  EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop")) << XdgMimeCalls();
   EXPECT_TRUE(Notices().empty());
+}
+
+// The call-link box shows what the desktop does now (whatever an earlier
+// OK stored); a change of the box on OK makes the program the handler of
+// all three schemes or of none, and an OK that leaves the box alone leaves
+// the links alone; without xdg-mime the box is off and OK leaves links and
+// setting alone.
+TEST_F(Preferences, theCallLinkBoxShowsWhatTheDesktopDoesAndOkMakesItSo) {
+  const std::vector<std::string> all = {"x-scheme-handler/callto=vozerudiv.desktop",
+                                        "x-scheme-handler/tel=vozerudiv.desktop",
+                                        "x-scheme-handler/sip=vozerudiv.desktop"};
+  const std::vector<std::string> telOnly = {"x-scheme-handler/tel=vozerudiv.desktop"};
+  const struct {
+    const char* name;
+    const char* stored;                 // "/general/handle-callto"
+    std::vector<std::string> defaults;  // the desktop's handlers before
+    bool xdgMime;
+    bool shown;      // the box's tick
+    bool tick;       // what the user makes it
+    bool registers;  // OK makes the program the default of every scheme
+    bool withdraws;  // OK takes the program out of the desktop's defaults
+  } rows[] = {
+      {"a fresh account", nullptr, {}, true, false, true, true, false},
+      {"stored on, nothing registered", "1", {}, true, false, false, false, false},
+      {"only tel: registered, ticked", "1", telOnly, true, false, true, true, false},
+      {"only tel: registered, left alone", "1", telOnly, true, false, false, false, false},
+      {"all three registered, stored off", "0", all, true, true, true, true, false},
+      {"all three registered, unticked", "1", all, true, true, false, false, true},
+      {"no xdg-mime", "1", {}, false, false, false, false, false},
+  };
+  const fs::path mimeApps = temp_.Path() / "mimeapps.list";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteConfig(row.stored ? std::string("[general]\nhandle-callto=") + row.stored + "\n" : std::string());
+    {
+      std::ofstream defaults((temp_.Path() / "xdg-mime.defaults").string(), std::ios::trunc);
+      std::ofstream desktop(mimeApps.string(), std::ios::trunc);
+      desktop << "[Default Applications]\n";
+      for (const std::string& line : row.defaults) {
+        defaults << line << "\n";
+        desktop << line << "\n";
+      }
+    }
+    fs::remove(temp_.Path() / "xdg-mime.calls");
+    std::optional<testsupport::ScopedEnv> noXdgMime;
+    if (!row.xdgMime) noXdgMime.emplace("PATH", temp_.Path().string());
+    PreferenceDialog* dialog = Open();
+    gui::ICheckBox* box = dialog->GetAdvancedPage()->GetCallToCheckBox();
+    EXPECT_EQ(row.shown, box->GetValue());
+    EXPECT_EQ(row.xdgMime, box->IsEnabled());
+    if (box->IsEnabled()) box->SetValue(row.tick);
+    Press(dialog, wxID_OK);
+    EXPECT_EQ(nullptr, PreferenceDialog::GetOpenDialog());
+    const std::string calls = XdgMimeCalls();
+    for (const char* scheme : {"callto", "tel", "sip"}) {
+      const std::string entry = std::string("x-scheme-handler/") + scheme + "=vozerudiv.desktop";
+      const bool asked = calls.find(std::string("default vozerudiv.desktop x-scheme-handler/") + scheme) !=
+                         std::string::npos;
+      const bool had = std::find(row.defaults.begin(), row.defaults.end(), entry) != row.defaults.end();
+      EXPECT_EQ(row.registers && !had, asked) << scheme << "\n" << calls;
+      if (had) {
+        EXPECT_EQ(!row.withdraws, desktoptest::ReadText(mimeApps).find(entry) != std::string::npos) << scheme;
+      }
+    }
+    const std::string stored = row.xdgMime ? (row.tick ? "1" : "0") : (row.stored ? row.stored : "<none>");
+    EXPECT_EQ(std::wstring(stored.begin(), stored.end()), settings_->GetString(L"/general/handle-callto", L"<none>"));
+    if (row.registers) {
+      // Opened again, the box says so.
+      dialog = Open();
+      EXPECT_TRUE(dialog->GetAdvancedPage()->GetCallToCheckBox()->GetValue());
+      Press(dialog, wxID_CANCEL);
+      PumpUntil([&] { return PreferenceDialog::GetOpenDialog() == nullptr; });
+    }
+  }
 }
 
 TEST_F(Preferences, cancelTheCloseBoxAndEscapeStoreNothing) {
@@ -144,7 +221,8 @@ TEST_F(Preferences, cancelTheCloseBoxAndEscapeStoreNothing) {
     std::ifstream in(config_.string());
     EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(in), {})) << int(end);
     EXPECT_FALSE(fs::exists(AutoStartEntry())) << int(end);
-    EXPECT_EQ("", XdgMimeCalls()) << int(end);
+    // Asked what handles the links (the box shows it), registered nothing.
+    EXPECT_EQ(std::string::npos, XdgMimeCalls().find("default vozerudiv.desktop")) << int(end) << XdgMimeCalls();
   }
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "engine/cert_store.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/http_request.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
@@ -23,7 +26,10 @@
 #include "bus_connection.h"
 #include "private_session_bus.h"
 #include "support/glib_loop.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
+#include "upgrade/package_identity.h"
 #include "upgrade/package_signature.h"
 #include "upgrade/packagekit_installer.h"
 #include "upgrade/software_upgrade.h"
@@ -159,6 +165,24 @@ class FakePackageKit {
   int transactions_ = 0;
 };
 
+// A Debian package as dpkg-deb builds it, with the control fields given.
+std::string DebianPackage(const fs::path& scratch, const std::string& name, const std::string& version) {
+  static int made = 0;
+  const fs::path root = scratch / ("deb" + std::to_string(++made));
+  fs::create_directories(root / "DEBIAN");
+  fs::create_directories(root / "usr" / "share" / "doc" / name);
+  std::ofstream((root / "DEBIAN" / "control").string())
+      << "Package: " << name << "\nVersion: " << version
+      << "\nArchitecture: all\nMaintainer: Tests <tests@example.org>\nDescription: a package of the tests\n";
+  std::ofstream((root / "usr" / "share" / "doc" / name / "README").string()) << "packed by the tests\n";
+  const fs::path deb = root.string() + ".deb";
+  const std::string command = "dpkg-deb --root-owner-group -Zgzip --build '" + root.string() + "' '" + deb.string() +
+                              "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("dpkg-deb cannot build " + deb.string());
+  std::ifstream in(deb.string(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string Document(const std::string& required, const std::string& recommended, const std::string& url) {
   return "<user-info><configuration-settings><upgrade-download-url>" + url +
          "</upgrade-download-url></configuration-settings><server-messages><upgrade><recommended-version>" +
@@ -222,12 +246,18 @@ class Upgrade : public testing::Test {
   }
 
   testsupport::TempDir temp;
-  testsupport::FakeServer server{temp.Path()};
+  // Downloads come over https, from a server whose authority the system's
+  // store (the test's) trusts.
+  testsupport::TestPki pki{temp.Path() / "pki"};
+  testsupport::ScopedEnv rootStore{"SSL_CERT_FILE", pki.CaCert().string()};
+  testsupport::ScopedEnv caStore{"SSL_CERT_DIR", (temp.Path() / "no-such-folder").string()};
+  testsupport::FakeServer server{temp.Path(), testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()}};
   testsupport::PrivateSessionBus bus;
   FakePackageKit packageKit;
   testsupport::BusConnection installerBus;
   std::unique_ptr<mdl::PackageKitInstaller> installer;
-  boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
+  mdl::CertStore certificates{brisol::Utf8ToWide((temp.Path() / "store").string()), true};
+  boost::shared_ptr<mdl::HttpManager> http = boost::make_shared<mdl::HttpManager>(&certificates, "VozeRudiv-test/1.0");
   std::string url_;
   std::unique_ptr<mdl::SoftwareUpgrade> upgrade;
   std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point() + std::chrono::hours(500000);
@@ -294,7 +324,7 @@ TEST_F(Upgrade, TheVersionsDecideThePromptAndTheSignOut) {
 // and deleted afterwards; each way it can go wrong says so, installs
 // nothing unchecked, and leaves no file behind.
 TEST_F(Upgrade, OnlyASignedPackageIsInstalled) {
-  const std::string package = std::string("!<arch>\ndebian-binary\0", 23) + std::string(4000, 'x');
+  const std::string package = DebianPackage(temp.Path(), "vozerudiv", "9.9");
   SigningKey other;
   struct Case {
     const char* name;
@@ -373,6 +403,95 @@ TEST_F(Upgrade, OnlyASignedPackageIsInstalled) {
     EXPECT_EQ(browser.size(), c.browserOpened ? 1u : 0u);
     EXPECT_TRUE(testsupport::RunLoopUntil([&] { return FilesIn(folder) == 0; }, 5s)) << "no package left behind";
   }
+}
+
+// A package signed by the right key is installed only when it is this
+// program at the version the prompt announced, fetched over https: a
+// signed older package (a downgrade), another of the key's packages, one
+// without a signature or one from a plain http address is not.
+TEST_F(Upgrade, OnlyThisProgramAtTheAnnouncedVersionIsInstalled) {
+  fs::create_directories(temp.Path() / "plain");
+  testsupport::FakeServer plain(temp.Path() / "plain");
+  struct Case {
+    const char* name;
+    std::string package;  // its bytes
+    bool signed_;
+    bool overHttps;
+    bool installed;
+    std::wstring failure;  // the failure notice's details, empty: none
+  };
+  const Case cases[] = {
+      {"the program at the announced version", DebianPackage(temp.Path(), "vozerudiv", "9.9"), true, true, true, L""},
+      {"the same with a packaging revision and an epoch", DebianPackage(temp.Path(), "vozerudiv", "1:9.9-2"), true,
+       true, true, L""},
+      {"another package of the key", DebianPackage(temp.Path(), "vozerudiv-tools", "9.9"), true, true, false,
+       L"The package is vozerudiv-tools 9.9, not vozerudiv 9.9"},
+      {"an older version", DebianPackage(temp.Path(), "vozerudiv", "5.0.1.1"), true, true, false,
+       L"The package is vozerudiv 5.0.1.1, not vozerudiv 9.9"},
+      {"a version that only begins with the announced one", DebianPackage(temp.Path(), "vozerudiv", "9.9.1"), true,
+       true, false, L"The package is vozerudiv 9.9.1, not vozerudiv 9.9"},
+      {"signed bytes that are no package", std::string(3000, 'p'), true, true, false, L""},
+      {"unsigned", DebianPackage(temp.Path(), "vozerudiv", "9.9"), false, true, false, L"signature check failed"},
+      {"from an http address", DebianPackage(temp.Path(), "vozerudiv", "9.9"), true, false, false,
+       L"The download address is not https"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/a" + std::to_string(++run) + "/vozerudiv.deb";
+    testsupport::FakeServer& from = c.overHttps ? server : plain;
+    from.Script("GET", path, FakeAnswer(200, c.package));
+    from.Script("GET", path + ".sig", c.signed_ ? FakeAnswer(200, key.Sign(c.package)) : FakeAnswer(404));
+    Make(from.Url(path), key.PublicPem());
+    packageKit.installed.clear();
+    notices.clear();
+    browser.clear();
+    requested.clear();
+    Update("", "9.9");
+    upgrade->StartUpgrade();
+    ASSERT_TRUE(testsupport::RunLoopUntil(
+        [&] { return Failed() || (!packageKit.installed.empty() && !upgrade->IsInstalling()); }, 20s))
+        << notices.size() << " notices";
+    EXPECT_EQ(!packageKit.installed.empty(), c.installed);
+    std::wstring failure;
+    for (const Notice& notice : notices)
+      if (notice.failure) failure = notice.details;
+    if (c.failure.empty() && !c.installed) {
+      EXPECT_EQ(failure.rfind(L"The package cannot be read: not a package dpkg-deb can read", 0), 0u) << failure;
+    } else {
+      EXPECT_EQ(failure, c.failure);
+    }
+    if (!c.overHttps) {
+      EXPECT_TRUE(requested.empty()) << "nothing is fetched over http";
+    }
+    EXPECT_TRUE(browser.empty());
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return FilesIn(temp.Path() / "cache" / "upgrade") == 0; }, 5s));
+  }
+}
+
+TEST(PackageIdentity, AVersionIsTheAnnouncedOneWithOnlyAnEpochOrARevisionAround) {
+  const struct {
+    const char* version;
+    const char* announced;
+    bool same;
+  } rows[] = {
+      {"9.9", "9.9", true},
+      {"9.9-1", "9.9", true},
+      {"2:9.9", "9.9", true},
+      {"2:9.9-1ubuntu1~22.04", "9.9", true},
+      {"5.0.1.2-1", "5.0.1.2", true},
+      {"9.9.1", "9.9", false},
+      {"9.90", "9.9", false},
+      {"9.8", "9.9", false},
+      {"19.9", "9.9", false},
+      {"9.9-", "9.9", false},
+      {"9.9-1-2", "9.9", false},
+      {"x:9.9", "9.9", false},
+      {":9.9", "9.9", false},
+      {"9.9", "", false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(mdl::IsAnnouncedVersion(row.version, row.announced), row.same) << row.version << " / " << row.announced;
 }
 
 // Without a key to check with (or a download address that is no web
