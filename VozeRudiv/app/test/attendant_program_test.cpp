@@ -6,21 +6,18 @@
 // What the page received it reports back to the fake server.
 #include <signal.h>
 
-#include <map>
 #include <string>
 #include <vector>
-
-#include <boost/filesystem.hpp>
 
 #include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
+#include "child_descriptors.h"
 #include "support/process_tree.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = boost::filesystem;
 
 const char kAttendantApp[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>Attendant</title>
 <style>body{font:15px sans-serif;margin:16px;color:#123}li{margin:3px 0}</style></head><body>
@@ -138,54 +135,16 @@ TEST_F(AttendantProgram, NoWebProcessOutlivesTheProgramKilled) {
   }, 10s)) << "a WebKit process outlived the program";
 }
 
-// What a process's descriptors are open on, by number (the link text of
-// /proc/<pid>/fd: "socket:[inode]", a path, "pipe:[inode]"...); empty when
-// the process is gone or not ours to read.
-std::map<int, std::string> DescriptorTargets(pid_t pid) {
-  std::map<int, std::string> targets;
-  const fs::path folder = fs::path("/proc") / std::to_string(pid) / "fd";
-  boost::system::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    char target[4096];
-    const ssize_t n = ::readlink(it->path().c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    targets[std::stoi(it->path().filename().string())] = std::string(target, static_cast<std::size_t>(n));
-  }
-  return targets;
-}
-
-// The program's children (the web engine's processes, the address book
-// helper, whatever it starts) hold none of its sockets (a socket's inode is
-// its own: a child that has it got it from the program) and none of the
-// files in its own folders; what they were given on purpose as their
-// standard input and output aside.
+// The web engine's processes hold none of the program's sockets or files
+// (child_descriptors.h), its page loaded.
 TEST_F(AttendantProgram, NoChildHoldsASocketOrFileOfTheProgram) {
   ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); }, 60s)) << AllReports() << session.Log();
   const std::vector<pid_t> web = testsupport::DescendantsNamed(program->Pid(), "WebKit");
   ASSERT_FALSE(web.empty()) << "the page runs in processes of WebKit's own";
-  const std::string ownFolders = session.Scratch().string() + "/";
-  std::map<std::string, int> own;
-  for (const auto& [fd, target] : DescriptorTargets(program->Pid())) {
-    if (target.rfind("socket:", 0) == 0 || target.rfind(ownFolders, 0) == 0) own[target] = fd;
-  }
-  ASSERT_FALSE(own.empty()) << "the program has sockets";
-  std::string inherited;
-  std::size_t children = 0;
-  for (const pid_t child : testsupport::DescendantsNamed(program->Pid(), "")) {
-    const std::map<int, std::string> targets = DescriptorTargets(child);
-    if (!targets.empty()) ++children;
-    for (const auto& [fd, target] : targets) {
-      if (fd <= 2) continue;
-      const auto found = own.find(target);
-      if (found != own.end()) {
-        inherited += "process " + std::to_string(child) + " (" + testsupport::CommandName(child) + ") fd " +
-                     std::to_string(fd) + ": " + target + ", the program's fd " + std::to_string(found->second) +
-                     "\n";
-      }
-    }
-  }
-  EXPECT_GE(children, web.size()) << "every web process read";
-  EXPECT_EQ(inherited, "");
+  const programtest::ChildDescriptors found = programtest::InheritedByChildren(program->Pid(), session.Scratch());
+  ASSERT_GT(found.programSockets, 0u) << "the program has sockets";
+  EXPECT_GE(found.childrenRead, web.size()) << "every web process read";
+  EXPECT_EQ(found.inherited, "");
 }
 
 }  // namespace
