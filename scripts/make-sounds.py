@@ -2,8 +2,9 @@
 """Writes the call-progress sounds of VozeRudiv/resources/sounds that are
 plain tones (mono, 16-bit, 8 kHz, as ring.wav): the busy tone, the
 congestion tone of a failed connection, the hang-up sound, the call-waiting
-ring, the ring-back tone a caller hears while the far end rings, and the
-sound of a call answered by itself. Run again after changing a cadence; the
+ring, the ring-back tone a caller hears while the far end rings, the
+sound of a call answered by itself, and the two alerts of a call of the
+user's ringing on another device. Run again after changing a cadence; the
 files are kept in the repository so that a build needs no generator."""
 import math
 import pathlib
@@ -45,6 +46,10 @@ SOUNDS = {
     # Played once as an incoming call is answered by itself, before the
     # microphone opens: two rising notes.
     "autoanswer.wav": tone([660], 120) + silence(40) + tone([880], 160),
+    # A call of the user's rings on another device: three rising notes,
+    # played once; softer and shorter while a call of this device is on.
+    "remote_call.wav": tone([523], 150) + silence(50) + tone([659], 150) + silence(50) + tone([784], 250),
+    "remote_call_alert_soft.wav": [v // 3 for v in tone([659], 120) + silence(40) + tone([784], 160)],
 }
 
 

@@ -125,6 +125,17 @@ void AlertHandler::PlaySound(const std::wstring& file) {
   Play(alertPlayer_, GetSoundPath(file), kDefaultDevice, false, L"AlertHandler::PlaySound, ");
 }
 
+void AlertHandler::PlayRemoteCallSound(const std::wstring& file) {
+  BLOG_DEBUG(brisol::log_channel::general) << L"Play remote call sound " << file;
+  // The new player replaces (and so stops) the one before.
+  Play(remoteCallPlayer_, GetSoundPath(file), kDefaultDevice, false, L"AlertHandler::PlayRemoteCallSound, ");
+}
+
+void AlertHandler::StopRemoteCallSound() {
+  BLOG_DEBUG(brisol::log_channel::general) << L"Stop remote call sound";
+  remoteCallPlayer_.reset();
+}
+
 void AlertHandler::PopUpForIncomingCall() {
   if (Setting(L"/general/popup-incoming-call", 1) == 1) BringToFront(1);
   RequestUserAttention();

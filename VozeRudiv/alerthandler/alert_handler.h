@@ -69,10 +69,16 @@ class AlertHandler : public IAlertHandler, private boost::noncopyable {
   // `path` as it is, not a file of the sounds folder.
   bool PlayRingSoundEx(const std::wstring& path, bool loop);
   void PlaySound(const std::wstring& file);
+  // The alert of a call of the user's on another device, once, in a slot of
+  // its own: its end leaves this device's ring and alerts playing, and
+  // theirs leaves it.
+  void PlayRemoteCallSound(const std::wstring& file);
+  void StopRemoteCallSound();
 
   std::wstring GetSoundPath(const std::wstring& file) const;
   bool IsRinging() const { return ringPlayer_ != nullptr; }
   bool IsAlerting() const { return alertPlayer_ != nullptr; }
+  bool IsPlayingRemoteCallSound() const { return remoteCallPlayer_ != nullptr; }
 
  private:
   int Setting(const wchar_t* key, int defaultValue) const;
@@ -87,6 +93,7 @@ class AlertHandler : public IAlertHandler, private boost::noncopyable {
   Services services_;
   std::unique_ptr<wave::WavePlayer> ringPlayer_;
   std::unique_ptr<wave::WavePlayer> alertPlayer_;
+  std::unique_ptr<wave::WavePlayer> remoteCallPlayer_;
 };
 
 }  // namespace mdl

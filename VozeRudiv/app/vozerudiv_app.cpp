@@ -1008,6 +1008,18 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   services.showFuturePresence = [this] { scheduleDialogs_->Show(); };
   services.contactActivityMenus = [this](const std::wstring& name) { return ContactActivityMenuServices(name); };
   services.featureManager = features_.get();
+  services.playSound = [this](const std::wstring& file) {
+    if (alertHandler_) alertHandler_->PlayRemoteCallSound(file);
+  };
+  services.stopSound = [this] {
+    if (alertHandler_) alertHandler_->StopRemoteCallSound();
+  };
+  // Not inside the notice's own click, as the upgrade prompt's.
+  services.startUpgrade = [this] {
+    CallAfter([this] {
+      if (upgrade_) upgrade_->StartUpgrade();
+    });
+  };
   services.openServicePage = [this](const std::wstring& title, const std::wstring& url) {
     if (servicesBrowser_) servicesBrowser_->OpenServiceUrl(title, url);
   };

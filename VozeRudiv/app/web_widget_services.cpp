@@ -12,6 +12,7 @@
 #include "brisolutils/timer_source.h"
 #include "engine/call/call_to_uri.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/cti/icti_device_info_manager.h"
 #include "collaboration/collab_services.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -54,6 +55,12 @@ void VozeRudivApp::MakeWebWidgetServices() {
   collab.callsTicket = [this] {
     mdl::IUserTicketManager* tickets = account_ ? account_->GetUserTicketManager() : nullptr;
     return tickets ? tickets->GetTicket(mdl::TicketCalls) : std::wstring();
+  };
+  // The panel's device when the stored choice is empty: the one the CTI
+  // device list holds as selected (empty before the list is fetched).
+  collab.selectedCtiDeviceId = [this] {
+    mdl::ICTIDeviceInfoManager* devices = account_ ? account_->GetCTIDeviceInfoManager() : nullptr;
+    return devices ? devices->GetSelectedDeviceInfo().deviceId : std::wstring();
   };
   collab.developmentEnabled = options_.rudoveDev;
   collab.timers = &mdl::GlibTimerSource();

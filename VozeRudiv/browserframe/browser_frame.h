@@ -21,6 +21,7 @@ struct BrowserFrameServices {
   std::function<std::wstring()> serverAddress;
   // Asks the user whether to call the address; `yes` runs on the answer Yes.
   // Empty: a modeless question over the frame.
+  // optional: the question over the frame by default; tests answer it themselves
   std::function<void(wxWindow* parent, const std::wstring& uri, std::function<void()> yes)> confirmCall;
 };
 

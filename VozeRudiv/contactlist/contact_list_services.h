@@ -70,6 +70,7 @@ struct ContactListServices {
   // The program's SMS windows; empty (or null): no SMS from the list.
   std::function<ISmsFrameManager*()> smsFrames;
   // Hands a mailto: text to the desktop's mail program; empty: OpenMailTo.
+  // optional: the desktop's mail program by default; tests read the address
   std::function<void(const std::wstring&)> openMail;
   // The personal contact editor for a contact (one window per contact);
   // empty: the configuration's edit page instead.

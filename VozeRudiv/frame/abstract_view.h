@@ -119,6 +119,8 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void ShowLog();
   void ShowInbox();
   void ShowVoicemail();
+  // The user's profile page (Tools' "My Profile", and the password notice).
+  void GotoUserProfile();
   void FocusContactListItem();
   // The server's page that adds a contact, in the services browser.
   void OpenAddContactPage();

@@ -119,10 +119,7 @@ void AbstractView::BindCommands() {
     DoGotoPage(L"general/homeurl", GetCurrentRemoteSettings()->GetOneTimeSelfProvisioningUrl(),
                GetCurrentRemoteSettings()->GetSelfProvisioningUrl());
   });
-  on(cmd::kMyProfile, L"Handle Go To User Profile", [this](wxCommandEvent&) {
-    DoGotoPage(L"general/userprofileurl", GetCurrentRemoteSettings()->GetOneTimeUserProfileUrl(),
-               GetCurrentRemoteSettings()->GetUserProfileUrl());
-  });
+  on(cmd::kMyProfile, L"Handle Go To User Profile", [this](wxCommandEvent&) { GotoUserProfile(); });
   on(cmd::kUcAnalytics, L"Handle Go To Call Recordings", [this](wxCommandEvent&) {
     const std::wstring url = GetCurrentRemoteSettings()->GetCallRecordingsWebPageUrl();
     if (!url.empty()) OpenInBrowser(url);
@@ -369,6 +366,11 @@ void AbstractView::DoGotoPage(const std::wstring& brandingKey, const std::wstrin
   urlFetcher_->ConnectOnURLGetFinished(
       [this](long code, const std::wstring& address) { OnURLGetFinished(code, address); });
   urlFetcher_->Fetch();
+}
+
+void AbstractView::GotoUserProfile() {
+  DoGotoPage(L"general/userprofileurl", GetCurrentRemoteSettings()->GetOneTimeUserProfileUrl(),
+             GetCurrentRemoteSettings()->GetUserProfileUrl());
 }
 
 bool AbstractView::CanGotoPage(const std::wstring& brandingKey, const std::wstring& oneTimeUrl,

@@ -93,6 +93,9 @@ struct FrameServices {
   // The user picked a view in the View menu ("Standard2", "Attendant",
   // "RazeverIdiravuri", "ACD"); without it the window switches its own layout.
   std::function<void(const std::wstring& view)> changeView;
+  // Downloads and installs the version the server requires (the network
+  // notice's install link); empty: the link does nothing.
+  std::function<void()> startUpgrade;
   // The log file of this run or, with true, of the one before; empty when
   // there is none.
   std::function<std::wstring(bool previous)> findLogFile;

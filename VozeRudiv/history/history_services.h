@@ -77,9 +77,11 @@ struct HistoryServices {
   // Whether the attendant layout runs (a transfer to a party camps on).
   std::function<bool()> isAttendantView;
   // Opens a downloaded fax with the desktop's viewer; empty: xdg-open.
+  // optional: the desktop opens it by default; tests watch the path
   std::function<void(const std::wstring& path)> openFile;
   // The control the voice messages play through; empty: the platform's
   // clip player on the default output.
+  // optional: the clip player by default; tests give a recording one
   std::function<std::unique_ptr<IMediaControl>()> makeMediaControl;
 };
 

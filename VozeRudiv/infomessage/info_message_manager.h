@@ -30,6 +30,7 @@ struct InfoMessageServices {
   mdl::ISettingsManager* settings = nullptr;  // required
   // Hands a "mailto:" address to the desktop's mail program; empty:
   // OpenMailTo.
+  // optional: the desktop's mail program by default; tests read the address
   std::function<void(const std::wstring& mailTo)> openMail;
   // For the SMS windows this manager opens (a manager of its own).
   SmsServices sms;

@@ -428,8 +428,7 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
     entries.push_back(entry);
   }
   separator();
-  command("Custom activity...", kCustomActivityId,
-          static_cast<bool>(services_.openCustomActivity) || static_cast<bool>(services_.showCustomActivity));
+  command("Custom activity...", kCustomActivityId, static_cast<bool>(services_.openCustomActivity));
   const auto current = CurrentActivity();
   command("No end time", kNoEndTimeId, !current.expiration.value_or(std::wstring()).empty());
   if (services_.presenceApi && services_.presenceApi()) {
@@ -456,11 +455,7 @@ void PresenceLiveAidItem::OnPresenceMenuSelected(int index, const std::wstring& 
       if (services_.showShortcuts) services_.showShortcuts();
       return;
     case kCustomActivityId:
-      if (services_.openCustomActivity) {
-        OpenCustomActivity();
-      } else if (services_.showCustomActivity) {
-        services_.showCustomActivity();
-      }
+      if (services_.openCustomActivity) OpenCustomActivity();
       return;
     case kNoEndTimeId:
       if (services_.presence) {

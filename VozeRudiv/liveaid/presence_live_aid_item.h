@@ -48,7 +48,6 @@ struct OwnPresenceServices {
   // The header is dark: the buttons take their light pictures.
   std::function<bool()> headerBrandingDark;
   std::function<void()> showShortcuts;
-  std::function<void()> showCustomActivity;
   // Opens the custom activity dialog (the notice then sets what it
   // reports); null when it cannot be opened.
   std::function<std::shared_ptr<ICustomActivityDialog>(const CustomActivityRequest&)> openCustomActivity;

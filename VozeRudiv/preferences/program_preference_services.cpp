@@ -8,6 +8,7 @@
 #include "app/iapp_information.h"
 #include "app/iresource_loader2.h"
 #include "app/settings_operations.h"
+#include "brisolutils/text_conversions.h"
 #include "desktop/auto_start_manager.h"
 #include "desktop/call_to_manager.h"
 #include "engine/contact/contact_search.h"
@@ -20,6 +21,7 @@
 #include "keys/key_binding_prompts.h"
 #include "keys/keyboard_binding_frame.h"
 #include "platform/wave_player.h"
+#include "preferences/headset_call_control.h"
 #include "preferences/preference_services.h"
 #include "externalappsdialog/external_application_frame.h"
 #include "settings/app_settings.h"
@@ -51,6 +53,9 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
     wxFileDialog dialog(nullptr, _("Open file"), wxString(), wxString(), _("Wav files|*.wav"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
+  };
+  services.hasCallControl = [](const std::wstring& device) {
+    return HeadsetControlsDevice(ConnectedRpcClients(), brisol::WideToUtf8(device));
   };
   services.createAutoStart = [] { return AutoStartManager::Create(); };
   services.createCallTo = [] { return CallToManager::Create(); };

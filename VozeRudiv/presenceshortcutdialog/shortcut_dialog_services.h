@@ -27,6 +27,7 @@ struct ShortcutDialogServices {
   // Null: the program's GLib timers.
   mdl::ITimerSource* timers = nullptr;
   // Milliseconds of a steady clock; empty: the system's.
+  // optional: a steady clock by default; tests move their own
   std::function<std::uint64_t()> clockMs;
 };
 

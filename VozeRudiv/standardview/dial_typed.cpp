@@ -10,6 +10,8 @@
 #include "brisolutils/log_channels.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
+#include "engine/account/iuser_account.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -26,6 +28,14 @@ DialControlServices DialFieldServices(AbstractView& view, const FrameServices& s
   dial.settings = services.settings;
   dial.timers = services.timers;
   dial.view = &view;
+  // A window built anew (another view) shows, and searches again, what the
+  // user was searching for in the one before.
+  if (mdl::IUserAccount* account = services.account) {
+    dial.searchText = [account] {
+      mdl::IContactListManager* contacts = account->GetContactListManager();
+      return contacts ? contacts->GetCurrentQuery() : std::wstring();
+    };
+  }
   return dial;
 }
 

@@ -7,7 +7,9 @@
 #include "brisolutils/log.h"
 #include "controls/abstract_panel.h"
 #include "dialcontrolpanel/dial_control_panel.h"
+#include "engine/account/iuser_account.h"
 #include "engine/contact/contact_number_search.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "standardview/dial_typed.h"
 #include "standardview/standard_view_tab_panel.h"
 
@@ -27,6 +29,13 @@ void StandardView::ConstructCallWindow() {
   AbstractPanel* content = GetContentPanel();
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.currentTabPage = [this]() -> TabPage* { return tabPanel_ ? tabPanel_->GetTabControl()->GetCurrentTabPage() : nullptr; };
+  // Before the tabs are there (the field's first text), the contact list
+  // searches straight away.
+  if (mdl::IUserAccount* account = Services().account) {
+    dial.searchNow = [account](const std::wstring& text) {
+      if (mdl::IContactListManager* contacts = account->GetContactListManager()) contacts->Search(text);
+    };
+  }
   dialControlPanel_ = new DialControlPanel(content, dial);
   content->GetBoxSizer()->Add(dialControlPanel_, 0, wxEXPAND);
   connections_.push_back(dialControlPanel_->ConnectOnTextKeyDown([this] { OnDialFieldDownArrow(); }));

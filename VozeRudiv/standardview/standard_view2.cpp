@@ -180,6 +180,11 @@ void StandardView2::Construct() {
   }
   notices.openInBrowser = Services().openInBrowser;
   notices.signOut = Services().signOut;
+  notices.startUpgrade = Services().startUpgrade;
+  notices.showUserProfile = [this] {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Handle change password: the user profile page";
+    GotoUserProfile();
+  };
   notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
   notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;

@@ -33,8 +33,10 @@ struct WidgetServices {
   // The local web server's port, 0 when it runs none.
   std::function<unsigned()> webServerPort;
   // The current time zone's IANA id; empty: the computer's.
+  // optional: the computer's zone by default; tests fix one
   std::function<std::wstring()> timeZone;
   // Makes the page's window; empty: CreateWidgetWindow.
+  // optional: the web page window by default; tests give one without a web engine
   std::function<WidgetWindow*(wxWindow* parent)> createWindow;
 };
 

@@ -56,6 +56,11 @@ std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& namePrefi
   return found;
 }
 
+std::string CommandName(pid_t pid) {
+  Entry entry;
+  return Read(pid, entry) ? entry.name : std::string();
+}
+
 bool ProcessRuns(pid_t pid) {
   Entry entry;
   return Read(pid, entry) && entry.state != 'Z' && entry.state != 'X';

@@ -13,6 +13,9 @@ namespace testsupport {
 // characters, as the kernel keeps it) begins with `namePrefix`.
 std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& namePrefix);
 
+// The process's command name (as the kernel keeps it); empty when it is gone.
+std::string CommandName(pid_t pid);
+
 // Whether the process still runs (a zombie does not).
 bool ProcessRuns(pid_t pid);
 

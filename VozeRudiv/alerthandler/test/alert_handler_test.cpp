@@ -91,7 +91,7 @@ class AlertHandlerSound : public ::testing::Test {
     for (const auto& [file, value] : std::vector<std::pair<std::string, std::int16_t>>{
              {"ring.wav", 1000}, {"ringincall.wav", 2000}, {"busy.wav", 3000}, {"message.wav", 4000},
              {"messagedimmed.wav", 5000}, {"hangup.wav", 6000}, {"connect_error.wav", 7000},
-             {"autoanswer.wav", 8000}, {"swosh.wav", 9000}}) {
+             {"autoanswer.wav", 8000}, {"swosh.wav", 9000}, {"remote_call.wav", 10000}}) {
       sounds[file] = Samples(value, 60);
       WriteWave(sounds_ / file, sounds[file]);
     }
@@ -184,6 +184,24 @@ TEST_F(AlertHandlerSound, ARingToneLeavesTheAlertSlotPlaying) {
   EXPECT_TRUE(Handler().IsAlerting());
   Handler().StopSound();
   EXPECT_FALSE(Handler().IsAlerting());
+  EXPECT_FALSE(Handler().IsRinging());
+}
+
+// A call of the user's ringing on another device has its own slot: the
+// main window stops it when the last such call ends, which must not silence
+// this device's own ring, nor the ring's end silence it.
+TEST_F(AlertHandlerSound, TheRemoteCallSoundPlaysOnceBesideTheRingAndStopsAlone) {
+  Handler().PlayRemoteCallSound(L"remote_call.wav");
+  ASSERT_TRUE(Played(1.0));
+  EXPECT_TRUE(IsRepeatOf(Output(), sounds["remote_call.wav"]));
+  EXPECT_TRUE(Handler().IsPlayingRemoteCallSound());
+  Handler().StartAlertRing();
+  Handler().StopRemoteCallSound();
+  EXPECT_FALSE(Handler().IsPlayingRemoteCallSound());
+  EXPECT_TRUE(Handler().IsRinging());
+  Handler().PlayRemoteCallSound(L"remote_call.wav");
+  Handler().StopSound();
+  EXPECT_TRUE(Handler().IsPlayingRemoteCallSound()) << "the ring's end leaves the remote call's alert";
   EXPECT_FALSE(Handler().IsRinging());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "calls_fixture.h"
+#include "child_descriptors.h"
 #include "eds_session.h"
 #include "sipp_peer.h"
 
@@ -56,6 +57,13 @@ TEST_F(AddressBookEndToEnd, ATypedNameListsTheAddressBooksContact) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Contacts changed: 1 shown: Marta Lindqvist"); }, 20s))
       << session.Log();
   Screenshot("contacts-tab-address-book-match");
+  // The helper, now running, holds nothing of the program but the end of
+  // its channel it was given.
+  ASSERT_TRUE(session.Logged("Address-book helper started")) << session.Log();
+  const programtest::ChildDescriptors found = programtest::InheritedByChildren(program->Pid(), session.Scratch());
+  EXPECT_FALSE(testsupport::DescendantsNamed(program->Pid(), "vozerudiv-addre").empty());
+  EXPECT_GT(found.childrenRead, 0u);
+  EXPECT_EQ(found.inherited, "");
 }
 
 }  // namespace

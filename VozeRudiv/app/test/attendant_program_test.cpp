@@ -12,6 +12,7 @@
 #include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
+#include "child_descriptors.h"
 #include "support/process_tree.h"
 
 namespace {
@@ -132,6 +133,18 @@ TEST_F(AttendantProgram, NoWebProcessOutlivesTheProgramKilled) {
     }
     return true;
   }, 10s)) << "a WebKit process outlived the program";
+}
+
+// The web engine's processes hold none of the program's sockets or files
+// (child_descriptors.h), its page loaded.
+TEST_F(AttendantProgram, NoChildHoldsASocketOrFileOfTheProgram) {
+  ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); }, 60s)) << AllReports() << session.Log();
+  const std::vector<pid_t> web = testsupport::DescendantsNamed(program->Pid(), "WebKit");
+  ASSERT_FALSE(web.empty()) << "the page runs in processes of WebKit's own";
+  const programtest::ChildDescriptors found = programtest::InheritedByChildren(program->Pid(), session.Scratch());
+  ASSERT_GT(found.programSockets, 0u) << "the program has sockets";
+  EXPECT_GE(found.childrenRead, web.size()) << "every web process read";
+  EXPECT_EQ(found.inherited, "");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class CallsEndToEnd : public ::testing::Test {
         "<configuration-settings><codecs><codec name=\"opus\" rate=\"48000\"/><codec name=\"pcmu\" rate=\"8000\"/>"
         "<codec name=\"pcma\" rate=\"8000\"/><codec name=\"telephone-event\" rate=\"8000\"/></codecs>" +
         configurationSettings +
-        "</configuration-settings><security-settings><srtp-support>off</srtp-support></security-settings></user-info>";
+        "</configuration-settings><security-settings><srtp-support>off</srtp-support></security-settings>" + userInfo + "</user-info>";
     server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
                     "}" + extraState + "}");
     // Activated before: the program signs in without asking.
@@ -155,6 +155,8 @@ class CallsEndToEnd : public ::testing::Test {
   std::string userSettings;
   // More of its configuration settings (views, addresses).
   std::string configurationSettings;
+  // More children of the configuration's root (the password's expiry).
+  std::string userInfo;
   // More of the fake server's state (", \"contacts\": {...}").
   std::string extraState;
   // Settings the program starts with besides the fixture's own.

@@ -25,7 +25,8 @@ using namespace callstest;
 // alice's program signed in at a sandbox of the test's own, call control
 // on and the desk phone chosen, in the view named.
 struct DeskPhoneProgram {
-  explicit DeskPhoneProgram(const std::wstring& view, bool callControl = true) {
+  explicit DeskPhoneProgram(const std::wstring& view, bool callControl = true,
+                            const std::vector<std::pair<std::wstring, std::wstring>>& settings = {}) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start();
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -38,6 +39,7 @@ struct DeskPhoneProgram {
                    {L"/general/enable-call-control", callControl ? L"1" : L"0"},
                    {L"/general/view", view},
                    {L"/advanced-call-options/device-info-device-id", L"desk-1"}});
+    session.Store(settings);
     program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {
@@ -124,6 +126,26 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   r.Screenshot("sandbox-desk-phone-call-as-remote-call");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
+}
+
+// With the remote-call sound on, the desk phone's call (one of another
+// device) is announced with "remote_call.wav" on the sound output.
+TEST(DeskPhoneThroughTheSandbox, ARemoteCallIsAnnouncedWithItsSoundWhenTheSettingIsOn) {
+  DeskPhoneProgram r(L"Attendant", false, {{L"/notifications/remote-calls-sound", L"1"}});
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  const fs::path played = session.Scratch() / "tones.wav";
+  EXPECT_FALSE(fs::exists(played)) << "nothing played before the call";
+  const sandboxtest::Outcome call = sandbox.Script("device-call");
+  ASSERT_EQ(call.status, 0) << call.output;
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
+      << session.Log() << sandbox.Logs();
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(played) && fs::file_size(played) > 44; })) << session.Log();
+  EXPECT_TRUE(session.Logged("Play remote call sound remote_call.wav")) << session.Log();
+  EXPECT_FALSE(session.Logged("AlertHandler::PlayRemoteCallSound, ")) << session.Log();
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Stop remote call sound"); }, 20s)) << session.Log();
 }
 
 }  // namespace

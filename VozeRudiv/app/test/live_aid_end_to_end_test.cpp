@@ -127,6 +127,37 @@ namespace {
 
 using namespace callstest;
 
+// The password expires soon: the notice's link opens the user's profile
+// page (the configuration's) in the desktop's browser, here an xdg-open
+// that writes down what it was given.
+class PasswordNoticeEndToEnd : public LiveAidEndToEnd {
+ protected:
+  PasswordNoticeEndToEnd() {
+    userInfo = "<password-expire-date>2099-01-01T00:00:00Z</password-expire-date>"
+               "<password-expire-warning-date>2000-01-01T00:00:00Z</password-expire-warning-date>";
+    configurationSettings = "<user-profile-url>" + server.Url("/profile") + "</user-profile-url>";
+    fs::create_directories(bin);
+    std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string()
+                                               << "'\n";
+    fs::permissions(bin / "xdg-open", fs::owner_all);
+    session.extraEnvironment.push_back("PATH=" + bin.string() + ":" + std::getenv("PATH"));
+  }
+  std::string Opened() const {
+    std::ifstream in(opened.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path bin = session.Scratch() / "bin";
+  fs::path opened = session.Scratch() / "opened.txt";
+};
+
+TEST_F(PasswordNoticeEndToEnd, TheExpiryNoticesLinkOpensTheUsersProfilePage) {
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Click to change your password").has_value(); }, 30s)) << session.Log();
+  Screenshot("live-aid-e2e-password-expiry");
+  ClickLink("Click to change your password");
+  EXPECT_TRUE(WaitFor([&] { return Opened().find(server.Url("/profile")) != std::string::npos; }))
+      << Opened() << session.Log();
+}
+
 // The registrar goes away: the panel says the connection was lost and when
 // the program tries again; once registered again the notice goes.
 TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegisteredAgain) {
