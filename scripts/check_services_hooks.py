@@ -29,7 +29,7 @@ MARKER = "// optional:"
 
 # Hooks another change fills; each entry goes when that change lands (the
 # check fails for an entry that is set by then, so none is forgotten here).
-PENDING = {"OwnPresenceServices::presenceApi"}
+PENDING = set()
 
 
 def program_files(root):
