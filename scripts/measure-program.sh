@@ -171,7 +171,9 @@ measure() {
       done
     }
     local connected="Handle Call State Changed: [0-9]+ Connected[|]"
-    local gone="Handle Local Call Terminated: "
+    # A call is over once its row is gone (the row goes when the window is
+    # next idle).
+    local gone="LocalCallListItem  destroyed: "
     wait_count "$gone" 1 30
     log_size() { cat "$logs"/*.log | wc -c; }
     for ((call = 1; call <= calls; call++)); do
@@ -190,8 +192,8 @@ measure() {
       fi
     done
     if [ "$calls" -gt 20 ]; then
-      awk -v rss="$(status VmRSS)" -v at="$rss_at" -v log="$(log_size)" -v logat="$log_at" -v n=$((calls - 20)) 'BEGIN {
-        printf "from call 20 to call %d: RSS %+.1f MiB, log %.1f KiB a call\n", n + 20, (rss - at) / 1024, (log - logat) / 1024 / n }'
+      awk -v rss="$(status VmRSS)" -v at="$rss_at" -v bytes="$(log_size)" -v at_bytes="$log_at" -v n=$((calls - 20)) 'BEGIN {
+        printf "from call 20 to call %d: RSS %+.1f MiB, log %.1f KiB a call\n", n + 20, (rss - at) / 1024, (bytes - at_bytes) / 1024 / n }'
     fi
   fi
   [ -z "${VOZERUDIV_MEASURE_LOGS:-}" ] || cp -r "$logs" "$VOZERUDIV_MEASURE_LOGS"
