@@ -4,6 +4,11 @@ preload library): the stacks whose live bytes grew most, their frames named
 through addr2line.
 
   heap_census_diff.py BEFORE AFTER [--top N] [--referrers STACK[,STACK...]]
+                      [--by-frame REGEX]
+
+--by-frame: the growth summed by the first frame of each stack whose name
+matches REGEX (say 'gui::|mdl::'): which of the program's own functions the
+heap grew under, when it grew by many small stacks.
 
 --referrers (dumps taken with HEAP_CENSUS_GRAPH set): for the blocks of
 those stacks in AFTER, the stacks of the blocks pointing at them, leaving out
@@ -13,6 +18,7 @@ points at is held by no one, a leak.
 import argparse
 import bisect
 import collections
+import re
 import subprocess
 
 
@@ -113,6 +119,7 @@ def main():
     parser.add_argument('after')
     parser.add_argument('--top', type=int, default=20)
     parser.add_argument('--referrers', default='')
+    parser.add_argument('--by-frame', default='')
     args = parser.parse_args()
     before, _, _ = load(args.before)
     after, maps, blocks = load(args.after)
@@ -128,6 +135,18 @@ def main():
     print('live bytes: %d before, %d after, %+d over %d stacks' % (
         sum(v[0] for v in before.values()), sum(v[0] for v in after.values()), sum(r[0] for r in rows), len(rows)))
     namer = Namer(maps)
+    if args.by_frame:
+        wanted = re.compile(args.by_frame)
+        grown = [r for r in rows if r[0] > 0]
+        namer.resolve(a for r in grown for a in r[3])
+        sums = collections.defaultdict(lambda: [0, 0])
+        for size, count, _, frames in grown:
+            key = next((namer.name(a) for a in frames if wanted.search(namer.name(a))), '(none of its frames)')
+            sums[key][0] += size
+            sums[key][1] += count
+        for key, (size, count) in sorted(sums.items(), key=lambda kv: -kv[1][0])[:args.top]:
+            print('%+10d bytes %+8d blocks  %s' % (size, count, key[:200]))
+        return
     top = rows[:args.top]
     namer.resolve(a for r in top for a in r[3])
     for size, count, sid, frames in top:

@@ -3,12 +3,18 @@
 # local telephony sandbox of its own (kamailio and the configuration server,
 # scripts/sandbox.sh), on an X server and a sound server of its own:
 #
-#   scripts/measure-program.sh [seconds]     (default 60)
+#   scripts/measure-program.sh [seconds] [calls]     (default 60, 0)
 #
 # It signs in as a newcomer does (the password typed into the sign-in
 # dialog), leaves the main window idle for the given time, then calls the
 # sandbox's "echo" party from the dial field and holds the call for the same
-# time. For each phase it prints the resident memory at its end (VmRSS), the
+# time. With a number of calls it then calls echo that many times more, one
+# after another, each held a second, and prints the resident memory and the
+# log's size after call 20 and after the last (what each call keeps). With
+# VOZERUDIV_HEAP_CENSUS set to a folder the program runs under the call
+# soak's heap census (src/core/engine/call/benchmark/heap_census.cpp), which
+# writes a dump there at call 20 and at the end, for
+# scripts/heap_census_diff.py. For each phase it prints the resident memory at its end (VmRSS), the
 # peak so far (VmHWM) and the CPU the process used over the phase (utime +
 # stime from /proc/<pid>/stat) as a share of one core. The sandbox runs on
 # VOZERUDIV_SANDBOX_PORT and the 31 ports after it when that is set (the
@@ -17,7 +23,17 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds="${1:-60}"
-configure_and_build --target vozerudiv vozerudiv-demo
+calls="${2:-0}"
+census="${VOZERUDIV_HEAP_CENSUS:-}"
+VOZERUDIV_MEASURE_LOGS="${VOZERUDIV_MEASURE_LOGS:-}"
+if [ -n "$census" ]; then
+  configure_and_build --target vozerudiv vozerudiv-demo heap_census
+  census_library="$(find "$build_dir" -name libheap_census.so | head -1)"
+  mkdir -p "$census"
+  census="$(cd "$census" && pwd)"
+else
+  configure_and_build --target vozerudiv vozerudiv-demo
+fi
 program="$build_dir/VozeRudiv/vozerudiv"
 demo="$build_dir/tools/vozerudiv-demo/vozerudiv-demo"
 
@@ -36,6 +52,9 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# A measurement ended by hand cleans up as well.
+trap "exit 130" INT
+trap "exit 143" TERM
 
 # The sandbox takes 45 ports; the program's SIP takes +40 and +41, which
 # only the sandbox's benchmark peers would use.
@@ -110,7 +129,13 @@ measure() {
     libraries
   }
 
-  "$program" >/dev/null 2>&1 &
+  if [ -n "$census" ]; then
+    mkfifo "$census/requests"
+    HEAP_CENSUS_EXE=vozerudiv HEAP_CENSUS_FIFO="$census/requests" LD_PRELOAD="$census_library" \
+      "$program" >/dev/null 2>&1 &
+  else
+    "$program" >/dev/null 2>&1 &
+  fi
   pid=$!
   local dialog
   dialog=$(window_of)
@@ -133,9 +158,48 @@ measure() {
   phase "one call to echo held"
 
   xdotool windowfocus --sync "$frame" key ctrl+h
+  if [ "$calls" -gt 0 ]; then
+    local call ended log_bytes=0 log_at=0 rss_at=0
+    # Over every log file: the log is cut into several as it grows.
+    count_in_log() { cat "$logs"/*.log | grep -cE -- "$1" || true; }
+    wait_count() {  # text, count, seconds
+      local until=$((SECONDS + $3))
+      until [ "$(count_in_log "$1")" -ge "$2" ]; do
+        kill -0 "$pid" 2>/dev/null || { echo "measure-program: the program ended" >&2; exit 1; }
+        [ $SECONDS -lt $until ] || { echo "measure-program: fewer than $2 \"$1\" in the log after $3 s" >&2; exit 1; }
+        sleep 0.2
+      done
+    }
+    local connected="Handle Call State Changed: [0-9]+ Connected[|]"
+    # A call is over once its row is gone (the row goes when the window is
+    # next idle).
+    local gone="LocalCallListItem  destroyed: "
+    wait_count "$gone" 1 30
+    log_size() { cat "$logs"/*.log | wc -c; }
+    for ((call = 1; call <= calls; call++)); do
+      xdotool windowfocus --sync "$frame" key ctrl+f
+      xdotool type --delay 20 echo
+      xdotool key Return
+      wait_count "$connected" $((call + 1)) 30
+      sleep 1
+      xdotool windowfocus --sync "$frame" key ctrl+h
+      wait_count "$gone" $((call + 1)) 30
+      if [ "$call" -eq 20 ] || [ "$call" -eq "$calls" ]; then
+        [ -z "$census" ] || { echo "$census/after-$call.txt" >"$census/requests"; sleep 2; }
+        printf 'after call %d: RSS %.1f MiB, threads %s, log %d KiB\n' "$call" \
+          "$(awk '{print $1 / 1024}' <<<"$(status VmRSS)")" "$(status Threads)" $(( $(log_size) / 1024 ))
+        if [ "$call" -eq 20 ]; then rss_at=$(status VmRSS); log_at=$(log_size); fi
+      fi
+    done
+    if [ "$calls" -gt 20 ]; then
+      awk -v rss="$(status VmRSS)" -v at="$rss_at" -v bytes="$(log_size)" -v at_bytes="$log_at" -v n=$((calls - 20)) 'BEGIN {
+        printf "from call 20 to call %d: RSS %+.1f MiB, log %.1f KiB a call\n", n + 20, (rss - at) / 1024, (bytes - at_bytes) / 1024 / n }'
+    fi
+  fi
+  [ -z "${VOZERUDIV_MEASURE_LOGS:-}" ] || cp -r "$logs" "$VOZERUDIV_MEASURE_LOGS"
   kill -TERM "$pid"
   wait "$pid" || true
 }
 export -f measure
-export program seconds VOZERUDIV_SANDBOX_PASSWORD
+export VOZERUDIV_MEASURE_LOGS program seconds calls census census_library VOZERUDIV_SANDBOX_PASSWORD
 dbus-run-session -- bash -c measure

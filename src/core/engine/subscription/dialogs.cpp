@@ -47,6 +47,12 @@ void Dialogs::Process(const DialogInfoContents& document) {
   std::set<std::wstring> gone;
   for (const auto& [id, dialog] : dialogs_) {
     const auto known = old.find(id);
+    if (known == old.end() && dialog.state == DialogInfo::terminated) {
+      // Ended before this side knew of it (servers list an ended dialog in
+      // their full documents for a while): nothing to add or take away.
+      gone.insert(id);
+      continue;
+    }
     if (known == old.end()) {
       added_(dialog);
     } else if (dialog != known->second) {

@@ -23,7 +23,8 @@ class DialogInfoContents;
 // The dialog state of one watched address: its current dialogs as the last
 // dialog-info documents described them, and signals for dialogs that
 // appeared, changed or went away. Full and partial documents are applied in
-// the order of their versions; a dialog in state terminated never stays.
+// the order of their versions; a dialog in state terminated never stays, and
+// one first seen already terminated is not told at all.
 // GUI thread.
 class Dialogs {
  public:

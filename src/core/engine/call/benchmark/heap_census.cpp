@@ -8,11 +8,16 @@
 //
 //   HEAP_CENSUS_EXE=call_soak LD_PRELOAD=libheap_census.so CALL_SOAK_CENSUS=DIR call_soak --calls 40
 //
+// A program that cannot call the dump itself (the GUI program) is asked
+// through a FIFO: with HEAP_CENSUS_FIFO set, every line written to it is a
+// path a dump is written to.
+//
 // Only the program named by HEAP_CENSUS_EXE is counted (the peers it starts
 // are not: the preload is taken out of its environment). The hooks allocate
 // nothing from the heap themselves: their tables are mapped memory.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -140,6 +145,33 @@ void Untrack(void* p) {
   pthread_mutex_unlock(&g_lock);
 }
 
+extern "C" void heap_census_dump(const char* path);
+
+// One dump per line read; the FIFO is opened again after each writer.
+void* ReadDumpRequests(void* fifo) {
+  t_inHook = true;
+  char path[4096];
+  for (;;) {
+    const int fd = open(static_cast<const char*>(fifo), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    size_t used = 0;
+    for (;;) {
+      const ssize_t got = read(fd, path + used, sizeof path - 1 - used);
+      if (got <= 0) break;
+      used += static_cast<size_t>(got);
+      char* end;
+      while ((end = static_cast<char*>(memchr(path, '\n', used)))) {
+        *end = '\0';
+        heap_census_dump(path);
+        used -= static_cast<size_t>(end + 1 - path);
+        memmove(path, end + 1, used);
+      }
+      if (used == sizeof path - 1) used = 0;
+    }
+    close(fd);
+  }
+}
+
 __attribute__((constructor)) void Start() {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -155,6 +187,12 @@ __attribute__((constructor)) void Start() {
   g_stackSlot = static_cast<uint32_t*>(Map(sizeof(uint32_t) * kStackSlots));
   t_inHook = false;
   g_active = g_blocks && g_stacks && g_stackSlot;
+  if (g_active && getenv("HEAP_CENSUS_FIFO")) {
+    static char fifo[4096];
+    snprintf(fifo, sizeof fifo, "%s", getenv("HEAP_CENSUS_FIFO"));
+    pthread_t reader;
+    if (pthread_create(&reader, nullptr, ReadDumpRequests, fifo) == 0) pthread_detach(reader);
+  }
 }
 
 void WriteGraph(FILE* f) {

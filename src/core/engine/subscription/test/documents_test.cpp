@@ -194,6 +194,20 @@ TEST_F(DialogsTest, AppliesDocumentsInTheOrderOfTheirVersions) {
   EXPECT_EQ(bodies, 4);
 }
 
+// A server lists a dialog that ended for a while after its end, in every
+// full document it sends: each one, taken for a new dialog, made the call
+// list build a row for it and pull it down again.
+TEST_F(DialogsTest, ADialogFirstSeenEndedIsNeitherAddedNorRemoved) {
+  dialogs.Update(DialogBody(1, true, {{"a", "confirmed"}, {"x", "terminated"}}).get());
+  dialogs.Update(DialogBody(2, true, {{"a", "confirmed"}, {"x", "terminated"}}).get());
+  dialogs.Update(DialogBody(3, false, {{"y", "terminated"}}).get());
+  EXPECT_EQ(notes, std::vector<std::string>{"added a"});
+  EXPECT_EQ(dialogs.GetDialogs().size(), 1u);
+  dialogs.Update(DialogBody(4, true, {{"a", "terminated"}, {"x", "terminated"}}).get());
+  EXPECT_EQ(notes, (std::vector<std::string>{"added a", "updated a", "removed a"}));
+  EXPECT_TRUE(dialogs.GetDialogs().empty());
+}
+
 TEST_F(DialogsTest, AnEndForgetsEveryDialogSilentlyAndTakesAnyVersionAfter) {
   dialogs.Update(DialogBody(3, true, {{"a", "confirmed"}}).get());
   std::vector<long> ends;
