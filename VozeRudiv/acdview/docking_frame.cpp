@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "acdview/docking_app_bar.h"
@@ -36,6 +37,22 @@ void wxDockingFrame::SetDecorated(bool decorated) {
   if (setTypeHint) setTypeHint(GetHandle(), decorated ? kNormal : kDock);
 }
 
+void wxDockingFrame::PlaceMenusAtTheirTitles() {
+  using SetProperty = void (*)(void*, const char*, ...);
+  static const auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  wxMenuBar* bar = GetMenuBar();
+  if (!set || !bar) return;
+  // GdkAnchorHints: flip 1 (x) 2 (y), slide 4 8, resize 16 32; the menus'
+  // own are all of them. At the top a menu may not be slid or shrunk into
+  // the work area below the bar; flipped, it would leave the screen, which
+  // the toolkit does not do.
+  constexpr unsigned kAll = 63, kAtTheTop = 1 | 2 | 4 | 16;
+  const unsigned hints = dockPosition_ == DockTop ? kAtTheTop : kAll;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    if (void* menu = bar->GetMenu(i)->m_menu) set(menu, "anchor-hints", hints, nullptr);
+  }
+}
+
 void wxDockingFrame::Dock(int position) {
   dockPosition_ = position;
   if (position < DockLeft || position > DockBottom) return;
@@ -66,6 +83,7 @@ void wxDockingFrame::Dock(int position) {
   SetDecorated(false);
   // The window is mapped now: its place is the strip's.
   appBar_->UpdatePosition();
+  PlaceMenusAtTheirTitles();
 }
 
 void wxDockingFrame::Undock() {
@@ -87,6 +105,7 @@ void wxDockingFrame::Undock() {
   // (it may take it for one of its own) reads the type when it changes.
   SetDecorated(true);
   DockingAppBar::SetNativeRect(*this, floating);
+  PlaceMenusAtTheirTitles();
 }
 
 void wxDockingFrame::OnSize(wxSizeEvent& event) {

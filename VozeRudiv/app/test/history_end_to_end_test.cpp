@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
@@ -117,5 +121,93 @@ TEST(HistoryThroughTheSandbox, ACallLeftRingingIsInTheCallLogAsMissed) {
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: 1"); }, 30s)) << r.session.Log();
   r.Screenshot("history-e2e-call-log-missed");
 }
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// alice calls echo, then searches her Log tab from the main window's field:
+// the call's party is found, a text no entry has leaves the list empty, and
+// the cleared field lists everything again. Over the communication history
+// and over the call log (the Log tab without it).
+class LogSearchThroughTheSandbox : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade) {
+  SandboxProgram r(GetParam());
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
+
+  // The Log tab, third in the strip, lists the call.
+  ASSERT_TRUE(r.ClickTab(3));
+  const std::regex listed(GetParam() ? "Handle HistoryItems Added: [1-9]" : "Handle Events Added: [1-9]");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
+  const std::size_t contactSearches = Count(session.Log(), "Searching: ");
+  // What the list shows after each change of the field, as the program
+  // logs it: the entries shown and those held.
+  const auto searched = [&](std::size_t after) -> std::optional<std::pair<int, int>> {
+    const std::string log = session.Log();
+    const std::regex shows("Search shows ([0-9]+) of ([0-9]+)");
+    std::optional<std::pair<int, int>> last;
+    for (auto it = std::sregex_iterator(log.begin() + static_cast<std::ptrdiff_t>(after), log.end(), shows);
+         it != std::sregex_iterator(); ++it) {
+      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    return last;
+  };
+  struct Step {
+    // Keys that change the field, then the text typed.
+    int backspaces;
+    const char* typed;
+  };
+  const Step steps[] = {{0, "ech"}, {3, "zq"}, {2, ""}};
+  std::vector<std::pair<int, int>> shown;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    std::size_t from = session.Log().size();
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+    for (int i = 0; i < step.backspaces; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
+    if (*step.typed) ASSERT_TRUE(Xdotool({"type", "--delay", "40", step.typed}));
+    // The search of the field's final text (typing may have paused long
+    // enough for one of a part of it), and what it left shown.
+    const std::string trigger = std::string("Trigger search: ") + step.typed + "\n";
+    std::size_t at = std::string::npos;
+    ASSERT_TRUE(WaitFor([&] {
+      at = session.Log().find(trigger, from);
+      return at != std::string::npos && searched(at).has_value();
+    }, 30s)) << session.Log().substr(from);
+    from = at;
+    shown.push_back(*searched(from));
+    if (std::string(step.typed) == "ech") {
+      r.Screenshot(GetParam() ? "log-search-e2e-history-found" : "log-search-e2e-call-log-found");
+    }
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  // The call to echo is found, nothing has "zq", and all come back.
+  EXPECT_GE(shown[0].first, 1);
+  EXPECT_LE(shown[0].first, shown[0].second);
+  EXPECT_EQ(shown[1].first, 0);
+  EXPECT_GE(shown[1].second, 1);
+  EXPECT_EQ(shown[2].first, shown[2].second);
+  EXPECT_EQ(Count(session.Log(), "Searching: "), contactSearches) << "the Log tab's search is not the contacts'";
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(OverEachLog, LogSearchThroughTheSandbox, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "communicationHistory" : "callLog");
+                         });
 
 }  // namespace
