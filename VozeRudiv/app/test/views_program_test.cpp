@@ -17,18 +17,19 @@ using namespace callstest;
 struct ViewMove {
   // The "/general/view" name of the view chosen.
   const char* view;
-  // Its place in the View menu: Standard, Attendant, ACD agent.
-  int place;
+  // Its place in the View menu (Standard, Attendant, ACD agent) below the
+  // first, which the menu opened by its key has selected.
+  int downs;
   // What the program logs once the view's window is shown.
   const char* shown;
 };
 
 // Every ordered pair of the three views once, ending in the ACD view.
 const ViewMove kMoves[] = {
-    {"ACD", 3, "ACD view shown"},         {"Attendant", 2, "Main window shown"},
-    {"ACD", 3, "ACD view shown"},         {"Standard2", 1, "Main window shown"},
-    {"Attendant", 2, "Main window shown"}, {"Standard2", 1, "Main window shown"},
-    {"ACD", 3, "ACD view shown"},
+    {"ACD", 2, "ACD view shown"},         {"Attendant", 1, "Main window shown"},
+    {"ACD", 2, "ACD view shown"},         {"Standard2", 0, "Main window shown"},
+    {"Attendant", 1, "Main window shown"}, {"Standard2", 0, "Main window shown"},
+    {"ACD", 2, "ACD view shown"},
 };
 
 class ViewsThroughTheSandbox : public ::testing::Test {
@@ -68,7 +69,7 @@ TEST_F(ViewsThroughTheSandbox, EachViewReachesEveryOtherByTheViewMenuTicksOneAnd
     ASSERT_NO_FATAL_FAILURE(OpenViewMenu());
     ++menusOpened;
     ASSERT_TRUE(WaitFor([&] { return LastTicks(menusOpened) != "(not opened)"; })) << r.session.Log();
-    for (int i = 0; i < move.place; ++i) ASSERT_TRUE(Xdotool({"key", "Down"}));
+    for (int i = 0; i < move.downs; ++i) ASSERT_TRUE(Xdotool({"key", "Down"}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     ASSERT_TRUE(WaitFor([&] {
       return Count(r.session.Log(), starting) > startsBefore && Count(r.session.Log(), move.shown) > shownBefore;
