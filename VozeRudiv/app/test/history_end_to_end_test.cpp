@@ -128,73 +128,67 @@ namespace {
 
 using namespace callstest;
 
-// alice calls echo, then searches her Log tab from the main window's field:
-// the call's party is found, a text no entry has leaves the list empty, and
-// the cleared field lists everything again. Over the communication history
-// and over the call log (the Log tab without it).
+// bob calls alice, who lets it ring (the sandbox's logs list the calls its
+// voicemail took); then she searches her Log tab from the main window's
+// field: bob's call is found, a text no entry has leaves the list empty,
+// and the cleared field lists everything again. Over the communication
+// history and over the call log (the Log tab without it).
 class LogSearchThroughTheSandbox : public ::testing::TestWithParam<bool> {};
 
 TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade) {
-  SandboxProgram r(GetParam());
+  constexpr int kNoAnswerSeconds = 3;
+  SandboxProgram r(GetParam(), "VOZERUDIV_SANDBOX_NO_ANSWER_S=" + std::to_string(kNoAnswerSeconds));
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
-  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
-  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
-      << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
-
-  // The Log tab, third in the strip, lists the call.
+  // The Log tab, third in the strip.
   ASSERT_TRUE(r.ClickTab(3));
+  const sandboxtest::Outcome call = r.sandbox.SignIn("bob", r.sandbox.Password("bob"), r.env["VOZERUDIV_SANDBOX_TRUST"],
+                                                     kNoAnswerSeconds + 4, "--call sip:alice@127.0.0.1");
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << call.output << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
+  // The Log is in front again; its next poll (10 s) lists the call.
   const std::regex listed(GetParam() ? "Handle HistoryItems Added: [1-9]" : "Handle Events Added: [1-9]");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
   const std::size_t contactSearches = Count(session.Log(), "Searching: ");
-  // What the list shows after each change of the field, as the program
-  // logs it: the entries shown and those held.
-  const auto searched = [&](std::size_t after) -> std::optional<std::pair<int, int>> {
+  // What the list showed after the search logged last of the text, as the
+  // program logs it: the entries shown and those held. (The log is read as
+  // several files put together: only what one line says of the next counts.)
+  const auto searched = [&](const std::string& trigger) -> std::optional<std::pair<int, int>> {
     const std::string log = session.Log();
-    const std::regex shows("Search shows ([0-9]+) of ([0-9]+)");
-    std::optional<std::pair<int, int>> last;
-    for (auto it = std::sregex_iterator(log.begin() + static_cast<std::ptrdiff_t>(after), log.end(), shows);
-         it != std::sregex_iterator(); ++it) {
-      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
-    }
-    return last;
+    const std::size_t at = log.rfind(trigger);
+    if (at == std::string::npos) return std::nullopt;
+    static const std::regex shows("Search shows ([0-9]+) of ([0-9]+)");
+    std::smatch found;
+    if (!std::regex_search(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), found, shows)) return std::nullopt;
+    return std::make_pair(std::stoi(found[1]), std::stoi(found[2]));
   };
   struct Step {
     // Keys that change the field, then the text typed.
     int backspaces;
     const char* typed;
   };
-  const Step steps[] = {{0, "ech"}, {3, "zq"}, {2, ""}};
+  const Step steps[] = {{0, "bo"}, {2, "zq"}, {2, ""}};
   std::vector<std::pair<int, int>> shown;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.typed);
-    std::size_t from = session.Log().size();
+    // The search of the field's final text (typing may have paused long
+    // enough for one of a part of it); the log line goes on with "||".
+    const std::string trigger = std::string("Trigger search: ") + step.typed + "||";
+    const std::size_t before = Count(session.Log(), trigger);
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
     ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
     for (int i = 0; i < step.backspaces; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
     if (*step.typed) ASSERT_TRUE(Xdotool({"type", "--delay", "40", step.typed}));
-    // The search of the field's final text (typing may have paused long
-    // enough for one of a part of it), and what it left shown.
-    const std::string trigger = std::string("Trigger search: ") + step.typed + "\n";
-    std::size_t at = std::string::npos;
-    ASSERT_TRUE(WaitFor([&] {
-      at = session.Log().find(trigger, from);
-      return at != std::string::npos && searched(at).has_value();
-    }, 30s)) << session.Log().substr(from);
-    from = at;
-    shown.push_back(*searched(from));
-    if (std::string(step.typed) == "ech") {
+    ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), trigger) > before && searched(trigger).has_value(); }, 30s))
+        << session.Log();
+    shown.push_back(*searched(trigger));
+    if (std::string(step.typed) == "bo") {
       r.Screenshot(GetParam() ? "log-search-e2e-history-found" : "log-search-e2e-call-log-found");
     }
   }
   ASSERT_EQ(shown.size(), 3u);
-  // The call to echo is found, nothing has "zq", and all come back.
+  // bob's call is found, nothing has "zq", and all come back.
   EXPECT_GE(shown[0].first, 1);
   EXPECT_LE(shown[0].first, shown[0].second);
   EXPECT_EQ(shown[1].first, 0);
