@@ -164,6 +164,8 @@ TEST_F(AcdViewTest, TheMenusOfTheDockedBarOpenAtTheirTitles) {
     int menu;
     const char* name;
   };
+  // A bar the user made higher (as high as the first start made it before).
+  settings.SetString(L"/view/ACD/h", L"520");
   Make();
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*view_));
   for (const Case& c : {Case{0, "top"}, Case{gui::AcdView::kDockBottomId, "bottom"}}) {
