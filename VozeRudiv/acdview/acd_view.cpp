@@ -108,9 +108,8 @@ void AcdView::Construct() {
   rudoveButton_ = button(kRudoveId, "Rudove", "rudoveButton");
   buttons->Show(rudoveButton_, false);
   // A row of queue buttons is kept free in the bar, also before the queues
-  // are known: their coming does not make the docked bar too small for
-  // them.
-  // A queue's button has a border of 3 around it, its row 3 above, and the
+  // are known, so that the docked bar has room for them when they come: a
+  // queue's button has a border of 3 around it, its row 3 above, and the
   // panel a line above and below the rows.
   constexpr int kQueueRowExtra = 2 * 3 + 3 + 2 * 2;
   queueInfoPanel_->SetMinSize(wxSize(-1, helpMeButton_->GetBestSize().y + kQueueRowExtra));

@@ -2,7 +2,8 @@
 // signed in, leaves herself a voice message (the test's microphone plays
 // 1 kHz), finds it on the Voicemail tab, plays it (what the program played
 // is the message, sample for sample, and the message holds the tone), and
-// it is marked played on the server. The program is another process: the
+// it is marked played on the server; a call left ringing is listed, and
+// the dial field searches the Log tab. The program is another process: the
 // tab and the row's button are clicked where its screenshots show them.
 #include <gtest/gtest.h>
 
