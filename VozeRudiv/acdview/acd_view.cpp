@@ -33,7 +33,6 @@ namespace {
 const wchar_t kDockKey[] = L"/view/ACD/dock";
 const wchar_t kHeightKey[] = L"/view/ACD/h";
 const wchar_t kManagerKey[] = L"/view/ACD/manager";
-constexpr int kDefaultHeight = 520;
 // Windows opened under a bar at the top are moved this far below it.
 constexpr int kGapBelowBar = 4;
 
@@ -91,31 +90,37 @@ void AcdView::Construct() {
 
   Separator(content, main, wxVERTICAL);
 
-  // Column 2: the buttons over the audio controls.
-  auto* column2 = new wxBoxSizer(wxVERTICAL);
+  // Column 2: the buttons beside the audio controls, so that the bar is no
+  // higher than a column of buttons (below each other the two made a bar
+  // of 200 pixels and more).
+  auto* column2 = new wxBoxSizer(wxHORIZONTAL);
   main->Add(column2, 0, wxEXPAND);
-  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  column2->Add(buttonRow, 0);
-  buttonRow->AddSpacer(3);
+  column2->AddSpacer(3);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
-  buttonRow->Add(buttons, 0, wxLEFT, 5);
+  column2->Add(buttons, 0, wxLEFT | wxBOTTOM, 5);
   const auto button = [&](int id, const char* label, const char* name) {
     auto* b = new wxButton(content, id, Tr(label), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
-    buttons->Add(b, 0, wxLEFT | wxTOP, 3);
+    buttons->Add(b, 0, wxEXPAND | wxLEFT | wxTOP, 3);
     return b;
   };
   helpMeButton_ = button(kHelpMeId, "Help Me", "helpMeButton");
-  buttons->AddSpacer(3);
   callWindowButton_ = button(kCallWindowId, "Call...", "callWindowButton");
   rudoveButton_ = button(kRudoveId, "Rudove", "rudoveButton");
   buttons->Show(rudoveButton_, false);
-  column2->AddStretchSpacer(1);
+  // A row of queue buttons is kept free in the bar, also before the queues
+  // are known, so that the docked bar has room for them when they come: a
+  // queue's button has a border of 3 around it, its row 3 above, and the
+  // panel a line above and below the rows.
+  constexpr int kQueueRowExtra = 2 * 3 + 3 + 2 * 2;
+  queueInfoPanel_->SetMinSize(wxSize(-1, helpMeButton_->GetBestSize().y + kQueueRowExtra));
   audioControlPanel_ =
       new AudioControlPanel(content, true, ViewAudioServices(*this, Services(), viewServices_.callWindow.sound));
   connections_.push_back(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
-  column2->Add(audioControlPanel_, 0, wxALL, 3);
+  column2->Add(audioControlPanel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
 
-  GetSizer()->SetMinSize(800, 200);
+  // As high as its content needs: the bar takes a strip off every other
+  // window's room.
+  GetSizer()->SetMinSize(800, -1);
   OnUserAccountEvent(Services().account ? Services().account->GetLastEvent() : mdl::UserAccountEventPtr());
   static const mdl::RemoteSettings none;
   OnRemoteSettingsUpdated(*GetCurrentRemoteSettings(), none);
@@ -202,9 +207,11 @@ void AcdView::RestoreLayout() {
     settings::RestoreWindowGeometry(*Services().settings, GetViewName(), this);
     return;
   }
-  const int height = Services().settings ? Services().settings->GetInt(kHeightKey, kDefaultHeight) : kDefaultHeight;
+  // Until the user gives it a height (by its border), the bar is as high as
+  // its content: docking fits it.
+  const int height = Services().settings ? Services().settings->GetInt(kHeightKey, 0) : 0;
   Dock(position);
-  if (position >= DockLeft && position <= DockBottom) {
+  if (position >= DockLeft && position <= DockBottom && height > 0) {
     // Only the thickness is stored: the edge gives place and width.
     GetAppBar().SetHeight(height);
     GetAppBar().SetEdge(position);

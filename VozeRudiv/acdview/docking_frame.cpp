@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+
 #include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "acdview/docking_app_bar.h"
@@ -36,6 +39,57 @@ void wxDockingFrame::SetDecorated(bool decorated) {
   if (setTypeHint) setTypeHint(GetHandle(), decorated ? kNormal : kDock);
 }
 
+namespace {
+
+// GdkAnchorHints: flip 1 (x) 2 (y), slide 4 (x) 8 (y), resize 16 32.
+constexpr unsigned kHintsAtTheTop = 1 | 2 | 4 | 16;
+const char kWantedHints[] = "vozerudiv-anchor-hints";
+
+using SetProperty = void (*)(void*, const char*, ...);
+using SetData = void (*)(void*, const char*, void*);
+using GetData = void* (*)(void*, const char*);
+using ConnectSignal = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+
+template <typename F>
+F LookedUp(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The toolkit sets a menu bar's menu's hints each time it opens it; what
+// this frame wants (kept on the menu, 0 when nothing) is put back at once,
+// before the menu is placed.
+void OnHintsSet(void* menu, void*, void*) {
+  static const auto set = LookedUp<SetProperty>("g_object_set");
+  static const auto get = LookedUp<GetData>("g_object_get_data");
+  const auto wanted = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(get(menu, kWantedHints)));
+  // Setting the same value again notifies nobody: no loop.
+  if (wanted != 0) set(menu, "anchor-hints", wanted, nullptr);
+}
+
+}  // namespace
+
+void wxDockingFrame::PlaceMenusAtTheirTitles() {
+  static const auto set = LookedUp<SetProperty>("g_object_set");
+  static const auto setData = LookedUp<SetData>("g_object_set_data");
+  static const auto getData = LookedUp<GetData>("g_object_get_data");
+  static const auto connect = LookedUp<ConnectSignal>("g_signal_connect_data");
+  wxMenuBar* bar = GetMenuBar();
+  if (!set || !setData || !getData || !connect || !bar) return;
+  // At the top a menu may flip (only to where it fits) but not be slid or
+  // shrunk into the work area, which leaves out the bar's own strip: it
+  // then opened below the whole bar. Elsewhere the toolkit's own hints.
+  const unsigned wanted = dockPosition_ == DockTop ? kHintsAtTheTop : 0;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    void* menu = bar->GetMenu(i)->m_menu;
+    if (!menu) continue;
+    setData(menu, kWantedHints, reinterpret_cast<void*>(static_cast<std::uintptr_t>(wanted)));
+    if (!getData(menu, "vozerudiv-hints-followed")) {
+      connect(menu, "notify::anchor-hints", reinterpret_cast<void (*)()>(&OnHintsSet), nullptr, nullptr, 0);
+      setData(menu, "vozerudiv-hints-followed", menu);
+    }
+  }
+}
+
 void wxDockingFrame::Dock(int position) {
   dockPosition_ = position;
   if (position < DockLeft || position > DockBottom) return;
@@ -66,6 +120,7 @@ void wxDockingFrame::Dock(int position) {
   SetDecorated(false);
   // The window is mapped now: its place is the strip's.
   appBar_->UpdatePosition();
+  PlaceMenusAtTheirTitles();
 }
 
 void wxDockingFrame::Undock() {
@@ -87,6 +142,7 @@ void wxDockingFrame::Undock() {
   // (it may take it for one of its own) reads the type when it changes.
   SetDecorated(true);
   DockingAppBar::SetNativeRect(*this, floating);
+  PlaceMenusAtTheirTitles();
 }
 
 void wxDockingFrame::OnSize(wxSizeEvent& event) {

@@ -32,6 +32,10 @@ class wxDockingFrame : public AbstractView {
   void OnSize(wxSizeEvent& event);
   // Turns the title bar on or off (the toolkit's style flags do not).
   void SetDecorated(bool decorated);
+  // The toolkit keeps a menu inside the screen's work area, which leaves out
+  // a bar's own strip: a bar at the top would have its menus pushed below
+  // itself, far from their titles. There they stay at their titles.
+  void PlaceMenusAtTheirTitles();
 
   int floatingX_ = 0;
   int floatingY_ = 0;

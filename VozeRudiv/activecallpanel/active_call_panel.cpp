@@ -70,6 +70,11 @@ ActiveCallPanel::ActiveCallPanel(AbstractView* view, wxWindow* parent, wxSizer* 
   diversionText_ =
       new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "DiversionText");
   GetBoxSizer()->Add(diversionText_, 0, wxEXPAND | wxLEFT | wxBOTTOM, 5);
+  // The place of the call says what it is while no call is shown (an empty
+  // white box told the agent nothing).
+  idleText_ = new wxStaticText(this, wxID_ANY, Tr("No call"), wxDefaultPosition, wxDefaultSize, 0, "IdleText");
+  idleText_->SetForegroundColour(wxColour(110, 110, 110));
+  GetBoxSizer()->Add(idleText_, 0, wxALL, 5);
 
   // The row's buttons repeat the links; the bar has no room for them.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -128,6 +133,7 @@ void ActiveCallPanel::ShowRows(bool shown) {
   GetBoxSizer()->Show(firstRow_, shown, true);
   infoText_->Show(shown);
   diversionText_->Show(shown);
+  idleText_->Show(!shown);
 }
 
 mdl::ILocalCallChannel::Ptr ActiveCallPanel::FindCallToShow() const {

@@ -65,6 +65,8 @@ class ActiveCallPanel : public AbstractPanel {
   // For tests.
   wxStaticText* GetTitleText() const { return titleText_; }
   wxStaticText* GetInfoText() const { return infoText_; }
+  // "No call", while no call is shown.
+  wxStaticText* GetIdleText() const { return idleText_; }
   StaticText* GetStatusText() const { return statusText_; }
   LinkButton* GetAnswerLink() const { return answerLink_; }
   LinkButton* GetHangupLink() const { return hangupLink_; }
@@ -92,6 +94,7 @@ class ActiveCallPanel : public AbstractPanel {
   LinkButton* optionsLink_ = nullptr;
   wxStaticText* infoText_ = nullptr;
   wxStaticText* diversionText_ = nullptr;
+  wxStaticText* idleText_ = nullptr;
   wxBitmapButtonEx* keypadButton_ = nullptr;
   wxBitmapButtonEx* holdButton_ = nullptr;
   wxBitmapButtonEx* hangupButton_ = nullptr;

@@ -89,8 +89,11 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual boost::shared_ptr<mdl::IContact> GetSelectedContact() const { return {}; }
   virtual boost::shared_ptr<mdl::IContact> GetFocusedContact() const { return {}; }
   virtual ContactSearchResults GetContactSearch() const { return {}; }
-  // Checks the view-mode entry of the view in use.
+  // Checks the view-mode entry of the view in use, and only that one.
   virtual void UpdateViewMenuChecks();
+  // The "/general/view" name of a View menu entry ("Standard2", "Attendant",
+  // "RazeverIdiravuri", "ACD"); empty for any other id.
+  static std::wstring ViewNameOfCommand(int id);
   // Stores the window's place under its view name; called when it closes.
   virtual void SaveLayout();
   virtual void UpdateCallWithMenu();
@@ -223,6 +226,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // A view that is not the program's main window ends when closed instead
   // of being put away.
   void SetDestroyOnClose(bool destroy) { destroyOnClose_ = destroy; }
+  // A View menu entry chosen while the program has no view change of its
+  // own (services' changeView empty): the view may switch by itself.
+  virtual void ChangeViewHere(const std::wstring&) {}
 
  private:
   // IRefresherHost
@@ -236,6 +242,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
 
   void Initialise(int orientation, int stretch, bool mainView);
   void BindCommands();
+  void OnViewCommand(wxCommandEvent& event);
   void OnActivate(wxActivateEvent& event);
   // A focused text field keeps some keys for itself (Ctrl+A selects its
   // text): a Call menu key that can act on the call goes to the call first.

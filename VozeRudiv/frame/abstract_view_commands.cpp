@@ -46,6 +46,21 @@ void AbstractView::BindCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewDialControl(e); }, cmd::kGoToInputField);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewCallList(e); }, cmd::kGoToCalls);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuViewContactList(e); }, cmd::kGoToContacts);
+  // Every view reaches every other: the View menu is the frame's.
+  for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent})
+    Bind(wxEVT_MENU, &AbstractView::OnViewCommand, this, id);
+  Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+    // What the user sees ticked, for a report of a wrong tick.
+    if (event.GetMenu() == viewMenu_ && viewMenu_) {
+      std::wstring ticked;
+      for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent}) {
+        const wxMenuItem* item = viewMenu_->FindItem(id);
+        if (item && item->IsChecked()) ticked += (ticked.empty() ? L"" : L",") + ViewNameOfCommand(id);
+      }
+      BLOG_DEBUG(brisol::log_channel::userinteraction) << L"View menu opened, ticked: " << ticked << L".";
+    }
+    event.Skip();
+  });
 
   const struct {
     int id;
@@ -295,6 +310,34 @@ void AbstractView::UpdateMenuStates() {
 void AbstractView::OnMenuOptions(wxCommandEvent&) {
   BLOG_DEBUG(eventhandler) << L"Handle show Options";
   if (services_.showOptions) services_.showOptions(this);
+}
+
+std::wstring AbstractView::ViewNameOfCommand(int id) {
+  switch (id) {
+    case cmd::kViewStandard:
+      return L"Standard2";
+    case cmd::kViewAttendant:
+      return L"Attendant";
+    case cmd::kViewRazeverIdiravuri:
+      return L"RazeverIdiravuri";
+    case cmd::kViewAcdAgent:
+      return L"ACD";
+    default:
+      return std::wstring();
+  }
+}
+
+void AbstractView::OnViewCommand(wxCommandEvent& event) {
+  const std::wstring view = ViewNameOfCommand(event.GetId());
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Switch to the view " << view;
+  // The toolkit ticks the entry clicked: the ticks follow the view the
+  // change ends in, not the click.
+  UpdateViewMenuChecks();
+  if (services_.changeView) {
+    services_.changeView(view);
+    return;
+  }
+  ChangeViewHere(view);
 }
 
 void AbstractView::OnMenuViewDialControl(wxCommandEvent&) {

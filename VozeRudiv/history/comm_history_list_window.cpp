@@ -198,7 +198,21 @@ std::map<std::wstring, mdl::ContactInfo> CommHistoryListWindow::GetLocalName(con
 }
 
 void CommHistoryListWindow::Search(const std::vector<std::wstring>& words) {
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Search with " << words.size() << L" words: not in the history";
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Search with " << words.size() << L" words";
+  if (words == words_) return;
+  words_ = words;
+  ApplyOrder();
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Search shows " << order_.size() << L" of " << rows_.size();
+}
+
+bool CommHistoryListWindow::Matches(const CommHistoryRow& row) const {
+  if (words_.empty()) return true;
+  // By the name shown, the party's own name and its number, as one text: a
+  // word that only ends one of them may not let the rest go unmatched.
+  std::wstring text = row.label;
+  if (row.displayName != row.label) text += L" " + row.displayName;
+  if (row.item && !row.item->number.empty()) text += L" " + row.item->number;
+  return history::MatchesWords(text, words_);
 }
 
 // --- activation ------------------------------------------------------------
@@ -338,7 +352,9 @@ void CommHistoryListWindow::UpdateRows(const mdl::commhist::HistoryItems& update
 void CommHistoryListWindow::ApplyOrder() {
   order_.clear();
   order_.reserve(rows_.size());
-  for (const auto& [id, row] : rows_) order_.push_back(id);
+  for (const auto& [id, row] : rows_) {
+    if (Matches(*row)) order_.push_back(id);
+  }
   std::sort(order_.begin(), order_.end(), std::greater<std::int64_t>());
   std::vector<Row> rows;
   rows.reserve(order_.size());

@@ -62,7 +62,8 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   bool IsActive() const { return active_; }
   // Gives the keyboard focus to the first row.
   void OnTextKeyDown();
-  // The history has no word search: the words are dropped.
+  // Shows only the entries whose name or number holds each word at a word's
+  // start (no words: all of them), as the event log's search does.
   void Search(const std::vector<std::wstring>& words);
 
   // The contact found before for the number, or nothing.
@@ -104,7 +105,9 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   void UpdateRows(const mdl::commhist::HistoryItems& updated);
   // Makes the row model of an entry (none for a linked call under filter 1).
   bool MakeRow(const mdl::commhist::HistoryItemPtr& item);
+  // The display order of the rows the search words let through.
   void ApplyOrder();
+  bool Matches(const CommHistoryRow& row) const;
   void OnHistoryItemsChanged();
   void UpdateEmptyListText();
   void ClearEmptyListText();
@@ -126,6 +129,7 @@ class CommHistoryListWindow : public VirtualListWindow, private IVirtualListSour
   std::unordered_map<std::int64_t, std::unique_ptr<CommHistoryRow>> rows_;
   // Item ids, highest first: the display order.
   std::vector<std::int64_t> order_;
+  std::vector<std::wstring> words_;
   std::unique_ptr<mdl::IOneShotTimer> refreshTimer_;
   std::unique_ptr<mdl::IOneShotTimer> pendingRebuild_;
   std::unique_ptr<mdl::IOneShotTimer> dayTimer_;

@@ -265,6 +265,7 @@ void HistoryListWindow::RemoveFilter(const std::wstring& key) {
 void HistoryListWindow::Search(const std::vector<std::wstring>& words) {
   words_ = words;
   ApplyFilters();
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Search shows " << GetRowCount() << L" of " << rows_.size();
 }
 
 void HistoryListWindow::ApplyFilters() {

@@ -43,6 +43,16 @@ QueueInfoPanel::~QueueInfoPanel() {
   DestroyChildren();
 }
 
+wxSize QueueInfoPanel::DoGetBestSize() const {
+  wxSize best = wxScrolledWindow::DoGetBestSize();
+  if (items_.empty()) return best;
+  int row = 0;
+  // Each item has a border of 3 above it in its row.
+  for (const QueueInfoItem* item : items_) row = std::max(row, item->GetBestSize().y + 3);
+  best.y = std::max(best.y, row + topLine_->GetBestSize().y + bottomLine_->GetBestSize().y);
+  return best;
+}
+
 bool QueueInfoPanel::AreLinesShown() const { return topLine_->IsShown() && bottomLine_->IsShown(); }
 
 void QueueInfoPanel::OnQueuesUpdated() {
@@ -85,6 +95,9 @@ void QueueInfoPanel::OnQueuesUpdated() {
   }
   topLine_->Show(!items_.empty());
   bottomLine_->Show(!items_.empty());
+  // The size the window's sizer gives the panel is the one it had before
+  // its buttons came, unless it is asked again.
+  InvalidateBestSize();
   if ((added || items_.empty()) && services_.relayout) services_.relayout();
   Layout();
   FitInside();

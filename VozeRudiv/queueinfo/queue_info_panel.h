@@ -53,6 +53,12 @@ class QueueInfoPanel : public wxScrolledWindow {
   const std::vector<QueueInfoItem*>& GetItems() const { return items_; }
   bool AreLinesShown() const;
 
+ protected:
+  // A row of buttons high at least: a scrolled window asks only its least
+  // height (and a scroll bar's) in the direction it scrolls, which left
+  // the buttons no room in a sizer that gives the panel what it asks.
+  wxSize DoGetBestSize() const override;
+
  private:
   QueueInfoServices services_;
   wxStaticLine* topLine_ = nullptr;

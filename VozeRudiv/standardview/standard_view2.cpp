@@ -26,14 +26,17 @@
 #include "contactlist/contact_list_window.h"
 #include "controls/abstract_panel.h"
 #include "controls/control_look.h"
+#include "controls/text_ctrl_ex.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/contact/contact_number_search.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "customactivitydialog/custom_activity_dialog.h"
 #include "engine/account/iuser_account.h"
+#include "history/comm_history_list_window.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
+#include "history/history_texts.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -105,8 +108,6 @@ StandardView2::StandardView2(FrameServices services, StandardViewServices viewSe
   Bind(wxEVT_SHOW_STREAM, &StandardView2::OnShowStream, this);
   Bind(wxEVT_ICONIZE, &StandardView2::OnMinimize, this);
   Bind(wxEVT_SIZE, &StandardView2::OnSize, this);
-  for (int id : {cmd::kViewStandard, cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewAcdAgent})
-    Bind(wxEVT_MENU, &StandardView2::OnViewCommand, this, id);
 }
 
 StandardView2::~StandardView2() {
@@ -524,7 +525,7 @@ void StandardView2::UpdateViewMenuChecks() {
                       : layout_ == LayoutRazeverIdiravuri ? cmd::kViewRazeverIdiravuri
                       : layout_ == LayoutStandard         ? cmd::kViewStandard
                                                           : wxID_NONE;
-  for (int id : {cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewStandard}) {
+  for (int id : {cmd::kViewAttendant, cmd::kViewRazeverIdiravuri, cmd::kViewStandard, cmd::kViewAcdAgent}) {
     if (wxMenuItem* item = bar->FindItem(id)) item->Check(id == current);
   }
 }
@@ -536,18 +537,7 @@ void StandardView2::SaveLayout() {
   }
 }
 
-void StandardView2::OnViewCommand(wxCommandEvent& event) {
-  const std::wstring view = event.GetId() == cmd::kViewAttendant          ? L"Attendant"
-                            : event.GetId() == cmd::kViewRazeverIdiravuri ? L"RazeverIdiravuri"
-                            : event.GetId() == cmd::kViewAcdAgent         ? L"ACD"
-                                                                          : L"Standard2";
-  BLOG_INFO(brisol::log_channel::userinteraction) << L"Switch to the view " << view;
-  if (Services().changeView) {
-    // The checks follow the layout the change ends in, not the click.
-    UpdateViewMenuChecks();
-    Services().changeView(view);
-    return;
-  }
+void StandardView2::ChangeViewHere(const std::wstring& view) {
   SaveLayout();
   Services().settings->SetString(L"/general/view", view);
   SetLayout(LayoutOfView(view));
@@ -909,6 +899,11 @@ void StandardView2::OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, con
 
 void StandardView2::OnTabChanged(wxCommandEvent& event) {
   BLOG_INFO(eventhandler) << L"New selected tab: " << tabControl_->GetSelectedTabId();
+  // A list the search left filtered shows what the field now holds.
+  const int shown = tabControl_->GetSelectedTabId();
+  if ((shown == TabLog || shown == TabVoicemail) && dialControlPanel_ && dialControlPanel_->GetTextField()) {
+    Search(dialControlPanel_->GetTextField()->GetValue().ToStdWstring());
+  }
   splitter_->Layout();
   Layout();
   event.Skip();
@@ -933,11 +928,30 @@ void StandardView2::OnDial(wxCommandEvent& event) {
 
 void StandardView2::OnStartSearch(wxCommandEvent& event) {
   BLOG_DEBUG(eventhandler) << L"Handle starting Search";
+  Search(event.GetString().ToStdWstring());
+  event.Skip();
+}
+
+void StandardView2::Search(const std::wstring& text) {
+  // The tab shown is what the user searches: its own rows on the Log and
+  // Voicemail tabs, the contacts everywhere else.
+  const int shown = tabControl_ ? tabControl_->GetSelectedTabId() : TabContacts;
+  if (shown == TabLog && logPanel_) {
+    if (auto* events = dynamic_cast<EventLogPanel*>(logPanel_)) {
+      events->OnSearch(text);
+    } else if (commHistoryPanel_ && commHistoryPanel_->GetListWindow()) {
+      commHistoryPanel_->GetListWindow()->Search(history::SplitWords(text));
+    }
+    return;
+  }
+  if (shown == TabVoicemail && voicemailPanel_) {
+    voicemailPanel_->OnSearch(text);
+    return;
+  }
   mdl::IUserAccount* account = Services().account;
   if (mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr) {
-    contacts->Search(event.GetString().ToStdWstring());
+    contacts->Search(text);
   }
-  event.Skip();
 }
 
 void StandardView2::OnTextKeyDown() {

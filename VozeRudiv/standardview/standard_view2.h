@@ -76,6 +76,8 @@ class StandardView2 : public AbstractView {
   void FocusDialField() override;
   void SaveLayout() override;
   void UpdateViewMenuChecks() override;
+  // Without the program's view change: the layout switches in this window.
+  void ChangeViewHere(const std::wstring& view) override;
 
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event) override;
   void OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before) override;
@@ -169,9 +171,9 @@ class StandardView2 : public AbstractView {
   void OnTabChanged(wxCommandEvent& event);
   void OnDial(wxCommandEvent& event);
   void OnStartSearch(wxCommandEvent& event);
+  void Search(const std::wstring& text);
   void OnMinimize(wxIconizeEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnViewCommand(wxCommandEvent& event);
   void ShowUser();
   // The status line's sign-in state: signed in or not.
   void ShowSignInState();

@@ -8,6 +8,8 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include "controls/link_button.h"
 #include "gui/input.h"
@@ -15,6 +17,9 @@
 #include "gui/screenshot.h"
 #include "liveaid/live_aid_manager.h"
 #include "program_pictures.h"
+#include "queueinfo/queue_info_item.h"
+#include "queueinfo/queue_info_panel.h"
+#include "engine/queue/iqueue_manager.h"
 #include "standardview/standard_view.h"
 #include "support/doubles/server_service_doubles.h"
 #include "view_parts.h"
@@ -37,6 +42,16 @@ bool ShowsText(wxWindow& window, const wxString& text) {
   return false;
 }
 
+// The agent's queues as the engine reports them.
+struct QueueList : mdl::IQueueManager {
+  const Queues& GetQueues() const override { return list; }
+  QueuesSignal::Connection ConnectOnQueuesChanged(const QueuesSignal::Slot& slot) override {
+    return changed.Connect(slot);
+  }
+  Queues list;
+  QueuesSignal changed;
+};
+
 class AcdViewTest : public ::testing::Test, protected viewtest::ViewParts {
  protected:
   void SetUp() override {
@@ -52,6 +67,7 @@ class AcdViewTest : public ::testing::Test, protected viewtest::ViewParts {
     services.activeCall.localCalls = &calls;
     gui::FrameServices frame = Services();
     frame.featureManager = &features;
+    frame.queues = &queues;
     view_ = new gui::AcdView(frame, services);
     view_->Construct();
     view_->RestoreLayout();
@@ -77,14 +93,36 @@ class AcdViewTest : public ::testing::Test, protected viewtest::ViewParts {
   }
 
   doubles::FeatureManagerDouble features;
+  QueueList queues;
   gui::AcdView* view_ = nullptr;
 };
 
-TEST_F(AcdViewTest, ItFirstDocksAtTheTopAt520PixelsAndComesBackWhereTheUserDockedIt) {
+// A slim bar: a row of queue buttons over the notices and the call, beside
+// the buttons and the audio controls; no higher than that.
+TEST_F(AcdViewTest, ItFirstDocksAtTheTopAsHighAsItsContentAndComesBackWhereTheUserDockedIt) {
   const wxRect screen = wxDisplay(0u).GetGeometry();
   Make();
   EXPECT_EQ(view_->GetDockPosition(), gui::wxDockingFrame::DockTop);
-  EXPECT_TRUE(At(wxRect(0, 0, screen.width, 520))) << Bar().y << " " << Bar().width << "x" << Bar().height;
+  EXPECT_TRUE(PumpUntil([&] { return Bar().y == 0 && Bar().width == screen.width; }))
+      << Bar().y << " " << Bar().width << "x" << Bar().height;
+  const int height = Bar().height;
+  EXPECT_LT(height, 200) << "a bar, not a window";
+  EXPECT_GE(height, view_->GetCallWindowButton()->GetScreenRect().GetBottom() - Bar().y);
+  // The agent's queue: its button in the bar, which keeps its height.
+  mdl::QueueInfo queue;
+  queue.id = L"support";
+  queue.description = L"Sandbox support line";
+  queue.active = true;
+  queue.length = 1;
+  queue.agents = 1;
+  queues.list = {queue};
+  queues.changed();
+  ASSERT_TRUE(PumpUntil([&] { return view_->GetQueueInfoPanel()->GetItems().size() == 1; }));
+  wxWindow& button = *view_->GetQueueInfoPanel()->GetItems()[0]->GetButton();
+  EXPECT_TRUE(PumpUntil([&] { return button.IsShownOnScreen(); }));
+  const wxRect inPanel = view_->GetQueueInfoPanel()->GetScreenRect();
+  EXPECT_TRUE(inPanel.Contains(button.GetScreenRect())) << "the queue's button fits its row";
+  EXPECT_EQ(Bar().height, height);
   ASSERT_NE(view_->GetDockMenu(), nullptr);
   EXPECT_TRUE(view_->GetDockMenu()->IsChecked(gui::AcdView::kDockTopId));
   EXPECT_FALSE(view_->GetDockMenu()->IsChecked(gui::AcdView::kDockBottomId));
@@ -95,7 +133,8 @@ TEST_F(AcdViewTest, ItFirstDocksAtTheTopAt520PixelsAndComesBackWhereTheUserDocke
   for (wxMenuItem* item : viewMenu->GetMenuItems()) docks += item->GetId() == gui::AcdView::kDockMenuId;
   EXPECT_EQ(docks, 1) << "one Dock entry after a new feature set";
   EXPECT_TRUE(view_->GetDockMenu()->IsChecked(gui::AcdView::kDockTopId));
-  testsupport::gui::SaveScreenArea(0, 0, screen.width, 560, "acd-view-docked-top");
+  testsupport::gui::WaitForStillScreenArea(0, 0, screen.width, height + 40);
+  testsupport::gui::SaveScreenArea(0, 0, screen.width, height + 40, "acd-view-docked-top");
 
   struct Case {
     int menu;
@@ -115,6 +154,45 @@ TEST_F(AcdViewTest, ItFirstDocksAtTheTopAt520PixelsAndComesBackWhereTheUserDocke
     EXPECT_EQ(view_->GetDockPosition(), c.position) << "a new start docks where the user left it";
     EXPECT_TRUE(view_->GetDockMenu()->IsChecked(c.menu));
     EXPECT_EQ(view_->IsDocked(), c.position != gui::wxDockingFrame::DockNone);
+  }
+}
+
+// The menus of a docked bar open at their titles: at the top, the work area
+// (which leaves the bar's own strip out) pushed them below the whole bar.
+TEST_F(AcdViewTest, TheMenusOfTheDockedBarOpenAtTheirTitles) {
+  struct Case {
+    int menu;
+    const char* name;
+  };
+  // A bar the user made higher (as high as the first start made it before).
+  settings.SetString(L"/view/ACD/h", L"520");
+  Make();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*view_));
+  for (const Case& c : {Case{0, "top"}, Case{gui::AcdView::kDockBottomId, "bottom"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.menu) Menu(c.menu);
+    ASSERT_TRUE(PumpUntil([&] { return view_->IsShownOnScreen(); }));
+    const acdtest::Area bar = Bar();
+    // The first title, "File", at the bar's top left corner.
+    const wxPoint title(bar.x + 16, bar.y + 10);
+    wxUIActionSimulator pointer;
+    testsupport::gui::MovePointerTo(title);
+    pointer.MouseClick();
+    acdtest::Area menu;
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto popups = acdtest::PopupAreas();
+      if (popups.empty()) return false;
+      menu = popups.back();
+      return true;
+    })) << "no menu opened";
+    testsupport::gui::SaveScreenArea(0, 0, bar.width, 1024, std::string("acd-view-menu-") + c.name);
+    testsupport::gui::PressKey(WXK_ESCAPE);
+    PumpUntil([&] { return acdtest::PopupAreas().empty(); });
+    // Right below the title, or right above it when the screen ends below.
+    const int below = menu.y - title.y;
+    const int above = title.y - (menu.y + menu.height);
+    EXPECT_TRUE((below >= 0 && below < 40) || (above >= 0 && above < 40))
+        << "menu at y " << menu.y << " (" << menu.height << " high), title at " << title.y;
   }
 }
 

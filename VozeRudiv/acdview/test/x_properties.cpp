@@ -70,6 +70,27 @@ Area ScreenArea(wxTopLevelWindow& frame) {
   return area;
 }
 
+std::vector<Area> PopupAreas() {
+  std::vector<Area> areas;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return areas;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect &&
+          attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1) {
+        areas.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return areas;
+}
+
 long FrameTop(wxTopLevelWindow& frame) {
   const std::vector<long> extents = WindowCardinals(frame, "_NET_FRAME_EXTENTS");
   return extents.size() == 4 ? extents[2] : -1;

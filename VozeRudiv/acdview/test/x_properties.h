@@ -22,5 +22,8 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 Area ScreenArea(wxTopLevelWindow& frame);
+// The windows shown above all others without the window manager (menus,
+// tool tips), in root coordinates.
+std::vector<Area> PopupAreas();
 
 }  // namespace acdtest

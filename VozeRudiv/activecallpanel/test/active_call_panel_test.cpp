@@ -125,8 +125,10 @@ TEST_F(ActiveCallPanelTest, ANewCallTakesThePanelOverAndTheConnectedOneComesBack
 
   calls_.Remove(dave);
   EXPECT_EQ(Title(), L"Carol (200)") << "the connected call again";
+  EXPECT_FALSE(panel.GetIdleText()->IsShownOnScreen());
   calls_.Remove(carol);
   EXPECT_FALSE(panel.GetTitleText()->IsShownOnScreen());
+  EXPECT_TRUE(panel.GetIdleText()->IsShownOnScreen());
   EXPECT_EQ(help_.back(), false);
 }
 
@@ -231,6 +233,7 @@ TEST_F(ActiveCallPanelTest, TheCallsInformationShowsAndTheMenuParksAndRecordsIt)
 TEST_F(ActiveCallPanelTest, WithoutCallsThePanelIsEmpty) {
   gui::ActiveCallPanel& panel = Make();
   EXPECT_FALSE(panel.GetTitleText()->IsShownOnScreen());
+  EXPECT_TRUE(panel.GetIdleText()->IsShownOnScreen()) << "says it has no call";
   EXPECT_FALSE(panel.GetShownCall());
   panel.Answer();
   panel.ToggleHold();

@@ -2,14 +2,19 @@
 // signed in, leaves herself a voice message (the test's microphone plays
 // 1 kHz), finds it on the Voicemail tab, plays it (what the program played
 // is the message, sample for sample, and the message holds the tone), and
-// it is marked played on the server. The program is another process: the
+// it is marked played on the server; a call left ringing is listed, and
+// the dial field searches the Log tab. The program is another process: the
 // tab and the row's button are clicked where its screenshots show them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"
@@ -117,5 +122,87 @@ TEST(HistoryThroughTheSandbox, ACallLeftRingingIsInTheCallLogAsMissed) {
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Events Added: 1"); }, 30s)) << r.session.Log();
   r.Screenshot("history-e2e-call-log-missed");
 }
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// bob calls alice, who lets it ring (the sandbox's logs list the calls its
+// voicemail took); then she searches her Log tab from the main window's
+// field: bob's call is found, a text no entry has leaves the list empty,
+// and the cleared field lists everything again. Over the communication
+// history and over the call log (the Log tab without it).
+class LogSearchThroughTheSandbox : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade) {
+  constexpr int kNoAnswerSeconds = 3;
+  SandboxProgram r(GetParam(), "VOZERUDIV_SANDBOX_NO_ANSWER_S=" + std::to_string(kNoAnswerSeconds));
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  // The Log tab, third in the strip.
+  ASSERT_TRUE(r.ClickTab(3));
+  const sandboxtest::Outcome call = r.sandbox.SignIn("bob", r.sandbox.Password("bob"), r.env["VOZERUDIV_SANDBOX_TRUST"],
+                                                     kNoAnswerSeconds + 4, "--call sip:alice@127.0.0.1");
+  ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
+      << call.output << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
+  // The Log is in front again; its next poll (10 s) lists the call.
+  const std::regex listed(GetParam() ? "Handle HistoryItems Added: [1-9]" : "Handle Events Added: [1-9]");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
+  const std::size_t contactSearches = Count(session.Log(), "Searching: ");
+  // What the list showed after the search logged last of the text, as the
+  // program logs it: the entries shown and those held. (The log is read as
+  // several files put together: only what one line says of the next counts.)
+  const auto searched = [&](const std::string& trigger) -> std::optional<std::pair<int, int>> {
+    const std::string log = session.Log();
+    const std::size_t at = log.rfind(trigger);
+    if (at == std::string::npos) return std::nullopt;
+    static const std::regex shows("Search shows ([0-9]+) of ([0-9]+)");
+    std::smatch found;
+    if (!std::regex_search(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), found, shows)) return std::nullopt;
+    return std::make_pair(std::stoi(found[1]), std::stoi(found[2]));
+  };
+  struct Step {
+    // Keys that change the field, then the text typed.
+    int backspaces;
+    const char* typed;
+  };
+  const Step steps[] = {{0, "bo"}, {2, "zq"}, {2, ""}};
+  std::vector<std::pair<int, int>> shown;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    // The search of the field's final text (typing may have paused long
+    // enough for one of a part of it); the log line goes on with "||".
+    const std::string trigger = std::string("Trigger search: ") + step.typed + "||";
+    const std::size_t before = Count(session.Log(), trigger);
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+    for (int i = 0; i < step.backspaces; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
+    if (*step.typed) ASSERT_TRUE(Xdotool({"type", "--delay", "40", step.typed}));
+    ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), trigger) > before && searched(trigger).has_value(); }, 30s))
+        << session.Log();
+    shown.push_back(*searched(trigger));
+    if (std::string(step.typed) == "bo") {
+      r.Screenshot(GetParam() ? "log-search-e2e-history-found" : "log-search-e2e-call-log-found");
+    }
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  // bob's call is found, nothing has "zq", and all come back.
+  EXPECT_GE(shown[0].first, 1);
+  EXPECT_LE(shown[0].first, shown[0].second);
+  EXPECT_EQ(shown[1].first, 0);
+  EXPECT_GE(shown[1].second, 1);
+  EXPECT_EQ(shown[2].first, shown[2].second);
+  EXPECT_EQ(Count(session.Log(), "Searching: "), contactSearches) << "the Log tab's search is not the contacts'";
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(OverEachLog, LogSearchThroughTheSandbox, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "communicationHistory" : "callLog");
+                         });
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "history/history_list_item.h"
 #include "history/history_list_window.h"
 #include "history/history_panels.h"
+#include "history/history_texts.h"
 #include "history/media_player.h"
 #include "history_doubles.h"
 #include "history_questions.h"
@@ -294,6 +295,52 @@ TEST_F(HistoryWindowTest, TheLogListsTheCallsNewestFirstFiltersThemAndCallsBack)
   panel.Show(false);
   ASSERT_TRUE(Until([&] { return !Writes("PUT").empty(); }));
   EXPECT_NE(Writes("PUT").back().query.find("isSeen=true"), std::string::npos) << Writes("PUT").back().query;
+}
+
+// The search typed into the main window's field narrows the Log's and the
+// Voicemail's entries to those whose name or number has each word at a
+// word's start; an empty search shows them all again, and an entry the next
+// poll brings is searched too.
+TEST_F(HistoryWindowTest, TheLogAndTheVoicemailShowOnlyWhatTheSearchFinds) {
+  auto& log = Show(new gui::CommHistoryPanel(frame, Services()));
+  gui::CommHistoryListWindow& list = *log.GetListWindow();
+  ASSERT_TRUE(Until([&] { return Names(list).size() == 3; })) << Names(list).size();
+  struct Case {
+    const wchar_t* search;
+    std::vector<std::wstring> names;
+  };
+  const Case cases[] = {
+      {L"bob", {L"Bob Sandbox"}},
+      {L"SAND", {L"Dave Sandbox", L"Bob Sandbox"}},
+      {L"sandbox da", {L"Dave Sandbox"}},
+      {L"ech", {L"Echo"}},
+      {L"andbox", {}},
+      {L"bob xyz", {}},
+      {L"", {L"Dave Sandbox", L"Bob Sandbox", L"Echo"}},
+  };
+  for (const Case& c : cases) {
+    list.Search(gui::history::SplitWords(c.search));
+    EXPECT_TRUE(Until([&] { return Names(list) == c.names; })) << brisol::WideToUtf8(c.search) << ": "
+                                                                << Names(list).size();
+  }
+  list.Search({L"bob"});
+  testsupport::gui::SaveScreenshot(*frame, "history-log-searched");
+  // The next poll's entries are searched as they come.
+  Serve(R"(,{"itemId": 5, "itemType": "MISSED_CALL", "isSeen": false, "startTime": ")" + Ago(10) + R"(", )" +
+        Party("Bobby Tables", "bobby", "sip:bobby@127.0.0.1") + "}");
+  clock.Advance(60000);
+  EXPECT_TRUE(Until([&] { return Names(list) == std::vector<std::wstring>{L"Bobby Tables", L"Bob Sandbox"}; }))
+      << Names(list).size();
+  log.Destroy();
+  PumpIdle();
+
+  auto& voicemail = Show(new gui::VoicemailPanel(frame, Services()));
+  gui::CommHistoryListWindow& messages = *voicemail.GetListWindow();
+  ASSERT_TRUE(Until([&] { return Names(messages) == std::vector<std::wstring>{L"Carol Sandbox"}; }));
+  voicemail.OnSearch(L"bob");
+  EXPECT_TRUE(Until([&] { return Names(messages).empty(); }));
+  voicemail.OnSearch(L"car");
+  EXPECT_TRUE(Until([&] { return Names(messages) == std::vector<std::wstring>{L"Carol Sandbox"}; }));
 }
 
 TEST_F(HistoryWindowTest, AnEmptyLogSaysSoAndANewEntryArrivesByThePoll) {

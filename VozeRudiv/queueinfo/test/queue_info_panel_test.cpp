@@ -168,6 +168,22 @@ TEST_F(QueueInfoPanelTest, EachQueueShowsItsFiguresAndTheLongestWaitCountsUp) {
   EXPECT_FALSE(panel_->AreLinesShown());
 }
 
+// In a window that gives the panel the height it asks for (the queue
+// agent's bar does), the buttons that come later get their room: the panel
+// asks again when its rows change.
+TEST_F(QueueInfoPanelTest, AtItsOwnHeightThePanelMakesRoomForTheButtonsThatCome) {
+  services_.relayout = [this] { frame_->Layout(); };
+  panel_ = new gui::QueueInfoPanel(frame_, services_);
+  frame_->GetSizer()->Add(panel_, 0, wxEXPAND);
+  frame_->Show();
+  frame_->Layout();
+  Update({Queue(L"support", L"Sandbox support line", true, 1, 0, 1)});
+  ASSERT_EQ(panel_->GetItems().size(), 1u);
+  const wxToggleButton& button = *panel_->GetItems()[0]->GetButton();
+  EXPECT_GE(panel_->GetSize().y, button.GetSize().y) << "the panel is " << panel_->GetSize().y << " high";
+  EXPECT_TRUE(panel_->GetClientRect().Contains(panel_->ScreenToClient(button.GetScreenRect().GetBottomRight())));
+}
+
 TEST_F(QueueInfoPanelTest, AClickLogsInOrOutAndTheButtonFollowsTheQueuesReport) {
   server_.Script("GET", "/acd", testsupport::FakeAnswer(200));
   MakePanel();

@@ -922,6 +922,50 @@ TEST_F(StandardView2Test, TheDialFieldsArrowsGoIntoTheShownLogAndBack) {
   account.commHistory = nullptr;
 }
 
+// On the Log tab the dial field searches the log's entries (before, every
+// text went to the contact search and the Log never narrowed); typed on
+// another tab, the text is searched in the Log when the tab is chosen.
+TEST_F(StandardView2Test, TheDialFieldSearchesTheLogWhileItIsShown) {
+  settings.SetString(L"/configuration/logapi2", L"true");
+  historytest::HistoryDouble history;
+  account.commHistory = &history;
+  Make();
+  SignIn();
+  view->GetKwendTabControl()->SelectTab(View::TabLog, true);
+  const auto answer = [&] {
+    history.Answer({historytest::Entry(1, mdl::commhist::MISSED_CALL, L"Bob Sandbox", L"bob"),
+                    historytest::Entry(2, mdl::commhist::OUTGOING_CALL, L"Echo", L"echo")});
+  };
+  answer();
+  auto* list = dynamic_cast<gui::CommHistoryListWindow*>(view->FindWindow("CommHistoryListWindow"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetVisibleRowWindows().size() == 2; }));
+  struct Step {
+    int tab;
+    const wchar_t* typed;
+    // The Log's rows once the Log is shown again.
+    std::size_t rows;
+  };
+  const Step steps[] = {
+      {View::TabLog, L"bob", 1}, {View::TabLog, L"nobody", 0}, {View::TabLog, L"", 2}, {View::TabCalls, L"ech", 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(brisol::WideToUtf8(step.typed));
+    view->GetKwendTabControl()->SelectTab(step.tab, true);
+    view->GetDialControlPanel()->SetText(step.typed);
+    clock.Advance(gui::DialControlPanel::kDefaultSearchDelayMs);
+    PumpIdle();
+    if (step.tab != View::TabLog) {
+      // Shown again, the Log asks the server anew.
+      view->GetKwendTabControl()->SelectTab(View::TabLog, true);
+      answer();
+    }
+    EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return list->GetVisibleRowWindows().size() == step.rows; }))
+        << list->GetVisibleRowWindows().size();
+  }
+  account.commHistory = nullptr;
+}
+
 // The Call button calls what is typed once the user is signed in; it is
 // off while there is nothing to call.
 TEST_F(StandardView2Test, TheCallButtonCallsWhatIsTypedOnceSignedIn) {
