@@ -313,7 +313,12 @@ void ContactListItem::UpdatePresence() {
   }
   compactStatus_->SetBitmap(status_->GetBitmap());
   const std::wstring& text = look.text;
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
+  // Every row is updated on every change of the list: only a row whose
+  // text changed is worth a line.
+  if (!loggedPresence_ || *loggedPresence_ != text) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
+    loggedPresence_ = text;
+  }
   // A link while the menu behind it can change something.
   const bool changeable = IsPresenceChangeable();
   for (wxStaticText* shown : {activity_, compactActivity_}) {
@@ -385,10 +390,13 @@ void ContactListItem::UpdateCalendarFreeBusy() {
     event = found;
   }
   const int threshold = remote ? remote->GetExchangeBusyThreshold() : 3600;
+  const auto before = calendarLook_.kind;
   calendarLook_ = contact_rules::DecideCalendar(event, row_->contact->GetCalendarState(),
                                                 list_.Now(), threshold);
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Calendar of " << row_->contact->GetDisplayName() << L": "
-                                       << static_cast<int>(calendarLook_.kind);
+  if (calendarLook_.kind != before) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Calendar of " << row_->contact->GetDisplayName() << L": "
+                                         << static_cast<int>(calendarLook_.kind);
+  }
   if (calendarLook_.kind == contact_rules::CalendarLook::kBusy) {
     calendar_->SetBitmapName(L"calendar_busy");
     calendar_->SetToolTip(_("Exchange: The user is busy.\nClick to open today's calendar."));

@@ -230,6 +230,8 @@ class ContactListItem : public ListItem {
   wxImage photo_;
   wxColour avatarBackground_;
   std::wstring statusIcon_;
+  // The presence text the log last had for this row.
+  std::optional<std::wstring> loggedPresence_;
   int badge_ = 0;
   bool leftDownOnChild_ = false;
   wxWindow* defaultItem_ = nullptr;

@@ -108,7 +108,6 @@ void InfoMessageManager::OnApiCheckCompleted(long status) {
 }
 
 bool InfoMessageManager::IsApiAvailable() const {
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Is API available: " << (apiAvailable_ ? L"true" : L"false");
   return apiAvailable_;
 }
 

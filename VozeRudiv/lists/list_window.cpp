@@ -362,18 +362,15 @@ void ListWindow::ApplyTabOrderToItems() {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (i == 0) {
       if (first && first != items_[0]) {
-        BLOG_TRACE(brisol::log_channel::gui) << L"Current: " << gui::LogPtr(items_[0]) << L" comes before: " << gui::LogPtr(first);
         items_[0]->MoveBeforeInTabOrder(first);
       }
     } else {
-      BLOG_TRACE(brisol::log_channel::gui) << L"Current: " << gui::LogPtr(items_[i]) << L" comes after: " << gui::LogPtr(items_[i - 1]);
       items_[i]->MoveAfterInTabOrder(items_[i - 1]);
     }
   }
 }
 
 void ListWindow::CheckAndApplyZebraMode() {
-  BLOG_TRACE(brisol::log_channel::gui) << L"ListWindow::CheckAndApplyZebraMode(" << gui::LogPtr(this) << L")";
   if (!zebra_) return;
   const auto shades = list_model::ZebraShades(AsRows(items_));
   for (std::size_t i = 0; i < items_.size(); ++i) {

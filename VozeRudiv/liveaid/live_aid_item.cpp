@@ -115,7 +115,6 @@ void LiveAidItem::Show() {
 }
 
 void LiveAidItem::Hide() {
-  BLOG_DEBUG(gui) << L"LiveAidItem::Hide";
   if (self_) {
     SelfDestruct();
   } else {
@@ -124,8 +123,8 @@ void LiveAidItem::Hide() {
 }
 
 void LiveAidItem::RemoveFromManager() {
-  BLOG_DEBUG(gui) << L"LiveAidItem::RemoveFromManager isShown:" << (shown_ ? 1 : 0);
   if (!shown_) return;
+  BLOG_DEBUG(gui) << L"Live aid notice gone: " << GetText();
   shown_ = false;
   terminatedSignal_();
   if (auto manager = manager_.lock()) manager->RemoveItem(this);

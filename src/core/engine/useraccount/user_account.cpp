@@ -626,7 +626,10 @@ void UserAccount::post(std::unique_ptr<resip::Message> message) {
 void UserAccount::OnNotificationCentreEvent(const boost::shared_ptr<NotificationBase>& notification) {
   if (!notification) return;
   const std::wstring name = notification->GetName();
-  BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::OnNotificationCentreEvent:: Received  " << name;
+  // A page's event is logged where it is posted, with what it carries.
+  if (name != L"JAVASCRIPT_EVENT") {
+    BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::OnNotificationCentreEvent:: Received  " << name;
+  }
   const boost::any data = notification->GetData();
   if (name == L"SUBSCRIPTION_SERVICENODE_RESTART_DETECTED") {
     typedef std::map<std::string, boost::any> Entries;
