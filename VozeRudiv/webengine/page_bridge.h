@@ -14,10 +14,6 @@
 class wxWebView;
 class wxWebViewEvent;
 
-namespace mdl {
-class ITimerSource;
-}
-
 namespace gui {
 
 // The page's side of the program in one view: the scripts every document
